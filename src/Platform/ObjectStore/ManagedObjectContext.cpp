@@ -933,6 +933,97 @@ void applyDeltaChange(RelationshipSlot &slot, const RelationshipSlot &from,
 
 } // namespace
 
+// \a kept's members, without those \a before held and \a other dropped, with those \a other
+// added (neither in \a before nor in \a kept), each before the member that follows it in \a other
+// and \a kept keeps, else at the end, in \a other's order. Linear in the sizes.
+static MemberSet joinChanges(const MemberSet &kept, const MemberSet &before, const MemberSet &other)
+{
+    const auto stays
+        = [&](ManagedObject *member) { return !before.contains(member) || other.contains(member); };
+    QHash<ManagedObject *, QList<ManagedObject *>> addedBefore;
+    QList<ManagedObject *> pending;
+    for (ManagedObject *member : other) {
+        if (!before.contains(member) && !kept.contains(member)) {
+            pending.append(member);
+        } else if (!pending.isEmpty() && kept.contains(member) && stays(member)) {
+            addedBefore[member] += pending;
+            pending.clear();
+        }
+    }
+    MemberSet joined;
+    for (ManagedObject *member : kept) {
+        if (!stays(member))
+            continue;
+        if (const auto found = addedBefore.constFind(member); found != addedBefore.cend()) {
+            for (ManagedObject *added : *found)
+                joined.insert(joined.count(), added, true);
+        }
+        joined.insert(joined.count(), member, true);
+    }
+    for (ManagedObject *added : std::as_const(pending))
+        joined.insert(joined.count(), added, true);
+    return joined;
+}
+
+// Whether \a mine holds the members it shares with \a before in another order.
+static bool reordered(const MemberSet &mine, const MemberSet &before)
+{
+    MemberSet::const_iterator next = before.begin();
+    for (ManagedObject *member : mine) {
+        if (!before.contains(member))
+            continue;
+        while (next != before.end() && !mine.contains(*next))
+            ++next;
+        if (next == before.end() || *next != member)
+            return true;
+        ++next;
+    }
+    return false;
+}
+
+// The members of a to-many changed here (\a mine) and perhaps by a save (\a saved), both from
+// \a before: each side's removals leave and its additions join, a member once. The order is the
+// saved one with the additions made here before the member they precede here, unless the order
+// was changed here: then that order is kept, with the save's additions placed likewise.
+static MemberSet mergeMembers(const MemberSet &saved, const MemberSet &before,
+                              const MemberSet &mine)
+{
+    return reordered(mine, before) ? joinChanges(mine, before, saved)
+                                   : joinChanges(saved, before, mine);
+}
+
+// An update undone or redone moves \a target's object from \a leaving (the state the step left)
+// to \a target by what the step changed alone, on the values as they are now (\a current): what a
+// merge changed since, in a value the step did not change or among the members of a to-many it
+// did, stays.
+static void keepWhatTheStepDidNotChange(ObjectState &target, const ObjectState &leaving,
+                                        const ObjectState &current, const EntityDescription &entity)
+{
+    if (leaving.attributes.size() != target.attributes.size()
+        || current.attributes.size() != target.attributes.size()
+        || leaving.relationships.size() != target.relationships.size()
+        || current.relationships.size() != target.relationships.size())
+        return;
+    const QStringList stepKeys = changedKeys(entity, leaving, target);
+    const auto &attributes = entity.attributes();
+    for (qsizetype i = 0; i < target.attributes.size() && i < qsizetype(attributes.size()); ++i) {
+        if (!stepKeys.contains(attributes[size_t(i)].name()))
+            target.attributes[i] = current.attributes.at(i);
+    }
+    const auto &relationships = entity.relationships();
+    for (qsizetype i = 0; i < target.relationships.size(); ++i) {
+        RelationshipSlot &to = target.relationships[i];
+        const RelationshipSlot &from = leaving.relationships.at(i);
+        const RelationshipSlot &now = current.relationships.at(i);
+        if (!to.loaded || !from.loaded || !now.loaded)
+            continue;
+        if (relationships[size_t(i)].isToMany())
+            to.members = mergeMembers(now.members, from.members, to.members);
+        else if (from.members == to.members)
+            to.members = now.members;
+    }
+}
+
 void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
                                              const ObjectState &state, SnapshotEventFlags flags,
                                              const ObjectState *leaving)
@@ -1018,6 +1109,8 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
                 target.relationships[i] = current;
             }
         }
+        if (leaving && exists && existsNow)
+            keepWhatTheStepDidNotChange(target, *leaving, od->values, *od->entity);
         const QStringList keys = changedKeys(*od->entity, od->values, target);
         if (!keys.isEmpty()) {
             if (!od->committed && !od->inserted)
@@ -1216,63 +1309,30 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
     d->refreshKeepingChanges(object);
 }
 
-// \a kept's members, without those \a before held and \a other dropped, with those \a other
-// added (neither in \a before nor in \a kept), each before the member that follows it in \a other
-// and \a kept keeps, else at the end, in \a other's order. Linear in the sizes.
-static MemberSet joinChanges(const MemberSet &kept, const MemberSet &before, const MemberSet &other)
+// A member the save added to \a owner's to-many whose to-one end was set elsewhere here, and not
+// saved, stays out: that change wins, so the member belongs to one owner.
+static void dropMembersMovedElsewhereHere(MemberSet &merged, const MemberSet &before,
+                                          const MemberSet &mine, ManagedObject *owner,
+                                          const RelationshipDescription &relationship)
 {
-    const auto stays
-        = [&](ManagedObject *member) { return !before.contains(member) || other.contains(member); };
-    QHash<ManagedObject *, QList<ManagedObject *>> addedBefore;
-    QList<ManagedObject *> pending;
-    for (ManagedObject *member : other) {
-        if (!before.contains(member) && !kept.contains(member)) {
-            pending.append(member);
-        } else if (!pending.isEmpty() && kept.contains(member) && stays(member)) {
-            addedBefore[member] += pending;
-            pending.clear();
-        }
-    }
-    MemberSet joined;
-    for (ManagedObject *member : kept) {
-        if (!stays(member))
+    const RelationshipDescription *inverse = relationship.inverseRelationship();
+    if (!inverse || inverse->isToMany())
+        return;
+    const QList<ManagedObject *> members = merged.values();
+    for (ManagedObject *member : members) {
+        if (before.contains(member) || mine.contains(member))
             continue;
-        if (const auto found = addedBefore.constFind(member); found != addedBefore.cend()) {
-            for (ManagedObject *added : *found)
-                joined.insert(joined.count(), added, true);
-        }
-        joined.insert(joined.count(), member, true);
-    }
-    for (ManagedObject *added : std::as_const(pending))
-        joined.insert(joined.count(), added, true);
-    return joined;
-}
-
-// Whether \a mine holds the members it shares with \a before in another order.
-static bool reordered(const MemberSet &mine, const MemberSet &before)
-{
-    MemberSet::const_iterator next = before.begin();
-    for (ManagedObject *member : mine) {
-        if (!before.contains(member))
+        const ManagedObjectPrivate *md = ManagedObjectPrivate::get(member);
+        const int index = md->relationshipIndex(inverse->name());
+        if (index < 0 || !md->committed)
             continue;
-        while (next != before.end() && !mine.contains(*next))
-            ++next;
-        if (next == before.end() || *next != member)
-            return true;
-        ++next;
+        const RelationshipSlot &now = md->values.relationships.at(index);
+        const RelationshipSlot &stored = md->committed->relationships.at(index);
+        if (!now.loaded || !stored.loaded || now.members == stored.members)
+            continue;
+        if (now.members.isEmpty() || now.members.first() != owner)
+            merged.remove(member);
     }
-    return false;
-}
-
-// The members of a to-many changed here (\a mine) and perhaps by a save (\a saved), both from
-// \a before: each side's removals leave and its additions join, a member once. The order is the
-// saved one with the additions made here before the member they precede here, unless the order
-// was changed here: then that order is kept, with the save's additions placed likewise.
-static MemberSet mergeMembers(const MemberSet &saved, const MemberSet &before,
-                              const MemberSet &mine)
-{
-    return reordered(mine, before) ? joinChanges(mine, before, saved)
-                                   : joinChanges(saved, before, mine);
 }
 
 void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
@@ -1344,6 +1404,8 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
             // additions and removals made here since the last read (taking the local value
             // whole would lose what the save added or removed).
             merged.members = mergeMembers(merged.members, before.members, mine.members);
+            dropMembersMovedElsewhereHere(merged.members, before.members, mine.members, object,
+                                          od->relationship(relationship));
         } else {
             merged = mine;
         }

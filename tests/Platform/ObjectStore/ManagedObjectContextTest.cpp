@@ -2648,6 +2648,105 @@ TEST_F(ContextTest, MergeKeepsTheOrderOfAnOrderedToManyAndEachMemberOnce)
     }
 }
 
+// A to-many changed here in an undoable step and by another context's save: undoing the step
+// after the merge takes back only what was done here, redoing it brings it back, and the save
+// here stores both sides' members, with the step undone or not.
+TEST_F(ContextTest, UndoAfterAMergeTakesBackOnlyTheChangesMadeHere)
+{
+    const auto names = [](const QList<ManagedObject *> &objects) {
+        QStringList out;
+        for (ManagedObject *object : objects)
+            out.append(label(object));
+        std::sort(out.begin(), out.end());
+        return out.join(u' ');
+    };
+    const QString key = QStringLiteral("tags");
+    for (const bool undone : { false, true }) {
+        SCOPED_TRACE(undone ? "undone before the save" : "redone before the save");
+        auto here = makeContext();
+        ManagedObject *document = make(*here, QStringLiteral("Document"), QStringLiteral("d"));
+        document->addToMany(key, make(*here, QStringLiteral("Tag"), QStringLiteral("kept")));
+        ManagedObject *gone = make(*here, QStringLiteral("Tag"), QStringLiteral("gone"));
+        document->addToMany(key, gone);
+        ManagedObject *mine = make(*here, QStringLiteral("Tag"), QStringLiteral("mine"));
+        ManagedObject *theirs = make(*here, QStringLiteral("Tag"), QStringLiteral("theirs"));
+        save(*here);
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        ASSERT_EQ(document->toMany(key).size(), 2);
+        undo.beginUndoGrouping();
+        document->addToMany(key, mine);
+        undo.endUndoGrouping();
+        here->processPendingChanges();
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            ManagedObject *there = other->objectWithID(document->objectID());
+            there->addToMany(key, other->objectWithID(theirs->objectID()));
+            there->removeFromToMany(key, other->objectWithID(gone->objectID()));
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        EXPECT_EQ(names(document->toMany(key)), QStringLiteral("kept mine theirs"));
+        undo.undo();
+        EXPECT_EQ(names(document->toMany(key)), QStringLiteral("kept theirs"));
+        EXPECT_EQ(names(mine->toMany(QStringLiteral("documents"))), QString());
+        if (!undone) {
+            undo.redo();
+            EXPECT_EQ(names(document->toMany(key)), QStringLiteral("kept mine theirs"));
+        }
+        save(*here);
+        here->setUndoManager(nullptr);
+        auto fresh = makeContext(Concurrency::PrivateQueue);
+        fresh->performAndWait([&] {
+            EXPECT_EQ(names(fresh->objectWithID(document->objectID())->toMany(key)),
+                      undone ? QStringLiteral("kept theirs") : QStringLiteral("kept mine theirs"));
+        });
+    }
+}
+
+// Both contexts move the same quotation to another layer: the move made here wins, and the
+// quotation is a member of its layer alone, here and stored.
+TEST_F(ContextTest, AMemberMovedOnBothSidesBelongsToOneOwner)
+{
+    const QString key = QStringLiteral("quotations");
+    auto here = makeContext();
+    ManagedObject *from = make(*here, QStringLiteral("Layer"), QStringLiteral("from"));
+    ManagedObject *mine = make(*here, QStringLiteral("Layer"), QStringLiteral("mine"));
+    ManagedObject *theirs = make(*here, QStringLiteral("Layer"), QStringLiteral("theirs"));
+    ManagedObject *quotation = make(*here, QStringLiteral("Quotation"), QStringLiteral("q"));
+    quotation->setToOne(QStringLiteral("layer"), from);
+    // Each layer holds a quotation of its own, so that every list is read and changed here.
+    for (ManagedObject *layer : { from, mine, theirs })
+        make(*here, QStringLiteral("Quotation"), label(layer) + u" own")
+            ->setToOne(QStringLiteral("layer"), layer);
+    save(*here);
+    for (ManagedObject *layer : { from, mine, theirs })
+        ASSERT_FALSE(layer->toMany(key).isEmpty());
+    quotation->setToOne(QStringLiteral("layer"), mine);
+    theirs->addToMany(key, make(*here, QStringLiteral("Quotation"), QStringLiteral("new")));
+    here->processPendingChanges();
+
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->objectWithID(quotation->objectID())
+            ->setToOne(QStringLiteral("layer"), other->objectWithID(theirs->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    here->mergeChangesFromContextDidSave(saved.notifications.first());
+    EXPECT_EQ(quotation->toOne(QStringLiteral("layer")), mine);
+    EXPECT_TRUE(mine->toMany(key).contains(quotation));
+    EXPECT_FALSE(theirs->toMany(key).contains(quotation));
+    EXPECT_FALSE(from->toMany(key).contains(quotation));
+    save(*here);
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QStringLiteral("layer.name == 'mine'")),
+              (QStringList { QStringLiteral("mine own"), QStringLiteral("q") }));
+}
+
 // Another context deletes an object that an unsaved change here links to: the merge applies
 // the object's delete rules as a deletion here would.
 TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
