@@ -687,6 +687,58 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
     NotificationCenter::defaultCenter().post(NSManagedObjectContextDidSaveNotification, q, info);
 }
 
+// Whether \a relationship is a to-one whose end, one of \a deletedEntities, takes or clears
+// its source when deleted.
+static bool followsDeletionOf(const RelationshipDescription &relationship,
+                              const QSet<const EntityDescription *> &deletedEntities)
+{
+    const RelationshipDescription *inverse = relationship.inverseRelationship();
+    return !relationship.isToMany() && inverse && inverse->deleteRule() != DeleteRule::Deny
+        && std::any_of(deletedEntities.cbegin(), deletedEntities.cend(),
+                       [&](const EntityDescription *entity) {
+                           return entity->isKindOfEntity(relationship.destinationEntity());
+                       });
+}
+
+void ManagedObjectContextPrivate::prefetchFollowingDeletions(
+    const QList<ManagedObject *> &objects, const QSet<const EntityDescription *> &deletedEntities)
+{
+    // Over the store: the rows of the faults among \a objects that a deletion here can reach
+    // come with one query per entity instead of one read each.
+    if (parent)
+        return;
+    QHash<const EntityDescription *, bool> reaching;
+    QHash<const EntityDescription *, QList<ObjectID>> unloaded;
+    for (ManagedObject *object : objects) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (!od->fault || od->deleted || od->removed || od->inserted)
+            continue;
+        auto known = reaching.find(od->entity);
+        if (known == reaching.end()) {
+            const auto &relationships = od->entity->relationships();
+            known = reaching.insert(od->entity,
+                                    std::any_of(relationships.cbegin(), relationships.cend(),
+                                                [&](const RelationshipDescription &relationship) {
+                                                    return followsDeletionOf(relationship,
+                                                                             deletedEntities);
+                                                }));
+        }
+        if (*known)
+            unloaded[od->entity].append(od->objectID);
+    }
+    for (auto it = unloaded.cbegin(); it != unloaded.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        FetchRequest request(
+            it.key()->name(),
+            Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
+                                  Expression::constant(QVariant::fromValue(it.value()))));
+        request.includesSubentities = false;
+        request.includesPendingChanges = false;
+        (void)q->fetch(request);
+    }
+}
+
 void ManagedObjectContextPrivate::followDeletionsHere(
     ManagedObject *object, const QSet<const EntityDescription *> &deletedEntities)
 {
@@ -697,11 +749,7 @@ void ManagedObjectContextPrivate::followDeletionsHere(
     for (size_t i = 0; i < relationships.size(); ++i) {
         const RelationshipDescription &relationship = relationships[i];
         const RelationshipDescription *inverse = relationship.inverseRelationship();
-        if (relationship.isToMany() || !inverse || inverse->deleteRule() == DeleteRule::Deny
-            || std::none_of(deletedEntities.cbegin(), deletedEntities.cend(),
-                            [&](const EntityDescription *entity) {
-                                return entity->isKindOfEntity(relationship.destinationEntity());
-                            }))
+        if (!followsDeletionOf(relationship, deletedEntities))
             continue;
         od->ensureLoaded(); // only where a deletion here can reach it
         if (od->deleted) // its row was gone already
@@ -844,6 +892,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
             QSet<const EntityDescription *> deletedEntities;
             for (ManagedObject *object : std::as_const(d->deleted))
                 deletedEntities.insert(&object->entity());
+            d->prefetchFollowingDeletions(arrived, deletedEntities);
             for (ManagedObject *object : std::as_const(arrived))
                 d->followDeletionsHere(object, deletedEntities);
             d->applyPendingDeletes();

@@ -166,6 +166,8 @@ struct ManagedObjectContextPrivate
     // names.
     void followDeletionsHere(ManagedObject *object,
                              const QSet<const EntityDescription *> &deletedEntities);
+    void prefetchFollowingDeletions(const QList<ManagedObject *> &objects,
+                                    const QSet<const EntityDescription *> &deletedEntities);
     // After a merged deletion: the registered objects forget the rows \a ids (\a objects, those
     // registered here), loaded or still unresolved, without counting that as their change
     // (the store has cleared them already). \a changed, when given, gains every object whose
