@@ -1384,6 +1384,9 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
                 slot.members.append(deletedMember);
                 if (od->deletedMemberStillNamesThis(deletedMember, int(i)))
                     now.members.append(deletedMember);
+                else if (namedByDeletionsHere && !relationship.isToMany()
+                         && !own.contains(relationship.name()))
+                    namedByDeletionsHere->insert({ object, int(i) }, deletedMember);
             }
         }
     }

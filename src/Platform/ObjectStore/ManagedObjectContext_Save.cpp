@@ -740,7 +740,8 @@ void ManagedObjectContextPrivate::prefetchFollowingDeletions(
 }
 
 void ManagedObjectContextPrivate::followDeletionsHere(
-    ManagedObject *object, const QSet<const EntityDescription *> &deletedEntities)
+    ManagedObject *object, const QSet<const EntityDescription *> &deletedEntities,
+    const NamedByDeletions &namedByDeletionsHere)
 {
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
     if (od->deleted || od->removed || od->inserted)
@@ -759,6 +760,8 @@ void ManagedObjectContextPrivate::followDeletionsHere(
             ? (slot.members.isEmpty() ? ObjectID() : slot.members.first()->objectID())
             : slot.pendingOne();
         ManagedObject *owner = target.isNull() ? nullptr : registered.value(target);
+        if (!owner && slot.loaded) // the refresh read nil where the save named it
+            owner = namedByDeletionsHere.value({ object, int(i) });
         if (!owner || !ManagedObjectPrivate::get(owner)->deleted)
             continue;
         if (inverse->deleteRule() == DeleteRule::Cascade) {
@@ -869,6 +872,8 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
             if (!deletedBefore.contains(object))
                 d->cascadedByMerges.insert(object);
         }
+        ManagedObjectContextPrivate::NamedByDeletions namedByDeletionsHere;
+        d->namedByDeletionsHere = &namedByDeletionsHere;
         for (const ObjectID &id : updatedIDs) {
             ManagedObject *object = d->registered.value(id);
             if (!object)
@@ -877,6 +882,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
                 refreshObject(object, true);
             updatedNow.insert(object);
         }
+        d->namedByDeletionsHere = nullptr;
         for (const ObjectID &id : insertedIDs) {
             if (ManagedObject *object = objectWithID(id))
                 insertedNow.insert(object);
@@ -894,7 +900,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
                 deletedEntities.insert(&object->entity());
             d->prefetchFollowingDeletions(arrived, deletedEntities);
             for (ManagedObject *object : std::as_const(arrived))
-                d->followDeletionsHere(object, deletedEntities);
+                d->followDeletionsHere(object, deletedEntities, namedByDeletionsHere);
             d->applyPendingDeletes();
         }
         // The refreshed objects are reported below, as updated, and so is every object whose

@@ -161,11 +161,16 @@ struct ManagedObjectContextPrivate
     void applyPendingDeletes();
     void applyDeleteRules(ManagedObject *object);
     void nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow);
+    // Objects and to-ones that a save set to an object deleted here (the refreshed value reads
+    // nil), with that object; gathered while a merge refreshes.
+    using NamedByDeletions = QHash<std::pair<ManagedObject *, int>, ManagedObject *>;
+    NamedByDeletions *namedByDeletionsHere = nullptr;
     // After a merge: \a object, made or changed by the other context, follows the delete rule
     // of an object deleted here (not saved yet; of one of \a deletedEntities) that its to-one
-    // names.
+    // names, or that the save gave it (\a namedByDeletionsHere).
     void followDeletionsHere(ManagedObject *object,
-                             const QSet<const EntityDescription *> &deletedEntities);
+                             const QSet<const EntityDescription *> &deletedEntities,
+                             const NamedByDeletions &namedByDeletionsHere);
     void prefetchFollowingDeletions(const QList<ManagedObject *> &objects,
                                     const QSet<const EntityDescription *> &deletedEntities);
     // After a merged deletion: the registered objects forget the rows \a ids (\a objects, those

@@ -2906,6 +2906,44 @@ TEST_F(ContextTest, MergedObjectsUnderADeletionHereAreDeletedWithIt)
     }
 }
 
+// Another context's save moves a quotation, whose layer was read here, under a layer deleted here
+// and not saved: the deletion's cascade takes the quotation here too; one that this context had
+// taken out of its layer itself keeps that change and stays.
+TEST_F(ContextTest, MergedMovesUnderADeletionHereFollowIt)
+{
+    for (const bool unlinkedHere : { false, true }) {
+        SCOPED_TRACE(unlinkedHere ? "unlinked here" : "not changed here");
+        auto here = makeContext();
+        ManagedObject *from = make(*here, QStringLiteral("Layer"), QStringLiteral("from"));
+        ManagedObject *doomed = make(*here, QStringLiteral("Layer"), QStringLiteral("doomed"));
+        ManagedObject *quotation = make(*here, QStringLiteral("Quotation"), QStringLiteral("q"));
+        quotation->setToOne(QStringLiteral("layer"), from);
+        save(*here);
+        ASSERT_EQ(quotation->toOne(QStringLiteral("layer")), from);
+        if (unlinkedHere)
+            quotation->setToOne(QStringLiteral("layer"), nullptr);
+        here->deleteObject(doomed);
+        here->processPendingChanges();
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            other->objectWithID(quotation->objectID())
+                ->setToOne(QStringLiteral("layer"), other->objectWithID(doomed->objectID()));
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        EXPECT_EQ(quotation->isDeleted(), !unlinkedHere);
+        save(*here);
+        EXPECT_EQ(storedNames(QStringLiteral("Quotation")),
+                  unlinkedHere ? QStringList { QStringLiteral("q") } : QStringList());
+        const auto left = here->fetch(FetchRequest(QStringLiteral("Quotation")));
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->size(), unlinkedHere ? 1 : 0);
+    }
+}
+
 // A merge that cascades a deletion here is no step a user can take back: undoing the steps before
 // it never brings back a member of an owner deleted elsewhere, nor what that member owns, so no
 // save stores it with a nil end. Undone and redone both ways.
