@@ -489,6 +489,22 @@ void setFromSnapshot(ManagedObjectContextPrivate &context, ManagedObject *object
 
 } // namespace
 
+void ManagedObjectContextPrivate::fetchRows(
+    const QHash<const EntityDescription *, QList<ObjectID>> &rows)
+{
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        FetchRequest request(
+            it.key()->name(),
+            Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
+                                  Expression::constant(QVariant::fromValue(it.value()))));
+        request.includesSubentities = false;
+        request.includesPendingChanges = false;
+        (void)q->fetch(request);
+    }
+}
+
 void ManagedObjectContextPrivate::prefetchUpdatedRows(const ContextChanges &changes)
 {
     // Over the store: the rows of the updated objects that are not loaded here come with one
@@ -502,17 +518,7 @@ void ManagedObjectContextPrivate::prefetchUpdatedRows(const ContextChanges &chan
         if ((!object || ManagedObjectPrivate::get(object)->fault) && row.entity)
             unloaded[row.entity].append(row.id);
     }
-    for (auto it = unloaded.cbegin(); it != unloaded.cend(); ++it) {
-        if (it.value().size() < 2)
-            continue;
-        FetchRequest request(
-            it.key()->name(),
-            Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
-                                  Expression::constant(QVariant::fromValue(it.value()))));
-        request.includesSubentities = false;
-        request.includesPendingChanges = false;
-        (void)q->fetch(request);
-    }
+    fetchRows(unloaded);
 }
 
 void ManagedObjectContextPrivate::prefetchChangedToManys(const ContextChanges &changes)
@@ -726,17 +732,7 @@ void ManagedObjectContextPrivate::prefetchFollowingDeletions(
         if (*known)
             unloaded[od->entity].append(od->objectID);
     }
-    for (auto it = unloaded.cbegin(); it != unloaded.cend(); ++it) {
-        if (it.value().size() < 2)
-            continue;
-        FetchRequest request(
-            it.key()->name(),
-            Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
-                                  Expression::constant(QVariant::fromValue(it.value()))));
-        request.includesSubentities = false;
-        request.includesPendingChanges = false;
-        (void)q->fetch(request);
-    }
+    fetchRows(unloaded);
 }
 
 void ManagedObjectContextPrivate::followDeletionsHere(

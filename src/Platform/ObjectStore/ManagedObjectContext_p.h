@@ -216,6 +216,8 @@ struct ManagedObjectContextPrivate
     // it had saved here) exist again, holding only the links that both ends still agree on;
     // the child's values then set the rest through the setters that keep inverses.
     void reviveDeletedForChild(const QList<ManagedObject *> &objects);
+    // Loads the rows of each entity's objects \a rows names with one query (from two on).
+    void fetchRows(const QHash<const EntityDescription *, QList<ObjectID>> &rows);
     void prefetchUpdatedRows(const ContextChanges &changes);
     void prefetchChangedToManys(const ContextChanges &changes);
     // \a insertedInOrder, while still sorted from the inserted objects, is the order they
