@@ -53,6 +53,11 @@ public:
 
     VKTManagedObjectContext *project() const { return m_project.get(); }
     VKTManagedObjectContext *library() const { return m_library.get(); }
+    // The project store's coordinator, for more contexts over the same store.
+    std::shared_ptr<Platform::PersistentStoreCoordinator> projectCoordinator() const
+    {
+        return m_projectCoordinator;
+    }
     QUrl dataURL() const { return m_dataURL; }
     QString projectStorePath() const;
     QString libraryStorePath() const;

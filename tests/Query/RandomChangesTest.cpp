@@ -10,6 +10,12 @@
 // links, groups and their members, the quotations of documents) equal to those the new query
 // context fetched. Layers move to other documents and a code group becomes smart and ordinary
 // again too.
+//
+// RandomMerges: the same project, saved, while another context of the same store saves codings
+// of its codes and quotations (made, deleted, moved at one end or both, a second coding of a
+// pair; now and then a code or quotation deleted there) and this one holds unsaved changes of its
+// own, often of the same codes and quotations, whose links it has read. Each save of the other
+// context is merged here as it comes; the comparison is the same.
 
 #include "ResultKeys.h"
 #include "TestSupport/TavrelTest.h"
@@ -28,6 +34,8 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
@@ -566,12 +574,12 @@ protected:
         // fetched.
         if (queryContext->quotationIDsLinkedToTagIDsValid()
             && fresh->quotationIDsLinkedToTagIDsValid()) {
-            EXPECT_EQ(*queryContext->quotationIDsLinkedToTagIDs(),
-                      *fresh->quotationIDsLinkedToTagIDs())
+            EXPECT_EQ(QueryTestSupport::resultKeys(*queryContext->quotationIDsLinkedToTagIDs()),
+                      QueryTestSupport::resultKeys(*fresh->quotationIDsLinkedToTagIDs()))
                 << "seed " << GetParam() << ", after:\n"
                 << log.join(u'\n').toStdString();
-            EXPECT_EQ(*queryContext->tagIDsLinkedToQuotationIDs(),
-                      *fresh->tagIDsLinkedToQuotationIDs());
+            EXPECT_EQ(QueryTestSupport::resultKeys(*queryContext->tagIDsLinkedToQuotationIDs()),
+                      QueryTestSupport::resultKeys(*fresh->tagIDsLinkedToQuotationIDs()));
         }
         if (queryContext->smartTagIDsValid() && fresh->smartTagIDsValid()) {
             EXPECT_EQ(queryContext->smartTagIDs(), fresh->smartTagIDs());
@@ -611,6 +619,18 @@ protected:
         }
     }
 
+    // The comparison, but one time in three the next changes arrive while a pass runs.
+    void compareNowAndThen()
+    {
+        if (random() % 3 == 0) {
+            TavrelTest::processEventsUntil(
+                [&] { return queryContext->isValidatingQueryTerms() || queryContext->isValid(); });
+            log << u"(pass running)"_s;
+            return;
+        }
+        compareWithFreshComputation();
+    }
+
     ModelKitTest::ModelStores stores;
     Platform::UndoManager undo;
     std::mt19937 random;
@@ -645,17 +665,195 @@ TEST_P(RandomChanges, LeaveEveryTermEqualToAFullComputation)
             project()->processPendingChanges();
             undo.endUndoGrouping();
         }
-        if (random() % 3 == 0) {
-            // The next changes arrive while a pass runs.
-            TavrelTest::processEventsUntil(
-                [&] { return queryContext->isValidatingQueryTerms() || queryContext->isValid(); });
-            log << u"(pass running)"_s;
-            continue;
-        }
-        compareWithFreshComputation();
+        compareNowAndThen();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomChanges, ::testing::Range(1u, 13u));
+
+class RandomMerges : public RandomChanges
+{
+protected:
+    void SetUp() override
+    {
+        RandomChanges::SetUp();
+        if (HasFatalFailure())
+            return;
+        saveHere();
+    }
+
+    void saveHere()
+    {
+        Platform::Error error;
+        ASSERT_TRUE(project()->save(&error)) << error.localizedDescription().toStdString();
+        log << u"save here"_s;
+    }
+
+    // The living objects of \a objects that the store holds, as \a other sees them.
+    template<typename T>
+    static QList<T *> storedIn(Platform::ManagedObjectContext &other, const QList<T *> &objects)
+    {
+        QList<T *> out;
+        for (T *object : objects) {
+            if (!alive(object) || object->isInserted())
+                continue;
+            if (auto *there = dynamic_cast<T *>(other.objectWithID(object->objectID())))
+                out.append(there);
+        }
+        return out;
+    }
+
+    // What a view of a code or quotation does: read its codings, so that the relationship is
+    // loaded here when both contexts change it.
+    void readCodings()
+    {
+        if (random() % 2) {
+            if (VKTTag *code = pick(codes))
+                code->linksToQuotations();
+        } else if (VKTQuotation *quotation = pick(quotations)) {
+            quotation->linksFromTags();
+        }
+    }
+
+    // The changes of this context that its saves take: neither codings of smart codes nor
+    // deletions of what a smart code's definition reads.
+    void changeHere()
+    {
+        switch (random() % 8) {
+        case 0:
+            changeLink<VKTTagTagLink>(codes, codes);
+            break;
+        case 1:
+            changeLink<VKTMemoQuotationLink>(memos, quotations);
+            break;
+        case 2:
+            changeMembership();
+            break;
+        case 3:
+            changeQuotation();
+            break;
+        default:
+            changeLink<VKTTagQuotationLink>(codes.mid(0, 4), quotations);
+            break;
+        }
+    }
+
+    // One to three coding changes in another context over the same store, saved there.
+    Platform::Notification changeElsewhere()
+    {
+        auto other = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        other->setPersistentStoreCoordinator(stores.projectCoordinator());
+        VKTModel::setLibraryManagedObjectContext(other.get(), stores.library()->shared_from_this());
+        QList<Platform::Notification> saved;
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            Platform::NSManagedObjectContextDidSaveNotification, other.get(),
+            [&](const Platform::Notification &notification) { saved.append(notification); });
+        other->performAndWait([&] {
+            const QList<VKTTag *> theirOrdinaryCodes = storedIn(*other, codes.mid(0, 4));
+            const QList<VKTQuotation *> theirQuotations = storedIn(*other, quotations);
+            QList<VKTTagQuotationLink *> theirLinks;
+            for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                     *other, VKTTagQuotationLink::entityName()))
+                if (auto *link = dynamic_cast<VKTTagQuotationLink *>(object))
+                    theirLinks.append(link);
+            const int changes = 1 + int(random() % 3);
+            for (int i = 0; i < changes; ++i) {
+                VKTTagQuotationLink *link = pick(theirLinks);
+                // Codes that stay ordinary: a save refuses codings of a smart code.
+                VKTTag *code = pick(theirOrdinaryCodes);
+                VKTQuotation *quotation = pick(theirQuotations);
+                switch (const quint32 choice = random() % 9) {
+                case 0:
+                    if (link) {
+                        log << u"elsewhere: delete coding %1→%2"_s.arg(name(link->source()),
+                                                                       name(link->target()));
+                        other->deleteObject(link);
+                    }
+                    break;
+                case 1:
+                case 2: {
+                    // One end moves: the source to the code, or the target to the quotation.
+                    VKTEntity *to = choice == 1 ? static_cast<VKTEntity *>(code) : quotation;
+                    if (!link || !to)
+                        break;
+                    log << u"elsewhere: move %1 of %2→%3 to %4"_s.arg(
+                        choice == 1 ? u"source"_s : u"target"_s, name(link->source()),
+                        name(link->target()), name(to));
+                    choice == 1 ? link->setSource(code) : link->setTarget(quotation);
+                    break;
+                }
+                case 3:
+                    if (link && link->source() && link->target()) {
+                        auto *again
+                            = VKTTagQuotationLink::insertInManagedObjectContext(other.get());
+                        again->setSource(link->source());
+                        again->setTarget(link->target());
+                        log << u"elsewhere: code %1→%2 again"_s.arg(name(link->source()),
+                                                                    name(link->target()));
+                    }
+                    break;
+                case 4:
+                    // A code or quotation goes, with its codings.
+                    if (random() % 3 == 0) {
+                        VKTTag *unused = pick(theirOrdinaryCodes);
+                        if (unused && !unused->usedInQueryTerms().isEmpty())
+                            unused = nullptr;
+                        if (VKTEntity *entity = random() % 2 ? static_cast<VKTEntity *>(unused)
+                                                             : pick(theirQuotations)) {
+                            log << u"elsewhere: delete %1"_s.arg(name(entity));
+                            other->deleteObject(entity);
+                        }
+                        break;
+                    }
+                    [[fallthrough]];
+                default:
+                    if (code && quotation) {
+                        auto *made = VKTTagQuotationLink::insertInManagedObjectContext(other.get());
+                        made->setSource(code);
+                        made->setTarget(quotation);
+                        log << u"elsewhere: code %1→%2"_s.arg(name(code), name(quotation));
+                    }
+                    break;
+                }
+            }
+            Platform::Error error;
+            EXPECT_TRUE(other->save(&error)) << error.localizedDescription().toStdString();
+        });
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        return saved.value(0);
+    }
+};
+
+TEST_P(RandomMerges, LeaveEveryTermEqualToAFullComputation)
+{
+    for (int step = 0; step < 40 && !HasFailure(); ++step) {
+        log << u"--- step %1"_s.arg(step);
+        const int changes = int(random() % 3);
+        for (int i = 0; i < changes; ++i) {
+            if (random() % 2)
+                readCodings();
+            changeHere();
+        }
+        project()->processPendingChanges();
+        const Platform::Notification saved = changeElsewhere();
+        if (HasFailure())
+            break;
+        project()->mergeChangesFromContextDidSave(saved);
+        if (random() % 4 == 0) {
+            saveHere();
+            if (HasFailure())
+                break;
+        }
+        compareNowAndThen();
+    }
+}
+
+// 2, 10, 11, 13, 17, 34 and 57 lost codings where both contexts changed a code's or a
+// quotation's codings, while a merge took the local list whole; 2, 4, 39 and 64 kept a coding
+// made elsewhere of a quotation deleted here, which the save here then deleted in the store alone.
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomMerges,
+                         ::testing::Values(1u, 2u, 3u, 4u, 9u, 10u, 11u, 13u, 17u, 34u, 39u, 57u,
+                                           64u));
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "Query/VKTResultIDs.h"
 
+#include <QHash>
+
 #include <QList>
 
 #include <algorithm>
@@ -18,6 +20,17 @@ inline QList<qint64> resultKeys(const VKTResultIDs &resultIDs)
     QList<qint64> list;
     for (const Platform::ObjectID &id : resultIDs)
         list.append(id.key());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// A map of results as key → sorted keys, sorted by key, so that failures print readably.
+inline QList<std::pair<qint64, QList<qint64>>>
+resultKeys(const QHash<Platform::ObjectID, VKTResultIDs> &map)
+{
+    QList<std::pair<qint64, QList<qint64>>> list;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        list.append({ it.key().key(), resultKeys(it.value()) });
     std::sort(list.begin(), list.end());
     return list;
 }

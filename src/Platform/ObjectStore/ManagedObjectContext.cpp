@@ -533,17 +533,31 @@ void ManagedObjectContextPrivate::nullifyInverselessReferences(
         for (int index : *found) {
             const RelationshipDescription &relationship = od->relationship(index);
             if (!od->values.relationships.at(index).loaded) {
-                // A to-one not resolved yet: resolved to the deleted object as it was before
-                // the deletion, so that clearing it below is a change (and undone with it).
+                // Not resolved yet (a to-one held as an ID, a to-many nobody read): resolved to
+                // its members as they were before the deletion when it holds a deleted object,
+                // so that taking that one out below is a change (and undone with it).
                 const RelationshipSlot &pending = od->values.relationships.at(index);
-                ManagedObject *target = relationship.isToMany() || !pending.hasPendingIDs
-                    ? nullptr
-                    : registered.value(pending.pendingOne());
-                if (!target || !deletedNow.contains(target))
-                    continue;
+                QList<ObjectID> ids;
+                if (pending.hasPendingIDs) {
+                    ids = pending.pending();
+                } else if (relationship.isToMany()) {
+                    if (const auto read = loadRelationship(od->objectID, relationship))
+                        ids = *read;
+                }
                 RelationshipSlot resolved;
                 resolved.loaded = true;
-                resolved.members.append(target);
+                bool holdsDeleted = false;
+                for (const ObjectID &id : std::as_const(ids)) {
+                    ManagedObject *member = registered.value(id);
+                    if (member && deletedNow.contains(member))
+                        holdsDeleted = true;
+                    else if (!member)
+                        member = memberForID(id);
+                    if (member)
+                        resolved.members.append(member);
+                }
+                if (!holdsDeleted)
+                    continue;
                 od->values.relationships[index] = resolved;
                 for (OptionalState *state : { &od->committed, &od->batchStart }) {
                     if (*state && !(*state)->relationships.at(index).loaded)
@@ -565,7 +579,8 @@ void ManagedObjectContextPrivate::nullifyInverselessReferences(
 }
 
 void ManagedObjectContextPrivate::forgetGoneReferences(const QSet<ObjectID> &ids,
-                                                       const QSet<ManagedObject *> &objects)
+                                                       const QSet<ManagedObject *> &objects,
+                                                       QSet<ManagedObject *> *changed)
 {
     QSet<const EntityDescription *> goneEntities;
     for (const ObjectID &id : ids) {
@@ -590,8 +605,10 @@ void ManagedObjectContextPrivate::forgetGoneReferences(const QSet<ObjectID> &ids
                 if (!slot.loaded) {
                     // Unresolved: nobody has read it, so there is nothing to announce.
                     if (!relationship.isToMany() && slot.hasPendingIDs
-                        && ids.contains(slot.pendingOne()))
+                        && ids.contains(slot.pendingOne())) {
                         slot.setPendingOne(ObjectID());
+                        return true;
+                    }
                     if (slot.hasDelta()) {
                         for (ManagedObject *member : objects)
                             slot.dropFromDelta(member);
@@ -611,7 +628,8 @@ void ManagedObjectContextPrivate::forgetGoneReferences(const QSet<ObjectID> &ids
                                [&](ManagedObject *member) { return objects.contains(member); });
             if (announce)
                 object->willChangeValueForKey(relationship.name());
-            forget(od->values.relationships[index]);
+            if (forget(od->values.relationships[index]) && changed)
+                changed->insert(object);
             for (OptionalState *state : { &od->committed, &od->batchStart }) {
                 if (*state)
                     forget((*state)->relationships[index]);
@@ -915,6 +933,97 @@ void applyDeltaChange(RelationshipSlot &slot, const RelationshipSlot &from,
 
 } // namespace
 
+// \a kept's members, without those \a before held and \a other dropped, with those \a other
+// added (neither in \a before nor in \a kept), each before the member that follows it in \a other
+// and \a kept keeps, else at the end, in \a other's order. Linear in the sizes.
+static MemberSet joinChanges(const MemberSet &kept, const MemberSet &before, const MemberSet &other)
+{
+    const auto stays
+        = [&](ManagedObject *member) { return !before.contains(member) || other.contains(member); };
+    QHash<ManagedObject *, QList<ManagedObject *>> addedBefore;
+    QList<ManagedObject *> pending;
+    for (ManagedObject *member : other) {
+        if (!before.contains(member) && !kept.contains(member)) {
+            pending.append(member);
+        } else if (!pending.isEmpty() && kept.contains(member) && stays(member)) {
+            addedBefore[member] += pending;
+            pending.clear();
+        }
+    }
+    MemberSet joined;
+    for (ManagedObject *member : kept) {
+        if (!stays(member))
+            continue;
+        if (const auto found = addedBefore.constFind(member); found != addedBefore.cend()) {
+            for (ManagedObject *added : *found)
+                joined.insert(joined.count(), added, true);
+        }
+        joined.insert(joined.count(), member, true);
+    }
+    for (ManagedObject *added : std::as_const(pending))
+        joined.insert(joined.count(), added, true);
+    return joined;
+}
+
+// Whether \a mine holds the members it shares with \a before in another order.
+static bool reordered(const MemberSet &mine, const MemberSet &before)
+{
+    MemberSet::const_iterator next = before.begin();
+    for (ManagedObject *member : mine) {
+        if (!before.contains(member))
+            continue;
+        while (next != before.end() && !mine.contains(*next))
+            ++next;
+        if (next == before.end() || *next != member)
+            return true;
+        ++next;
+    }
+    return false;
+}
+
+// The members of a to-many changed here (\a mine) and perhaps by a save (\a saved), both from
+// \a before: each side's removals leave and its additions join, a member once. The order is the
+// saved one with the additions made here before the member they precede here, unless the order
+// was changed here: then that order is kept, with the save's additions placed likewise.
+static MemberSet mergeMembers(const MemberSet &saved, const MemberSet &before,
+                              const MemberSet &mine)
+{
+    return reordered(mine, before) ? joinChanges(mine, before, saved)
+                                   : joinChanges(saved, before, mine);
+}
+
+// An update undone or redone moves \a target's object from \a leaving (the state the step left)
+// to \a target by what the step changed alone, on the values as they are now (\a current): what a
+// merge changed since, in a value the step did not change or among the members of a to-many it
+// did, stays.
+static void keepWhatTheStepDidNotChange(ObjectState &target, const ObjectState &leaving,
+                                        const ObjectState &current, const EntityDescription &entity)
+{
+    if (leaving.attributes.size() != target.attributes.size()
+        || current.attributes.size() != target.attributes.size()
+        || leaving.relationships.size() != target.relationships.size()
+        || current.relationships.size() != target.relationships.size())
+        return;
+    const QStringList stepKeys = changedKeys(entity, leaving, target);
+    const auto &attributes = entity.attributes();
+    for (qsizetype i = 0; i < target.attributes.size() && i < qsizetype(attributes.size()); ++i) {
+        if (!stepKeys.contains(attributes[size_t(i)].name()))
+            target.attributes[i] = current.attributes.at(i);
+    }
+    const auto &relationships = entity.relationships();
+    for (qsizetype i = 0; i < target.relationships.size(); ++i) {
+        RelationshipSlot &to = target.relationships[i];
+        const RelationshipSlot &from = leaving.relationships.at(i);
+        const RelationshipSlot &now = current.relationships.at(i);
+        if (!to.loaded || !from.loaded || !now.loaded)
+            continue;
+        if (relationships[size_t(i)].isToMany())
+            to.members = mergeMembers(now.members, from.members, to.members);
+        else if (from.members == to.members)
+            to.members = now.members;
+    }
+}
+
 void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
                                              const ObjectState &state, SnapshotEventFlags flags,
                                              const ObjectState *leaving)
@@ -1000,6 +1109,8 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
                 target.relationships[i] = current;
             }
         }
+        if (leaving && exists && existsNow)
+            keepWhatTheStepDidNotChange(target, *leaving, od->values, *od->entity);
         const QStringList keys = changedKeys(*od->entity, od->values, target);
         if (!keys.isEmpty()) {
             if (!od->committed && !od->inserted)
@@ -1198,6 +1309,32 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
     d->refreshKeepingChanges(object);
 }
 
+// A member the save added to \a owner's to-many whose to-one end was set elsewhere here, and not
+// saved, stays out: that change wins, so the member belongs to one owner.
+static void dropMembersMovedElsewhereHere(MemberSet &merged, const MemberSet &before,
+                                          const MemberSet &mine, ManagedObject *owner,
+                                          const RelationshipDescription &relationship)
+{
+    const RelationshipDescription *inverse = relationship.inverseRelationship();
+    if (!inverse || inverse->isToMany())
+        return;
+    const QList<ManagedObject *> members = merged.values();
+    for (ManagedObject *member : members) {
+        if (before.contains(member) || mine.contains(member))
+            continue;
+        const ManagedObjectPrivate *md = ManagedObjectPrivate::get(member);
+        const int index = md->relationshipIndex(inverse->name());
+        if (index < 0 || !md->committed)
+            continue;
+        const RelationshipSlot &now = md->values.relationships.at(index);
+        const RelationshipSlot &stored = md->committed->relationships.at(index);
+        if (!now.loaded || !stored.loaded || now.members == stored.members)
+            continue;
+        if (now.members.isEmpty() || now.members.first() != owner)
+            merged.remove(member);
+    }
+}
+
 void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
 {
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
@@ -1247,6 +1384,9 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
                 slot.members.append(deletedMember);
                 if (od->deletedMemberStillNamesThis(deletedMember, int(i)))
                     now.members.append(deletedMember);
+                else if (namedByDeletionsHere && !relationship.isToMany()
+                         && !own.contains(relationship.name()))
+                    namedByDeletionsHere->insert({ object, int(i) }, deletedMember);
             }
         }
     }
@@ -1256,8 +1396,22 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
         if (attribute >= 0)
             target.attributes[attribute] = od->values.attributes.at(attribute);
         const int relationship = od->relationshipIndex(key);
-        if (relationship >= 0)
-            target.relationships[relationship] = od->values.relationships.at(relationship);
+        if (relationship < 0)
+            continue;
+        const RelationshipSlot &mine = od->values.relationships.at(relationship);
+        const RelationshipSlot &before = od->committed->relationships.at(relationship);
+        RelationshipSlot &merged = target.relationships[relationship];
+        if (od->relationship(relationship).isToMany() && mine.loaded && before.loaded
+            && merged.loaded) {
+            // Changed here and perhaps by the save too: the members as saved, with the
+            // additions and removals made here since the last read (taking the local value
+            // whole would lose what the save added or removed).
+            merged.members = mergeMembers(merged.members, before.members, mine.members);
+            dropMembersMovedElsewhereHere(merged.members, before.members, mine.members, object,
+                                          od->relationship(relationship));
+        } else {
+            merged = mine;
+        }
     }
     const QStringList keys = changedKeys(entity, od->values, target);
     for (const QString &key : keys)

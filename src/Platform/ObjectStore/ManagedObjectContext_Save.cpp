@@ -490,6 +490,22 @@ void setFromSnapshot(ManagedObjectContextPrivate &context, ManagedObject *object
 
 } // namespace
 
+void ManagedObjectContextPrivate::fetchRows(
+    const QHash<const EntityDescription *, QList<ObjectID>> &rows)
+{
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        FetchRequest request(
+            it.key()->name(),
+            Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
+                                  Expression::constant(QVariant::fromValue(it.value()))));
+        request.includesSubentities = false;
+        request.includesPendingChanges = false;
+        (void)q->fetch(request);
+    }
+}
+
 void ManagedObjectContextPrivate::prefetchUpdatedRows(const ContextChanges &changes)
 {
     // Over the store: the rows of the updated objects that are not loaded here come with one
@@ -503,17 +519,7 @@ void ManagedObjectContextPrivate::prefetchUpdatedRows(const ContextChanges &chan
         if ((!object || ManagedObjectPrivate::get(object)->fault) && row.entity)
             unloaded[row.entity].append(row.id);
     }
-    for (auto it = unloaded.cbegin(); it != unloaded.cend(); ++it) {
-        if (it.value().size() < 2)
-            continue;
-        FetchRequest request(
-            it.key()->name(),
-            Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
-                                  Expression::constant(QVariant::fromValue(it.value()))));
-        request.includesSubentities = false;
-        request.includesPendingChanges = false;
-        (void)q->fetch(request);
-    }
+    fetchRows(unloaded);
 }
 
 void ManagedObjectContextPrivate::prefetchChangedToManys(const ContextChanges &changes)
@@ -688,6 +694,81 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
     NotificationCenter::defaultCenter().post(NSManagedObjectContextDidSaveNotification, q, info);
 }
 
+// Whether \a relationship is a to-one whose end, one of \a deletedEntities, takes or clears
+// its source when deleted.
+static bool followsDeletionOf(const RelationshipDescription &relationship,
+                              const QSet<const EntityDescription *> &deletedEntities)
+{
+    const RelationshipDescription *inverse = relationship.inverseRelationship();
+    return !relationship.isToMany() && inverse && inverse->deleteRule() != DeleteRule::Deny
+        && std::any_of(deletedEntities.cbegin(), deletedEntities.cend(),
+                       [&](const EntityDescription *entity) {
+                           return entity->isKindOfEntity(relationship.destinationEntity());
+                       });
+}
+
+void ManagedObjectContextPrivate::prefetchFollowingDeletions(
+    const QList<ManagedObject *> &objects, const QSet<const EntityDescription *> &deletedEntities)
+{
+    // Over the store: the rows of the faults among \a objects that a deletion here can reach
+    // come with one query per entity instead of one read each.
+    if (parent)
+        return;
+    QHash<const EntityDescription *, bool> reaching;
+    QHash<const EntityDescription *, QList<ObjectID>> unloaded;
+    for (ManagedObject *object : objects) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (!od->fault || od->deleted || od->removed || od->inserted)
+            continue;
+        auto known = reaching.find(od->entity);
+        if (known == reaching.end()) {
+            const auto &relationships = od->entity->relationships();
+            known = reaching.insert(od->entity,
+                                    std::any_of(relationships.cbegin(), relationships.cend(),
+                                                [&](const RelationshipDescription &relationship) {
+                                                    return followsDeletionOf(relationship,
+                                                                             deletedEntities);
+                                                }));
+        }
+        if (*known)
+            unloaded[od->entity].append(od->objectID);
+    }
+    fetchRows(unloaded);
+}
+
+void ManagedObjectContextPrivate::followDeletionsHere(
+    ManagedObject *object, const QSet<const EntityDescription *> &deletedEntities,
+    const NamedByDeletions &namedByDeletionsHere)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    if (od->deleted || od->removed || od->inserted)
+        return;
+    const auto &relationships = od->entity->relationships();
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        const RelationshipDescription &relationship = relationships[i];
+        const RelationshipDescription *inverse = relationship.inverseRelationship();
+        if (!followsDeletionOf(relationship, deletedEntities))
+            continue;
+        od->ensureLoaded(); // only where a deletion here can reach it
+        if (od->deleted) // its row was gone already
+            return;
+        const RelationshipSlot &slot = od->values.relationships.at(qsizetype(i));
+        const ObjectID target = slot.loaded
+            ? (slot.members.isEmpty() ? ObjectID() : slot.members.first()->objectID())
+            : slot.pendingOne();
+        ManagedObject *owner = target.isNull() ? nullptr : registered.value(target);
+        if (!owner && slot.loaded) // the refresh read nil where the save named it
+            owner = namedByDeletionsHere.value({ object, int(i) });
+        if (!owner || !ManagedObjectPrivate::get(owner)->deleted)
+            continue;
+        if (inverse->deleteRule() == DeleteRule::Cascade) {
+            q->deleteObject(object);
+            return;
+        }
+        object->setToOne(relationship.name(), nullptr);
+    }
+}
+
 void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &didSave)
 {
     const QList<ObjectID> insertedIDs
@@ -715,6 +796,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
         // forgotten only. What the store cleared is no change here.
         QList<ManagedObject *> cascaded;
         QList<Error> conflicts;
+        QSet<ManagedObject *> unlinked;
         for (ManagedObject *object : std::as_const(gone)) {
             ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
             if (od->fault)
@@ -753,6 +835,9 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
                     const bool wasApplying = std::exchange(md->applying, true);
                     md->unlinkInverse(*inverse, object);
                     md->applying = wasApplying;
+                    // Its end lost the object: reported as updated, whether or not the saving
+                    // context knew of the link.
+                    unlinked.insert(member);
                 }
             }
         }
@@ -770,7 +855,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
         }
         if (!deletedIDs.isEmpty())
             d->forgetGoneReferences(QSet<ObjectID>(deletedIDs.cbegin(), deletedIDs.cend()),
-                                    goneHere);
+                                    goneHere, &unlinked);
         // What the cascade reaches, however deep, stays deleted through every undo and redo.
         // Deletions made here before the merge are applied first: they are not the merge's.
         d->applyPendingDeletes();
@@ -784,6 +869,8 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
             if (!deletedBefore.contains(object))
                 d->cascadedByMerges.insert(object);
         }
+        ManagedObjectContextPrivate::NamedByDeletions namedByDeletionsHere;
+        d->namedByDeletionsHere = &namedByDeletionsHere;
         for (const ObjectID &id : updatedIDs) {
             ManagedObject *object = d->registered.value(id);
             if (!object)
@@ -792,13 +879,36 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
                 refreshObject(object, true);
             updatedNow.insert(object);
         }
+        d->namedByDeletionsHere = nullptr;
         for (const ObjectID &id : insertedIDs) {
             if (ManagedObject *object = objectWithID(id))
                 insertedNow.insert(object);
         }
-        // The refreshed objects are reported below, as updated.
+        // What the save made or moved under an object deleted here and not saved yet goes
+        // with it: the store's cascade takes its row at the save here, so a cascade rule
+        // deletes it here too (a nullify rule clears its reference, as the store does).
+        if (!d->deleted.isEmpty()) {
+            QList<ManagedObject *> arrived(insertedNow.cbegin(), insertedNow.cend());
+            arrived += QList<ManagedObject *>(updatedNow.cbegin(), updatedNow.cend());
+            for (ManagedObject *object : d->refreshed)
+                arrived.append(object);
+            QSet<const EntityDescription *> deletedEntities;
+            for (ManagedObject *object : std::as_const(d->deleted))
+                deletedEntities.insert(&object->entity());
+            d->prefetchFollowingDeletions(arrived, deletedEntities);
+            for (ManagedObject *object : std::as_const(arrived))
+                d->followDeletionsHere(object, deletedEntities, namedByDeletionsHere);
+            d->applyPendingDeletes();
+        }
+        // The refreshed objects are reported below, as updated, and so is every object whose
+        // relationship the deletions cleared: the saving context may not have named it (a link
+        // made here, a relationship without inverse), and what is kept by it must learn.
         for (ManagedObject *object : std::exchange(d->refreshed, {}))
             updatedNow.insert(object);
+        for (ManagedObject *object : std::as_const(unlinked)) {
+            if (!object->isDeleted() && !goneHere.contains(object))
+                updatedNow.insert(object);
+        }
         processPendingChanges();
         d->postDidChange(insertedNow, updatedNow, deletedNow);
         for (const Error &conflict : std::as_const(conflicts))

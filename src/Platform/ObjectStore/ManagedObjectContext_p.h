@@ -161,10 +161,24 @@ struct ManagedObjectContextPrivate
     void applyPendingDeletes();
     void applyDeleteRules(ManagedObject *object);
     void nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow);
+    // Objects and to-ones that a save set to an object deleted here (the refreshed value reads
+    // nil), with that object; gathered while a merge refreshes.
+    using NamedByDeletions = QHash<std::pair<ManagedObject *, int>, ManagedObject *>;
+    NamedByDeletions *namedByDeletionsHere = nullptr;
+    // After a merge: \a object, made or changed by the other context, follows the delete rule
+    // of an object deleted here (not saved yet; of one of \a deletedEntities) that its to-one
+    // names, or that the save gave it (\a namedByDeletionsHere).
+    void followDeletionsHere(ManagedObject *object,
+                             const QSet<const EntityDescription *> &deletedEntities,
+                             const NamedByDeletions &namedByDeletionsHere);
+    void prefetchFollowingDeletions(const QList<ManagedObject *> &objects,
+                                    const QSet<const EntityDescription *> &deletedEntities);
     // After a merged deletion: the registered objects forget the rows \a ids (\a objects, those
     // registered here), loaded or still unresolved, without counting that as their change
-    // (the store has cleared them already).
-    void forgetGoneReferences(const QSet<ObjectID> &ids, const QSet<ManagedObject *> &objects);
+    // (the store has cleared them already). \a changed, when given, gains every object whose
+    // value changed so (a member left a relationship, or a to-one held as an ID now names none).
+    void forgetGoneReferences(const QSet<ObjectID> &ids, const QSet<ManagedObject *> &objects,
+                              QSet<ManagedObject *> *changed = nullptr);
     void registerUndo(const QList<UndoRecord> &records);
     void applyUndoRecords(const QList<UndoRecord> &records, bool undo);
     // \a leaving: the state the step goes from, when known (its relationship deltas tell what
@@ -202,6 +216,8 @@ struct ManagedObjectContextPrivate
     // it had saved here) exist again, holding only the links that both ends still agree on;
     // the child's values then set the rest through the setters that keep inverses.
     void reviveDeletedForChild(const QList<ManagedObject *> &objects);
+    // Loads the rows of each entity's objects \a rows names with one query (from two on).
+    void fetchRows(const QHash<const EntityDescription *, QList<ObjectID>> &rows);
     void prefetchUpdatedRows(const ContextChanges &changes);
     void prefetchChangedToManys(const ContextChanges &changes);
     // \a insertedInOrder, while still sorted from the inserted objects, is the order they

@@ -51,6 +51,33 @@ QSet<QString> set(std::initializer_list<const char *> names)
 
 class ContextTest : public ::testing::Test, public ContextFixture
 {
+protected:
+    struct SavedElsewhere
+    {
+        QList<Notification> notifications;
+    };
+    // A store of \a builder's model alone, in place of the fixture's.
+    void useOwnModel(ObjectModelBuilder &builder)
+    {
+        Error built;
+        const ObjectModel own = builder.build(&built);
+        ASSERT_FALSE(own.entities().empty()) << built.debugDescription().toStdString();
+        context.reset();
+        coordinator.reset();
+        ASSERT_TRUE(QFile::remove(storePath()));
+        useModel(own);
+    }
+    // Another context over the store deletes the object \a id and saves: what its save posted.
+    SavedElsewhere deletedElsewhere(const ObjectID &id)
+    {
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            other->deleteObject(other->objectWithID(id));
+            EXPECT_TRUE(other->save());
+        });
+        return { saved.notifications };
+    }
 };
 
 // --- notifications ---------------------------------------------------------------------------
@@ -163,6 +190,57 @@ TEST_F(ContextTest, DeleteRulesApplyAtProcessingAndLeaveNoDanglingRows)
               QStringList { QStringLiteral("t") });
 }
 
+// Deleting an object that a to-many without inverse holds changes that relationship, whether or
+// not it was read: the owner is updated, reported, judged by fetches as it is now, and the undo
+// brings the member back.
+TEST_F(ContextTest, DeletionChangesAToManyWithoutInverseAlsoUnread)
+{
+    ObjectModelBuilder builder(QStringLiteral("Pinned"), { QStringLiteral("1") });
+    builder.entity(QStringLiteral("Board"))
+        .attribute(Name, AttributeType::String)
+        .toMany(QStringLiteral("pins"), QStringLiteral("Pin"))
+        .entity(QStringLiteral("Pin"))
+        .attribute(Name, AttributeType::String);
+    ASSERT_NO_FATAL_FAILURE(useOwnModel(builder));
+    ManagedObject *board = make(*context, QStringLiteral("Board"), QStringLiteral("b"));
+    for (const char *name : { "p1", "p2" })
+        board->addToMany(QStringLiteral("pins"),
+                         make(*context, QStringLiteral("Pin"), QString::fromLatin1(name)));
+    save(*context);
+
+    for (const bool read : { false, true }) {
+        SCOPED_TRACE(read ? "read" : "never read");
+        auto here = makeContext();
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        const auto boards = here->fetch(FetchRequest(QStringLiteral("Board")));
+        ASSERT_TRUE(boards && boards->size() == 1);
+        ManagedObject *owner = boards->first();
+        ASSERT_EQ(owner->stringValue(Name), QStringLiteral("b")); // loaded, its pins not read
+        if (read) {
+            ASSERT_EQ(owner->toMany(QStringLiteral("pins")).size(), 2);
+        }
+        const auto pins = here->fetch(
+            FetchRequest(QStringLiteral("Pin"), *Predicate::parse(QStringLiteral("name == 'p1'"))));
+        ASSERT_TRUE(pins && pins->size() == 1);
+        ChangeRecorder recorder(here.get());
+        here->deleteObject(pins->first());
+        here->processPendingChanges();
+        EXPECT_TRUE(owner->isUpdated());
+        ASSERT_FALSE(recorder.records.isEmpty());
+        EXPECT_TRUE(recorder.records.last().updated.contains(QStringLiteral("b")));
+        const auto holding = here->fetch(FetchRequest(
+            QStringLiteral("Board"), *Predicate::parse(QStringLiteral("ANY pins.name == 'p1'"))));
+        ASSERT_TRUE(holding);
+        EXPECT_TRUE(holding->isEmpty());
+        EXPECT_EQ(owner->toMany(QStringLiteral("pins")).size(), 1);
+        undo.undo();
+        EXPECT_EQ(owner->toMany(QStringLiteral("pins")).size(), 2);
+        EXPECT_FALSE(here->hasChanges());
+        here->setUndoManager(nullptr);
+    }
+}
+
 TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
 {
     ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
@@ -254,13 +332,7 @@ TEST_F(ContextTest, AToManysBoundsHoldWhenMembersMoveThroughTheirToOne)
         .entity(QStringLiteral("Member"))
         .attribute(Name, AttributeType::String)
         .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
-    Error built;
-    const ObjectModel bounded = builder.build(&built);
-    ASSERT_FALSE(bounded.entities().empty()) << built.debugDescription().toStdString();
-    context.reset(); // a store of this model alone, in place of the fixture's
-    coordinator.reset();
-    ASSERT_TRUE(QFile::remove(storePath()));
-    useModel(bounded);
+    ASSERT_NO_FATAL_FAILURE(useOwnModel(builder));
     ManagedObject *full = make(*context, QStringLiteral("Owner"), QStringLiteral("full"));
     ManagedObject *single = make(*context, QStringLiteral("Owner"), QStringLiteral("single"));
     for (const char *name : { "m1", "m2", "m3" }) {
@@ -1262,13 +1334,7 @@ TEST_F(ContextTest, AChildsNewMembersJoinTheStoredOnesOfOwnersOfInheritingEntiti
         .entity(QStringLiteral("Member"))
         .attribute(Name, AttributeType::String)
         .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
-    Error built;
-    const ObjectModel inheriting = builder.build(&built);
-    ASSERT_FALSE(inheriting.entities().empty()) << built.debugDescription().toStdString();
-    context.reset(); // a store of this model alone, in place of the fixture's
-    coordinator.reset();
-    ASSERT_TRUE(QFile::remove(storePath()));
-    useModel(inheriting);
+    ASSERT_NO_FATAL_FAILURE(useOwnModel(builder));
     QList<ObjectID> owners;
     QHash<ObjectID, QStringList> stored;
     for (int i = 0; i < 6; ++i) {
@@ -2437,6 +2503,250 @@ TEST_F(ContextTest, MergeAppliesAnotherContextsSave)
     EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList { QStringLiteral("d2") });
 }
 
+// A to-many changed here (read, not saved) and by another context's save: the merge keeps both
+// sides' additions and removals, here and after the save here.
+TEST_F(ContextTest, MergeJoinsBothSidesChangesOfAToMany)
+{
+    const struct
+    {
+        const char *name;
+        QString owner, key, member;
+        bool ordered;
+    } cases[] = {
+        { "one-to-many", QStringLiteral("Layer"), QStringLiteral("quotations"),
+          QStringLiteral("Quotation"), false },
+        { "many-to-many", QStringLiteral("Document"), QStringLiteral("tags"), QStringLiteral("Tag"),
+          false },
+        { "ordered many-to-many", QStringLiteral("List"), QStringLiteral("documents"),
+          QStringLiteral("Document"), true },
+    };
+    const auto names = [](const QList<ManagedObject *> &objects) {
+        QStringList out;
+        for (ManagedObject *object : objects)
+            out.append(label(object));
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *owner = make(*here, c.owner, QStringLiteral("owner"));
+        for (const QString &name :
+             { QStringLiteral("kept"), QStringLiteral("gone there"), QStringLiteral("gone here") })
+            owner->addToMany(c.key, make(*here, c.member, name));
+        save(*here);
+        auto other = makeContext(Concurrency::PrivateQueue);
+        // Read here, then changed at both ends of the list: one member out, one new in.
+        ASSERT_EQ(owner->toMany(c.key).size(), 3);
+        const QList<ManagedObject *> read = owner->toMany(c.key);
+        owner->removeFromToMany(c.key, read.at(2));
+        owner->addToMany(c.key, make(*here, c.member, QStringLiteral("new here")));
+        here->processPendingChanges();
+
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            ManagedObject *there = other->objectWithID(owner->objectID());
+            there->removeFromToMany(c.key, other->objectWithID(read.at(1)->objectID()));
+            ManagedObject *added = other->insertNewObject(c.member);
+            added->setValue(Name, QStringLiteral("new there"));
+            there->addToMany(c.key, added);
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+
+        const QStringList expected { QStringLiteral("kept"), QStringLiteral("new there"),
+                                     QStringLiteral("new here") };
+        QStringList now = names(owner->toMany(c.key));
+        if (c.ordered) {
+            EXPECT_EQ(now, expected);
+        }
+        std::sort(now.begin(), now.end());
+        QStringList sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(now, sorted);
+        save(*here);
+        auto fresh = makeContext(Concurrency::PrivateQueue);
+        fresh->performAndWait([&] {
+            QStringList stored = names(fresh->objectWithID(owner->objectID())->toMany(c.key));
+            std::sort(stored.begin(), stored.end());
+            EXPECT_EQ(stored, sorted);
+        });
+    }
+}
+
+// An ordered to-many changed here and by another context's save: the order made here survives
+// the merge and the save here, every member appears once, and each side's additions and removals
+// are kept.
+TEST_F(ContextTest, MergeKeepsTheOrderOfAnOrderedToManyAndEachMemberOnce)
+{
+    using Names = QStringList;
+    const auto split = [](const char *names) {
+        return QString::fromLatin1(names).split(u' ', Qt::SkipEmptyParts);
+    };
+    const struct
+    {
+        const char *name;
+        const char *here; // the list here after the local change (from a b c)
+        const char *there; // after the other context's change (empty: only renamed there)
+        const char *expected;
+    } cases[] = {
+        { "reordered here, renamed there", "c a b", "", "c a b" },
+        { "reordered here, added there", "c a b", "a b c d", "c a b d" },
+        { "both add the same member", "a b c d", "a b c d", "a b c d" },
+        { "both add it, at other places", "d a b c", "a b c d", "a b c d" },
+        { "inserted here, appended there", "x a b c", "a b c y", "x a b c y" },
+        { "removed here, moved there", "a c", "a c b", "a c" },
+        { "reordered both ways", "b a c", "a c b", "b a c" },
+    };
+    const auto names = [](const QList<ManagedObject *> &objects) {
+        Names out;
+        for (ManagedObject *object : objects)
+            out.append(label(object));
+        return out;
+    };
+    const QString key = QStringLiteral("documents");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *list = make(*here, QStringLiteral("List"), QStringLiteral("list"));
+        QHash<QString, ManagedObject *> documents;
+        for (const QString &name : split("a b c d x y"))
+            documents.insert(name, make(*here, QStringLiteral("Document"), name));
+        for (const QString &name : split("a b c"))
+            list->addToMany(key, documents.value(name));
+        save(*here);
+        ASSERT_EQ(names(list->toMany(key)), split("a b c"));
+        QList<ManagedObject *> wanted;
+        for (const QString &name : split(c.here))
+            wanted.append(documents.value(name));
+        list->setToMany(key, wanted);
+        here->processPendingChanges();
+        ASSERT_EQ(names(list->toMany(key)), split(c.here));
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            ManagedObject *there = other->objectWithID(list->objectID());
+            there->setValue(Name, QStringLiteral("renamed"));
+            if (*c.there) {
+                QList<ManagedObject *> members;
+                for (const QString &name : split(c.there))
+                    members.append(other->objectWithID(documents.value(name)->objectID()));
+                there->setToMany(key, members);
+            }
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        EXPECT_EQ(list->stringValue(Name), QStringLiteral("renamed"));
+        EXPECT_EQ(names(list->toMany(key)), split(c.expected));
+        save(*here);
+        auto fresh = makeContext(Concurrency::PrivateQueue);
+        fresh->performAndWait([&] {
+            EXPECT_EQ(names(fresh->objectWithID(list->objectID())->toMany(key)), split(c.expected));
+        });
+    }
+}
+
+// A to-many changed here in an undoable step and by another context's save: undoing the step
+// after the merge takes back only what was done here, redoing it brings it back, and the save
+// here stores both sides' members, with the step undone or not.
+TEST_F(ContextTest, UndoAfterAMergeTakesBackOnlyTheChangesMadeHere)
+{
+    const auto names = [](const QList<ManagedObject *> &objects) {
+        QStringList out;
+        for (ManagedObject *object : objects)
+            out.append(label(object));
+        std::sort(out.begin(), out.end());
+        return out.join(u' ');
+    };
+    const QString key = QStringLiteral("tags");
+    for (const bool undone : { false, true }) {
+        SCOPED_TRACE(undone ? "undone before the save" : "redone before the save");
+        auto here = makeContext();
+        ManagedObject *document = make(*here, QStringLiteral("Document"), QStringLiteral("d"));
+        document->addToMany(key, make(*here, QStringLiteral("Tag"), QStringLiteral("kept")));
+        ManagedObject *gone = make(*here, QStringLiteral("Tag"), QStringLiteral("gone"));
+        document->addToMany(key, gone);
+        ManagedObject *mine = make(*here, QStringLiteral("Tag"), QStringLiteral("mine"));
+        ManagedObject *theirs = make(*here, QStringLiteral("Tag"), QStringLiteral("theirs"));
+        save(*here);
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        ASSERT_EQ(document->toMany(key).size(), 2);
+        undo.beginUndoGrouping();
+        document->addToMany(key, mine);
+        undo.endUndoGrouping();
+        here->processPendingChanges();
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            ManagedObject *there = other->objectWithID(document->objectID());
+            there->addToMany(key, other->objectWithID(theirs->objectID()));
+            there->removeFromToMany(key, other->objectWithID(gone->objectID()));
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        EXPECT_EQ(names(document->toMany(key)), QStringLiteral("kept mine theirs"));
+        undo.undo();
+        EXPECT_EQ(names(document->toMany(key)), QStringLiteral("kept theirs"));
+        EXPECT_EQ(names(mine->toMany(QStringLiteral("documents"))), QString());
+        if (!undone) {
+            undo.redo();
+            EXPECT_EQ(names(document->toMany(key)), QStringLiteral("kept mine theirs"));
+        }
+        save(*here);
+        here->setUndoManager(nullptr);
+        auto fresh = makeContext(Concurrency::PrivateQueue);
+        fresh->performAndWait([&] {
+            EXPECT_EQ(names(fresh->objectWithID(document->objectID())->toMany(key)),
+                      undone ? QStringLiteral("kept theirs") : QStringLiteral("kept mine theirs"));
+        });
+    }
+}
+
+// Both contexts move the same quotation to another layer: the move made here wins, and the
+// quotation is a member of its layer alone, here and stored.
+TEST_F(ContextTest, AMemberMovedOnBothSidesBelongsToOneOwner)
+{
+    const QString key = QStringLiteral("quotations");
+    auto here = makeContext();
+    ManagedObject *from = make(*here, QStringLiteral("Layer"), QStringLiteral("from"));
+    ManagedObject *mine = make(*here, QStringLiteral("Layer"), QStringLiteral("mine"));
+    ManagedObject *theirs = make(*here, QStringLiteral("Layer"), QStringLiteral("theirs"));
+    ManagedObject *quotation = make(*here, QStringLiteral("Quotation"), QStringLiteral("q"));
+    quotation->setToOne(QStringLiteral("layer"), from);
+    // Each layer holds a quotation of its own, so that every list is read and changed here.
+    for (ManagedObject *layer : { from, mine, theirs })
+        make(*here, QStringLiteral("Quotation"), label(layer) + u" own")
+            ->setToOne(QStringLiteral("layer"), layer);
+    save(*here);
+    for (ManagedObject *layer : { from, mine, theirs })
+        ASSERT_FALSE(layer->toMany(key).isEmpty());
+    quotation->setToOne(QStringLiteral("layer"), mine);
+    theirs->addToMany(key, make(*here, QStringLiteral("Quotation"), QStringLiteral("new")));
+    here->processPendingChanges();
+
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->objectWithID(quotation->objectID())
+            ->setToOne(QStringLiteral("layer"), other->objectWithID(theirs->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    here->mergeChangesFromContextDidSave(saved.notifications.first());
+    EXPECT_EQ(quotation->toOne(QStringLiteral("layer")), mine);
+    EXPECT_TRUE(mine->toMany(key).contains(quotation));
+    EXPECT_FALSE(theirs->toMany(key).contains(quotation));
+    EXPECT_FALSE(from->toMany(key).contains(quotation));
+    save(*here);
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QStringLiteral("layer.name == 'mine'")),
+              (QStringList { QStringLiteral("mine own"), QStringLiteral("q") }));
+}
+
 // Another context deletes an object that an unsaved change here links to: the merge applies
 // the object's delete rules as a deletion here would.
 TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
@@ -2470,12 +2780,7 @@ TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
         QList<Error> reported;
         here->setErrorHandler([&](const Error &error) { reported.append(error); });
 
-        auto other = makeContext(Concurrency::PrivateQueue);
-        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-        other->performAndWait([&] {
-            other->deleteObject(other->objectWithID(owner->objectID()));
-            ASSERT_TRUE(other->save());
-        });
+        const SavedElsewhere saved = deletedElsewhere(owner->objectID());
         ASSERT_EQ(saved.notifications.size(), 1);
         here->mergeChangesFromContextDidSave(saved.notifications.first());
 
@@ -2502,6 +2807,143 @@ TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
     }
 }
 
+// A merged deletion names, among the updated objects, every object here whose relationship it
+// cleared, also where the saving context did not: a link made here and not saved, a relationship
+// without inverse, read or still held as an ID.
+TEST_F(ContextTest, MergedDeletionsReportTheObjectsTheyUnlinked)
+{
+    enum class Link { MadeHere, WithoutInverseRead, WithoutInverseAsID };
+    const struct
+    {
+        const char *name;
+        Link link;
+    } cases[] = {
+        { "a link made here", Link::MadeHere },
+        { "a read relationship without inverse", Link::WithoutInverseRead },
+        { "a relationship without inverse held as an ID", Link::WithoutInverseAsID },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *document = make(*here, QStringLiteral("Document"), QStringLiteral("d"));
+        ManagedObject *gone = c.link == Link::MadeHere
+            ? make(*here, QStringLiteral("Tag"), QStringLiteral("t"))
+            : make(*here, QStringLiteral("Color"));
+        if (c.link != Link::MadeHere)
+            document->setToOne(QStringLiteral("color"), gone);
+        save(*here);
+        const QString key
+            = c.link == Link::MadeHere ? QStringLiteral("tags") : QStringLiteral("color");
+        switch (c.link) {
+        case Link::MadeHere:
+            document->addToMany(key, gone);
+            break;
+        case Link::WithoutInverseRead:
+            here->refreshObject(document, false);
+            ASSERT_EQ(document->toOne(key), gone);
+            break;
+        case Link::WithoutInverseAsID:
+            here->refreshObject(document, false);
+            ASSERT_EQ(document->stringValue(Name), QStringLiteral("d")); // the row, not the colour
+            break;
+        }
+        here->processPendingChanges();
+
+        const SavedElsewhere saved = deletedElsewhere(gone->objectID());
+        ASSERT_EQ(saved.notifications.size(), 1);
+        ChangeRecorder merged(here.get());
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        ASSERT_FALSE(merged.records.isEmpty());
+        EXPECT_TRUE(merged.records.last().updated.contains(QStringLiteral("d")));
+        EXPECT_TRUE(isNil(document->valueForKey(key))
+                    || ToMany::count(document->valueForKey(key)) == 0);
+    }
+}
+
+// Another context's save makes an object under one deleted here and not saved yet: the
+// deletion's cascade takes it here too, as the store's cascade does at the save here, so that
+// this context never holds an object the store no longer has.
+TEST_F(ContextTest, MergedObjectsUnderADeletionHereAreDeletedWithIt)
+{
+    const struct
+    {
+        const char *name;
+        QString owner, member, toOne;
+    } cases[] = {
+        { "a link of a quotation", QStringLiteral("Quotation"), QStringLiteral("CodeLink"),
+          QStringLiteral("quotation") },
+        { "a quotation of a layer", QStringLiteral("Layer"), QStringLiteral("Quotation"),
+          QStringLiteral("layer") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *owner = make(*here, c.owner, QStringLiteral("owner"));
+        save(*here);
+        here->deleteObject(owner);
+        here->processPendingChanges();
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        ObjectID madeID;
+        other->performAndWait([&] {
+            ManagedObject *made = other->insertNewObject(c.member);
+            made->setValue(Name, QStringLiteral("made there"));
+            made->setToOne(c.toOne, other->objectWithID(owner->objectID()));
+            madeID = made->objectID();
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        ManagedObject *made = here->objectRegisteredForID(madeID);
+        EXPECT_TRUE(!made || made->isDeleted());
+        save(*here);
+        EXPECT_TRUE(storedNames(c.member).isEmpty());
+        const auto left = here->fetch(FetchRequest(c.member));
+        ASSERT_TRUE(left);
+        EXPECT_TRUE(left->isEmpty());
+        EXPECT_EQ(here->objectRegisteredForID(madeID), nullptr);
+    }
+}
+
+// Another context's save moves a quotation, whose layer was read here, under a layer deleted here
+// and not saved: the deletion's cascade takes the quotation here too; one that this context had
+// taken out of its layer itself keeps that change and stays.
+TEST_F(ContextTest, MergedMovesUnderADeletionHereFollowIt)
+{
+    for (const bool unlinkedHere : { false, true }) {
+        SCOPED_TRACE(unlinkedHere ? "unlinked here" : "not changed here");
+        auto here = makeContext();
+        ManagedObject *from = make(*here, QStringLiteral("Layer"), QStringLiteral("from"));
+        ManagedObject *doomed = make(*here, QStringLiteral("Layer"), QStringLiteral("doomed"));
+        ManagedObject *quotation = make(*here, QStringLiteral("Quotation"), QStringLiteral("q"));
+        quotation->setToOne(QStringLiteral("layer"), from);
+        save(*here);
+        ASSERT_EQ(quotation->toOne(QStringLiteral("layer")), from);
+        if (unlinkedHere)
+            quotation->setToOne(QStringLiteral("layer"), nullptr);
+        here->deleteObject(doomed);
+        here->processPendingChanges();
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            other->objectWithID(quotation->objectID())
+                ->setToOne(QStringLiteral("layer"), other->objectWithID(doomed->objectID()));
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        EXPECT_EQ(quotation->isDeleted(), !unlinkedHere);
+        save(*here);
+        EXPECT_EQ(storedNames(QStringLiteral("Quotation")),
+                  unlinkedHere ? QStringList { QStringLiteral("q") } : QStringList());
+        const auto left = here->fetch(FetchRequest(QStringLiteral("Quotation")));
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->size(), unlinkedHere ? 1 : 0);
+    }
+}
+
 // A merge that cascades a deletion here is no step a user can take back: undoing the steps before
 // it never brings back a member of an owner deleted elsewhere, nor what that member owns, so no
 // save stores it with a nil end. Undone and redone both ways.
@@ -2523,12 +2965,7 @@ TEST_F(ContextTest, UndoNeverBringsBackAMemberOfAnOwnerDeletedElsewhere)
     layer->setValue(Name, QStringLiteral("renamed"));
     undo.endUndoGrouping();
 
-    auto other = makeContext(Concurrency::PrivateQueue);
-    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-    other->performAndWait([&] {
-        other->deleteObject(other->objectWithID(document->objectID()));
-        ASSERT_TRUE(other->save());
-    });
+    const SavedElsewhere saved = deletedElsewhere(document->objectID());
     ASSERT_EQ(saved.notifications.size(), 1);
     context->mergeChangesFromContextDidSave(saved.notifications.first());
     ASSERT_TRUE(layer->isDeleted());
@@ -2567,12 +3004,7 @@ TEST_F(ContextTest, AMemberBackFromARollbackUndoesAgain)
     layer->setToOne(QStringLiteral("document"), second); // unsaved: cascaded by the merge
     context->processPendingChanges();
 
-    auto other = makeContext(Concurrency::PrivateQueue);
-    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-    other->performAndWait([&] {
-        other->deleteObject(other->objectWithID(second->objectID()));
-        ASSERT_TRUE(other->save());
-    });
+    const SavedElsewhere saved = deletedElsewhere(second->objectID());
     ASSERT_EQ(saved.notifications.size(), 1);
     context->mergeChangesFromContextDidSave(saved.notifications.first());
     ASSERT_TRUE(layer->isDeleted());
@@ -2651,12 +3083,7 @@ TEST_F(ContextTest, UndoingAMoveAwayFromAnOwnerDeletedElsewhereKeepsBothEnds)
     undo.endUndoGrouping();
     save(*context);
 
-    auto other = makeContext(Concurrency::PrivateQueue);
-    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-    other->performAndWait([&] {
-        other->deleteObject(other->objectWithID(from->objectID()));
-        ASSERT_TRUE(other->save());
-    });
+    const SavedElsewhere saved = deletedElsewhere(from->objectID());
     ASSERT_EQ(saved.notifications.size(), 1);
     context->mergeChangesFromContextDidSave(saved.notifications.first());
     ASSERT_FALSE(quotation->isDeleted());
@@ -2792,12 +3219,7 @@ TEST_P(GoneOwnerUndo, NoStepBringsBackWhatADeletionElsewhereRemoved)
             undo.undo();
     }
 
-    auto other = makeContext(Concurrency::PrivateQueue);
-    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-    other->performAndWait([&] {
-        other->deleteObject(other->objectWithID(gone->objectID()));
-        ASSERT_TRUE(other->save());
-    });
+    const SavedElsewhere saved = deletedElsewhere(gone->objectID());
     ASSERT_EQ(saved.notifications.size(), 1);
     context->mergeChangesFromContextDidSave(saved.notifications.first());
     expectNoGoneMembers(gone, QStringLiteral("merged"));
