@@ -13,6 +13,7 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/View.h"
@@ -175,6 +176,8 @@ void VKTProjectWindowController::loadWindow()
 
     setWindow(window);
     m_toolbar->setWindow(window);
+    // The project's commands are in the main menu: the window shows it as its menu bar.
+    Platform::MainMenu::showInWindow(window);
     window->setWindowTitle(windowTitle());
 }
 

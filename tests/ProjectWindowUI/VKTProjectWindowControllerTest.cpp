@@ -11,12 +11,15 @@
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/MainMenu.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "ProjectWindowUI/VKTPlaceholderArea.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QMenuBar>
 #include <QScreen>
 
 using namespace Qt::StringLiterals;
@@ -240,6 +243,22 @@ TEST_F(ProjectWindow, HidingTheJumpBarGivesTheHostTheWholeContentAndShowingItThe
     EXPECT_EQ(controller->topContentBorder(), 25);
     EXPECT_EQ(controller->areaHost()->geometry().top(), 25);
     EXPECT_EQ(controller->jumpBarContainerView()->geometry().height(), 25);
+}
+
+// The project's commands are reached from the window itself: it shows the main menu as its bar,
+// with the main menu's items.
+TEST_F(ProjectWindow, TheWindowShowsTheMainMenuAsItsMenuBar)
+{
+    Platform::Menu mainMenu(u"Main"_s);
+    auto *project = new Platform::Menu(u"Project"_s);
+    mainMenu.addSubmenu(project);
+    Platform::MainMenu::setMenu(&mainMenu);
+    controller->showWindow(nullptr);
+    QMenuBar *bar = Platform::MainMenu::menuBarOfWindow(controller->window());
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions().first()->text(), u"Project"_s);
+    Platform::MainMenu::setMenu(nullptr);
 }
 
 // The question for an open project's last window is DisplayedProject's (ShellUI), over a real
