@@ -23,6 +23,7 @@
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -569,6 +570,71 @@ void BM_Entity_DuplicateOneDocument(benchmark::State &state)
         });
 }
 BENCHMARK(BM_Entity_DuplicateOneDocument)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The first \a count codings of the store (by key) deleted with one tombstone each written, in
+// one committed transaction on a copy of the store. -1 when it failed.
+qint64 rawUnlinkCodings(const QString &storePath, const QString &scratch, int count)
+{
+    const QString copy = scratch + u"/entity-actions-raw-unlink.sqlite"_s;
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
+        return -1;
+    const QString links = tableOf(VKTTagQuotationLink::entityName());
+    const QString tombstones = tableOf(VKTDeletedEntity::entityName());
+    const QByteArray chosen
+        = u"CREATE TEMP TABLE chosen AS SELECT pk, a_uuidData FROM \"%1\" "
+          "WHERE ent = '%2' ORDER BY pk LIMIT %3"_s.arg(links, VKTTagQuotationLink::entityName())
+              .arg(count)
+              .toUtf8();
+    const QByteArray writeTombstones
+        = u"INSERT INTO \"%1\" (pk, ent, a_deletionDate, a_entityType, a_userName, a_uuidData) "
+          "SELECT (SELECT coalesce(max(pk), 0) FROM \"%1\") + rowid, '%2', 0, 9, 'Bench', "
+          "a_uuidData FROM chosen"_s.arg(tombstones, VKTDeletedEntity::entityName())
+              .toUtf8();
+    const QByteArray deleteLinks
+        = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen)"_s.arg(links).toUtf8();
+    bool ok = sqlite3_exec(db, chosen.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    QElapsedTimer timer;
+    timer.start();
+    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, writeTombstones.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, deleteLinks.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_changes(db) == count
+        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
+} // namespace
+
+// Unlinking 1,000 codings of the benchmark project as a selection of links.
+void BM_Entity_UnlinkThousandLinks(benchmark::State &state)
+{
+    runEntityAction(
+        state,
+        [](const QString &store, const QString &scratch) {
+            return rawUnlinkCodings(store, scratch, 1000);
+        },
+        [](VKTProjectController &controller, int) -> VKTActionPtr {
+            Platform::FetchRequest request(VKTTagQuotationLink::entityName());
+            request.fetchLimit = 1000;
+            QList<VKTLink *> links;
+            for (Platform::ManagedObject *object :
+                 controller.managedObjectContext()->fetch(request).value_or(
+                     QList<Platform::ManagedObject *>()))
+                if (auto *link = dynamic_cast<VKTLink *>(object))
+                    links.append(link);
+            return std::make_shared<VKTUnlinkEntitiesAction>(links);
+        });
+}
+BENCHMARK(BM_Entity_UnlinkThousandLinks)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
