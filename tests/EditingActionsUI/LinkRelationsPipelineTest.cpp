@@ -202,4 +202,28 @@ TEST_F(Relating, FlippingFollowsTheRelationsFormalType)
     EXPECT_TRUE(perform(relate({ codes[1] }, causes, { codes[0] }))->isUnchanged());
 }
 
+// Both take the project's current user without making one: none gives no modifying user.
+TEST_F(Relating, WithoutACurrentUserChangedLinksHaveNoModifyingUser)
+{
+    VKTTagTagLink *changed = link<VKTTagTagLink>(codes[0], codes[1], related, me);
+    VKTTagTagLink *flipped = link<VKTTagTagLink>(codes[1], codes[2], causes, me);
+    stored([&](Platform::ManagedObjectContext *) {
+        changed->setModifyingUser(me);
+        flipped->setModifyingUser(me);
+        project()->setCurrentUser(nullptr);
+    });
+    const qint64 users = count(VKTUser::entityName());
+
+    ASSERT_TRUE(
+        perform(std::make_shared<VKTChangeRelationAction>(QList<VKTLink *> { changed }, causes))
+            ->isSuccess());
+    ASSERT_TRUE(
+        perform(std::make_shared<VKTFlipLinksAction>(QList<VKTLink *> { flipped }))->isSuccess());
+
+    EXPECT_EQ(changed->modifyingUser(), nullptr);
+    EXPECT_EQ(flipped->modifyingUser(), nullptr);
+    EXPECT_EQ(flipped->sourceEntity(), codes[2]);
+    EXPECT_EQ(count(VKTUser::entityName()), users) << "no user was made";
+}
+
 } // namespace
