@@ -7,6 +7,8 @@
 // pragmas), or the code names read. The counter "ratio" is the figure divided by its limit.
 // Coding: one quotation coded by a new code's name, and one new code on 10,000 quotations.
 // Groups: a new code group of 1,000 codes (limit: the group's row and its 1,000 membership rows).
+// Renumbering: the project's quotations numbered within their layers (limit: every quotation row
+// updated in one transaction).
 // Deletes: 1,000 quotations with their codings and tombstones (limit: the same rows deleted and
 // the tombstones written with plain SQLite). Duplicates: one document with its quotations and
 // codings (limit: as many quotation and coding rows written).
@@ -23,6 +25,7 @@
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
@@ -64,7 +67,7 @@ QString tableOf(const QString &entityName)
               ->name();
 }
 
-// A copy of the store at \a copy, opened with the store's pragmas; null when it failed.
+// A copy of the store at \a copy, open for writing with the store's pragmas; null when it failed.
 sqlite3 *openStoreCopy(const QString &storePath, const QString &copy)
 {
     QFile::remove(copy);
@@ -178,15 +181,19 @@ qint64 rawGroupWithMembers(const QString &storePath, const QString &scratch, int
 struct Figures
 {
     qint64 action = 0;
+    qint64 again = 0;
     qint64 undo = 0;
     qint64 limit = 0;
 };
 
 // Runs the action \a make builds (given the open controller and the iteration) through the
-// pipeline and undoes it, each iteration; \a rows and \a entityName give the raw limit.
+// pipeline and undoes it, each iteration; \a rows and \a entityName give the raw limit. With
+// \a again, the action that builds is run once more before the undo, timed apart ("again_ms"),
+// and must be Unchanged.
 void runEntityAction(benchmark::State &state,
                      const std::function<qint64(const QString &, const QString &)> &rawLimit,
-                     const std::function<VKTActionPtr(VKTProjectController &, int)> &make)
+                     const std::function<VKTActionPtr(VKTProjectController &, int)> &make,
+                     const std::function<VKTActionPtr(VKTProjectController &)> &again = {})
 {
     ScaleProject &project = ScaleProject::shared();
     if (!project.made) {
@@ -211,6 +218,16 @@ void runEntityAction(benchmark::State &state,
             state.SkipWithError(result->description().toUtf8().constData());
             break;
         }
+        if (again) {
+            const VKTActionPtr second = again(*controller);
+            timer.restart();
+            const bool unchanged = VKTActions::performAction(controller, second)->isUnchanged();
+            total.again += timer.nsecsElapsed();
+            if (!unchanged) {
+                state.SkipWithError("the second run changed something");
+                break;
+            }
+        }
         timer.restart();
         controller->undoManager()->undo();
         controller->managedObjectContext()->processPendingChanges();
@@ -228,6 +245,8 @@ void runEntityAction(benchmark::State &state,
     project.close(controller);
     const double iterations = double(std::max<int64_t>(1, state.iterations()));
     state.counters["action_ms"] = double(total.action) / 1e6 / iterations;
+    if (again)
+        state.counters["again_ms"] = double(total.again) / 1e6 / iterations;
     state.counters["undo_ms"] = double(total.undo) / 1e6 / iterations;
     state.counters["limit_ms"] = double(total.limit) / 1e6 / iterations;
     state.counters["ratio"] = total.limit > 0 ? double(total.action) / double(total.limit) : 0.0;
@@ -433,6 +452,48 @@ void BM_Entity_FreeNameAmongThousandCodes(benchmark::State &state)
 }
 BENCHMARK(BM_Entity_FreeNameAmongThousandCodes)
     ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Every quotation's number changed in one committed transaction on a copy of the store (number,
+// modification date): the limit of a renumbering that moves them all. -1 when it failed.
+qint64 rawRenumberQuotations(const QString &storePath, const QString &scratch)
+{
+    const QString copy = scratch + u"/entity-actions-raw-numbers.sqlite"_s;
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
+        return -1;
+    const QByteArray update
+        = u"UPDATE \"%1\" SET a_number = a_number + 1000000, a_modificationDate = 1.0 WHERE ent "
+          "= '%2'"_s.arg(tableOf(VKTQuotation::entityName()), VKTQuotation::entityName())
+              .toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, update.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_changes(db) > 0
+        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
+// Numbering the project's documents and quotations again: its quotations are numbered across the
+// project (1 … 100,000), so the first run gives 99,900 of them the number within their layer;
+// then the same run on the numbered project ("again_ms": nothing changes), and the undo of the
+// first.
+void BM_Entity_RenumberResearchProject(benchmark::State &state)
+{
+    const auto renumber = [](VKTProjectController &controller) -> VKTActionPtr {
+        return std::make_shared<VKTMakeNumbersUniqueAction>(projectOf(controller));
+    };
+    runEntityAction(
+        state, rawRenumberQuotations,
+        [&](VKTProjectController &controller, int) { return renumber(controller); }, renumber);
+}
+BENCHMARK(BM_Entity_RenumberResearchProject)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

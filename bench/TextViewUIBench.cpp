@@ -1,9 +1,15 @@
 // The text web view in its page: from the load call to a placeable caret (the document shown,
 // its table built and the page's layout measured) for 100,000 characters, beside the bare load
 // of the same markup into a plain web view (no table, no measurement); and the page's
-// measurement of its layout alone.
+// measurement of its layout alone. Then the text view over a shown text of 100,000 characters:
+// a click to a drawn caret and each mouse move of a drag selection (the overlay view's steps,
+// the text view's answers and the redrawn selection), beside the position lookup alone that
+// each of them makes.
 
+#include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/WebView.h"
+#include "TextViewUI/VKTTextView.h"
 #include "TextViewUI/VKTTextWebView.h"
 
 #include <benchmark/benchmark.h>
@@ -121,6 +127,108 @@ BENCHMARK(BM_TextViewUI_PageMeasurement)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+VKTTextView *loadedTextView()
+{
+    static VKTTextView *view = [] {
+        auto *v = new VKTTextView(Platform::Rect(0, 0, 800, 600));
+        bool loaded = false;
+        v->loadHTMLStringInMainFrame(
+            benchHTML(100000), QUrl(), [&] { loaded = true; },
+            [&](const Platform::Error &) { loaded = true; });
+        pumpUntil([&] { return loaded && v->textWebView()->hasCurrentGeometry(); });
+        v->setContentEditable(true);
+        return v;
+    }();
+    return view;
+}
+
+// A point of the fifth line of the view port, in the overlay view's and the document's
+// coordinates.
+std::pair<Platform::Point, Platform::Point> pointsOnALine(double x)
+{
+    VKTTextView *view = loadedTextView();
+    const Platform::Rect line = view->textWebView()->rectForNaturalLocation(
+        view->textWebView()->naturalLocationForPoint(Platform::Point(x, 100)), 1);
+    const Platform::Point document(x, line.midY());
+    return { view->overlayView()->convertPointFromLocation(document), document };
+}
+
+void BM_TextViewUI_ClickToCaret100k(benchmark::State &state)
+{
+    VKTTextView *view = loadedTextView();
+    VKTOverlayView *overlays = view->overlayView();
+    const auto [first, firstInDocument] = pointsOnALine(120);
+    const auto [second, secondInDocument] = pointsOnALine(260);
+    bool even = false;
+    for (auto _ : state) {
+        const Platform::Point at = (even = !even) ? first : second;
+        overlays->mouseDownAt(at, 1, {});
+        overlays->mouseUpAt(at, {});
+        overlays->updateView();
+    }
+    if (view->selectedRange().length != 0 || view->selectedRange().location == quint64(-1))
+        state.SkipWithError("no caret");
+}
+BENCHMARK(BM_TextViewUI_ClickToCaret100k)->Unit(benchmark::kMillisecond);
+
+// Each move of a drag selection, the press made once.
+void BM_TextViewUI_DragSelectionMove100k(benchmark::State &state)
+{
+    VKTTextView *view = loadedTextView();
+    VKTOverlayView *overlays = view->overlayView();
+    const auto [start, startInDocument] = pointsOnALine(40);
+    const auto [near, nearInDocument] = pointsOnALine(300);
+    const auto [far, farInDocument] = pointsOnALine(500);
+    overlays->mouseDownAt(start, 1, {});
+    bool even = false;
+    for (auto _ : state) {
+        overlays->mouseDraggedTo((even = !even) ? near : far);
+        overlays->updateView();
+    }
+    overlays->mouseUpAt(far, {});
+    if (view->selectedRange().length == 0)
+        state.SkipWithError("no selection");
+}
+BENCHMARK(BM_TextViewUI_DragSelectionMove100k)->Unit(benchmark::kMillisecond);
+
+// A selection set by a caller (a key move) and drawn, in a text without quotations and in one
+// with 3,000 of them: moving the caret redraws the caret, not every quotation.
+void BM_TextViewUI_SelectionChangeAmongQuotations100k(benchmark::State &state)
+{
+    VKTTextView *view = loadedTextView();
+    VKTOverlayList quotations;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto quotation = std::make_shared<VKTTextOverlay>();
+        quotation->setNaturalRange(VKTNaturalRangeMake(quint64(i) * 30, 12));
+        quotations.append(quotation);
+    }
+    view->setOverlays(quotations);
+    view->overlayView()->updateView();
+    quint64 location = 0;
+    for (auto _ : state) {
+        location = location == 40 ? 41 : 40;
+        view->setSelectedRange(VKTNaturalRangeMake(location, 0));
+        // Whatever redrawing the change scheduled.
+        QCoreApplication::processEvents();
+    }
+    view->setOverlays({});
+    view->overlayView()->updateView();
+}
+BENCHMARK(BM_TextViewUI_SelectionChangeAmongQuotations100k)
+    ->Arg(0)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
+
+// The limit beside both: the position under the pointer alone.
+void BM_TextViewUI_PositionLookup100k(benchmark::State &state)
+{
+    VKTTextWebView *web = loadedTextView()->textWebView();
+    const auto [at, inDocument] = pointsOnALine(260);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(web->naturalLocationForPoint(inDocument));
+}
+BENCHMARK(BM_TextViewUI_PositionLookup100k)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -137,5 +245,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     delete textView();
     delete plainView();
+    delete loadedTextView();
     return 0;
 }

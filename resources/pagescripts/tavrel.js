@@ -79,7 +79,34 @@
                 texts.push([Number(parent.id), Array.prototype.indexOf.call(parent.childNodes, node),
                             measured[0], measured[1]]);
         }
+        reportViewPort();
         host.post('geometrySnapshot', { generation: host.generation, layout: layout, texts: texts });
+    };
+
+    // The view port (its origin is the scroll position) and the size of the document, in
+    // document coordinates, after every scroll and resize. A report names the last scroll of
+    // the program it follows, so the program can tell a report made before its own scroll.
+    var lastScroll = 0;
+    function reportViewPort() {
+        var root = document.documentElement, body = document.body;
+        if (!root)
+            return;
+        host.post('viewPort', {
+            scroll: lastScroll,
+            x: window.scrollX, y: window.scrollY,
+            width: root.clientWidth, height: root.clientHeight,
+            documentWidth: Math.max(root.scrollWidth, body ? body.scrollWidth : 0),
+            documentHeight: Math.max(root.scrollHeight, body ? body.scrollHeight : 0)
+        });
+    }
+    window.addEventListener('scroll', reportViewPort, { passive: true });
+    window.addEventListener('resize', reportViewPort);
+
+    // The program's scroll number, x, y and whether to animate.
+    VKT.Tavrel.scrollTo = function (number, x, y, animated) {
+        lastScroll = number;
+        window.scrollTo({ left: x, top: y, behavior: animated ? 'smooth' : 'auto' });
+        reportViewPort();
     };
 
     // A command of the program for this document; one of an earlier document is dropped.
@@ -88,6 +115,8 @@
             return;
         if (name === 'measure')
             VKT.Tavrel.measure(args[0]);
+        else if (name === 'scrollTo')
+            VKT.Tavrel.scrollTo(args[0], args[1], args[2], args[3]);
     };
 
     window.WebViewProxy = {

@@ -2,10 +2,18 @@
 
 #include "Actions/VKTActionContext.h"
 #include "EditingActions/VKTAddMembersToGroupAction.h"
+#include "EditingActions/VKTCreateDocumentGroupAction.h"
+#include "EditingActions/VKTCreateMemoGroupAction.h"
+#include "EditingActions/VKTCreateNetworkGroupAction.h"
+#include "EditingActions/VKTCreateTagGroupAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTEntityNameRule.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "Platform/Foundation/Assertions.h"
@@ -29,6 +37,42 @@ VKTCreateEntityGroupAction::VKTCreateEntityGroupAction(
 }
 
 VKTCreateEntityGroupAction::~VKTCreateEntityGroupAction() = default;
+
+namespace {
+
+template<class T> QList<T *> groupMembersOfKind(const QList<VKTEntity *> &entities)
+{
+    QList<T *> typed;
+    for (VKTEntity *entity : entities)
+        if (auto *member = dynamic_cast<T *>(entity))
+            typed.append(member);
+    return typed;
+}
+
+} // namespace
+
+std::shared_ptr<VKTCreateEntityGroupAction>
+VKTCreateEntityGroupAction::actionForItemEntityType(quint64 itemEntityType, VKTProject *project,
+                                                    std::optional<QString> name,
+                                                    const QList<VKTEntity *> &members)
+{
+    switch (itemEntityType) {
+    case VKTEntityTypeDocument:
+        return std::make_shared<VKTCreateDocumentGroupAction>(
+            project, std::move(name), groupMembersOfKind<VKTDocument>(members));
+    case VKTEntityTypeMemo:
+        return std::make_shared<VKTCreateMemoGroupAction>(project, std::move(name),
+                                                          groupMembersOfKind<VKTMemo>(members));
+    case VKTEntityTypeTag:
+        return std::make_shared<VKTCreateTagGroupAction>(project, std::move(name),
+                                                         groupMembersOfKind<VKTTag>(members));
+    case VKTEntityTypeNetwork:
+        return std::make_shared<VKTCreateNetworkGroupAction>(
+            project, std::move(name), groupMembersOfKind<VKTNetwork>(members));
+    default:
+        return nullptr;
+    }
+}
 
 VKTEntityGroup *VKTCreateEntityGroupAction::entityGroup() const
 {

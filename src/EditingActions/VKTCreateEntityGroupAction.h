@@ -8,12 +8,15 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 #include <optional>
 
 namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
 } // namespace Platform
+class VKTEntity;
 class VKTEntityGroup;
 class VKTProject;
 class VKTUser;
@@ -47,6 +50,12 @@ public:
     // \a date, its name noted in the context's name map so the rest of the run sees it.
     static VKTEntityGroup *insertGroup(quint64 itemEntityType, const QString &name,
                                        const QDateTime &date, VKTUser *user, VKTProject *project);
+
+    // The create action of the group kind of \a itemEntityType (documents, memos, codes,
+    // networks) for the members of that kind among \a members; null for a kind no group holds.
+    static std::shared_ptr<VKTCreateEntityGroupAction>
+    actionForItemEntityType(quint64 itemEntityType, VKTProject *project,
+                            std::optional<QString> name, const QList<VKTEntity *> &members);
 
     quint64 itemEntityType() const { return m_itemEntityType; }
     std::optional<QString> name() const { return m_name; }

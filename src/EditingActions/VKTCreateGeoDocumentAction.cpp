@@ -6,7 +6,6 @@
 #include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTEntityNameRule.h"
-#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -18,14 +17,10 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Shell/VKTMetricsEvent.h"
 
-#include <QBuffer>
-
 using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
 namespace {
-
-constexpr qint64 couldNotLoadImageCode = 134;
 
 VKTEntityNameRule documentNameRule(VKTActionContext &context)
 {
@@ -149,22 +144,11 @@ VKTActionResultPtr VKTCreateMapSnapshotDocumentAction::performWithContext(VKTAct
         return VKTActionResult::cancelled();
     task.advance();
 
-    QByteArray png;
-    if (!m_source.image.isNull()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!m_source.image.save(&buffer, "PNG"))
-            png.clear();
-    }
-    if (png.isEmpty())
-        return VKTActionResult::failureWithError(Platform::Error::make(
-            VKTErrorDomain, couldNotLoadImageCode, Support::localized("Could not load image.")));
-    const auto store
-        = std::make_shared<VKTCreateContentHandleFromDataAction>(png, u"png"_s, u"public.png"_s);
-    const VKTActionResultPtr stored = context.performAction(store);
-    if (stored->hasNotCompleted())
-        return stored;
-    VKTContentHandle *handle = store->contentHandle();
+    const VKTNewDocumentSupport::StoredImage stored
+        = VKTNewDocumentSupport::storeImageAsPNG(context, m_source.image);
+    if (stored.result)
+        return stored.result;
+    VKTContentHandle *handle = stored.handle;
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
@@ -175,24 +159,10 @@ VKTActionResultPtr VKTCreateMapSnapshotDocumentAction::performWithContext(VKTAct
     if (name.isEmpty())
         name = Support::localized("Geo Document");
     const QDateTime date = QDateTime::currentDateTimeUtc();
-    auto *medium = VKTMedium::insertInManagedObjectContext(&projectContext);
-    medium->setName(name + u".png"_s);
-    medium->setContentHandle(handle);
-    medium->setTemporaryValue(true);
-    Support::stampCreated(*medium, date, acting.user);
-    auto *document = VKTDocument::insertInManagedObjectContext(&projectContext);
-    document->setName(name);
-    document->setNumberValue(number);
-    document->setRendererType(VKTRendererTypeImage);
-    document->setProject(project);
-    document->setMedium(medium);
+    VKTDocument *document = VKTNewDocumentSupport::insertImageDocument(project, name, number,
+                                                                       handle, date, acting.user);
     document->setLatitudeValue(m_source.latitude);
     document->setLongitudeValue(m_source.longitude);
-    Support::stampCreated(*document, date, acting.user);
-    auto *layer = VKTLayer::insertInManagedObjectContext(&projectContext);
-    layer->setName(VKTNewDocumentSupport::layerName(number));
-    layer->setDocument(document);
-    Support::stampCreated(*layer, date, acting.user);
     m_document = document;
 
     if (task.isCancelled())

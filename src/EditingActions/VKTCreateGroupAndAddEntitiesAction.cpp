@@ -3,10 +3,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Actions/VKTActionProgressTask.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
-#include "EditingActions/VKTCreateDocumentGroupAction.h"
-#include "EditingActions/VKTCreateMemoGroupAction.h"
-#include "EditingActions/VKTCreateNetworkGroupAction.h"
-#include "EditingActions/VKTCreateTagGroupAction.h"
+#include "EditingActions/VKTCreateEntityGroupAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -24,36 +21,6 @@ namespace Support = VKTProjectActionSupport;
 namespace {
 
 constexpr qint64 groupAndAddUnsupportedCode = 269;
-
-template<class T> QList<T *> entitiesOfKind(const QList<VKTEntity *> &entities)
-{
-    QList<T *> typed;
-    for (VKTEntity *entity : entities)
-        typed.append(static_cast<T *>(entity));
-    return typed;
-}
-
-// The create action of \a itemEntityType for \a members; null for a kind groups do not hold.
-std::shared_ptr<VKTCreateEntityGroupAction>
-createActionFor(quint64 itemEntityType, VKTProject *project, const QList<VKTEntity *> &members)
-{
-    switch (itemEntityType) {
-    case VKTEntityTypeDocument:
-        return std::make_shared<VKTCreateDocumentGroupAction>(project, std::nullopt,
-                                                              entitiesOfKind<VKTDocument>(members));
-    case VKTEntityTypeMemo:
-        return std::make_shared<VKTCreateMemoGroupAction>(project, std::nullopt,
-                                                          entitiesOfKind<VKTMemo>(members));
-    case VKTEntityTypeTag:
-        return std::make_shared<VKTCreateTagGroupAction>(project, std::nullopt,
-                                                         entitiesOfKind<VKTTag>(members));
-    case VKTEntityTypeNetwork:
-        return std::make_shared<VKTCreateNetworkGroupAction>(project, std::nullopt,
-                                                             entitiesOfKind<VKTNetwork>(members));
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace
 
@@ -106,7 +73,8 @@ VKTActionResultPtr VKTCreateGroupAndAddEntitiesAction::performWithContext(VKTAct
     if (!project)
         return VKTActionResult::failureWithError(error);
     // A kind groups do not hold comes from stored data or a drop: a failure, not an abort.
-    const auto create = createActionFor(itemEntityType, project, entities);
+    const auto create = VKTCreateEntityGroupAction::actionForItemEntityType(itemEntityType, project,
+                                                                            std::nullopt, entities);
     if (!create) {
         return VKTActionResult::failureWithError(
             Platform::Error::make(VKTErrorDomain, groupAndAddUnsupportedCode,

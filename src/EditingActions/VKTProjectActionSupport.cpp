@@ -21,6 +21,10 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
 namespace Store = Platform::ObjectStoreConvenience;
 
 namespace VKTProjectActionSupport {
@@ -143,6 +147,22 @@ std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,
         return VKTActionResult::cancelled();
     task.advance();
     return std::nullopt;
+}
+
+QString filledFormat(const QString &format, const QStringList &values)
+{
+    static const QRegularExpression placeholder(u"%(@|d|u|ld|lu|li|lld|llu)"_s);
+    QString out;
+    qsizetype from = 0;
+    qsizetype next = 0;
+    for (auto match = placeholder.globalMatch(format); match.hasNext() && next < values.size();) {
+        const QRegularExpressionMatch found = match.next();
+        out += QStringView(format).mid(from, found.capturedStart() - from);
+        out += values.at(next++);
+        from = found.capturedEnd();
+    }
+    out += QStringView(format).mid(from);
+    return out;
 }
 
 VKTActionResultPtr validateGivenName(std::optional<QString> &name, const VKTEntityNameRule &rule)

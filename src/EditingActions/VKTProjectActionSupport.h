@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -40,6 +41,11 @@ namespace VKTProjectActionSupport {
 
 // \a english looked up in the application's string tables, itself when they have no entry.
 QString localized(const char *english);
+
+// \a format with its placeholders (%@, %d, %u, %ld, %lu, %li, %lld, %llu) filled in order by
+// \a values, in one pass: a value that holds a placeholder is left as it is. Placeholders
+// beyond the values stay.
+QString filledFormat(const QString &format, const QStringList &values);
 
 // The calling thread's progress monitor; null when the thread has none.
 VKTProgressMonitor *currentMonitor();
@@ -161,6 +167,38 @@ VKTActionResultPtr finishOutput(Platform::WeakRef<T> &output, bool successfully,
     if (!found)
         return VKTActionResult::failureWithError(error);
     output = found;
+    return VKTActionResult::unchanged();
+}
+
+// The outputs of a list held weakly that are still alive, in their order.
+template<class T> QList<T *> liveOutputs(const QList<Platform::WeakRef<T>> &outputs)
+{
+    QList<T *> live;
+    for (const Platform::WeakRef<T> &output : outputs) {
+        if (T *object = output.get())
+            live.append(object);
+    }
+    return live;
+}
+
+// Finishing a list of outputs held weakly, as finishOutput does one: the same objects of
+// \a context in their order, or none when the run did not complete (Unchanged either way);
+// Failure with the lookup error, the list empty, when one is missing there.
+template<class T>
+VKTActionResultPtr finishOutputs(QList<Platform::WeakRef<T>> &outputs, bool successfully,
+                                 Platform::ManagedObjectContext &context)
+{
+    const QList<T *> made = liveOutputs(outputs);
+    outputs.clear();
+    if (!successfully)
+        return VKTActionResult::unchanged();
+    Platform::Error error;
+    const auto found = objectsInContext(QList<Platform::ManagedObject *>(made.begin(), made.end()),
+                                        context, &error);
+    if (!found)
+        return VKTActionResult::failureWithError(error);
+    for (Platform::ManagedObject *object : *found)
+        outputs.append(dynamic_cast<T *>(object));
     return VKTActionResult::unchanged();
 }
 

@@ -43,7 +43,11 @@ QImage screenshot(Platform::View *view)
 
 QByteArray screenshotPNGData(Platform::View *view)
 {
-    const QImage image = screenshot(view);
+    return PNGDataForImage(screenshot(view));
+}
+
+QByteArray PNGDataForImage(const QImage &image)
+{
     if (image.isNull())
         return {};
     QByteArray data;

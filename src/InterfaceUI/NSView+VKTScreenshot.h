@@ -17,4 +17,6 @@ bool screenshotSizeAllowed(quint64 width, quint64 height);
 QImage screenshot(Platform::View *view);
 // The screenshot as PNG, or empty.
 QByteArray screenshotPNGData(Platform::View *view);
+// \a image as PNG, or empty for a null image (a picture composed from screenshots).
+QByteArray PNGDataForImage(const QImage &image);
 } // namespace VKTScreenshot

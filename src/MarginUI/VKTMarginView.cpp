@@ -1022,7 +1022,10 @@ void VKTMarginView::framePass()
     }
 
     // The bars are already in ascending zOrder: the content view shows exactly them, in order.
-    if (m_placedBars != placed) {
+    // Compared element by element: QList's own comparison hands memcmp a null pointer when one
+    // of two empty lists never allocated.
+    if (m_placedBars.size() != placed.size()
+        || !std::equal(m_placedBars.cbegin(), m_placedBars.cend(), placed.cbegin())) {
         const QSet<Platform::View *> keep(placed.begin(), placed.end());
         for (Platform::View *view : std::as_const(m_placedBars))
             if (!keep.contains(view))

@@ -7,6 +7,7 @@
 #include "Areas/VKTTabArea.h"
 #include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/VKTWindowFrame.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -282,7 +283,12 @@ void VKTProjectWindowController::buildDefaultTree()
     m_rightArea->setAreaIdentifier(u"Right"_s);
     m_rightArea->setVertical(false);
     m_rightArea->setForceCollapsible(true);
-    m_inspectorArea = new VKTPlaceholderArea(tr("Inspector"), tr("Inspector"));
+    // The inspector follows the window's selection; it needs the project controller, which a
+    // window made without one (none to inspect) lacks.
+    if (const std::shared_ptr<VKTProjectController> controller = projectController())
+        m_inspectorArea = new VKTAttributesInspectorArea(controller.get());
+    else
+        m_inspectorArea = new VKTPlaceholderArea(tr("Inspector"), tr("Inspector"));
     m_rightArea->setAreas({ m_inspectorArea });
 
     m_mainArea->setAreas({ m_leftArea, m_primaryArea, m_rightArea });

@@ -64,7 +64,7 @@ VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
         }
         if (!valid || text.xs.isEmpty() || text.lines.isEmpty())
             continue;
-        const QPair key(text.elementID, text.textNodeIndex);
+        const QPair<qint64, qint64> key(text.elementID, text.textNodeIndex);
         if (index.m_indexByNode.contains(key))
             continue;
         index.m_indexByNode.insert(key, index.m_texts.size());
@@ -75,7 +75,7 @@ VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
 
 qsizetype VKTGeometryIndex::entryIndex(qint64 elementID, qint64 textNodeIndex) const
 {
-    return m_indexByNode.value(QPair(elementID, textNodeIndex), -1);
+    return m_indexByNode.value(QPair<qint64, qint64>(elementID, textNodeIndex), -1);
 }
 
 qsizetype VKTGeometryIndex::lineOfOffset(const TextEntry &text, qint64 offset)

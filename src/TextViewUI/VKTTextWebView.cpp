@@ -246,6 +246,7 @@ void VKTTextWebView::loadWithTable(const QString &html, const QUrl &baseURL,
     VKTAssertWebViewMainThread();
     m_lookupTable = std::move(table);
     m_loadingOfficialContent = true;
+    forgetViewPort();
     if (std::exchange(m_rendererEnded, false) && m_enabled) {
         delete m_disabledOverlayView.data();
         m_disabledOverlayView = nullptr;
@@ -292,9 +293,8 @@ void VKTTextWebView::didFinishLoadAndInjectedJavaScript()
 void VKTTextWebView::postProcessCompletedLoad()
 {
     m_textWebViewLoadFailureBlock = nullptr;
+    // The document's frame is announced with the measurement of its layout.
     requestMeasurement();
-    if (m_delegate)
-        m_delegate->didChangeDocumentFrame(this, Platform::Rect(QRectF(rect())));
     if (Completion completion = std::exchange(m_textWebViewLoadCompletionBlock, nullptr))
         completion();
 }
@@ -307,7 +307,8 @@ void VKTTextWebView::postProcessFailedLoad()
 }
 
 void VKTTextWebView::loadRequestInMainFrame(const QUrl &fileURL, Completion completion,
-                                            Failure failure)
+                                            Failure failure,
+                                            std::shared_ptr<VKTTextLookupTable> table)
 {
     VKTAssertWebViewMainThread();
     QFile file(fileURL.isLocalFile() ? fileURL.toLocalFile() : QString());
@@ -324,7 +325,11 @@ void VKTTextWebView::loadRequestInMainFrame(const QUrl &fileURL, Completion comp
     }
     const QString html = QString::fromUtf8(file.readAll());
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(file.fileName()).absolutePath());
-    loadHTMLStringInMainFrame(html, folder, std::move(completion), std::move(failure));
+    if (table)
+        loadHTMLStringInMainFrameWithLookupTable(html, folder, std::move(table),
+                                                 std::move(completion), std::move(failure));
+    else
+        loadHTMLStringInMainFrame(html, folder, std::move(completion), std::move(failure));
 }
 
 void VKTTextWebView::clearContent()
@@ -376,6 +381,8 @@ void VKTTextWebView::pageDidReport(const QString &name, const QJsonValue &value)
 {
     if (name == "geometrySnapshot"_L1)
         takeGeometrySnapshot(value.toObject());
+    else if (name == "viewPort"_L1)
+        takeViewPortReport(value.toObject());
     else if (name == "webViewDidApplyTransformation"_L1)
         webViewDidApplyTransformation(value);
     else if (name == "webViewCollectedUnsupportedElementTags"_L1)

@@ -83,9 +83,11 @@ public:
     void loadHTMLStringInMainFrameWithLookupTable(const QString &html, const QUrl &baseURL,
                                                   std::shared_ptr<VKTTextLookupTable> table,
                                                   Completion completion, Failure failure);
-    // A local file read as UTF-8 markup, its folder the base of its images; a file that cannot
-    // be read fails the load with the error ("Failed to load the request: %1").
-    void loadRequestInMainFrame(const QUrl &fileURL, Completion completion, Failure failure);
+    // A local file read as UTF-8 markup, its folder the base of its images, with \a table or,
+    // without one, the table built from the page; a file that cannot be read fails the load
+    // with the error ("Failed to load the request: %1").
+    void loadRequestInMainFrame(const QUrl &fileURL, Completion completion, Failure failure,
+                                std::shared_ptr<VKTTextLookupTable> table = nullptr);
     void clearContent();
 
     // The page's callbacks ("Native").
@@ -145,6 +147,26 @@ public:
 
     // Page zoom: the text size multiplier. The layout is measured again.
     void setTextSizeMultiplier(double multiplier);
+    double textSizeMultiplier() const { return zoomFactor(); }
+
+    // Scrolling. The page scrolls itself; the view keeps the page's view port (its origin is the
+    // scroll position) and the document's size as the page last reported them, in document
+    // coordinates (CSS pixels, the coordinates of the geometry), and applies its own scrolls at
+    // once. A new load starts at the top of a document of no size until its page reports.
+    Platform::Rect viewPortBounds() const { return m_viewPortBounds; }
+    Platform::Rect documentBounds() const { return m_documentBounds; }
+    // Scrolls the view port's origin to \a point, kept inside the document (by the page alone
+    // until it has reported the document's size). While a page loads there is none to scroll.
+    void scrollToPoint(const Platform::Point &point, bool animated = false);
+    // The least scroll that shows \a rect, or its top-left part where it is larger than the view
+    // port.
+    void scrollRectToVisible(const Platform::Rect &rect);
+    // Scrolls \a rect into the centre of the view port, the view port staying in the document.
+    void scrollRectToVisibleCenteredOn(const Platform::Rect &rect, bool animated);
+    // A report of the page's view port and document size. The position of a report the page
+    // made before the view's latest scroll is not taken (the scroll's own position stands);
+    // values that are not finite or negative sizes make the report malformed (ignored).
+    void takeViewPortReport(const QJsonObject &report);
 
     // Geometry. The page measures its layout after each load, resize and zoom (the layout
     // generation counts these); until the measurement of the current layout has arrived there
@@ -168,6 +190,9 @@ public:
     std::optional<VKTTextLocatorGeometry> geometryForNaturalLocation(quint64 naturalLocation);
     std::optional<QList<Platform::Rect>> selectionRectsForNaturalRange(VKTNaturalRange range,
                                                                        quint64 affinity);
+    // The target of the link whose text lies under \a point (document coordinates), or an
+    // empty URL.
+    QUrl linkURLAtPoint(const Platform::Point &point);
     QString textForHTMLRange(VKTHTMLRange range);
     QString textForNaturalRange(VKTNaturalRange range);
     void resetGeometries();
@@ -184,6 +209,8 @@ public:
 Q_SIGNALS:
     // A new measurement of the page's layout has arrived.
     void geometryDidChange();
+    // The text size multiplier (the page zoom) changed.
+    void textSizeMultiplierDidChange();
     // A context-menu item was chosen: its action.
     void contextMenuActionTriggered(const QString &action);
 
@@ -204,6 +231,8 @@ protected:
     void pageDidReport(const QString &name, const QJsonValue &value) override;
 
 private:
+    // A new load: the view port of the page before is forgotten.
+    void forgetViewPort();
     void setUp();
     void loadWithTable(const QString &html, const QUrl &baseURL,
                        std::shared_ptr<VKTTextLookupTable> table, Completion completion,
@@ -230,6 +259,13 @@ private:
     std::unique_ptr<VKTHTMLRangeToTextLocatorGeometryMap> m_geometriesForRanges;
     QHash<double, int> m_signBitsByEqualDeltas;
     double m_firstXForMoveUpOrDown = 0;
+    Platform::Rect m_viewPortBounds;
+    Platform::Rect m_documentBounds;
+    // The number of the view's latest scroll; the page names the one its report follows. Each
+    // page counts from 0 again.
+    quint64 m_scrollNumber = 0;
+    // Whether the page of the current load has reported its view port (its size is known).
+    bool m_viewPortReported = false;
     quint64 m_layoutGeneration = 0;
 
     QPointer<QWidget> m_disabledOverlayView;

@@ -1,6 +1,7 @@
 // The text locators of the text web view: positions and rectangles from the page's measured
 // layout, the line of a position and vertical moves that keep their column.
 
+#include "InterfaceUI/NSView+VKTCenteredScroll.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/DOM/Range.h"
@@ -14,6 +15,9 @@
 #include "TextViewUI/TextViewUILogging.h"
 #include "TextViewUI/VKTTextWebView.h"
 
+#include <QJsonArray>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -102,6 +106,95 @@ void VKTTextWebView::setTextSizeMultiplier(double multiplier)
     VKTAssertWebViewMainThread();
     setZoomFactor(multiplier);
     requestMeasurement();
+    Q_EMIT textSizeMultiplierDidChange();
+}
+
+void VKTTextWebView::scrollToPoint(const Platform::Point &point, bool animated)
+{
+    VKTAssertWebViewMainThread();
+    // A command sent now would reach the page being replaced, or none, and the reports of the
+    // new page would never name it.
+    if (m_loadingOfficialContent)
+        return;
+    const double unknown = std::numeric_limits<double>::max();
+    const double maxX = m_viewPortReported
+        ? std::max(0.0, m_documentBounds.width() - m_viewPortBounds.width())
+        : unknown;
+    const double maxY = m_viewPortReported
+        ? std::max(0.0, m_documentBounds.height() - m_viewPortBounds.height())
+        : unknown;
+    const auto clamp = [](double value, double highest) {
+        return std::isfinite(value) ? std::clamp(value, 0.0, highest) : 0.0;
+    };
+    const Platform::Point origin(clamp(point.x, maxX), clamp(point.y, maxY));
+    ++m_scrollNumber;
+    runScript(u"window.VKT && VKT.Tavrel.command(%1, 'scrollTo', %2); ''"_s.arg(loadGeneration())
+                  .arg(Platform::WebView::scriptValue(
+                      QJsonArray { double(m_scrollNumber), origin.x, origin.y, animated })));
+    if (origin == m_viewPortBounds.origin)
+        return;
+    m_viewPortBounds.origin = origin;
+    if (m_delegate)
+        m_delegate->didChangeViewPortBounds(this, m_viewPortBounds);
+}
+
+void VKTTextWebView::forgetViewPort()
+{
+    // The new page starts at its top and numbers its scrolls from 0.
+    m_scrollNumber = 0;
+    m_viewPortReported = false;
+    m_viewPortBounds.origin = Platform::Point(0, 0);
+    m_documentBounds = Rect();
+}
+
+void VKTTextWebView::scrollRectToVisible(const Platform::Rect &rect)
+{
+    const Rect visible = m_viewPortBounds;
+    const auto axis = [](double start, double extent, double shownStart, double shownExtent) {
+        if (start < shownStart || extent > shownExtent)
+            return start;
+        if (start + extent > shownStart + shownExtent)
+            return start + extent - shownExtent;
+        return shownStart;
+    };
+    scrollToPoint(
+        Platform::Point(axis(rect.origin.x, rect.width(), visible.origin.x, visible.width()),
+                        axis(rect.origin.y, rect.height(), visible.origin.y, visible.height())));
+}
+
+void VKTTextWebView::scrollRectToVisibleCenteredOn(const Platform::Rect &rect, bool animated)
+{
+    if (const std::optional<Platform::Point> origin = VKTCenteredScroll::centeredScrollOrigin(
+            m_viewPortBounds, m_documentBounds, rect.standardized()))
+        scrollToPoint(*origin, animated);
+}
+
+void VKTTextWebView::takeViewPortReport(const QJsonObject &report)
+{
+    const auto number = [&](const char *key) { return report.value(QLatin1StringView(key)); };
+    const double values[] = { number("x").toDouble(NAN),
+                              number("y").toDouble(NAN),
+                              number("width").toDouble(NAN),
+                              number("height").toDouble(NAN),
+                              number("documentWidth").toDouble(NAN),
+                              number("documentHeight").toDouble(NAN) };
+    for (size_t i = 0; i < std::size(values); ++i) {
+        if (!std::isfinite(values[i]) || (i >= 2 && values[i] < 0)) {
+            TAVREL_LOG(lcTextViewUI, Debug) << "dropped a malformed view-port report";
+            return;
+        }
+    }
+    m_documentBounds = Rect(0, 0, values[4], values[5]);
+    m_viewPortReported = true;
+    Rect viewPort(values[0], values[1], values[2], values[3]);
+    // A report the page made before the latest scroll of the program keeps that scroll.
+    if (quint64(std::max(0.0, number("scroll").toDouble())) < m_scrollNumber)
+        viewPort.origin = m_viewPortBounds.origin;
+    if (viewPort == m_viewPortBounds)
+        return;
+    m_viewPortBounds = viewPort;
+    if (m_delegate)
+        m_delegate->didChangeViewPortBounds(this, m_viewPortBounds);
 }
 
 bool VKTTextWebView::hasCurrentGeometry() const
@@ -121,6 +214,9 @@ void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
     m_geometryIndex = std::move(index);
     resetGeometries();
     Q_EMIT geometryDidChange();
+    // The layout has been measured: the document's frame is known again.
+    if (m_delegate)
+        m_delegate->didChangeDocumentFrame(this, m_documentBounds);
 }
 
 void VKTTextWebView::resetGeometries()
@@ -473,4 +569,34 @@ quint64 VKTTextWebView::naturalLocationAbove(bool up, quint64 location, quint64 
             return tie && s != 0 ? p : p + 1;
         return tie && s == 0 ? p : p - 1;
     }
+}
+
+QUrl VKTTextWebView::linkURLAtPoint(const Platform::Point &point)
+{
+    VKTAssertWebViewMainThread();
+    if (!hasCurrentGeometry() || !nativeDocument())
+        return {};
+    VKTEncodedDOMRange at = m_geometryIndex->rangeForPoint(point);
+    if (at.startElementID == VKTNoElementID)
+        return {};
+    // The nearest position is under the point only when a code unit beside it covers it.
+    bool covered = false;
+    for (const qint64 start : { at.startOffset - 1, at.startOffset }) {
+        if (start < 0)
+            continue;
+        VKTEncodedDOMRange unit = at;
+        unit.startOffset = start;
+        unit.endOffset = start + 1;
+        for (const Rect &rect : m_geometryIndex->rectsForRange(unit))
+            covered = covered || rect.contains(point);
+    }
+    if (!covered)
+        return {};
+    Platform::DOM::Element *element
+        = nativeDocument()->document().getElementById(QString::number(at.startElementID));
+    for (; element; element = element->parentElement()) {
+        if (element->hasHTMLName(u"a") && element->hasAttribute(u"href"_s))
+            return QUrl(element->attribute(u"href"_s));
+    }
+    return {};
 }

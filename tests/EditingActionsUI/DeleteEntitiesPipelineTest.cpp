@@ -85,6 +85,19 @@ protected:
             owner->setQueryTerm(VKTQueryTerm::termWithUnionOfSubTerms(leaves, c));
         });
     }
+    // \a document's medium is the last of \a versions media, each the successor of the one before.
+    void giveMediumVersions(VKTDocument *document, int versions)
+    {
+        stored([&](Platform::ManagedObjectContext *c) {
+            VKTMedium *earlier = nullptr;
+            for (int i = 0; i < versions; ++i) {
+                auto *medium = VKTMedium::insertInManagedObjectContext(c);
+                medium->setPredecessor(earlier);
+                earlier = medium;
+            }
+            document->setMedium(earlier);
+        });
+    }
     // The tombstones' entity types in the order they were written.
     QList<quint64> tombstones() const
     {
@@ -149,6 +162,79 @@ TEST_F(Deletes, FiveCodesOfASmartCodeAreNotNamed)
     ASSERT_TRUE(result->isFailure());
     EXPECT_EQ(result->error().localizedDescription(), u"Unable to delete codes"_s);
 }
+
+// Codes in stored queries: the description by how many are refused, the advice by what uses
+// them.
+struct QueryUseCase
+{
+    const char *name;
+    bool smartCode;
+    bool smartGroup;
+    qsizetype blocked; // how many of codes 0 and 1 the queries hold
+    QString description;
+    QString suggestion;
+};
+
+class QueryUse : public Deletes, public ::testing::WithParamInterface<QueryUseCase>
+{
+};
+
+TEST_P(QueryUse, NamesTheCodesAndWhatUsesThem)
+{
+    const QueryUseCase &row = GetParam();
+    VKTEntityGroup *smartGroup = group(u"Strong"_s, VKTEntityTypeDocument);
+    const QList<VKTTag *> used = QList { codes[0], codes[1] }.first(row.blocked);
+    if (row.smartCode)
+        useInSmartCode(codes[2], used);
+    if (row.smartGroup) {
+        stored([&](Platform::ManagedObjectContext *c) {
+            QList<VKTQueryTerm *> leaves;
+            for (VKTTag *tag : used)
+                leaves.append(VKTQueryTerm::identityTermForTag(tag, c));
+            smartGroup->setQueryTerm(VKTQueryTerm::termWithUnionOfSubTerms(leaves, c));
+        });
+    }
+    QList<VKTTag *> doomed = used;
+    if (!row.smartCode)
+        doomed.append(codes[2]);
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTDeleteTagsAction>(doomed));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 12));
+    const QString description = result->error().localizedDescription();
+    // The names come in no defined order.
+    EXPECT_TRUE(description == row.description
+                || description
+                    == QString(row.description)
+                           .replace(u"\u201CAnger\u201D, \u201CJoy\u201D"_s,
+                                    u"\u201CJoy\u201D, \u201CAnger\u201D"_s))
+        << description.toStdString();
+    EXPECT_EQ(result->error().localizedRecoverySuggestion(), row.suggestion);
+    EXPECT_EQ(count(VKTTag::entityName()), 3);
+    EXPECT_TRUE(tombstones().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueryUse,
+    ::testing::Values(
+        QueryUseCase {
+            "OneInASmartGroup", false, true, 1, u"Unable to delete code \"Anger\""_s,
+            u"Please remove the following smart groups to be able to delete the code(s):\n"
+            u"Code is used in the following smart groups: \u201CStrong\u201D"_s },
+        QueryUseCase {
+            "TwoInASmartGroup", false, true, 2,
+            u"Unable to delete codes \u201CAnger\u201D, \u201CJoy\u201D"_s,
+            u"Please remove the following smart groups to be able to delete the code(s):\n"
+            u"Code is used in the following smart groups: \u201CStrong\u201D"_s },
+        QueryUseCase {
+            "TwoInBoth", true, true, 2,
+            u"Unable to delete codes \u201CAnger\u201D, \u201CJoy\u201D"_s,
+            u"Please remove the following smart codes to be able to delete the code(s):\n"
+            u"Code is used in the following smart codes: \u201CCalm\u201D\n"
+            u"Please remove the following smart groups to be able to delete the code(s):\n"
+            u"Code is used in the following smart groups: \u201CStrong\u201D"_s }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Deletes, AQueryTreeThatLoopsIsWalkedOnce)
 {
@@ -360,15 +446,7 @@ TEST_F(Deletes, ADocumentTakesItsTranscriptFirstAndASharedMediumStays)
 
 TEST_F(Deletes, TheLastDocumentOfAMediumTakesItsEarlierVersions)
 {
-    stored([&](Platform::ManagedObjectContext *c) {
-        VKTMedium *earlier = nullptr;
-        for (int i = 0; i < 3; ++i) {
-            auto *medium = VKTMedium::insertInManagedObjectContext(c);
-            medium->setPredecessor(earlier);
-            earlier = medium;
-        }
-        documents[0]->setMedium(earlier);
-    });
+    giveMediumVersions(documents[0], 3);
 
     ASSERT_TRUE(
         perform(std::make_shared<VKTDeleteDocumentsAction>(QList { documents[0] }))->isSuccess());
@@ -380,14 +458,8 @@ TEST_F(Deletes, TheLastDocumentOfAMediumTakesItsEarlierVersions)
 
 TEST_F(Deletes, UndoOfADocumentBringsBackItsMediaAndTranscript)
 {
+    giveMediumVersions(documents[0], 3);
     stored([&](Platform::ManagedObjectContext *c) {
-        VKTMedium *earlier = nullptr;
-        for (int i = 0; i < 3; ++i) {
-            auto *medium = VKTMedium::insertInManagedObjectContext(c);
-            medium->setPredecessor(earlier);
-            earlier = medium;
-        }
-        documents[0]->setMedium(earlier);
         auto *transcript = VKTSynchroList::insertInManagedObjectContext(c);
         transcript->setProject(project());
         documents[0]->mutableSetValueForKey(u"synchroLists"_s).add(transcript);

@@ -284,8 +284,9 @@ TEST_P(FormalType, SetsTheFlagsOrRefusesTheValue)
     EXPECT_EQ(result->isFailure(), !row.accepted);
     EXPECT_EQ(r->symmetricValue(), row.symmetricAfter);
     EXPECT_EQ(r->transitiveValue(), row.transitiveAfter);
-    if (!row.accepted)
+    if (!row.accepted) {
         EXPECT_EQ(r->modificationDate(), longAgo());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,10 @@
 
 #include "ProjectWindowFixture.h"
 
+#include "Inspectors/Selection/NSResponder+VKTSelection.h"
+#include "InspectorsUI/VKTAttributesInspectorArea.h"
+#include "InspectorsUI/VKTInspector.h"
+#include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -550,4 +554,34 @@ TEST_F(ProjectWindow, TheLayoutComesBackThroughTheProjectsSavedState)
     EXPECT_EQ(next->stateDataForRestoration()->value(u"PrimaryArea"_s).toMap(), expected);
     EXPECT_EQ(next->allDocumentEditorAreas().size(), 1);
     reopened->setWindowControllers({});
+}
+
+TEST_F(ProjectWindow, TheInspectorColumnShowsWhatTheWindowSelects)
+{
+    auto *inspector = qobject_cast<VKTAttributesInspectorArea *>(controller->inspectorArea());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->projectController().get(), project.get());
+    VKTDocument *selected = document(u"Interview"_s);
+    controller->showWindow(nullptr);
+    VKTSelection::setActiveSelection(controller->window(), VKTSelectionList { selected });
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return !inspector->inspectedObjects().isEmpty(); }));
+    EXPECT_EQ(inspector->inspectedObjects(), VKTSelectionList { selected });
+    EXPECT_FALSE(inspector->visibleInspectors().isEmpty());
+
+    // Opening editors as a user does: the column follows the editor in front.
+    VKTSelection::setActiveSelection(controller->window(), VKTSelectionList {});
+    VKTDocument *alpha = document(u"Alpha"_s);
+    VKTDocument *beta = document(u"Beta"_s);
+    auto *alphaEditor = qobject_cast<VKTArea *>(controller->openDocument(alpha));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return inspector->inspectedObjects() == VKTSelectionList { alpha }; }));
+    controller->openDocument(beta);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return inspector->inspectedObjects() == VKTSelectionList { beta }; }));
+    controller->selectActiveArea(alphaEditor);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return inspector->inspectedObjects() == VKTSelectionList { alpha }; }));
+    EXPECT_FALSE(inspector->visibleInspectors().isEmpty());
+    EXPECT_TRUE(inspector->placeholderView()->isHidden());
 }

@@ -47,7 +47,9 @@ void registerKeys()
         { u"lineStyleAsString"_s, &lineStyleAsString },
         { u"layoutDirectionAsString"_s, &layoutDirectionAsString },
     };
-    for (const auto &[key, getter] : keys) {
+    for (const auto &entry : keys) {
+        const QString &key = entry.first;
+        const Getter getter = entry.second;
         VKTPresentationKeys::registerKey(
             VKTEntityTypeRelation, key,
             [getter](const VKTEntity &entity) -> QVariant {

@@ -101,8 +101,10 @@ void VKTLinkMap::noteInsertedLink(const VKTLink &link)
     const Platform::ObjectID target = link.toOneObjectID(targetKey);
     if (source.isNull() || target.isNull())
         return;
-    // Read the source's stored links first, so that they are not taken for all it has.
-    ensureLookedUp(source);
+    // A source not read yet needs no note: reading it lays the context's pending links over
+    // the stored ones, this one among them. So noting many links costs no fetch each.
+    if (m_lookedUp && !m_lookedUp->contains(source))
+        return;
     QList<Platform::ObjectID> &links = m_linksBySource[source][target];
     if (!links.contains(link.objectID())) {
         links.append(link.objectID());

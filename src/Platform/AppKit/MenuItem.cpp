@@ -1,8 +1,11 @@
 #include "Platform/AppKit/MenuItem.h"
 
+#include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/Foundation/Assertions.h"
+
+#include <QSet>
 
 namespace Platform {
 
@@ -144,6 +147,27 @@ void MenuItem::updateShortcut()
     setShortcut(sequence);
     if (!sequence.isEmpty())
         UserInterfaceValidation::shared().addAction(this);
+}
+
+// Depth first through the main menu's items and their submenus; a menu met twice (a submenu
+// shared by two items) is walked once.
+static bool menuTreeContains(const Menu *menu, const MenuItem *item, QSet<const Menu *> &seen)
+{
+    if (!menu || seen.contains(menu))
+        return false;
+    seen.insert(menu);
+    const QList<MenuItem *> items = menu->items();
+    for (const MenuItem *candidate : items) {
+        if (candidate == item || menuTreeContains(candidate->submenu(), item, seen))
+            return true;
+    }
+    return false;
+}
+
+bool MenuItem::isInMainMenu() const
+{
+    QSet<const Menu *> seen;
+    return menuTreeContains(MainMenu::menu(), this, seen);
 }
 
 Menu *MenuItem::submenu() const

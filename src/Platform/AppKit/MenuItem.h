@@ -73,6 +73,11 @@ public:
     Menu *submenu() const;
     void setSubmenu(Menu *submenu);
 
+    // Whether the item belongs to the main menu's tree: walking from a menu the item is in up
+    // through the items that hold each menu as their submenu reaches MainMenu::menu(). False for
+    // a context menu's item and for an item in no menu.
+    bool isInMainMenu() const;
+
     bool isBlockItem() const { return bool(m_block); }
 
     // The Qt shortcut of a key equivalent; empty for an empty or unknown one.

@@ -282,6 +282,28 @@ Responder *Window::firstResponder() const
     return const_cast<Window *>(this);
 }
 
+static void collectKeyViews(QWidget *parent, QList<QWidget *> &views)
+{
+    const QObjectList children = parent->children();
+    for (QObject *child : children) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow() || widget->isHidden())
+            continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled())
+            views.append(widget);
+        // A widget's focus proxy takes the focus for it; its children still take their own turn.
+        collectKeyViews(widget, views);
+    }
+}
+
+void Window::recalculateKeyViewLoop()
+{
+    QList<QWidget *> views;
+    collectKeyViews(this, views);
+    for (qsizetype i = 1; i < views.size(); ++i)
+        QWidget::setTabOrder(views.at(i - 1), views.at(i));
+}
+
 bool Window::makeFirstResponder(Responder *responder)
 {
     Responder *current = firstResponder();

@@ -137,6 +137,9 @@ public:
     // Asks the current first responder to resign and \a responder to become it; null makes the
     // window itself first responder. False when either refused.
     bool makeFirstResponder(Responder *responder);
+    // Rebuilds the tab order over the widgets that take the focus by Tab and are visible, in
+    // stacking order: depth first through the content, each parent's children first to last.
+    void recalculateKeyViewLoop();
 
     WindowLevel level() const { return m_level; }
     // Normal and floating keep the window shown; the overlay level changes the window's type,

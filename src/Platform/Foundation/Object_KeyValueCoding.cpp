@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Object.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/KeyPathReaders.h"
 #include "Platform/Foundation/MutableArrayProxy.h"
 #include "Platform/Foundation/MutableSetProxy.h"
 #include "Platform/Foundation/Object_p.h"
@@ -122,6 +123,10 @@ static QVariant valueAtKeyPath(const QVariant &value, const QString &keyPath)
 QVariant Object::valueForKeyPath(const QString &keyPath) const
 {
     const auto [key, rest] = splitKeyPath(keyPath);
+    if (!rest.isEmpty()) {
+        if (const PathKeyReader *reader = pathKeyReader(*this, key))
+            return reader->read(*this, rest);
+    }
     QVariant value = valueForKey(key);
     if (rest.isEmpty())
         return value;

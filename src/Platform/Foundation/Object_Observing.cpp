@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Object.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/KeyPathReaders.h"
 #include "Platform/Foundation/KeyValueObserver.h"
 #include "Platform/Foundation/Object_p.h"
 
@@ -95,8 +96,19 @@ void PathWatch::attach(Chain &chain)
         }
         chain.removeLast();
     }
-    if (!m_rest.isEmpty())
+    if (!m_rest.isEmpty()) {
+        // An object that answers the whole path itself names what the path depends on: that is
+        // watched in place of the steps below this key.
+        if (const PathKeyReader *reader = pathKeyReader(*m_object, m_key)) {
+            m_answeredByObject = true;
+            auto dependency = std::make_shared<PathWatch>(
+                m_object, reader->observedAs + u'.' + m_rest, self, Role::Dependency);
+            m_dependencies.push_back(dependency);
+            dependency->attach(chain);
+            return;
+        }
         rebuildChildren();
+    }
 }
 
 void PathWatch::detachChildren()
@@ -132,7 +144,7 @@ void PathWatch::detach()
 void PathWatch::rebuildChildren()
 {
     detachChildren();
-    if (!m_object || !m_active)
+    if (!m_object || !m_active || m_answeredByObject)
         return;
     const QVariant value = m_object->valueForKey(m_key);
     auto self = std::static_pointer_cast<PathWatch>(shared_from_this());

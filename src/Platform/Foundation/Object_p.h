@@ -95,6 +95,7 @@ private:
     Role m_role;
     bool m_active = false;
     bool m_childrenFromCollection = false;
+    bool m_answeredByObject = false; // the object answers m_key.m_rest itself
     int m_outstanding = 0; // wills forwarded whose dids are not yet forwarded
     std::vector<std::shared_ptr<PathWatch>> m_dependencies;
     std::vector<std::shared_ptr<PathWatch>> m_children;

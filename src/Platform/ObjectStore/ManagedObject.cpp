@@ -175,18 +175,55 @@ struct ValidatorRegistry
         }
         return *found;
     }
+
+    // The validators of \a objectClass for the properties of \a entity by position (its
+    // attributes, then its relationships; an empty function where a property has none), or
+    // null when the class has none at all; call locked.
+    std::shared_ptr<const std::vector<ManagedObject::KeyValidator>>
+    propertyValidatorsFor(const ObjectClass &objectClass, const EntityDescription &entity)
+    {
+        const std::shared_ptr<const Validators> all = validatorsFor(objectClass);
+        if (all->isEmpty())
+            return nullptr;
+        auto table = std::make_shared<std::vector<ManagedObject::KeyValidator>>();
+        table->reserve(entity.attributes().size() + entity.relationships().size());
+        for (const AttributeDescription &attribute : entity.attributes())
+            table->push_back(all->value(attribute.name()));
+        for (const RelationshipDescription &relationship : entity.relationships())
+            table->push_back(all->value(relationship.name()));
+        return table;
+    }
+    // Advanced by each registration, so tables made before it are made again.
+    std::atomic<quint64> generation { 0 };
 };
+
+// The tables of validators by property that the ValidatorTableScope open on this thread keeps
+// (keyed by class and entity, which outlive the scope), each with the registry's generation it
+// was made in.
+struct ValidatorTables
+{
+    struct Table
+    {
+        quint64 generation = 0;
+        std::shared_ptr<const std::vector<ManagedObject::KeyValidator>> validators;
+    };
+    QHash<std::pair<const ObjectClass *, const EntityDescription *>, Table> tables;
+};
+thread_local ValidatorTables *t_validatorTables = nullptr;
 
 // The validators for the object whose properties validateProperties() checks on this thread,
 // looked up once for all its keys.
 struct ValidationScope
 {
     const ManagedObject *object = nullptr;
-    std::shared_ptr<const ValidatorRegistry::Validators> validators;
-    // The property being checked: its name (the entity's own string) and description.
+    // By property position; null when the object's class has no validators.
+    std::shared_ptr<const std::vector<ManagedObject::KeyValidator>> validators;
+    // The property being checked: its name (the entity's own string), description and
+    // validator (null for none).
     const QString *key = nullptr;
     const AttributeDescription *attribute = nullptr;
     const RelationshipDescription *relationship = nullptr;
+    const ManagedObject::KeyValidator *validator = nullptr;
 };
 thread_local const ValidationScope *t_validation = nullptr;
 
@@ -1218,6 +1255,7 @@ void ManagedObject::registerKeyValidator(const ObjectClass &objectClass, const Q
     std::lock_guard lock(registry.mutex);
     registry.validators[&objectClass].insert(key, std::move(validator));
     registry.resolved.clear();
+    ++registry.generation;
     registry.any = true;
 }
 
@@ -1269,15 +1307,14 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
                                             QStringLiteral("Too many items in %1.").arg(key)));
         }
     }
+    if (known) {
+        const KeyValidator *validator = t_validation->validator;
+        return !validator || (*validator)(*this, value, error);
+    }
     KeyValidator validator;
     if (ValidatorRegistry &registry = ValidatorRegistry::shared(); registry.any) {
-        if (known) {
-            if (t_validation->validators && !t_validation->validators->isEmpty())
-                validator = t_validation->validators->value(key);
-        } else {
-            std::lock_guard lock(registry.mutex);
-            validator = registry.validatorsFor(objectClass())->value(key);
-        }
+        std::lock_guard lock(registry.mutex);
+        validator = registry.validatorsFor(objectClass())->value(key);
     }
     return !validator || validator(*this, value, error);
 }
@@ -1291,8 +1328,23 @@ bool validateProperties(ManagedObject &object, Error *error)
     ValidationScope scope;
     scope.object = &object;
     if (ValidatorRegistry &registry = ValidatorRegistry::shared(); registry.any) {
-        std::lock_guard lock(registry.mutex);
-        scope.validators = registry.validatorsFor(object.objectClass());
+        const quint64 generation = registry.generation;
+        ValidatorTables::Table *table = nullptr;
+        if (t_validatorTables) {
+            table = &t_validatorTables->tables[{ &object.objectClass(), &object.entity() }];
+            const size_t properties
+                = object.entity().attributes().size() + object.entity().relationships().size();
+            if (table->generation == generation && table->validators
+                && table->validators->size() == properties)
+                scope.validators = table->validators;
+        }
+        if (!scope.validators) {
+            std::lock_guard lock(registry.mutex);
+            scope.validators
+                = registry.propertyValidatorsFor(object.objectClass(), object.entity());
+            if (table)
+                *table = { generation, scope.validators };
+        }
     }
     const ValidationScope *outer = std::exchange(t_validation, &scope);
     const auto restore = qScopeGuard([&] { t_validation = outer; });
@@ -1303,6 +1355,8 @@ bool validateProperties(ManagedObject &object, Error *error)
     for (size_t i = 0; i < attributes.size() + relationships.size(); ++i) {
         const QString &key = i < attributes.size() ? attributes[i].name()
                                                    : relationships[i - attributes.size()].name();
+        const ManagedObject::KeyValidator *validator
+            = scope.validators && (*scope.validators)[i] ? &(*scope.validators)[i] : nullptr;
         // The stored value, as valueForKey() gives it.
         const int index = int(i) - int(attributes.size()); // of the relationship
         if (index >= 0) {
@@ -1315,8 +1369,7 @@ bool validateProperties(ManagedObject &object, Error *error)
             // One changed through its delta still has its bounds checked.
             const bool bounded = relationship.minCount() > 0 || relationship.maxCount() > 0;
             if (relationship.isToMany() && !slot.loaded && !slot.hasPendingIDs && !d->inserted
-                && !(slot.hasDelta() && bounded)
-                && !(scope.validators && scope.validators->contains(key)))
+                && !(slot.hasDelta() && bounded) && !validator)
                 continue;
             d->ensureRelationshipLoaded(index);
         }
@@ -1328,6 +1381,7 @@ bool validateProperties(ManagedObject &object, Error *error)
         scope.attribute = i < attributes.size() ? &attributes[i] : nullptr;
         scope.relationship
             = i < attributes.size() ? nullptr : &relationships[i - attributes.size()];
+        scope.validator = validator;
         if (!object.validateValue(key, value, &failure)) {
             errors.append(failure.isNull()
                               ? validationError(&object, ManagedObjectValidationError, key, value,
@@ -1345,6 +1399,24 @@ bool validateProperties(ManagedObject &object, Error *error)
 }
 
 } // namespace
+
+struct ValidatorTableScope::Tables : ValidatorTables
+{
+};
+
+ValidatorTableScope::ValidatorTableScope()
+{
+    if (!t_validatorTables) {
+        m_tables = std::make_unique<Tables>();
+        t_validatorTables = m_tables.get();
+    }
+}
+
+ValidatorTableScope::~ValidatorTableScope()
+{
+    if (m_tables)
+        t_validatorTables = nullptr;
+}
 
 bool ManagedObject::validateForInsert(Error *error)
 {

@@ -164,6 +164,7 @@ void appendFlattened(QList<Error> &errors, const Error &error)
 bool ManagedObjectContextPrivate::validateChanges(Error *error, SortedObjects *sortedInserted)
 {
     QList<Error> errors;
+    const ValidatorTableScope validators;
     sortedInserted->from = inserted;
     sortedInserted->objects = sortedByID(inserted);
     for (ManagedObject *object : std::as_const(sortedInserted->objects)) {

@@ -23,6 +23,22 @@ namespace Platform {
 class EntityDescription;
 class RelationshipDescription;
 
+// While one is open on a thread (the outermost counts), validating objects on that thread keeps
+// the validators it finds for each class and entity, rather than looking up every key of every
+// object by name. Open only where the objects' model outlives it (one validation pass).
+class ValidatorTableScope
+{
+public:
+    ValidatorTableScope();
+    ~ValidatorTableScope();
+    ValidatorTableScope(const ValidatorTableScope &) = delete;
+    ValidatorTableScope &operator=(const ValidatorTableScope &) = delete;
+
+private:
+    struct Tables;
+    std::unique_ptr<Tables> m_tables;
+};
+
 // The membership of a large relationship: the member pointers in an open-addressing table
 // (linear probing, a power-of-two size, at most half full). The slot where the last search for
 // an absent object ended is remembered, so adding that object next needs no second search.

@@ -424,6 +424,26 @@ TEST_F(Links, MapFollowsTheLinksNotedSinceItWasBuilt)
         map->linksForSource(tags[0], quotations[1]).value_or(QList<VKTLink *> {}).isEmpty());
 }
 
+// Noted before its source was ever asked about, a link is listed once when it is.
+TEST_F(Links, MapListsALinkNotedBeforeItsSourceWasReadOnce)
+{
+    VKTLink *stored = link(VKTLinkTypeTagQuotation, 1, 0);
+    VKTModel::setUseExtendedValidations(context(), false);
+    ASSERT_TRUE(context()->save());
+    const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, context());
+    ASSERT_TRUE(
+        map->linksForSource(tags[0], quotations[0]).value_or(QList<VKTLink *> {}).isEmpty());
+
+    VKTLink *made = link(VKTLinkTypeTagQuotation, 1, 1);
+    map->noteInsertedLink(*made);
+    map->noteInsertedLink(*made);
+
+    EXPECT_EQ(map->linksForSource(tags[1], quotations[1]).value_or(QList<VKTLink *> {}),
+              QList<VKTLink *> { made });
+    EXPECT_EQ(map->linksForSource(tags[1], quotations[0]).value_or(QList<VKTLink *> {}),
+              QList<VKTLink *> { stored });
+}
+
 // A map is asked about an end that was never inserted (no context, no ID): no link and no crash,
 // also with an unsaved link that has no source in the map's fetch.
 TEST_F(Links, MapReachesNoLinkFromAnObjectOutsideAnyContext)

@@ -1,0 +1,48 @@
+#include "EditingActions/VKTSnapshotSmartEntitiesAction.h"
+
+#include "DataImport/VKTEntityCreator.h"
+#include "EditingActions/VKTProjectActionSupport.h"
+#include "ModelKit/Model/VKTEntity.h"
+#include "Platform/Foundation/Assertions.h"
+
+using namespace Qt::StringLiterals;
+
+VKTSnapshotSmartEntitiesAction::VKTSnapshotSmartEntitiesAction(const QList<VKTEntity *> &entities,
+                                                               VKTEntityType entityType)
+    : m_entities(VKTProjectActionSupport::objectIDs(entities))
+    , m_entityType(entityType)
+    , m_suffixRule(u" [SN %lu]"_s)
+{
+    TAVREL_ASSERT(entityType != 0, Platform::invalidParameterMessage("entityType"));
+}
+
+VKTSnapshotSmartEntitiesAction::~VKTSnapshotSmartEntitiesAction() = default;
+
+QString VKTSnapshotSmartEntitiesAction::suffixRuleForNameRule() const
+{
+    return QString(m_suffixRule).replace(u"%lu"_s, u"%1"_s);
+}
+
+void VKTSnapshotSmartEntitiesAction::beginRun(VKTActionContext &context)
+{
+    m_actionContext = &context;
+    m_entityCreator.reset();
+}
+
+void VKTSnapshotSmartEntitiesAction::endRun()
+{
+    m_actionContext = nullptr;
+    m_entityCreator.reset();
+}
+
+VKTComment *VKTSnapshotSmartEntitiesAction::createCommentWithString(const QString &text,
+                                                                    VKTProject *project,
+                                                                    VKTActionContext &context,
+                                                                    VKTUser *user,
+                                                                    Platform::Error *error)
+{
+    if (!m_entityCreator)
+        m_entityCreator = std::make_unique<VKTEntityCreator>(context, project);
+    m_entityCreator->setUser(user);
+    return m_entityCreator->createComment(text, error);
+}

@@ -1,0 +1,315 @@
+#pragma once
+
+#include "Externals/WZFoundation/Views/WZView.h"
+#include "MarginUI/VKTOverlayView.h"
+#include "MarginUI/VKTOverlayViewDataSource.h"
+#include "MarginUI/VKTOverlayViewDelegate.h"
+#include "Platform/Foundation/Range.h"
+#include "Platform/Foundation/Rect.h"
+#include "Positions/VKTHTMLRange.h"
+#include "Positions/VKTNaturalRange.h"
+#include "TextViewUI/VKTTextWebViewDelegate.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class VKTHTMLLookupTable;
+class VKTTextInputView;
+class VKTTextLocator;
+class VKTTextLookupTable;
+class VKTTextOverlay;
+class VKTTextTransformationLog;
+class VKTTextViewDelegate;
+class VKTTextViewOverlayDataSource;
+class VKTTextViewOverlayDelegate;
+class VKTTextWebView;
+
+namespace Platform {
+class Error;
+class Menu;
+class UserInterfaceItem;
+namespace DOM {
+class Document;
+}
+} // namespace Platform
+
+/*!
+    \brief The editable surface of a QHTML2 text (text documents, memos, comments): a text web
+    view that renders the page, an overlay view over its visible part that draws the selection,
+    the caret and the owner's overlays and does all mouse work on the text, and a text input
+    view on top that holds the keyboard focus.
+
+    The selection is the view's own natural range (composed characters), independent of the
+    page's selection; every conversion to code units or HTML ranges goes through the loaded
+    page's lookup table. Geometry comes from the web view's measured layout (no page round
+    trip): until a layout is measured there is none, and scrolling routines then do nothing.
+
+    Coordinates of the document, the view port and the overlays' location rectangle are the
+    page's document coordinates (CSS pixels); the overlay view maps them onto its own bounds,
+    so a zoom scales them.
+
+    Owners set delegate(), overlayDelegate() and overlayDataSource() (none is owned; clear them
+    before destroying the object), then load a page.
+
+    \note Main thread only (the web view asserts it).
+*/
+class VKTTextView : public WZView,
+                    public VKTTextWebViewDelegate,
+                    public VKTOverlayViewDataSource,
+                    public VKTOverlayViewDelegate
+{
+    Q_OBJECT
+    TAVREL_OBJECT(VKTTextView, WZView)
+
+public:
+    using Completion = std::function<void()>;
+    using Failure = std::function<void(const Platform::Error &)>;
+
+    // The bold and italic part of the typing attributes' style flags that menu validation reads.
+    struct TypingTraitFlags
+    {
+        bool allBold = false;
+        bool allBoldFlippable = false;
+        bool allItalic = false;
+        bool allItalicFlippable = false;
+    };
+
+    explicit VKTTextView(const Platform::Rect &frame = {}, QWidget *parent = nullptr);
+    ~VKTTextView() override;
+
+    // --- Structure ----------------------------------------------------------------------
+
+    VKTTextWebView *textWebView() const { return m_textWebView; }
+    VKTOverlayView *overlayView() const { return m_overlayView; }
+    VKTTextInputView *textInputView() const { return m_textInputView; }
+    // The tint that exists only while the view is disabled.
+    QWidget *disabledOverlayView() const { return m_disabledOverlayView; }
+    const std::shared_ptr<VKTTextTransformationLog> &transformationLog() const
+    {
+        return m_transformationLog;
+    }
+
+    VKTTextViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(VKTTextViewDelegate *delegate) { m_delegate = delegate; }
+    VKTTextViewOverlayDelegate *overlayDelegate() const { return m_overlayDelegate; }
+    void setOverlayDelegate(VKTTextViewOverlayDelegate *delegate) { m_overlayDelegate = delegate; }
+    VKTTextViewOverlayDataSource *overlayDataSource() const { return m_overlayDataSource; }
+    void setOverlayDataSource(VKTTextViewOverlayDataSource *dataSource)
+    {
+        m_overlayDataSource = dataSource;
+    }
+    // The view's own context menu, shown over the text when the data source gives none; not
+    // owned, null by default.
+    Platform::Menu *menu() const { return m_menu; }
+    void setMenu(Platform::Menu *menu) { m_menu = menu; }
+
+    // --- Loading ------------------------------------------------------------------------
+
+    // A local file with its lookup table (or none: built from the page). A failure logs
+    // "Failed to load document with request %1 and text lookup table %2".
+    void loadRequestInMainFrame(const QUrl &fileURL, std::shared_ptr<VKTTextLookupTable> table,
+                                Completion completion, Failure failure);
+    void loadHTMLStringInMainFrame(const QString &html, const QUrl &baseURL, Completion completion,
+                                   Failure failure);
+
+    // --- Pass-through queries -----------------------------------------------------------
+
+    QString HTMLString() const;
+    QString textForHTMLRange(VKTHTMLRange range);
+    QString textForNaturalRange(VKTNaturalRange range);
+    std::shared_ptr<VKTHTMLLookupTable> lookupTable() const;
+    quint64 naturalLength() const;
+    Platform::DOM::Document *mainFrameDocument() const;
+    // The link under \a point (in \a view's coordinates, the window's for null), or an empty
+    // URL.
+    QUrl linkURLAtPoint(const Platform::Point &point, const Platform::View *view);
+    QList<Platform::Rect> selectionRects() const;
+    void updateOverlayView();
+
+    // --- Geometry and scrolling ---------------------------------------------------------
+
+    // The zero rectangle for the none range and for a range without geometry.
+    Platform::Rect boundsForHTMLRange(VKTHTMLRange range);
+    Platform::Rect documentBounds() const;
+    Platform::Rect documentFrame() const;
+    Platform::Rect viewPortBounds() const;
+    void scrollToPoint(const Platform::Point &point);
+    Platform::Rect scrollRectForHTMLRange(VKTHTMLRange range);
+    Platform::Rect scrollRectForNaturalRange(VKTNaturalRange range);
+    void scrollHTMLRangeIntoCenter(VKTHTMLRange range, bool animated);
+    // Centres the line at \a position (0 … 1, NaN counting as 1) between the tops of two
+    // locators' text; warns "No rectangles" when either has none.
+    void scrollToPosition(double position, const VKTTextLocator &locator,
+                          const VKTTextLocator &otherLocator, bool animated);
+    void scrollSelectionIntoView();
+    double scrollLineHeightForFirstLine(bool firstLine, VKTNaturalRange range);
+    // The natural location at the top left of the view port; 0 and NotFound mean none.
+    quint64 lastScrollLocation() const { return m_lastScrollLocation; }
+
+    // --- Selection ----------------------------------------------------------------------
+
+    VKTNaturalRange selectedRange() const { return m_selectedRange; }
+    void setSelectedRange(VKTNaturalRange range) { setSelectedRange(range, 0, false); }
+    // The one writer of the selection. Affinity 0 is upstream, 1 downstream.
+    void setSelectedRange(VKTNaturalRange range, quint64 affinity, bool stillSelecting);
+    quint64 selectionAffinity() const { return m_selectionAffinity; }
+    bool stillSelecting() const { return m_stillSelecting; }
+    // Which end of an extended selection moves: 0 none, 1 the start, 2 the end.
+    quint64 selectionFocus() const { return m_selectionFocus; }
+    void setSelectionFocus(quint64 focus) { m_selectionFocus = focus; }
+    // The direction of the last extension: 1 towards the start, 2 towards the end.
+    quint64 selectionFocusMovement() const { return m_selectionFocusMovement; }
+    void setSelectionFocusMovement(quint64 movement) { m_selectionFocusMovement = movement; }
+    // Input-method marked text in UTF-16 code units; none is location NotFound.
+    Platform::Range markedCodeUnitRange() const { return m_markedCodeUnitRange; }
+    void setMarkedCodeUnitRange(Platform::Range range);
+    Platform::Range selectedCodeUnitRange() const;
+    void setSelectedCodeUnitRange(Platform::Range range);
+    VKTHTMLRange selectedHTMLRange() const;
+    void setSelectedHTMLRange(VKTHTMLRange range, quint64 affinity, bool stillSelecting);
+
+    // --- State --------------------------------------------------------------------------
+
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    bool isContentEditable() const { return m_contentEditable; }
+    void setContentEditable(bool editable);
+    bool madeFirstChange() const { return m_madeFirstChange; }
+    QString currentAction() const { return m_currentAction; }
+    QString previousAction() const { return m_previousAction; }
+    TypingTraitFlags typingAttributesStyleInfoFlags() const { return m_typingTraitFlags; }
+    void setTypingAttributesStyleInfoFlags(const TypingTraitFlags &flags)
+    {
+        m_typingTraitFlags = flags;
+    }
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+    // Whether the general pasteboard holds rich or plain text.
+    static bool canReadObjectFromPasteboard();
+
+    // The page with the quotation highlights multiplied over it; null when the document is too
+    // large for a screenshot. The page shows only its view port, so the picture is of that.
+    QImage screenshot();
+    QByteArray screenshotPNGData();
+
+    // --- Overlays -----------------------------------------------------------------------
+
+    // The overlay view's lists without the selection overlay.
+    VKTOverlayList overlays() const;
+    // Sets the owner's overlays; the selection overlay stays, appended.
+    void setOverlays(const VKTOverlayList &overlays);
+    VKTOverlayList selectedOverlays() const;
+    // Selecting a text overlay ends the text selection.
+    void setSelectedOverlays(const VKTOverlayList &overlays);
+    VKTOverlayList highlightedOverlays() const;
+    void setHighlightedOverlays(const VKTOverlayList &overlays);
+    const std::shared_ptr<VKTTextOverlay> &selectionTextOverlay() const
+    {
+        return m_selectionTextOverlay;
+    }
+    bool updatingSelectedRangeFromOverlay() const { return m_updatingSelectedRangeFromOverlay; }
+    void updateSelectionTextOverlayFromSelectedRange();
+    // \a active: the view has the keyboard focus (caret shown, selection colour) or not
+    // (no caret, a non-empty selection in the secondary colour).
+    void updateSelectionTextOverlayFromSelectedRangeAndFirstResponder(bool active);
+    void updateSelectedRangeFromSelectedOverlays();
+    void updateOverlayViewFrame();
+    quint64 affinityForMouseGeneratedOverlayRange(VKTNaturalRange range);
+
+    // --- The web view's delegate --------------------------------------------------------
+
+    void didChangeViewPortBounds(VKTTextWebView *view, const Platform::Rect &bounds) override;
+    void didChangeDocumentFrame(VKTTextWebView *view, const Platform::Rect &frame) override;
+    bool isHostViewContentEditableForTextWebView(VKTTextWebView *view) override;
+    void nativeDraggingOperationIsActiveInTextWebView(VKTTextWebView *view) override;
+    void wantsHostViewToInsertText(VKTTextWebView *view, const QString &text,
+                                   VKTNaturalRange range) override;
+
+    // --- The overlay view's data source -------------------------------------------------
+
+    bool answersTextUnits() const override { return true; }
+    QList<Platform::Rect> overlayRectsForRange(VKTOverlayView *view, const QVariant &range,
+                                               quint64 affinity) override;
+    QVariant positionForRangeFromPoint(VKTOverlayView *view, const Platform::Point &point) override;
+    QVariant startPositionForRange(VKTOverlayView *view, const QVariant &range) override;
+    QVariant endPositionForRange(VKTOverlayView *view, const QVariant &range) override;
+    QVariant rangeFromStartPosition(VKTOverlayView *view, const QVariant &start,
+                                    const QVariant &end) override;
+    QVariant rangeOfTextOverlayForPoint(VKTOverlayView *view, const Platform::Point &point,
+                                        quint64 type) override;
+    QVariant selectionAnchorForMousePosition(VKTOverlayView *view,
+                                             const QVariant &position) override;
+    quint64 selectionAffinityForOverlayView(VKTOverlayView *view) override;
+    QVariant validRange(VKTOverlayView *view, const QVariant &proposed,
+                        VKTOverlay *overlay) override;
+    Platform::DragOperation validateDrop(VKTOverlayView *view, const Platform::DraggingInfo &info,
+                                         VKTOverlay *overlay) override;
+    bool acceptDrop(VKTOverlayView *view, const Platform::DraggingInfo &info,
+                    VKTOverlay *overlay) override;
+    Platform::Menu *menuForOverlay(VKTOverlayView *view, VKTOverlay *overlay) override;
+
+    // --- The overlay view's delegate ----------------------------------------------------
+
+    std::optional<QCursor> cursorForMouseMoved(VKTOverlayView *view,
+                                               const QMouseEvent &event) override;
+    void handleClickAtPoint(VKTOverlayView *view, const Platform::Point &point) override;
+    bool shouldStartTextOverlayAtPoint(VKTOverlayView *view, const Platform::Point &point) override;
+    VKTTextOverlay *topmostNonCollapsedTextOverlayAtPoint(VKTOverlayView *view,
+                                                          const Platform::Point &point) override;
+    bool canChangeSelectedOverlays(VKTOverlayView *view) override { return true; }
+    void willAddOverlay(VKTOverlayView *view, VKTOverlay *overlay) override;
+    void changingOverlays(VKTOverlayView *view, const VKTOverlayList &overlays) override;
+    void didChangeOverlays(VKTOverlayView *view, const VKTOverlayList &overlays) override;
+    void didAddOverlay(VKTOverlayView *view, VKTOverlay *overlay) override;
+    void didRemoveOverlays(VKTOverlayView *view, const VKTOverlayList &overlays) override;
+    void didSelectOverlays(VKTOverlayView *view, const VKTOverlayList &overlays) override;
+    bool shouldDeselectOverlay(VKTOverlayView *view, VKTOverlay *overlay) override;
+    void didHighlightOverlay(VKTOverlayView *view, VKTOverlay *overlay) override;
+    void didDoubleClickOverlay(VKTOverlayView *view, VKTOverlay *overlay) override;
+
+    // The text input view took or gave up the keyboard focus.
+    void textInputViewDidChangeFocus(bool focused);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void finishLoad(const Completion &completion);
+    void textSizeMultiplierDidChange();
+    VKTNaturalRange clampedToText(VKTNaturalRange range) const;
+    bool isSelectionOverlay(const VKTOverlay *overlay) const;
+    VKTOverlayList withoutSelectionOverlay(const VKTOverlayList &list) const;
+    void removeSelectionOverlayFromOverlayView();
+    void autoscrollForPointer();
+
+    VKTTextWebView *m_textWebView = nullptr;
+    QPointer<VKTOverlayView> m_overlayView;
+    VKTTextInputView *m_textInputView = nullptr;
+    QPointer<QWidget> m_disabledOverlayView;
+    std::shared_ptr<VKTTextTransformationLog> m_transformationLog;
+    VKTTextViewDelegate *m_delegate = nullptr;
+    VKTTextViewOverlayDelegate *m_overlayDelegate = nullptr;
+    VKTTextViewOverlayDataSource *m_overlayDataSource = nullptr;
+    Platform::Menu *m_menu = nullptr;
+
+    VKTNaturalRange m_selectedRange = VKTNaturalRangeMakeNone();
+    quint64 m_selectionAffinity = 0;
+    bool m_stillSelecting = false;
+    quint64 m_selectionFocus = 0;
+    quint64 m_selectionFocusMovement = 0;
+    Platform::Range m_markedCodeUnitRange { Platform::NotFound, 0 };
+    quint64 m_lastScrollLocation = quint64(Platform::NotFound);
+    std::shared_ptr<VKTTextOverlay> m_selectionTextOverlay;
+    bool m_updatingSelectedRangeFromOverlay = false;
+    bool m_enabled = false;
+    bool m_contentEditable = false;
+    bool m_madeFirstChange = false;
+    QString m_currentAction;
+    QString m_previousAction;
+    TypingTraitFlags m_typingTraitFlags;
+};
