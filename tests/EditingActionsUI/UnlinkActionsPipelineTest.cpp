@@ -234,12 +234,19 @@ TEST_F(OrphanedQuotations, TheAnswerDecidesTheQuotation)
     }
 }
 
-// Two codings of one quotation: it is orphaned once; a quotation keeping a memo link or a
-// quotation link is never offered.
+// Two coders' codings of one code on one quotation (agreement mode): it is orphaned once; a
+// quotation keeping a memo link or a quotation link is never offered.
 TEST_F(OrphanedQuotations, AQuotationIsCountedOnceAndOnlyWithoutOtherLinks)
 {
-    const QList<VKTLink *> codings { coding(codes[0], quotations[0]),
-                                     coding(codes[1], quotations[0]),
+    VKTUser *other = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        project()->setInIntercoderAgreementMode(true);
+        other = VKTUser::insertInManagedObjectContext(c);
+        other->setName(u"Other"_s);
+        other->setProject(project());
+    });
+    const QList<VKTLink *> codings { coding(codes[0], quotations[0], me),
+                                     coding(codes[0], quotations[0], other),
                                      coding(codes[0], quotations[1]),
                                      coding(codes[0], quotations[2]) };
     link<VKTMemoQuotationLink>(memos[0], quotations[1]);
@@ -253,6 +260,29 @@ TEST_F(OrphanedQuotations, AQuotationIsCountedOnceAndOnlyWithoutOtherLinks)
     EXPECT_EQ(asked[0].informativeText,
               u"Delete quotation 1:1 : Q1 which has no remaining links?"_s);
     EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 0);
+}
+
+// Undo brings back the coding, the quotation "Delete" took and no tombstone; redo takes them
+// again.
+TEST_F(OrphanedQuotations, UndoAndRedoOfAnUnlinkThatDeletedItsQuotation)
+{
+    VKTTagQuotationLink *only = coding(codes[0], quotations[0]);
+    coding(codes[1], quotations[1]);
+    answer(0);
+    ASSERT_TRUE(unlink({ only })->isSuccess());
+    ASSERT_EQ(count(VKTQuotation::entityName()), 2);
+
+    controller->undoManager()->undo();
+    EXPECT_EQ(count(VKTQuotation::entityName()), 3);
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 2);
+    EXPECT_TRUE(tombstones().isEmpty());
+    expectSaves();
+
+    controller->undoManager()->redo();
+    EXPECT_EQ(count(VKTQuotation::entityName()), 2);
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 1);
+    EXPECT_EQ(tombstones(), (QList<quint64> { VKTEntityTypeLink, VKTEntityTypeQuotation }));
+    expectSaves();
 }
 
 TEST_F(OrphanedQuotations, ARememberedAnswerIsTakenWithoutAsking)
