@@ -53,16 +53,7 @@ std::optional<bool> decideAboutOrphans(VKTActionContext &context,
     VKTProgressMonitor *monitor = Support::currentMonitor();
     if (monitor && monitor->isCancelled())
         return std::nullopt;
-    VKTActionQuestion question;
-    question.messageText = Support::localized("Delete orphaned quotations?");
-    question.informativeText = orphans.size() == 1
-        ? Support::localized("Delete quotation %@ which has no remaining links?")
-              .replace(u"%@"_s,
-                       VKTQuotationView::documentAndQuotationNumberAndName(*orphans.first()))
-        : Support::localized("Delete %li quotations which have no remaining links?")
-              .replace(u"%li"_s, QString::number(orphans.size()));
-    question.buttons = { Support::localized("Delete"), Support::localized("Keep"),
-                         Support::localized("Cancel") };
+    VKTActionQuestion question = VKTUnlinkTagsFromQuotationsAction::orphanQuestion(orphans);
     question.suppressionText = Support::localized("Do not ask me again during this session.");
     const std::optional<VKTActionQuestionAnswer> answer
         = VKTActionQuestions::ask(context, question);
@@ -93,6 +84,22 @@ VKTUnlinkTagsFromQuotationsAction::~VKTUnlinkTagsFromQuotationsAction() = defaul
 QString VKTUnlinkTagsFromQuotationsAction::className() const
 {
     return u"VKTUnlinkTagsFromQuotationsAction"_s;
+}
+
+VKTActionQuestion
+VKTUnlinkTagsFromQuotationsAction::orphanQuestion(const QList<VKTQuotation *> &orphans)
+{
+    VKTActionQuestion question;
+    question.messageText = Support::localized("Delete orphaned quotations?");
+    question.informativeText = orphans.size() == 1
+        ? Support::localized("Delete quotation %@ which has no remaining links?")
+              .replace(u"%@"_s,
+                       VKTQuotationView::documentAndQuotationNumberAndName(*orphans.first()))
+        : Support::localized("Delete %li quotations which have no remaining links?")
+              .replace(u"%li"_s, QString::number(orphans.size()));
+    question.buttons = { Support::localized("Delete"), Support::localized("Keep"),
+                         Support::localized("Cancel") };
+    return question;
 }
 
 std::optional<bool> VKTUnlinkTagsFromQuotationsAction::rememberedOrphanAnswer()

@@ -8,6 +8,8 @@
 #include <optional>
 
 class VKTLink;
+class VKTQuotation;
+struct VKTActionQuestion;
 
 /*!
     \brief Deletes codings, each with a tombstone (entity type 9), and, when asked to, offers to
@@ -35,6 +37,10 @@ public:
     // answer read by the run's thread).
     static std::optional<bool> rememberedOrphanAnswer();
     static void setRememberedOrphanAnswer(std::optional<bool> answer);
+
+    // The question about \a orphans (not empty), without a check box: "Delete", "Keep",
+    // "Cancel". Deleting codes asks it too.
+    static VKTActionQuestion orphanQuestion(const QList<VKTQuotation *> &orphans);
 
     bool askToDeleteOrphanedQuotations() const { return m_askToDeleteOrphanedQuotations; }
 
