@@ -226,4 +226,51 @@ TEST_F(Relating, WithoutACurrentUserChangedLinksHaveNoModifyingUser)
     EXPECT_EQ(count(VKTUser::entityName()), users) << "no user was made";
 }
 
+// Each edit is one undo step: undo brings back the ends and relation the links had (and takes
+// a made link away), redo does it again, and the store accepts every state; a pair whose link
+// was undone can be related again.
+TEST_F(Relating, UndoAndRedoOfEachEdit)
+{
+    VKTTagTagLink *changed = link<VKTTagTagLink>(codes[0], codes[1], related);
+    VKTTagTagLink *flipped = link<VKTTagTagLink>(codes[1], codes[2], causes);
+    auto *undo = controller->undoManager();
+
+    ASSERT_TRUE(
+        perform(std::make_shared<VKTChangeRelationAction>(QList<VKTLink *> { changed }, causes))
+            ->isSuccess());
+    undo->undo();
+    EXPECT_EQ(changed->relationObject(), related);
+    EXPECT_EQ(changed->modificationDate(), longAgo());
+    undo->redo();
+    EXPECT_EQ(changed->relationObject(), causes);
+    expectSaves();
+
+    ASSERT_TRUE(
+        perform(std::make_shared<VKTFlipLinksAction>(QList<VKTLink *> { flipped }))->isSuccess());
+    undo->undo();
+    EXPECT_EQ(flipped->sourceEntity(), codes[1]);
+    EXPECT_EQ(flipped->targetEntity(), codes[2]);
+    undo->redo();
+    EXPECT_EQ(flipped->sourceEntity(), codes[2]);
+    EXPECT_EQ(flipped->targetEntity(), codes[1]);
+    expectSaves();
+
+    const QList<VKTQuotation *> sources { quotations[0] }, targets { quotations[1] };
+    ASSERT_TRUE(
+        perform(std::make_shared<VKTLinkQuotationsToQuotationsAction>(sources, follows, targets))
+            ->isSuccess());
+    undo->undo();
+    EXPECT_EQ(count(VKTQuotationQuotationLink::entityName()), 0);
+    undo->redo();
+    EXPECT_EQ(count(VKTQuotationQuotationLink::entityName()), 1);
+    expectSaves();
+    undo->undo();
+    const auto again
+        = std::make_shared<VKTLinkQuotationsToQuotationsAction>(targets, follows, sources);
+    ASSERT_TRUE(perform(again)->isSuccess());
+    EXPECT_EQ(count(VKTQuotationQuotationLink::entityName()), 1);
+    EXPECT_EQ(again->links().value(0)->sourceEntity(), quotations[1]);
+    expectSaves();
+}
+
 } // namespace
