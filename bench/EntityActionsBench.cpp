@@ -526,14 +526,33 @@ BENCHMARK(BM_Entity_CodeGroupOfThousandCodes)
 
 namespace {
 
+// Makes the temporary table "chosen" with \a chosen on a copy of the store, then runs
+// \a statements in one committed transaction, the last of which must change \a count rows.
+// The nanoseconds of the transaction; -1 when it failed.
+qint64 timedRawDeletion(const QString &storePath, const QString &copy, const QByteArray &chosen,
+                        const QList<QByteArray> &statements, int count)
+{
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
+        return -1;
+    bool ok = sqlite3_exec(db, chosen.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    QElapsedTimer timer;
+    timer.start();
+    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const QByteArray &statement : statements)
+        ok = ok && sqlite3_exec(db, statement.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_changes(db) == count
+        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
 // The first \a count quotations of the store (by key), their codings deleted and one tombstone
 // each written, in one committed transaction on a copy of the store. -1 when it failed.
 qint64 rawDeleteQuotations(const QString &storePath, const QString &scratch, int count)
 {
-    const QString copy = scratch + u"/entity-actions-raw-delete.sqlite"_s;
-    sqlite3 *db = openStoreCopy(storePath, copy);
-    if (!db)
-        return -1;
     const QString quotations = tableOf(VKTQuotation::entityName());
     const QString links = tableOf(VKTTagQuotationLink::entityName());
     const QString tombstones = tableOf(VKTDeletedEntity::entityName());
@@ -553,19 +572,8 @@ qint64 rawDeleteQuotations(const QString &storePath, const QString &scratch, int
               .toUtf8();
     const QByteArray deleteQuotations
         = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen)"_s.arg(quotations).toUtf8();
-    bool ok = sqlite3_exec(db, chosen.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    QElapsedTimer timer;
-    timer.start();
-    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, deleteLinks.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, writeTombstones.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, deleteQuotations.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_changes(db) == count
-        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const qint64 elapsed = timer.nsecsElapsed();
-    sqlite3_close(db);
-    QFile::remove(copy);
-    return ok ? elapsed : -1;
+    return timedRawDeletion(storePath, scratch + u"/entity-actions-raw-delete.sqlite"_s, chosen,
+                            { deleteLinks, writeTombstones, deleteQuotations }, count);
 }
 
 QList<VKTQuotation *> firstQuotations(VKTProjectController &controller, int count)
@@ -641,10 +649,6 @@ namespace {
 // one committed transaction on a copy of the store. -1 when it failed.
 qint64 rawUnlinkCodings(const QString &storePath, const QString &scratch, int count)
 {
-    const QString copy = scratch + u"/entity-actions-raw-unlink.sqlite"_s;
-    sqlite3 *db = openStoreCopy(storePath, copy);
-    if (!db)
-        return -1;
     const QString links = tableOf(VKTTagQuotationLink::entityName());
     const QString tombstones = tableOf(VKTDeletedEntity::entityName());
     const QByteArray chosen
@@ -659,18 +663,8 @@ qint64 rawUnlinkCodings(const QString &storePath, const QString &scratch, int co
               .toUtf8();
     const QByteArray deleteLinks
         = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen)"_s.arg(links).toUtf8();
-    bool ok = sqlite3_exec(db, chosen.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    QElapsedTimer timer;
-    timer.start();
-    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, writeTombstones.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, deleteLinks.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_changes(db) == count
-        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const qint64 elapsed = timer.nsecsElapsed();
-    sqlite3_close(db);
-    QFile::remove(copy);
-    return ok ? elapsed : -1;
+    return timedRawDeletion(storePath, scratch + u"/entity-actions-raw-unlink.sqlite"_s, chosen,
+                            { writeTombstones, deleteLinks }, count);
 }
 
 } // namespace
