@@ -26,6 +26,7 @@
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
+#include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -525,14 +526,33 @@ BENCHMARK(BM_Entity_CodeGroupOfThousandCodes)
 
 namespace {
 
+// Makes the temporary table "chosen" with \a chosen on a copy of the store, then runs
+// \a statements in one committed transaction, the last of which must change \a count rows.
+// The nanoseconds of the transaction; -1 when it failed.
+qint64 timedRawDeletion(const QString &storePath, const QString &copy, const QByteArray &chosen,
+                        const QList<QByteArray> &statements, int count)
+{
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
+        return -1;
+    bool ok = sqlite3_exec(db, chosen.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    QElapsedTimer timer;
+    timer.start();
+    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const QByteArray &statement : statements)
+        ok = ok && sqlite3_exec(db, statement.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_changes(db) == count
+        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
 // The first \a count quotations of the store (by key), their codings deleted and one tombstone
 // each written, in one committed transaction on a copy of the store. -1 when it failed.
 qint64 rawDeleteQuotations(const QString &storePath, const QString &scratch, int count)
 {
-    const QString copy = scratch + u"/entity-actions-raw-delete.sqlite"_s;
-    sqlite3 *db = openStoreCopy(storePath, copy);
-    if (!db)
-        return -1;
     const QString quotations = tableOf(VKTQuotation::entityName());
     const QString links = tableOf(VKTTagQuotationLink::entityName());
     const QString tombstones = tableOf(VKTDeletedEntity::entityName());
@@ -552,19 +572,8 @@ qint64 rawDeleteQuotations(const QString &storePath, const QString &scratch, int
               .toUtf8();
     const QByteArray deleteQuotations
         = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen)"_s.arg(quotations).toUtf8();
-    bool ok = sqlite3_exec(db, chosen.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    QElapsedTimer timer;
-    timer.start();
-    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, deleteLinks.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, writeTombstones.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, deleteQuotations.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_changes(db) == count
-        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const qint64 elapsed = timer.nsecsElapsed();
-    sqlite3_close(db);
-    QFile::remove(copy);
-    return ok ? elapsed : -1;
+    return timedRawDeletion(storePath, scratch + u"/entity-actions-raw-delete.sqlite"_s, chosen,
+                            { deleteLinks, writeTombstones, deleteQuotations }, count);
 }
 
 QList<VKTQuotation *> firstQuotations(VKTProjectController &controller, int count)
@@ -630,6 +639,57 @@ void BM_Entity_DuplicateOneDocument(benchmark::State &state)
         });
 }
 BENCHMARK(BM_Entity_DuplicateOneDocument)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The first \a count codings of the store (by key) deleted with one tombstone each written, in
+// one committed transaction on a copy of the store. -1 when it failed.
+qint64 rawUnlinkCodings(const QString &storePath, const QString &scratch, int count)
+{
+    const QString links = tableOf(VKTTagQuotationLink::entityName());
+    const QString tombstones = tableOf(VKTDeletedEntity::entityName());
+    const QByteArray chosen
+        = u"CREATE TEMP TABLE chosen AS SELECT pk, a_uuidData FROM \"%1\" "
+          "WHERE ent = '%2' ORDER BY pk LIMIT %3"_s.arg(links, VKTTagQuotationLink::entityName())
+              .arg(count)
+              .toUtf8();
+    const QByteArray writeTombstones
+        = u"INSERT INTO \"%1\" (pk, ent, a_deletionDate, a_entityType, a_userName, a_uuidData) "
+          "SELECT (SELECT coalesce(max(pk), 0) FROM \"%1\") + rowid, '%2', 0, 9, 'Bench', "
+          "a_uuidData FROM chosen"_s.arg(tombstones, VKTDeletedEntity::entityName())
+              .toUtf8();
+    const QByteArray deleteLinks
+        = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen)"_s.arg(links).toUtf8();
+    return timedRawDeletion(storePath, scratch + u"/entity-actions-raw-unlink.sqlite"_s, chosen,
+                            { writeTombstones, deleteLinks }, count);
+}
+
+} // namespace
+
+// Unlinking 1,000 codings of the benchmark project as a selection of links.
+void BM_Entity_UnlinkThousandLinks(benchmark::State &state)
+{
+    runEntityAction(
+        state,
+        [](const QString &store, const QString &scratch) {
+            return rawUnlinkCodings(store, scratch, 1000);
+        },
+        [](VKTProjectController &controller, int) -> VKTActionPtr {
+            Platform::FetchRequest request(VKTTagQuotationLink::entityName());
+            request.fetchLimit = 1000;
+            QList<VKTLink *> links;
+            for (Platform::ManagedObject *object :
+                 controller.managedObjectContext()->fetch(request).value_or(
+                     QList<Platform::ManagedObject *>()))
+                if (auto *link = dynamic_cast<VKTLink *>(object))
+                    links.append(link);
+            return std::make_shared<VKTUnlinkEntitiesAction>(links);
+        });
+}
+BENCHMARK(BM_Entity_UnlinkThousandLinks)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

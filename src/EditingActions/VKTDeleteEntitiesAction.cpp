@@ -10,7 +10,9 @@
 #include "EditingActions/VKTDeleteSynchroListsAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
+#include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -95,6 +97,9 @@ VKTActionPtr VKTDeleteEntitiesAction::deleteActionForResultType(const VKTResultT
     case VKTEntityTypeSynchroList:
         return std::make_shared<VKTDeleteSynchroListsAction>(
             VKTProjectActionSupport::entitiesOfKind<VKTSynchroList>(entities));
+    case VKTEntityTypeLink:
+        return std::make_shared<VKTUnlinkEntitiesAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTLink>(entities));
     default:
         return std::make_shared<VKTUnsupportedDeleteAction>(resultType);
     }

@@ -12,9 +12,10 @@ class VKTEntity;
 
     Kinds run in the order of their entity type numbers (quotations before codes, links before
     relations), so a run is the same every time; every inner action validates before any of
-    them performs, so a refusal of one kind keeps all of them. A kind without a delete action
-    here (users, links, timestamps, or an entity that is no deletable kind) gets a member that
-    fails validation with VKTErrorDomain 269 "No action for result type %@": nothing is deleted.
+    them performs, so a refusal of one kind keeps all of them. Links of each link type go to
+    their own VKTUnlinkEntitiesAction. A kind without a delete action here (users, timestamps,
+    or an entity that is no deletable kind) gets a member that fails validation with
+    VKTErrorDomain 269 "No action for result type %@": nothing is deleted.
     With two or more kinds the compound is named "Delete Entities"; with one the undo step keeps
     the inner action's name. Usage "ItemCount": the entities.
 

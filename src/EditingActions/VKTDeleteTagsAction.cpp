@@ -8,6 +8,7 @@
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EditingActions/VKTQueryUse.h"
+#include "EditingActions/VKTUnlinkTagsFromQuotationsAction.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
@@ -16,7 +17,6 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
-#include "Presentation/VKTQuotation+VKTView.h"
 #include "Shell/VKTMetricsEvent.h"
 
 #include <QSet>
@@ -73,20 +73,7 @@ std::optional<quint64> askAboutOrphans(VKTActionContext &context,
     VKTProgressMonitor *monitor = Support::currentMonitor();
     if (monitor && monitor->isCancelled())
         return std::nullopt;
-    VKTActionQuestion question;
-    question.messageText = Support::localized("Delete orphaned quotations?");
-    if (orphans.size() == 1) {
-        question.informativeText
-            = Support::localized("Delete quotation %@ which has no remaining links?")
-                  .replace(u"%@"_s,
-                           VKTQuotationView::documentAndQuotationNumberAndName(*orphans.first()));
-    } else {
-        question.informativeText
-            = Support::localized("Delete %li quotations which have no remaining links?")
-                  .replace(u"%li"_s, QString::number(orphans.size()));
-    }
-    question.buttons = { Support::localized("Delete"), Support::localized("Keep"),
-                         Support::localized("Cancel") };
+    const VKTActionQuestion question = VKTUnlinkTagsFromQuotationsAction::orphanQuestion(orphans);
     const std::optional<VKTActionQuestionAnswer> answer
         = VKTActionQuestions::ask(context, question);
     if (!answer) // asked nothing: the headless way keeps them

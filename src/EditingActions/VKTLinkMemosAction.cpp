@@ -90,8 +90,15 @@ QList<VKTLink *> VKTLinkMemosAction::walk(Platform::ManagedObjectContext &contex
     return found;
 }
 
+VKTActionResultPtr VKTLinkMemosAction::checkGivenRelation(Platform::ManagedObjectContext *) const
+{
+    return nullptr;
+}
+
 VKTActionResultPtr VKTLinkMemosAction::validateWithContext(VKTActionContext &context)
 {
+    if (const VKTActionResultPtr refusal = checkGivenRelation(nullptr))
+        return refusal;
     if (m_memoIDs.isEmpty() || m_targetIDs.isEmpty())
         return VKTActionResult::unchanged();
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
@@ -104,6 +111,8 @@ VKTActionResultPtr VKTLinkMemosAction::validateWithContext(VKTActionContext &con
         if (auto *target = Support::existing<VKTEntity>(id, projectContext))
             m_localTargets.append(target);
     m_hasLocals = true;
+    if (const VKTActionResultPtr refusal = checkGivenRelation(&projectContext))
+        return refusal;
     if (m_localMemos.isEmpty() || m_localTargets.isEmpty())
         return VKTActionResult::unchanged();
     const QList<VKTLink *> found = walk(projectContext, nullptr);

@@ -19,7 +19,8 @@ class VKTRelation;
 
 /*!
     \brief Links memos to codes, memos or quotations with the built-in relation of the link
-    kind: the shape of the three memo-link actions.
+    kind: the shape of the three memo-link actions, and of relating codes with codes and
+    quotations with quotations under a given relation (the "memos" are then the sources).
 
     Every given memo is linked to every given target, unless a link of the kind already joins
     the pair (under any relation; memo-memo links in either direction, a memo never with
@@ -64,6 +65,10 @@ protected:
 
     // The built-in relation of the kind in \a context; null when the project has none.
     virtual VKTRelation *builtInRelation(Platform::ManagedObjectContext *context) const = 0;
+    // Validation's check of a relation the caller gave: null to go on, else the result. Asked
+    // first with no context (is there a relation at all), then with the run's context once the
+    // given lists are found there (is it still there). The built-in kinds have nothing to check.
+    virtual VKTActionResultPtr checkGivenRelation(Platform::ManagedObjectContext *context) const;
     // A new link of the kind from \a memo to \a target under \a relation in \a context (not
     // stamped).
     virtual VKTLink *insertLink(VKTEntity *memo, VKTEntity *target, VKTRelation *relation,

@@ -76,6 +76,27 @@ qsizetype linkCount(const VKTLinkMap &map, const VKTEntity *source, const VKTEnt
     return links ? links->size() : 0;
 }
 
+// In intercoder agreement mode (the code's project allows duplicate codings) each coder may
+// code a quotation with a code once: only codings of the same creating user are duplicates.
+bool countsCodingsPerUser(const VKTLink &link, const VKTEntity *code)
+{
+    if (link.linkType() != VKTLinkTypeTagQuotation)
+        return false;
+    const Platform::ManagedObject *project = code->toOne(u"project"_s);
+    return project && project->boolValue(u"allowsDuplicateTagQuotationLinks"_s);
+}
+
+qsizetype codingCountOfUser(const VKTLinkMap &map, const VKTEntity *code,
+                            const VKTEntity *quotation, const Platform::ManagedObject *user)
+{
+    const std::optional<QList<VKTLink *>> links = map.linksForSource(code, quotation);
+    if (!links)
+        return 0;
+    return std::count_if(links->cbegin(), links->cend(), [user](const VKTLink *each) {
+        return each->toOne(creatingUserKey) == user;
+    });
+}
+
 } // namespace
 
 const Platform::ObjectClass &VKTLink::staticObjectClass()
@@ -279,7 +300,10 @@ bool VKTLink::validateConsistency(Platform::Error *error)
     const LinkRule rule = ruleOf(linkType());
     const std::shared_ptr<VKTLinkMap> map = VKTLinkMap::linkMapForLinkType(linkType(), context);
     // The map holds this link too: a second one makes a duplicate.
-    const bool duplicate = linkCount(*map, source, target) >= 2
+    const qsizetype pairCount = countsCodingsPerUser(*this, source)
+        ? codingCountOfUser(*map, source, target, toOne(creatingUserKey))
+        : linkCount(*map, source, target);
+    const bool duplicate = pairCount >= 2
         || (rule.reverseCounts && source != target && linkCount(*map, target, source) >= 1);
     // Made only for an error: the ends' names read their documents and layers.
     const auto ends = [&]() -> QString { return endName(source) + u" -> "_s + endName(target); };

@@ -22,6 +22,7 @@
 #include "ModelKit/Model/VKTMemoMemoLink.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTRelation.h"
@@ -165,6 +166,50 @@ const ConsistencyCase consistencyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinkConsistency, ::testing::ValuesIn(consistencyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Intercoder agreement mode: two coders may each code a quotation with one code; one coder's
+// second coding of the pair is still a duplicate, and so is any second coding without the mode.
+struct AgreementCase
+{
+    const char *name;
+    bool agreementMode;
+    bool sameCoder;
+    bool saves;
+};
+
+class CodingsPerCoder : public ::testing::TestWithParam<AgreementCase>, public LinkFixture
+{
+};
+
+TEST_P(CodingsPerCoder, SaveFollowsTheMode)
+{
+    const AgreementCase &c = GetParam();
+    auto *project = VKTProject::insertInManagedObjectContext(context());
+    project->setInIntercoderAgreementMode(c.agreementMode);
+    tags[0]->setProject(project);
+    VKTUser *coders[2] = { VKTUser::insertInManagedObjectContext(context()),
+                           VKTUser::insertInManagedObjectContext(context()) };
+    for (int i = 0; i < 2; ++i) {
+        coders[i]->setName(i == 0 ? u"Anna"_s : u"Ben"_s);
+        coders[i]->setProject(project);
+    }
+    ASSERT_TRUE(context()->save());
+    link(VKTLinkTypeTagQuotation, 0, 1)->setToOne(u"creatingUser"_s, coders[0]);
+    link(VKTLinkTypeTagQuotation, 0, 1)->setToOne(u"creatingUser"_s, coders[c.sameCoder ? 0 : 1]);
+    Platform::Error error;
+    EXPECT_EQ(context()->save(&error), c.saves) << error.localizedDescription().toStdString();
+    if (!c.saves)
+        EXPECT_EQ(codesOf(error).value(0), VKTModelErrorLinkNotUnique);
+}
+
+const AgreementCase agreementCases[] = {
+    { "TwoCodersInAgreementMode", true, false, true },
+    { "OneCoderTwiceInAgreementMode", true, true, false },
+    { "TwoCodersWithoutTheMode", false, false, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CodingsPerCoder, ::testing::ValuesIn(agreementCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A child inserts a link; the first link of the pair (or of its reverse) is saved, and the main
