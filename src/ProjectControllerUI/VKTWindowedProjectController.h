@@ -264,6 +264,8 @@ public:
     // The numbers of one kind (documents 3, codes 8, quotations 6, memos 7, networks 12), or of
     // every kind without \a entityTypes, made unique.
     void renumberEntities(const std::optional<QSet<quint64>> &entityTypes, QObject *sender);
+    // Every coding of the project removed (the action asks the user first).
+    void unlinkAllTagsFromAllQuotations(QObject *sender);
     void saveProject(QObject *sender);
     void showProjectInfo(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
@@ -368,6 +370,8 @@ protected:
     virtual void performImportDocuments(const QList<QUrl> &urls, bool linked, QObject *sender);
     // The renumbering run of renumberEntities().
     virtual void performRenumber(const std::optional<QSet<quint64>> &entityTypes, QObject *sender);
+    // The run of unlinkAllTagsFromAllQuotations().
+    virtual void performUnlinkAllCodings(QObject *sender);
     void editingDidChange() override;
     void changeCountDidChange() override;
 

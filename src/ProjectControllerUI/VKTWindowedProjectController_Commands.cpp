@@ -7,6 +7,7 @@
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
+#include "EditingActions/VKTUnlinkAllTagsFromAllQuotationsAction.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
 #include "InterfaceUI/NSError+VKTErrorPresentation.h"
@@ -27,9 +28,8 @@ namespace {
 // The commands of this file's family whose actions this build does not have yet: answered
 // here (a beep) so that their items are validated, and disabled, by this controller.
 const QStringList unavailableOwnCommands {
-    // Text documents and removing all codings.
+    // Text documents.
     u"newTextDocument:"_s,
-    u"unlinkAllTagsFromAllQuotations:"_s,
     // Data imports and the merge.
     u"importTranscript:"_s,
     u"importSurvey:"_s,
@@ -105,6 +105,8 @@ void VKTWindowedProjectController::registerProjectCommands()
         addActionHandler(renumbering.first,
                          [this, types](QObject *sender) { renumberEntities(types, sender); });
     }
+    addActionHandler(u"unlinkAllTagsFromAllQuotations:"_s,
+                     [this](QObject *sender) { unlinkAllTagsFromAllQuotations(sender); });
     addActionHandler(u"saveProject:"_s, [this](QObject *sender) { saveProject(sender); });
     addActionHandler(u"showProjectInfo:"_s, [this](QObject *sender) { showProjectInfo(sender); });
     addActionHandler(u"selectOverwriteOrKeep:"_s,
@@ -226,7 +228,26 @@ void VKTWindowedProjectController::renumberEntities(
 void VKTWindowedProjectController::performRenumber(
     const std::optional<QSet<VKTEntityType>> &entityTypes, QObject *sender)
 {
+    if (!project()) {
+        Platform::Application::shared().beep();
+        return;
+    }
     performCommandAction(std::make_shared<VKTMakeNumbersUniqueAction>(project(), entityTypes),
+                         sender);
+}
+
+void VKTWindowedProjectController::unlinkAllTagsFromAllQuotations(QObject *sender)
+{
+    performUnlinkAllCodings(sender);
+}
+
+void VKTWindowedProjectController::performUnlinkAllCodings(QObject *sender)
+{
+    if (!project()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    performCommandAction(std::make_shared<VKTUnlinkAllTagsFromAllQuotationsAction>(project()),
                          sender);
 }
 

@@ -56,6 +56,7 @@ public:
     QStringList exports;
     QList<VKTMemo *> converted;
     QList<std::optional<QSet<quint64>>> renumbered;
+    int allCodingsRemoved = 0;
 
 protected:
     bool projectHasPassword() const override { return password; }
@@ -70,6 +71,7 @@ protected:
     {
         renumbered.append(kinds);
     }
+    void performUnlinkAllCodings(QObject *) override { ++allCodingsRemoved; }
     void performImportDocuments(const QList<QUrl> &urls, bool linked, QObject *) override
     {
         QStringList names;
@@ -80,6 +82,15 @@ protected:
 
 public:
     QStringList imports;
+};
+
+// A controller with no project and the real command runs.
+class ProjectlessController : public VKTWindowedProjectController
+{
+public:
+    ProjectlessController()
+        : VKTWindowedProjectController(nullptr, 0)
+    { }
 };
 
 // A validated item that records what the validation did to it.
@@ -217,7 +228,6 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
 {
     Beeps beeps;
     for (const char *action : { "newTextDocument:",
-                                "unlinkAllTagsFromAllQuotations:",
                                 "importSurvey:",
                                 "importCodelist:",
                                 "importCodebook:",
@@ -271,6 +281,20 @@ TEST_F(ProjectCommands, RenumberingPassesTheKindsOfItsCommand)
         ASSERT_EQ(project->renumbered.size(), 1);
         EXPECT_EQ(project->renumbered.first(), c.kinds);
     }
+}
+
+TEST_F(ProjectCommands, RemovingAllCodingsRunsOnceAndAProjectlessControllerOnlyBeeps)
+{
+    EXPECT_TRUE(validate(u"unlinkAllTagsFromAllQuotations:"_s));
+    EXPECT_TRUE(project->performAction(u"unlinkAllTagsFromAllQuotations:"_s, nullptr));
+    EXPECT_EQ(project->allCodingsRemoved, 1);
+
+    // Without the test's override the controller has no project here: a beep, no action.
+    Beeps beeps;
+    const auto plain = std::make_shared<ProjectlessController>();
+    plain->unlinkAllTagsFromAllQuotations(nullptr);
+    plain->renumberEntities(std::nullopt, nullptr);
+    EXPECT_EQ(beeps.count, 2);
 }
 
 TEST_F(ProjectCommands, ConvertingMemosNeedsActiveMemos)
