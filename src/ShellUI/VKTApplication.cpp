@@ -3,6 +3,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "EditorsUI/VKTEditorsUI.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Inspectors/Model/VKTInspectorTransformers.h"
@@ -266,6 +267,8 @@ int VKTApplicationMain(int argc, char **argv)
     // Displayed projects get a controller with a registry of their windows.
     VKTWindowedProjectController::install();
     VKTProjectWindowController::install();
+    // Documents open in their editors (text documents in the text editor).
+    VKTEditorsUI::install();
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();
