@@ -55,18 +55,9 @@ protected:
         VKTProjectController::setMaker({});
     }
 
-    bool openAlpha()
+    bool openAlphasWindow()
     {
-        createProject(u"Alpha"_s, 10);
-        EXPECT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return listedNames() == QStringList({ u"Alpha"_s }); }));
-        EXPECT_TRUE(
-            TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }));
-        window()->doubleClickTableRow(0);
-        if (library->projectControllers().size() != 1)
-            return false;
-        project = std::dynamic_pointer_cast<VKTProjectController>(
-            library->projectControllers().first());
+        project = openAlpha();
         VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
         if (!windowed || windowed->projectWindowControllers().size() != 1)
             return false;
@@ -116,7 +107,7 @@ const QString interviewHtml = u"<html><body><p id=\"1\">Hello brave new world</p
 
 TEST_F(TextEditorInProjectWindow, TheRebuiltTableIsStoredWithoutTouchingTheUsersChanges)
 {
-    ASSERT_TRUE(openAlpha());
+    ASSERT_TRUE(openAlphasWindow());
     VKTDocument *document = textDocumentWithoutTable(interviewHtml);
     Platform::Error saveError;
     ASSERT_TRUE(project->save(&saveError)) << saveError.debugDescription().toStdString();
@@ -159,7 +150,7 @@ TEST_F(TextEditorInProjectWindow, TheRebuiltTableIsStoredWithoutTouchingTheUsers
 
 TEST_F(TextEditorInProjectWindow, DeletingTheDocumentClosesItsEditor)
 {
-    ASSERT_TRUE(openAlpha());
+    ASSERT_TRUE(openAlphasWindow());
     VKTDocument *document = textDocumentWithoutTable(interviewHtml);
     const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
     ASSERT_TRUE(editor);
