@@ -4,6 +4,7 @@
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "EditingActionsUI/VKTActionQuestionAlert.h"
+#include "EditorsUI/VKTEditorsUI.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Inspectors/Model/VKTInspectorTransformers.h"
@@ -267,6 +268,8 @@ int VKTApplicationMain(int argc, char **argv)
     // Displayed projects get a controller with a registry of their windows.
     VKTWindowedProjectController::install();
     VKTProjectWindowController::install();
+    // Documents open in their editors (text documents in the text editor).
+    VKTEditorsUI::install();
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();

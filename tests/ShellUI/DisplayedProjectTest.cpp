@@ -66,23 +66,6 @@ protected:
         VKTProjectWindowController::install();
     }
     ~DisplayedProject() override { VKTProjectController::setMaker({}); }
-
-    // Opens Alpha from the library window (made on the first call).
-    std::shared_ptr<VKTProjectController> openAlpha()
-    {
-        if (!projectNamed(u"Alpha"_s))
-            createProject(u"Alpha"_s, 10);
-        EXPECT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return listedNames() == QStringList({ u"Alpha"_s }); }));
-        EXPECT_TRUE(
-            TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }));
-        window()->doubleClickTableRow(0);
-        EXPECT_TRUE(isOpen(projectNamed(u"Alpha"_s)));
-        if (library->projectControllers().size() != 1)
-            return nullptr;
-        return std::dynamic_pointer_cast<VKTProjectController>(
-            library->projectControllers().first());
-    }
 };
 
 TEST_F(DisplayedProject, TheProjectWindowReplacesTheLibraryWindowUntilTheProjectCloses)

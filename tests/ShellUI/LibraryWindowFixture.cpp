@@ -10,6 +10,7 @@
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "ProjectController/VKTProjectController.h"
 #include "Shell/VKTApplicationState.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -117,6 +118,20 @@ VKTProjectProxy *LibraryWindowFixture::projectNamed(const QString &name) const
 bool LibraryWindowFixture::isOpen(VKTProjectProxy *proxy) const
 {
     return library && library->projectControllerForProjectProxy(proxy) != nullptr;
+}
+
+std::shared_ptr<VKTProjectController> LibraryWindowFixture::openAlpha()
+{
+    if (!projectNamed(u"Alpha"_s))
+        createProject(u"Alpha"_s, 10);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return listedNames() == QStringList({ u"Alpha"_s }); }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }));
+    window()->doubleClickTableRow(0);
+    EXPECT_TRUE(isOpen(projectNamed(u"Alpha"_s)));
+    if (library->projectControllers().size() != 1)
+        return nullptr;
+    return std::dynamic_pointer_cast<VKTProjectController>(library->projectControllers().first());
 }
 
 void LibraryWindowFixture::typeInto(QLineEdit *field, const QString &text)

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QLineEdit;
+class VKTProjectController;
 class VKTProjectLibraryWindowController;
 class VKTProjectProxy;
 
@@ -68,6 +69,9 @@ public:
     VKTProjectProxy *createProject(const QString &name, int lastOpened = 0);
     VKTProjectProxy *projectNamed(const QString &name) const;
     bool isOpen(VKTProjectProxy *proxy) const;
+    // Opens Alpha (made on the first call) with display from the library window, as the user
+    // does: its controller, or null when it did not open as the only project.
+    std::shared_ptr<VKTProjectController> openAlpha();
 
     // Types \a text into \a field as key presses (the field's edits reach its binding).
     static void typeInto(QLineEdit *field, const QString &text);

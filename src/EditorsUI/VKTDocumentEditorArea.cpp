@@ -1,0 +1,316 @@
+#include "EditorsUI/VKTDocumentEditorArea.h"
+
+#include "Common/VKTInterfaceColor.h"
+#include "Editors/VKTDocumentEditorRules.h"
+#include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
+#include "Externals/WZFoundation/Views/WZView.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/ObjectClass.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace VKTDocumentEditorRules;
+
+namespace {
+
+const QString MarginCollapsedKey = u"MarginCollapsed"_s;
+const QString MarginPositionKey = u"MarginPosition"_s;
+
+} // namespace
+
+const Platform::ObjectClass &VKTDocumentEditorArea::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTDocumentEditorArea>(u"VKTDocumentEditorArea"_s).build();
+    return info;
+}
+
+VKTDocumentEditorArea::VKTDocumentEditorArea(VKTDocument *document,
+                                             VKTWindowedProjectController *projectController,
+                                             QObject *parent)
+    : VKTArea(QString(), parent)
+    , m_document(document)
+    , m_projectController(projectController)
+{
+    TAVREL_PARAMETER_ASSERT(document);
+    TAVREL_PARAMETER_ASSERT(projectController);
+    setTitle(document->name());
+    setMinSize(QSizeF(401, 100));
+    setPriorityIndex(VKTPriorityWorkArea);
+    setCloseable(true);
+    setActivatable(true);
+
+    // The title follows the document's name; deleting the document closes the editor.
+    QPointer<VKTDocumentEditorArea> self(this);
+    m_contextObserver = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSManagedObjectContextObjectsDidChangeNotification,
+        document->managedObjectContext(),
+        [self](const Platform::Notification &notification) {
+            if (self)
+                self->contextDidChange(
+                    Platform::objectsInNotification(notification, Platform::NSDeletedObjectsKey));
+        },
+        u"VKTDocumentEditorArea document"_s);
+}
+
+VKTDocumentEditorArea::~VKTDocumentEditorArea()
+{
+    Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObserver);
+    if (m_marginView) {
+        m_marginView->setDataSource(nullptr);
+        m_marginView->setDelegate(nullptr);
+    }
+    if (m_splitView)
+        m_splitView->setDelegate(nullptr);
+}
+
+QString VKTDocumentEditorArea::description() const
+{
+    return u"%1{documentUUID=%2}"_s.arg(VKTArea::description(),
+                                        m_document->UUID().toString(QUuid::WithoutBraces));
+}
+
+void VKTDocumentEditorArea::contextDidChange(const QList<Platform::ManagedObject *> &deleted)
+{
+    for (Platform::ManagedObject *object : deleted) {
+        if (object == m_document) {
+            removeShadowLocators();
+            m_selectedLayer = nullptr;
+            setCurrentQuotations({});
+            removeFromParentArea();
+            return;
+        }
+    }
+    if (title() != m_document->name())
+        setTitle(m_document->name());
+    if (viewInstalled()) {
+        updateSelectedLayer();
+        updateCurrentQuotations();
+    }
+}
+
+// --- View ---
+
+void VKTDocumentEditorArea::loadView()
+{
+    auto *view = new WZView(Platform::Rect(0, 0, 600, 250));
+    view->setBackgroundColor(Qt::white);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    loadSplitViewWithFrame(view->bounds());
+    layout->addWidget(m_splitView);
+    setView(view);
+}
+
+void VKTDocumentEditorArea::loadSplitViewWithFrame(const Platform::Rect &frame)
+{
+    auto *splitView = new WZPrioritySplitView(frame);
+    splitView->setVertical(true);
+    splitView->setLevel(2);
+    splitView->setDelegate(this);
+    m_splitView = splitView;
+
+    const double documentWidth = initialDocumentWidth(frame.size.width);
+    const Platform::Rect documentFrame(frame.origin.x, frame.origin.y, documentWidth,
+                                       frame.size.height);
+    const Platform::Rect marginFrame(frame.origin.x + documentWidth, frame.origin.y,
+                                     frame.size.width - documentWidth, frame.size.height);
+    TAVREL_ASSERT(documentFrame.size.width > 0 && documentFrame.size.height > 0
+                      && marginFrame.size.width > 0 && marginFrame.size.height > 0,
+                  u"Invalid initial frame"_s);
+
+    m_documentView = loadDocumentViewForScreenWithFrame(documentFrame);
+    m_documentItem = WZPrioritySplitViewItem::prioritySplitViewItemWithMinLength(
+        DocumentItemMinLength, WZPrioritySplitViewItem::unboundedLength, 0, false);
+    m_documentItem->setView(m_documentView);
+    m_marginView = loadMarginViewForScreenWithFrame(marginFrame);
+    m_marginItem = WZPrioritySplitViewItem::prioritySplitViewItemWithMinLength(
+        MarginItemMinLength, WZPrioritySplitViewItem::unboundedLength, 1, true);
+    m_marginItem->setView(m_marginView);
+    splitView->setItems({ m_documentItem, m_marginItem });
+    m_documentView->setFrame(documentFrame);
+    m_marginView->setFrame(marginFrame);
+}
+
+Platform::View *
+VKTDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::Rect &frame)
+{
+    auto *view = new WZView(frame);
+    view->setBackgroundColor(Qt::red);
+    return view;
+}
+
+VKTMarginView *VKTDocumentEditorArea::loadMarginViewForScreenWithFrame(const Platform::Rect &frame)
+{
+    auto *margin = new VKTMarginView(frame);
+    margin->setManagedObjectContext(m_document->managedObjectContext()->weak_from_this().lock());
+    margin->setDataSource(this);
+    margin->setDelegate(this);
+    return margin;
+}
+
+void VKTDocumentEditorArea::viewDidInstall()
+{
+    VKTArea::viewDidInstall();
+    updateSelectedLayer();
+    updateCurrentQuotations();
+}
+
+void VKTDocumentEditorArea::viewWillUninstall()
+{
+    VKTArea::viewWillUninstall();
+}
+
+bool VKTDocumentEditorArea::isMarginCollapsed() const
+{
+    return m_splitView && m_marginItem && m_splitView->isItemCollapsed(m_marginItem.get());
+}
+
+// --- Selection ---
+
+void VKTDocumentEditorArea::updateSelectedLayer()
+{
+    VKTLayer *layer = VKTDocumentEditorRules::selectedLayer(m_selectedLayer, m_document->layers());
+    if (layer == m_selectedLayer)
+        return;
+    m_selectedLayer = layer;
+    updateCurrentQuotations();
+}
+
+void VKTDocumentEditorArea::updateCurrentQuotations()
+{
+    QList<VKTQuotation *> quotations;
+    if (m_selectedLayer) {
+        for (VKTQuotation *quotation : m_selectedLayer->quotations()) {
+            if (!quotation->isDeleted())
+                quotations.append(quotation);
+        }
+    }
+    setCurrentQuotations(sortedQuotations(quotations));
+}
+
+void VKTDocumentEditorArea::setCurrentQuotations(const QList<VKTQuotation *> &quotations)
+{
+    if (quotations != m_currentQuotations) {
+        m_currentQuotations = quotations;
+        if (m_marginView)
+            m_marginView->setQuotations(quotations);
+        Q_EMIT currentQuotationsChanged();
+    }
+    const QList<VKTQuotation *> kept = keptSelection(m_selectedQuotations, m_currentQuotations);
+    if (kept != m_selectedQuotations)
+        setSelectedQuotations(kept);
+}
+
+void VKTDocumentEditorArea::setSelectedQuotations(const QList<VKTQuotation *> &quotations)
+{
+    if (quotations == m_selectedQuotations)
+        return;
+    m_selectedQuotations = quotations;
+    Q_EMIT selectedQuotationsChanged();
+}
+
+void VKTDocumentEditorArea::setActiveQuotations(const QList<VKTQuotation *> &quotations)
+{
+    const QList<VKTQuotation *> own = quotationsOfDocument(quotations, m_document);
+    setSelectedQuotations(own);
+    if (!own.isEmpty())
+        scrollToQuotation(own.first(), true);
+}
+
+// --- Shadow locators ---
+
+void VKTDocumentEditorArea::createShadowLocators()
+{
+    m_shadowLocators.create(m_currentQuotations, m_document);
+}
+
+void VKTDocumentEditorArea::setShadowLocatorForQuotation(const VKTLocatorPtr &locator,
+                                                         VKTQuotation *quotation)
+{
+    m_shadowLocators.setLocatorForObject(quotation->objectID(), locator, m_currentQuotations,
+                                         m_document);
+}
+
+void VKTDocumentEditorArea::setShadowLocatorForSynchroListEntry(const VKTLocatorPtr &locator,
+                                                                VKTSynchroListEntry *entry)
+{
+    m_shadowLocators.setLocatorForObject(entry->objectID(), locator, m_currentQuotations,
+                                         m_document);
+}
+
+VKTLocatorPtr VKTDocumentEditorArea::locatorForQuotation(VKTQuotation *quotation) const
+{
+    return m_shadowLocators.locatorForQuotation(quotation);
+}
+
+VKTLocatorPtr VKTDocumentEditorArea::locatorForSynchroListEntry(VKTSynchroListEntry *entry) const
+{
+    return m_shadowLocators.locatorForSynchroListEntry(entry, m_document);
+}
+
+// --- Restorable state ---
+
+std::optional<QVariantMap> VKTDocumentEditorArea::stateDataForRestoration() const
+{
+    QVariantMap state = VKTArea::stateDataForRestoration().value_or(QVariantMap());
+    const bool collapsed = isMarginCollapsed();
+    state.insert(MarginCollapsedKey, collapsed);
+    if (!collapsed && m_splitView)
+        state.insert(MarginPositionKey, m_splitView->positionOfDividerAtIndex(0));
+    return state;
+}
+
+void VKTDocumentEditorArea::restoreStateWithData(const QVariantMap &data)
+{
+    VKTArea::restoreStateWithData(data);
+    view();
+    const QVariant collapsed = data.value(MarginCollapsedKey);
+    if (collapsed.typeId() == QMetaType::Bool && collapsed.toBool())
+        m_splitView->collapseItem(m_marginItem.get());
+    if (isMarginCollapsed())
+        return;
+    const std::optional<double> position
+        = restorableMarginPosition(data.value(MarginPositionKey), m_splitView->bounds().size.width);
+    if (position)
+        m_splitView->setPositionOfDividerAtIndex(*position, 0);
+}
+
+// --- Margin ---
+
+VKTLocationRange VKTDocumentEditorArea::marginViewLocationRangeForQuotation(VKTMarginView *,
+                                                                            VKTQuotation *)
+{
+    return VKTLocationRangeMake(0, 0);
+}
+
+const void *VKTDocumentEditorArea::projectController(VKTMarginView *)
+{
+    return m_projectController;
+}
+
+void VKTDocumentEditorArea::marginViewDidSelectQuotations(VKTMarginView *,
+                                                          const QList<VKTQuotation *> &quotations)
+{
+    setSelectedQuotations(quotations);
+}
+
+void VKTDocumentEditorArea::didCollapseItem(WZPrioritySplitView *, WZPrioritySplitViewItem *)
+{
+    markRestorableStateInvalid();
+}
+
+void VKTDocumentEditorArea::didUncollapseItem(WZPrioritySplitView *, WZPrioritySplitViewItem *)
+{
+    markRestorableStateInvalid();
+}

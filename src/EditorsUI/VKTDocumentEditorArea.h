@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Areas/VKTArea.h"
+#include "Editors/VKTShadowLocatorMap.h"
+#include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
+#include "MarginUI/VKTMarginView.h"
+#include "ProjectControllerUI/VKTEditorAreas.h"
+
+#include <QPointer>
+
+class VKTDocument;
+class VKTLayer;
+class VKTQuotation;
+class VKTSynchroListEntry;
+class VKTWindowedProjectController;
+class WZPrioritySplitViewItem;
+
+namespace Platform {
+class ManagedObject;
+}
+
+/*!
+    \brief The common base of the document editors: one document in a project window's tab area,
+    its document view beside the coding margin in a priority split view, the selected layer and
+    its quotations, the selection, the restorable layout and the shadow locators.
+
+    The view: a white 600 × 250 view; a split view (vertical, level 2) fills it, the document
+    pane (min 300, priority 0, not collapsible) left, the margin (min 100, priority 1,
+    collapsible) right; the first division gives the document min(500, width − 100). Subclasses
+    supply the document view (loadDocumentViewForScreenWithFrame()) and the margin's location
+    ranges.
+
+    Restorable state: "MarginCollapsed" (always), "MarginPosition" (only while the margin shows),
+    "Margin" (the margin's own state). A restored position that is not a number, negative or
+    beyond the split view is ignored.
+
+    The layer shown is the first in creation-date, then name order that has quotations (else the
+    first); currentQuotations() are its quotations in the same order, and the selection keeps
+    only current quotations. Both follow the document's context.
+
+    \note Main thread.
+*/
+class VKTDocumentEditorArea : public VKTArea,
+                              public VKTDocumentEditor,
+                              public VKTMarginViewDataSource,
+                              public VKTMarginViewDelegate,
+                              public WZPrioritySplitViewDelegate
+{
+    Q_OBJECT
+    TAVREL_OBJECT(VKTDocumentEditorArea, VKTArea)
+
+public:
+    // Hard assertions on a null \a document or \a projectController.
+    VKTDocumentEditorArea(VKTDocument *document, VKTWindowedProjectController *projectController,
+                          QObject *parent = nullptr);
+    ~VKTDocumentEditorArea() override;
+
+    VKTDocument *document() const override { return m_document; }
+    VKTWindowedProjectController *projectController() const { return m_projectController; }
+
+    VKTLayer *selectedLayer() const { return m_selectedLayer; }
+    QList<VKTQuotation *> currentQuotations() const { return m_currentQuotations; }
+    QList<VKTQuotation *> selectedQuotations() const { return m_selectedQuotations; }
+    void setSelectedQuotations(const QList<VKTQuotation *> &quotations) override;
+    // The given quotations of this document become the selection; the first is scrolled to.
+    void setActiveQuotations(const QList<VKTQuotation *> &quotations);
+
+    void updateSelectedLayer();
+    void updateCurrentQuotations();
+
+    WZPrioritySplitView *splitView() const { return m_splitView; }
+    Platform::View *documentView() const { return m_documentView; }
+    VKTMarginView *marginView() const { return m_marginView; }
+    bool isMarginCollapsed() const;
+
+    // Shadow locators.
+    void createShadowLocators();
+    void removeShadowLocators() { m_shadowLocators.remove(); }
+    bool hasShadowLocators() const { return m_shadowLocators.exists(); }
+    // A null \a locator is the null marker (no position).
+    void setShadowLocatorForQuotation(const VKTLocatorPtr &locator, VKTQuotation *quotation);
+    void setShadowLocatorForSynchroListEntry(const VKTLocatorPtr &locator,
+                                             VKTSynchroListEntry *entry);
+    VKTLocatorPtr locatorForQuotation(VKTQuotation *quotation) const;
+    VKTLocatorPtr locatorForSynchroListEntry(VKTSynchroListEntry *entry) const;
+
+    std::optional<QVariantMap> stateDataForRestoration() const override;
+    void restoreStateWithData(const QVariantMap &data) override;
+
+    QString description() const override;
+
+    // Margin data source and delegate.
+    VKTLocationRange marginViewLocationRangeForQuotation(VKTMarginView *margin,
+                                                         VKTQuotation *quotation) override;
+    const void *projectController(VKTMarginView *margin) override;
+    void marginViewDidSelectQuotations(VKTMarginView *margin,
+                                       const QList<VKTQuotation *> &quotations) override;
+
+    // Split view delegate: collapsing, expanding and moving the divider mark the state invalid.
+    void didCollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) override;
+    void didUncollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) override;
+
+Q_SIGNALS:
+    void currentQuotationsChanged();
+    void selectedQuotationsChanged();
+
+protected:
+    void loadView() override;
+    void viewDidInstall() override;
+    void viewWillUninstall() override;
+
+    virtual void loadSplitViewWithFrame(const Platform::Rect &frame);
+    // A plain view; every editor replaces it.
+    virtual Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame);
+    virtual VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame);
+
+private:
+    void setCurrentQuotations(const QList<VKTQuotation *> &quotations);
+    void contextDidChange(const QList<Platform::ManagedObject *> &deleted);
+
+    VKTDocument *m_document = nullptr;
+    VKTWindowedProjectController *m_projectController = nullptr;
+    VKTLayer *m_selectedLayer = nullptr;
+    QList<VKTQuotation *> m_currentQuotations;
+    QList<VKTQuotation *> m_selectedQuotations;
+    QPointer<WZPrioritySplitView> m_splitView;
+    QPointer<Platform::View> m_documentView;
+    QPointer<VKTMarginView> m_marginView;
+    std::shared_ptr<WZPrioritySplitViewItem> m_documentItem;
+    std::shared_ptr<WZPrioritySplitViewItem> m_marginItem;
+    VKTShadowLocatorMap m_shadowLocators;
+    quint64 m_contextObserver = 0;
+};
