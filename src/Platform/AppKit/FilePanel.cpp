@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/SheetCompletion.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
@@ -14,6 +15,23 @@ namespace Platform {
 FilePanelPresenter::~FilePanelPresenter() = default;
 
 namespace {
+
+// The file name extensions of allowed types given as type identifiers ("public.jpeg") or as
+// extensions ("txt"), in order, each once.
+QStringList allowedExtensions(const QStringList &types)
+{
+    QStringList extensions;
+    for (const QString &type : types) {
+        const UniformType declared = UniformType::fromIdentifier(type);
+        const QStringList own
+            = declared.isDeclared() ? declared.filenameExtensions() : QStringList { type };
+        for (const QString &extension : own) {
+            if (!extension.isEmpty() && !extensions.contains(extension, Qt::CaseInsensitive))
+                extensions.append(extension);
+        }
+    }
+    return extensions;
+}
 
 // The presenter on a non-native QFileDialog (the native one has no room for accessory views).
 class DialogFilePanelPresenter : public FilePanelPresenter
@@ -60,8 +78,8 @@ private:
         if (!panel.directory().isEmpty())
             dialog.setDirectory(panel.directory());
         QStringList patterns;
-        for (const QString &type : panel.allowedFileTypes())
-            patterns.append(QStringLiteral("*.") + type);
+        for (const QString &extension : allowedExtensions(panel.allowedFileTypes()))
+            patterns.append(QStringLiteral("*.") + extension);
         if (!patterns.isEmpty())
             dialog.setNameFilter(patterns.join(u' '));
         if (!panel.prompt().isEmpty())
@@ -82,8 +100,9 @@ private:
         } else {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
-            if (!panel.allowedFileTypes().isEmpty())
-                dialog.setDefaultSuffix(panel.allowedFileTypes().constFirst());
+            const QStringList extensions = allowedExtensions(panel.allowedFileTypes());
+            if (!extensions.isEmpty())
+                dialog.setDefaultSuffix(extensions.constFirst());
             dialog.selectFile(panel.nameFieldStringValue());
         }
         if (QWidget *accessory = panel.accessoryView()) {
@@ -123,14 +142,15 @@ void SavePanel::setPaths(const QStringList &paths)
 
 QString SavePanel::pathWithAllowedExtension(const QString &path) const
 {
-    if (m_allowedFileTypes.isEmpty())
+    const QStringList extensions = allowedExtensions(m_allowedFileTypes);
+    if (extensions.isEmpty())
         return path;
     const QString suffix = QFileInfo(path).suffix();
-    for (const QString &type : m_allowedFileTypes) {
-        if (suffix.compare(type, Qt::CaseInsensitive) == 0)
+    for (const QString &extension : extensions) {
+        if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
             return path;
     }
-    return path + u'.' + m_allowedFileTypes.constFirst();
+    return path + u'.' + extensions.constFirst();
 }
 
 ModalResponse SavePanel::runModal()

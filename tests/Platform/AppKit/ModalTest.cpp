@@ -422,7 +422,14 @@ INSTANTIATE_TEST_SUITE_P(
             "SecondAllowed", { u"csv"_s, u"txt"_s }, u"/tmp/codes.txt"_s, u"/tmp/codes.txt"_s },
         ExtensionCase { "CaseInsensitive", { u"csv"_s }, u"/tmp/codes.CSV"_s, u"/tmp/codes.CSV"_s },
         ExtensionCase {
-            "OtherExtension", { u"csv"_s }, u"/tmp/codes.txt"_s, u"/tmp/codes.txt.csv"_s }),
+            "OtherExtension", { u"csv"_s }, u"/tmp/codes.txt"_s, u"/tmp/codes.txt.csv"_s },
+        // Types may be given by identifier, as the import commands give them.
+        ExtensionCase {
+            "TypeIdentifier", { u"public.png"_s }, u"/tmp/picture"_s, u"/tmp/picture.png"_s },
+        ExtensionCase { "AnExtensionOfTheType",
+                        { u"public.jpeg"_s },
+                        u"/tmp/photo.JPG"_s,
+                        u"/tmp/photo.JPG"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class FilePanelTest : public ::testing::Test
@@ -481,6 +488,29 @@ TEST(DialogFilePanelPresenterTest, SheetOnAWindowCancelled)
     dialog->reject();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
     EXPECT_EQ(response, ModalResponseCancel);
+    window.orderOut();
+}
+
+TEST(DialogFilePanelPresenterTest, TypeIdentifiersBecomeTheirExtensionsInTheFilter)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    OpenPanel panel;
+    panel.setAllowedFileTypes({ u"public.png"_s, u"txt"_s, u"public.jpeg"_s });
+    ModalResponse response = -5;
+    panel.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    auto *dialog = window.findChild<QFileDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    const QStringList filters = dialog->nameFilters();
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters.first().contains(u"*.png"_s));
+    EXPECT_TRUE(filters.first().contains(u"*.txt"_s));
+    EXPECT_TRUE(filters.first().contains(u"*.jpg"_s));
+    EXPECT_FALSE(filters.first().contains(u"public."_s));
+    dialog->reject();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
     window.orderOut();
 }
 
