@@ -328,7 +328,7 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
         // The file taken as it is was typed and hashed above: its content takes that type, and a
         // copy of it is checked against that hash.
         const bool takenAsItIs = !prepared->converted && prepared->url == url;
-        const QString contentType = takenAsItIs ? type->identifier() : QString();
+        const QString contentType = takenAsItIs ? type->identifier() : prepared->contentType;
         VKTContent *mainContent = takenAsItIs && sampled
             ? VKTContentAction::createContentWithURL(prepared->url, contentType, false, storeLinked,
                                                      libraryContext, &stepError, *sampled)

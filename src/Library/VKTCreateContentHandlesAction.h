@@ -91,6 +91,8 @@ public:
         bool converted = false;
         bool conversionWasTransparent = true;
         QString converterIdentifier;
+        // The content type of a converted copy; empty: typed by its file.
+        QString contentType;
     };
     std::optional<Preparation> preparePDFContent(const QUrl &url, Platform::Error *error) const;
     // A text that is not HTML, as the HTML of its lines (a converted copy).

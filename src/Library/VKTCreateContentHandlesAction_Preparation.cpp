@@ -19,6 +19,7 @@
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaPreparation.h"
 #include "Platform/PDF/PDFDocument.h"
+#include "Shell/VKTConstants.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,7 +161,9 @@ VKTCreateContentHandlesAction::preparePlainTextContent(const QUrl &url,
                            preparationFailure("Could not read the text file.", url, writeError));
         return std::nullopt;
     }
-    return Preparation { QUrl::fromLocalFile(output), true, true, QString() };
+    // The page is the program's own text dialect, so the copy is typed as such: the text
+    // editor opens only that type.
+    return Preparation { QUrl::fromLocalFile(output), true, true, QString(), UTTypeQHTML2 };
 }
 
 std::optional<VKTCreateContentHandlesAction::Preparation>

@@ -182,6 +182,8 @@ TEST_F(CreateDocuments, APlainTextFileBecomesATextDocument)
     EXPECT_TRUE(content.contains(u"Gr\u00FC\u00DFe"_s)) << content.toStdString();
     EXPECT_TRUE(content.contains(u"second &lt;b&gt;line&lt;/b&gt; &amp; more"_s))
         << content.toStdString();
+    // The page is the program's own text dialect, which the text editor opens.
+    EXPECT_EQ(document->medium()->contentHandle()->mainContent()->type(), UTTypeQHTML2);
 }
 
 // Texts at the edges still become text documents with a lookup table: an empty text, one with
