@@ -22,32 +22,37 @@ namespace {
 
 // Every JSON member of a page object is required: a missing or mistyped member breaks the
 // page's contract.
-QJsonObject objectForProperty(const QJsonObject &object, const QString &name)
+// The member \a name of \a object, which must have the type \a expected (\a message otherwise).
+QJsonValue propertyOfType(const QJsonObject &object, const QString &name, QJsonValue::Type expected,
+                          const QString &message)
 {
     const QJsonValue value = object.value(name);
-    TAVREL_ASSERT(value.isObject(), u"JSValue must be an object"_s);
-    return value.toObject();
+    TAVREL_ASSERT(value.type() == expected, message);
+    return value;
 }
 
+QJsonObject objectForProperty(const QJsonObject &object, const QString &name)
+{
+    return propertyOfType(object, name, QJsonValue::Object, u"JSValue must be an object"_s)
+        .toObject();
+}
+
+// Arrays are the page's objects with a length and indexed elements.
 QJsonArray arrayForProperty(const QJsonObject &object, const QString &name)
 {
-    const QJsonValue value = object.value(name);
-    TAVREL_ASSERT(value.isArray(), u"JSValue must be an object"_s);
-    return value.toArray();
+    return propertyOfType(object, name, QJsonValue::Array, u"JSValue must be an object"_s)
+        .toArray();
 }
 
 bool booleanForProperty(const QJsonObject &object, const QString &name)
 {
-    const QJsonValue value = object.value(name);
-    TAVREL_ASSERT(value.isBool(), u"JSValue must be a boolean"_s);
-    return value.toBool();
+    return propertyOfType(object, name, QJsonValue::Bool, u"JSValue must be a boolean"_s).toBool();
 }
 
 QString stringForProperty(const QJsonObject &object, const QString &name)
 {
-    const QJsonValue value = object.value(name);
-    TAVREL_ASSERT(value.isString(), u"JSValue must be a string"_s);
-    return value.toString();
+    return propertyOfType(object, name, QJsonValue::String, u"JSValue must be a string"_s)
+        .toString();
 }
 
 // The script engine's number conversion: a value that is no number converts to NaN, which (like
