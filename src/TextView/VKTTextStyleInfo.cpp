@@ -7,6 +7,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
@@ -94,13 +95,24 @@ std::optional<QString> installedFamily(const QString &family)
     return std::nullopt;
 }
 
-// The standard family always gives a font: failing an installed family of that name, the one
-// fontconfig matches for it.
-QString standardFamily(const VKTWebFontPreferences &preferences)
+// A family the preferences name always gives a font: failing an installed family of that name,
+// the one fontconfig matches for it ("Courier" a monospaced family, "HelveticaNeue" a sans-serif
+// one).
+QString preferredFamily(const QString &family)
 {
-    if (const auto family = installedFamily(preferences.standardFontFamily))
-        return *family;
-    return QFontInfo(QFont(preferences.standardFontFamily)).family();
+    if (const auto installed = installedFamily(family))
+        return *installed;
+    return QFontInfo(QFont(family)).family();
+}
+
+bool isPreferencesFamily(const QString &family, const VKTWebFontPreferences &preferences)
+{
+    for (const QString *named : { &preferences.standardFontFamily, &preferences.serifFontFamily,
+                                  &preferences.sansSerifFontFamily, &preferences.fixedFontFamily,
+                                  &preferences.cursiveFontFamily, &preferences.fantasyFontFamily })
+        if (named->compare(family, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 struct FamilyTraits
@@ -143,6 +155,58 @@ QString faceName(const Font &font)
     return style.isEmpty() ? u"Regular"_s : style;
 }
 
+// A hash that agrees with the dictionaries' equality: it reads only the keys, the fonts and the
+// first encoded range of a range list, and equal dictionaries have equal ones of each.
+size_t attributesHash(const TextAttributes &attributes)
+{
+    size_t seed = 0;
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        seed = qHashMulti(seed, it.key());
+        const QVariant &value = it.value();
+        if (value.metaType() == QMetaType::fromType<Font>()) {
+            const Font font = value.value<Font>();
+            seed = qHashMulti(seed, font.family(), font.pointSize(), font.traits());
+        } else if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+            const QVariantList list = value.toList();
+            seed = qHashMulti(seed, list.size());
+            if (!list.isEmpty()
+                && list.first().metaType() == QMetaType::fromType<VKTEncodedDOMRange>()) {
+                const auto range = list.first().value<VKTEncodedDOMRange>();
+                seed = qHashMulti(seed, range.startElementID, range.startTextNodeIndex,
+                                  range.startOffset, range.endElementID, range.endTextNodeIndex,
+                                  range.endOffset);
+            }
+        }
+    }
+    return seed;
+}
+
+// Appends dictionaries not yet in \a runs, finding equal ones by hash: a document's thousands of
+// distinct runs are not compared with one another.
+class DistinctRuns
+{
+public:
+    explicit DistinctRuns(QList<TextAttributes> &runs)
+        : m_runs(runs)
+    { }
+
+    // Whether \a attributes was new.
+    bool add(const TextAttributes &attributes)
+    {
+        QList<qsizetype> &bucket = m_indexesByHash[attributesHash(attributes)];
+        for (const qsizetype index : bucket)
+            if (m_runs.at(index) == attributes)
+                return false;
+        bucket.append(m_runs.size());
+        m_runs.append(attributes);
+        return true;
+    }
+
+private:
+    QList<TextAttributes> &m_runs;
+    QHash<size_t, QList<qsizetype>> m_indexesByHash;
+};
+
 } // namespace
 
 // --- Building ---
@@ -157,29 +221,29 @@ VKTTextStyleInfo::fromStyleInfo(const QJsonValue &styleInfo,
     }
     VKTTextStyleInfo info;
     const QJsonArray styleInfos = arrayForProperty(styleInfo.toObject(), u"styleInfos"_s);
+    DistinctRuns runs(info.m_allAttributes);
     for (const QJsonValue &single : styleInfos)
         if (const auto attributes = info.attributesWithSingleStyleInfo(single, preferences))
-            if (!info.m_allAttributes.contains(*attributes))
-                info.m_allAttributes.append(*attributes);
+            runs.add(*attributes);
     return info;
 }
 
 VKTTextStyleInfo::VKTTextStyleInfo(const QList<TextAttributes> &allAttributes)
 {
+    DistinctRuns runs(m_allAttributes);
     for (const TextAttributes &attributes : allAttributes)
-        addAttributes(attributes);
+        if (runs.add(attributes))
+            addFontOf(attributes);
 }
 
 VKTTextStyleInfo::VKTTextStyleInfo(const TextAttributes &attributes)
 {
-    addAttributes(attributes);
+    m_allAttributes.append(attributes);
+    addFontOf(attributes);
 }
 
-void VKTTextStyleInfo::addAttributes(const TextAttributes &attributes)
+void VKTTextStyleInfo::addFontOf(const TextAttributes &attributes)
 {
-    if (m_allAttributes.contains(attributes))
-        return;
-    m_allAttributes.append(attributes);
     const QVariant font = attributes.value(Platform::FontAttributeName);
     if (font.canConvert<Font>())
         addFontToFamilyIfNeeded(font.value<Font>());
@@ -224,7 +288,14 @@ VKTTextStyleInfo::attributesWithSingleStyleInfo(const QJsonValue &styleInfo,
     const double pointSize = std::max(0.0, floatForProperty(fontObject, u"pointSize"_s));
 
     const QString family = nonGenericFontFamilyFromCSSFontFamily(cssFamily, preferences);
-    const QString resolved = installedFamily(family).value_or(standardFamily(preferences));
+    // A family the page names must be installed, else the standard family stands in; the
+    // generic families resolve through fontconfig like the standard family.
+    QString resolved;
+    if (const auto installed = installedFamily(family))
+        resolved = *installed;
+    else
+        resolved = preferredFamily(
+            isPreferencesFamily(family, preferences) ? family : preferences.standardFontFamily);
     Font font(resolved, pointSize);
     const unsigned namedWeight = platformFontWeight(font);
     if (italic && !font.isItalic())
@@ -444,6 +515,9 @@ VKTTextStyleInfoFlags::VKTTextStyleInfoFlags(const QList<TextAttributes> &multip
     m_allBold = m_allBoldFlippable = m_allItalic = m_allItalicFlippable = m_allUnderlined
         = m_allSameAligned = nonEmpty;
     bool first = true;
+    // Runs share a few families; asking the font database for a family's members once keeps the
+    // summary of a long document's runs linear in the runs.
+    QHash<QString, FamilyTraits> traitsByFamily;
     for (const TextAttributes &attributes : multipleAttributes) {
         const QVariant fontValue = attributes.value(Platform::FontAttributeName);
         TAVREL_ASSERT(fontValue.canConvert<Font>(), u"font must not be nil"_s);
@@ -455,7 +529,10 @@ VKTTextStyleInfoFlags::VKTTextStyleInfoFlags(const QList<TextAttributes> &multip
         if (!m_usedFontSizes.contains(font.pointSize()))
             m_usedFontSizes.append(font.pointSize());
 
-        const FamilyTraits family = familyTraits(font.family());
+        auto known = traitsByFamily.constFind(font.family());
+        if (known == traitsByFamily.cend())
+            known = traitsByFamily.insert(font.family(), familyTraits(font.family()));
+        const FamilyTraits family = *known;
         const bool boldFlippable
             = font.isBold() ? family.hasMemberOtherThanBoldAlone : family.hasBoldMember;
         const bool italicFlippable

@@ -103,7 +103,7 @@ public:
     friend bool operator==(const VKTTextStyleInfo &, const VKTTextStyleInfo &) = default;
 
 private:
-    void addAttributes(const Platform::TextAttributes &attributes);
+    void addFontOf(const Platform::TextAttributes &attributes);
 
     QList<Platform::TextAttributes> m_allAttributes;
     QMap<QString, QList<Platform::Font>> m_fontsByFamily;

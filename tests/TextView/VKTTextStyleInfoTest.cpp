@@ -6,6 +6,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -104,6 +105,54 @@ TEST(VKTTextStyleInfo, PageFontsResolveToInstalledFamiliesAndOnlyHeavierWeights)
         EXPECT_EQ(fontOf(*attributes), c.expected);
         EXPECT_EQ(info.fontsByFamily().value(c.expected.family()), QList<Font> { c.expected });
     }
+}
+
+TEST(VKTTextStyleInfo, TheStandardPreferencesResolveTheGenericFamiliesThroughFontconfig)
+{
+    // The standard preferences name families this machine may lack ("Times", "HelveticaNeue",
+    // "Courier"); each still resolves to a family of its kind, not to the standard one.
+    const auto familyFor = [](const QString &cssFamily) {
+        VKTTextStyleInfo info;
+        const auto attributes = info.attributesWithSingleStyleInfo(singleStyle(cssFamily, 400), {});
+        return attributes ? fontOf(*attributes).family() : QString();
+    };
+    const QString serif = familyFor(u"serif"_s);
+    const QString monospace = familyFor(u"monospace"_s);
+    ASSERT_FALSE(serif.isEmpty());
+    EXPECT_TRUE(QFontDatabase::isFixedPitch(monospace)) << monospace.toStdString();
+    EXPECT_FALSE(QFontDatabase::isFixedPitch(serif)) << serif.toStdString();
+    EXPECT_NE(familyFor(u"sans-serif"_s), serif);
+    EXPECT_EQ(familyFor(u"'Courier'"_s), monospace);
+    // A named family the system lacks still gives the standard family.
+    EXPECT_EQ(familyFor(u"No Such Family Anywhere"_s), familyFor(u"Times"_s));
+}
+
+TEST(VKTTextStyleInfo, EqualRunsCountOnceWhateverTheirNumber)
+{
+    const Font font(u"DejaVu Sans"_s, 12);
+    const auto withRanges = [&](const QList<VKTEncodedDOMRange> &ranges) {
+        TextAttributes attributes = run(font);
+        QVariantList boxed;
+        for (const VKTEncodedDOMRange &range : ranges)
+            boxed.append(QVariant::fromValue(range));
+        attributes.insert(VKTEncodedDOMRangesAttributeName, boxed);
+        return attributes;
+    };
+    const VKTEncodedDOMRange first { 1, 0, 0, 1, 0, 4 };
+    const VKTEncodedDOMRange second { 2, 0, 0, 2, 0, 4 };
+    // The same first range with another second one is another run.
+    const QList<TextAttributes> runs { withRanges({ first }), withRanges({ first, second }),
+                                       withRanges({ first }), withRanges({ second }),
+                                       withRanges({ first, second }) };
+    const VKTTextStyleInfo info(runs);
+    EXPECT_EQ(info.allAttributes(), (QList<TextAttributes> { runs[0], runs[1], runs[3] }));
+    EXPECT_EQ(info.fontsByFamily().value(font.family()), QList<Font> { font });
+
+    QList<TextAttributes> many;
+    for (qint64 id = 1; id <= 3000; ++id)
+        many.append(withRanges({ { id, 0, 0, id, 0, 1 } }));
+    many.append(many.first());
+    EXPECT_EQ(VKTTextStyleInfo(many).allAttributes().size(), 3000);
 }
 
 TEST(VKTTextStyleInfo, ThePageObjectGivesOneRunPerDistinctStyleAndIsWrittenBack)
