@@ -2,11 +2,14 @@
 
 #include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Text/TextBoundaries.h"
+#include "Positions/DOMElement+VKTDeepestContentLocation.h"
 #include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTGeometryIndex.h"
@@ -575,5 +578,47 @@ bool VKTTextWebView::decidePolicyForNavigation(const QUrl &url, NavigationType t
     if (type == NavigationType::LinkClicked && web)
         Platform::Workspace::sharedWorkspace().openURL(url);
     // Documents are never shown from files or the web: every such navigation is ignored.
+    return false;
+}
+
+// --- Editing helpers ---
+
+VKTEncodedDOMRange
+VKTTextWebView::fixInvalidEncodedDOMRange(VKTEncodedDOMRange range, VKTNaturalRange naturalRange,
+                                          const Platform::DOM::Document *document,
+                                          quint64 naturalLength)
+{
+    const bool hasNoEnd = range.endElementID == VKTNoElementID
+        && range.endTextNodeIndex == VKTNoTextNode && range.endOffset == 0;
+    if (!hasNoEnd || naturalRange.location != 0 || naturalRange.length != naturalLength)
+        return range;
+    const Platform::DOM::Element *body = document ? document->body() : nullptr;
+    const VKTEncodedDOMLocation end = body
+        ? VKTDeepestContentLocation::encodedDOMLocationAtEnd(body)
+        : VKTEncodedDOMLocation { 0, 0, 0 };
+    range.endElementID = end.elementID;
+    range.endTextNodeIndex = end.textNodeIndex;
+    range.endOffset = end.offset;
+    return range;
+}
+
+bool VKTTextWebView::nodeOrDescendantIsIMG(const Platform::DOM::Node *node)
+{
+    if (!node)
+        return false;
+    // Document order without recursion: down to the first child, else on to the next sibling of
+    // the nearest ancestor below \a node that has one.
+    const Platform::DOM::Node *current = node;
+    while (current) {
+        if (current->nodeName().compare(u"IMG"_s, Qt::CaseInsensitive) == 0)
+            return true;
+        if (current->firstChild()) {
+            current = current->firstChild();
+            continue;
+        }
+        while (current != node && !current->nextSibling())
+            current = current->parentNode();
+        current = current == node ? nullptr : current->nextSibling();
+    }
     return false;
 }

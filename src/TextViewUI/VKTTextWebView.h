@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Point.h"
 #include "Platform/Foundation/Rect.h"
+#include "Positions/VKTEncodedDOMRange.h"
 #include "Positions/VKTHTMLRange.h"
 #include "Positions/VKTNaturalRange.h"
 #include "TextView/VKTTextLocatorGeometry.h"
@@ -16,6 +17,10 @@
 #include <optional>
 
 class QMenu;
+namespace Platform::DOM {
+class Document;
+class Node;
+} // namespace Platform::DOM
 class VKTHTMLLookupTable;
 class VKTTextLocator;
 class VKTEDRLookupTable;
@@ -144,6 +149,16 @@ public:
     {
         return m_transformationEncodedDOMRangeAfter;
     }
+
+    // A range of the older table kind that covers the whole document (from 0 over \a
+    // naturalLength) and has no end (end element none, no text node, offset 0) ends at the end of
+    // the document's body instead (zeros without a body); every other range is unchanged.
+    [[nodiscard]] static VKTEncodedDOMRange
+    fixInvalidEncodedDOMRange(VKTEncodedDOMRange range, VKTNaturalRange naturalRange,
+                              const Platform::DOM::Document *document, quint64 naturalLength);
+    // Whether \a node or any node below it is an IMG element (walked without recursion, so a
+    // deeply nested fragment cannot exhaust the stack).
+    [[nodiscard]] static bool nodeOrDescendantIsIMG(const Platform::DOM::Node *node);
 
     // Page zoom: the text size multiplier. The layout is measured again.
     void setTextSizeMultiplier(double multiplier);

@@ -709,3 +709,73 @@ TEST_F(VKTTextWebViewTest, FocusHooksAskTheHostAndAnnounceTheEndOfEditing)
 }
 
 } // namespace
+
+TEST(VKTTextWebViewEditing, ARangeOverTheWholeDocumentWithoutAnEndEndsAtTheBody)
+{
+    VKTNativeDocument document(
+        u"<html><body id=\"0\"><p id=\"1\">abc</p><p id=\"2\">de</p>fg</body></html>"_s);
+    VKTNativeDocument noBody(u""_s);
+    noBody.document().documentElement()->removeChild(noBody.document().body());
+    const VKTEncodedDOMRange noEnd
+        = VKTEncodedDOMRangeMake(1, 0, 0, VKTNoElementID, VKTNoTextNode, 0);
+    const VKTEncodedDOMRange atBodyEnd = VKTEncodedDOMRangeMake(1, 0, 0, 0, 2, 2);
+    const struct
+    {
+        const char *name;
+        VKTEncodedDOMRange range;
+        VKTNaturalRange naturalRange;
+        const Platform::DOM::Document *document;
+        VKTEncodedDOMRange expected;
+    } cases[] = {
+        { "whole document", noEnd, { 0, 7 }, &document.document(), atBodyEnd },
+        { "no body",
+          noEnd,
+          { 0, 7 },
+          &noBody.document(),
+          VKTEncodedDOMRangeMake(1, 0, 0, 0, 0, 0) },
+        { "not from 0", noEnd, { 1, 6 }, &document.document(), noEnd },
+        { "shorter", noEnd, { 0, 6 }, &document.document(), noEnd },
+        { "an end offset",
+          VKTEncodedDOMRangeMake(1, 0, 0, VKTNoElementID, VKTNoTextNode, 1),
+          { 0, 7 },
+          &document.document(),
+          VKTEncodedDOMRangeMake(1, 0, 0, VKTNoElementID, VKTNoTextNode, 1) },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VKTTextWebView::fixInvalidEncodedDOMRange(c.range, c.naturalRange, c.document, 7),
+                  c.expected)
+            << c.name;
+}
+
+TEST(VKTTextWebViewEditing, FragmentsWithImagesAreFoundAtAnyDepth)
+{
+    const struct
+    {
+        const char *name;
+        QString body;
+        bool hasImage;
+    } cases[] = {
+        { "text only", u"<p>a<b>b</b></p><p>c</p>"_s, false },
+        { "image first", u"<img src=\"a.png\"><p>a</p>"_s, true },
+        { "image deep in a later sibling",
+          u"<p>a</p><div><span><i><img src=\"a.png\"></i></span></div>"_s, true },
+        { "image after a deep branch", u"<div><div><div>x</div></div></div><img src=\"a.png\">"_s,
+          true },
+        { "empty", u""_s, false },
+    };
+    for (const auto &c : cases) {
+        VKTNativeDocument document(u"<html><body>"_s + c.body + u"</body></html>"_s);
+        EXPECT_EQ(VKTTextWebView::nodeOrDescendantIsIMG(document.document().body()), c.hasImage)
+            << c.name;
+    }
+    EXPECT_FALSE(VKTTextWebView::nodeOrDescendantIsIMG(nullptr));
+
+    // A chain far deeper than any parse makes is walked without recursion.
+    VKTNativeDocument deep(u"<html><body></body></html>"_s);
+    Platform::DOM::Node *parent = deep.document().body();
+    for (int i = 0; i < 200000; ++i)
+        parent = parent->appendChild(deep.document().createElement(u"span"_s));
+    EXPECT_FALSE(VKTTextWebView::nodeOrDescendantIsIMG(deep.document().body()));
+    parent->appendChild(deep.document().createElement(u"img"_s));
+    EXPECT_TRUE(VKTTextWebView::nodeOrDescendantIsIMG(deep.document().body()));
+}
