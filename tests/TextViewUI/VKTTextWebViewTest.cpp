@@ -771,11 +771,18 @@ TEST(VKTTextWebViewEditing, FragmentsWithImagesAreFoundAtAnyDepth)
     EXPECT_FALSE(VKTTextWebView::nodeOrDescendantIsIMG(nullptr));
 
     // A chain far deeper than any parse makes is walked without recursion.
+    // Built from the bottom up and hung into the body at the end, so that no insertion walks
+    // the whole chain.
     VKTNativeDocument deep(u"<html><body></body></html>"_s);
-    Platform::DOM::Node *parent = deep.document().body();
-    for (int i = 0; i < 200000; ++i)
-        parent = parent->appendChild(deep.document().createElement(u"span"_s));
+    Platform::DOM::Node *const bottom = deep.document().createElement(u"span"_s);
+    Platform::DOM::Node *chain = bottom;
+    for (int i = 0; i < 200000; ++i) {
+        Platform::DOM::Node *above = deep.document().createElement(u"span"_s);
+        above->appendChild(chain);
+        chain = above;
+    }
+    deep.document().body()->appendChild(chain);
     EXPECT_FALSE(VKTTextWebView::nodeOrDescendantIsIMG(deep.document().body()));
-    parent->appendChild(deep.document().createElement(u"img"_s));
+    bottom->appendChild(deep.document().createElement(u"img"_s));
     EXPECT_TRUE(VKTTextWebView::nodeOrDescendantIsIMG(deep.document().body()));
 }
