@@ -65,10 +65,12 @@ void EventMonitor::removeMonitor(Token token)
 
 bool EventMonitor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_entries.empty() || !watched->isWindowType() || event == m_replacementInDelivery)
+    if (m_entries.empty() || event == m_replacementInDelivery)
         return false;
+    // The event's type first: the receiver of an event no monitor takes (a child added while it
+    // is still being built, say) is never touched.
     EventType type = eventTypeOf(*event);
-    if (type == EventType::None)
+    if (type == EventType::None || !watched->isWindowType())
         return false;
 
     const std::vector<std::shared_ptr<Entry>> entries = m_entries; // handlers may change the list
