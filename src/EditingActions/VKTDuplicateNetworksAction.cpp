@@ -9,7 +9,6 @@
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/Model/VKTProject.h"
-#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Presentation/VKTNode+VKTView.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -102,15 +101,12 @@ VKTActionResultPtr VKTDuplicateNetworksAction::performWithContext(VKTActionConte
                                Support::localized("Duplicating network(s)…"));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
     // A project gone from the store is the lookup's failure, not an abort.
+    const Support::Run run = Support::beginRun(context);
+    if (run.stop)
+        return run.stop;
+    VKTProject *project = run.project;
+    VKTActionResultPtr result = run.userResult;
     Platform::Error error;
-    VKTProject *project = Support::projectInContext(projectContext, &error);
-    if (!project)
-        return VKTActionResult::failureWithError(error);
-    const Support::ActingUser acting = Support::actingUser(context, project);
-    if (acting.result->hasNotCompleted())
-        return acting.result;
-    VKTActionResultPtr result = acting.result;
-    const QDateTime date = QDateTime::currentDateTimeUtc();
     const VKTResultType networks = VKTResultTypeWithEntityType(VKTEntityTypeNetwork);
     const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
         networks, &projectContext, context.libraryContext().get());
@@ -124,10 +120,9 @@ VKTActionResultPtr VKTDuplicateNetworksAction::performWithContext(VKTActionConte
         auto *copy = VKTNetwork::insertInManagedObjectContext(&projectContext);
         copy->setName(name);
         copy->setProject(project);
-        Support::stampCreated(*copy, date, acting.user);
+        Support::stampCreated(*copy, run.date, run.user);
         // The next copy of the run sees this name taken.
-        if (const auto map = VKTEntityNameMap::entitiyNameMapWithType(networks, &projectContext))
-            map->noteEntityName(name, copy->objectID());
+        Support::noteName(*copy);
         for (const QString &key : nodeKeys()) {
             for (Platform::ManagedObject *object : source->toMany(key)) {
                 auto *node = dynamic_cast<VKTNode *>(object);
