@@ -118,9 +118,9 @@ void VKTTagInspector::viewDidLoad()
 void VKTTagInspector::viewDidInstall()
 {
     VKTLinkedEntityInspector::viewDidInstall();
-    // Installed inside the area's update: a missing context is reported, not raised.
+    // Without a main context (a controller gone or never opened) the chooser resolves no colour;
+    // choosing one reports the missing context.
     VKTManagedObjectContext *context = mainContextOf(*this);
-    TAVREL_SOFT_ASSERT_MSG(context != nullptr, u"Missing managed object context"_s, return );
     if (m_colorChooser)
         m_colorChooser->setManagedObjectContext(context);
 }
