@@ -5,6 +5,9 @@
 // - selecting one quotation up to every pane filled and laid out (the plain comment editor, no
 //   web page), beside the same quotation's values the panes show read alone ("reads_ms").
 // The goal of both is under 20 ms ("limit_ms").
+// - the project pane's eleven rows (current user and ten counts) read through its array
+//   controller after one unsaved quotation, beside the same reads on the saved project
+//   ("saved_ms"); goal under 2 ms ("limit_ms").
 
 #include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
@@ -12,11 +15,15 @@
 #include "Inspectors/Selection/VKTSelectedObject.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InspectorsUI/VKTInspector.h"
+#include "InspectorsUI/VKTProjectInspector.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/ArrayController.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include <QApplication>
@@ -156,6 +163,51 @@ void BM_SelectingOneQuotation(benchmark::State &state)
     state.counters["limit_ms"] = 20;
 }
 BENCHMARK(BM_SelectingOneQuotation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The values of the project pane's rows, as each layout pass reads them; answers ms.
+double readProjectRows(Platform::ArrayController &controller)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : VKTProjectInspector::valueKeyPaths())
+        benchmark::DoNotOptimize(controller.valueForKeyPath(path));
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_ProjectCountsWithOneUnsavedQuotation(benchmark::State &state)
+{
+    VKTPresentationModelHooks::install();
+    Column column;
+    if (!column.open()) {
+        state.SkipWithError("stores");
+        return;
+    }
+    // The project entity the panes inspect, saved with the contents.
+    auto *project = VKTProject::insertInManagedObjectContext(column.stores.project.get());
+    project->setName(u"Bench"_s);
+    Platform::Error error;
+    if (!column.stores.project->save(&error)) {
+        state.SkipWithError("save");
+        return;
+    }
+    Platform::ArrayController controller;
+    controller.setContent({ static_cast<Platform::Object *>(project) });
+    const double saved = readProjectRows(controller);
+    auto *quotation = VKTQuotation::insertInManagedObjectContext(column.stores.project.get());
+    quotation->setName(u"Unsaved"_s);
+    column.stores.project->processPendingChanges();
+    for (auto _ : state)
+        state.SetIterationTime(readProjectRows(controller) / 1e3);
+    const QVariant quotations = controller.valueForKeyPath(u"selection.numberOfQuotations"_s);
+    if (quotations.toLongLong() != qint64(column.quotations.size()) + 1)
+        state.SkipWithError("the unsaved quotation is not counted");
+    state.counters["saved_ms"] = saved;
+    state.counters["limit_ms"] = 2;
+}
+BENCHMARK(BM_ProjectCountsWithOneUnsavedQuotation)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 
 } // namespace
 

@@ -98,20 +98,9 @@ QWidget *VKTDocumentInspector::buildView(QObject *owner)
 void VKTDocumentInspector::viewDidLoad()
 {
     VKTLinkedEntityInspector::viewDidLoad();
-    bindNameField(
-        m_nameTextField, u"selection.name"_s,
-        [](const QList<Platform::Object *> &selected,
-           const QString &name) -> std::shared_ptr<VKTAction> {
-            QList<VKTDocument *> documents;
-            for (Platform::Object *object : selected) {
-                if (auto *document = dynamic_cast<VKTDocument *>(object))
-                    documents.append(document);
-            }
-            if (documents.isEmpty())
-                return nullptr;
-            return std::make_shared<VKTChangeDocumentNameAction>(documents, name);
-        },
-        u"VKTDocumentInspector UVI"_s);
+    bindNameField(m_nameTextField, u"selection.name"_s,
+                  renameSelected<VKTDocument, VKTChangeDocumentNameAction>(),
+                  u"VKTDocumentInspector UVI"_s);
     updateView();
 }
 

@@ -2,7 +2,6 @@
 
 #include "EditingActions/VKTChangeGroupNameAction.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
-#include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "Platform/Foundation/ArrayController.h"
 #include "Platform/Foundation/ObjectValue.h"
@@ -58,20 +57,9 @@ QWidget *VKTGroupInspector::buildView(QObject *owner)
 void VKTGroupInspector::viewDidLoad()
 {
     VKTInspector::viewDidLoad();
-    bindNameField(
-        m_nameTextField, u"selection.name"_s,
-        [](const QList<Platform::Object *> &selected,
-           const QString &name) -> std::shared_ptr<VKTAction> {
-            QList<VKTEntityGroup *> entities;
-            for (Platform::Object *object : selected) {
-                if (auto *entity = dynamic_cast<VKTEntityGroup *>(object))
-                    entities.append(entity);
-            }
-            if (entities.isEmpty())
-                return nullptr;
-            return std::make_shared<VKTChangeGroupNameAction>(entities, name);
-        },
-        u"VKTGroupInspector UVI"_s);
+    bindNameField(m_nameTextField, u"selection.name"_s,
+                  renameSelected<VKTEntityGroup, VKTChangeGroupNameAction>(),
+                  u"VKTGroupInspector UVI"_s);
     QPointer<VKTGroupInspector> weakSelf(this);
     WZObservations::addObservationWithObject(
         this, inspectedObjectsController(), u"selectedObjects"_s,
@@ -100,23 +88,14 @@ void VKTGroupInspector::updateView()
         if (label->text() != title)
             label->setText(title);
     }
-    // Only one group is renamed at a time: a name several share is shown read-only.
-    if (m_nameTextField) {
-        const bool editable = inspectedObjectsController()->selectedObjects().size() <= 1;
-        if (m_nameTextField->isEditable() != editable)
-            m_nameTextField->setEditable(editable);
-    }
+    setNameEditableForOneObjectOnly(m_nameTextField);
     layoutNameForm(m_titleLabel, m_nameTextField, m_separator);
 }
 
 VKTSelectedObject
 VKTGroupInspector::inspectedObjectForProposedInspectedObject(const VKTSelectedObject &object) const
 {
-    if (auto *association = dynamic_cast<VKTEntityAssociation *>(object.object())) {
-        if (auto *target = dynamic_cast<VKTEntity *>(association->target()))
-            return VKTSelectedObject(static_cast<Platform::Object *>(target));
-    }
-    return object;
+    return associationTargetOrObject(object);
 }
 
 QString VKTGroupInspector::inspectorTitle() const

@@ -8,6 +8,8 @@
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Bindings/VKTTextFieldBinding.h"
+#include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTEntityAssociation.h"
 #include "Platform/AppKit/FrameChangeNotifications.h"
 #include "Platform/AppKit/Nib.h"
 #include "Platform/AppKit/TextField.h"
@@ -397,4 +399,22 @@ QImage VKTInspector::templateImage(const QString &name, int size)
     if (path.isEmpty())
         return {};
     return QIcon(path).pixmap(size, size).toImage();
+}
+
+void VKTInspector::setNameEditableForOneObjectOnly(Platform::TextField *field) const
+{
+    if (!field)
+        return;
+    const bool editable = m_inspectedObjectsController->selectedObjects().size() <= 1;
+    if (field->isEditable() != editable)
+        field->setEditable(editable);
+}
+
+VKTSelectedObject VKTInspector::associationTargetOrObject(const VKTSelectedObject &object)
+{
+    if (auto *association = dynamic_cast<VKTEntityAssociation *>(object.object())) {
+        if (auto *target = dynamic_cast<VKTEntity *>(association->target()))
+            return VKTSelectedObject(static_cast<Platform::Object *>(target));
+    }
+    return object;
 }

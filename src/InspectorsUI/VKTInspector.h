@@ -126,6 +126,27 @@ protected:
     // inspectedObjectsController()); null when there is nothing to rename.
     using RenameMaker = std::function<std::shared_ptr<VKTAction>(
         const QList<Platform::Object *> &selected, const QString &name)>;
+    // The rename of the selected objects of class Entity: Action(entities, name); none when no
+    // selected object is one.
+    template<class Entity, class Action> static RenameMaker renameSelected()
+    {
+        return [](const QList<Platform::Object *> &selected,
+                  const QString &name) -> std::shared_ptr<VKTAction> {
+            QList<Entity *> entities;
+            for (Platform::Object *object : selected) {
+                if (auto *entity = dynamic_cast<Entity *>(object))
+                    entities.append(entity);
+            }
+            if (entities.isEmpty())
+                return nullptr;
+            return std::make_shared<Action>(entities, name);
+        };
+    }
+    // For the renames that take one object only: \a field is read-only while several objects
+    // are selected (a typed name would vanish as if saved).
+    void setNameEditableForOneObjectOnly(Platform::TextField *field) const;
+    // An association's target entity, everything else itself.
+    static VKTSelectedObject associationTargetOrObject(const VKTSelectedObject &object);
     // An editable one-line name field.
     static Platform::TextField *makeNameField(QWidget *parent);
     // Ties \a field to "\a keyPath" ("selection.<path>") of inspectedObjectsController(),

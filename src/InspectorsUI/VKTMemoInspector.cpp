@@ -46,20 +46,8 @@ QWidget *VKTMemoInspector::buildView(QObject *owner)
 void VKTMemoInspector::viewDidLoad()
 {
     VKTLinkedEntityInspector::viewDidLoad();
-    bindNameField(
-        m_nameTextField, u"selection.name"_s,
-        [](const QList<Platform::Object *> &selected,
-           const QString &name) -> std::shared_ptr<VKTAction> {
-            QList<VKTMemo *> entities;
-            for (Platform::Object *object : selected) {
-                if (auto *entity = dynamic_cast<VKTMemo *>(object))
-                    entities.append(entity);
-            }
-            if (entities.isEmpty())
-                return nullptr;
-            return std::make_shared<VKTChangeMemoNameAction>(entities, name);
-        },
-        u"VKTMemoInspector UVI"_s);
+    bindNameField(m_nameTextField, u"selection.name"_s,
+                  renameSelected<VKTMemo, VKTChangeMemoNameAction>(), u"VKTMemoInspector UVI"_s);
     updateView();
 }
 

@@ -3,7 +3,6 @@
 #include "EditingActions/VKTChangeNetworkNameAction.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Inspectors/Model/VKTInspectedObject.h"
-#include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "Platform/AppKit/TextField.h"
 #include "Platform/AppKit/View.h"
@@ -41,11 +40,7 @@ QString VKTNetworkInspector::inspectorCategory() const
 VKTSelectedObject VKTNetworkInspector::inspectedObjectForProposedInspectedObject(
     const VKTSelectedObject &object) const
 {
-    if (auto *association = dynamic_cast<VKTEntityAssociation *>(object.object())) {
-        if (auto *target = dynamic_cast<VKTEntity *>(association->target()))
-            return VKTSelectedObject(static_cast<Platform::Object *>(target));
-    }
-    return object;
+    return associationTargetOrObject(object);
 }
 
 QWidget *VKTNetworkInspector::buildView(QObject *owner)
@@ -62,20 +57,9 @@ QWidget *VKTNetworkInspector::buildView(QObject *owner)
 void VKTNetworkInspector::viewDidLoad()
 {
     VKTInspector::viewDidLoad();
-    bindNameField(
-        m_nameTextField, u"selection.name"_s,
-        [](const QList<Platform::Object *> &selected,
-           const QString &name) -> std::shared_ptr<VKTAction> {
-            QList<VKTNetwork *> networks;
-            for (Platform::Object *object : selected) {
-                if (auto *network = dynamic_cast<VKTNetwork *>(object))
-                    networks.append(network);
-            }
-            if (networks.isEmpty())
-                return nullptr;
-            return std::make_shared<VKTChangeNetworkNameAction>(networks, name);
-        },
-        u"VKTNetworkInspector UVI"_s);
+    bindNameField(m_nameTextField, u"selection.name"_s,
+                  renameSelected<VKTNetwork, VKTChangeNetworkNameAction>(),
+                  u"VKTNetworkInspector UVI"_s);
     updateView();
 }
 
@@ -89,12 +73,7 @@ void VKTNetworkInspector::updateView()
 {
     if (!isViewLoaded())
         return;
-    // The rename takes one network only: with several the field is read-only.
-    if (m_nameTextField) {
-        const bool editable = inspectedObjectsController()->selectedObjects().size() <= 1;
-        if (m_nameTextField->isEditable() != editable)
-            m_nameTextField->setEditable(editable);
-    }
+    setNameEditableForOneObjectOnly(m_nameTextField);
     layoutNameForm(m_titleLabel, m_nameTextField, m_separator);
 }
 

@@ -74,20 +74,9 @@ QWidget *VKTQuotationInspector::buildView(QObject *owner)
 void VKTQuotationInspector::viewDidLoad()
 {
     VKTLinkedEntityInspector::viewDidLoad();
-    bindNameField(
-        m_nameTextField, u"selection.displayName"_s,
-        [](const QList<Platform::Object *> &selected,
-           const QString &name) -> std::shared_ptr<VKTAction> {
-            QList<VKTQuotation *> quotations;
-            for (Platform::Object *object : selected) {
-                if (auto *quotation = dynamic_cast<VKTQuotation *>(object))
-                    quotations.append(quotation);
-            }
-            if (quotations.isEmpty())
-                return nullptr;
-            return std::make_shared<VKTChangeQuotationNameAction>(quotations, name);
-        },
-        u"VKTQuotationInspector UVI"_s);
+    bindNameField(m_nameTextField, u"selection.displayName"_s,
+                  renameSelected<VKTQuotation, VKTChangeQuotationNameAction>(),
+                  u"VKTQuotationInspector UVI"_s);
     QPointer<VKTQuotationInspector> weakSelf(this);
     WZObservations::addObservationWithObject(
         this, inspectedObjectsController(), DocumentNameKeyPath,

@@ -46,20 +46,8 @@ QWidget *VKTUserInspector::buildView(QObject *owner)
 void VKTUserInspector::viewDidLoad()
 {
     VKTInspector::viewDidLoad();
-    bindNameField(
-        m_nameTextField, u"selection.name"_s,
-        [](const QList<Platform::Object *> &selected,
-           const QString &name) -> std::shared_ptr<VKTAction> {
-            QList<VKTUser *> entities;
-            for (Platform::Object *object : selected) {
-                if (auto *entity = dynamic_cast<VKTUser *>(object))
-                    entities.append(entity);
-            }
-            if (entities.isEmpty())
-                return nullptr;
-            return std::make_shared<VKTChangeUserNameAction>(entities, name);
-        },
-        u"VKTUserInspector UVI"_s);
+    bindNameField(m_nameTextField, u"selection.name"_s,
+                  renameSelected<VKTUser, VKTChangeUserNameAction>(), u"VKTUserInspector UVI"_s);
     updateView();
 }
 
