@@ -54,9 +54,9 @@ VKTTagInspector::VKTTagInspector(VKTProjectController *projectController, QObjec
 
 VKTTagInspector::~VKTTagInspector()
 {
-    VKTColorTableController &table = VKTColorTableController::sharedColorTableController();
-    if (table.delegate() == this)
-        table.setDelegate(nullptr);
+    // Only the table this pane opened: the shared one is not made again here.
+    if (m_colorTable && m_colorTable->delegate() == this)
+        m_colorTable->setDelegate(nullptr);
     WZObservations::removeAllObservationsForContext(this, ColorContext);
 }
 
@@ -179,6 +179,7 @@ void VKTTagInspector::chooseColor(QObject *sender)
     table.setManagedObjectContext(context);
     table.setAllowNoColor(true);
     table.setDelegate(this);
+    m_colorTable = &table;
     table.editColor(current, chooser, frame);
 }
 

@@ -55,4 +55,5 @@ private:
     QPointer<QWidget> m_colorLabel;
     QPointer<VKTColorChooser> m_colorChooser;
     QPointer<QWidget> m_separator;
+    QPointer<VKTColorTableController> m_colorTable;
 };

@@ -458,6 +458,13 @@ TEST_F(FormPanes, TheQuotationPaneShowsItsDocumentAndFollowsItsRenaming)
     EXPECT_EQ(quotation->name(), u"Openness"_s);
     EXPECT_EQ(undo()->undoActionName(), u"Change Quotation Name"_s);
 
+    // A quotation may lose its name: the field shows the display name again.
+    EXPECT_TRUE(typeAndCommit(quotationPane->nameTextField(), QString(), &error))
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(quotation->name().isEmpty());
+    EXPECT_EQ(quotationPane->nameTextField()->text(),
+              quotation->valueForKey(u"displayName"_s).toString());
+
     // Without the project window's opening the button beeps.
     const int before = beeps.count;
     quotationPane->openQuotation(nullptr);
