@@ -392,6 +392,31 @@ TEST_F(FormPanes, TheCodePaneRenamesTheFirstCodeAndColoursAllInOneStep)
     EXPECT_EQ(tags.at(0)->name(), u"Trust"_s);
 }
 
+TEST_F(FormPanes, ChoosingAColourWhileARefusedNameIsPendingBeepsAndOpensNothing)
+{
+    const QList<VKTTag *> tags = codes();
+    ASSERT_EQ(tags.size(), 2);
+    inspect({ tags.at(0) });
+    VKTTagInspector *tagPane = pane<VKTTagInspector>();
+    Platform::TextField *field = tagPane->nameTextField();
+    Platform::Window *window = windowController.window();
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    field->selectAll();
+    QTest::keyClicks(field, tags.at(1)->name());
+    VKTColorTableController &table = VKTColorTableController::sharedColorTableController();
+    table.setDelegate(nullptr);
+    const int before = beeps.count;
+
+    tagPane->chooseColor(tagPane->colorChooser());
+
+    EXPECT_EQ(beeps.count, before + 1);
+    EXPECT_EQ(table.delegate(), nullptr) << "no popover opens";
+    EXPECT_NE(tags.at(0)->name(), tags.at(1)->name());
+    EXPECT_TRUE(window->firstResponder()->isDescendantOfResponder(field))
+        << "the field keeps the focus for a correction";
+    vkt_binding(field).discardEditing();
+}
+
 TEST_F(FormPanes, TheLocationRowShowsOnePlaceOnEarthAndOpensItsMap)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
