@@ -160,9 +160,19 @@ void VKTDocumentInspector::openLocation(QObject *)
     QString service = Platform::UserDefaults::standardUserDefaults().stringForKey(MapServiceURLKey);
     if (service.isEmpty())
         service = DefaultMapService;
-    QUrl url(service);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+    // The setting names a web map service: only its scheme (http or https), host and port are
+    // taken, so that no other handler is started and nothing of the setting rides along.
+    const QUrl setting(service, QUrl::StrictMode);
+    const QString scheme = setting.scheme().toLower();
+    QUrl url;
+    if (setting.isValid() && (scheme == u"https"_s || scheme == u"http"_s)
+        && !setting.host().isEmpty()) {
+        url.setScheme(scheme);
+        url.setHost(setting.host());
+        url.setPort(setting.port());
+    } else {
         url = QUrl(DefaultMapService);
+    }
     url.setPath(u"/maps"_s);
     url.setQuery(
         Platform::stringWithFormat(u"q=loc:%lf,%lf"_s, { location->first, location->second }));

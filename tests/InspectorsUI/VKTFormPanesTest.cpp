@@ -20,6 +20,8 @@
 #include "InterfaceUI/ColorChooser/VKTColorTableController.h"
 #include "InterfaceUI/Controls/VKTButtonTextField.h"
 #include "InterfaceUI/VKTWindowController.h"
+#include "Library/NSManagedObjectContext+VKTAdditions.h"
+#include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -37,6 +39,7 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -600,4 +603,208 @@ TEST_F(FormPanes, TheAreasStackTheFormPanesInTheirOrder)
             EXPECT_EQ(provider->projectController(), controller)
                 << inspector->className().toStdString();
     }
+}
+
+TEST_F(FormPanes, TheProjectCountsFollowChangesSavedByOtherContexts)
+{
+    inspect({ project() });
+    const QStringList &paths = VKTProjectInspector::valueKeyPaths();
+    const QList<Platform::TextField *> values = pane<VKTProjectInspector>()->valueTextFields();
+    Platform::TextField *codeCount = values.at(paths.indexOf(u"selection.numberOfTags"_s));
+    ASSERT_EQ(codeCount->text(), u"2"_s);
+    const Platform::ObjectID projectID = project()->objectID();
+
+    // What a background action does: a child of the main context saves into it.
+    Platform::Error error;
+    ASSERT_TRUE(VKTAdditions::performBlockInChildContext(
+        controller->managedObjectContext(),
+        [&](Platform::ManagedObjectContext &child, Platform::Error *) {
+            auto *code = VKTTag::insertInManagedObjectContext(&child);
+            code->setName(u"From the background"_s);
+            code->setProject(static_cast<VKTProject *>(child.objectWithID(projectID)));
+            return true;
+        },
+        &error))
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codeCount->text() == u"3"_s; }))
+        << codeCount->text().toStdString();
+
+    // Another context of the same store saves, and the main context merges what it saved.
+    ASSERT_TRUE(context()->save(&error)) << error.debugDescription().toStdString();
+    auto other
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    other->setPersistentStoreCoordinator(controller->storeManager()->persistentStoreCoordinator());
+    Platform::Notification didSave;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSManagedObjectContextDidSaveNotification, other.get(),
+        [&](const Platform::Notification &notification) { didSave = notification; });
+    for (const QString &name : { u"Merged 1"_s, u"Merged 2"_s }) {
+        auto *code = VKTTag::insertInManagedObjectContext(other.get());
+        code->setName(name);
+        code->setProject(static_cast<VKTProject *>(other->objectWithID(projectID)));
+    }
+    ASSERT_TRUE(other->save(&error)) << error.debugDescription().toStdString();
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    context()->mergeChangesFromContextDidSave(didSave);
+    context()->processPendingChanges();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codeCount->text() == u"5"_s; }))
+        << codeCount->text().toStdString();
+    VKTModel::stopObservationsIfNecessary(other.get());
+}
+
+TEST_F(FormPanes, RenamesCleanBlankNamesAndUndoInOneStep)
+{
+    const QList<VKTTag *> tags = codes();
+    ASSERT_EQ(tags.size(), 2);
+    const QString firstName = tags.at(0)->name();
+    const QString secondName = tags.at(1)->name();
+
+    inspect({ project() });
+    Platform::TextField *projectField = pane<VKTProjectInspector>()->nameTextField();
+    Platform::Error error;
+    EXPECT_FALSE(typeAndCommit(projectField, u"   "_s, &error));
+    EXPECT_EQ(error.underlyingError().localizedDescription(), u"No project name given."_s);
+    vkt_binding(projectField).discardEditing();
+    EXPECT_EQ(project()->name(), u"Interviews"_s);
+
+    inspect({ tags.at(0) });
+    Platform::TextField *codeField = pane<VKTTagInspector>()->nameTextField();
+    struct Refused
+    {
+        QString typed;
+        QString why;
+    };
+    for (const Refused &refused : { Refused { u"  \t "_s, u"blank"_s },
+                                    Refused { u"  "_s + secondName + u" "_s, u"taken"_s } }) {
+        SCOPED_TRACE(refused.why.toStdString());
+        error = Platform::Error();
+        EXPECT_FALSE(typeAndCommit(codeField, refused.typed, &error));
+        EXPECT_FALSE(error.isNull());
+        vkt_binding(codeField).discardEditing();
+        EXPECT_EQ(tags.at(0)->name(), firstName);
+        EXPECT_EQ(codeField->text(), firstName);
+    }
+    EXPECT_FALSE(undo()->canUndo()) << "a refused name leaves no undo step";
+
+    EXPECT_TRUE(typeAndCommit(codeField, u"  Trust  "_s, &error));
+    EXPECT_EQ(tags.at(0)->name(), u"Trust"_s) << "the name is cleaned";
+    ASSERT_TRUE(undo()->canUndo());
+    undo()->undo();
+    context()->processPendingChanges();
+    EXPECT_EQ(tags.at(0)->name(), firstName);
+    EXPECT_EQ(codeField->text(), firstName) << "the field follows the undo";
+    EXPECT_FALSE(undo()->canUndo()) << "the rename was one step";
+}
+
+TEST_F(FormPanes, AColourGivenToSeveralCodesIsUndoneInOneStep)
+{
+    const QList<VKTTag *> tags = codes();
+    ASSERT_EQ(tags.size(), 2);
+    VKTColor *red = nullptr;
+    VKTColor *blue = nullptr;
+    stored([&](VKTManagedObjectContext *context) {
+        const QList<VKTColor *> colors = VKTColor::defaultColorsForManagedObjectContext(context);
+        red = colors.value(0);
+        blue = colors.value(1);
+        tags.at(0)->setColor(red);
+        tags.at(1)->setColor(blue);
+    });
+    inspect({ tags.at(0), tags.at(1) });
+    VKTTagInspector *tagPane = pane<VKTTagInspector>();
+    VKTColorTableController &table = VKTColorTableController::sharedColorTableController();
+    tagPane->didChooseColor(&table, nullptr);
+    ASSERT_EQ(tags.at(0)->color(), nullptr);
+    ASSERT_EQ(tags.at(1)->color(), nullptr);
+    undo()->undo();
+    context()->processPendingChanges();
+    EXPECT_EQ(tags.at(0)->color(), red);
+    EXPECT_EQ(tags.at(1)->color(), blue);
+    EXPECT_FALSE(undo()->canUndo());
+    EXPECT_TRUE(Platform::isBindingMarker(tagPane->colorChooser()->objectValue()));
+}
+
+TEST_F(FormPanes, TheMapServiceSettingGivesOnlyTheSchemeAndHost)
+{
+    RecordingLauncher launcher;
+    VKTDocument *south = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        south = named<VKTDocument>(u"Cape Town"_s);
+        south->setLatitudeValue(-33.925);
+        south->setLongitudeValue(18.4241);
+    });
+    inspect({ south });
+    VKTDocumentInspector *documentPane = pane<VKTDocumentInspector>();
+    Platform::UserDefaults &defaults = Platform::UserDefaults::standardUserDefaults();
+    struct Setting
+    {
+        QString value;
+        QString scheme;
+        QString host;
+    };
+    const Setting settings[] = {
+        { u"https://maps.example.org"_s, u"https"_s, u"maps.example.org"_s },
+        { u"http://maps.example.org/other/path?q=loc:0,0&x=1#mark"_s, u"http"_s,
+          u"maps.example.org"_s },
+        { u"maps.example.org"_s, u"https"_s, u"maps.google.com"_s },
+        { u"javascript:alert(1)"_s, u"https"_s, u"maps.google.com"_s },
+        { u"file:///etc/passwd"_s, u"https"_s, u"maps.google.com"_s },
+        { u"ssh://maps.example.org"_s, u"https"_s, u"maps.google.com"_s },
+        { u"smb://attacker.example/share"_s, u"https"_s, u"maps.google.com"_s },
+        { QString(), u"https"_s, u"maps.google.com"_s },
+    };
+    for (const Setting &setting : settings) {
+        SCOPED_TRACE(setting.value.toStdString());
+        defaults.setObject(setting.value, VKTDocumentInspector::MapServiceURLKey);
+        launcher.urls.clear();
+        documentPane->openLocation(nullptr);
+        ASSERT_EQ(launcher.urls.size(), 1);
+        const QUrl &url = launcher.urls.at(0);
+        EXPECT_EQ(url.scheme(), setting.scheme);
+        EXPECT_EQ(url.host(), setting.host);
+        EXPECT_EQ(url.path(), u"/maps"_s);
+        EXPECT_EQ(url.query(), u"q=loc:-33.925000,18.424100"_s);
+        EXPECT_TRUE(url.fragment().isEmpty());
+        EXPECT_TRUE(url.userInfo().isEmpty());
+    }
+    defaults.removeObjectForKey(VKTDocumentInspector::MapServiceURLKey);
+}
+
+TEST_F(FormPanes, PanesOutliveTheDeletionOfWhatTheyShow)
+{
+    VKTDocument *document = nullptr;
+    VKTQuotation *quotation = nullptr;
+    VKTEntityGroup *group = nullptr;
+    VKTMemo *memo = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        document = named<VKTDocument>(u"Berlin"_s);
+        document->setLatitudeValue(52.52);
+        document->setLongitudeValue(13.405);
+        quotation = quotationIn(document, u"Trust"_s);
+        group = named<VKTEntityGroup>(u"Cases"_s);
+        group->setItemEntityTypeValue(8);
+        memo = named<VKTMemo>(u"Notes"_s);
+    });
+    RecordingLauncher launcher;
+    const QList<VKTTag *> tags = codes();
+    const QList<std::pair<const char *, Platform::Object *>> shown {
+        { "code", tags.at(0) }, { "quotation", quotation }, { "document", document },
+        { "group", group },     { "memo", memo },
+    };
+    for (const auto &[what, object] : shown) {
+        SCOPED_TRACE(what);
+        inspect({ object });
+        ASSERT_FALSE(area->inspectors().isEmpty());
+        context()->deleteObject(static_cast<Platform::ManagedObject *>(object));
+        context()->processPendingChanges();
+        settle();
+        // What a pane still offers after the deletion changes nothing stored and opens nothing.
+        if (auto *tagPane = pane<VKTTagInspector>()) {
+            tagPane->didChooseColor(&VKTColorTableController::sharedColorTableController(),
+                                    nullptr);
+        }
+        if (auto *documentPane = pane<VKTDocumentInspector>())
+            documentPane->openLocation(nullptr);
+        settle();
+    }
+    EXPECT_TRUE(launcher.urls.isEmpty());
 }
