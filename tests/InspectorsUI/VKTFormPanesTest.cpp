@@ -804,7 +804,29 @@ TEST_F(FormPanes, PanesOutliveTheDeletionOfWhatTheyShow)
         }
         if (auto *documentPane = pane<VKTDocumentInspector>())
             documentPane->openLocation(nullptr);
+        const QList<Platform::TextField *> fields {
+            pane<VKTTagInspector>() ? pane<VKTTagInspector>()->nameTextField() : nullptr,
+            pane<VKTQuotationInspector>() ? pane<VKTQuotationInspector>()->nameTextField()
+                                          : nullptr,
+            pane<VKTDocumentInspector>() ? pane<VKTDocumentInspector>()->nameTextField() : nullptr,
+            pane<VKTGroupInspector>() ? pane<VKTGroupInspector>()->nameTextField() : nullptr,
+            pane<VKTMemoInspector>() ? pane<VKTMemoInspector>()->nameTextField() : nullptr,
+        };
+        for (Platform::TextField *field : fields) {
+            if (!field || !field->isEnabled() || !field->isVisible())
+                continue;
+            Platform::Error error;
+            typeAndCommit(field, u"After the deletion"_s, &error);
+        }
         settle();
+        EXPECT_TRUE(Store::findAll(*context(), VKTTag::entityName(), {}, {}, nullptr).size() >= 1);
+        for (const QString &entity :
+             { VKTTag::entityName(), VKTQuotation::entityName(), VKTDocument::entityName(),
+               VKTEntityGroup::entityName(), VKTMemo::entityName() }) {
+            for (Platform::ManagedObject *found :
+                 Store::findAll(*context(), entity, {}, {}, nullptr))
+                EXPECT_NE(found->valueForKey(u"name"_s).toString(), u"After the deletion"_s);
+        }
     }
     EXPECT_TRUE(launcher.urls.isEmpty());
 }
