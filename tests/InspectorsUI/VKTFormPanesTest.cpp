@@ -694,6 +694,25 @@ TEST_F(FormPanes, RenamesCleanBlankNamesAndUndoInOneStep)
     EXPECT_EQ(tags.at(0)->name(), firstName);
     EXPECT_EQ(codeField->text(), firstName) << "the field follows the undo";
     EXPECT_FALSE(undo()->canUndo()) << "the rename was one step";
+
+    // Two documents sharing a name are renamed, and restored, together.
+    VKTDocument *first = nullptr;
+    VKTDocument *second = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        first = named<VKTDocument>(u"Talk"_s);
+        second = named<VKTDocument>(u"Talk"_s);
+    });
+    inspect({ first, second });
+    Platform::TextField *documentField = pane<VKTDocumentInspector>()->nameTextField();
+    EXPECT_TRUE(typeAndCommit(documentField, u" Interview "_s, &error));
+    EXPECT_EQ(first->name(), u"Interview"_s);
+    EXPECT_EQ(second->name(), u"Interview"_s);
+    undo()->undo();
+    context()->processPendingChanges();
+    EXPECT_EQ(first->name(), u"Talk"_s);
+    EXPECT_EQ(second->name(), u"Talk"_s);
+    EXPECT_EQ(documentField->text(), u"Talk"_s);
+    EXPECT_FALSE(undo()->canUndo());
 }
 
 TEST_F(FormPanes, AColourGivenToSeveralCodesIsUndoneInOneStep)
