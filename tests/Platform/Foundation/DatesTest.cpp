@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Dates.h"
 
 #include <QByteArray>
+#include <QLocale>
 
 #include <cmath>
 #include <ctime>
@@ -69,6 +70,26 @@ TEST(Dates, InvalidInput)
     EXPECT_EQ(gregorianComponents(QDateTime(), Zone::GMT), GregorianComponents());
     EXPECT_FALSE(dateFromGregorianComponents({ 2023, 2, 29, 0, 0, 0, 0, 0 }, Zone::GMT).isValid());
     EXPECT_FALSE(dateFromGregorianComponents({ 2023, 1, 1, 24, 0, 0, 0, 0 }, Zone::GMT).isValid());
+}
+
+TEST(Dates, MediumDatesFollowTheDefaultLocale)
+{
+    const QLocale saved;
+    struct Case
+    {
+        const char *locale;
+        QString expected;
+    };
+    // Noon UTC: the same day in every zone the tests run in.
+    const QDateTime date = utc(2024, 1, 15, 12);
+    for (const Case &c :
+         { Case { "en_US", u"Jan 15, 2024"_s }, Case { "de_DE", u"15.01.2024"_s } }) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(mediumDateString(date), c.expected);
+    }
+    QLocale::setDefault(saved);
+    EXPECT_EQ(mediumDateString(QDateTime()), QString());
 }
 
 TEST(Dates, NowIsCloseToQtsClock)
