@@ -37,6 +37,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -278,22 +279,11 @@ VKTActionPtr renameActionForEntity(VKTEntityType type, VKTEntity *entity, const 
     return nullptr;
 }
 
+// The entity types of renameActionForEntity().
 bool isRenamableType(VKTEntityType type)
 {
-    switch (type) {
-    case 1:
-    case 3:
-    case 4:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-    case 11:
-    case 12:
-        return true;
-    default:
-        return false;
-    }
+    static const QSet<VKTEntityType> types { 1, 3, 4, 6, 7, 8, 10, 11, 12 };
+    return types.contains(type);
 }
 
 // Runs \a action on \a area: through its responder chain when that leads to a project
