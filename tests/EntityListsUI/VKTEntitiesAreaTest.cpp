@@ -25,6 +25,7 @@
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Dates.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -696,4 +697,186 @@ TEST_F(EntitiesAreaTest, TheNameColumnRenamesInPlaceAndKeepsARefusedNameInTheEdi
     EXPECT_FALSE(table->tableColumnWithIdentifier(VKTTableColumnName)->isEditable());
     area->setEditable(true);
     EXPECT_TRUE(table->tableColumnWithIdentifier(VKTTableColumnName)->isEditable());
+}
+
+TEST_F(EntitiesAreaTest, ARenamedCodeMovesWithItsSelectionAndEditorAndUndoBringsItBack)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    const qint64 nameColumn = table->columnWithIdentifier(VKTTableColumnName);
+    VKTTag *renamed = tagNamed(u"Code 0"_s);
+    ASSERT_NE(renamed, nullptr);
+    area->setSelectedEntities({ renamed });
+    ASSERT_EQ(table->selectedRow(), 0);
+
+    // The typed name sorts last: the row moves there, still selected, and the editor closes.
+    table->editColumn(nameColumn, 0, true);
+    ASSERT_NE(table->currentEditor(), nullptr);
+    table->currentEditor()->setText(u"Zeta"_s);
+    QTest::keyClick(table->currentEditor(), Qt::Key_Return);
+    EXPECT_EQ(table->currentEditor(), nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isLoadingEntities()
+            && shownRows(area)
+            == QStringList { u"Code 1"_s, u"Code 2"_s, u"Zeta"_s, u"Result: 3 of 3 Code(s)"_s };
+    }));
+    EXPECT_EQ(table->selectedRow(), 2);
+    EXPECT_EQ(area->selectedEntities(), QList<VKTEntity *> { renamed });
+
+    // Undo takes the old name back, and the row with it.
+    ASSERT_TRUE(controller->undoManager()->canUndo());
+    controller->undoManager()->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isLoadingEntities()
+            && shownRows(area)
+            == QStringList { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s, u"Result: 3 of 3 Code(s)"_s };
+    }));
+    EXPECT_EQ(table->selectedRow(), 0);
+
+    // An editor open while another code's rename moves its row follows the row, keeps what was
+    // typed, and renames the code it was opened on.
+    table->editColumn(nameColumn, 1, true);
+    ASSERT_NE(table->currentEditor(), nullptr);
+    table->currentEditor()->setText(u"Typed"_s);
+    change([&] { tagNamed(u"Code 0"_s)->setName(u"Omega"_s); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isLoadingEntities()
+            && shownRows(area).mid(0, 3) == QStringList { u"Code 1"_s, u"Code 2"_s, u"Omega"_s };
+    }));
+    ASSERT_NE(table->currentEditor(), nullptr);
+    EXPECT_EQ(table->currentEditor()->text(), u"Typed"_s);
+    QTest::keyClick(table->currentEditor(), Qt::Key_Return);
+    EXPECT_EQ(tagNamed(u"Code 1"_s), nullptr);
+    EXPECT_NE(tagNamed(u"Typed"_s), nullptr);
+    EXPECT_NE(tagNamed(u"Code 2"_s), nullptr);
+}
+
+TEST_F(EntitiesAreaTest, ARefusedNameOffersToKeepOrDiscardWhatWasTyped)
+{
+    openProject(3);
+    KitUITest::ScriptedAlertPresenter alerts;
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    const qint64 nameColumn = table->columnWithIdentifier(VKTTableColumnName);
+
+    table->editColumn(nameColumn, 1, true);
+    QLineEdit *editor = table->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"Code 0"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    ASSERT_FALSE(alerts.shown.isEmpty());
+    EXPECT_EQ(alerts.shown.last().buttons, (QStringList { u"OK"_s, u"Discard Change"_s }));
+
+    // "OK" keeps the typed name in the open editor for correction.
+    alerts.finish(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->currentEditor(), editor);
+    EXPECT_EQ(editor->text(), u"Code 0"_s);
+
+    // "Discard Change" closes the editor; the stored name stays and shows.
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    alerts.finish(1);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !table->currentEditor(); }));
+    EXPECT_NE(tagNamed(u"Code 1"_s), nullptr);
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s, u"Result: 3 of 3 Code(s)"_s }));
+}
+
+TEST_F(EntitiesAreaTest, EveryCommonColumnSortsWithTiesAndMissingValues)
+{
+    openProject(4);
+    VKTEntitiesArea *area = install(codes);
+    // Code 1 has no creator and no dates; Code 2 is in a group; the others tie on everything.
+    change([&] {
+        VKTTag *bare = tagNamed(u"Code 1"_s);
+        bare->setCreatingUser(nullptr);
+        bare->setCreationDate(QDateTime());
+        bare->setModificationDate(QDateTime());
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"G"_s);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        group->setIncludedTags({ tagNamed(u"Code 2"_s) });
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    Platform::TableView *table = area->tableView();
+    for (const QString &identifier :
+         { VKTTableColumnComments, VKTTableColumnCreator, VKTTableColumnCreationDate,
+           VKTTableColumnModifier, VKTTableColumnModificationDate, VKTTableColumnGroups,
+           VKTTableColumnGroupCount }) {
+        for (const bool ascending : { true, false }) {
+            SCOPED_TRACE(identifier.toStdString() + (ascending ? " ascending" : " descending"));
+            area->setSortByColumn(identifier);
+            area->setSortAscending(ascending);
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+            const QStringList rows = shownRows(area);
+            ASSERT_EQ(rows.size(), 5);
+            EXPECT_EQ(rows.last(), u"Result: 4 of 4 Code(s)"_s);
+            QStringList sortedNames = rows.mid(0, 4);
+            std::sort(sortedNames.begin(), sortedNames.end());
+            EXPECT_EQ(sortedNames,
+                      (QStringList { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s, u"Code 3"_s }));
+            // Values that are missing, then those that are there; ties in a steady order.
+            Platform::TableColumn *column = table->tableColumnWithIdentifier(identifier);
+            QStringList values;
+            for (qint64 row = 0; row < 4; ++row)
+                values.append(area->objectValueForTableColumn(table, column, row).toString());
+            QStringList expected = values;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const QString &a, const QString &b) {
+                                 return ascending ? (a.isEmpty() && !b.isEmpty())
+                                                  : (!a.isEmpty() && b.isEmpty());
+                             });
+            EXPECT_EQ(values, expected) << rows.join(u", "_s).toStdString();
+        }
+    }
+}
+
+TEST_F(EntitiesAreaTest, AnotherContextsRenameAndRegroupShowInTheColumns)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+    // A child of the list's context, as the project's background work uses.
+    auto other
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    other->setParentContext(context);
+    const QList<Platform::ManagedObject *> tags
+        = other->fetch(Platform::FetchRequest(VKTTag::entityName()))
+              .value_or(QList<Platform::ManagedObject *> {});
+    ASSERT_EQ(tags.size(), 3);
+    VKTTag *first = nullptr;
+    for (Platform::ManagedObject *object : tags) {
+        auto *tag = dynamic_cast<VKTTag *>(object);
+        if (tag && tag->name() == u"Code 0"_s)
+            first = tag;
+    }
+    ASSERT_NE(first, nullptr);
+    first->setName(u"Zeta"_s);
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(other.get());
+    group->setName(u"Team"_s);
+    group->setItemEntityTypeValue(VKTEntityTypeTag);
+    group->setIncludedTags({ first });
+    ASSERT_TRUE(other->save(&error)) << error.debugDescription().toStdString();
+    context->processPendingChanges();
+
+    Platform::TableView *table = area->tableView();
+    const auto value = [&](const QString &identifier, qint64 row) {
+        return area
+            ->objectValueForTableColumn(table, table->tableColumnWithIdentifier(identifier), row)
+            .toString();
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isLoadingEntities()
+            && shownRows(area)
+            == QStringList { u"Code 1"_s, u"Code 2"_s, u"Zeta"_s, u"Result: 3 of 3 Code(s)"_s };
+    }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return value(VKTTableColumnGroups, 2) == u"Team"_s;
+    })) << value(VKTTableColumnGroups, 2).toStdString();
+    EXPECT_EQ(value(VKTTableColumnGroupCount, 2), u"1"_s);
+    EXPECT_EQ(value(VKTTableColumnGroupCount, 0), u"0"_s);
 }
