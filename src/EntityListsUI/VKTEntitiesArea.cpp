@@ -1,6 +1,7 @@
 #include "EntityListsUI/VKTEntitiesArea.h"
 
 #include "Areas/NSView+VKTIdentifier.h"
+#include "Common/NSString+VKTLocalization.h"
 #include "EntityLists/VKTEntitiesAreaState.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFetchPredicate.h"
@@ -8,6 +9,7 @@
 #include "EntityListsUI/EntityListsUILogging.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
 #include "Externals/WZFoundation/Observations/WZBlocks.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Views/WZView.h"
@@ -1398,8 +1400,32 @@ bool VKTEntitiesArea::acceptObjectValueForTableColumn(Platform::TableView *table
         return true;
     if (!error.isNull())
         VKTWindowController::presentErrorFromResponder(
-            this, error, qobject_cast<Platform::Window *>(tableView->window()), {});
+            this, refusedValueError(error, tableView),
+            qobject_cast<Platform::Window *>(tableView->window()), {});
     return false;
+}
+
+Platform::Error VKTEntitiesArea::refusedValueError(const Platform::Error &error,
+                                                   Platform::TableView *tableView)
+{
+    // "OK" leaves the typed text in the editor for correction; "Discard Change" closes the
+    // editor, and the cell shows the stored value again.
+    const QStringList options {
+        VKTLocalization::VKTLocalizedString("VKTTextFieldBinding.ok", u"OK"_s),
+        VKTLocalization::VKTLocalizedString("VKTTextFieldBinding.discardChange",
+                                            u"Discard Change"_s),
+    };
+    const QPointer<Platform::TableView> table(tableView);
+    return WZRecovery::errorWithDomain(error.domain(), error.code(), error.userInfo(), QString(),
+                                       options,
+                                       [table](const Platform::Error &, quint64 optionIndex) {
+                                           if (optionIndex != 1)
+                                               return false;
+                                           if (table)
+                                               table->abortEditing();
+                                           return true;
+                                       })
+        .withUnderlyingError(error);
 }
 
 QString VKTEntitiesArea::typeSelectStringForTableColumn(Platform::TableView *,

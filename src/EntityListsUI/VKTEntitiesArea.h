@@ -242,6 +242,10 @@ protected:
 
 private:
     void buildColumns();
+    // \a error of a refused typed value with the choices "OK" (keep editing) and "Discard
+    // Change" (close \a tableView's editor).
+    static Platform::Error refusedValueError(const Platform::Error &error,
+                                             Platform::TableView *tableView);
     // The controller of the column's own class; null when the column does not apply.
     std::unique_ptr<VKTEntitiesColumnController> makeColumnController(const QString &identifier);
     void applyDefaultSort();
