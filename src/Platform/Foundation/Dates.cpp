@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Dates.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <unicode/udat.h>
 
@@ -95,18 +96,25 @@ QString mediumDateString(const QDateTime &date)
 {
     if (!date.isValid())
         return {};
-    // Opening a formatter loads locale data: one per thread, made again when the locale changes.
+    // Opening a formatter loads locale data: one per thread, made again when the locale or the
+    // local zone changes. The zone is named as Qt sees it, so the day shown is the day of
+    // toLocalTime() (ICU would keep the zone it read first).
     struct Formatter
     {
         QString locale;
+        QByteArray zone;
         std::unique_ptr<UDateFormat, decltype(&udat_close)> format { nullptr, &udat_close };
     };
     thread_local Formatter formatter;
     const QString locale = QLocale().name();
-    if (!formatter.format || formatter.locale != locale) {
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!formatter.format || formatter.locale != locale || formatter.zone != zone) {
+        const QString zoneName = QString::fromUtf8(zone);
         UErrorCode status = U_ZERO_ERROR;
-        UDateFormat *format = udat_open(UDAT_NONE, UDAT_MEDIUM, locale.toUtf8().constData(),
-                                        nullptr, -1, nullptr, 0, &status);
+        UDateFormat *format = udat_open(
+            UDAT_NONE, UDAT_MEDIUM, locale.toUtf8().constData(),
+            zoneName.isEmpty() ? nullptr : reinterpret_cast<const UChar *>(zoneName.utf16()),
+            zoneName.isEmpty() ? 0 : int32_t(zoneName.size()), nullptr, 0, &status);
         if (U_FAILURE(status)) {
             if (format)
                 udat_close(format);
@@ -114,6 +122,7 @@ QString mediumDateString(const QDateTime &date)
         }
         formatter.format.reset(format);
         formatter.locale = locale;
+        formatter.zone = zone;
     }
     UChar buffer[128];
     UErrorCode status = U_ZERO_ERROR;

@@ -92,6 +92,38 @@ TEST(Dates, MediumDatesFollowTheDefaultLocale)
     EXPECT_EQ(mediumDateString(QDateTime()), QString());
 }
 
+TEST(Dates, MediumDatesShowTheDayOfTheLocalZone)
+{
+    const QLocale savedLocale;
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    QLocale::setDefault(QLocale(u"en_US"_s));
+    // Late evening in UTC is the next morning in Tokyo and the same afternoon in New York; the
+    // zone changes while the formatter is in use.
+    const QDateTime date = utc(2024, 1, 15, 23, 30);
+    struct Case
+    {
+        const char *zone;
+        QString expected;
+    };
+    for (const Case &c :
+         { Case { "UTC", u"Jan 15, 2024"_s }, Case { "Asia/Tokyo", u"Jan 16, 2024"_s },
+           Case { "America/New_York", u"Jan 15, 2024"_s } }) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        EXPECT_EQ(mediumDateString(date),
+                  QLocale().toString(date.toLocalTime().date(), u"MMM d, yyyy"_s));
+        EXPECT_EQ(mediumDateString(date), c.expected);
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    QLocale::setDefault(savedLocale);
+}
+
 TEST(Dates, NowIsCloseToQtsClock)
 {
     const double now = nowReferenceSeconds();
