@@ -5,6 +5,7 @@
 #include "EditingActions/VKTAddEntitiesToGroupsAction.h"
 #include "EditingActions/VKTCommentMerging.h"
 #include "EditingActions/VKTDeleteGroupsAction.h"
+#include "EditingActions/VKTGroupMembership.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -20,23 +21,6 @@ namespace {
 Platform::Error groupMergeError(qint64 code, const QString &text)
 {
     return Platform::Error::make(VKTErrorDomain, code, text);
-}
-
-// The member relationship of groups of \a itemType; none for a type groups do not hold.
-QString groupMemberKey(quint64 itemType)
-{
-    switch (itemType) {
-    case VKTEntityTypeDocument:
-        return u"includedDocuments"_s;
-    case VKTEntityTypeMemo:
-        return u"includedMemos"_s;
-    case VKTEntityTypeTag:
-        return u"includedTags"_s;
-    case VKTEntityTypeNetwork:
-        return u"includedNetworks"_s;
-    default:
-        return {};
-    }
 }
 
 } // namespace
@@ -86,7 +70,8 @@ VKTActionResultPtr VKTMergeGroupsAction::performWithContext(VKTActionContext &co
             groupMergeError(269, Support::localized("Missing local entities")));
     VKTEntityGroup *target = m_localTarget;
     VKTEntityGroup *absorbed = m_localAbsorbed;
-    const QString memberKey = groupMemberKey(target->itemEntityTypeValue());
+    const QString memberKey
+        = VKTGroupMembership::memberKeyOfItemType(target->itemEntityTypeValue());
     if (memberKey.isEmpty())
         return VKTActionResult::failureWithError(groupMergeError(
             269,

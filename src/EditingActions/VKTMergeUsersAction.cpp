@@ -124,13 +124,11 @@ VKTActionResultPtr VKTMergeUsersAction::performWithContext(VKTActionContext &con
     if (task.isCancelled())
         return VKTActionResult::cancelled();
 
-    VKTProject *project = target->project();
-    if (!project) {
-        Platform::Error error;
-        project = Support::projectInContext(projectContext, &error);
-        if (!project)
-            return VKTActionResult::failureWithError(error);
-    }
+    Platform::Error error;
+    VKTProject *project
+        = Support::projectOrProjectInContext(target->project(), projectContext, &error);
+    if (!project)
+        return VKTActionResult::failureWithError(error);
     VKTActionResultPtr result = VKTActionResult::unchanged();
     auto combine = [&](const VKTActionResultPtr &step) {
         result = result->resultByCombiningWithResult(*step);

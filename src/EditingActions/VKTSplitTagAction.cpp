@@ -62,13 +62,11 @@ VKTActionResultPtr VKTSplitTagAction::performWithContext(VKTActionContext &conte
     auto *original = Support::existing<VKTTag>(m_originalID, projectContext);
     if (!original)
         return VKTActionResult::unchanged();
-    VKTProject *project = original->project();
-    if (!project) {
-        Platform::Error error;
-        project = Support::projectInContext(projectContext, &error);
-        if (!project)
-            return VKTActionResult::failureWithError(error);
-    }
+    Platform::Error error;
+    VKTProject *project
+        = Support::projectOrProjectInContext(original->project(), projectContext, &error);
+    if (!project)
+        return VKTActionResult::failureWithError(error);
     VKTActionProgressTask task(
         Support::currentMonitor(), 3 * quint64(m_quotationsByName.size()) + 1,
         splitText("VKTSplitTagAction_performWithContext.monitor.taskName", "Split Code…"));

@@ -28,20 +28,6 @@ protected:
         return perform(
             std::make_shared<VKTMergeQuotationsAction>(target, absorbed, expand, project()));
     }
-    VKTComment *comment(Platform::ManagedObject *owner, const QString &text)
-    {
-        VKTComment *made = nullptr;
-        stored([&](Platform::ManagedObjectContext *c) {
-            made = VKTComment::insertInManagedObjectContext(c);
-            made->setPlainText(text);
-            owner->mutableSetValueForKey(u"comments"_s).add(made);
-        });
-        return made;
-    }
-    static QList<VKTComment *> commentsOf(const Platform::ManagedObject *owner)
-    {
-        return owner->toManyAs<VKTComment>(u"comments"_s);
-    }
 };
 
 TEST_F(MergingQuotations, ExpandingWidensTheTextRangeAndStampsTheTarget)

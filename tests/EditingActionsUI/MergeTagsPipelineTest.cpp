@@ -36,20 +36,6 @@ protected:
     {
         return std::make_shared<VKTMergeTagsAction>(target, absorbed, project());
     }
-    VKTComment *comment(Platform::ManagedObject *owner, const QString &text)
-    {
-        VKTComment *made = nullptr;
-        stored([&](Platform::ManagedObjectContext *c) {
-            made = VKTComment::insertInManagedObjectContext(c);
-            made->setPlainText(text);
-            owner->mutableSetValueForKey(u"comments"_s).add(made);
-        });
-        return made;
-    }
-    static QList<VKTComment *> commentsOf(const Platform::ManagedObject *owner)
-    {
-        return owner->toManyAs<VKTComment>(u"comments"_s);
-    }
     bool gone(const Platform::ManagedObject *object) const
     {
         return !Platform::ObjectStoreConvenience::findAll(*projectContext(),
