@@ -67,14 +67,13 @@ void VKTCommentMerging::LinkRecords::carry(VKTLink *link, VKTComment *comment,
 {
     if (!link)
         return;
-    auto record = std::find_if(m_records.begin(), m_records.end(),
-                               [&](const LinkAndComments &r) { return r.link() == link; });
-    if (record == m_records.end()) {
+    auto index = m_indexOfLink.constFind(link);
+    if (index == m_indexOfLink.cend()) {
+        index = m_indexOfLink.insert(link, m_records.size());
         m_records.append(LinkAndComments(link));
-        record = std::prev(m_records.end());
     }
     if (comment)
-        record->addComment(comment, heading);
+        m_records[*index].addComment(comment, heading);
 }
 
 VKTActionResultPtr VKTCommentMerging::mergeComments(Platform::ManagedObject &owner,

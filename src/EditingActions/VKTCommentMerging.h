@@ -2,6 +2,7 @@
 
 #include "Actions/VKTActionResult.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -67,6 +68,7 @@ public:
 
 private:
     QList<LinkAndComments> m_records;
+    QHash<VKTLink *, qsizetype> m_indexOfLink;
 };
 
 // Moves \a comments onto \a owner (an entity or a link) and joins them into its comment: an

@@ -187,7 +187,12 @@ VKTActionResultPtr VKTMergeTagsAction::performWithContext(VKTActionContext &cont
                     quotationsOf(coding->creatingUser()).append(quotation);
             }
         }
-        QHash<VKTQuotation *, VKTLink *> codingOf; // per coder: the last run's
+        // The absorbed codings by quotation, so each coding made finds the ones it replaces.
+        QHash<VKTQuotation *, QList<VKTTagQuotationLink *>> codingsByQuotation;
+        for (VKTTagQuotationLink *coding : codings) {
+            if (VKTQuotation *quotation = coding->target())
+                codingsByQuotation[quotation].append(coding);
+        }
         for (const auto &[user, quotations] : std::as_const(byUser)) {
             const auto code = std::make_shared<VKTLinkTagsToQuotationsAction>(
                 QList<VKTTag *> { target }, quotations, user);
@@ -196,11 +201,14 @@ VKTActionResultPtr VKTMergeTagsAction::performWithContext(VKTActionContext &cont
             for (VKTTagQuotationLink *made : code->links()) {
                 if (!made)
                     continue;
-                for (VKTTagQuotationLink *coding : codings) {
+                const auto replaced = codingsByQuotation.constFind(made->target());
+                if (replaced == codingsByQuotation.cend())
+                    continue;
+                for (VKTTagQuotationLink *coding : *replaced) {
                     const bool sameCoder = !duplicateCodings
                         || coding->creatingUser() == made->creatingUser()
                         || (!coding->creatingUser() && user == nullptr);
-                    if (coding->target() == made->target() && sameCoder)
+                    if (sameCoder)
                         records.carry(made, Merging::singleComment(*coding),
                                       Merging::linkHeading(*coding));
                 }
