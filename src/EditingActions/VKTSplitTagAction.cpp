@@ -115,13 +115,11 @@ VKTActionResultPtr VKTSplitTagAction::performWithContext(VKTActionContext &conte
                 VKTErrorDomain, splitUnexpectedTagCode, Support::localized("Unexpected tag")));
         const QList<VKTQuotation *> quotations = quotationsIn(ids);
         if (tag == original) {
-            // Another spelling of the split code's own name: its quotations stay coded.
+            // Another spelling of the split code's own name: its quotations stay coded, and
+            // those it does not code yet are coded like those of any reused code.
             for (VKTQuotation *quotation : quotations)
                 kept.insert(quotation);
-            task.advance(2);
-            continue;
-        }
-        if (m_copyComments && tag->comments().isEmpty()) {
+        } else if (m_copyComments && tag->comments().isEmpty()) {
             for (VKTComment *comment : original->comments()) {
                 VKTComment *copy
                     = VKTEntityDuplication::createCommentWithComment(*comment, projectContext);

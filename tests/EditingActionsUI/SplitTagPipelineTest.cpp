@@ -76,6 +76,28 @@ TEST_F(SplittingCodes, NamesOfOneCodeShareIt)
     expectSaves();
 }
 
+// "anger" is the split code by the name rule: a quotation listed under it that the split code
+// does not code yet becomes one of its codings, like the quotations of any reused code.
+TEST_F(SplittingCodes, AnotherSpellingOfTheOwnNameCodesItsQuotations)
+{
+    VKTQuotation *fourth = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        fourth = VKTQuotation::insertInManagedObjectContext(c);
+        fourth->setLayer(quotations[0]->layer());
+        fourth->setNumberValue(4);
+        fourth->setName(u"Q4"_s);
+    });
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTSplitTagAction>(
+        codes[0], Map { { u"Anger"_s, { quotations[0] } }, { u"anger"_s, { fourth } } }, false,
+        false, false));
+
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_EQ(codedBy(codes[0]), (QList { quotations[0], fourth }));
+    EXPECT_EQ(tags(), 3);
+    expectSaves();
+}
+
 TEST_F(SplittingCodes, AReusedCodeWithACommentGetsNoCopy)
 {
     stored([&](Platform::ManagedObjectContext *c) {
