@@ -13,7 +13,8 @@
 // the tombstones written with plain SQLite). Duplicates: one document with its quotations and
 // codings (limit: as many quotation and coding rows written). Merging: a fresh code absorbs five
 // codes of n codings each, every code sharing half its quotations with the next (limit: the 5 n
-// coding rows written).
+// coding rows written). Users by name: 200 users in 50 groups of one folded name, each the
+// creator of 20 codes (limit: the 150 user rows written).
 
 #include "BenchProjectStores.h"
 #include "BenchScaleProject.h"
@@ -29,6 +30,7 @@
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EditingActions/VKTMergeTagsAction.h"
+#include "EditingActions/VKTMergeUsersByNameAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
@@ -40,6 +42,7 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
@@ -740,6 +743,36 @@ void BM_Entity_MergeFiveCodes(benchmark::State &state)
 BENCHMARK(BM_Entity_MergeFiveCodes)
     ->Arg(2000)
     ->Arg(4000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 200 users, four spellings of each of 50 names ("Coder 7", "coder 7", "Cöder 7", "CODER 7"),
+// each the creating user of 20 codes, merged by name. Stored before the run, outside the figure.
+void BM_Entity_MergeUsersByName(benchmark::State &state)
+{
+    runEntityAction(state, VKTUser::entityName(), 150, [](VKTProjectController &controller, int i) {
+        Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+        VKTProject *project = projectOf(controller);
+        QList<VKTTag *> codes;
+        for (Platform::ManagedObject *object : Store::findAll(context, VKTTag::entityName())) {
+            codes.append(static_cast<VKTTag *>(object));
+            if (codes.size() == 4000)
+                break;
+        }
+        const QStringList spellings { u"Coder"_s, u"coder"_s, u"Cöder"_s, u"CODER"_s };
+        for (int n = 0; n < 200; ++n) {
+            auto *user = VKTUser::insertInManagedObjectContext(&context);
+            user->setName(spellings.at(n % 4) + u" %1-%2"_s.arg(i).arg(n / 4));
+            user->setProject(project);
+            for (int k = 20 * n; k < 20 * n + 20 && k < codes.size(); ++k)
+                codes[k]->setCreatingUser(user);
+        }
+        context.save();
+        return std::make_shared<VKTMergeUsersByNameAction>();
+    });
+}
+BENCHMARK(BM_Entity_MergeUsersByName)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
