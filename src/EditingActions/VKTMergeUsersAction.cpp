@@ -168,7 +168,20 @@ VKTActionResultPtr VKTMergeUsersAction::performWithContext(VKTActionContext &con
                 keep = group.begin();
                 (*keep)->setCreatingUser(target);
             }
+            VKTTagQuotationLink *kept = *keep;
             group.erase(keep);
+            // The comments of the codings that go would go with them: the one kept takes them.
+            QList<VKTComment *> carried;
+            QList<QString> headings;
+            for (VKTTagQuotationLink *other : std::as_const(group)) {
+                if (VKTComment *comment = Merging::singleComment(*other)) {
+                    carried.append(comment);
+                    headings.append(Merging::linkHeading(*other));
+                }
+            }
+            if (!carried.isEmpty()
+                && !combine(Merging::mergeComments(*kept, carried, headings, context)))
+                return result;
             const VKTActionResultPtr unlinked
                 = context.performAction(std::make_shared<VKTUnlinkTagsFromQuotationsAction>(
                     QList<VKTLink *>(group.begin(), group.end()), false));

@@ -98,6 +98,26 @@ TEST_F(MergingUsers, DuplicateCodingsOfOnePairBecomeTheTargetsOne)
     expectSaves();
 }
 
+// The comment of a duplicate coding that goes is carried to the coding that remains.
+TEST_F(MergingUsers, TheCommentOfADuplicateCodingGoesToTheOneThatRemains)
+{
+    VKTUser *anna = user(u"Anna"_s);
+    VKTUser *ben = user(u"Ben"_s);
+    stored([&](Platform::ManagedObjectContext *) {
+        project()->setAllowsDuplicateTagQuotationLinksValue(true);
+    });
+    VKTTagQuotationLink *annas = coding(codes[0], quotations[0], anna);
+    comment(coding(codes[0], quotations[0], ben), u"Ben's reading"_s);
+
+    const VKTActionResultPtr result = perform(merge(anna, { ben }));
+
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    ASSERT_EQ(quotations[0]->linksFromTags(), QList { annas });
+    ASSERT_EQ(commentsOf(annas).size(), 1);
+    EXPECT_EQ(commentsOf(annas).first()->plainText(), u"Ben's reading"_s);
+    expectSaves();
+}
+
 TEST_F(MergingUsers, WithoutDuplicateCodingsNoCodingIsRemoved)
 {
     VKTUser *anna = user(u"Anna"_s);
