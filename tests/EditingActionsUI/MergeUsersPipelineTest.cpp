@@ -86,35 +86,19 @@ TEST_F(MergingUsers, DuplicateCodingsOfOnePairBecomeTheTargetsOne)
         project()->setAllowsDuplicateTagQuotationLinksValue(true);
     });
     VKTTagQuotationLink *annas = coding(codes[0], quotations[0], anna);
-    coding(codes[0], quotations[0], ben);
+    comment(coding(codes[0], quotations[0], ben), u"Ben's reading"_s);
     VKTTagQuotationLink *bensOnly = coding(codes[0], quotations[1], ben);
     coding(codes[1], quotations[1], me);
-
-    ASSERT_TRUE(perform(merge(anna, { ben }))->isSuccess());
-
-    EXPECT_EQ(quotations[0]->linksFromTags(), QList { annas });
-    EXPECT_EQ(bensOnly->creatingUser(), anna);
-    EXPECT_EQ(quotations[1]->linksFromTags().size(), 2);
-    expectSaves();
-}
-
-// The comment of a duplicate coding that goes is carried to the coding that remains.
-TEST_F(MergingUsers, TheCommentOfADuplicateCodingGoesToTheOneThatRemains)
-{
-    VKTUser *anna = user(u"Anna"_s);
-    VKTUser *ben = user(u"Ben"_s);
-    stored([&](Platform::ManagedObjectContext *) {
-        project()->setAllowsDuplicateTagQuotationLinksValue(true);
-    });
-    VKTTagQuotationLink *annas = coding(codes[0], quotations[0], anna);
-    comment(coding(codes[0], quotations[0], ben), u"Ben's reading"_s);
 
     const VKTActionResultPtr result = perform(merge(anna, { ben }));
 
     ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
-    ASSERT_EQ(quotations[0]->linksFromTags(), QList { annas });
+    EXPECT_EQ(quotations[0]->linksFromTags(), QList { annas });
+    // The comment of the coding that went is carried to the one that remains.
     ASSERT_EQ(commentsOf(annas).size(), 1);
     EXPECT_EQ(commentsOf(annas).first()->plainText(), u"Ben's reading"_s);
+    EXPECT_EQ(bensOnly->creatingUser(), anna);
+    EXPECT_EQ(quotations[1]->linksFromTags().size(), 2);
     expectSaves();
 }
 
