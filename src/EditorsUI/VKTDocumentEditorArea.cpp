@@ -7,6 +7,7 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
@@ -89,6 +90,21 @@ void VKTDocumentEditorArea::contextDidChange(const QList<Platform::ManagedObject
             removeFromParentArea();
             return;
         }
+    }
+    // Deleted objects stay readable until the context resets; the editor lets go of them now.
+    if (!deleted.isEmpty()) {
+        const auto isDeleted = [&deleted](const Platform::ManagedObject *object) {
+            return deleted.contains(const_cast<Platform::ManagedObject *>(object));
+        };
+        if (m_highlightedQuotation && isDeleted(m_highlightedQuotation))
+            setHighlightedQuotation(nullptr);
+        if (m_currentSynchroList && isDeleted(m_currentSynchroList))
+            setCurrentSynchroList(nullptr);
+        QList<VKTSynchroListEntry *> entries = m_selectedSynchroListEntries;
+        entries.removeIf([&](VKTSynchroListEntry *entry) { return isDeleted(entry); });
+        setSelectedSynchroListEntries(entries);
+        if (m_highlightedSynchroListEntry && isDeleted(m_highlightedSynchroListEntry))
+            setHighlightedSynchroListEntry(nullptr);
     }
     if (title() != m_document->name())
         setTitle(m_document->name());
@@ -228,6 +244,58 @@ void VKTDocumentEditorArea::setActiveQuotations(const QList<VKTQuotation *> &quo
         scrollToQuotation(own.first(), true);
 }
 
+void VKTDocumentEditorArea::setHighlightedQuotation(VKTQuotation *quotation)
+{
+    if (quotation == m_highlightedQuotation)
+        return;
+    m_highlightedQuotation = quotation;
+    Q_EMIT highlightedQuotationChanged();
+}
+
+void VKTDocumentEditorArea::setSelectedQuotationAssociations(
+    const VKTMarginView::LabelObjects &associations)
+{
+    if (associations == m_selectedQuotationAssociations)
+        return;
+    m_selectedQuotationAssociations = associations;
+    Q_EMIT selectedQuotationAssociationsChanged();
+}
+
+void VKTDocumentEditorArea::setCurrentSynchroList(VKTSynchroList *synchroList)
+{
+    if (synchroList == m_currentSynchroList)
+        return;
+    m_currentSynchroList = synchroList;
+    setSelectedSynchroListEntries({});
+    setHighlightedSynchroListEntry(nullptr);
+    Q_EMIT currentSynchroListChanged();
+}
+
+void VKTDocumentEditorArea::setSynchroListEditable(bool editable)
+{
+    if (editable == m_synchroListEditable)
+        return;
+    m_synchroListEditable = editable;
+    Q_EMIT synchroListEditableChanged();
+}
+
+void VKTDocumentEditorArea::setSelectedSynchroListEntries(
+    const QList<VKTSynchroListEntry *> &entries)
+{
+    if (entries == m_selectedSynchroListEntries)
+        return;
+    m_selectedSynchroListEntries = entries;
+    Q_EMIT selectedSynchroListEntriesChanged();
+}
+
+void VKTDocumentEditorArea::setHighlightedSynchroListEntry(VKTSynchroListEntry *entry)
+{
+    if (entry == m_highlightedSynchroListEntry)
+        return;
+    m_highlightedSynchroListEntry = entry;
+    Q_EMIT highlightedSynchroListEntryChanged();
+}
+
 // --- Shadow locators ---
 
 void VKTDocumentEditorArea::createShadowLocators()
@@ -303,6 +371,12 @@ void VKTDocumentEditorArea::marginViewDidSelectQuotations(VKTMarginView *,
                                                           const QList<VKTQuotation *> &quotations)
 {
     setSelectedQuotations(quotations);
+}
+
+void VKTDocumentEditorArea::marginViewDidSelectQuotationAssociations(
+    VKTMarginView *, const VKTMarginView::LabelObjects &associations)
+{
+    setSelectedQuotationAssociations(associations);
 }
 
 void VKTDocumentEditorArea::didCollapseItem(WZPrioritySplitView *, WZPrioritySplitViewItem *)

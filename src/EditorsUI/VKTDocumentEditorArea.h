@@ -11,6 +11,7 @@
 class VKTDocument;
 class VKTLayer;
 class VKTQuotation;
+class VKTSynchroList;
 class VKTSynchroListEntry;
 class VKTWindowedProjectController;
 class WZPrioritySplitViewItem;
@@ -64,6 +65,29 @@ public:
     void setSelectedQuotations(const QList<VKTQuotation *> &quotations) override;
     // The given quotations of this document become the selection; the first is scrolled to.
     void setActiveQuotations(const QList<VKTQuotation *> &quotations);
+    VKTQuotation *highlightedQuotation() const { return m_highlightedQuotation; }
+    void setHighlightedQuotation(VKTQuotation *quotation);
+    VKTMarginView::LabelObjects selectedQuotationAssociations() const
+    {
+        return m_selectedQuotationAssociations;
+    }
+    void setSelectedQuotationAssociations(const VKTMarginView::LabelObjects &associations);
+
+    // The timestamps of the current synchro list (transcript) shown in this editor.
+    VKTSynchroList *currentSynchroList() const { return m_currentSynchroList; }
+    void setCurrentSynchroList(VKTSynchroList *synchroList);
+    bool isSynchroListEditable() const { return m_synchroListEditable; }
+    void setSynchroListEditable(bool editable);
+    QList<VKTSynchroListEntry *> selectedSynchroListEntries() const
+    {
+        return m_selectedSynchroListEntries;
+    }
+    void setSelectedSynchroListEntries(const QList<VKTSynchroListEntry *> &entries);
+    VKTSynchroListEntry *highlightedSynchroListEntry() const
+    {
+        return m_highlightedSynchroListEntry;
+    }
+    void setHighlightedSynchroListEntry(VKTSynchroListEntry *entry);
 
     void updateSelectedLayer();
     void updateCurrentQuotations();
@@ -95,6 +119,8 @@ public:
     const void *projectController(VKTMarginView *margin) override;
     void marginViewDidSelectQuotations(VKTMarginView *margin,
                                        const QList<VKTQuotation *> &quotations) override;
+    void marginViewDidSelectQuotationAssociations(
+        VKTMarginView *margin, const VKTMarginView::LabelObjects &associations) override;
 
     // Split view delegate: collapsing, expanding and moving the divider mark the state invalid.
     void didCollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) override;
@@ -103,6 +129,12 @@ public:
 Q_SIGNALS:
     void currentQuotationsChanged();
     void selectedQuotationsChanged();
+    void highlightedQuotationChanged();
+    void selectedQuotationAssociationsChanged();
+    void currentSynchroListChanged();
+    void synchroListEditableChanged();
+    void selectedSynchroListEntriesChanged();
+    void highlightedSynchroListEntryChanged();
 
 protected:
     void loadView() override;
@@ -123,6 +155,12 @@ private:
     VKTLayer *m_selectedLayer = nullptr;
     QList<VKTQuotation *> m_currentQuotations;
     QList<VKTQuotation *> m_selectedQuotations;
+    VKTQuotation *m_highlightedQuotation = nullptr;
+    VKTMarginView::LabelObjects m_selectedQuotationAssociations;
+    VKTSynchroList *m_currentSynchroList = nullptr;
+    bool m_synchroListEditable = false;
+    QList<VKTSynchroListEntry *> m_selectedSynchroListEntries;
+    VKTSynchroListEntry *m_highlightedSynchroListEntry = nullptr;
     QPointer<WZPrioritySplitView> m_splitView;
     QPointer<Platform::View> m_documentView;
     QPointer<VKTMarginView> m_marginView;
