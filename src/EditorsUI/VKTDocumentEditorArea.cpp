@@ -4,11 +4,14 @@
 #include "Editors/VKTDocumentEditorRules.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -25,6 +28,8 @@ namespace {
 
 const QString MarginCollapsedKey = u"MarginCollapsed"_s;
 const QString MarginPositionKey = u"MarginPosition"_s;
+const QString ActiveQuotationsDidChange = u"VKTActiveQuotationsDidChange"_s;
+const QString ActiveTagsDidChange = u"VKTActiveTagsDidChange"_s;
 
 } // namespace
 
@@ -49,6 +54,11 @@ VKTDocumentEditorArea::VKTDocumentEditorArea(VKTDocument *document,
     setPriorityIndex(VKTPriorityWorkArea);
     setCloseable(true);
     setActivatable(true);
+    registerCommands();
+    for (auto signal : { &VKTDocumentEditorArea::selectedQuotationsChanged,
+                         &VKTDocumentEditorArea::selectedQuotationAssociationsChanged,
+                         &VKTDocumentEditorArea::selectedSynchroListEntriesChanged })
+        connect(this, signal, this, &VKTDocumentEditorArea::publishActiveSelection);
 
     // The title follows the document's name; deleting the document closes the editor.
     QPointer<VKTDocumentEditorArea> self(this);
@@ -112,6 +122,25 @@ void VKTDocumentEditorArea::contextDidChange(const QList<Platform::ManagedObject
         updateSelectedLayer();
         updateCurrentQuotations();
     }
+    Q_EMIT documentContextDidChange();
+}
+
+void VKTDocumentEditorArea::publishActiveSelection()
+{
+    // Inspectors and lists follow the selection of the editor in a window only.
+    if (!viewInstalled())
+        return;
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+    center.post(ActiveQuotationsDidChange, static_cast<Platform::Object *>(this));
+    center.post(ActiveTagsDidChange, static_cast<Platform::Object *>(this));
+    VKTSelectionList selection;
+    for (VKTQuotation *quotation : m_selectedQuotations)
+        selection.append(VKTSelectedObject(quotation));
+    for (const auto &association : m_selectedQuotationAssociations)
+        selection.append(VKTSelectedObject(association));
+    for (VKTSynchroListEntry *entry : m_selectedSynchroListEntries)
+        selection.append(VKTSelectedObject(entry));
+    VKTSelection::setActiveSelection(this, selection);
 }
 
 // --- View ---
@@ -242,6 +271,27 @@ void VKTDocumentEditorArea::setActiveQuotations(const QList<VKTQuotation *> &quo
     setSelectedQuotations(own);
     if (!own.isEmpty())
         scrollToQuotation(own.first(), true);
+}
+
+QList<VKTQuotation *> VKTDocumentEditorArea::activeQuotations() const
+{
+    if (!m_selectedQuotations.isEmpty())
+        return m_selectedQuotations;
+    if (!m_selectedQuotationAssociations.isEmpty()) {
+        if (auto *quotation
+            = dynamic_cast<VKTQuotation *>(m_selectedQuotationAssociations.first()->source()))
+            return { quotation };
+    }
+    return {};
+}
+
+QList<VKTTag *> VKTDocumentEditorArea::activeTags() const
+{
+    if (!m_selectedQuotationAssociations.isEmpty()) {
+        if (auto *tag = dynamic_cast<VKTTag *>(m_selectedQuotationAssociations.first()->target()))
+            return { tag };
+    }
+    return {};
 }
 
 void VKTDocumentEditorArea::setHighlightedQuotation(VKTQuotation *quotation)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTArea.h"
 #include "Editors/VKTShadowLocatorMap.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
@@ -8,6 +9,7 @@
 
 #include <QPointer>
 
+class VKTDirectedLink;
 class VKTDocument;
 class VKTLayer;
 class VKTQuotation;
@@ -18,7 +20,8 @@ class WZPrioritySplitViewItem;
 
 namespace Platform {
 class ManagedObject;
-}
+class UserInterfaceItem;
+} // namespace Platform
 
 /*!
     \brief The common base of the document editors: one document in a project window's tab area,
@@ -43,6 +46,7 @@ class ManagedObject;
 */
 class VKTDocumentEditorArea : public VKTArea,
                               public VKTDocumentEditor,
+                              public VKTActiveEntitiesHolding,
                               public VKTMarginViewDataSource,
                               public VKTMarginViewDelegate,
                               public WZPrioritySplitViewDelegate
@@ -64,7 +68,16 @@ public:
     QList<VKTQuotation *> selectedQuotations() const { return m_selectedQuotations; }
     void setSelectedQuotations(const QList<VKTQuotation *> &quotations) override;
     // The given quotations of this document become the selection; the first is scrolled to.
-    void setActiveQuotations(const QList<VKTQuotation *> &quotations);
+    void setActiveQuotations(const QList<VKTQuotation *> &quotations) override;
+    // The selected quotations, else the quotation of the first selected label.
+    QList<VKTQuotation *> activeQuotations() const override;
+    // The code of the first selected label; the editor never takes the active codes.
+    QList<VKTTag *> activeTags() const override;
+    bool holdsActive(Kind kind) const override
+    {
+        return kind == Kind::Quotations || kind == Kind::Tags;
+    }
+    bool takesActive(Kind kind) const override { return kind == Kind::Quotations; }
     VKTQuotation *highlightedQuotation() const { return m_highlightedQuotation; }
     void setHighlightedQuotation(VKTQuotation *quotation);
     VKTMarginView::LabelObjects selectedQuotationAssociations() const
@@ -96,6 +109,25 @@ public:
     Platform::View *documentView() const { return m_documentView; }
     VKTMarginView *marginView() const { return m_marginView; }
     bool isMarginCollapsed() const;
+
+    // A passage, rectangle or time range selected in the document that is no quotation yet; none
+    // in the base.
+    virtual bool hasTemporarySelection() const { return false; }
+    virtual VKTLocatorPtr temporarySelectionLocator() const { return nullptr; }
+
+    // --- Coding, copy and delete commands (the responder chain's "…:" actions) ---
+
+    void newQuotationFromSelection(QObject *sender);
+    void assignTagsAgain(QObject *sender);
+    void assignTagInVivo(QObject *sender);
+    void copy(QObject *sender);
+    void deleteSelection(QObject *sender);
+    void deselectAll(QObject *sender);
+    void toggleMargin(QObject *sender);
+    void openSelectedEntitiesInBrowser(QObject *sender);
+    void openSelectedLinkInBrowser(QObject *sender);
+    void openSelectedLinkRelationInBrowser(QObject *sender);
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
     // Shadow locators.
     void createShadowLocators();
@@ -135,6 +167,8 @@ Q_SIGNALS:
     void synchroListEditableChanged();
     void selectedSynchroListEntriesChanged();
     void highlightedSynchroListEntryChanged();
+    // After every change of the document's context that leaves the editor open.
+    void documentContextDidChange();
 
 protected:
     void loadView() override;
@@ -147,6 +181,9 @@ protected:
     virtual VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame);
 
 private:
+    void registerCommands();
+    void publishActiveSelection();
+    QList<std::shared_ptr<VKTDirectedLink>> selectedDirectedLinks() const;
     void setCurrentQuotations(const QList<VKTQuotation *> &quotations);
     void contextDidChange(const QList<Platform::ManagedObject *> &deleted);
 

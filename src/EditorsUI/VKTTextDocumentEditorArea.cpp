@@ -4,6 +4,7 @@
 #include "Editors/VKTTextEditorRules.h"
 #include "Editors/VKTTextLookupTableLoader.h"
 #include "EditorsUI/EditorsUILogging.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
@@ -17,6 +18,7 @@
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
@@ -127,12 +129,21 @@ VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
                          &VKTDocumentEditorArea::currentSynchroListChanged,
                          &VKTDocumentEditorArea::synchroListEditableChanged,
                          &VKTDocumentEditorArea::selectedSynchroListEntriesChanged,
-                         &VKTDocumentEditorArea::highlightedSynchroListEntryChanged })
+                         &VKTDocumentEditorArea::highlightedSynchroListEntryChanged,
+                         &VKTDocumentEditorArea::documentContextDidChange })
         connect(this, signal, this, scheduleUpdate);
+    // A label chosen in the margin ends the passage selected in the text.
+    connect(this, &VKTDocumentEditorArea::selectedQuotationAssociationsChanged, this, [self] {
+        if (self && self->m_textView && self->hasTemporarySelection()
+            && !self->selectedQuotationAssociations().isEmpty())
+            self->m_textView->setSelectedRange(VKTNaturalRangeMakeNone());
+    });
 }
 
 VKTTextDocumentEditorArea::~VKTTextDocumentEditorArea()
 {
+    if (m_activeObservation)
+        m_activeObservation->cancel();
     m_updateViewInvocation->cancel();
     m_reloadTextInvocation->cancel();
     m_reloadLocationsInvocation->cancel();
@@ -169,8 +180,49 @@ void VKTTextDocumentEditorArea::loadView()
 void VKTTextDocumentEditorArea::viewDidInstall()
 {
     VKTDocumentEditorArea::viewDidInstall();
-    if (m_loadedText)
+    if (m_loadedText) {
         switchToEditModeIfNew();
+        m_updateViewInvocation->schedule();
+        updateMarginViewFrame();
+    }
+    QPointer<VKTTextDocumentEditorArea> self(this);
+    m_activeObservation = WZBlockObservation::observationWithObject(
+        this, u"active"_s, WZKeyValueObservingOptionEqualCheck,
+        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+            if (self)
+                self->ensureFirstResponder();
+        });
+    ensureFirstResponder();
+}
+
+void VKTTextDocumentEditorArea::viewWillUninstall()
+{
+    VKTDocumentEditorArea::viewWillUninstall();
+    if (m_activeObservation) {
+        m_activeObservation->cancel();
+        m_activeObservation.reset();
+    }
+    // A pending reload of the text stays.
+    m_updateViewInvocation->cancel();
+    m_reloadLocationsInvocation->cancel();
+}
+
+void VKTTextDocumentEditorArea::ensureFirstResponder()
+{
+    if (!isActive() || !m_textView)
+        return;
+    auto *window = qobject_cast<Platform::Window *>(m_textView->window());
+    if (!window)
+        return;
+    for (Platform::Responder *responder = window->firstResponder(); responder;
+         responder = responder->nextResponder()) {
+        if (auto *area = dynamic_cast<VKTArea *>(responder)) {
+            if (area == this)
+                return;
+            break;
+        }
+    }
+    window->makeFirstResponder(m_textView);
 }
 
 void VKTTextDocumentEditorArea::reloadText()
@@ -659,7 +711,7 @@ bool VKTTextDocumentEditorArea::hasTemporarySelection() const
     return range.location != quint64(Platform::NotFound) && range.length > 0;
 }
 
-std::shared_ptr<VKTTextLocator> VKTTextDocumentEditorArea::temporarySelectionLocator() const
+VKTLocatorPtr VKTTextDocumentEditorArea::temporarySelectionLocator() const
 {
     const std::shared_ptr<VKTHTMLLookupTable> table = lookupTable();
     if (!hasTemporarySelection() || !table)

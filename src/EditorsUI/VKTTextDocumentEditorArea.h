@@ -13,6 +13,7 @@
 class VKTHTMLLookupTable;
 class VKTSynchroListEntryTextOverlay;
 class VKTTextOverlay;
+class WZCancellable;
 class WZDelayedInvocation;
 
 namespace Platform {
@@ -67,6 +68,9 @@ public:
     void performAfterLoading(std::function<void()> block);
 
     void reloadText();
+    // Makes the text view the window's first responder unless the focus is already inside this
+    // editor; only while the editor is the active area.
+    void ensureFirstResponder();
 
     // --- View update and overlays ---
 
@@ -106,8 +110,8 @@ public:
     synchroListEntriesForOverlays(const VKTOverlayList &overlays);
 
     // A passage selected in the text that is not a quotation yet.
-    bool hasTemporarySelection() const;
-    std::shared_ptr<VKTTextLocator> temporarySelectionLocator() const;
+    bool hasTemporarySelection() const override;
+    VKTLocatorPtr temporarySelectionLocator() const override;
 
     // --- Find ---
 
@@ -139,6 +143,7 @@ Q_SIGNALS:
 protected:
     void loadView() override;
     void viewDidInstall() override;
+    void viewWillUninstall() override;
     Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame) override;
 
 private:
@@ -156,6 +161,7 @@ private:
     bool m_loadingText = false;
     QList<std::function<void()>> m_blocksAfterLoading;
 
+    std::shared_ptr<WZCancellable> m_activeObservation;
     std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
     std::shared_ptr<WZDelayedInvocation> m_reloadTextInvocation;
     std::shared_ptr<WZDelayedInvocation> m_reloadLocationsInvocation;

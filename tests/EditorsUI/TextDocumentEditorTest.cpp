@@ -361,7 +361,8 @@ TEST_F(TextDocumentEditor, LocatorsOfTheText)
     EXPECT_FALSE(editor->temporarySelectionLocator());
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
     ASSERT_TRUE(editor->hasTemporarySelection());
-    EXPECT_EQ(editor->temporarySelectionLocator()->naturalRange(), VKTNaturalRangeMake(6, 5));
+    EXPECT_EQ(editor->naturalRangeForLocator(editor->temporarySelectionLocator().get()),
+              VKTNaturalRangeMake(6, 5));
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 0));
     EXPECT_FALSE(editor->hasTemporarySelection()) << "a caret is no selection";
 }

@@ -1,29 +1,37 @@
 // A text document opened in the project window of a project opened from the library window, as
 // the application opens it: the text editor shows the text; a table rebuilt on the way is stored
 // without an undo step and leaves the user's own changes as they were; the same document opens
-// once; deleting it closes its editor; the project closes with the editor open.
+// once; deleting it closes its editor; the project closes with the editor open; the coding, copy
+// and delete commands act on the passage selected in the text or on the selected quotations.
 
 #include "LibraryWindowFixture.h"
 
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTTextLocator.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Shell/VKTConstants.h"
+#include "TextViewUI/VKTTextView.h"
 
 #include <QPointer>
 
@@ -160,6 +168,97 @@ TEST_F(TextEditorInProjectWindow, DeletingTheDocumentClosesItsEditor)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
     EXPECT_EQ(projectWindow->areaForDocument(document), nullptr);
     context->undoManager()->undo();
+    project->setCloseQuestion(
+        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
+    ASSERT_TRUE(library->closeAll());
+}
+
+class Beeps : public Platform::BeepSink
+{
+public:
+    Beeps() { Platform::Application::shared().setBeepSink(this); }
+    ~Beeps() override { Platform::Application::shared().setBeepSink(nullptr); }
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+QStringList codeNames(VKTQuotation *quotation)
+{
+    QStringList names;
+    for (const auto &link : quotation->sortedDirectedLinksFromTags()) {
+        for (Platform::ManagedObject *end : { link->source(), link->target() }) {
+            if (auto *tag = dynamic_cast<VKTTag *>(end))
+                names << tag->name();
+        }
+    }
+    return names;
+}
+
+VKTNaturalRange storedRange(VKTQuotation *quotation)
+{
+    const auto *locator = dynamic_cast<const VKTTextLocator *>(quotation->locatorObject().get());
+    return locator ? locator->naturalRange() : VKTNaturalRangeMakeNone();
+}
+
+TEST_F(TextEditorInProjectWindow, CodingCopyAndDeleteCommands)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    VKTLayer *layer = document->layers().first();
+    ASSERT_EQ(editor->selectedLayer(), layer);
+    Beeps beeps;
+
+    // Nothing selected: the commands that need a selection beep and change nothing.
+    editor->newQuotationFromSelection(nullptr);
+    editor->deleteSelection(nullptr);
+    editor->copy(nullptr);
+    EXPECT_EQ(beeps.count, 3);
+    EXPECT_TRUE(layer->quotations().isEmpty());
+    if (!VKTLinkTagsToQuotationsAction::lastUsedTagNames()) {
+        editor->assignTagsAgain(nullptr);
+        EXPECT_EQ(beeps.count, 3) << "code again without last names: not even a beep";
+    }
+
+    // A passage selected in the text becomes a quotation at that passage.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->newQuotationFromSelection(nullptr);
+    ASSERT_EQ(layer->quotations().size(), 1);
+    VKTQuotation *brave = layer->quotations().first();
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5));
+    EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { brave });
+
+    // In vivo from the text: a new quotation coded with a code named after the passage (the
+    // code-name rule trims the spaces of the selection).
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(5, 7));
+    editor->assignTagInVivo(nullptr);
+    ASSERT_EQ(layer->quotations().size(), 2);
+    ASSERT_EQ(editor->selectedQuotations().size(), 1);
+    VKTQuotation *spaced = editor->selectedQuotations().first();
+    EXPECT_NE(spaced, brave);
+    EXPECT_EQ(storedRange(spaced), VKTNaturalRangeMake(5, 7));
+    EXPECT_EQ(codeNames(spaced), QStringList { u"brave"_s });
+
+    // In vivo of one selected quotation: coded with the code of its text.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    ASSERT_FALSE(editor->hasTemporarySelection());
+    editor->setSelectedQuotations({ brave });
+    editor->assignTagInVivo(nullptr);
+    EXPECT_EQ(codeNames(brave), QStringList { u"brave"_s });
+
+    // Copy of one quotation pastes its passage as plain text.
+    editor->setSelectedQuotations({ brave });
+    editor->copy(nullptr);
+    EXPECT_EQ(Platform::Pasteboard::generalPasteboard()->stringForType(), u"brave"_s);
+
+    // Delete removes the selected quotations and clears the selection.
+    const int beepsBefore = beeps.count;
+    editor->deleteSelection(nullptr);
+    EXPECT_EQ(beeps.count, beepsBefore);
+    EXPECT_EQ(layer->quotations(), QList<VKTQuotation *> { spaced });
+    EXPECT_TRUE(editor->selectedQuotations().isEmpty());
+
     project->setCloseQuestion(
         [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
     ASSERT_TRUE(library->closeAll());
