@@ -12,8 +12,11 @@
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
+#include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
@@ -365,6 +368,122 @@ TEST_F(TextDocumentEditor, LocatorsOfTheText)
               VKTNaturalRangeMake(6, 5));
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 0));
     EXPECT_FALSE(editor->hasTemporarySelection()) << "a caret is no selection";
+}
+
+class Item : public Platform::UserInterfaceItem
+{
+public:
+    explicit Item(const QString &action)
+        : m_action(action)
+    { }
+    QString action() const override { return m_action; }
+    void setHidden(bool hidden) override { this->hidden = hidden; }
+    void setTitle(const QString &title) override { this->title = title; }
+    bool hidden = false;
+    QString title;
+
+private:
+    QString m_action;
+};
+
+// Which commands the selection enables, and what the editor answers as active entities.
+TEST_F(TextDocumentEditor, CommandsFollowTheSelection)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTDocument *document = editor->document();
+    auto table = tableFor(html);
+    VKTQuotation *hello = quotation(document, *textLocator(*table, 0, 5));
+    VKTQuotation *brave = quotation(document, *textLocator(*table, 6, 5));
+    auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+    tag->setName(u"Alpha"_s);
+    stores.project()->processPendingChanges();
+    editor->updateSelectedLayer();
+    const auto label = std::make_shared<VKTEntityAssociation>(brave, tag);
+
+    struct Case
+    {
+        const char *name;
+        VKTNaturalRange textSelection;
+        QList<VKTQuotation *> quotations;
+        VKTMarginView::LabelObjects labels;
+        QStringList enabled;
+    };
+    const QStringList actions {
+        u"delete:"_s,      u"deselectAll:"_s,       u"newQuotationFromSelection:"_s,
+        u"assignTags:"_s,  u"assignTagInVivo:"_s,   u"copy:"_s,
+        u"editComment:"_s, u"toggleSynchroList:"_s, u"addSynchroListEntry:"_s
+    };
+    const Case cases[] = {
+        { "nothing selected", VKTNaturalRangeMakeNone(), {}, {}, {} },
+        { "a passage of the text",
+          VKTNaturalRangeMake(6, 5),
+          {},
+          {},
+          { u"newQuotationFromSelection:"_s, u"assignTags:"_s, u"assignTagInVivo:"_s,
+            u"copy:"_s } },
+        { "a passage of spaces only: no in-vivo name",
+          VKTNaturalRangeMake(5, 1),
+          {},
+          {},
+          { u"newQuotationFromSelection:"_s, u"assignTags:"_s, u"copy:"_s } },
+        { "one quotation",
+          VKTNaturalRangeMakeNone(),
+          { hello },
+          {},
+          { u"delete:"_s, u"deselectAll:"_s, u"assignTags:"_s, u"assignTagInVivo:"_s, u"copy:"_s,
+            u"editComment:"_s } },
+        { "two quotations",
+          VKTNaturalRangeMakeNone(),
+          { hello, brave },
+          {},
+          { u"delete:"_s, u"deselectAll:"_s, u"assignTags:"_s, u"copy:"_s } },
+        { "one label",
+          VKTNaturalRangeMakeNone(),
+          {},
+          { label },
+          { u"delete:"_s, u"deselectAll:"_s, u"copy:"_s, u"editComment:"_s } },
+    };
+    for (const Case &c : cases) {
+        editor->textView()->setSelectedRange(c.textSelection);
+        editor->setSelectedQuotations(c.quotations);
+        editor->setSelectedQuotationAssociations(c.labels);
+        QStringList enabled;
+        for (const QString &action : actions) {
+            Item item(action);
+            if (editor->validateUserInterfaceItem(item))
+                enabled << action;
+        }
+        EXPECT_EQ(enabled, c.enabled) << c.name;
+    }
+
+    // A label chosen while a passage is selected ends that selection.
+    editor->setSelectedQuotationAssociations({});
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->setSelectedQuotationAssociations({ label });
+    EXPECT_FALSE(editor->hasTemporarySelection());
+
+    // The label stands for its quotation and its code.
+    EXPECT_EQ(editor->activeQuotations(), QList<VKTQuotation *> { brave });
+    EXPECT_EQ(editor->activeTags(), QList<VKTTag *> { tag });
+    editor->setSelectedQuotations({ hello });
+    EXPECT_EQ(editor->activeQuotations(), QList<VKTQuotation *> { hello });
+    editor->deselectAll(nullptr);
+    EXPECT_TRUE(editor->selectedQuotations().isEmpty());
+    EXPECT_TRUE(editor->selectedQuotationAssociations().isEmpty());
+    EXPECT_TRUE(editor->activeQuotations().isEmpty());
+    EXPECT_TRUE(editor->activeTags().isEmpty());
+
+    // The margin toggle needs the key window; its title says what it will do.
+    Item toggle(u"toggleMargin:"_s);
+    EXPECT_FALSE(editor->validateUserInterfaceItem(toggle));
+    EXPECT_TRUE(toggle.hidden);
+    EXPECT_EQ(toggle.title, u"Hide Margin"_s);
+    editor->toggleMargin(nullptr);
+    EXPECT_TRUE(editor->isMarginCollapsed());
+    editor->validateUserInterfaceItem(toggle);
+    EXPECT_EQ(toggle.title, u"Show Margin"_s);
+    editor->toggleMargin(nullptr);
+    EXPECT_FALSE(editor->isMarginCollapsed());
 }
 
 } // namespace
