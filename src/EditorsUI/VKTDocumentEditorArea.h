@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class VKTDirectedLink;
 class VKTDocument;
 class VKTLayer;
@@ -182,8 +184,17 @@ protected:
 
 private:
     void registerCommands();
+    // A quotation at \a locator coded with \a names, then selected.
+    void codeSelectedPassage(const VKTLocatorPtr &locator, const QStringList &names, bool inVivo);
+    void codeQuotation(VKTQuotation *quotation, const QStringList &names, bool inVivo);
     void publishActiveSelection();
     QList<std::shared_ptr<VKTDirectedLink>> selectedDirectedLinks() const;
+    using LinkBrowser
+        = bool (VKTWindowedProjectController::*)(const QList<Platform::ManagedObject *> &);
+    // The links' objects of the selected labels in the browser of their link type.
+    void openSelectedLinks(
+        const std::function<Platform::ManagedObject *(const VKTDirectedLink &)> &objectOf,
+        LinkBrowser quotationQuotation, LinkBrowser tagTag);
     void setCurrentQuotations(const QList<VKTQuotation *> &quotations);
     void contextDidChange(const QList<Platform::ManagedObject *> &deleted);
 

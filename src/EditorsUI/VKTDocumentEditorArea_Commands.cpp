@@ -87,28 +87,37 @@ void VKTDocumentEditorArea::newQuotationFromSelection(QObject *)
         setSelectedQuotations(action->quotations());
 }
 
+void VKTDocumentEditorArea::codeSelectedPassage(const VKTLocatorPtr &locator,
+                                                const QStringList &names, bool inVivo)
+{
+    auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+        m_selectedLayer, QList<VKTLocatorPtr> { locator }, names);
+    action->setInVivoCoding(inVivo);
+    if (completed(VKTActions::performActionFromInterface(this, action)))
+        setSelectedQuotations(action->quotations());
+}
+
+void VKTDocumentEditorArea::codeQuotation(VKTQuotation *quotation, const QStringList &names,
+                                          bool inVivo)
+{
+    auto action = std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
+        quotation->layer()->document()->project(), names, QList<VKTQuotation *> { quotation });
+    action->setInVivoCoding(inVivo);
+    VKTActions::performActionFromInterface(this, action);
+}
+
 void VKTDocumentEditorArea::assignTagsAgain(QObject *)
 {
     const QStringList names
         = VKTLinkTagsToQuotationsAction::lastUsedTagNames().value_or(QStringList());
     if (names.isEmpty())
         return;
-    if (hasTemporarySelection()) {
-        auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
-            m_selectedLayer, QList<VKTLocatorPtr> { temporarySelectionLocator() }, names);
-        if (completed(VKTActions::performActionFromInterface(this, action)))
-            setSelectedQuotations(action->quotations());
-        return;
-    }
-    if (m_selectedQuotations.size() != 1) {
+    if (hasTemporarySelection())
+        codeSelectedPassage(temporarySelectionLocator(), names, false);
+    else if (m_selectedQuotations.size() == 1)
+        codeQuotation(m_selectedQuotations.first(), names, false);
+    else
         beep();
-        return;
-    }
-    VKTQuotation *quotation = m_selectedQuotations.first();
-    VKTActions::performActionFromInterface(
-        this,
-        std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
-            quotation->layer()->document()->project(), names, QList<VKTQuotation *> { quotation }));
 }
 
 void VKTDocumentEditorArea::assignTagInVivo(QObject *)
@@ -116,33 +125,20 @@ void VKTDocumentEditorArea::assignTagInVivo(QObject *)
     if (hasTemporarySelection()) {
         const VKTLocatorPtr locator = temporarySelectionLocator();
         const QString text = VKTDocumentView::textContentForLocator(m_document, locator.get());
-        if (text.isEmpty()) {
-            beep();
-            return;
-        }
         // The code is named with the text as selected, spaces included.
-        auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
-            m_selectedLayer, QList<VKTLocatorPtr> { locator }, QStringList { text });
-        action->setInVivoCoding(true);
-        if (completed(VKTActions::performActionFromInterface(this, action)))
-            setSelectedQuotations(action->quotations());
+        if (text.isEmpty())
+            beep();
+        else
+            codeSelectedPassage(locator, { text }, true);
         return;
     }
-    if (m_selectedQuotations.size() != 1) {
+    const QString text = m_selectedQuotations.size() == 1
+        ? VKTQuotationView::textContent(*m_selectedQuotations.first())
+        : QString();
+    if (text.isEmpty())
         beep();
-        return;
-    }
-    VKTQuotation *quotation = m_selectedQuotations.first();
-    const QString text = VKTQuotationView::textContent(*quotation);
-    if (text.isEmpty()) {
-        beep();
-        return;
-    }
-    auto action = std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
-        quotation->layer()->document()->project(), QStringList { cleaned(text) },
-        QList<VKTQuotation *> { quotation });
-    action->setInVivoCoding(true);
-    VKTActions::performActionFromInterface(this, action);
+    else
+        codeQuotation(m_selectedQuotations.first(), { cleaned(text) }, true);
 }
 
 void VKTDocumentEditorArea::copy(QObject *)
@@ -295,46 +291,56 @@ void VKTDocumentEditorArea::openSelectedEntitiesInBrowser(QObject *)
     }
 }
 
-void VKTDocumentEditorArea::openSelectedLinkInBrowser(QObject *)
+namespace {
+
+// The selected links' objects (their links or their relations, as \a objectOf answers; none
+// skipped) and their common type; none, after a beep, when the types differ; none without links.
+std::optional<std::pair<VKTLinkType, QList<Platform::ManagedObject *>>> objectsOfSelectedLinks(
+    const QList<std::shared_ptr<VKTDirectedLink>> &links,
+    const std::function<Platform::ManagedObject *(const VKTDirectedLink &)> &objectOf)
 {
-    const QList<std::shared_ptr<VKTDirectedLink>> links = selectedDirectedLinks();
     if (links.isEmpty())
-        return;
+        return std::nullopt;
     const VKTLinkType type = links.first()->linkType();
     QList<Platform::ManagedObject *> objects;
     for (const auto &link : links) {
         if (link->linkType() != type) {
             beep();
-            return;
+            return std::nullopt;
         }
-        if (link->link())
-            objects.append(link->link());
+        if (Platform::ManagedObject *object = objectOf(*link))
+            objects.append(object);
     }
-    if (type == VKTLinkTypeQuotationQuotation)
-        m_projectController->openQuotationQuotationLinksInBrowser(objects);
-    else if (type == VKTLinkTypeTagTag)
-        m_projectController->openTagTagLinksInBrowser(objects);
+    return std::make_pair(type, objects);
+}
+
+} // namespace
+
+void VKTDocumentEditorArea::openSelectedLinkInBrowser(QObject *)
+{
+    openSelectedLinks([](const VKTDirectedLink &link) { return link.link(); },
+                      &VKTWindowedProjectController::openQuotationQuotationLinksInBrowser,
+                      &VKTWindowedProjectController::openTagTagLinksInBrowser);
 }
 
 void VKTDocumentEditorArea::openSelectedLinkRelationInBrowser(QObject *)
 {
-    const QList<std::shared_ptr<VKTDirectedLink>> links = selectedDirectedLinks();
-    if (links.isEmpty())
+    openSelectedLinks([](const VKTDirectedLink &link) { return link.relation(); },
+                      &VKTWindowedProjectController::openQuotationQuotationLinkRelationsInBrowser,
+                      &VKTWindowedProjectController::openTagTagLinkRelationsInBrowser);
+}
+
+void VKTDocumentEditorArea::openSelectedLinks(
+    const std::function<Platform::ManagedObject *(const VKTDirectedLink &)> &objectOf,
+    LinkBrowser quotationQuotation, LinkBrowser tagTag)
+{
+    const auto objects = objectsOfSelectedLinks(selectedDirectedLinks(), objectOf);
+    if (!objects)
         return;
-    const VKTLinkType type = links.first()->linkType();
-    QList<Platform::ManagedObject *> relations;
-    for (const auto &link : links) {
-        if (link->linkType() != type) {
-            beep();
-            return;
-        }
-        if (Platform::ManagedObject *relation = link->relation())
-            relations.append(relation);
-    }
-    if (type == VKTLinkTypeQuotationQuotation)
-        m_projectController->openQuotationQuotationLinkRelationsInBrowser(relations);
-    else if (type == VKTLinkTypeTagTag)
-        m_projectController->openTagTagLinkRelationsInBrowser(relations);
+    if (objects->first == VKTLinkTypeQuotationQuotation)
+        (m_projectController->*quotationQuotation)(objects->second);
+    else if (objects->first == VKTLinkTypeTagTag)
+        (m_projectController->*tagTag)(objects->second);
 }
 
 bool VKTDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
