@@ -228,6 +228,13 @@ TEST_F(TextDocumentEditor, QuotationOverlays)
         editor->updateView();
         EXPECT_EQ(editor->textView()->overlays(), shown);
     }
+    // A quotation moved: its overlay follows, every overlay object stays.
+    hello->setLocatorObject(textLocator(*table, 0, 4).get());
+    stores.project()->processPendingChanges();
+    editor->updateView();
+    EXPECT_EQ(editor->textView()->overlays(), shown);
+    EXPECT_EQ(editor->textOverlayForQuotation(hello)->naturalRange(), VKTNaturalRangeMake(0, 4));
+    EXPECT_EQ(overlay->naturalRange(), VKTNaturalRangeMake(6, 5));
 
     // Changes of the selection schedule one update.
     editor->updateViewInvocation()->cancel();

@@ -24,6 +24,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
@@ -251,6 +252,17 @@ TEST_F(TextEditorInProjectWindow, CodingCopyAndDeleteCommands)
     editor->setSelectedQuotations({ brave });
     editor->copy(nullptr);
     EXPECT_EQ(Platform::Pasteboard::generalPasteboard()->stringForType(), u"brave"_s);
+
+    // While the editor is in the window, every change of its selection is published.
+    int published = 0;
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(
+        u"VKTActiveQuotationsDidChange"_s, static_cast<Platform::Object *>(editor.data()),
+        [&](const Platform::Notification &) { ++published; }, u"test"_s);
+    editor->setSelectedQuotations({ spaced });
+    editor->setSelectedQuotations({ brave });
+    center.removeObserver(token);
+    EXPECT_EQ(published, 2);
 
     // Delete removes the selected quotations and clears the selection.
     const int beepsBefore = beeps.count;
