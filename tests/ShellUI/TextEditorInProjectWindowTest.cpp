@@ -10,6 +10,7 @@
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "MarginUI/VKTMarginView.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
@@ -270,6 +271,76 @@ TEST_F(TextEditorInProjectWindow, CodingCopyAndDeleteCommands)
     EXPECT_EQ(beeps.count, beepsBefore);
     EXPECT_EQ(layer->quotations(), QList<VKTQuotation *> { spaced });
     EXPECT_TRUE(editor->selectedQuotations().isEmpty());
+
+    project->setCloseQuestion(
+        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
+    ASSERT_TRUE(library->closeAll());
+}
+
+// Deleting a label unlinks it and hands the selection to its neighbour in the quotation's label
+// order: the next one, else the one before, else the quotation itself.
+TEST_F(TextEditorInProjectWindow, DeletingALabelSelectsItsNeighbour)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->newQuotationFromSelection(nullptr);
+    ASSERT_EQ(editor->selectedQuotations().size(), 1);
+    VKTQuotation *brave = editor->selectedQuotations().first();
+
+    const auto context = project->managedObjectContext();
+    for (const QString &name : { u"A"_s, u"B"_s, u"C"_s }) {
+        auto *tag = VKTTag::insertInManagedObjectContext(context.get());
+        tag->setName(name);
+        VKTLinkTagsToQuotationsAction::linkFromTag(
+            tag, brave, nullptr, QDateTime::currentDateTimeUtc(), nullptr, context.get());
+    }
+    context->processPendingChanges();
+    const auto labels = [&] {
+        VKTMarginView::LabelObjects order;
+        for (const auto &link : brave->sortedDirectedLinksFromTags())
+            order.append(link);
+        return order;
+    };
+    const auto namesOf = [](const VKTMarginView::LabelObjects &objects) {
+        QStringList names;
+        for (const auto &object : objects) {
+            for (Platform::ManagedObject *end : { object->source(), object->target() }) {
+                if (auto *tag = dynamic_cast<VKTTag *>(end))
+                    names << tag->name();
+            }
+        }
+        return names;
+    };
+    ASSERT_EQ(namesOf(labels()), (QStringList { u"A"_s, u"B"_s, u"C"_s }));
+    editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
+
+    struct Step
+    {
+        QString deleted;
+        QStringList left;
+        QStringList selectedLabel;
+    };
+    const Step steps[] = {
+        { u"B"_s, { u"A"_s, u"C"_s }, { u"C"_s } }, // in the middle: the next one
+        { u"C"_s, { u"A"_s }, { u"A"_s } }, // the last of several: the one before
+        { u"A"_s, {}, {} }, // the only one: the quotation
+    };
+    for (const Step &step : steps) {
+        editor->setSelectedQuotations({});
+        for (const auto &label : labels()) {
+            if (namesOf({ label }) == QStringList { step.deleted })
+                editor->setSelectedQuotationAssociations({ label });
+        }
+        ASSERT_EQ(namesOf(editor->selectedQuotationAssociations()), QStringList { step.deleted });
+        editor->deleteSelection(nullptr);
+        EXPECT_EQ(namesOf(labels()), step.left) << step.deleted.toStdString();
+        EXPECT_EQ(namesOf(editor->selectedQuotationAssociations()), step.selectedLabel)
+            << step.deleted.toStdString();
+    }
+    EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { brave });
 
     project->setCloseQuestion(
         [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
