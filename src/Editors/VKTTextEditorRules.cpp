@@ -2,6 +2,8 @@
 
 #include "Platform/Text/TextSearch.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace VKTTextEditorRules {
@@ -12,18 +14,26 @@ QList<VKTQuotation *> shownQuotations(const QList<VKTQuotation *> &current,
 {
     if (!showOnlySelected)
         return current;
+    // Sets keep this linear: every quotation of a large document may be selected.
     QList<VKTQuotation *> wanted = selected;
     if (highlighted && !wanted.contains(highlighted))
         wanted.append(highlighted);
+    const QSet<VKTQuotation *> wantedSet(wanted.begin(), wanted.end());
     QList<VKTQuotation *> shown;
     shown.reserve(wanted.size());
+    QSet<VKTQuotation *> shownSet;
+    shownSet.reserve(wanted.size());
     for (VKTQuotation *quotation : current) {
-        if (wanted.contains(quotation))
+        if (wantedSet.contains(quotation) && !shownSet.contains(quotation)) {
             shown.append(quotation);
+            shownSet.insert(quotation);
+        }
     }
     for (VKTQuotation *quotation : wanted) {
-        if (!shown.contains(quotation))
+        if (!shownSet.contains(quotation)) {
             shown.append(quotation);
+            shownSet.insert(quotation);
+        }
     }
     return shown;
 }

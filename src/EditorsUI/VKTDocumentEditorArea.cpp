@@ -19,6 +19,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
+#include <QSet>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -103,8 +104,9 @@ void VKTDocumentEditorArea::contextDidChange(const QList<Platform::ManagedObject
     }
     // Deleted objects stay readable until the context resets; the editor lets go of them now.
     if (!deleted.isEmpty()) {
-        const auto isDeleted = [&deleted](const Platform::ManagedObject *object) {
-            return deleted.contains(const_cast<Platform::ManagedObject *>(object));
+        const QSet<const Platform::ManagedObject *> deletedSet(deleted.begin(), deleted.end());
+        const auto isDeleted = [&deletedSet](const Platform::ManagedObject *object) {
+            return deletedSet.contains(object);
         };
         if (m_highlightedQuotation && isDeleted(m_highlightedQuotation))
             setHighlightedQuotation(nullptr);
