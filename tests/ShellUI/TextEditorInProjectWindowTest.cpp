@@ -347,4 +347,70 @@ TEST_F(TextEditorInProjectWindow, DeletingALabelSelectsItsNeighbour)
     ASSERT_TRUE(library->closeAll());
 }
 
+// Deleting selected quotations is one undo step: one Undo brings them all back, with their
+// codes, and their overlays return to the text.
+TEST_F(TextEditorInProjectWindow, DeletedQuotationsComeBackWithOneUndo)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    VKTLayer *layer = document->layers().first();
+    editor->setShowOnlySelectedQuotations(false);
+    QList<VKTQuotation *> made;
+    for (VKTNaturalRange range : { VKTNaturalRangeMake(12, 3), VKTNaturalRangeMake(6, 5) }) {
+        editor->textView()->setSelectedRange(range);
+        editor->assignTagInVivo(nullptr);
+        ASSERT_EQ(editor->selectedQuotations().size(), 1);
+        made += editor->selectedQuotations();
+    }
+    editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return editor->textView()->overlays().size() == 2; }));
+
+    editor->setSelectedQuotations(made);
+    editor->deleteSelection(nullptr);
+    EXPECT_TRUE(layer->quotations().isEmpty());
+    EXPECT_TRUE(editor->selectedQuotations().isEmpty());
+    EXPECT_EQ(editor->highlightedQuotation(), nullptr);
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([&] { return editor->textView()->overlays().isEmpty(); }));
+
+    project->undoManager()->undo();
+    EXPECT_EQ(layer->quotations().size(), 2);
+    for (VKTQuotation *quotation : layer->quotations())
+        EXPECT_EQ(codeNames(quotation).size(), 1) << "the codes come back with the quotations";
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([&] { return editor->textView()->overlays().size() == 2; }));
+
+    project->setCloseQuestion(
+        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
+    ASSERT_TRUE(library->closeAll());
+}
+
+// Updates scheduled just before the document is deleted run against a closed editor or not at
+// all; nothing touches the editor after it is gone.
+TEST_F(TextEditorInProjectWindow, PendingUpdatesOfADeletedDocument)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->newQuotationFromSelection(nullptr);
+    ASSERT_EQ(editor->selectedQuotations().size(), 1);
+    editor->setShowOnlySelectedQuotations(false); // schedules an update of the view
+    editor->setSelectedQuotations({});
+    const auto context = project->managedObjectContext();
+    context->deleteObject(document);
+    context->processPendingChanges();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    context->undoManager()->undo();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    project->setCloseQuestion(
+        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
+    ASSERT_TRUE(library->closeAll());
+}
+
 } // namespace
