@@ -109,6 +109,14 @@ protected:
         return editor;
     }
 
+    // Closes every project, discarding unsaved changes.
+    bool closeDiscarding()
+    {
+        project->setCloseQuestion(
+            [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
+        return library->closeAll();
+    }
+
     std::shared_ptr<VKTProjectController> project;
     VKTProjectWindowController *projectWindow = nullptr;
 };
@@ -149,9 +157,7 @@ TEST_F(TextEditorInProjectWindow, TheRebuiltTableIsStoredWithoutTouchingTheUsers
         << "undoing the user's change keeps the table";
 
     EXPECT_EQ(projectWindow->openDocument(document), editor.data()) << "opened once";
-    project->setCloseQuestion(
-        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
-    ASSERT_TRUE(library->closeAll());
+    ASSERT_TRUE(closeDiscarding());
     EXPECT_TRUE(library->projectControllers().isEmpty());
     // The closed project's window stays with its editor; what is left must not reach the
     // closed store.
@@ -170,9 +176,7 @@ TEST_F(TextEditorInProjectWindow, DeletingTheDocumentClosesItsEditor)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
     EXPECT_EQ(projectWindow->areaForDocument(document), nullptr);
     context->undoManager()->undo();
-    project->setCloseQuestion(
-        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
-    ASSERT_TRUE(library->closeAll());
+    ASSERT_TRUE(closeDiscarding());
 }
 
 class Beeps : public Platform::BeepSink
@@ -272,9 +276,7 @@ TEST_F(TextEditorInProjectWindow, CodingCopyAndDeleteCommands)
     EXPECT_EQ(layer->quotations(), QList<VKTQuotation *> { spaced });
     EXPECT_TRUE(editor->selectedQuotations().isEmpty());
 
-    project->setCloseQuestion(
-        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
-    ASSERT_TRUE(library->closeAll());
+    ASSERT_TRUE(closeDiscarding());
 }
 
 // Deleting a label unlinks it and hands the selection to its neighbour in the quotation's label
@@ -342,9 +344,7 @@ TEST_F(TextEditorInProjectWindow, DeletingALabelSelectsItsNeighbour)
     }
     EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { brave });
 
-    project->setCloseQuestion(
-        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
-    ASSERT_TRUE(library->closeAll());
+    ASSERT_TRUE(closeDiscarding());
 }
 
 // Deleting selected quotations is one undo step: one Undo brings them all back, with their
@@ -383,9 +383,7 @@ TEST_F(TextEditorInProjectWindow, DeletedQuotationsComeBackWithOneUndo)
     EXPECT_TRUE(
         TavrelTest::processEventsUntil([&] { return editor->textView()->overlays().size() == 2; }));
 
-    project->setCloseQuestion(
-        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
-    ASSERT_TRUE(library->closeAll());
+    ASSERT_TRUE(closeDiscarding());
 }
 
 // Updates scheduled just before the document is deleted run against a closed editor or not at
@@ -408,9 +406,7 @@ TEST_F(TextEditorInProjectWindow, PendingUpdatesOfADeletedDocument)
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
     context->undoManager()->undo();
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
-    project->setCloseQuestion(
-        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
-    ASSERT_TRUE(library->closeAll());
+    ASSERT_TRUE(closeDiscarding());
 }
 
 } // namespace
