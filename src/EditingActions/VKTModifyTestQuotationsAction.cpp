@@ -66,15 +66,9 @@ VKTActionResultPtr VKTModifyTestQuotationsAction::performWithContext(VKTActionCo
     timer.start();
     TAVREL_ASSERT(document->rendererType() == VKTRendererTypePDF,
                   u"Only PDFs supported at the moment"_s);
-    const QString path = contentFilePath(*document);
-    if (path.isEmpty())
-        return VKTActionResult::failureWithError(
-            loadError(modifiedDocumentLoadCode, "Missing URL for document. (Error code: %llu)"));
-    const std::shared_ptr<Platform::PDFDocument> pdf
-        = Platform::PDFDocument::documentWithContentsOfFile(path);
+    const std::shared_ptr<Platform::PDFDocument> pdf = openPDFDocument(*document, &error);
     if (!pdf)
-        return VKTActionResult::failureWithError(
-            loadError(modifiedDocumentLoadCode, "Cannot load PDF document. (Error code: %llu)"));
+        return VKTActionResult::failureWithError(error);
     VKTMedium *medium = document->medium();
     if (const std::optional<QByteArray> data
         = medium->dataOfMetadatumWithName(VKTMediumMetadatumNamePDFLookupTable)) {

@@ -5,6 +5,8 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "Platform/Foundation/Assertions.h"
 
+#include <QLocale>
+
 using namespace Qt::StringLiterals;
 
 VKTSnapshotSmartEntitiesAction::VKTSnapshotSmartEntitiesAction(const QList<VKTEntity *> &entities,
@@ -21,6 +23,19 @@ VKTSnapshotSmartEntitiesAction::~VKTSnapshotSmartEntitiesAction() = default;
 QString VKTSnapshotSmartEntitiesAction::suffixRuleForNameRule() const
 {
     return QString(m_suffixRule).replace(u"%lu"_s, u"%1"_s);
+}
+
+VKTActionResultPtr VKTSnapshotSmartEntitiesAction::performWithContext(VKTActionContext &context)
+{
+    beginRun(context);
+    VKTActionResultPtr result = snapshot(context);
+    endRun();
+    return result;
+}
+
+QString VKTSnapshotSmartEntitiesAction::commentDateText(const QDateTime &date)
+{
+    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
 }
 
 void VKTSnapshotSmartEntitiesAction::beginRun(VKTActionContext &context)

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -37,6 +38,10 @@ public:
     QString suffixRuleForNameRule() const;
     VKTActionContext *actionContext() const { return m_actionContext; }
 
+    // Runs snapshot() between the start and the end of a run (the context stored, one entity
+    // creator for the run's comments).
+    VKTActionResultPtr performWithContext(VKTActionContext &context) final;
+
     // A comment of \a text in the run's project context, stamped with \a user; none with the
     // creator's error.
     VKTComment *createCommentWithString(const QString &text, VKTProject *project,
@@ -47,12 +52,17 @@ protected:
     // Hard assertions: \a entityType is not 0.
     VKTSnapshotSmartEntitiesAction(const QList<VKTEntity *> &entities, VKTEntityType entityType);
 
+    // The snapshots of one run.
+    virtual VKTActionResultPtr snapshot(VKTActionContext &context) = 0;
+    // The run's date in the current locale's short date and time, as the comments show it.
+    static QString commentDateText(const QDateTime &date);
+
+private:
     // The run's context; a new run gets a new entity creator.
     void beginRun(VKTActionContext &context);
     // Forgets the run's context and creator.
     void endRun();
 
-private:
     QList<Platform::ObjectID> m_entities;
     VKTEntityType m_entityType;
     QString m_suffixRule;

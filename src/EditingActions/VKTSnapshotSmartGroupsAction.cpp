@@ -15,8 +15,6 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 
-#include <QLocale>
-
 using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
@@ -55,14 +53,6 @@ QString VKTSnapshotSmartGroupsAction::className() const
     return u"VKTSnapshotSmartGroupsAction"_s;
 }
 
-VKTActionResultPtr VKTSnapshotSmartGroupsAction::performWithContext(VKTActionContext &context)
-{
-    beginRun(context);
-    VKTActionResultPtr result = snapshot(context);
-    endRun();
-    return result;
-}
-
 VKTActionResultPtr VKTSnapshotSmartGroupsAction::snapshot(VKTActionContext &context)
 {
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
@@ -88,7 +78,7 @@ VKTActionResultPtr VKTSnapshotSmartGroupsAction::snapshot(VKTActionContext &cont
     if (acting.result->hasNotCompleted())
         return acting.result;
     const QDateTime date = QDateTime::currentDateTimeUtc();
-    const QString dateText = QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    const QString dateText = commentDateText(date);
     const QString userName = acting.user ? acting.user->name() : QString();
     task.advance();
     VKTActionProgressTask inner(task.monitor(), quint64(smartGroups.size()));

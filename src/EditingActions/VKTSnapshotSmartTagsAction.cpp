@@ -18,7 +18,6 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Query/VKTTag+VKTQueries.h"
 
-#include <QLocale>
 #include <QUuid>
 
 #include <algorithm>
@@ -77,14 +76,6 @@ QString VKTSnapshotSmartTagsAction::className() const
     return u"VKTSnapshotSmartTagsAction"_s;
 }
 
-VKTActionResultPtr VKTSnapshotSmartTagsAction::performWithContext(VKTActionContext &context)
-{
-    beginRun(context);
-    VKTActionResultPtr result = snapshot(context);
-    endRun();
-    return result;
-}
-
 VKTActionResultPtr VKTSnapshotSmartTagsAction::snapshot(VKTActionContext &context)
 {
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
@@ -110,7 +101,7 @@ VKTActionResultPtr VKTSnapshotSmartTagsAction::snapshot(VKTActionContext &contex
     if (acting.result->hasNotCompleted())
         return acting.result;
     const QDateTime date = QDateTime::currentDateTimeUtc();
-    const QString dateText = QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    const QString dateText = commentDateText(date);
     const QString userName = acting.user ? acting.user->name() : QString();
     task.advance();
     VKTActionProgressTask inner(task.monitor(), quint64(smartTags.size()));

@@ -30,8 +30,7 @@ public:
     ~VKTSnapshotSmartTagsAction() override;
 
     QString className() const override;
-    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
 
-private:
-    VKTActionResultPtr snapshot(VKTActionContext &context);
+protected:
+    VKTActionResultPtr snapshot(VKTActionContext &context) override;
 };

@@ -111,71 +111,100 @@ Platform::Error VKTTestQuotationsAction::loadError(qint64 code, const char *desc
         Support::localized(description).replace(u"%llu"_s, QString::number(code)), info);
 }
 
-std::shared_ptr<Platform::PDFDocument>
-VKTTestQuotationsAction::loadPDFDocument(VKTDocument &document, Platform::Error *error)
+namespace {
+
+// \a made in \a error; answers none.
+std::nullptr_t failedWith(Platform::Error *error, const Platform::Error &made)
 {
-    const auto fail = [error](const Platform::Error &made) {
-        if (error)
-            *error = made;
-        return nullptr;
-    };
+    if (error)
+        *error = made;
+    return nullptr;
+}
+
+} // namespace
+
+QString VKTTestQuotationsAction::contentFileOrError(VKTDocument &document, Platform::Error *error)
+{
     const QString path = contentFilePath(document);
+    if (path.isEmpty() && error)
+        *error = loadError(testDocumentLoadCode, "Missing URL for document. (Error code: %llu)");
+    return path;
+}
+
+std::shared_ptr<Platform::PDFDocument>
+VKTTestQuotationsAction::openPDFDocument(VKTDocument &document, Platform::Error *error)
+{
+    const QString path = contentFileOrError(document, error);
     if (path.isEmpty())
-        return fail(
-            loadError(testDocumentLoadCode, "Missing URL for document. (Error code: %llu)"));
+        return nullptr;
     std::shared_ptr<Platform::PDFDocument> pdf
         = Platform::PDFDocument::documentWithContentsOfFile(path);
     if (!pdf)
-        return fail(
-            loadError(testDocumentLoadCode, "Cannot load PDF document. (Error code: %llu)"));
+        return failedWith(
+            error, loadError(testDocumentLoadCode, "Cannot load PDF document. (Error code: %llu)"));
+    return pdf;
+}
+
+std::optional<QByteArray> VKTTestQuotationsAction::lookupTableData(VKTDocument &document,
+                                                                   const QString &metadatum,
+                                                                   Platform::Error *error)
+{
+    std::optional<QByteArray> data = document.medium()->dataOfMetadatumWithName(metadatum);
+    if (!data && error)
+        *error = lookupTableError("Could not find lookup table data for document \"%@\"", document);
+    return data;
+}
+
+std::shared_ptr<Platform::PDFDocument>
+VKTTestQuotationsAction::loadPDFDocument(VKTDocument &document, Platform::Error *error)
+{
+    std::shared_ptr<Platform::PDFDocument> pdf = openPDFDocument(document, error);
+    if (!pdf)
+        return nullptr;
     const std::optional<QByteArray> data
-        = document.medium()->dataOfMetadatumWithName(VKTMediumMetadatumNamePDFLookupTable);
+        = lookupTableData(document, VKTMediumMetadatumNamePDFLookupTable, error);
     if (!data)
-        return fail(
-            lookupTableError("Could not find lookup table data for document \"%@\"", document));
+        return nullptr;
     Platform::Error tableError;
     if (!VKTPDFLookupTable::lookupTableWithData(pdf.get(), *data, &tableError))
-        return fail(lookupTableError("Could not initialize lookup table for document \"%@\".",
-                                     document, tableError));
+        return failedWith(error,
+                          lookupTableError("Could not initialize lookup table for document \"%@\".",
+                                           document, tableError));
     return pdf;
 }
 
 std::shared_ptr<VKTHTMLLookupTable>
 VKTTestQuotationsAction::loadHTMLLookupTable(VKTDocument &document, Platform::Error *error)
 {
-    const auto fail = [error](const Platform::Error &made) {
-        if (error)
-            *error = made;
-        return nullptr;
-    };
-    const QString path = contentFilePath(document);
+    const QString path = contentFileOrError(document, error);
     if (path.isEmpty())
-        return fail(
-            loadError(testDocumentLoadCode, "Missing URL for document. (Error code: %llu)"));
+        return nullptr;
     Platform::Error readError;
     const std::optional<QByteArray> bytes = Platform::FileSystem::readFile(path, &readError);
     if (!bytes)
-        return fail(loadError(testDocumentLoadCode, "Cannot load text document. (Error code: %llu)",
-                              readError));
+        return failedWith(error,
+                          loadError(testDocumentLoadCode,
+                                    "Cannot load text document. (Error code: %llu)", readError));
     // The text itself is not needed; it must read as UTF-8.
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(*bytes);
     if (decoder.hasError())
-        return fail(
+        return failedWith(
+            error,
             loadError(testDocumentLoadCode, "Cannot load text document. (Error code: %llu)"));
     const std::optional<QByteArray> data
-        = document.medium()->dataOfMetadatumWithName(VKTMediumMetadatumNameTextLookupTable);
+        = lookupTableData(document, VKTMediumMetadatumNameTextLookupTable, error);
     if (!data)
-        return fail(
-            lookupTableError("Could not find lookup table data for document \"%@\"", document));
+        return nullptr;
     VKTHTMLLookupTable::registerClassForKeyedUnarchiver();
     Platform::Error archiveError;
     const QVariant root = Platform::KeyedUnarchiver::unarchivedObject(
         *data, true, VKTHTMLLookupTable::classNamesForSecureDecoding(), &archiveError);
     auto table = std::dynamic_pointer_cast<VKTHTMLLookupTable>(root.value<Platform::CodingPtr>());
     if (!table)
-        return fail(lookupTableError("Could not initialize lookup table for document \"%@\".",
-                                     document, archiveError));
+        return failedWith(error,
+                          lookupTableError("Could not initialize lookup table for document \"%@\".",
+                                           document, archiveError));
     return table;
 }
 

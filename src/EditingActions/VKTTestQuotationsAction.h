@@ -10,6 +10,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 namespace Platform {
 class PDFDocument;
@@ -67,6 +68,14 @@ public:
 
     // The content file of \a document's medium; empty when there is none.
     static QString contentFilePath(VKTDocument &document);
+    // The same; empty with \a error (138 "Missing URL for document.") when there is none.
+    static QString contentFileOrError(VKTDocument &document, Platform::Error *error);
+    // The PDF of \a document's content file; null with \a error (138).
+    static std::shared_ptr<Platform::PDFDocument> openPDFDocument(VKTDocument &document,
+                                                                  Platform::Error *error);
+    // The bytes of \a document's lookup table \a metadatum; none with \a error (136).
+    static std::optional<QByteArray>
+    lookupTableData(VKTDocument &document, const QString &metadatum, Platform::Error *error);
     // VKTErrorDomain \a code with \a description, "(Error code: %llu)" filled with the code.
     static Platform::Error loadError(qint64 code, const char *description,
                                      const Platform::Error &underlying = {});
