@@ -3,6 +3,7 @@
 #include "DataImport/VKTEntityCreator.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
 
 #include <QLocale>
@@ -33,9 +34,15 @@ VKTActionResultPtr VKTSnapshotSmartEntitiesAction::performWithContext(VKTActionC
     return result;
 }
 
-QString VKTSnapshotSmartEntitiesAction::commentDateText(const QDateTime &date)
+VKTSnapshotSmartEntitiesAction::RunStamps
+VKTSnapshotSmartEntitiesAction::runStamps(VKTActionContext &context, VKTProject *project)
 {
-    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    RunStamps stamps;
+    stamps.acting = VKTProjectActionSupport::actingUser(context, project);
+    stamps.date = QDateTime::currentDateTimeUtc();
+    stamps.dateText = QLocale().toString(stamps.date.toLocalTime(), QLocale::ShortFormat);
+    stamps.userName = stamps.acting.user ? stamps.acting.user->name() : QString();
+    return stamps;
 }
 
 void VKTSnapshotSmartEntitiesAction::beginRun(VKTActionContext &context)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Actions/VKTAction.h"
+#include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -54,8 +55,32 @@ protected:
 
     // The snapshots of one run.
     virtual VKTActionResultPtr snapshot(VKTActionContext &context) = 0;
-    // The run's date in the current locale's short date and time, as the comments show it.
-    static QString commentDateText(const QDateTime &date);
+
+    // The given entities still in \a context and smart, in the given order.
+    template<class T>
+    QList<T *> existingSmartEntities(Platform::ManagedObjectContext &context) const
+    {
+        QList<T *> smart;
+        for (const Platform::ObjectID &id : m_entities) {
+            T *entity = VKTProjectActionSupport::existing<T>(id, context);
+            if (entity && !entity->isDeleted() && entity->isSmart())
+                smart.append(entity);
+        }
+        return smart;
+    }
+
+    // The acting user of a run and its date, with the texts the comments show (the date in the
+    // current locale's short date and time, the user's name).
+    struct RunStamps
+    {
+        VKTProjectActionSupport::ActingUser acting;
+        QDateTime date;
+        QString dateText;
+        QString userName;
+    };
+    // The user step for \a project performed through \a context; acting.result says whether it
+    // completed.
+    static RunStamps runStamps(VKTActionContext &context, VKTProject *project);
 
 private:
     // The run's context; a new run gets a new entity creator.

@@ -88,21 +88,17 @@ VKTActionResultPtr VKTSnapshotSmartTagsAction::snapshot(VKTActionContext &contex
     VKTActionProgressTask task(Support::currentMonitor(), 2,
                                Support::localized("Creating smart code snapshot(s)…"));
 
-    QList<VKTTag *> smartTags;
-    for (const Platform::ObjectID &id : entities()) {
-        auto *tag = Support::existing<VKTTag>(id, projectContext);
-        if (tag && !tag->isDeleted() && tag->isSmart())
-            smartTags.append(tag);
-    }
+    const QList<VKTTag *> smartTags = existingSmartEntities<VKTTag>(projectContext);
     if (smartTags.isEmpty())
         return VKTActionResult::unchanged();
 
-    const Support::ActingUser acting = Support::actingUser(context, project);
-    if (acting.result->hasNotCompleted())
-        return acting.result;
-    const QDateTime date = QDateTime::currentDateTimeUtc();
-    const QString dateText = commentDateText(date);
-    const QString userName = acting.user ? acting.user->name() : QString();
+    const RunStamps stamps = runStamps(context, project);
+    if (stamps.acting.result->hasNotCompleted())
+        return stamps.acting.result;
+    const QDateTime &date = stamps.date;
+    const QString &dateText = stamps.dateText;
+    const QString &userName = stamps.userName;
+    VKTUser *user = stamps.acting.user;
     task.advance();
     VKTActionProgressTask inner(task.monitor(), quint64(smartTags.size()));
     VKTRelation *relation = snapshotRelation(projectContext);
@@ -131,11 +127,11 @@ VKTActionResultPtr VKTSnapshotSmartTagsAction::snapshot(VKTActionContext &contex
         const QString text = Support::filledFormat(
             Support::localized("%@ (%@): Created snapshot with %lu quotations from smart code: %@"),
             { dateText, userName, QString::number(quotations.size()), smartName });
-        VKTComment *comment = createCommentWithString(text, project, context, acting.user, &error);
+        VKTComment *comment = createCommentWithString(text, project, context, user, &error);
         if (!comment)
             return VKTActionResult::failureWithError(error);
         tag->commentsSet().add(comment);
-        Support::stampCreated(*tag, date, acting.user);
+        Support::stampCreated(*tag, date, user);
         tag->setColor(smartTag->color());
 
         if (!quotations.isEmpty()) {
