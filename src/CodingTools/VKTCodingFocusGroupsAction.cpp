@@ -30,7 +30,10 @@
 #include "Positions/VKTTextLookupTable.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -177,18 +180,24 @@ VKTActionResultPtr VKTCodingFocusGroupsAction::performWithContext(VKTActionConte
     QSet<const VKTTagQuotationLink *> counted;
     std::optional<VKTActionProgressTask> documentTask;
     documentTask.emplace(task.monitor(), quint64(2 * documents.size()));
-    for (VKTDocument *document : std::as_const(documents)) {
-        QList<QList<Platform::Range>> hitsOfSpeaker;
-        bool anyHit = false;
-        for (const VKTFocusGroupsSpeaker *speaker : std::as_const(speakers)) {
-            QList<Platform::Range> ranges;
-            for (const VKTFocusGroupsHit &hit : speaker->hits)
-                if (hit.documentID == document->objectID())
-                    ranges.append(hit.range);
-            anyHit = anyHit || !ranges.isEmpty();
-            hitsOfSpeaker.append(ranges);
+    // The hit ranges of every used speaker by document, in text order.
+    QHash<Platform::ObjectID, QList<QList<Platform::Range>>> hitsByDocument;
+    for (qsizetype i = 0; i < speakers.size(); ++i)
+        for (const VKTFocusGroupsHit &hit : speakers.at(i)->hits) {
+            QList<QList<Platform::Range>> &ofSpeaker = hitsByDocument[hit.documentID];
+            ofSpeaker.resize(speakers.size());
+            ofSpeaker[i].append(hit.range);
         }
-        if (!anyHit)
+    for (QList<QList<Platform::Range>> &ofSpeaker : hitsByDocument)
+        for (QList<Platform::Range> &ranges : ofSpeaker)
+            std::sort(ranges.begin(), ranges.end(),
+                      [](const Platform::Range &a, const Platform::Range &b) {
+                          return a.location < b.location;
+                      });
+    for (VKTDocument *document : std::as_const(documents)) {
+        const QList<QList<Platform::Range>> hitsOfSpeaker
+            = hitsByDocument.value(document->objectID());
+        if (hitsOfSpeaker.isEmpty())
             continue;
         const QString text = VKTFocusGroupsCoding::searchedText(*document);
         documentTask->advance();
@@ -201,50 +210,16 @@ VKTActionResultPtr VKTCodingFocusGroupsAction::performWithContext(VKTActionConte
         std::optional<VKTActionProgressTask> inner;
         inner.emplace(task.monitor(), 100);
         qint64 last = 0;
-        std::optional<Platform::Range> turn;
-        QList<qsizetype> turnSpeakers;
-        const auto closeTurn = [&]() -> bool {
-            if (!turn)
-                return true;
-            const Platform::Range range = *turn;
-            turn.reset();
-            QList<VKTTag *> codes;
-            for (const qsizetype index : std::as_const(turnSpeakers))
-                for (const QString &name : speakers.at(index)->tagNames)
-                    if (VKTTag *code = tagForName.value(name); code && !codes.contains(code))
-                        codes.append(code);
-            const VKTLocatorPtr locator = layer ? turnLocator(*document, text, range) : nullptr;
-            if (!locator || codes.isEmpty()) {
-                TAVREL_LOG(lcCodingTools, Warning).noquote()
-                    << u"No quotation for a turn of %1 in %2"_s.arg(range.location)
-                           .arg(document->name());
-                return true;
-            }
-            const auto quote
-                = std::make_shared<VKTCreateQuotationsAction>(layer, QList { locator });
-            const VKTActionResultPtr quoted = context.performAction(quote);
-            if (quoted->isFailure() || quoted->isCancelled()) {
-                combined = quoted;
-                return false;
-            }
-            combined = combined->resultByCombiningWithResult(*quoted);
-            const auto link
-                = std::make_shared<VKTLinkTagsToQuotationsAction>(codes, quote->quotations());
-            const VKTActionResultPtr linked = context.performAction(link);
-            if (linked->isFailure() || linked->isCancelled()) {
-                combined = linked;
-                return false;
-            }
-            combined = combined->resultByCombiningWithResult(*linked);
-            // Only codings this run made count, each once.
-            for (VKTTagQuotationLink *made : link->links())
-                if (made && made->isInserted() && !counted.contains(made)) {
-                    counted.insert(made);
-                    ++m_numberOfCodings;
-                }
-            return true;
+        // The turns of the document: a paragraph range and the speakers marked in its first
+        // paragraph.
+        struct Turn
+        {
+            Platform::Range range;
+            QList<qsizetype> speakers;
         };
-
+        QList<Turn> turns;
+        // Hits and paragraphs both run in text order: each speaker's next hit to look at.
+        QList<qsizetype> nextHit(hitsOfSpeaker.size(), 0);
         for (const Platform::Range &paragraph : VKTAdditions::vkt_paragraphRanges(text)) {
             if (paragraph.length <= 0)
                 continue;
@@ -254,26 +229,83 @@ VKTActionResultPtr VKTCodingFocusGroupsAction::performWithContext(VKTActionConte
                 last = percent;
             }
             QList<qsizetype> marked;
-            for (qsizetype i = 0; i < hitsOfSpeaker.size(); ++i)
-                for (const Platform::Range &hit : std::as_const(hitsOfSpeaker.at(i)))
-                    if (intersects(hit, paragraph)) {
+            for (qsizetype i = 0; i < hitsOfSpeaker.size(); ++i) {
+                const QList<Platform::Range> &hits = hitsOfSpeaker.at(i);
+                qsizetype &next = nextHit[i];
+                while (next < hits.size()
+                       && hits.at(next).location + hits.at(next).length <= paragraph.location)
+                    ++next;
+                for (qsizetype h = next;
+                     h < hits.size() && hits.at(h).location < paragraph.location + paragraph.length;
+                     ++h)
+                    if (intersects(hits.at(h), paragraph)) {
                         marked.append(i);
                         break;
                     }
-            if (!marked.isEmpty()) {
-                if (!closeTurn())
-                    break;
-                turn = paragraph;
-                turnSpeakers = marked;
-            } else if (turn) {
-                turn = unionOf(*turn, paragraph);
+            }
+            if (!marked.isEmpty())
+                turns.append({ paragraph, marked });
+            else if (!turns.isEmpty())
+                turns.last().range = unionOf(turns.last().range, paragraph);
+        }
+
+        // All turns of the document become quotations in one step, and the turns of one set of
+        // codes are coded in one step: the result is that of a step per turn, without a fetch
+        // per turn.
+        QList<VKTLocatorPtr> locators;
+        QList<QList<VKTTag *>> codesOfTurn;
+        for (const Turn &turn : std::as_const(turns)) {
+            QList<VKTTag *> codes;
+            for (const qsizetype index : turn.speakers)
+                for (const QString &name : speakers.at(index)->tagNames)
+                    if (VKTTag *code = tagForName.value(name); code && !codes.contains(code))
+                        codes.append(code);
+            const VKTLocatorPtr locator
+                = layer ? turnLocator(*document, text, turn.range) : nullptr;
+            if (!locator || codes.isEmpty()) {
+                TAVREL_LOG(lcCodingTools, Warning).noquote()
+                    << u"No quotation for a turn of %1 in %2"_s.arg(turn.range.location)
+                           .arg(document->name());
+                continue;
+            }
+            locators.append(locator);
+            codesOfTurn.append(codes);
+        }
+        if (!locators.isEmpty()) {
+            const auto quote = std::make_shared<VKTCreateQuotationsAction>(layer, locators);
+            const VKTActionResultPtr quoted = context.performAction(quote);
+            if (quoted->isFailure() || quoted->isCancelled())
+                return quoted;
+            combined = combined->resultByCombiningWithResult(*quoted);
+            const QList<VKTQuotation *> quotations = quote->quotations();
+            if (quotations.size() != locators.size())
+                return VKTActionResult::failureWithError(Support::missingObjectError());
+            QList<QList<VKTTag *>> codeSets;
+            QList<QList<VKTQuotation *>> quotationsOfSet;
+            for (qsizetype i = 0; i < quotations.size(); ++i) {
+                const qsizetype set = codeSets.indexOf(codesOfTurn.at(i));
+                if (set < 0) {
+                    codeSets.append(codesOfTurn.at(i));
+                    quotationsOfSet.append({ quotations.at(i) });
+                } else {
+                    quotationsOfSet[set].append(quotations.at(i));
+                }
+            }
+            for (qsizetype set = 0; set < codeSets.size(); ++set) {
+                const auto link = std::make_shared<VKTLinkTagsToQuotationsAction>(
+                    codeSets.at(set), quotationsOfSet.at(set));
+                const VKTActionResultPtr linked = context.performAction(link);
+                if (linked->isFailure() || linked->isCancelled())
+                    return linked;
+                combined = combined->resultByCombiningWithResult(*linked);
+                // Only codings this run made count, each once.
+                for (VKTTagQuotationLink *made : link->links())
+                    if (made && made->isInserted() && !counted.contains(made)) {
+                        counted.insert(made);
+                        ++m_numberOfCodings;
+                    }
             }
         }
-        if (combined->hasNotCompleted())
-            return combined;
-        closeTurn();
-        if (combined->hasNotCompleted())
-            return combined;
         if (last < 100)
             inner->advance(quint64(100 - last));
         inner.reset();

@@ -42,9 +42,11 @@ protected:
     {
         QString body;
         int id = 1;
-        for (const QString &paragraph : paragraphs)
-            body += u"<p id=\"%1\"><span id=\"%2\">%3</span></p>"_s.arg(id++).arg(id++).arg(
+        for (const QString &paragraph : paragraphs) {
+            body += u"<p id=\"%1\"><span id=\"%2\">%3</span></p>"_s.arg(id).arg(id + 1).arg(
                 paragraph.toHtmlEscaped());
+            id += 2;
+        }
         return textDocument(u"<html><body>%1</body></html>"_s.arg(body));
     }
     VKTFocusGroupsCodingPointer find(const QList<VKTDocument *> &documents,
@@ -348,6 +350,53 @@ TEST_F(FocusGroups, PDFTurnsGetPDFTextLocators)
     for (VKTQuotation *quotation : quotations)
         EXPECT_TRUE(std::dynamic_pointer_cast<const VKTPDFTextLocator>(quotation->locatorObject()));
     EXPECT_EQ(action->numberOfCodings(), quint64(quotations.size()));
+}
+
+} // namespace
+
+namespace {
+
+// Transcripts a speaker pattern handles badly: no marks, one paragraph of a million characters
+// without a colon, and custom patterns that match empty strings or the whole paragraph.
+TEST_F(FocusGroups, HostileTranscriptsFinishAndFindWhatIsThere)
+{
+    const QString huge(1'000'000, u'a');
+    VKTDocument *plain = transcript({ u"no marks at all"_s, u"still none"_s });
+    VKTDocument *oneLine = transcript({ huge });
+    VKTDocument *longTurn = transcript({ u"Anna: "_s + huge });
+
+    VKTFocusGroupsCodingPointer none = find(
+        { plain, oneLine }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->speakers.isEmpty());
+    EXPECT_EQ(none->documentIDs.size(), 2);
+
+    VKTFocusGroupsCodingPointer anna
+        = find({ longTurn }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(anna);
+    ASSERT_EQ(names(*anna), QStringList { u"Anna"_s });
+
+    // Empty matches are skipped, never looped on.
+    VKTFocusGroupsCodingPointer empty = find({ plain }, QRegularExpression(u"x*"_s));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->speakers.isEmpty());
+    VKTFocusGroupsCodingPointer optional = find({ plain }, QRegularExpression(u"(y)?no"_s));
+    ASSERT_TRUE(optional);
+    EXPECT_TRUE(optional->speakers.isEmpty());
+    // A name longer than the name rule allows is cut, not refused.
+    VKTFocusGroupsCodingPointer whole = find({ oneLine }, QRegularExpression(u"^.*$"_s));
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->speakers.size(), 1);
+    EXPECT_EQ(whole->speakers.first().name.size(), 1000);
+    EXPECT_EQ(whole->speakers.first().hits.first().range.length, huge.size());
+
+    VKTActionResultPtr result;
+    const auto action = code(anna, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_EQ(action->numberOfCodings(), 1u);
+    const auto cut = code(whole, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_EQ(cut->numberOfCodings(), 1u);
 }
 
 } // namespace
