@@ -189,6 +189,54 @@ TEST_F(SmartCodeSnapshots, ANameTooLongToNumberKeepsNothing)
     expectSaves();
 }
 
+// A smart code given twice in one run gets one snapshot; one that finds thousands codes them
+// all, and undo takes them away. (A code a query names cannot be deleted: the store refuses.)
+TEST_F(SmartCodeSnapshots, TwiceGivenAndThousandsFound)
+{
+    VKTTag *trust = smartCode(u"Trust"_s, { codes[0] });
+    VKTTag *half = smartCode(u"Half"_s, { codes[1], codes[2] });
+    coding(codes[1], quotations[1]);
+
+    ASSERT_TRUE(snapshot({ trust, trust, half })->isSuccess());
+    EXPECT_TRUE(named(u"Trust [SN 1]"_s));
+    EXPECT_FALSE(named(u"Trust [SN 2]"_s));
+    ASSERT_EQ(named(u"Trust [SN 1]"_s)->comments().size(), 1);
+    ASSERT_TRUE(named(u"Half [SN 1]"_s));
+    EXPECT_EQ(codedBy(named(u"Half [SN 1]"_s)), QSet<VKTQuotation *> { quotations[1] });
+    expectSaves();
+
+    QList<VKTQuotation *> many;
+    stored([&](Platform::ManagedObjectContext *c) {
+        VKTLayer *layer = quotations[0]->layer();
+        for (int i = 0; i < 3000; ++i) {
+            auto *quotation = VKTQuotation::insertInManagedObjectContext(c);
+            quotation->setLayer(layer);
+            quotation->setNumberValue(100 + i);
+            many.append(quotation);
+            auto *link = VKTTagQuotationLink::insertInManagedObjectContext(c);
+            link->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(c));
+            link->setSource(codes[0]);
+            link->setTarget(quotation);
+        }
+    });
+    const qint64 codings = count(VKTTagQuotationLink::entityName());
+    ASSERT_TRUE(snapshot({ trust })->isSuccess());
+    VKTTag *second = named(u"Trust [SN 2]"_s);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(codedBy(second).size(), 3000);
+    EXPECT_EQ(second->comments().first()->plainText(), commentFor(second, 3000, u"Trust"_s));
+    expectSaves();
+    controller->undoManager()->undo();
+    EXPECT_FALSE(named(u"Trust [SN 2]"_s));
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), codings);
+    expectSaves();
+    controller->undoManager()->redo();
+    ASSERT_TRUE(named(u"Trust [SN 2]"_s));
+    EXPECT_EQ(codedBy(named(u"Trust [SN 2]"_s)).size(), 3000);
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), codings + 3000);
+    expectSaves();
+}
+
 class TagQuery : public SmartCodeSnapshots
 {
 protected:
@@ -221,6 +269,29 @@ TEST_F(TagQuery, AUnionOfThreeBecomesAUnionOfTwoInPlace)
 
     controller->undoManager()->undo();
     EXPECT_EQ(smart->queryTerm()->subTerms().size(), 3);
+    expectSaves();
+}
+
+// The new query names a code deleted before the change is made: its term is stored without a
+// code, and the store still saves, undoes and redoes.
+TEST_F(TagQuery, ANewQueryNamingACodeGoneMeanwhile)
+{
+    VKTTag *smart = smartCode(u"Mixed"_s, { codes[0], codes[1] });
+    VKTTag *shape = smartCode(u"Shape"_s, { codes[2], codes[1] });
+    const auto action = std::make_shared<VKTChangeTagQueryAction>(
+        smart, VKTQueryTermEphemeral::newEphemeralQueryTerm(shape->queryTerm()));
+    drop(shape);
+    drop(codes[2]);
+    ASSERT_TRUE(perform(action)->isSuccess());
+    expectSaves();
+    ASSERT_EQ(smart->queryTerm()->subTerms().size(), 2);
+    EXPECT_FALSE(smart->queryTerm()->childAtIndex(0)->representedTag());
+    EXPECT_EQ(smart->queryTerm()->childAtIndex(1)->representedTag(), codes[1]);
+    controller->undoManager()->undo();
+    EXPECT_EQ(smart->queryTerm()->childAtIndex(0)->representedTag(), codes[0]);
+    expectSaves();
+    controller->undoManager()->redo();
+    EXPECT_FALSE(smart->queryTerm()->childAtIndex(0)->representedTag());
     expectSaves();
 }
 
