@@ -189,20 +189,27 @@ TEST_F(SmartCodeSnapshots, ANameTooLongToNumberKeepsNothing)
     expectSaves();
 }
 
-// A smart code given twice in one run gets one snapshot; one that finds thousands codes them
+// A smart code given twice in one run gets one snapshot; the number skips a name taken in other
+// case; a smart code that finds thousands codes them
 // all, and undo takes them away. (A code a query names cannot be deleted: the store refuses.)
 TEST_F(SmartCodeSnapshots, TwiceGivenAndThousandsFound)
 {
     VKTTag *trust = smartCode(u"Trust"_s, { codes[0] });
     VKTTag *half = smartCode(u"Half"_s, { codes[1], codes[2] });
     coding(codes[1], quotations[1]);
+    // A name taken in other case counts as taken.
+    stored([&](Platform::ManagedObjectContext *c) {
+        VKTTag *taken = VKTTag::insertInManagedObjectContext(c);
+        taken->setName(u"half [sn 1]"_s);
+        taken->setProject(project());
+    });
 
     ASSERT_TRUE(snapshot({ trust, trust, half })->isSuccess());
     EXPECT_TRUE(named(u"Trust [SN 1]"_s));
     EXPECT_FALSE(named(u"Trust [SN 2]"_s));
     ASSERT_EQ(named(u"Trust [SN 1]"_s)->comments().size(), 1);
-    ASSERT_TRUE(named(u"Half [SN 1]"_s));
-    EXPECT_EQ(codedBy(named(u"Half [SN 1]"_s)), QSet<VKTQuotation *> { quotations[1] });
+    ASSERT_TRUE(named(u"Half [SN 2]"_s));
+    EXPECT_EQ(codedBy(named(u"Half [SN 2]"_s)), QSet<VKTQuotation *> { quotations[1] });
     expectSaves();
 
     QList<VKTQuotation *> many;
