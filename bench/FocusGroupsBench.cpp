@@ -16,6 +16,7 @@
 #include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/DOM/Document.h"
@@ -144,6 +145,12 @@ void BM_FocusGroupCodingOfFiftyTranscripts(benchmark::State &state)
         bench.controller->undoManager()->undo();
         bench.controller->managedObjectContext()->processPendingChanges();
         const qint64 undone = timer.nsecsElapsed();
+        if (Platform::ObjectStoreConvenience::countOf(*bench.controller->managedObjectContext(),
+                                                      VKTQuotation::entityName())
+            != 0) {
+            state.SkipWithError("the undo left quotations");
+            return;
+        }
 
         state.counters["find_ms"] = focusGroupMilliseconds(found);
         state.counters["coding_ms"] = focusGroupMilliseconds(coded);
