@@ -264,6 +264,30 @@ TEST_F(FocusGroups, TurnsRunToTheNextMarkedParagraph)
         1);
 }
 
+// Turns of one speaker apart from each other, with the speaker's hits handed over in any order
+// (the wizard may rebuild them): each turn is found and coded alone.
+TEST_F(FocusGroups, TurnsOfOneSpeakerApartWithHitsInAnyOrder)
+{
+    VKTDocument *document = transcript(
+        { u"Anna: a"_s, u"Ben: b"_s, u"Anna: c"_s, u"tail"_s, u"Ben: d"_s, u"Anna: e"_s });
+    VKTFocusGroupsCodingPointer coding
+        = find({ document }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(coding);
+    ASSERT_EQ(names(*coding), QStringList({ u"Anna"_s, u"Ben"_s }));
+    std::reverse(coding->speakers[0].hits.begin(), coding->speakers[0].hits.end());
+
+    VKTActionResultPtr result;
+    const auto action = code(coding, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    const QList<VKTQuotation *> quotations = quotationsOf(document);
+    ASSERT_EQ(quotations.size(), 5);
+    const QStringList expected { u"Anna"_s, u"Ben"_s, u"Anna"_s, u"Ben"_s, u"Anna"_s };
+    for (qsizetype i = 0; i < quotations.size(); ++i)
+        EXPECT_EQ(codesOf(quotations[i]), QStringList { expected[i] }) << i;
+    EXPECT_EQ(quoted(document, quotations[2]), u"Anna: c\ntail"_s);
+    EXPECT_EQ(action->numberOfCodings(), 5u);
+}
+
 TEST_F(FocusGroups, SharedCodeNamesAndUnusedSpeakers)
 {
     VKTDocument *document
