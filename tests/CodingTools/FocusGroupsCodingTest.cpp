@@ -407,6 +407,11 @@ TEST_F(FocusGroups, HostileTranscriptsFinishAndFindWhatIsThere)
     VKTFocusGroupsCodingPointer optional = find({ plain }, QRegularExpression(u"(y)?no"_s));
     ASSERT_TRUE(optional);
     EXPECT_TRUE(optional->speakers.isEmpty());
+    // A pattern that backtracks without end gives up on the paragraph, never hangs.
+    VKTFocusGroupsCodingPointer backtracking = find(
+        { transcript({ QString(40, u'a') + u'!', u"aa"_s }) }, QRegularExpression(u"^((a+)+)$"_s));
+    ASSERT_TRUE(backtracking);
+    ASSERT_EQ(names(*backtracking), QStringList { u"aa"_s });
     // A name longer than the name rule allows is cut, not refused.
     VKTFocusGroupsCodingPointer whole = find({ oneLine }, QRegularExpression(u"^.*$"_s));
     ASSERT_TRUE(whole);
