@@ -70,6 +70,27 @@ const QStringList unavailableToolCommands {
     u"codeFocusGroups:"_s,
     u"newNetwork:"_s,
     u"newGeoDoc:"_s,
+    // The memo action, the naming sheets of new codes and the users' merge and debug actions
+    // are not in this build either.
+    u"newMemo:"_s,
+    u"newCode:"_s,
+    u"newSmartCode:"_s,
+    u"mergeUsersByName:"_s,
+    u"testLongRunningAction:"_s,
+};
+
+// The entries of unavailableToolCommands that no other command of this controller answers.
+const QStringList unansweredToolCommands {
+    u"openRedundantCodingsAnalyzer:"_s,
+    u"autoCoding:"_s,
+    u"codeFocusGroups:"_s,
+    u"newNetwork:"_s,
+    u"newGeoDoc:"_s,
+    u"newMemo:"_s,
+    u"newCode:"_s,
+    u"newSmartCode:"_s,
+    u"mergeUsersByName:"_s,
+    u"testLongRunningAction:"_s,
 };
 
 } // namespace
@@ -113,7 +134,9 @@ void VKTWindowedProjectController::registerProjectCommands()
                      [this](QObject *sender) { selectOverwriteOrKeep(sender); });
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });
     // Answered, so that their items are validated (and disabled) here rather than by nobody.
-    for (const QStringList *list : { &unavailableOwnCommands, &hiddenOwnCommands })
+    registerEntityCommands();
+    for (const QStringList *list :
+         { &unavailableOwnCommands, &hiddenOwnCommands, &unansweredToolCommands })
         for (const QString &selector : *list)
             addActionHandler(selector, [](QObject *) { Platform::Application::shared().beep(); });
 }

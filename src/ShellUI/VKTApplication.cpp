@@ -1,4 +1,5 @@
 #include "ShellUI/VKTApplication.h"
+#include "ShellUI/VKTShellProjectSheets.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTProgressWindowController.h"
@@ -267,6 +268,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTProjectController::setDefaultCloseQuestion(VKTAskToSaveProjectChanges);
     // Displayed projects get a controller with a registry of their windows.
     VKTWindowedProjectController::install();
+    // The project's rename, password and user commands show the shell's dialogs.
+    VKTShellProjectSheets::install();
     VKTProjectWindowController::install();
     // Documents open in their editors (text documents in the text editor).
     VKTEditorsUI::install();
