@@ -445,8 +445,8 @@ protected:
     virtual void confirmRemovePassword(std::function<void()> confirmed);
     // The project's password verifier replaced with that of \a password (empty: none).
     virtual void resetPassword(const QString &password);
-    // The run of a context-menu item's action with the item as \a sender; the answer is its
-    // result (null when it did not run).
+    // The run of the action of an entity command or a context-menu item, with the menu item as
+    // \a sender; the answer is its result (null when it did not run).
     virtual VKTActionResultPtr performMenuAction(const VKTActionPtr &action, QObject *sender);
     // The names the add-codes sheet of the context menu asks for (mode 1); empty when
     // cancelled. \a done gets them once the sheet ends.

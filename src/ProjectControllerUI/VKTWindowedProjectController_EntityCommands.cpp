@@ -7,7 +7,6 @@
 #include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
-#include "Externals/WZFoundation/Common/NSEvent+WZModifierKeys.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -16,6 +15,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Window.h"
 #include "ProjectControllerUI/VKTProjectSheets.h"
 
@@ -149,7 +149,7 @@ void VKTWindowedProjectController::deleteDocuments(QObject *sender)
     const QList<VKTDocument *> documents = activeDocuments();
     if (documents.isEmpty())
         return beep();
-    performCommandAction(std::make_shared<VKTDeleteDocumentsAction>(documents), sender);
+    performMenuAction(std::make_shared<VKTDeleteDocumentsAction>(documents), sender);
 }
 
 void VKTWindowedProjectController::deleteQuotations(QObject *sender)
@@ -157,7 +157,7 @@ void VKTWindowedProjectController::deleteQuotations(QObject *sender)
     const QList<VKTQuotation *> quotations = activeQuotations();
     if (quotations.isEmpty())
         return beep();
-    performCommandAction(std::make_shared<VKTDeleteQuotationsAction>(quotations), sender);
+    performMenuAction(std::make_shared<VKTDeleteQuotationsAction>(quotations), sender);
 }
 
 void VKTWindowedProjectController::deleteTags(QObject *sender)
@@ -165,7 +165,7 @@ void VKTWindowedProjectController::deleteTags(QObject *sender)
     const QList<VKTTag *> tags = activeTags();
     if (tags.isEmpty())
         return beep();
-    performCommandAction(std::make_shared<VKTDeleteTagsAction>(tags), sender);
+    performMenuAction(std::make_shared<VKTDeleteTagsAction>(tags), sender);
 }
 
 void VKTWindowedProjectController::renameDocument(QObject *)
@@ -187,7 +187,8 @@ void VKTWindowedProjectController::showToolWindow(const QString &selector, QObje
         if (window.selector != selector)
             continue;
         VKTWindowController *controller = nullptr;
-        if (!WZModifierKeys::alternateKeyFlag())
+        // Option held: a new window beside the one there is.
+        if (!Platform::ModifierSource::currentFlags().testFlag(Platform::ModifierFlag::Option))
             controller = (this->*window.finder)();
         if (!controller)
             controller = (this->*window.factory)();
