@@ -270,7 +270,12 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "openRedundantCodingsAnalyzer:",
                                 "autoCoding:",
                                 "codeFocusGroups:",
-                                "newNetwork:" }) {
+                                "newNetwork:",
+                                "newMemo:",
+                                "newCode:",
+                                "newSmartCode:",
+                                "mergeUsersByName:",
+                                "testLongRunningAction:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
