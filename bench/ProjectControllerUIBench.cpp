@@ -122,24 +122,36 @@ void release(QList<QPointer<VKTWindowController>> &windows)
     QCoreApplication::processEvents();
 }
 
-void BM_CloseAndReopenWithTenWindows(benchmark::State &state)
+// The research-scale project opened with its windows' controller; null (the benchmark skipped)
+// when it cannot be made or opened.
+std::shared_ptr<VKTProjectController> openDisplayed(benchmark::State &state)
 {
     ScaleProject &project = ScaleProject::shared();
     if (!project.made) {
         state.SkipWithError("the project could not be made");
-        return;
+        return nullptr;
     }
     VKTWindowedProjectController::install();
-    registerWindowKinds();
-
     std::shared_ptr<VKTProjectController> controller = project.open(DisplayedOpening);
-    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
-    if (!windowed) {
+    if (!VKTWindowedProjectController::from(controller.get())) {
         state.SkipWithError("the project did not open with its windows");
         if (controller)
             project.close(controller);
+        return nullptr;
+    }
+    return controller;
+}
+
+void BM_CloseAndReopenWithTenWindows(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    registerWindowKinds();
+    std::shared_ptr<VKTProjectController> controller = openDisplayed(state);
+    if (!controller) {
+        VKTProjectWindowKinds::unregisterKind("VKTEntityBrowserWindowController");
         return;
     }
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
     windowed->makeWindowControllers();
     int sort = 0;
     for (const VKTResultType &type : managedResultTypes()) {
@@ -310,20 +322,10 @@ public:
 
 void BM_ContextMenuOfThousandCodes(benchmark::State &state)
 {
-    ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
+    std::shared_ptr<VKTProjectController> controller = openDisplayed(state);
+    if (!controller)
         return;
-    }
-    VKTWindowedProjectController::install();
-    std::shared_ptr<VKTProjectController> controller = project.open(DisplayedOpening);
     VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
-    if (!windowed) {
-        state.SkipWithError("the project did not open with its windows");
-        if (controller)
-            project.close(controller);
-        return;
-    }
     QList<Platform::Object *> codes;
     QList<Platform::ManagedObject *> objects;
     for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
@@ -352,7 +354,7 @@ void BM_ContextMenuOfThousandCodes(benchmark::State &state)
         state.SetIterationTime(double(once) / 1e9);
     }
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
-    project.close(controller);
+    ScaleProject::shared().close(controller);
     const double iterations = double(std::max<int64_t>(1, state.iterations()));
     state.counters["codes"] = double(codes.size());
     state.counters["items"] = double(items);

@@ -79,20 +79,6 @@ const QStringList unavailableToolCommands {
     u"testLongRunningAction:"_s,
 };
 
-// The entries of unavailableToolCommands that no other command of this controller answers.
-const QStringList unansweredToolCommands {
-    u"openRedundantCodingsAnalyzer:"_s,
-    u"autoCoding:"_s,
-    u"codeFocusGroups:"_s,
-    u"newNetwork:"_s,
-    u"newGeoDoc:"_s,
-    u"newMemo:"_s,
-    u"newCode:"_s,
-    u"newSmartCode:"_s,
-    u"mergeUsersByName:"_s,
-    u"testLongRunningAction:"_s,
-};
-
 } // namespace
 
 const QSet<QString> &VKTWindowedProjectController::unavailableCommands()
@@ -135,10 +121,14 @@ void VKTWindowedProjectController::registerProjectCommands()
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });
     // Answered, so that their items are validated (and disabled) here rather than by nobody.
     registerEntityCommands();
+    // So are the unavailable tool commands that registerEntityCommands() does not answer.
+    const QStringList toolWindows = toolWindowCommands();
     for (const QStringList *list :
-         { &unavailableOwnCommands, &hiddenOwnCommands, &unansweredToolCommands })
+         { &unavailableOwnCommands, &hiddenOwnCommands, &unavailableToolCommands })
         for (const QString &selector : *list)
-            addActionHandler(selector, [](QObject *) { Platform::Application::shared().beep(); });
+            if (list != &unavailableToolCommands || !toolWindows.contains(selector))
+                addActionHandler(selector,
+                                 [](QObject *) { Platform::Application::shared().beep(); });
 }
 
 VKTActionResultPtr VKTWindowedProjectController::performCommandAction(const VKTActionPtr &action,

@@ -1,9 +1,7 @@
 #include "ProjectWindowUI/VKTMultimediaPreviewWindow.h"
 
-#include "Common/VKTInterfaceColor.h"
 #include "Platform/Foundation/Rect.h"
-
-#include <QPalette>
+#include "ProjectControllerUI/VKTHudWindow.h"
 
 namespace {
 
@@ -30,17 +28,7 @@ VKTMultimediaPreviewWindow::VKTMultimediaPreviewWindow(
     const std::shared_ptr<Platform::MediaAsset> &asset)
     : Platform::Window(nullptr)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_TranslucentBackground, true);
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
-    setAttribute(Qt::WA_NoSystemBackground, true);
-    setCanBecomeKeyWindow(false);
-    setCanBecomeMainWindow(false);
-    setExcludedFromWindowsMenu(true);
-    setIgnoresMouseEvents(true);
-    QPalette clear = palette();
-    clear.setColor(QPalette::Window, VKTInterfaceColor::clear());
-    setPalette(clear);
+    VKTMakeOverlayWindow(*this);
     resize(300, 240);
     auto *content = new Platform::View(this);
     content->setAutoFillBackground(false);
