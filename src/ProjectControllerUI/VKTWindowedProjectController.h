@@ -371,6 +371,8 @@ public:
     void openQueryEditorForSmartTag(VKTTag *tag);
     void openQueryEditorForSmartGroup(VKTEntityGroup *group);
     void openSplitTagForTag(VKTTag *tag);
+    // The linked content of \a document taken from a file chosen for its \a type.
+    void relinkDocument(VKTDocument *document, const QString &type, QObject *sender);
     // \a entities (of entity type \a entityType) removed from each of \a groups: one action
     // per group, several performed as one step ("Remove from group").
     void removeEntitiesFromGroups(const QList<VKTEntity *> &entities, VKTEntityType entityType,
@@ -445,6 +447,9 @@ protected:
     virtual void confirmRemovePassword(std::function<void()> confirmed);
     // The project's password verifier replaced with that of \a password (empty: none).
     virtual void resetPassword(const QString &password);
+    // The file a linked document's content is to come from now, chosen in an open panel for
+    // files of \a type (a sheet on windowForSheet()); \a chosen does not run when cancelled.
+    virtual void chooseRelinkedFile(const QString &type, std::function<void(const QUrl &)> chosen);
     // The run of the action of an entity command or a context-menu item, with the menu item as
     // \a sender; the answer is its result (null when it did not run).
     virtual VKTActionResultPtr performMenuAction(const VKTActionPtr &action, QObject *sender);

@@ -33,16 +33,21 @@
 #include "EditingActions/VKTSnapshotSmartGroupsAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
+#include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InterfaceUI/NSMenuItem+VKTBlocks.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/VKTWindowController.h"
+#include "Library/VKTLinkedContentActions.h"
 #include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -50,8 +55,10 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Event.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -238,6 +245,25 @@ VKTActionPtr removalAction(const Objects &members, VKTEntityGroup *group)
     TAVREL_SOFT_ASSERT_MSG(false,
                            u"No action for entity type %1"_s.arg(group->itemEntityTypeValue()), );
     return nullptr;
+}
+
+// The linked main content of the document's medium (looked up in the library), or null.
+VKTContent *linkedContentOf(Platform::ManagedObject *object)
+{
+    auto *document = dynamic_cast<VKTDocument *>(object);
+    VKTMedium *medium = document ? document->medium() : nullptr;
+    if (!medium || medium->contentHandleUUIDData().isEmpty())
+        return nullptr;
+    const std::shared_ptr<Platform::ManagedObjectContext> library
+        = VKTModel::libraryManagedObjectContext(document->managedObjectContext());
+    if (!library)
+        return nullptr;
+    auto *handle
+        = dynamic_cast<VKTContentHandle *>(Platform::ObjectStoreConvenience::findFirstByAttribute(
+            *library, VKTContentHandle::entityName(), u"uuidData"_s,
+            medium->contentHandleUUIDData()));
+    VKTContent *content = handle ? handle->mainContent() : nullptr;
+    return content && content->isLinked() ? content : nullptr;
 }
 
 bool isGroupableKind(VKTEntityType kind)
@@ -594,8 +620,27 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
                              self->openQuotationQuotationLinkRelationsInBrowser(relations);
                      });
     }
-    // "Change source location" and "Copy into Library" of linked documents come with the
-    // library's content lookup from the project window.
+    if (kind == VKTEntityTypeDocument && entitySelection) {
+        QList<VKTContent *> linked;
+        for (Platform::ManagedObject *subject : subjects)
+            if (VKTContent *content = linkedContentOf(subject))
+                linked.append(content);
+        if (count == 1 && !linked.isEmpty()) {
+            auto *document = static_cast<VKTDocument *>(subjects.first());
+            const QString type = linked.first()->type();
+            menu.add(localized("Change source location"),
+                     [self, document, type](Platform::MenuItem &item) {
+                         if (self)
+                             self->relinkDocument(document, type, &item);
+                     });
+        }
+        if (!linked.isEmpty())
+            menu.add(localized("Copy into Library"), [self, linked](Platform::MenuItem &item) {
+                if (self)
+                    self->performMenuAction(std::make_shared<VKTImportLinkedContentsAction>(linked),
+                                            &item);
+            });
+    }
     if (menu.size() > linkStart)
         menu.separator();
 
@@ -946,4 +991,35 @@ void VKTWindowedProjectController::openSplitTagForTag(VKTTag *tag)
         split = createSplitTagWindowControllerForTag(tag);
     if (split)
         split->showWindow(nullptr);
+}
+
+void VKTWindowedProjectController::relinkDocument(VKTDocument *document, const QString &type,
+                                                  QObject *sender)
+{
+    const QPointer<VKTWindowedProjectController> self(this);
+    const QPointer<QObject> from(sender);
+    chooseRelinkedFile(type, [self, document, from](const QUrl &url) {
+        if (self && document)
+            self->performMenuAction(std::make_shared<VKTUpdateLinkedContentAction>(document, url),
+                                    from);
+    });
+}
+
+void VKTWindowedProjectController::chooseRelinkedFile(const QString &type,
+                                                      std::function<void(const QUrl &)> chosen)
+{
+    // The handler runs after the modal loop has returned: the panel lives as long as it does.
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(false);
+    panel->setAllowsMultipleSelection(false);
+    panel->setAllowedFileTypes({ type });
+    auto done = [panel, chosen = std::move(chosen)](Platform::ModalResponse response) {
+        if (response == Platform::ModalResponseOK && !panel->paths().isEmpty())
+            chosen(QUrl::fromLocalFile(panel->paths().first()));
+    };
+    if (Platform::Window *window = windowForSheet())
+        WZBlocks::wz_beginSheetApplicationModalForWindow(*panel, window, std::move(done));
+    else
+        done(panel->runModal());
 }

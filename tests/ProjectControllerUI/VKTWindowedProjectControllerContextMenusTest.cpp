@@ -5,10 +5,14 @@
 #include "../ModelKit/ModelStores.h"
 
 #include "EditingActions/VKTDeleteTagsAction.h"
+#include "Library/VKTLinkedContentActions.h"
 #include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -36,12 +40,18 @@ public:
     QList<VKTTag *> active;
     QList<VKTActionPtr> performed;
     QList<VKTResultType> namesAsked;
+    QStringList relinkTypes;
 
 protected:
     VKTActionResultPtr performMenuAction(const VKTActionPtr &action, QObject *) override
     {
         performed.append(action);
         return nullptr;
+    }
+    void chooseRelinkedFile(const QString &type, std::function<void(const QUrl &)> chosen) override
+    {
+        relinkTypes.append(type);
+        chosen(QUrl::fromLocalFile(u"/moved/video.mp4"_s));
     }
     void askForSmartEntityName(const VKTResultType &type,
                                std::function<void(const std::optional<QString> &)>) override
@@ -90,6 +100,20 @@ protected:
         made->setToOne(u"target"_s, target);
         return made;
     }
+    // A document whose medium's content is linked (its file stays where it was).
+    VKTDocument *linkedDocument(const QString &name)
+    {
+        auto *content = VKTContent::insertInManagedObjectContext(stores.library());
+        content->setLinkData(QByteArray("bookmark"));
+        content->setType(u"public.mpeg-4"_s);
+        auto *handle = VKTContentHandle::insertInManagedObjectContext(stores.library());
+        handle->setMainContent(content);
+        auto *medium = VKTMedium::insertInManagedObjectContext(stores.project());
+        medium->setContentHandleUUIDData(handle->uuidData());
+        auto *document = named<VKTDocument>(name);
+        document->setMedium(medium);
+        return document;
+    }
     QList<Platform::MenuItem *> menu(const QList<Platform::Object *> &entities, qint64 context,
                                      QObject *target = nullptr)
     {
@@ -111,6 +135,7 @@ TEST_F(ContextMenus, ItemsFollowTheSelectionTheViewAndTheTarget)
     VKTQuotation *quotation = named<VKTQuotation>(u"Q"_s);
     VKTMemo *memo = named<VKTMemo>(u"M"_s);
     VKTDocument *document = named<VKTDocument>(u"D"_s);
+    VKTDocument *linked = linkedDocument(u"Video"_s);
     VKTLink *codeMemo = link(VKTLinkTypeMemoTag, memo, joy);
     VKTLink *codeCode = link(VKTLinkTypeTagTag, joy, fear);
     VKTDirectedLink toFear(codeCode, true);
@@ -197,6 +222,19 @@ TEST_F(ContextMenus, ItemsFollowTheSelectionTheViewAndTheTarget)
             u"Copy"_s,
             u"-"_s,
             u"Unlink"_s } },
+        { "ALinkedDocument",
+          { linked },
+          VKTContextMenuContextNavigator,
+          nullptr,
+          { u"Open"_s, u"Open in Manager"_s, u"-"_s, u"Edit Comment…"_s, u"-"_s,
+            u"Change source location"_s, u"Copy into Library"_s, u"-"_s, u"Duplicate"_s, u"Copy"_s,
+            u"-"_s, u"Delete"_s } },
+        { "TwoDocumentsOneLinkedInAManager",
+          { document, linked },
+          VKTContextMenuContextManager,
+          &manager,
+          { u"Open"_s, u"-"_s, u"Group Documents"_s, u"-"_s, u"Copy into Library"_s, u"-"_s,
+            u"Duplicate"_s, u"Copy"_s, u"-"_s, u"Delete"_s } },
         { "Nothing", {}, VKTContextMenuContextNavigator, nullptr, {} },
         { "DirectedLinksMixedWithEntities",
           { &toFear, joy },
@@ -208,6 +246,20 @@ TEST_F(ContextMenus, ItemsFollowTheSelectionTheViewAndTheTarget)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(titles(menu(c.selection, c.context, c.target)), c.titles);
     }
+
+    // Copying into the library takes the linked content only.
+    for (Platform::MenuItem *item : menu({ document, linked }, VKTContextMenuContextManager))
+        if (item->title() == u"Copy into Library"_s)
+            item->trigger();
+    ASSERT_EQ(project->performed.size(), 1);
+    EXPECT_TRUE(dynamic_cast<VKTImportLinkedContentsAction *>(project->performed.first().get()));
+    // A new place for the one linked document, asked for files of its content's type.
+    for (Platform::MenuItem *item : menu({ linked }, VKTContextMenuContextNavigator))
+        if (item->title() == u"Change source location"_s)
+            item->trigger();
+    EXPECT_EQ(project->relinkTypes, QStringList { u"public.mpeg-4"_s });
+    ASSERT_EQ(project->performed.size(), 2);
+    EXPECT_TRUE(dynamic_cast<VKTUpdateLinkedContentAction *>(project->performed.last().get()));
 }
 
 TEST_F(ContextMenus, DeleteCodeInTheMarginDeletesTheCodeUnderTheClick)
