@@ -4,13 +4,17 @@
 
 #include "../ModelKit/ModelStores.h"
 
+#include "Actions/VKTCompoundAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
+#include "EditingActions/VKTRemoveTagsFromGroupAction.h"
 #include "Library/VKTLinkedContentActions.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityAssociation.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -351,4 +355,36 @@ TEST_F(ContextMenus, SmartCodesOfTwoCodesAreNamedAndOthersAskForAName)
     project->createSmartTagFromEntities({ joy, fear, named<VKTTag>(u"Hope"_s) }, 23, nullptr);
     ASSERT_EQ(project->namesAsked.size(), 2);
     EXPECT_EQ(project->namesAsked.first().entityType, VKTEntityTypeTag);
+}
+
+TEST_F(ContextMenus, MembersLeaveTheirGroupsInOneStep)
+{
+    auto *group = named<VKTEntityGroup>(u"Feelings"_s);
+    group->setItemEntityTypeValue(VKTEntityTypeTag);
+    VKTEntityAssociation joy(group, named<VKTTag>(u"Joy"_s));
+    VKTEntityAssociation fear(group, named<VKTTag>(u"Fear"_s));
+    VKTEntityAssociation hope(group, named<VKTTag>(u"Hope"_s));
+    const auto removal = [&](const QList<Platform::Object *> &selection) -> Platform::MenuItem * {
+        for (Platform::MenuItem *item : menu(selection, VKTContextMenuContextInspector))
+            if (item->title().startsWith(u"Remove from Group"_s))
+                return item;
+        return nullptr;
+    };
+
+    Platform::MenuItem *one = removal({ &joy });
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->title(), u"Remove from Group"_s);
+    one->trigger();
+    ASSERT_EQ(project->performed.size(), 1);
+    EXPECT_TRUE(dynamic_cast<VKTRemoveTagsFromGroupAction *>(project->performed.last().get()));
+
+    Platform::MenuItem *three = removal({ &joy, &fear, &hope });
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->title(), u"Remove from Groups"_s);
+    three->trigger();
+    ASSERT_EQ(project->performed.size(), 2);
+    const auto *compound = dynamic_cast<VKTCompoundAction *>(project->performed.last().get());
+    ASSERT_TRUE(compound);
+    EXPECT_EQ(compound->actionName(), u"Remove from group"_s);
+    EXPECT_EQ(compound->actions().size(), 3);
 }
