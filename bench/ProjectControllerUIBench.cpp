@@ -11,10 +11,14 @@
 
 #include "ProjectControllerUI/StandInWindowControllers.h"
 
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "ProjectControllerUI/VKTContextMenuTargets.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -118,24 +122,36 @@ void release(QList<QPointer<VKTWindowController>> &windows)
     QCoreApplication::processEvents();
 }
 
-void BM_CloseAndReopenWithTenWindows(benchmark::State &state)
+// The research-scale project opened with its windows' controller; null (the benchmark skipped)
+// when it cannot be made or opened.
+std::shared_ptr<VKTProjectController> openDisplayed(benchmark::State &state)
 {
     ScaleProject &project = ScaleProject::shared();
     if (!project.made) {
         state.SkipWithError("the project could not be made");
-        return;
+        return nullptr;
     }
     VKTWindowedProjectController::install();
-    registerWindowKinds();
-
     std::shared_ptr<VKTProjectController> controller = project.open(DisplayedOpening);
-    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
-    if (!windowed) {
+    if (!VKTWindowedProjectController::from(controller.get())) {
         state.SkipWithError("the project did not open with its windows");
         if (controller)
             project.close(controller);
+        return nullptr;
+    }
+    return controller;
+}
+
+void BM_CloseAndReopenWithTenWindows(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    registerWindowKinds();
+    std::shared_ptr<VKTProjectController> controller = openDisplayed(state);
+    if (!controller) {
+        VKTProjectWindowKinds::unregisterKind("VKTEntityBrowserWindowController");
         return;
     }
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
     windowed->makeWindowControllers();
     int sort = 0;
     for (const VKTResultType &type : managedResultTypes()) {
@@ -293,6 +309,59 @@ void BM_ValidateProjectCommands(benchmark::State &state)
     state.counters["lookup_us"] = double(lookup) / 1e3 / iterations;
 }
 BENCHMARK(BM_ValidateProjectCommands)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The context menu of 1,000 codes of the research-scale project in a code manager (goal: under
+// 10 ms): "menu_us" to build the items and delete them again, beside "classify_us", the common
+// result type of the same codes (the one pass over the selection any menu for it makes).
+class CodeManager : public QObject, public VKTEntityBrowsing
+{
+public:
+    VKTResultType resultType() const override { return VKTResultTypeWithEntityType(8); }
+    VKTEntityFilterPointer localFilter() const override { return nullptr; }
+};
+
+void BM_ContextMenuOfThousandCodes(benchmark::State &state)
+{
+    std::shared_ptr<VKTProjectController> controller = openDisplayed(state);
+    if (!controller)
+        return;
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
+    QList<Platform::Object *> codes;
+    QList<Platform::ManagedObject *> objects;
+    for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+             *controller->managedObjectContext(), VKTTag::entityName())) {
+        if (codes.size() == 1000)
+            break;
+        codes.append(object);
+        objects.append(object);
+    }
+    CodeManager manager;
+    qint64 menu = 0;
+    qint64 classify = 0;
+    qsizetype items = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<Platform::MenuItem *> made
+            = windowed->contextMenuItemsForEntities(codes, VKTContextMenuContextManager, &manager);
+        items = made.size();
+        qDeleteAll(made);
+        const qint64 once = timer.nsecsElapsed();
+        menu += once;
+        timer.restart();
+        benchmark::DoNotOptimize(VKTResultTypeFromEntities(objects));
+        classify += timer.nsecsElapsed();
+        state.SetIterationTime(double(once) / 1e9);
+    }
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    ScaleProject::shared().close(controller);
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["codes"] = double(codes.size());
+    state.counters["items"] = double(items);
+    state.counters["menu_us"] = double(menu) / 1e3 / iterations;
+    state.counters["classify_us"] = double(classify) / 1e3 / iterations;
+}
+BENCHMARK(BM_ContextMenuOfThousandCodes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -34,6 +34,8 @@ public:
     ~VKTDeleteTagsAction() override;
 
     quint64 deleteOrphanedQuotations() const { return m_deleteOrphanedQuotations; }
+    // The codes to delete, by ID.
+    const QList<Platform::ObjectID> &tagIDs() const { return m_tagIDs; }
 
     VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;

@@ -13,20 +13,25 @@ constexpr double hudSpacing = 10;
 
 } // namespace
 
+void VKTMakeOverlayWindow(Platform::Window &window)
+{
+    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    window.setAttribute(Qt::WA_TranslucentBackground, true);
+    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window.setAttribute(Qt::WA_NoSystemBackground, true);
+    window.setCanBecomeKeyWindow(false);
+    window.setCanBecomeMainWindow(false);
+    window.setExcludedFromWindowsMenu(true);
+    window.setIgnoresMouseEvents(true);
+    QPalette clear = window.palette();
+    clear.setColor(QPalette::Window, VKTInterfaceColor::clear());
+    window.setPalette(clear);
+}
+
 VKTHudWindow::VKTHudWindow(Platform::Window *parentWindow)
     : Platform::Window(nullptr)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_TranslucentBackground, true);
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
-    setAttribute(Qt::WA_NoSystemBackground, true);
-    setCanBecomeKeyWindow(false);
-    setCanBecomeMainWindow(false);
-    setExcludedFromWindowsMenu(true);
-    setIgnoresMouseEvents(true);
-    QPalette clear = palette();
-    clear.setColor(QPalette::Window, VKTInterfaceColor::clear());
-    setPalette(clear);
+    VKTMakeOverlayWindow(*this);
     if (parentWindow)
         setGeometry(parentWindow->geometry());
     m_scrollFrame = Platform::Rect(0, 0, width(), height());

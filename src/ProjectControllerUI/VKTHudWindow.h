@@ -8,6 +8,11 @@
 
 class VKTHudLayer;
 
+// Makes \a window an overlay: frameless and translucent over a clear background, ignoring the
+// mouse, never key or main, shown without activation and out of the Windows menu (the HUD
+// window, the preview window of media assets).
+void VKTMakeOverlayWindow(Platform::Window &window);
+
 /*!
     \brief The transparent, click-through window laid over a window to show HUD notices.
 

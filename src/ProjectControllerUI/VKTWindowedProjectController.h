@@ -19,13 +19,16 @@
 
 class VKTDocument;
 class VKTEntity;
+class VKTEntityGroup;
 class VKTExcelExport;
+class VKTLink;
 class VKTHudManager;
 class VKTMemo;
 class VKTNetwork;
 class VKTQuotation;
 class VKTSynchroList;
 class VKTPopoverController;
+class VKTProjectSheets;
 class VKTProjectWindowControlling;
 class VKTTag;
 class VKTWindowController;
@@ -33,6 +36,9 @@ struct VKTWindowKindKey;
 
 namespace Platform {
 class ManagedObject;
+class Menu;
+class MenuItem;
+class Object;
 class UserInterfaceItem;
 class Window;
 } // namespace Platform
@@ -310,6 +316,70 @@ public:
     void exportExcel(const std::shared_ptr<VKTExcelExport> &workbook, QObject *sender,
                      const QString &defaultName, Platform::Window *window);
 
+    // --- Entity, tool, project and user commands (_EntityCommands.cpp) ---
+    // The active documents (quotations, codes) deleted in one action; a beep without any.
+    void deleteDocuments(QObject *sender);
+    void deleteQuotations(QObject *sender);
+    void deleteTags(QObject *sender);
+    // No renaming of their own: a beep unless exactly one document (quotation) is active.
+    void renameDocument(QObject *sender);
+    void renameQuotation(QObject *sender);
+    // The window of \a className's kind brought to the front, or a new one when there is none or
+    // Option is held.
+    void showToolWindow(const QString &selector, QObject *sender);
+    // The code explorer of the active codes; a beep without any.
+    void openTagTree(QObject *sender);
+    void renameProject(QObject *sender);
+    void changePassword(QObject *sender);
+    // After the question "Delete password?": the project then has no password.
+    void removePassword(QObject *sender);
+    void changeUser(QObject *sender);
+    // The first code opened in its quotations window, then \a tags passed on up the chain.
+    void setActiveTags(const QList<VKTTag *> &tags) override;
+    // The sheets of the rename, password and user commands (installed by the shell).
+    static void setProjectSheets(std::shared_ptr<VKTProjectSheets> sheets);
+    static VKTProjectSheets *projectSheets();
+    // The selectors of the manager and tool windows, each with its kind's finder and factory.
+    static QStringList toolWindowCommands();
+
+    // --- Context menus (_ContextMenus.cpp) ---
+    // The items of the context menu of \a entities (the entities under the click, associations
+    // or directed links) shown by \a target in a view of kind \a context, separators included,
+    // in the menu's order. The items are not parented: the caller's menu takes them. Empty for
+    // an empty selection, a mixture of associations, directed links and other objects, directed
+    // links that are not links, or objects that are not entities.
+    QList<Platform::MenuItem *>
+    contextMenuItemsForEntities(const QList<Platform::Object *> &entities, qint64 context,
+                                QObject *target);
+    // The "Change Relation" submenu of links of one link type (null for several link types) and
+    // the "Change Color" submenu of codes or relations; the menus are not parented.
+    Platform::Menu *changeRelationsMenuForLinks(const QList<VKTLink *> &links, QObject *target);
+    Platform::Menu *changeColorMenuForEntities(const QList<VKTEntity *> &entities, QObject *target);
+    // A smart code (group) combining \a entities with the query operation \a operation (22 AND,
+    // 23 OR): named from exactly two, else by the naming sheet; the new entity is selected in
+    // \a target.
+    void createSmartTagFromEntities(const QList<VKTTag *> &tags, quint64 operation,
+                                    QObject *target);
+    void createSmartGroupFromEntities(const QList<VKTEntityGroup *> &groups, quint64 operation,
+                                      QObject *target);
+    // "A & B" (22), "A | B" (23), made unique among the smart entities of the kind; empty
+    // unless there are exactly two entities.
+    QString smartNameForTwoEntities(const QList<VKTEntity *> &entities, quint64 operation) const;
+    // Selects \a entities in \a target when it can set its selection (navigator, filter area)
+    // or is a manager; nothing otherwise.
+    static void selectEntitiesInTarget(const QList<VKTEntity *> &entities, QObject *target);
+    // The code explorer of exactly \a tags, shown; nothing without codes.
+    void openTagsInExplorer(const QList<VKTTag *> &tags);
+    void openQueryEditorForSmartTag(VKTTag *tag);
+    void openQueryEditorForSmartGroup(VKTEntityGroup *group);
+    void openSplitTagForTag(VKTTag *tag);
+    // The linked content of \a document taken from a file chosen for its \a type.
+    void relinkDocument(VKTDocument *document, const QString &type, QObject *sender);
+    // \a entities (of entity type \a entityType) removed from each of \a groups: one action
+    // per group, several performed as one step ("Remove from group").
+    void removeEntitiesFromGroups(const QList<VKTEntity *> &entities, VKTEntityType entityType,
+                                  const QList<VKTEntityGroup *> &groups, QObject *sender);
+
     // --- Making and closing the windows ---
     // Displayed: the project window when none is registered, then the "Project restored from
     // backup." alert when the store started from a working copy an earlier session left.
@@ -374,11 +444,29 @@ protected:
     virtual void performRenumber(const std::optional<QSet<quint64>> &entityTypes, QObject *sender);
     // The run of unlinkAllTagsFromAllQuotations().
     virtual void performUnlinkAllCodings(QObject *sender);
+    // The "Delete password?" question on windowForSheet(); \a confirmed runs after OK. A beep
+    // without a window for it.
+    virtual void confirmRemovePassword(std::function<void()> confirmed);
+    // The project's password verifier replaced with that of \a password (empty: none).
+    virtual void resetPassword(const QString &password);
+    // The file a linked document's content is to come from now, chosen in an open panel for
+    // files of \a type (a sheet on windowForSheet()); \a chosen does not run when cancelled.
+    virtual void chooseRelinkedFile(const QString &type, std::function<void(const QUrl &)> chosen);
+    // The run of the action of an entity command or a context-menu item, with the menu item as
+    // \a sender; the answer is its result (null when it did not run).
+    virtual VKTActionResultPtr performMenuAction(const VKTActionPtr &action, QObject *sender);
+    // The names the add-codes sheet of the context menu asks for (mode 1); empty when
+    // cancelled. \a done gets them once the sheet ends.
+    virtual void askForTagNames(std::function<void(const QStringList &names)> done);
+    // The name the smart-entity sheet asks for; nullopt when cancelled.
+    virtual void askForSmartEntityName(const VKTResultType &resultType,
+                                       std::function<void(const std::optional<QString> &)> done);
     void editingDidChange() override;
     void changeCountDidChange() override;
 
 private:
     void registerProjectCommands();
+    void registerEntityCommands();
     // \a action performed from the interface, with \a sender as the sender of its usage event.
     VKTActionResultPtr performCommandAction(const VKTActionPtr &action, QObject *sender);
     void chooseDocumentsToImport(bool linked, QObject *sender);

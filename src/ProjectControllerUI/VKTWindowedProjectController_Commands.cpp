@@ -73,6 +73,13 @@ const QStringList unavailableToolCommands {
     u"codeFocusGroups:"_s,
     u"newNetwork:"_s,
     u"newGeoDoc:"_s,
+    // The memo action, the naming sheets of new codes and the users' merge and debug actions
+    // are not in this build either.
+    u"newMemo:"_s,
+    u"newCode:"_s,
+    u"newSmartCode:"_s,
+    u"mergeUsersByName:"_s,
+    u"testLongRunningAction:"_s,
 };
 
 } // namespace
@@ -118,9 +125,15 @@ void VKTWindowedProjectController::registerProjectCommands()
                      [this](QObject *sender) { selectOverwriteOrKeep(sender); });
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });
     // Answered, so that their items are validated (and disabled) here rather than by nobody.
-    for (const QStringList *list : { &unavailableOwnCommands, &hiddenOwnCommands })
+    registerEntityCommands();
+    // So are the unavailable tool commands that registerEntityCommands() does not answer.
+    const QStringList toolWindows = toolWindowCommands();
+    for (const QStringList *list :
+         { &unavailableOwnCommands, &hiddenOwnCommands, &unavailableToolCommands })
         for (const QString &selector : *list)
-            addActionHandler(selector, [](QObject *) { Platform::Application::shared().beep(); });
+            if (list != &unavailableToolCommands || !toolWindows.contains(selector))
+                addActionHandler(selector,
+                                 [](QObject *) { Platform::Application::shared().beep(); });
 }
 
 VKTActionResultPtr VKTWindowedProjectController::performCommandAction(const VKTActionPtr &action,

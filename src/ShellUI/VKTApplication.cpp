@@ -42,6 +42,7 @@
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include "ShellUI/VKTRenameProjectWindowController.h"
 #include "ShellUI/VKTSetPasswordWindowController.h"
+#include "ShellUI/VKTShellProjectSheets.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -267,6 +268,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTProjectController::setDefaultCloseQuestion(VKTAskToSaveProjectChanges);
     // Displayed projects get a controller with a registry of their windows.
     VKTWindowedProjectController::install();
+    // The project's rename, password and user commands show the shell's dialogs.
+    VKTShellProjectSheets::install();
     VKTProjectWindowController::install();
     // Documents open in their editors (text documents in the text editor).
     VKTEditorsUI::install();

@@ -110,6 +110,11 @@ void buildFileMenu(Platform::Menu &mainMenu)
 void buildProjectMenu(Platform::Menu &mainMenu)
 {
     Platform::Menu *menu = mainMenuAddMenu(mainMenu, "Project");
+    mainMenuAddItem(menu, "New Memo", u"newMemo:"_s);
+    mainMenuAddItem(menu, "New Code(s)\u2026", u"newCode:"_s);
+    mainMenuAddItem(menu, "New Smart Code\u2026", u"newSmartCode:"_s);
+    mainMenuAddItem(menu, "New Network", u"newNetwork:"_s);
+    mainMenuAddItem(menu, "New Geo Document", u"newGeoDoc:"_s);
     mainMenuAddItem(menu, "New Text Document", u"newTextDocument:"_s);
     mainMenuAddItem(menu, "Convert Memo to Document", u"convertMemoToDocument:"_s);
     menu->addSeparatorItem();
@@ -123,11 +128,23 @@ void buildProjectMenu(Platform::Menu &mainMenu)
     mainMenuAddItem(renumber, "Renumber All Entities", u"renumberAllEntities:"_s);
     menu->addSubmenu(renumber);
     menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Rename Document", u"renameDocument:"_s);
+    mainMenuAddItem(menu, "Rename Quotation", u"renameQuotation:"_s);
+    mainMenuAddItem(menu, "Delete Documents", u"deleteDocuments:"_s);
+    mainMenuAddItem(menu, "Delete Quotations", u"deleteQuotations:"_s);
+    mainMenuAddItem(menu, "Delete Codes", u"deleteTags:"_s);
+    menu->addSeparatorItem();
     mainMenuAddItem(menu, "Remove All Codings\u2026", u"unlinkAllTagsFromAllQuotations:"_s);
     menu->addSeparatorItem();
     // Ticked by the validation while the mode is on.
     mainMenuAddItem(menu, "Intercoder Agreement Mode\u2026", u"toggleIntercoderAgreementMode:"_s);
     mainMenuAddItem(menu, "Calculate Intercoder Agreement", u"calculateIntercoderAgreement:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Rename Project\u2026", u"renameProject:"_s);
+    mainMenuAddItem(menu, "Change Password\u2026", u"changePassword:"_s);
+    mainMenuAddItem(menu, "Remove Password\u2026", u"removePassword:"_s);
+    mainMenuAddItem(menu, "Change User\u2026", u"changeUser:"_s);
+    mainMenuAddItem(menu, "Merge Users by Name", u"mergeUsersByName:"_s);
     menu->addSeparatorItem();
     mainMenuAddItem(menu, "Project Info", u"showProjectInfo:"_s);
 }
@@ -136,6 +153,33 @@ void buildProjectMenu(Platform::Menu &mainMenu)
 void buildToolsMenu(Platform::Menu &mainMenu)
 {
     Platform::Menu *menu = mainMenuAddMenu(mainMenu, "Tools");
+    mainMenuAddItem(menu, "Document Manager", u"openDocumentBrowser:"_s);
+    mainMenuAddItem(menu, "Quotation Manager", u"openQuotationBrowser:"_s);
+    mainMenuAddItem(menu, "Code Manager", u"openTagBrowser:"_s);
+    mainMenuAddItem(menu, "Memo Manager", u"openMemoBrowser:"_s);
+    mainMenuAddItem(menu, "Network Manager", u"openNetworkBrowser:"_s);
+    mainMenuAddItem(menu, "User Manager", u"openUserBrowser:"_s);
+    auto *groups = new Platform::Menu(mainMenuText("Group Managers"));
+    mainMenuAddItem(groups, "Document Group Manager", u"openDocumentGroupBrowser:"_s);
+    mainMenuAddItem(groups, "Quotation Group Manager", u"openQuotationGroupBrowser:"_s);
+    mainMenuAddItem(groups, "Code Group Manager", u"openTagGroupBrowser:"_s);
+    mainMenuAddItem(groups, "Memo Group Manager", u"openMemoGroupBrowser:"_s);
+    mainMenuAddItem(groups, "Network Group Manager", u"openNetworkGroupBrowser:"_s);
+    menu->addSubmenu(groups);
+    auto *links = new Platform::Menu(mainMenuText("Link and Relation Managers"));
+    mainMenuAddItem(links, "Code-Code Link Manager", u"openTagTagLinkBrowser:"_s);
+    mainMenuAddItem(links, "Quotation-Quotation Link Manager",
+                    u"openQuotationQuotationLinkBrowser:"_s);
+    mainMenuAddItem(links, "Code-Code Relation Manager", u"openTagTagRelationBrowser:"_s);
+    mainMenuAddItem(links, "Quotation-Quotation Relation Manager",
+                    u"openQuotationQuotationRelationBrowser:"_s);
+    menu->addSubmenu(links);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Project Explorer", u"openProjectExplorer:"_s);
+    mainMenuAddItem(menu, "Code Explorer", u"openTagForest:"_s);
+    mainMenuAddItem(menu, "Code Tree", u"openTagTree:"_s);
+    mainMenuAddItem(menu, "Code Co-Occurrence Explorer", u"openTagCooccurrenceExplorer:"_s);
+    menu->addSeparatorItem();
     mainMenuAddItem(menu, "Word Frequencies", u"openWordFrequencies:"_s);
     mainMenuAddItem(menu, "Word Lists", u"openWordLists:"_s);
     menu->addSeparatorItem();

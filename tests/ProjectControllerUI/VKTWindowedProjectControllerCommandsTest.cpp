@@ -5,16 +5,19 @@
 
 #include "../ModelKit/ModelStores.h"
 
+#include "EditingActions/VKTDeleteTagsAction.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
@@ -46,11 +49,16 @@ public:
     QList<VKTDocument *> activeDocuments() const override { return documents; }
     QList<VKTTag *> activeTags() const override { return tags; }
     QList<VKTMemo *> activeMemos() const override { return memos; }
+    QList<VKTQuotation *> activeQuotations() const override { return quotations; }
     bool isEdited() const override { return edited; }
 
     QList<VKTDocument *> documents;
     QList<VKTTag *> tags;
     QList<VKTMemo *> memos;
+    QList<VKTQuotation *> quotations;
+    QList<VKTActionPtr> performed;
+    bool removeConfirmed = false;
+    QStringList passwordsSet;
     bool edited = false;
     bool password = false;
     QStringList exports;
@@ -72,6 +80,17 @@ protected:
         renumbered.append(kinds);
     }
     void performUnlinkAllCodings(QObject *) override { ++allCodingsRemoved; }
+    VKTActionResultPtr performMenuAction(const VKTActionPtr &action, QObject *) override
+    {
+        performed.append(action);
+        return nullptr;
+    }
+    void confirmRemovePassword(std::function<void()> confirmed) override
+    {
+        if (removeConfirmed)
+            confirmed();
+    }
+    void resetPassword(const QString &password) override { passwordsSet.append(password); }
     void performImportDocuments(const QList<QUrl> &urls, bool linked, QObject *) override
     {
         QStringList names;
@@ -251,7 +270,12 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "openRedundantCodingsAnalyzer:",
                                 "autoCoding:",
                                 "codeFocusGroups:",
-                                "newNetwork:" }) {
+                                "newNetwork:",
+                                "newMemo:",
+                                "newCode:",
+                                "newSmartCode:",
+                                "mergeUsersByName:",
+                                "testLongRunningAction:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
@@ -730,4 +754,188 @@ TEST_F(ProjectWindows, ProjectInfoIsOneWindowAndNewWindowsAreNew)
     EXPECT_EQ(projectWindows.at(0)->shown, 1);
     EXPECT_EQ(projectWindows.at(1)->shown, 1);
     EXPECT_EQ(project->projectWindowControllers().size(), 2);
+}
+
+namespace {
+
+class OptionHeld : public Platform::ModifierSource
+{
+public:
+    OptionHeld() { Platform::ModifierSource::setCurrent(this); }
+    ~OptionHeld() override { Platform::ModifierSource::setCurrent(nullptr); }
+    Platform::ModifierFlags currentModifierFlags() const override
+    {
+        return Platform::ModifierFlags(Platform::ModifierFlag::Option);
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectCommands, EntityCommandsActOnTheActiveEntitiesOrBeep)
+{
+    Beeps beeps;
+    // Without active entities: a beep each and no action.
+    for (const char *action : { "deleteDocuments:", "deleteQuotations:", "deleteTags:",
+                                "renameDocument:", "renameQuotation:", "openTagTree:" }) {
+        SCOPED_TRACE(action);
+        const int before = beeps.count;
+        EXPECT_TRUE(project->performAction(QString::fromLatin1(action), nullptr));
+        EXPECT_EQ(beeps.count, before + 1);
+    }
+    EXPECT_TRUE(project->performed.isEmpty());
+
+    // Three active codes go in one action, so one step undoes their deletion.
+    for (const QString &name : { u"A"_s, u"B"_s, u"C"_s }) {
+        auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+        tag->setName(name);
+        project->tags.append(tag);
+    }
+    project->performAction(u"deleteTags:"_s, nullptr);
+    ASSERT_EQ(project->performed.size(), 1);
+    const auto *deletion = dynamic_cast<VKTDeleteTagsAction *>(project->performed.first().get());
+    ASSERT_TRUE(deletion);
+    EXPECT_EQ(deletion->tagIDs().size(), 3);
+
+    // Renaming refuses anything but exactly one.
+    project->documents = { document(VKTRendererTypeText) };
+    int before = beeps.count;
+    project->performAction(u"renameDocument:"_s, nullptr);
+    EXPECT_EQ(beeps.count, before);
+    project->documents.append(document(VKTRendererTypeText));
+    project->performAction(u"renameDocument:"_s, nullptr);
+    EXPECT_EQ(beeps.count, before + 1);
+}
+
+TEST_F(ProjectCommands, RemovingThePasswordAsksFirst)
+{
+    project->performAction(u"removePassword:"_s, nullptr);
+    EXPECT_TRUE(project->passwordsSet.isEmpty()) << "Cancel keeps the password";
+    project->removeConfirmed = true;
+    project->performAction(u"removePassword:"_s, nullptr);
+    EXPECT_EQ(project->passwordsSet, QStringList { QString() });
+}
+
+TEST_F(ProjectCommands, NameAndUserCommandsWithoutTheirSheetsOnlyBeep)
+{
+    Beeps beeps;
+    VKTWindowedProjectController::setProjectSheets(nullptr);
+    for (const char *action : { "renameProject:", "changePassword:", "changeUser:" }) {
+        SCOPED_TRACE(action);
+        const int before = beeps.count;
+        EXPECT_TRUE(project->performAction(QString::fromLatin1(action), nullptr));
+        EXPECT_EQ(beeps.count, before + 1);
+    }
+}
+
+TEST_F(ProjectWindows, ManagersAreBroughtForwardAndOptionMakesAnotherOne)
+{
+    QList<VKTEntityBrowserWindowController *> managers;
+    VKTProjectWindowKind kind;
+    kind.keyOf = [](const VKTWindowController *controller) {
+        VKTWindowKindKey key;
+        key.resultType
+            = static_cast<const VKTEntityBrowserWindowController *>(controller)->resultType;
+        return key;
+    };
+    kind.make = [&managers](VKTWindowedProjectController &, const VKTWindowKindKey &key) {
+        auto *made = new VKTEntityBrowserWindowController;
+        made->resultType = *key.resultType;
+        managers.append(made);
+        return made;
+    };
+    VKTProjectWindowKinds::registerKind("VKTEntityBrowserWindowController", kind);
+
+    project->performAction(u"openTagBrowser:"_s, nullptr);
+    project->performAction(u"openTagBrowser:"_s, nullptr);
+    ASSERT_EQ(managers.size(), 1);
+    {
+        OptionHeld option;
+        project->performAction(u"openTagBrowser:"_s, nullptr);
+    }
+    ASSERT_EQ(managers.size(), 2);
+    managers.last()->window()->orderOut();
+    project->performAction(u"openTagBrowser:"_s, nullptr);
+    EXPECT_EQ(managers.size(), 2);
+    EXPECT_TRUE(managers.first()->window()->isVisible());
+    EXPECT_FALSE(managers.last()->window()->isVisible()) << "the first manager is the one found";
+
+    project->performAction(u"openMemoBrowser:"_s, nullptr);
+    ASSERT_EQ(managers.size(), 3);
+    EXPECT_EQ(managers.last()->resultType.entityType, VKTEntityTypeMemo);
+
+    project->setWindowControllers({});
+    for (VKTEntityBrowserWindowController *manager : managers)
+        manager->window()->orderOut();
+    qDeleteAll(managers);
+    VKTProjectWindowKinds::unregisterKind("VKTEntityBrowserWindowController");
+}
+
+namespace {
+
+// The real question of the remove-password command, answered by a scripted presenter.
+class PasswordProject : public VKTWindowedProjectController
+{
+public:
+    PasswordProject()
+        : VKTWindowedProjectController(nullptr, 0)
+    { }
+    QStringList passwordsSet;
+
+protected:
+    void resetPassword(const QString &password) override { passwordsSet.append(password); }
+};
+
+class AnsweringAlerts : public Platform::AlertPresenter
+{
+public:
+    AnsweringAlerts() { Platform::Alert::setPresenter(this); }
+    ~AnsweringAlerts() override { Platform::Alert::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::Alert &alert) override
+    {
+        asked.append(u"%1 / %2 / %3"_s.arg(alert.messageText(), alert.informativeText(),
+                                           alert.buttonTitles().join(u","_s)));
+        return Platform::Alert::responseForButton(answers.isEmpty() ? 0 : answers.takeFirst());
+    }
+    void beginSheet(Platform::Alert &alert, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(alert));
+    }
+    QList<int> answers;
+    QStringList asked;
+};
+
+} // namespace
+
+TEST(ProjectPassword, RemovingAsksOnTheProjectsWindowAndOnlyOkRemovesIt)
+{
+    const auto project = std::make_shared<PasswordProject>();
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    AnsweringAlerts alerts;
+    const QString question
+        = u"Delete password? / Are you sure to delete the password? / OK,Cancel"_s;
+
+    alerts.answers = { 1 };
+    project->performAction(u"removePassword:"_s, nullptr);
+    TavrelTest::processEventsUntil([&] { return !alerts.asked.isEmpty(); });
+    EXPECT_EQ(alerts.asked, QStringList { question });
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(project->passwordsSet.isEmpty()) << "Cancel keeps the password";
+
+    alerts.answers = { 0 };
+    project->performAction(u"removePassword:"_s, nullptr);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !project->passwordsSet.isEmpty(); }));
+    EXPECT_EQ(project->passwordsSet, QStringList { QString() });
+    EXPECT_EQ(alerts.asked.size(), 2);
+    project->setWindowControllers({});
+
+    // Without a window for the question: nothing is asked and nothing removed.
+    Beeps beeps;
+    project->performAction(u"removePassword:"_s, nullptr);
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(alerts.asked.size(), 2);
+    EXPECT_EQ(project->passwordsSet.size(), 1);
 }
