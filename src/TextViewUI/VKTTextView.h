@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VKTHTMLLookupTable;
 class VKTTextInputView;
@@ -274,11 +275,85 @@ public:
     // The text input view took or gave up the keyboard focus.
     void textInputViewDidChangeFocus(bool focused);
 
+    // --- First responder and text input ---------------------------------------------------
+
+    // The text input view asks before it takes or gives up the focus: the delegate may refuse;
+    // taking it ends an unfinished selection and starts the caret blink, giving it up stops the
+    // blink and ends an editing cycle (textViewDidEndEditing).
+    bool becomeFirstResponderFromInputView();
+    bool resignFirstResponderFromInputView();
+
+    // The input method's client. Ranges are UTF-16 code units of the text.
+    bool hasMarkedText() const;
+    // Marks (the replacement range's location, or the selection's, and the text's length); the
+    // text itself does not reach the page.
+    void setMarkedText(const QString &text, Platform::Range replacementRange);
+    void unmarkText();
+    QStringList validAttributesForMarkedText() const { return {}; }
+    // The text of \a range in whole composed characters; nothing for a location past the last
+    // code unit. A range past the end is cut to the selection.
+    std::optional<QString> attributedSubstringForProposedRange(Platform::Range range) const;
+    // The code unit under \a point (document coordinates), NotFound without geometry.
+    quint64 characterIndexForPoint(const Platform::Point &point);
+    // Logged at info level; always the zero rectangle.
+    Platform::Rect firstRectForCharacterRange(Platform::Range range);
+    // A command of the input context: performed, or for a selector the view does not implement
+    // logged ("%s  SELECTOR %@ NOT IMPLEMENTED") with a beep. Return with Shift held is a line
+    // break, which inserts nothing.
+    void doCommandBySelector(const QString &selector) override;
+    QString funnelledTextAction() const { return m_funnelledTextAction; }
+
+    // --- Editing --------------------------------------------------------------------------
+
+    // Replaces \a replacementRange (the selection for location NotFound) by \a text as typed
+    // text: a transformation of the page, logged and told to the delegate when the page has
+    // applied it; a refused edit beeps. Only an editable view with a selection edits.
+    void insertText(const QString &text, Platform::Range replacementRange);
+    // Deletes the selection, or the character before (backward) or after (forward) the caret.
+    void deleteFunnel(bool forward);
+    // The brackets of every change: the first one of an editing cycle begins editing.
+    void willMakeChange();
+    void didMakeChange();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void registerCommands();
+    bool hasSelectionForMovement();
+    void restartCaretTimer();
+    void moveCaretTo(quint64 location, quint64 affinity);
+    void extendSelection(quint64 start, quint64 end, quint64 movement, quint64 affinity);
+    VKTNaturalRange lineForMovement(bool start);
+    void moveVertically(bool up);
+    void moveWord(bool forward);
+    void moveVerticallyAndModifySelection(bool up);
+    void moveWordAndModifySelection(bool forward);
+    void moveLeft();
+    void moveRight();
+    void moveUp();
+    void moveDown();
+    void moveWordLeft();
+    void moveWordRight();
+    void moveToLeftEndOfLine();
+    void moveToRightEndOfLine();
+    void moveToBeginningOfDocument();
+    void moveToEndOfDocument();
+    void moveLeftAndModifySelection();
+    void moveRightAndModifySelection();
+    void moveUpAndModifySelection();
+    void moveDownAndModifySelection();
+    void moveWordLeftAndModifySelection();
+    void moveWordRightAndModifySelection();
+    void moveToLeftEndOfLineAndModifySelection();
+    void moveToRightEndOfLineAndModifySelection();
+    void moveToBeginningOfDocumentAndModifySelection();
+    void moveToEndOfDocumentAndModifySelection();
+    void selectAll();
+    // The end of an edit's answer: the command bookkeeping of the routine \a routine.
+    void finishEdit(const QString &routine);
+
     void finishLoad(const Completion &completion);
     void textSizeMultiplierDidChange();
     VKTNaturalRange clampedToText(VKTNaturalRange range) const;
@@ -311,5 +386,6 @@ private:
     bool m_madeFirstChange = false;
     QString m_currentAction;
     QString m_previousAction;
+    QString m_funnelledTextAction;
     TypingTraitFlags m_typingTraitFlags;
 };

@@ -15,6 +15,7 @@
 #include "TextView/VKTGeometryIndex.h"
 #include "TextView/VKTHTMLRangeToTextLocatorGeometryMap.h"
 #include "TextView/VKTNativeDocument.h"
+#include "TextView/VKTNativeStyleCascade.h"
 #include "TextView/VKTNativeTextLoader.h"
 #include "TextViewUI/TextViewUILogging.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 
 #include <cerrno>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using NavigationType = Platform::WebView::NavigationType;
@@ -97,14 +99,17 @@ void VKTTextWebView::setUp()
 // The page-script modules, answered by the master copy of the document at once.
 void VKTTextWebView::registerNativeModules()
 {
-    registerModule(moduleTransform(),
-                   [this](const QString &method, const QJsonArray &) -> std::optional<QJsonValue> {
-                       if (method == "makeEmptyDocumentWellFormedIfNeeded"_L1 && nativeDocument()) {
-                           nativeDocument()->makeEmptyDocumentWellFormedIfNeeded();
-                           return QJsonValue();
-                       }
-                       return std::nullopt;
-                   });
+    registerModule(
+        moduleTransform(),
+        [this](const QString &method, const QJsonArray &arguments) -> std::optional<QJsonValue> {
+            if (method == "transformEncodedDOMRange"_L1)
+                return transformEncodedDOMRange(arguments);
+            if (method == "makeEmptyDocumentWellFormedIfNeeded"_L1 && nativeDocument()) {
+                nativeDocument()->makeEmptyDocumentWellFormedIfNeeded();
+                return QJsonValue();
+            }
+            return std::nullopt;
+        });
     const auto generate
         = [this](const QString &method, const QJsonArray &) -> std::optional<QJsonValue> {
         if (method != "generateLookupTableData"_L1 || !nativeDocument())
@@ -114,6 +119,32 @@ void VKTTextWebView::registerNativeModules()
     };
     registerModule(moduleLUTv1(), generate);
     registerModule(moduleLUTv2_1(), generate);
+    const auto style
+        = [this](const QString &method, const QJsonArray &arguments) -> std::optional<QJsonValue> {
+        VKTNativeDocument *document = nativeDocument();
+        if (!document)
+            return std::nullopt;
+        if (method == "defaultStyleInfo"_L1)
+            return VKTNativeStyleCascade::defaultStyleInfo(document->document());
+        if (method == "styleInfoForEncodedDOMRange"_L1) {
+            const QJsonArray range = arguments.at(0).toArray();
+            if (range.size() != 6)
+                return std::nullopt;
+            qint64 parts[6];
+            for (int i = 0; i < 6; ++i) {
+                const double number = range.at(i).toDouble(std::nan(""));
+                if (!std::isfinite(number) || std::abs(number) > 9007199254740992.0)
+                    return std::nullopt;
+                parts[i] = qint64(number);
+            }
+            return VKTNativeStyleCascade::styleInfoForEncodedDOMRange(
+                document->document(),
+                VKTEncodedDOMRangeMake(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]));
+        }
+        return std::nullopt;
+    };
+    registerModule(moduleStyle(), style);
+    registerModule(moduleStyle2(), style);
     registerModule(moduleHTML(),
                    [this](const QString &method, const QJsonArray &) -> std::optional<QJsonValue> {
                        if (method == "hasContent"_L1 && nativeDocument())

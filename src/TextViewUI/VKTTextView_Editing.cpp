@@ -1,0 +1,202 @@
+// Text edits of the text view: typing, newlines and deletions become transformations of the
+// page's text, logged and told to the delegate once the web view has applied them.
+#include "TextViewUI/VKTTextView.h"
+
+#include "MarginUI/VKTOverlayView.h"
+#include "Platform/AppKit/Application.h"
+#include "Positions/VKTDeleteTextTransformation.h"
+#include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTInsertTextTransformation.h"
+#include "Positions/VKTReplaceTextTransformation.h"
+#include "Positions/VKTTextTransformationLog.h"
+#include "TextView/VKTNativeDocument.h"
+#include "TextViewUI/VKTTextViewDelegate.h"
+#include "TextViewUI/VKTTextWebView.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr quint64 editingNoPosition = quint64(Platform::NotFound);
+constexpr quint64 editingUpstream = 0;
+
+} // namespace
+
+void VKTTextView::willMakeChange()
+{
+    if (m_madeFirstChange)
+        return;
+    if (m_delegate)
+        m_delegate->textViewDidBeginEditing(this);
+    m_madeFirstChange = true;
+}
+
+void VKTTextView::didMakeChange()
+{
+    if (m_delegate)
+        m_delegate->textViewDidChange(this);
+}
+
+void VKTTextView::finishEdit(const QString &routine)
+{
+    m_currentAction.clear();
+    m_previousAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;
+    m_funnelledTextAction.clear();
+}
+
+void VKTTextView::insertText(const QString &text, Platform::Range replacementRange)
+{
+    const QString routine = u"insertText:replacementRange:"_s;
+    const auto table = lookupTable();
+    if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table
+        || text.isEmpty()) {
+        m_funnelledTextAction.clear();
+        return;
+    }
+    m_currentAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;
+    const Platform::Range codeUnits = replacementRange.location == Platform::NotFound
+        ? selectedCodeUnitRange()
+        : replacementRange;
+    const VKTNaturalRange n = table->naturalRangeForCodeUnitRange(codeUnits);
+    if (n.location == editingNoPosition || (n.length > 0 && table->naturalRangeIsUndeletable(n))) {
+        finishEdit(routine);
+        return;
+    }
+    const quint64 undeletable = table->numberOfUndeletableIndexesInNaturalRange(n);
+    const quint64 lengthBefore = table->naturalLength();
+    QPointer<VKTTextView> self(this);
+    m_textWebView->transformNaturalRange(
+        n, text,
+        [self, n, undeletable, routine, lengthBefore](VKTEncodedDOMRange after, qint64 delta) {
+            if (!self)
+                return;
+            VKTTextView &view = *self;
+            const auto newTable = view.lookupTable();
+            VKTNaturalRange ra = newTable
+                ? VKTHTMLLookupTableEncodedDOMRange::naturalRangeForEncodedDOMRange(
+                    *newTable, after, view.mainFrameDocument())
+                : VKTNaturalRangeMakeNone();
+            if (ra.location == editingNoPosition || !newTable) {
+                // The text has changed: the log must know it even when the range after names
+                // nothing, or every stored position after it would move wrongly. The change of
+                // length says how long the new text is.
+                const quint64 lengthAfter = newTable ? newTable->naturalLength() : lengthBefore;
+                ra = VKTNaturalRangeMake(n.location,
+                                         lengthAfter + n.length >= lengthBefore
+                                             ? lengthAfter + n.length - lengthBefore
+                                             : 0);
+                delta = 0;
+            }
+            view.willMakeChange();
+            const quint64 lengthAfter = delta >= 0 || quint64(-delta) <= ra.length
+                ? quint64(qint64(ra.length) + delta)
+                : ra.length;
+            VKTTextTransformationPtr transformation;
+            bool replacement = true;
+            if (ra.location < n.location) {
+                transformation = std::make_shared<VKTReplaceTextTransformation>(
+                    VKTNaturalRangeMake(ra.location, n.location - ra.location + n.length),
+                    lengthAfter);
+            } else if (n.length > 0) {
+                transformation = std::make_shared<VKTReplaceTextTransformation>(n, lengthAfter);
+            } else {
+                transformation
+                    = std::make_shared<VKTInsertTextTransformation>(n.location, lengthAfter);
+                replacement = false;
+            }
+            QList<VKTTextTransformationPtr> list { transformation };
+            if (undeletable != 0 && replacement)
+                list = std::static_pointer_cast<VKTReplaceTextTransformation>(transformation)
+                           ->transformationsWithUndeletableLocationCount(undeletable);
+            view.m_transformationLog->pushTransformations(list);
+            if (view.m_delegate)
+                view.m_delegate->didChangeWithTransformations(&view, list);
+            view.m_textWebView->resetGeometries();
+            view.setSelectedRange(VKTNaturalRangeMake(VKTMaxNaturalRange(ra), 0), editingUpstream,
+                                  false);
+            view.scrollSelectionIntoView();
+            view.didMakeChange();
+            if (view.hasMarkedText())
+                view.setMarkedCodeUnitRange({ Platform::NotFound, 0 });
+            view.finishEdit(routine);
+        },
+        [self, routine] {
+            if (!self)
+                return;
+            Platform::Application::shared().beep();
+            self->finishEdit(routine);
+        });
+}
+
+void VKTTextView::deleteFunnel(bool forward)
+{
+    const QString routine = u"deleteFunnel:"_s;
+    const auto table = lookupTable();
+    if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table) {
+        m_funnelledTextAction.clear();
+        if (m_delegate) {
+            if (forward)
+                m_delegate->textViewDidDeleteForwardWithoutTextSelection(this);
+            else
+                m_delegate->textViewDidDeleteBackwardWithoutTextSelection(this);
+        }
+        return;
+    }
+    m_currentAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;
+    const VKTNaturalRange s = m_selectedRange;
+    if (s.length == 0 && (forward ? s.location >= naturalLength() : s.location == 0)) {
+        if (m_overlayView)
+            m_overlayView->startCaretTimer();
+        finishEdit(routine);
+        return;
+    }
+    const VKTNaturalRange d = s.length > 0 ? s
+        : forward                          ? VKTNaturalRangeMake(s.location, 1)
+                                           : VKTNaturalRangeMake(s.location - 1, 1);
+    if (table->naturalRangeIsUndeletable(d)) {
+        finishEdit(routine);
+        return;
+    }
+    const quint64 undeletable = table->numberOfUndeletableIndexesInNaturalRange(d);
+    QPointer<VKTTextView> self(this);
+    m_textWebView->transformNaturalRange(
+        d, std::nullopt,
+        [self, d, undeletable, routine](VKTEncodedDOMRange after, qint64) {
+            if (!self)
+                return;
+            VKTTextView &view = *self;
+            const auto newTable = view.lookupTable();
+            const VKTNaturalRange ra = newTable
+                ? VKTHTMLLookupTableEncodedDOMRange::naturalRangeForEncodedDOMRange(
+                    *newTable, after, view.mainFrameDocument())
+                : VKTNaturalRangeMakeNone();
+            // The page kept the text: nothing was deleted.
+            if (ra == d) {
+                view.finishEdit(routine);
+                return;
+            }
+            view.willMakeChange();
+            auto deletion = std::make_shared<VKTDeleteTextTransformation>(d);
+            QList<VKTTextTransformationPtr> list { deletion };
+            if (undeletable != 0)
+                list = deletion->transformationsWithUndeletableLocationCount(undeletable);
+            view.m_transformationLog->pushTransformations(list);
+            if (view.m_delegate)
+                view.m_delegate->didChangeWithTransformations(&view, list);
+            view.m_textWebView->resetGeometries();
+            view.setSelectedRange(VKTNaturalRangeMake(d.location, 0), view.m_selectionAffinity,
+                                  false);
+            view.scrollSelectionIntoView();
+            view.didMakeChange();
+            if (view.hasMarkedText())
+                view.setMarkedCodeUnitRange({ Platform::NotFound, 0 });
+            view.finishEdit(routine);
+        },
+        [self, routine] {
+            if (self)
+                self->finishEdit(routine);
+        });
+}
