@@ -2,6 +2,7 @@
 
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
+#include "Platform/DOM/Range.h"
 #include "Positions/VKTEncodedDOMRange+DOM.h"
 
 #include <QColor>
@@ -202,6 +203,39 @@ QJsonObject defaultStyleInfo(const Document &document)
     const Element *body = document.body();
     const CascadedStyle style = body ? styleOfNode(body, body) : CascadedStyle();
     return QJsonObject { { u"styleInfos"_s, QJsonArray { styleJSON(style, QJsonArray {}) } } };
+}
+
+int styleMaskForDOMRange(const Range *range)
+{
+    if (!range)
+        return 0;
+    const Node *root = range->commonAncestorContainer();
+    const Node *start = range->startContainer();
+    const Node *end = range->endContainer();
+    const Element *body = root ? root->document()->body() : nullptr;
+    if (!root || !start || !end)
+        return 0;
+    const Node *stop = end->nextSibling();
+    int mask = 0;
+    bool examining = false;
+    for (const Node *node = root; node && node != stop; node = node->nextInTree(root)) {
+        if (!node->isElement() && !node->isText())
+            continue;
+        examining = examining || node == start;
+        if (!examining)
+            continue;
+        const CascadedStyle style = styleOfNode(node, body);
+        if (style.weight >= 700)
+            mask |= 1;
+        if (style.italic)
+            mask |= 2;
+        if (style.underline)
+            mask |= 4;
+        static constexpr int alignmentBits[]
+            = { 8, 32, 16, 64, 0 }; // left, right, centre, justified
+        mask |= alignmentBits[std::clamp(style.alignment, 0, 4)];
+    }
+    return mask;
 }
 
 } // namespace VKTNativeStyleCascade

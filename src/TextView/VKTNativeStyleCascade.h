@@ -6,7 +6,8 @@
 
 namespace Platform::DOM {
 class Document;
-}
+class Range;
+} // namespace Platform::DOM
 
 /*!
     \brief The style of the text of a document's master copy, in the page's style object form
@@ -31,5 +32,12 @@ QJsonObject styleInfoForEncodedDOMRange(const Platform::DOM::Document &document,
                                         VKTEncodedDOMRange range);
 // The body's style, for no range.
 QJsonObject defaultStyleInfo(const Platform::DOM::Document &document);
+
+// The styles a range touches as a mask: 1 bold (weight 700 or more), 2 italic, 4 underline, 8
+// left, 16 centre, 32 right, 64 justified (natural alignment adds nothing); 0 for no range. The
+// elements and texts from the start container on are examined in tree order within the common
+// ancestor (a text by its parent element), through the end container and its descendants, up
+// to the end container's next sibling.
+int styleMaskForDOMRange(const Platform::DOM::Range *range);
 
 } // namespace VKTNativeStyleCascade

@@ -5,6 +5,8 @@
 #include "TextView/VKTNativeStyleCascade.h"
 
 #include "Platform/DOM/Document.h"
+#include "Platform/DOM/Range.h"
+#include "Positions/VKTEncodedDOMRange+DOM.h"
 #include "TextView/VKTNativeDocument.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -125,6 +127,56 @@ TEST(NativeStyleCascadeDefault, IsTheBodysStyleWithoutRanges)
     const QJsonObject style = styles.at(0).toObject();
     EXPECT_EQ(style.value(u"font"_s).toObject().value(u"pointSize"_s).toDouble(), 14.0);
     EXPECT_TRUE(style.value(u"encodedDOMRanges"_s).toArray().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+struct MaskCase
+{
+    const char *name;
+    QString body;
+    VKTEncodedDOMRange range;
+    int mask;
+};
+
+void PrintTo(const MaskCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class NativeStyleMask : public ::testing::TestWithParam<MaskCase>
+{
+};
+
+TEST_P(NativeStyleMask, IsTheUnionOverTheExaminedNodes)
+{
+    VKTNativeDocument document(u"<html><body>"_s + GetParam().body + u"</body></html>"_s);
+    const auto range = VKTDOMRangeFromEncodedDOMRange(&document.document(), GetParam().range);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(VKTNativeStyleCascade::styleMaskForDOMRange(range.get()), GetParam().mask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NativeStyleMask,
+    ::testing::Values(
+        MaskCase { "PlainTextAddsNothing", u"<p id=\"1\">abc</p>"_s,
+                   VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 2), 0 },
+        MaskCase { "BoldThenItalic", u"<p id=\"1\"><b id=\"2\">ab</b><i id=\"3\">cd</i></p>"_s,
+                   VKTEncodedDOMRangeMake(2, 0, 1, 3, 0, 1), 1 | 2 },
+        MaskCase { "ACentredUnderlinedParagraph",
+                   u"<p id=\"1\" style=\"text-align:center\"><u id=\"2\">ab</u></p>"_s,
+                   VKTEncodedDOMRangeMake(2, 0, 0, 2, 0, 2), 16 | 4 },
+        // The walk stops before the end container's next sibling.
+        MaskCase { "TheEndsNextSiblingIsNotExamined",
+                   u"<p id=\"1\"><span id=\"2\">ab</span><b id=\"3\">cd</b></p>"_s,
+                   VKTEncodedDOMRangeMake(2, 0, 0, 2, 0, 2), 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(NativeStyleMaskWithoutRange, IsZero)
+{
+    EXPECT_EQ(VKTNativeStyleCascade::styleMaskForDOMRange(nullptr), 0);
 }
 
 } // namespace
