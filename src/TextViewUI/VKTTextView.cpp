@@ -421,7 +421,7 @@ void VKTTextView::setSelectedRange(VKTNaturalRange range, quint64 affinity, bool
     Platform::NotificationCenter::defaultCenter().post(notification);
     if (!m_updatingSelectedRangeFromOverlay && m_delegate)
         m_delegate->textViewDidChangeSelection(notification);
-    // The typing attributes follow the selection once styles are read from it.
+    updateTypingAttributes();
 }
 
 void VKTTextView::setMarkedCodeUnitRange(Platform::Range range)

@@ -6,8 +6,10 @@
 #include "MarginUI/VKTOverlayViewDelegate.h"
 #include "Platform/Foundation/Range.h"
 #include "Platform/Foundation/Rect.h"
+#include "Platform/Text/AttributedString.h"
 #include "Positions/VKTHTMLRange.h"
 #include "Positions/VKTNaturalRange.h"
+#include "TextView/VKTTextStyleInfo.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 
 #include <QByteArray>
@@ -311,6 +313,25 @@ public:
     void insertText(const QString &text, Platform::Range replacementRange);
     // Deletes the selection, or the character before (backward) or after (forward) the caret.
     void deleteFunnel(bool forward);
+    // --- Typing attributes ----------------------------------------------------------------
+
+    // The style typed text takes, from one probe character of the selection (its first
+    // character; at a caret the one before it, or after it at the start of the text or of a
+    // paragraph); after Return or a deletion the typed style carries on with the alignment of
+    // the caret's paragraph. Run after every final selection change.
+    void updateTypingAttributes();
+    const Platform::TextAttributes &typingAttributes() const { return m_typingAttributes; }
+    // Stores the attributes, derives their flags and announces
+    // "NSTextViewDidChangeTypingAttributesNotification" (delegate first, then the default centre).
+    void setTypingAttributes(const Platform::TextAttributes &attributes);
+    // The style of the whole selection (of the typing attributes at a caret).
+    const std::optional<VKTTextStyleInfo> &selectionStyleInfo() const
+    {
+        return m_selectionStyleInfo;
+    }
+    // Whether \a action keeps the typed style (the deletions and newlines).
+    static bool actionMaintainsTypingAttributes(const QString &action);
+
     // The brackets of every change: the first one of an editing cycle begins editing.
     void willMakeChange();
     void didMakeChange();
@@ -387,5 +408,7 @@ private:
     QString m_currentAction;
     QString m_previousAction;
     QString m_funnelledTextAction;
+    Platform::TextAttributes m_typingAttributes;
+    std::optional<VKTTextStyleInfo> m_selectionStyleInfo;
     TypingTraitFlags m_typingTraitFlags;
 };

@@ -4,6 +4,8 @@
 
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Text/ParagraphStyle.h"
 #include "Positions/VKTDeleteTextTransformation.h"
 #include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
@@ -24,6 +26,74 @@ constexpr quint64 editingNoPosition = quint64(Platform::NotFound);
 constexpr quint64 editingUpstream = 0;
 
 } // namespace
+
+bool VKTTextView::actionMaintainsTypingAttributes(const QString &action)
+{
+    return action == "deleteBackward:"_L1 || action == "deleteForward:"_L1
+        || action == "insertLineBreak:"_L1 || action == "insertNewline:"_L1
+        || action == "insertNewlineIgnoringFieldEditor:"_L1;
+}
+
+void VKTTextView::updateTypingAttributes()
+{
+    // A stale selection is read inside the text (the strict conversions would refuse it).
+    const VKTNaturalRange s = clampedToText(m_selectedRange);
+    const auto table = lookupTable();
+    if (s.location == editingNoPosition || VKTNaturalRangeEqualsNone(s) || !table)
+        return;
+    const quint64 length = table->naturalLength();
+    if (length == 0) {
+        m_selectionStyleInfo = VKTTextStyleInfo(m_typingAttributes);
+        setTypingAttributes(m_typingAttributes);
+        return;
+    }
+    VKTNaturalRange probe;
+    if (s.length > 0)
+        probe = VKTNaturalRangeMake(s.location, 1);
+    else if (s.location == 0)
+        probe = VKTNaturalRangeMake(0, 1);
+    else if (s.location < length
+             && table->substringWithNaturalRange(VKTNaturalRangeMake(s.location - 1, 1)) == u"\n"_s)
+        probe = VKTNaturalRangeMake(s.location, 1);
+    else
+        probe = VKTNaturalRangeMake(std::min(s.location, length) - 1, 1);
+    const std::optional<VKTTextStyleInfo> probeStyle
+        = m_textWebView->styleInfoForNaturalRange(probe);
+    Platform::TextAttributes attributes
+        = probeStyle ? probeStyle->typingAttributes() : Platform::TextAttributes();
+    if (s.length == 0 && actionMaintainsTypingAttributes(m_currentAction)) {
+        // The typed style carries on; the alignment follows the caret's paragraph.
+        Platform::TextAttributes carried = m_typingAttributes;
+        Platform::ParagraphStyle paragraph = carried.value(Platform::ParagraphStyleAttributeName)
+                                                 .value<Platform::ParagraphStyle>();
+        paragraph.setAlignment(attributes.value(Platform::ParagraphStyleAttributeName)
+                                   .value<Platform::ParagraphStyle>()
+                                   .alignment());
+        carried.insert(Platform::ParagraphStyleAttributeName, QVariant::fromValue(paragraph));
+        attributes = carried;
+    }
+    m_selectionStyleInfo = s.length > 0
+        ? m_textWebView->styleInfoForNaturalRange(s)
+        : std::optional<VKTTextStyleInfo>(VKTTextStyleInfo(attributes));
+    setTypingAttributes(attributes);
+}
+
+void VKTTextView::setTypingAttributes(const Platform::TextAttributes &attributes)
+{
+    m_typingAttributes = attributes;
+    const std::optional<VKTTextStyleInfoFlags> flags
+        = VKTTextStyleInfoFlags::withSingleAttributes(attributes);
+    m_typingTraitFlags = flags
+        ? TypingTraitFlags { flags->allBold(), flags->allBoldFlippable(), flags->allItalic(),
+                             flags->allItalicFlippable() }
+        : TypingTraitFlags {};
+    const Platform::Notification notification {
+        u"NSTextViewDidChangeTypingAttributesNotification"_s, this, {}
+    };
+    if (m_delegate)
+        m_delegate->textViewDidChangeTypingAttributes(notification);
+    Platform::NotificationCenter::defaultCenter().post(notification);
+}
 
 void VKTTextView::willMakeChange()
 {

@@ -205,6 +205,41 @@ TEST_F(VKTTextViewEditingTest, StylesOfRangesComeFromTheMasterCopy)
     EXPECT_TRUE(logged(sink, u"Failed to get style info for current selection"_s));
 }
 
+TEST_F(VKTTextViewEditingTest, TheTypingStyleIsTheProbeCharactersStyle)
+{
+    bool loaded = false;
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\"><b id=\"3\">abc</b></p><p id=\"2\">klm</p></body>"_s, QUrl(),
+        [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    ASSERT_EQ(text(), u"abc\nklm"_s);
+    int announced = 0;
+    struct Counter : VKTTextViewDelegate
+    {
+        int *count;
+        void textViewDidChangeTypingAttributes(const Platform::Notification &) override
+        {
+            ++*count;
+        }
+    } counter;
+    counter.count = &announced;
+    s_view->setSelectedRange(VKTNaturalRangeMakeNone());
+    s_view->setDelegate(&counter);
+    const auto boldAt = [](quint64 location, quint64 length) {
+        s_view->setSelectedRange(VKTNaturalRangeMake(location, length), 1, false);
+        return s_view->typingAttributesStyleInfoFlags().allBold;
+    };
+    EXPECT_TRUE(boldAt(0, 0)); // the first character
+    EXPECT_TRUE(boldAt(3, 0)); // the one before: the end of the bold paragraph
+    EXPECT_FALSE(boldAt(4, 0)); // after the line break: the next paragraph's first character
+    EXPECT_FALSE(boldAt(7, 0)); // the very end: the character before
+    EXPECT_TRUE(boldAt(2, 4)); // a selection: its first character
+    ASSERT_TRUE(s_view->selectionStyleInfo());
+    EXPECT_EQ(s_view->selectionStyleInfo()->allAttributes().size(), 2);
+    EXPECT_EQ(announced, 5);
+    s_view->setDelegate(nullptr);
+}
+
 struct EditCase
 {
     const char *name;
