@@ -26,6 +26,7 @@ class VKTTextInputView;
 class VKTTextLocator;
 class VKTTextLookupTable;
 class VKTTextOverlay;
+class VKTTextTransformation;
 class VKTTextTransformationLog;
 class VKTTextViewDelegate;
 class VKTTextViewOverlayDataSource;
@@ -374,6 +375,9 @@ private:
     void selectAll();
     // The end of an edit's answer: the command bookkeeping of the routine \a routine.
     void finishEdit(const QString &routine);
+    // An edit the page applied: logged, told to the delegate, the caret placed after it.
+    void didApplyEdit(const QList<std::shared_ptr<VKTTextTransformation>> &transformations,
+                      quint64 caret, quint64 affinity, const QString &routine);
 
     void finishLoad(const Completion &completion);
     void textSizeMultiplierDidChange();

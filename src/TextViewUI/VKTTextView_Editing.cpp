@@ -117,6 +117,21 @@ void VKTTextView::finishEdit(const QString &routine)
     m_funnelledTextAction.clear();
 }
 
+void VKTTextView::didApplyEdit(const QList<VKTTextTransformationPtr> &transformations,
+                               quint64 caret, quint64 affinity, const QString &routine)
+{
+    m_transformationLog->pushTransformations(transformations);
+    if (m_delegate)
+        m_delegate->didChangeWithTransformations(this, transformations);
+    m_textWebView->resetGeometries();
+    setSelectedRange(VKTNaturalRangeMake(caret, 0), affinity, false);
+    scrollSelectionIntoView();
+    didMakeChange();
+    if (hasMarkedText())
+        setMarkedCodeUnitRange({ Platform::NotFound, 0 });
+    finishEdit(routine);
+}
+
 void VKTTextView::insertText(const QString &text, Platform::Range replacementRange)
 {
     const QString routine = u"insertText:replacementRange:"_s;
@@ -181,17 +196,7 @@ void VKTTextView::insertText(const QString &text, Platform::Range replacementRan
             if (undeletable != 0 && replacement)
                 list = std::static_pointer_cast<VKTReplaceTextTransformation>(transformation)
                            ->transformationsWithUndeletableLocationCount(undeletable);
-            view.m_transformationLog->pushTransformations(list);
-            if (view.m_delegate)
-                view.m_delegate->didChangeWithTransformations(&view, list);
-            view.m_textWebView->resetGeometries();
-            view.setSelectedRange(VKTNaturalRangeMake(VKTMaxNaturalRange(ra), 0), editingUpstream,
-                                  false);
-            view.scrollSelectionIntoView();
-            view.didMakeChange();
-            if (view.hasMarkedText())
-                view.setMarkedCodeUnitRange({ Platform::NotFound, 0 });
-            view.finishEdit(routine);
+            view.didApplyEdit(list, VKTMaxNaturalRange(ra), editingUpstream, routine);
         },
         [self, routine] {
             if (!self)
@@ -253,17 +258,7 @@ void VKTTextView::deleteFunnel(bool forward)
             QList<VKTTextTransformationPtr> list { deletion };
             if (undeletable != 0)
                 list = deletion->transformationsWithUndeletableLocationCount(undeletable);
-            view.m_transformationLog->pushTransformations(list);
-            if (view.m_delegate)
-                view.m_delegate->didChangeWithTransformations(&view, list);
-            view.m_textWebView->resetGeometries();
-            view.setSelectedRange(VKTNaturalRangeMake(d.location, 0), view.m_selectionAffinity,
-                                  false);
-            view.scrollSelectionIntoView();
-            view.didMakeChange();
-            if (view.hasMarkedText())
-                view.setMarkedCodeUnitRange({ Platform::NotFound, 0 });
-            view.finishEdit(routine);
+            view.didApplyEdit(list, d.location, view.m_selectionAffinity, routine);
         },
         [self, routine] {
             if (self)

@@ -127,19 +127,11 @@ void VKTTextWebView::registerNativeModules()
         if (method == "defaultStyleInfo"_L1)
             return VKTNativeStyleCascade::defaultStyleInfo(document->document());
         if (method == "styleInfoForEncodedDOMRange"_L1) {
-            const QJsonArray range = arguments.at(0).toArray();
-            if (range.size() != 6)
+            const std::optional<VKTEncodedDOMRange> range
+                = encodedDOMRangeFromJSON(arguments.at(0));
+            if (!range)
                 return std::nullopt;
-            qint64 parts[6];
-            for (int i = 0; i < 6; ++i) {
-                const double number = range.at(i).toDouble(std::nan(""));
-                if (!std::isfinite(number) || std::abs(number) > 9007199254740992.0)
-                    return std::nullopt;
-                parts[i] = qint64(number);
-            }
-            return VKTNativeStyleCascade::styleInfoForEncodedDOMRange(
-                document->document(),
-                VKTEncodedDOMRangeMake(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]));
+            return VKTNativeStyleCascade::styleInfoForEncodedDOMRange(document->document(), *range);
         }
         return std::nullopt;
     };

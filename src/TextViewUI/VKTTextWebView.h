@@ -302,6 +302,8 @@ private:
                                                                  quint64 affinity, bool tolerant);
 
     std::optional<QJsonValue> transformEncodedDOMRange(const QJsonArray &arguments);
+    // Six whole numbers, as the page and the native modules pass encoded ranges; none otherwise.
+    static std::optional<VKTEncodedDOMRange> encodedDOMRangeFromJSON(const QJsonValue &value);
 
     // The edit of the master copy that the transformation under way made, until it is shown.
     std::optional<VKTNativeDocument::TextEdit> m_pendingTextEdit;

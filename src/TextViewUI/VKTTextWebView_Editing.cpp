@@ -18,7 +18,16 @@ namespace {
 
 constexpr std::chrono::milliseconds transformationWait(3'000);
 
-std::optional<VKTEncodedDOMRange> encodedDOMRangeFromJSON(const QJsonValue &value)
+QJsonArray JSONFromEncodedDOMRange(VKTEncodedDOMRange range)
+{
+    return QJsonArray { double(range.startElementID),   double(range.startTextNodeIndex),
+                        double(range.startOffset),      double(range.endElementID),
+                        double(range.endTextNodeIndex), double(range.endOffset) };
+}
+
+} // namespace
+
+std::optional<VKTEncodedDOMRange> VKTTextWebView::encodedDOMRangeFromJSON(const QJsonValue &value)
 {
     const QJsonArray array = value.toArray();
     if (array.size() != 6)
@@ -35,15 +44,6 @@ std::optional<VKTEncodedDOMRange> encodedDOMRangeFromJSON(const QJsonValue &valu
     }
     return VKTEncodedDOMRangeMake(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
 }
-
-QJsonArray JSONFromEncodedDOMRange(VKTEncodedDOMRange range)
-{
-    return QJsonArray { double(range.startElementID),   double(range.startTextNodeIndex),
-                        double(range.startOffset),      double(range.endElementID),
-                        double(range.endTextNodeIndex), double(range.endOffset) };
-}
-
-} // namespace
 
 std::optional<QJsonValue> VKTTextWebView::transformEncodedDOMRange(const QJsonArray &arguments)
 {

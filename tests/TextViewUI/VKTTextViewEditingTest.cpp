@@ -36,17 +36,7 @@ constexpr std::chrono::seconds editingPageWait(30);
 // Natural text "abcdefgh\nklm": two paragraphs.
 const auto editingDocument = u"<body><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p></body>"_s;
 
-const auto editingListingScript = uR"((function () {
-    var out = [], stack = [[document, 0]];
-    while (stack.length) {
-        var entry = stack.pop(), node = entry[0], depth = entry[1];
-        var id = node.nodeType === 1 && node.hasAttribute('id') ? node.getAttribute('id') : null;
-        var text = node.nodeType === 3 || node.nodeType === 8 ? node.data : null;
-        out.push(JSON.stringify([depth, node.nodeType, node.nodeName, id, text]));
-        for (var i = node.childNodes.length - 1; i >= 0; --i) stack.push([node.childNodes[i], depth + 1]);
-    }
-    return out.join('\n');
-})())"_s;
+const QString editingListingScript = TavrelTest::pageDOMListingScript();
 
 // A transformation's description without the object's address ("<Class: 0x…> ").
 QString withoutAddress(const QString &description)
