@@ -5,6 +5,7 @@
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Text/Font.h"
 #include "Platform/Text/ParagraphStyle.h"
 #include "Positions/VKTDeleteTextTransformation.h"
 #include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
@@ -59,8 +60,10 @@ void VKTTextView::updateTypingAttributes()
         probe = VKTNaturalRangeMake(std::min(s.location, length) - 1, 1);
     const std::optional<VKTTextStyleInfo> probeStyle
         = m_textWebView->styleInfoForNaturalRange(probe);
+    // A probe whose style cannot be read (an empty paragraph has no text to ask) keeps the
+    // typing style as it is.
     Platform::TextAttributes attributes
-        = probeStyle ? probeStyle->typingAttributes() : Platform::TextAttributes();
+        = probeStyle ? probeStyle->typingAttributes() : m_typingAttributes;
     if (s.length == 0 && actionMaintainsTypingAttributes(m_currentAction)) {
         // The typed style carries on; the alignment follows the caret's paragraph.
         Platform::TextAttributes carried = m_typingAttributes;
@@ -81,8 +84,11 @@ void VKTTextView::updateTypingAttributes()
 void VKTTextView::setTypingAttributes(const Platform::TextAttributes &attributes)
 {
     m_typingAttributes = attributes;
+    // Attributes without a font (none known yet) have no traits to summarise.
     const std::optional<VKTTextStyleInfoFlags> flags
-        = VKTTextStyleInfoFlags::withSingleAttributes(attributes);
+        = attributes.value(Platform::FontAttributeName).canConvert<Platform::Font>()
+        ? VKTTextStyleInfoFlags::withSingleAttributes(attributes)
+        : std::nullopt;
     m_typingTraitFlags = flags
         ? TypingTraitFlags { flags->allBold(), flags->allBoldFlippable(), flags->allItalic(),
                              flags->allItalicFlippable() }

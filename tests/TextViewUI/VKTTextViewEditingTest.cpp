@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 
 #include <functional>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -567,3 +568,194 @@ TEST(VKTTextWebViewEditing, AnEditWhoseTableCannotBeRenewedIsTakenBack)
 }
 
 } // namespace
+
+namespace {
+
+// A plain string model of the text: each character remembers where it stood in the loaded text
+// (-1 for typed ones), so the log can be checked against where each original character is now.
+// The text with line breaks and code units outside ASCII spelled out.
+std::string escaped(const QString &text)
+{
+    std::string out;
+    for (const QChar c : text) {
+        if (c == u'\n')
+            out += "\\n";
+        else if (c.unicode() < 0x80)
+            out += char(c.unicode());
+        else
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0')).toStdString();
+    }
+    return out;
+}
+
+struct TextModel
+{
+    QString text;
+    QList<qint64> origin;
+
+    void replace(qsizetype at, qsizetype length, const QString &typed)
+    {
+        text.replace(at, length, typed);
+        origin.remove(at, length);
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            origin.insert(at + i, -1);
+    }
+};
+
+} // namespace
+
+TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
+{
+    TextModel model { text(), {} };
+    for (qsizetype i = 0; i < model.text.size(); ++i)
+        model.origin.append(i);
+    const QString loaded = model.text;
+    std::mt19937 random(20261229);
+    const auto pick = [&](qsizetype below) {
+        return qsizetype(std::uniform_int_distribution<qsizetype>(0, below)(random));
+    };
+    for (int step = 0; step < 200; ++step) {
+        const QString before = text();
+        ASSERT_EQ(before, model.text) << "before step " << step;
+        const qsizetype at = pick(model.text.size());
+        const int kind = int(pick(5));
+        qsizetype length = 0;
+        QString typed;
+        std::string what;
+        if (kind == 0 || kind == 1) { // typing a letter, over a short selection
+            length = kind == 1 ? std::min<qsizetype>(pick(3), model.text.size() - at) : 0;
+            typed = QString(QChar(u'a' + char16_t(pick(25))));
+            T::view()->setSelectedRange(R(quint64(at), quint64(length)), 1, false);
+            press(Qt::Key_A, Qt::NoModifier, typed);
+            what = "type";
+        } else if (kind == 2) {
+            caret(quint64(at));
+            press(Qt::Key_Return);
+            typed = u"\n"_s;
+            what = "return";
+        } else if (kind == 3) {
+            caret(quint64(at));
+            press(Qt::Key_Backspace);
+            if (at > 0) {
+                length = 1;
+            }
+            what = "backspace";
+        } else {
+            caret(quint64(at));
+            press(Qt::Key_Delete);
+            length = at < model.text.size() ? 1 : 0;
+            what = "delete";
+        }
+        const qsizetype start = what == "backspace" && length ? at - 1 : at;
+        const QString after = text();
+        // A refused edit (across a paragraph end, or in an empty paragraph) changes nothing.
+        if (after == before && (length > 0 || !typed.isEmpty()))
+            continue;
+        model.replace(start, length, typed);
+        ASSERT_EQ(escaped(after), escaped(model.text))
+            << what << " at " << at << " over " << length << " in " << escaped(before);
+    }
+    // Every loaded character still there is where the log carries its position.
+    for (qsizetype i = 0; i < model.text.size(); ++i) {
+        if (model.origin[i] < 0)
+            continue;
+        EXPECT_EQ(
+            s_view->transformationLog()->rangeByTransformingRange(R(quint64(model.origin[i]), 1)),
+            R(quint64(i), 1))
+            << "the loaded '" << QString(loaded[model.origin[i]]).toStdString() << "' at "
+            << model.origin[i];
+    }
+    expectPageShowsTheMasterCopy();
+}
+
+// White space the markup collapses: the log follows the text the table shows, whatever the page
+// made of the typed spaces.
+TEST_F(VKTTextViewEditingTest, SpacesTheMarkupCollapsesMoveNoStoredPosition)
+{
+    const auto expectStoredAt = [&](quint64 loaded, QChar character) {
+        const qsizetype now = text().indexOf(character);
+        ASSERT_GE(now, 0);
+        EXPECT_EQ(s_view->transformationLog()->rangeByTransformingRange(R(loaded, 1)),
+                  R(quint64(now), 1))
+            << escaped(text());
+    };
+    caret(8); // the end of the first paragraph
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    press(Qt::Key_Return);
+    expectStoredAt(9, u'k');
+    caret(8);
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    press(Qt::Key_X, Qt::NoModifier, u"x"_s);
+    expectStoredAt(9, u'k');
+    expectStoredAt(11, u'm');
+    caret(1);
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    caret(4);
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    // Deleting what stands between two spaces.
+    s_view->setSelectedRange(R(2, 2), 1, false);
+    press(Qt::Key_Delete);
+    expectStoredAt(0, u'a');
+    expectStoredAt(5, u'f');
+    expectStoredAt(9, u'k');
+    expectStoredAt(11, u'm');
+    expectPageShowsTheMasterCopy();
+}
+
+TEST_F(VKTTextViewEditingTest, AReadOnlyViewRefusesEveryEdit)
+{
+    caret(4);
+    s_view->setContentEditable(false);
+    press(Qt::Key_Q, Qt::NoModifier, u"q"_s);
+    press(Qt::Key_Return);
+    press(Qt::Key_Tab);
+    s_view->insertText(u"typed"_s, { Platform::NotFound, 0 });
+    QInputMethodEvent commit;
+    commit.setCommitString(u"c"_s, -1, 1);
+    QCoreApplication::sendEvent(s_view->textInputView(), &commit);
+    Q_EMIT s_view->textWebView()->contextMenuActionTriggered(u"insertTimestamp:"_s);
+    s_view->setSelectedRange(R(2, 3), 1, false);
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(text(), u"abcdefgh\nklm"_s);
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_FALSE(recorder.messages.contains(u"change"_s));
+    EXPECT_FALSE(recorder.messages.contains(u"begin"_s));
+    expectPageShowsTheMasterCopy();
+}
+
+TEST_F(VKTTextViewEditingTest, CharactersOutsideTheBasicPlaneStayWhole)
+{
+    const QString loadedText = u"a\U0001F600b"_s;
+    const auto load = [&] {
+        bool loaded = false;
+        s_view->setDelegate(nullptr);
+        s_view->loadHTMLStringInMainFrame(
+            u"<body><p id=\"1\">"_s + loadedText + u"</p></body>"_s, QUrl(), [&] { loaded = true; },
+            [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->transformationLog()->clear();
+        s_view->setContentEditable(true);
+        ASSERT_EQ(text(), loadedText);
+    };
+    // Backspace after the character and Delete before it take all of it.
+    load();
+    caret(s_view->naturalLength() - 1);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(escaped(text()), "ab");
+    load();
+    caret(1);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(escaped(text()), "ab");
+    // Input-method replacements reaching into the pair or outside the text never split it.
+    load();
+    caret(s_view->naturalLength());
+    for (const auto &[start, count] :
+         { std::pair { -2, 1 }, std::pair { -3, 1 }, std::pair { -50, 2 }, std::pair { -1, -5 } }) {
+        QInputMethodEvent commit;
+        commit.setCommitString(u"Z"_s, start, count);
+        QCoreApplication::sendEvent(s_view->textInputView(), &commit);
+        EXPECT_TRUE(text().isValidUtf16()) << start << "," << count << ": " << escaped(text());
+    }
+}
