@@ -29,7 +29,7 @@ KeyBinding plainBinding(int key)
     case Qt::Key_Delete:
         return { "deleteForward:", "deleteForward:" };
     case Qt::Key_Escape:
-        return { "cancelOperation:", nullptr };
+        return { "cancelOperation:", "cancelOperation:" };
     case Qt::Key_Left:
         return { "moveLeft:", "moveLeftAndModifySelection:" };
     case Qt::Key_Right:

@@ -8,7 +8,8 @@ class QKeyEvent;
 namespace Platform {
 
 // The command a key stands for when a responder does not handle it as text:
-// - Return and Enter "insertNewline:" (with Shift too: the receiver reads the modifiers),
+// - Return and Enter "insertNewline:" (with Shift too: the receiver reads the modifiers;
+//   Backspace, Delete and Escape are the same with Shift),
 //   Tab "insertTab:", Backspace "deleteBackward:", Delete "deleteForward:", Escape
 //   "cancelOperation:", Page Up/Down "scrollPageUp:"/"scrollPageDown:";
 // - the arrows "moveLeft:", "moveRight:", "moveUp:", "moveDown:", Home and End

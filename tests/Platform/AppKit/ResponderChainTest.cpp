@@ -398,6 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase { "Backspace", Qt::Key_Backspace, Qt::NoModifier, u"deleteBackward:"_s },
         KeyCase { "Delete", Qt::Key_Delete, Qt::NoModifier, u"deleteForward:"_s },
         KeyCase { "Escape", Qt::Key_Escape, Qt::NoModifier, u"cancelOperation:"_s },
+        KeyCase { "ShiftEscape", Qt::Key_Escape, Qt::ShiftModifier, u"cancelOperation:"_s },
         KeyCase { "Tab", Qt::Key_Tab, Qt::NoModifier, u"insertTab:"_s },
         KeyCase { "ShiftTabIsNoCommand", Qt::Key_Backtab, Qt::ShiftModifier, {} },
         KeyCase { "ShiftBackspace", Qt::Key_Backspace, Qt::ShiftModifier, u"deleteBackward:"_s },
