@@ -759,3 +759,43 @@ TEST_F(VKTTextViewEditingTest, CharactersOutsideTheBasicPlaneStayWhole)
         EXPECT_TRUE(text().isValidUtf16()) << start << "," << count << ": " << escaped(text());
     }
 }
+// Edits beside the boundaries of inline elements: the text node on one side takes the edit, or
+// it is refused whole.
+TEST_F(VKTTextViewEditingTest, EditsBesideAnInlineElement)
+{
+    const auto load = [&] {
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            u"<body><p id=\"1\"><i id=\"3\">ab</i><b id=\"4\">cd</b><i id=\"5\">ef</i></p></body>"_s,
+            QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->transformationLog()->clear();
+        s_view->setContentEditable(true);
+        ASSERT_EQ(text(), u"abcdef"_s);
+    };
+    struct Case
+    {
+        quint64 location, length;
+        int key;
+        QString typed;
+        const char *result;
+    };
+    const Case cases[] = {
+        { 2, 0, Qt::Key_Backspace, {}, "acdef" }, { 2, 0, Qt::Key_Delete, {}, "abdef" },
+        { 4, 0, Qt::Key_Backspace, {}, "abcef" }, { 4, 0, Qt::Key_Delete, {}, "abcdf" },
+        { 2, 0, Qt::Key_X, u"x"_s, "abxcdef" },   { 4, 0, Qt::Key_X, u"x"_s, "abcdxef" },
+        { 2, 2, Qt::Key_Delete, {}, "abef" },     { 1, 2, Qt::Key_Delete, {}, "abcdef" },
+    };
+    for (const Case &edit : cases) {
+        load();
+        s_view->setSelectedRange(R(edit.location, edit.length), 1, false);
+        press(edit.key, Qt::NoModifier, edit.typed);
+        EXPECT_EQ(escaped(text()), edit.result) << edit.location << "," << edit.length;
+        const QString now = text();
+        // The log carries the last character to where it is now.
+        EXPECT_EQ(s_view->transformationLog()->rangeByTransformingRange(R(5, 1)),
+                  R(quint64(now.size() - 1), 1))
+            << edit.location << "," << edit.length;
+        expectPageShowsTheMasterCopy();
+    }
+}
