@@ -85,7 +85,8 @@ void VKTTextInputView::keyPressEvent(QKeyEvent *event)
     }
     const QString text = event->text();
     const bool equivalent = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-    if (!equivalent && !text.isEmpty() && text.front().isPrint()) {
+    // The first character whole: one outside the basic plane comes as a surrogate pair.
+    if (!equivalent && !text.isEmpty() && QChar::isPrint(text.toUcs4().front())) {
         event->accept();
         m_textView->insertText(text, { Platform::NotFound, 0 });
         return;

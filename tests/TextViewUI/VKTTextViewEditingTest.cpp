@@ -748,6 +748,11 @@ TEST_F(VKTTextViewEditingTest, CharactersOutsideTheBasicPlaneStayWhole)
     caret(1);
     press(Qt::Key_Delete);
     EXPECT_EQ(escaped(text()), "ab");
+    // Typed from the keyboard, the character comes as its pair of code units.
+    load();
+    caret(1);
+    press(Qt::Key_unknown, Qt::NoModifier, u"\U0001F642"_s);
+    EXPECT_EQ(text(), u"a\U0001F642\U0001F600b"_s);
     // Input-method replacements reaching into the pair or outside the text never split it.
     load();
     caret(s_view->naturalLength());
