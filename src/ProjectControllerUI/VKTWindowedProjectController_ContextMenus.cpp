@@ -31,6 +31,7 @@
 #include "EditingActions/VKTRemoveNetworksFromGroupAction.h"
 #include "EditingActions/VKTRemoveTagsFromGroupAction.h"
 #include "EditingActions/VKTSnapshotSmartGroupsAction.h"
+#include "EditingActions/VKTSnapshotSmartTagsAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
@@ -551,7 +552,14 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
             remove->setAlternate(true);
             remove->setKeyEquivalentModifierMask(Platform::ModifierFlag::Option);
         }
-        // "Create Snapshot" of smart codes comes with their snapshot action.
+        if (std::any_of(subjects.cbegin(), subjects.cend(), &isSmart))
+            menu.add(VKTLocalization::VKTLocalizedString("Create Snapshot", u"Create Snapshot"_s),
+                     [self, subjects](Platform::MenuItem &item) {
+                         if (self && !subjects.isEmpty())
+                             self->performMenuAction(
+                                 std::make_shared<VKTSnapshotSmartTagsAction>(as<VKTTag>(subjects)),
+                                 &item);
+                     });
     }
     const bool commentable = count == 1
         && ((kind == VKTEntityTypeLink

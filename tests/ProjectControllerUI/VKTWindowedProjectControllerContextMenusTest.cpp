@@ -7,6 +7,7 @@
 #include "Actions/VKTCompoundAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 #include "EditingActions/VKTRemoveTagsFromGroupAction.h"
+#include "EditingActions/VKTSnapshotSmartTagsAction.h"
 #include "Library/VKTLinkedContentActions.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTContent.h"
@@ -19,6 +20,7 @@
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -136,6 +138,11 @@ TEST_F(ContextMenus, ItemsFollowTheSelectionTheViewAndTheTarget)
 {
     VKTTag *joy = named<VKTTag>(u"Joy"_s);
     VKTTag *fear = named<VKTTag>(u"Fear"_s);
+    VKTTag *smart = named<VKTTag>(u"Joy or Fear"_s);
+    smart->setQueryTerm(VKTQueryTerm::termWithUnionOfSubTerms(
+        { VKTQueryTerm::identityTermForTag(joy, stores.project()),
+          VKTQueryTerm::identityTermForTag(fear, stores.project()) },
+        stores.project()));
     VKTQuotation *quotation = named<VKTQuotation>(u"Q"_s);
     VKTMemo *memo = named<VKTMemo>(u"M"_s);
     VKTDocument *document = named<VKTDocument>(u"D"_s);
@@ -172,6 +179,14 @@ TEST_F(ContextMenus, ItemsFollowTheSelectionTheViewAndTheTarget)
             u"Create Smart Code"_s, u"Code Tree"_s, u"Delete Code"_s, u"Edit Comment…"_s, u"-"_s,
             changeColor, u"-"_s, u"Set Global Filter"_s, u"-"_s, u"Duplicate"_s, u"Copy"_s, u"-"_s,
             u"Delete"_s } },
+        { "OneSmartCodeInTheNavigatorCanBeSnapshotted",
+          { smart },
+          VKTContextMenuContextNavigator,
+          nullptr,
+          { u"Open"_s, u"Open in Manager"_s, u"-"_s, u"-"_s, u"Edit Query"_s, u"-"_s,
+            u"Create Smart Code"_s, u"Code Tree"_s, u"Create Snapshot"_s, u"Edit Comment…"_s,
+            u"-"_s, changeColor, u"-"_s, u"Set Global Filter"_s, u"-"_s, u"Duplicate"_s, u"Copy"_s,
+            u"-"_s, u"Delete"_s } },
         { "AQuotationInTheMarginIsNotOpened",
           { quotation },
           VKTContextMenuContextMargin,
@@ -441,3 +456,27 @@ TEST_F(ContextMenus, SmartNamesOfOddNamesStayUsable)
     EXPECT_FALSE(project->smartNameForTwoEntities({ blank, other }, 24).trimmed().isEmpty())
         << "two blank names and no operator still give a name";
 }
+
+namespace {
+
+TEST_F(ContextMenus, CreateSnapshotOfSmartCodesRunsTheSnapshotAction)
+{
+    VKTTag *joy = named<VKTTag>(u"Joy"_s);
+    VKTTag *smart = named<VKTTag>(u"Smart Joy"_s);
+    smart->setQueryTerm(VKTQueryTerm::identityTermForTag(joy, stores.project()));
+    const QList<Platform::MenuItem *> plain = menu({ joy }, VKTContextMenuContextNavigator);
+    EXPECT_TRUE(std::none_of(plain.cbegin(), plain.cend(), [](Platform::MenuItem *item) {
+        return item->title() == u"Create Snapshot"_s;
+    })) << "a plain code has no snapshot";
+
+    Platform::MenuItem *snapshot = nullptr;
+    for (Platform::MenuItem *item : menu({ joy, smart }, VKTContextMenuContextManager))
+        if (item->title() == u"Create Snapshot"_s)
+            snapshot = item;
+    ASSERT_TRUE(snapshot) << "some smart code among the subjects";
+    snapshot->trigger();
+    ASSERT_EQ(project->performed.size(), 1);
+    EXPECT_TRUE(dynamic_cast<VKTSnapshotSmartTagsAction *>(project->performed.first().get()));
+}
+
+} // namespace
