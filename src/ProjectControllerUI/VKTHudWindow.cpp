@@ -5,6 +5,7 @@
 #include "ProjectControllerUI/VKTHudLayer.h"
 
 #include <QPainter>
+#include <QRegion>
 
 namespace {
 
@@ -66,7 +67,10 @@ void VKTHudWindow::adopt(VKTHudLayer *hud)
     m_huds.removeAll(hud);
     m_huds.append(hud);
     connect(hud, &VKTHudLayer::changed, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    connect(hud, &VKTHudLayer::changed, this, &VKTHudWindow::updateVisibleRegion,
+            Qt::UniqueConnection);
     update();
+    updateVisibleRegion();
 }
 
 void VKTHudWindow::addFirstHud(VKTHudLayer *hud)
@@ -102,6 +106,7 @@ void VKTHudWindow::removeHud(VKTHudLayer *hud)
         hud->m_superlayer = nullptr;
     disconnect(hud, nullptr, this, nullptr);
     update();
+    updateVisibleRegion();
 }
 
 void VKTHudWindow::setScrollY(double y)
@@ -110,6 +115,28 @@ void VKTHudWindow::setScrollY(double y)
         return;
     m_scrollY = y;
     update();
+    updateVisibleRegion();
+}
+
+void VKTHudWindow::updateVisibleRegion()
+{
+    QRegion region;
+    for (VKTHudLayer *hud : huds()) {
+        if (hud->opacity() > 0)
+            region += widgetRectOfHud(hud).toAlignedRect();
+    }
+    region &= rect();
+    if (region.isEmpty()) {
+        // An empty mask would be no mask at all: the whole window.
+        clearMask();
+        if (isVisible())
+            hide();
+        return;
+    }
+    if (mask() != region)
+        setMask(region);
+    if (!isVisible() && parentWindow() && parentWindow()->isVisible())
+        show();
 }
 
 QRectF VKTHudWindow::widgetRectOfHud(const VKTHudLayer *hud) const

@@ -64,6 +64,10 @@ protected:
 private:
     void place(VKTHudLayer *hud);
     void adopt(VKTHudLayer *hud);
+    // The window is only where a notice shows: without a compositing manager the clear rest of a
+    // window as large as its parent would be drawn black over the parent. Hidden while no notice
+    // shows; shown again with the next one while its parent is visible.
+    void updateVisibleRegion();
 
     Platform::Rect m_scrollFrame;
     Platform::Rect m_contentsRect { 0, 0, 1, 1 };

@@ -1,7 +1,8 @@
 // HUD notices: the plate's size around its text, the placement of a text change before and
 // after centring, the stacking after a reset, the fading and its timer, and the manager's rules
 // (nine at most, faded notices dropped, muted shows nothing, only the window that starts a live
-// resize loses its HUD).
+// resize loses its HUD), and the HUD window covering only its notices (a clear window over the
+// whole parent is drawn black where no compositing manager runs).
 
 #include "ProjectControllerUI/VKTHudManager.h"
 
@@ -13,6 +14,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QFontMetricsF>
+#include <QRegion>
 
 using namespace Qt::StringLiterals;
 
@@ -194,6 +196,35 @@ TEST_F(Hud, ResizingOneWindowLeavesTheOtherWindowsHudAlone)
     EXPECT_NE(window.hudWindow(), nullptr);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return hudOfWindow.isNull(); }));
     other.closeWindow();
+}
+
+TEST_F(Hud, TheHudWindowCoversOnlyTheNoticesShowing)
+{
+    VKTHudManager manager;
+    manager.showHudWithText(u"Undo: Change Document Name"_s, &window);
+    QPointer<VKTHudWindow> hudWindow = window.hudWindow();
+    ASSERT_TRUE(hudWindow);
+    ASSERT_EQ(manager.container().size(), 1);
+    VKTHudLayer *first = manager.container().first();
+    EXPECT_TRUE(hudWindow->isVisible());
+    EXPECT_EQ(hudWindow->mask(), QRegion(hudWindow->widgetRectOfHud(first).toAlignedRect()));
+
+    manager.showHudWithText(u"Redo: Change Document Name"_s, &window);
+    ASSERT_EQ(manager.container().size(), 2);
+    VKTHudLayer *second = manager.container().last();
+    EXPECT_EQ(hudWindow->mask(),
+              QRegion(hudWindow->widgetRectOfHud(first).toAlignedRect())
+                  + QRegion(hudWindow->widgetRectOfHud(second).toAlignedRect()));
+    EXPECT_FALSE(hudWindow->mask().contains(QPoint(0, 0))) << "the parent's corner stays visible";
+
+    // Once every notice has faded the window is gone from the screen, and the next notice
+    // brings it back.
+    first->fadeOut();
+    second->fadeOut();
+    EXPECT_FALSE(hudWindow->isVisible());
+    manager.showHudWithText(u"Undo: Typing"_s, &window);
+    EXPECT_TRUE(hudWindow->isVisible());
+    EXPECT_FALSE(hudWindow->mask().isEmpty());
 }
 
 } // namespace
