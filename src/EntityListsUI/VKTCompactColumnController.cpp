@@ -7,14 +7,11 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTLayer.h"
-#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
-#include "Presentation/VKTDocument+VKTView.h"
 #include "Presentation/VKTEntity+VKTView.h"
-#include "Presentation/VKTMemo+VKTView.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -39,22 +36,6 @@ QString titleByNumber(const QHash<quint64, QString> &titles, quint64 number,
                       const QString &otherwise)
 {
     return titles.value(number, otherwise);
-}
-
-// Whether \a entity's content cannot be shown: a document, a quotation's document or a memo
-// that is not loadable.
-bool hasUnloadableContent(VKTEntity *entity)
-{
-    if (auto *document = dynamic_cast<VKTDocument *>(entity))
-        return !VKTDocumentView::isLoadable(*document);
-    if (auto *quotation = dynamic_cast<VKTQuotation *>(entity)) {
-        const VKTLayer *layer = quotation->layer();
-        const VKTDocument *document = layer ? layer->document() : nullptr;
-        return document && !VKTDocumentView::isLoadable(*document);
-    }
-    if (auto *memo = dynamic_cast<VKTMemo *>(entity))
-        return !VKTMemoView::isLoadable(*memo);
-    return false;
 }
 
 // The digits of the number a row shows: a document's number, or a quotation's "document:number".

@@ -509,19 +509,20 @@ QColor VKTNameColumnController::textColorForEntity(VKTEntity *entity)
         return {};
     if (VKTEntityView::entityIsAdHocNetwork(entity))
         return VKTInterfaceColor::adHocNetworkListing();
-    const auto loadableOrGrey = [](bool loadable) {
-        return loadable ? VKTInterfaceColor::controlText()
-                        : VKTInterfaceColor::calibratedWhite_0_4_alpha_1_0();
-    };
+    return hasUnloadableContent(entity) ? VKTInterfaceColor::calibratedWhite_0_4_alpha_1_0()
+                                        : VKTInterfaceColor::controlText();
+}
+
+bool VKTNameColumnController::hasUnloadableContent(VKTEntity *entity)
+{
     if (auto *document = dynamic_cast<VKTDocument *>(entity))
-        return loadableOrGrey(VKTDocumentView::isLoadable(*document));
+        return !VKTDocumentView::isLoadable(*document);
     if (auto *quotation = dynamic_cast<VKTQuotation *>(entity)) {
         const VKTLayer *layer = quotation->layer();
         const VKTDocument *document = layer ? layer->document() : nullptr;
-        return document ? loadableOrGrey(VKTDocumentView::isLoadable(*document))
-                        : VKTInterfaceColor::controlText();
+        return document && !VKTDocumentView::isLoadable(*document);
     }
     if (auto *memo = dynamic_cast<VKTMemo *>(entity))
-        return loadableOrGrey(VKTMemoView::isLoadable(*memo));
-    return VKTInterfaceColor::controlText();
+        return !VKTMemoView::isLoadable(*memo);
+    return false;
 }
