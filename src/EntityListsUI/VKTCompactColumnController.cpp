@@ -121,6 +121,14 @@ std::unique_ptr<Platform::TableColumn> VKTCompactColumnController::loadColumn()
     column->setHeaderToolTip(title);
     column->setDataCell(std::make_unique<VKTCompactEntityTableCellView>());
     VKTEntitiesArea *area = entitiesArea();
+    if (!supportsRenaming()) {
+        // Not every such entity answers a name (links do not): the rows show titles.
+        TAVREL_SOFT_ASSERT_MSG(
+            false,
+            u"Unsupported entity type: %1"_s.arg(
+                area ? NSStringFromVKTResultType(area->resultType()) : QString()),
+            (void)0);
+    }
     column->setEditable(supportsRenaming() && area && area->isEditable());
     column->setMinWidth(30);
     column->setWidth(area && area->tableView() ? area->tableView()->viewport()->width() : 0);
@@ -142,6 +150,15 @@ VKTCompactColumnController::sortDescriptorAscending(bool ascending)
         return Platform::SortDescriptor(u"name"_s, ascending,
                                         Comparison::NumericCaseDiacriticInsensitive);
     }
+}
+
+QVariant VKTCompactColumnController::objectValueForEntity(VKTEntity *entity, qint64 row)
+{
+    if (!entity)
+        return {};
+    if (!supportsRenaming())
+        return VKTEntityView::titleForEntity(entity);
+    return VKTNameColumnController::objectValueForEntity(entity, row);
 }
 
 void VKTCompactColumnController::willDisplayCell(Platform::TextFieldCell *cell, VKTEntity *entity,

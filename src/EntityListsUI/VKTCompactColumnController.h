@@ -16,8 +16,8 @@ class VKTCompactEntityTableCellView;
     the names line up. With a highlighted set, its members show their names in bold and the rest
     are greyed; entities whose content cannot be loaded are greyed as well.
 
-    Lists of a type that cannot be renamed here (0, 2, 5, 9, 13, 14, 15) show their names
-    read-only.
+    Lists of a type that cannot be renamed here (0, 2, 5, 9, 13, 14, 15) show each entity's title
+    read-only, after the soft assertion "Unsupported entity type: %@" when the column is made.
 */
 class VKTCompactColumnController : public VKTNameColumnController,
                                    public VKTEntitiesOneColumnModeColumn
@@ -27,6 +27,8 @@ public:
 
     std::unique_ptr<Platform::TableColumn> loadColumn() override;
     std::optional<Platform::SortDescriptor> sortDescriptorAscending(bool ascending) override;
+    // The name; in lists whose entities cannot be renamed here, the entity's title.
+    QVariant objectValueForEntity(VKTEntity *entity, qint64 row) override;
     void willDisplayCell(Platform::TextFieldCell *cell, VKTEntity *entity, qint64 row) override;
 
     // The header title of lists of \a type ("Code", "Code Code Link", "Document Group"...); the

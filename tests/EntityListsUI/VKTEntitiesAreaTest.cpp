@@ -24,6 +24,7 @@
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -1086,4 +1087,42 @@ TEST_F(EntitiesAreaTest, CompactDocumentAndQuotationNumbersShareTheWidestWidth)
     compact->setNumberColumnWidth(12);
     codeList->fitNumberColumn();
     EXPECT_EQ(compact->numberColumnWidth(), 0.0);
+}
+
+TEST_F(EntitiesAreaTest, ACompactLinkListShowsTitlesReadOnlyAndDoesNotSort)
+{
+    openProject(1);
+    change([&] {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setNumberValue(1);
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+        layer->setDocument(document);
+        VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+        quotation->setNumberValue(1);
+        quotation->setLocator(QByteArray(61, '\x01'));
+        quotation->setLayer(layer);
+        VKTTagQuotationLink *link
+            = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+        link->setSource(tagNamed(u"Code 0"_s));
+        link->setTarget(quotation);
+    });
+    Platform::CapturingDiagnosticsSink sink;
+    VKTEntitiesArea *area = install({ 9, 0, 3, 0 }, 1);
+    const auto reported = std::count_if(sink.lines().cbegin(), sink.lines().cend(), [](auto &line) {
+        return line.message.contains(u"Unsupported entity type"_s);
+    });
+    EXPECT_EQ(reported, 1);
+    Platform::TableView *table = area->tableView();
+    ASSERT_EQ(table->numberOfColumns(), 1);
+    Platform::TableColumn *column = table->tableColumnList().front().get();
+    EXPECT_EQ(column->title(), u"Code Quotation Link"_s);
+    EXPECT_FALSE(column->isEditable());
+    EXPECT_FALSE(column->sortDescriptorPrototype().has_value());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return table->numberOfRows() == 2; }));
+    // The row shows the link's title and paints without a key the link does not answer.
+    VKTEntity *link = area->entityAtRow(0);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(compactCellAtRow(area, 0)->nameString(), VKTEntityView::titleForEntity(link));
+    EXPECT_FALSE(compactCellAtRow(area, 0)->isNameEditable());
+    table->viewport()->repaint();
 }
