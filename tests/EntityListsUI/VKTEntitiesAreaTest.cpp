@@ -2,7 +2,8 @@
 // view mode and the default order, the rows of a code list with its results row, a rename that
 // ends the load it began and runs what waited for it, a failed fetch that ends loading, a
 // selected code deleted, a long list turned round that keeps its selection and its top row, a
-// header click that sorts and saves its direction, and the saved state read back.
+// header click that sorts and saves its direction, the saved state read back, and the compact
+// mode's titles, order, renaming, highlighting and common number width.
 
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
