@@ -461,6 +461,11 @@ bool VKTNameColumnController::acceptObjectValue(const QVariant &value, VKTEntity
                                u"Unsupported entity type: %1"_s.arg(entityTypeOf(entitiesArea())),
                                return false);
     }
+    // An editor closed on what the row shows renames nothing: a quotation without a name of its
+    // own shows a stand-in ("Quotation 1:1", its text), which must not become its name.
+    const QVariant shown = fetchBlockForEntity(entity)();
+    if (shown.isValid() && value.toString() == shown.toString())
+        return true;
     return updateBlockForEntity(entity)(value, error);
 }
 

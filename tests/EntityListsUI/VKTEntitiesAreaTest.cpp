@@ -53,6 +53,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -1126,4 +1127,96 @@ TEST_F(EntitiesAreaTest, ACompactLinkListShowsTitlesReadOnlyAndDoesNotSort)
     EXPECT_EQ(compactCellAtRow(area, 0)->nameString(), VKTEntityView::titleForEntity(link));
     EXPECT_FALSE(compactCellAtRow(area, 0)->isNameEditable());
     table->viewport()->repaint();
+}
+
+TEST_F(EntitiesAreaTest, ACompactRowKeepsARefusedNameUntilItIsCorrectedOrDiscarded)
+{
+    openProject(3);
+    KitUITest::ScriptedAlertPresenter alerts;
+    VKTEntitiesArea *area = install(codes, 1);
+    Platform::TableView *table = area->tableView();
+
+    // A name another code bears is refused: the sheet offers "OK" and "Discard Change", the
+    // store keeps both names and the editor stays open with what was typed.
+    table->editColumn(0, 1, true);
+    QLineEdit *editor = table->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"Code 0"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    EXPECT_EQ(alerts.shown.last().buttons, (QStringList { u"OK"_s, u"Discard Change"_s }));
+    alerts.finish(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->currentEditor(), editor);
+    EXPECT_EQ(editor->text(), u"Code 0"_s);
+    EXPECT_NE(tagNamed(u"Code 1"_s), nullptr);
+
+    // "Discard Change" closes the editor and the row shows the stored name again.
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    alerts.finish(1);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !table->currentEditor(); }));
+    EXPECT_EQ(compactCellAtRow(area, 1)->nameString(), u"Code 1"_s);
+    EXPECT_NE(tagNamed(u"Code 0"_s), nullptr);
+    EXPECT_NE(tagNamed(u"Code 1"_s), nullptr);
+}
+
+TEST_F(EntitiesAreaTest, CompactNumbersOfTheLargestStoredMagnitudeGetTheirWholeWidth)
+{
+    openProject(1);
+    // Numbers far beyond what a store holds come back as its largest number: the common width
+    // is that of every digit the row shows.
+    change([&] {
+        for (quint64 number : { quint64(5), std::numeric_limits<quint64>::max() }) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            document->setNumberValue(number);
+        }
+    });
+    VKTEntitiesArea *area = install(documents, 1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return area->tableView()->numberOfRows() == 3; }));
+    area->fitNumberColumn();
+    qsizetype widest = 0;
+    for (qint64 row : { 0, 1 })
+        widest = std::max(widest, compactCellAtRow(area, row)->numberObject().toString().size());
+    EXPECT_GE(widest, 10);
+    EXPECT_EQ(compactController(area)->numberColumnWidth(), widthOfDigits(area, widest));
+}
+
+TEST_F(EntitiesAreaTest, ACompactQuotationKeepsItsMissingNameWhenItsEditorClosesUntouched)
+{
+    openProject(1);
+    VKTQuotation *quotation = nullptr;
+    change([&] {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setNumberValue(1);
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+        layer->setDocument(document);
+        quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+        quotation->setNumberValue(1);
+        quotation->setLocator(QByteArray(61, '\x01'));
+        quotation->setLayer(layer);
+    });
+    VKTEntitiesArea *area = install(quotations, 1);
+    Platform::TableView *table = area->tableView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return table->numberOfRows() == 2; }));
+    ASSERT_TRUE(quotation->name().isEmpty());
+    const QString shown = quotation->displayName();
+
+    // The editor opens on what the row shows in place of a name; closing it unchanged leaves
+    // the quotation without a name of its own.
+    table->editColumn(0, 0, true);
+    QLineEdit *editor = table->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), shown);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(table->currentEditor(), nullptr);
+    EXPECT_TRUE(quotation->name().isEmpty()) << quotation->name().toStdString();
+
+    // A typed name renames it.
+    table->editColumn(0, 0, true);
+    ASSERT_NE(table->currentEditor(), nullptr);
+    table->currentEditor()->setText(u"Named"_s);
+    QTest::keyClick(table->currentEditor(), Qt::Key_Return);
+    EXPECT_EQ(quotation->name(), u"Named"_s);
 }
