@@ -266,6 +266,13 @@ void BM_CompactQuotationListScrollsAPage(benchmark::State &state)
     }
     state.counters["slowest_frame_ms"] = slowest;
     state.counters["goal_ms"] = 16.0;
+    // The common number width, measured again after each change of the list's content, reads
+    // every row from the first drawn one to the end.
+    bar->setValue(0);
+    QElapsedTimer fit;
+    fit.start();
+    list.area->fitNumberColumn();
+    state.counters["fit_number_width_ms"] = double(fit.nsecsElapsed()) / 1e6;
 }
 BENCHMARK(BM_CompactQuotationListScrollsAPage)->Unit(benchmark::kMillisecond)->Iterations(500);
 
