@@ -11,6 +11,7 @@
 #include "Areas/VKTAreaHost.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "Interface/VKTFetchedResultsController.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Window.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -77,11 +79,12 @@ struct ShownList
     VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 600, 400));
     VKTEntitiesArea *area = nullptr;
 
-    ShownList(const VKTResultType &type, VKTProjectController *controller)
+    ShownList(const VKTResultType &type, VKTProjectController *controller,
+              VKTEntitiesAreaViewMode mode = 0)
     {
         window.setContentView(host);
         window.resize(600, 400);
-        area = new VKTEntitiesArea(type, controller, 0, false, false, {});
+        area = new VKTEntitiesArea(type, controller, mode, false, false, {});
         host->setArea(area);
         window.show();
         while (!area->viewInstalled() || area->isLoadingEntities())
@@ -234,6 +237,44 @@ void BM_QuotationRenameRefreshesTheListLimit(benchmark::State &state)
     controller.setDelegate(nullptr);
 }
 BENCHMARK(BM_QuotationRenameRefreshesTheListLimit)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Scrolling the compact quotation list of the benchmark project a page at a time: each round
+// moves the list one page on (from the top again after the end) and paints the viewport at
+// once, as a frame. The goal is no frame over 16 ms; the slowest frame is reported beside it.
+void BM_CompactQuotationListScrollsAPage(benchmark::State &state)
+{
+    BenchHeadlessProject &project = quotationProject();
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    ShownList list(quotationType, project.controller.get(), 1);
+    VKTTableView *table = list.area->tableView();
+    if (!table || table->numberOfRows() < 100000) {
+        state.SkipWithError("the list does not hold 100,000 quotations");
+        return;
+    }
+    QScrollBar *bar = table->verticalScrollBar();
+    const int page = std::max(1, table->viewport()->height());
+    double slowest = 0;
+    QElapsedTimer frame;
+    for (auto _ : state) {
+        frame.start();
+        bar->setValue(bar->value() + page > bar->maximum() ? 0 : bar->value() + page);
+        table->viewport()->repaint();
+        slowest = std::max(slowest, double(frame.nsecsElapsed()) / 1e6);
+    }
+    state.counters["slowest_frame_ms"] = slowest;
+    state.counters["goal_ms"] = 16.0;
+    // The common number width, measured again after each change of the list's content, reads
+    // every row from the first drawn one to the end.
+    bar->setValue(0);
+    QElapsedTimer fit;
+    fit.start();
+    list.area->fitNumberColumn();
+    state.counters["fit_number_width_ms"] = double(fit.nsecsElapsed()) / 1e6;
+}
+BENCHMARK(BM_CompactQuotationListScrollsAPage)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "EntityLists/VKTEntitiesFetchPredicate.h"
 #include "EntityLists/VKTEntitiesResultsRow.h"
 #include "EntityListsUI/EntityListsUILogging.h"
+#include "EntityListsUI/VKTCompactColumnController.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
@@ -349,6 +350,8 @@ VKTEntitiesArea::makeColumnController(const QString &identifier)
 {
     if (VKTEntitiesCommonColumns::isCommonColumn(identifier))
         return VKTEntitiesCommonColumns::make(this, identifier);
+    if (identifier == VKTTableColumnCompact)
+        return std::make_unique<VKTCompactColumnController>(this, identifier);
     return std::make_unique<VKTEntitiesTextColumnController>(this, identifier);
 }
 

@@ -189,7 +189,7 @@ std::optional<Platform::SortDescriptor>
 VKTEntitiesTextColumnController::sortDescriptorAscending(bool ascending)
 {
     const QString &id = identifier();
-    if (id == VKTTableColumnCompact || id == VKTTableColumnChecked)
+    if (id == VKTTableColumnChecked)
         return Platform::SortDescriptor(
             VKTEntityAttributes::name(), ascending,
             Platform::SortDescriptor::Comparison::NumericCaseDiacriticInsensitive);
@@ -201,7 +201,7 @@ QVariant VKTEntitiesTextColumnController::objectValueForEntity(VKTEntity *entity
     if (!entity)
         return {};
     const QString &id = identifier();
-    if (id == VKTTableColumnCompact || id == VKTTableColumnChecked || id == VKTTableColumnPreview)
+    if (id == VKTTableColumnChecked || id == VKTTableColumnPreview)
         return VKTEntityView::titleForEntity(entity);
     return {};
 }

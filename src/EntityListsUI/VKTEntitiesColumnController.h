@@ -84,8 +84,8 @@ private:
     is "Creation Date"), the entity's value of one key path, and a sort descriptor on that key.
 
     The columns of the list that have no controller of their own yet use it: they show no value
-    and do not sort, except the one-column modes' columns, which show the entity's title sorted
-    by name.
+    and do not sort, except the checked and preview modes' columns, which show the entity's title
+    (the checked one sorted by name).
 */
 class VKTEntitiesTextColumnController : public VKTEntitiesColumnController
 {

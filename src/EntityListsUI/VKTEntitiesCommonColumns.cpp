@@ -461,6 +461,11 @@ bool VKTNameColumnController::acceptObjectValue(const QVariant &value, VKTEntity
                                u"Unsupported entity type: %1"_s.arg(entityTypeOf(entitiesArea())),
                                return false);
     }
+    // An editor closed on what the row shows renames nothing: a quotation without a name of its
+    // own shows a stand-in ("Quotation 1:1", its text), which must not become its name.
+    const QVariant shown = fetchBlockForEntity(entity)();
+    if (shown.isValid() && value.toString() == shown.toString())
+        return true;
     return updateBlockForEntity(entity)(value, error);
 }
 
@@ -509,19 +514,20 @@ QColor VKTNameColumnController::textColorForEntity(VKTEntity *entity)
         return {};
     if (VKTEntityView::entityIsAdHocNetwork(entity))
         return VKTInterfaceColor::adHocNetworkListing();
-    const auto loadableOrGrey = [](bool loadable) {
-        return loadable ? VKTInterfaceColor::controlText()
-                        : VKTInterfaceColor::calibratedWhite_0_4_alpha_1_0();
-    };
+    return hasUnloadableContent(entity) ? VKTInterfaceColor::calibratedWhite_0_4_alpha_1_0()
+                                        : VKTInterfaceColor::controlText();
+}
+
+bool VKTNameColumnController::hasUnloadableContent(VKTEntity *entity)
+{
     if (auto *document = dynamic_cast<VKTDocument *>(entity))
-        return loadableOrGrey(VKTDocumentView::isLoadable(*document));
+        return !VKTDocumentView::isLoadable(*document);
     if (auto *quotation = dynamic_cast<VKTQuotation *>(entity)) {
         const VKTLayer *layer = quotation->layer();
         const VKTDocument *document = layer ? layer->document() : nullptr;
-        return document ? loadableOrGrey(VKTDocumentView::isLoadable(*document))
-                        : VKTInterfaceColor::controlText();
+        return document && !VKTDocumentView::isLoadable(*document);
     }
     if (auto *memo = dynamic_cast<VKTMemo *>(entity))
-        return loadableOrGrey(VKTMemoView::isLoadable(*memo));
-    return VKTInterfaceColor::controlText();
+        return !VKTMemoView::isLoadable(*memo);
+    return false;
 }

@@ -83,6 +83,9 @@ public:
     // The colour of \a entity's name: the control text colour (invalid: the cell's own), the
     // grey of white 0.4 for content that cannot be loaded, the ad-hoc network colour.
     static QColor textColorForEntity(VKTEntity *entity);
+    // Whether \a entity's content cannot be shown: a document, a quotation's document or a memo
+    // that is not loadable.
+    static bool hasUnloadableContent(VKTEntity *entity);
 
 private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

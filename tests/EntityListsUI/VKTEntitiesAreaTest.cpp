@@ -2,7 +2,8 @@
 // view mode and the default order, the rows of a code list with its results row, a rename that
 // ends the load it began and runs what waited for it, a failed fetch that ends loading, a
 // selected code deleted, a long list turned round that keeps its selection and its top row, a
-// header click that sorts and saves its direction, and the saved state read back.
+// header click that sorts and saves its direction, the saved state read back, and the compact
+// mode's titles, order, renaming, highlighting and common number width.
 
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
@@ -13,18 +14,25 @@
 #include "Areas/VKTAreaHost.h"
 #include "Common/VKTInterfaceColor.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityListsUI/VKTCompactColumnController.h"
+#include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Dates.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTEntity+VKTView.h"
@@ -45,6 +53,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -879,4 +888,335 @@ TEST_F(EntitiesAreaTest, AnotherContextsRenameAndRegroupShowInTheColumns)
     })) << value(VKTTableColumnGroups, 2).toStdString();
     EXPECT_EQ(value(VKTTableColumnGroupCount, 2), u"1"_s);
     EXPECT_EQ(value(VKTTableColumnGroupCount, 0), u"0"_s);
+}
+
+// --- Compact mode ---------------------------------------------------------------------------
+
+namespace {
+
+VKTCompactColumnController *compactController(VKTEntitiesArea *area)
+{
+    return dynamic_cast<VKTCompactColumnController *>(
+        area->columnControllerForColumnIdentifier(VKTTableColumnCompact));
+}
+
+VKTCompactEntityTableCellView *compactCellAtRow(VKTEntitiesArea *area, qint64 row)
+{
+    return dynamic_cast<VKTCompactEntityTableCellView *>(
+        area->tableView()->preparedCellAtColumn(0, row));
+}
+
+double widthOfDigits(VKTEntitiesArea *area, qsizetype digits)
+{
+    auto *cell = dynamic_cast<VKTCompactEntityTableCellView *>(
+        area->tableView()->tableColumnList().front()->dataCell());
+    std::unique_ptr<Platform::TextFieldCell> measure = cell->numberTextFieldCell();
+    measure->setStringValue(QString(digits, u'6'));
+    return std::ceil(measure->cellSize().width);
+}
+
+} // namespace
+
+TEST_F(EntitiesAreaTest, CompactHeadersAreNamedAfterTheListedType)
+{
+    struct Case
+    {
+        VKTResultType type;
+        QString title;
+    };
+    const Case cases[] = {
+        { { 0, 0, 0, 0 }, u"Entities"_s },
+        { { 3, 0, 0, 0 }, u"Document"_s },
+        { { 6, 0, 0, 0 }, u"Quotation"_s },
+        { { 8, 0, 0, 0 }, u"Code"_s },
+        { { 9, 0, 0, 0 }, u"Link"_s },
+        { { 9, 0, 3, 0 }, u"Code Quotation Link"_s },
+        { { 9, 0, 7, 0 }, u"Memo Memo Link"_s },
+        { { 10, 0, 0, 1 }, u"Code Code Relation"_s },
+        { { 10, 0, 0, 6 }, u"Memo Quotation Relation"_s },
+        { { 11, 3, 0, 0 }, u"Document Group"_s },
+        { { 11, 12, 0, 0 }, u"Network Group"_s },
+        { { 11, 6, 0, 0 }, u"Group"_s },
+        { { 12, 0, 0, 0 }, u"Network"_s },
+        { { 13, 0, 0, 0 }, u"Query"_s },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VKTCompactColumnController::titleOfCompactHeader(c.type), c.title)
+            << c.title.toStdString();
+    for (VKTEntityType synchro : { VKTEntityType(14), VKTEntityType(15) }) {
+        Platform::CapturingDiagnosticsSink sink;
+        EXPECT_TRUE(
+            VKTCompactColumnController::titleOfCompactHeader({ synchro, 0, 0, 0 }).isNull());
+        ASSERT_FALSE(sink.lines().isEmpty());
+        EXPECT_TRUE(sink.lines().back().message.contains(u"NOT IMPLEMENTED"_s));
+    }
+}
+
+TEST_F(EntitiesAreaTest, CompactListsSortByTheNaturalKeyOfTheirType)
+{
+    openProject(1);
+    struct Case
+    {
+        VKTResultType type;
+        std::optional<QString> key;
+    };
+    const Case cases[] = {
+        { documents, u"number"_s },
+        { quotations, u"sortableObject"_s },
+        { { 9, 0, 1, 0 }, std::nullopt },
+        { codes, u"name"_s },
+        { users, u"name"_s },
+    };
+    for (const Case &c : cases) {
+        VKTEntitiesArea area(c.type, controller.get(), 1, false, false, {});
+        VKTCompactColumnController *compact = compactController(&area);
+        ASSERT_NE(compact, nullptr);
+        const std::optional<Platform::SortDescriptor> sort
+            = compact->sortDescriptorAscending(false);
+        ASSERT_EQ(sort.has_value(), c.key.has_value()) << c.type.entityType;
+        if (sort) {
+            EXPECT_EQ(sort->key(), *c.key);
+            EXPECT_FALSE(sort->ascending());
+        }
+    }
+}
+
+TEST_F(EntitiesAreaTest, ACompactCodeListShowsNamesRenamesInPlaceAndMarksTheHighlighted)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes, 1);
+    Platform::TableView *table = area->tableView();
+    ASSERT_EQ(table->numberOfColumns(), 1);
+    Platform::TableColumn *column = table->tableColumnList().front().get();
+    EXPECT_EQ(column->identifier(), VKTTableColumnCompact);
+    EXPECT_EQ(column->title(), u"Code"_s);
+    EXPECT_TRUE(column->isEditable());
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s, u"3 Code(s)"_s }));
+
+    VKTCompactEntityTableCellView *cell = compactCellAtRow(area, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->nameString(), u"Code 1"_s);
+    EXPECT_TRUE(cell->isNameEditable());
+    // A code has a colour bar even without a colour of its own (a clear one), and no number.
+    EXPECT_TRUE(cell->color().isValid());
+    EXPECT_FALSE(cell->numberObject().isValid());
+    EXPECT_FALSE(cell->isDimmed());
+    EXPECT_FALSE(cell->isHighlighted());
+
+    // With a highlighted set its members are bold, the others greyed.
+    area->setHighlightedEntities({ tagNamed(u"Code 1"_s) });
+    cell = compactCellAtRow(area, 1);
+    EXPECT_TRUE(cell->isHighlighted());
+    EXPECT_FALSE(cell->isDimmed());
+    cell = compactCellAtRow(area, 0);
+    EXPECT_FALSE(cell->isHighlighted());
+    EXPECT_TRUE(cell->isDimmed());
+    EXPECT_EQ(cell->nameTextColor(), VKTInterfaceColor::calibratedWhite_0_4_alpha_1_0());
+    area->setHighlightedEntities({});
+    EXPECT_FALSE(compactCellAtRow(area, 0)->isDimmed());
+
+    // The name edits in place, in the name's part of the row, and renames the code.
+    table->editColumn(0, 1, true);
+    QLineEdit *editor = table->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), u"Code 1"_s);
+    const Platform::Rect frame = table->frameOfCellAtColumn(0, 1);
+    EXPECT_GE(
+        editor->geometry().left() - table->convertRectToViewport(frame).toAlignedRect().left(), 8);
+    editor->setText(u"Code 9"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(table->currentEditor(), nullptr);
+    EXPECT_NE(tagNamed(u"Code 9"_s), nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return shownRows(area)
+            == QStringList { u"Code 0"_s, u"Code 2"_s, u"Code 9"_s, u"3 Code(s)"_s };
+    }));
+    // A code list has no common number width.
+    EXPECT_EQ(compactController(area)->numberColumnWidth(), 0.0);
+}
+
+TEST_F(EntitiesAreaTest, CompactDocumentAndQuotationNumbersShareTheWidestWidth)
+{
+    openProject(1);
+    // Documents 1, 5 and 123; quotations 12:7 and 3:104.
+    change([&] {
+        QHash<quint64, VKTLayer *> layers;
+        for (quint64 number : { 1, 3, 5, 12, 123 }) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            document->setNumberValue(number);
+            VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+            layer->setDocument(document);
+            layers.insert(number, layer);
+        }
+        const QByteArray locator(61, '\x01');
+        for (auto [document, number] : { std::pair<quint64, quint64> { 12, 7 }, { 3, 104 } }) {
+            VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+            quotation->setNumberValue(number);
+            quotation->setLocator(locator);
+            quotation->setLayer(layers.value(document));
+        }
+    });
+
+    VKTEntitiesArea *documentList = install(documents, 1);
+    VKTCompactColumnController *compact = compactController(documentList);
+    ASSERT_NE(compact, nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return documentList->tableView()->numberOfRows() == 6; }));
+    documentList->fitNumberColumn();
+    EXPECT_EQ(compact->numberColumnWidth(), widthOfDigits(documentList, 3));
+    // Every row gets the common width; the names line up.
+    EXPECT_EQ(compactCellAtRow(documentList, 0)->numberWidth(), compact->numberColumnWidth());
+    EXPECT_EQ(compactCellAtRow(documentList, 0)->numberObject().toString(), u"1"_s);
+
+    // No row drawn (the list is not shown): no common width, each cell measures its own number.
+    window->hide();
+    documentList->fitNumberColumn();
+    EXPECT_EQ(compact->numberColumnWidth(), 0.0);
+    EXPECT_EQ(compactCellAtRow(documentList, 0)->numberWidth(), 0.0);
+
+    VKTEntitiesArea *quotationList = install(quotations, 1);
+    compact = compactController(quotationList);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return quotationList->tableView()->numberOfRows() == 3; }));
+    quotationList->fitNumberColumn();
+    EXPECT_EQ(compact->numberColumnWidth(), widthOfDigits(quotationList, 5));
+    EXPECT_EQ(compactCellAtRow(quotationList, 0)->numberObject().toString(), u"3:104"_s);
+
+    // A list of another type drops a width it had.
+    VKTEntitiesArea *codeList = install(codes, 1);
+    compact = compactController(codeList);
+    compact->setNumberColumnWidth(12);
+    codeList->fitNumberColumn();
+    EXPECT_EQ(compact->numberColumnWidth(), 0.0);
+}
+
+TEST_F(EntitiesAreaTest, ACompactLinkListShowsTitlesReadOnlyAndDoesNotSort)
+{
+    openProject(1);
+    change([&] {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setNumberValue(1);
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+        layer->setDocument(document);
+        VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+        quotation->setNumberValue(1);
+        quotation->setLocator(QByteArray(61, '\x01'));
+        quotation->setLayer(layer);
+        VKTTagQuotationLink *link
+            = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+        link->setSource(tagNamed(u"Code 0"_s));
+        link->setTarget(quotation);
+    });
+    Platform::CapturingDiagnosticsSink sink;
+    VKTEntitiesArea *area = install({ 9, 0, 3, 0 }, 1);
+    const auto reported = std::count_if(sink.lines().cbegin(), sink.lines().cend(), [](auto &line) {
+        return line.message.contains(u"Unsupported entity type"_s);
+    });
+    EXPECT_EQ(reported, 1);
+    Platform::TableView *table = area->tableView();
+    ASSERT_EQ(table->numberOfColumns(), 1);
+    Platform::TableColumn *column = table->tableColumnList().front().get();
+    EXPECT_EQ(column->title(), u"Code Quotation Link"_s);
+    EXPECT_FALSE(column->isEditable());
+    EXPECT_FALSE(column->sortDescriptorPrototype().has_value());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return table->numberOfRows() == 2; }));
+    // The row shows the link's title and paints without a key the link does not answer.
+    VKTEntity *link = area->entityAtRow(0);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(compactCellAtRow(area, 0)->nameString(), VKTEntityView::titleForEntity(link));
+    EXPECT_FALSE(compactCellAtRow(area, 0)->isNameEditable());
+    table->viewport()->repaint();
+}
+
+TEST_F(EntitiesAreaTest, ACompactRowKeepsARefusedNameUntilItIsCorrectedOrDiscarded)
+{
+    openProject(3);
+    KitUITest::ScriptedAlertPresenter alerts;
+    VKTEntitiesArea *area = install(codes, 1);
+    Platform::TableView *table = area->tableView();
+
+    // A name another code bears is refused: the sheet offers "OK" and "Discard Change", the
+    // store keeps both names and the editor stays open with what was typed.
+    table->editColumn(0, 1, true);
+    QLineEdit *editor = table->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"Code 0"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    EXPECT_EQ(alerts.shown.last().buttons, (QStringList { u"OK"_s, u"Discard Change"_s }));
+    alerts.finish(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->currentEditor(), editor);
+    EXPECT_EQ(editor->text(), u"Code 0"_s);
+    EXPECT_NE(tagNamed(u"Code 1"_s), nullptr);
+
+    // "Discard Change" closes the editor and the row shows the stored name again.
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    alerts.finish(1);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !table->currentEditor(); }));
+    EXPECT_EQ(compactCellAtRow(area, 1)->nameString(), u"Code 1"_s);
+    EXPECT_NE(tagNamed(u"Code 0"_s), nullptr);
+    EXPECT_NE(tagNamed(u"Code 1"_s), nullptr);
+}
+
+TEST_F(EntitiesAreaTest, CompactNumbersOfTheLargestStoredMagnitudeGetTheirWholeWidth)
+{
+    openProject(1);
+    // Numbers far beyond what a store holds come back as its largest number: the common width
+    // is that of every digit the row shows.
+    change([&] {
+        for (quint64 number : { quint64(5), std::numeric_limits<quint64>::max() }) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            document->setNumberValue(number);
+        }
+    });
+    VKTEntitiesArea *area = install(documents, 1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return area->tableView()->numberOfRows() == 3; }));
+    area->fitNumberColumn();
+    qsizetype widest = 0;
+    for (qint64 row : { 0, 1 })
+        widest = std::max(widest, compactCellAtRow(area, row)->numberObject().toString().size());
+    EXPECT_GE(widest, 10);
+    EXPECT_EQ(compactController(area)->numberColumnWidth(), widthOfDigits(area, widest));
+}
+
+TEST_F(EntitiesAreaTest, ACompactQuotationKeepsItsMissingNameWhenItsEditorClosesUntouched)
+{
+    openProject(1);
+    VKTQuotation *quotation = nullptr;
+    change([&] {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setNumberValue(1);
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+        layer->setDocument(document);
+        quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+        quotation->setNumberValue(1);
+        quotation->setLocator(QByteArray(61, '\x01'));
+        quotation->setLayer(layer);
+    });
+    VKTEntitiesArea *area = install(quotations, 1);
+    Platform::TableView *table = area->tableView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return table->numberOfRows() == 2; }));
+    ASSERT_TRUE(quotation->name().isEmpty());
+    const QString shown = quotation->displayName();
+
+    // The editor opens on what the row shows in place of a name; closing it unchanged leaves
+    // the quotation without a name of its own.
+    table->editColumn(0, 0, true);
+    QLineEdit *editor = table->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), shown);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(table->currentEditor(), nullptr);
+    EXPECT_TRUE(quotation->name().isEmpty()) << quotation->name().toStdString();
+
+    // A typed name renames it.
+    table->editColumn(0, 0, true);
+    ASSERT_NE(table->currentEditor(), nullptr);
+    table->currentEditor()->setText(u"Named"_s);
+    QTest::keyClick(table->currentEditor(), Qt::Key_Return);
+    EXPECT_EQ(quotation->name(), u"Named"_s);
 }
