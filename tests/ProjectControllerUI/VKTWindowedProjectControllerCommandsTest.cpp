@@ -274,12 +274,12 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "newMemo:",
                                 "newCode:",
                                 "newSmartCode:",
-                                "mergeUsersByName:",
-                                "testLongRunningAction:" }) {
+                                "mergeUsersByName:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
     }
+    EXPECT_TRUE(validate(u"testLongRunningAction:"_s)) << "the debug menu's long run is here";
     const int before = beeps.count;
     EXPECT_TRUE(project->performAction(u"newTextDocument:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 1);
