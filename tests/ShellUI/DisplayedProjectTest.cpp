@@ -10,10 +10,15 @@
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/ViewController.h"
@@ -23,7 +28,11 @@
 #include "Platform/Foundation/RunLoopMode.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTTextLocator.h"
 #include "Project/VKTUndoManager.h"
+#include "ProjectControllerUI/VKTContextMenuTargets.h"
+#include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTHudLayer.h"
 #include "ProjectControllerUI/VKTHudManager.h"
 #include "ProjectControllerUI/VKTHudWindow.h"
@@ -36,6 +45,7 @@
 #include "Shell/VKTApplicationState.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QThread>
 
 #include "TestSupport/TavrelTest.h"
@@ -463,3 +473,96 @@ TEST_F(DisplayedProject, AProjectRestoredFromItsWorkingCopySaysSo)
 }
 
 } // namespace
+
+// New Code(s) and the quotations' "Add Coding" ask for names on the project window's sheet; the
+// codes of one sheet (and their codings) come in one step that one undo takes back whole; a
+// cancelled sheet changes nothing.
+TEST_F(DisplayedProject, CodesNamedOnTheSheetComeAndGoInOneStep)
+{
+    namespace Store = Platform::ObjectStoreConvenience;
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_NE(windowed, nullptr);
+    const auto context = project->managedObjectContext();
+    Platform::UndoManager *undo = project->undoManager();
+    undo->disableUndoRegistration();
+    auto *document = VKTDocument::insertInManagedObjectContext(context.get());
+    document->setProject(project->project());
+    auto *layer = VKTLayer::insertInManagedObjectContext(context.get());
+    layer->setDocument(document);
+    auto *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+    quotation->setLayer(layer);
+    quotation->setLocatorObject(std::make_shared<VKTTextLocator>(VKTNaturalRangeMake(0, 5)).get());
+    context->processPendingChanges();
+    undo->enableUndoRegistration();
+    const auto codes = [&] {
+        context->processPendingChanges();
+        QStringList names;
+        for (Platform::ManagedObject *object : Store::findAll(*context, VKTTag::entityName()))
+            names.append(static_cast<VKTTag *>(object)->name());
+        names.sort();
+        return names;
+    };
+    const auto codings
+        = [&] { return Store::countOf(*context, VKTTagQuotationLink::entityName()); };
+    const QStringList before = codes();
+    // The sheet the command put up, once it shows on the project window.
+    const auto shownSheet = [&]() -> VKTCreateTagsWindowController * {
+        VKTCreateTagsWindowController *sheet = nullptr;
+        TavrelTest::processEventsUntil([&] {
+            sheet = dynamic_cast<VKTCreateTagsWindowController *>(
+                windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags));
+            return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+        });
+        return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible() ? sheet : nullptr;
+    };
+
+    // Cancelled: nothing.
+    Platform::Window *sheetWindow = windowed->windowForSheet();
+    ASSERT_NE(sheetWindow, nullptr);
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->window(), sheetWindow->attachedSheet());
+    EXPECT_EQ(sheet->titleLabel()->text(), u"New Code(s)"_s);
+    sheet->namesField()->setPlainText(u"Joy"_s);
+    sheet->cancel();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags);
+    })) << "an ended sheet goes";
+    EXPECT_EQ(codes(), before);
+
+    // New codes: one step for all of them.
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u" Joy \n\nFear"_s);
+    sheet->done();
+    QStringList expected = before + QStringList { u"Fear"_s, u"Joy"_s };
+    expected.sort();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codes() == expected; }));
+    undo->undo();
+    EXPECT_EQ(codes(), before) << "one undo takes both codes back";
+
+    // Add Coding: the codes and their codings of the quotation, again one step.
+    const QList<Platform::MenuItem *> items = windowed->contextMenuItemsForEntities(
+        { quotation }, VKTContextMenuContextNavigator, nullptr);
+    Platform::MenuItem *addCoding = nullptr;
+    for (Platform::MenuItem *item : items)
+        if (item->title() == u"Add Coding"_s)
+            addCoding = item;
+    ASSERT_NE(addCoding, nullptr);
+    addCoding->trigger();
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), u"Add Coding to Quotation(s)"_s);
+    sheet->namesField()->setPlainText(u"Calm\nHope"_s);
+    sheet->done();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codings() == 2; }));
+    undo->undo();
+    EXPECT_EQ(codings(), 0);
+    EXPECT_EQ(codes(), before);
+    qDeleteAll(items);
+    EXPECT_TRUE(project->close(true));
+}
