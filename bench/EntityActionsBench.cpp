@@ -11,7 +11,10 @@
 // updated in one transaction).
 // Deletes: 1,000 quotations with their codings and tombstones (limit: the same rows deleted and
 // the tombstones written with plain SQLite). Duplicates: one document with its quotations and
-// codings (limit: as many quotation and coding rows written).
+// codings (limit: as many quotation and coding rows written). Merging: a fresh code absorbs five
+// codes of n codings each, every code sharing half its quotations with the next (limit: the 5 n
+// coding rows written). Users by name: 200 users in 50 groups of one folded name, each the
+// creator of 20 codes (limit: the 150 user rows written).
 
 #include "BenchProjectStores.h"
 #include "BenchScaleProject.h"
@@ -26,6 +29,8 @@
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
+#include "EditingActions/VKTMergeTagsAction.h"
+#include "EditingActions/VKTMergeUsersByNameAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
@@ -37,6 +42,7 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
@@ -691,5 +697,82 @@ void BM_Entity_UnlinkThousandLinks(benchmark::State &state)
 }
 BENCHMARK(BM_Entity_UnlinkThousandLinks)
     ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Five fresh codes of \a perCode codings each, code k on the quotations k·perCode/2 onwards (so
+// neighbours share half their quotations), merged into a fresh code without codings. The codes
+// and codings are stored before the run, outside the figure.
+void BM_Entity_MergeFiveCodes(benchmark::State &state)
+{
+    const int perCode = int(state.range(0));
+    runEntityAction(
+        state, VKTTagQuotationLink::entityName(), 5 * perCode,
+        [perCode](VKTProjectController &controller, int i) -> VKTActionPtr {
+            ensureRelations(controller);
+            Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+            QList<VKTQuotation *> quotations;
+            for (Platform::ManagedObject *object :
+                 Store::findAll(context, VKTQuotation::entityName())) {
+                quotations.append(static_cast<VKTQuotation *>(object));
+                if (quotations.size() == 3 * perCode)
+                    break;
+            }
+            VKTRelation *coded = VKTRelation::tagQuotationRelationForManagedObjectContext(&context);
+            QList<VKTTag *> codes;
+            for (int k = 0; k < 6; ++k) {
+                auto *code = VKTTag::insertInManagedObjectContext(&context);
+                code->setName(u"Merge %1 code %2"_s.arg(i).arg(k));
+                code->setProject(projectOf(controller));
+                codes.append(code);
+                if (k == 0)
+                    continue;
+                const int first = (k - 1) * perCode / 2;
+                for (int q = first; q < first + perCode && q < quotations.size(); ++q) {
+                    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(&context);
+                    coding->setRelation(coded);
+                    coding->setSource(code);
+                    coding->setTarget(quotations[q]);
+                }
+            }
+            context.save();
+            return std::make_shared<VKTMergeTagsAction>(codes.first(), codes.mid(1),
+                                                        projectOf(controller));
+        });
+}
+BENCHMARK(BM_Entity_MergeFiveCodes)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 200 users, four spellings of each of 50 names ("Coder 7", "coder 7", "Cöder 7", "CODER 7"),
+// each the creating user of 20 codes, merged by name. Stored before the run, outside the figure.
+void BM_Entity_MergeUsersByName(benchmark::State &state)
+{
+    runEntityAction(state, VKTUser::entityName(), 150, [](VKTProjectController &controller, int i) {
+        Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+        VKTProject *project = projectOf(controller);
+        QList<VKTTag *> codes;
+        for (Platform::ManagedObject *object : Store::findAll(context, VKTTag::entityName())) {
+            codes.append(static_cast<VKTTag *>(object));
+            if (codes.size() == 4000)
+                break;
+        }
+        const QStringList spellings { u"Coder"_s, u"coder"_s, u"Cöder"_s, u"CODER"_s };
+        for (int n = 0; n < 200; ++n) {
+            auto *user = VKTUser::insertInManagedObjectContext(&context);
+            user->setName(spellings.at(n % 4) + u" %1-%2"_s.arg(i).arg(n / 4));
+            user->setProject(project);
+            for (int k = 20 * n; k < 20 * n + 20 && k < codes.size(); ++k)
+                codes[k]->setCreatingUser(user);
+        }
+        context.save();
+        return std::make_shared<VKTMergeUsersByNameAction>();
+    });
+}
+BENCHMARK(BM_Entity_MergeUsersByName)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 // Importing large files through the library's content import, each against the floor a plain
-// copy of the same file has, measured beside it in the same run:
+// copy of the same file has, measured beside it in the same run. The files are recordings, a
+// type the import stores as it is (a text would be converted into a page of its lines first),
+// imported with the media checks skipped, so that the figure is the copy's:
 //
 // - A 2 GB file that is almost all hole (a line at its start and one at its end): the import
 //   against a hole-aware copy (SEEK_DATA/SEEK_HOLE, copy_file_range of the data extents,
@@ -130,7 +132,7 @@ QString openLibrary(const QTemporaryDir &folder, Library *library)
 QString importInto(const Library &library, const QString &path, double *seconds)
 {
     const auto action = std::make_shared<VKTCreateContentHandlesAction>(
-        QList<QUrl> { QUrl::fromLocalFile(path) }, false);
+        QList<QUrl> { QUrl::fromLocalFile(path) }, false, true);
     VKTActionContext context;
     context.setLibraryContext(library.context);
     VKTActionResultPtr result;
@@ -184,7 +186,7 @@ void runImport(benchmark::State &state, bool sparse)
     double secondImportSeconds = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
-        const QString path = folder.filePath(u"Large.txt"_s);
+        const QString path = folder.filePath(u"Large.mov"_s);
         {
             QFile file(path);
             bool made = file.open(QIODevice::WriteOnly);
@@ -205,7 +207,7 @@ void runImport(benchmark::State &state, bool sparse)
             }
         }
 
-        const QString copy = folder.filePath(u"Copy.txt"_s);
+        const QString copy = folder.filePath(u"Copy.mov"_s);
         QElapsedTimer timer;
         timer.start();
         const bool copied = plainCopy(path, copy, sparse);
@@ -239,8 +241,8 @@ void runImport(benchmark::State &state, bool sparse)
             // first import of a library run pays (the store reserves its first object keys), the
             // second only for what every import pays.
             QTemporaryDir smallFolder;
-            const QString small = smallFolder.filePath(u"Small.txt"_s);
-            const QString other = smallFolder.filePath(u"Other.txt"_s);
+            const QString small = smallFolder.filePath(u"Small.mov"_s);
+            const QString other = smallFolder.filePath(u"Other.mov"_s);
             if (!writeSmallFile(small, "start of the text\n")
                 || !writeSmallFile(other, "another text\n")) {
                 state.SkipWithError("the small files could not be made");

@@ -5,18 +5,31 @@
 // - selecting one quotation up to every pane filled and laid out (the plain comment editor, no
 //   web page), beside the same quotation's values the panes show read alone ("reads_ms").
 // The goal of both is under 20 ms ("limit_ms").
+// - the project pane's eleven rows (current user and ten counts) read through its array
+//   controller after one unsaved quotation, beside the same reads on the saved project
+//   ("saved_ms"); goal under 2 ms ("limit_ms");
+// - 100 change notifications of the main context of an opened project (one new code each) while
+//   the project pane shows it, beside the same 100 changes without the pane ("changes_ms");
+//   goal under 200 ms ("limit_ms").
 
+#include "BenchHeadlessProject.h"
 #include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
 
 #include "Inspectors/Selection/VKTSelectedObject.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InspectorsUI/VKTInspector.h"
+#include "InspectorsUI/VKTProjectInspector.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/ArrayController.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include <QApplication>
@@ -156,6 +169,111 @@ void BM_SelectingOneQuotation(benchmark::State &state)
     state.counters["limit_ms"] = 20;
 }
 BENCHMARK(BM_SelectingOneQuotation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The values of the project pane's rows, as each layout pass reads them; answers ms.
+double readProjectRows(Platform::ArrayController &controller)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : VKTProjectInspector::valueKeyPaths())
+        benchmark::DoNotOptimize(controller.valueForKeyPath(path));
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_ProjectCountsWithOneUnsavedQuotation(benchmark::State &state)
+{
+    VKTPresentationModelHooks::install();
+    Column column;
+    if (!column.open()) {
+        state.SkipWithError("stores");
+        return;
+    }
+    // The project entity the panes inspect, saved with the contents.
+    auto *project = VKTProject::insertInManagedObjectContext(column.stores.project.get());
+    project->setName(u"Bench"_s);
+    Platform::Error error;
+    if (!column.stores.project->save(&error)) {
+        state.SkipWithError("save");
+        return;
+    }
+    Platform::ArrayController controller;
+    controller.setContent({ static_cast<Platform::Object *>(project) });
+    const double saved = readProjectRows(controller);
+    auto *quotation = VKTQuotation::insertInManagedObjectContext(column.stores.project.get());
+    quotation->setName(u"Unsaved"_s);
+    column.stores.project->processPendingChanges();
+    for (auto _ : state)
+        state.SetIterationTime(readProjectRows(controller) / 1e3);
+    const QVariant quotations = controller.valueForKeyPath(u"selection.numberOfQuotations"_s);
+    if (quotations.toLongLong() != qint64(column.quotations.size()) + 1)
+        state.SkipWithError("the unsaved quotation is not counted");
+    state.counters["saved_ms"] = saved;
+    state.counters["limit_ms"] = 2;
+}
+BENCHMARK(BM_ProjectCountsWithOneUnsavedQuotation)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+
+// Makes \a count codes in \a context, processing the changes after each; answers ms.
+double makeCodes(VKTManagedObjectContext &context, int count, int &next)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        VKTTag::insertInManagedObjectContext(&context)->setName(u"Added %1"_s.arg(next++));
+        context.processPendingChanges();
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_ProjectPaneDuringHundredChanges(benchmark::State &state)
+{
+    VKTPresentationModelHooks::install();
+    BenchHeadlessProject opened(
+        u"inspectors-bench"_s, u"Bench"_s, [](Platform::ManagedObjectContext &context) {
+            fillBenchProject(dynamic_cast<VKTManagedObjectContext *>(&context));
+        });
+    if (!opened.controller || !opened.controller->managedObjectContext()) {
+        state.SkipWithError("project");
+        return;
+    }
+    VKTManagedObjectContext &context = *opened.controller->managedObjectContext();
+    auto *project = dynamic_cast<VKTProject *>(
+        Platform::ObjectStoreConvenience::findFirst(context, u"Project"_s));
+    if (!project) {
+        state.SkipWithError("no project");
+        return;
+    }
+    int next = 0;
+    double changes = 0;
+    {
+        Platform::Window window;
+        window.resize(300, 600);
+        auto *content = new Platform::View;
+        window.setContentView(content);
+        VKTProjectInspector pane(opened.controller.get());
+        pane.setInspectedObjects({ VKTSelectedObject(static_cast<Platform::Object *>(project)) });
+        content->addSubview(pane.view());
+        pane.view()->setFrame(Platform::Rect(0, 0, 260, 300));
+        window.show();
+        QCoreApplication::processEvents();
+        for (auto _ : state) {
+            const int before = pane.updateViewCount();
+            state.SetIterationTime(makeCodes(context, 100, next) / 1e3);
+            if (pane.updateViewCount() < before + 100)
+                state.SkipWithError("the pane did not follow every change");
+        }
+        pane.view()->removeFromSuperview();
+    }
+    changes = makeCodes(context, 100, next);
+    state.counters["changes_ms"] = changes;
+    state.counters["limit_ms"] = 200;
+}
+BENCHMARK(BM_ProjectPaneDuringHundredChanges)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

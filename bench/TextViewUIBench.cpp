@@ -4,7 +4,8 @@
 // measurement of its layout alone. Then the text view over a shown text of 100,000 characters:
 // a click to a drawn caret and each mouse move of a drag selection (the overlay view's steps,
 // the text view's answers and the redrawn selection), beside the position lookup alone that
-// each of them makes.
+// each of them makes; a held down arrow beside the location below alone; a keystroke beside
+// the table renewal it makes.
 
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
@@ -228,6 +229,62 @@ void BM_TextViewUI_PositionLookup100k(benchmark::State &state)
         benchmark::DoNotOptimize(web->naturalLocationForPoint(inDocument));
 }
 BENCHMARK(BM_TextViewUI_PositionLookup100k)->Unit(benchmark::kMillisecond);
+
+// A held down arrow: each moveDown: of a run (the goal column kept, the view scrolled to the
+// caret), beside the location below alone. The caret goes back to the top every 1,000 lines.
+void BM_TextViewUI_HeldDownArrow100k(benchmark::State &state)
+{
+    VKTTextView *view = loadedTextView();
+    view->setSelectedRange(VKTNaturalRangeMake(5, 0), 1, false);
+    int lines = 0;
+    for (auto _ : state) {
+        view->doCommandBySelector(u"moveDown:"_s);
+        if (++lines == 1000) {
+            lines = 0;
+            view->setSelectedRange(VKTNaturalRangeMake(5, 0), 1, false);
+        }
+    }
+    if (view->selectedRange().location == 5 && lines > 0)
+        state.SkipWithError("the caret did not move");
+}
+BENCHMARK(BM_TextViewUI_HeldDownArrow100k)->Unit(benchmark::kMillisecond);
+
+void BM_TextViewUI_LocationBelow100k(benchmark::State &state)
+{
+    VKTTextWebView *web = loadedTextView()->textWebView();
+    web->prepareForMoveUpOrDownFromNaturalLocation(5, 1);
+    quint64 location = 5;
+    int lines = 0;
+    for (auto _ : state) {
+        location = web->naturalLocationBelowNaturalLocation(location, 1);
+        if (++lines == 1000 || location == quint64(Platform::NotFound)) {
+            lines = 0;
+            location = 5;
+        }
+    }
+}
+BENCHMARK(BM_TextViewUI_LocationBelow100k)->Unit(benchmark::kMillisecond);
+
+// A keystroke: the tree edited, the table renewed, the page told and the edit logged; beside
+// the table's renewal alone, which every keystroke makes.
+void BM_TextViewUI_Keystroke100k(benchmark::State &state)
+{
+    VKTTextView *view = loadedTextView();
+    view->setSelectedRange(VKTNaturalRangeMake(20, 0), 1, false);
+    for (auto _ : state)
+        view->insertText(u"x"_s, { Platform::NotFound, 0 });
+    if (view->selectedRange().location == 20)
+        state.SkipWithError("nothing was typed");
+}
+BENCHMARK(BM_TextViewUI_Keystroke100k)->Unit(benchmark::kMillisecond);
+
+void BM_TextViewUI_TableRenewal100k(benchmark::State &state)
+{
+    VKTTextWebView *web = loadedTextView()->textWebView();
+    for (auto _ : state)
+        web->renewLookupTableWithCompletion(nullptr, nullptr);
+}
+BENCHMARK(BM_TextViewUI_TableRenewal100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -117,7 +117,44 @@
             VKT.Tavrel.measure(args[0]);
         else if (name === 'scrollTo')
             VKT.Tavrel.scrollTo(args[0], args[1], args[2], args[3]);
+        else if (name === 'setText' || name === 'insertText')
+            applyTextEdit(name, args[0], args[1], args[2]);
+        else if (name === 'splitParagraph')
+            splitParagraph(args[0], args[1], args[2], args[3], args[4]);
     };
+
+    // The program's line break: the text node's rest and its later siblings move into a new
+    // paragraph of the same kind (empty when nothing moved).
+    function splitParagraph(elementID, index, start, end, newID) {
+        var paragraph = document.getElementById(String(elementID));
+        var node = paragraph && paragraph.childNodes[index];
+        if (!node || node.nodeType !== Node.TEXT_NODE || !paragraph.parentNode)
+            return;
+        var created = document.createElement(paragraph.localName);
+        created.id = String(newID);
+        var tail = node.data.substring(end);
+        var moved = [];
+        for (var sibling = node.nextSibling; sibling; sibling = sibling.nextSibling)
+            moved.push(sibling);
+        node.data = node.data.substring(0, start);
+        if (tail.length)
+            created.appendChild(document.createTextNode(tail));
+        moved.forEach(function (each) { created.appendChild(each); });
+        paragraph.parentNode.insertBefore(created, paragraph.nextSibling);
+    }
+
+    // A text edit the program made to its copy of the document: the text node at the index
+    // among the element's children gets the new text, or a new text node goes there.
+    function applyTextEdit(name, elementID, index, text) {
+        var element = document.getElementById(String(elementID));
+        if (!element || typeof text !== 'string')
+            return;
+        var node = element.childNodes[index] || null;
+        if (name === 'insertText')
+            element.insertBefore(document.createTextNode(text), node);
+        else if (node && node.nodeType === Node.TEXT_NODE)
+            node.data = text;
+    }
 
     window.WebViewProxy = {
         webViewConsoleLog_: function (message) { console.log(String(message)); }

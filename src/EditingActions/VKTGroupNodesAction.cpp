@@ -91,13 +91,11 @@ VKTActionResultPtr VKTGroupNodesAction::performWithContext(VKTActionContext &con
     }
     if (entries.size() < 2 || !network)
         return VKTActionResult::unchanged();
-    VKTProject *project = network->project();
-    if (!project) {
-        Platform::Error error;
-        project = Support::projectInContext(projectContext, &error);
-        if (!project)
-            return VKTActionResult::failureWithError(error);
-    }
+    Platform::Error error;
+    VKTProject *project
+        = Support::projectOrProjectInContext(network->project(), projectContext, &error);
+    if (!project)
+        return VKTActionResult::failureWithError(error);
 
     VKTActionResultPtr result = VKTActionResult::unchanged();
     const auto group = std::make_shared<VKTCreateGroupAndAddEntitiesAction>(entries, project);

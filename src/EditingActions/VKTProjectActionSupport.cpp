@@ -62,6 +62,12 @@ VKTProject *projectInContext(Platform::ManagedObjectContext &context, Platform::
     return project;
 }
 
+VKTProject *projectOrProjectInContext(VKTProject *project, Platform::ManagedObjectContext &context,
+                                      Platform::Error *error)
+{
+    return project ? project : projectInContext(context, error);
+}
+
 Platform::ManagedObject *existingObject(const Platform::ObjectID &id,
                                         Platform::ManagedObjectContext &context,
                                         Platform::Error *error)

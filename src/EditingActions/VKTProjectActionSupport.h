@@ -58,6 +58,9 @@ Platform::Error errorOrMissingObject(const Platform::Error &error);
 // The project of \a context (the first VKTProject). Null with the lookup error when the store
 // has none any more (Cocoa error 133000 when the store gives no error of its own).
 VKTProject *projectInContext(Platform::ManagedObjectContext &context, Platform::Error *error);
+// \a project (an entity's own) when there is one, else projectInContext().
+VKTProject *projectOrProjectInContext(VKTProject *project, Platform::ManagedObjectContext &context,
+                                      Platform::Error *error);
 
 // The object of \a id in \a context, as a T; null when it is gone there (deleted since, or
 // never saved where the context sees it), with the lookup error.

@@ -3,7 +3,10 @@
 #include "DataImport/VKTEntityCreator.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
+
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +24,25 @@ VKTSnapshotSmartEntitiesAction::~VKTSnapshotSmartEntitiesAction() = default;
 QString VKTSnapshotSmartEntitiesAction::suffixRuleForNameRule() const
 {
     return QString(m_suffixRule).replace(u"%lu"_s, u"%1"_s);
+}
+
+VKTActionResultPtr VKTSnapshotSmartEntitiesAction::performWithContext(VKTActionContext &context)
+{
+    beginRun(context);
+    VKTActionResultPtr result = snapshot(context);
+    endRun();
+    return result;
+}
+
+VKTSnapshotSmartEntitiesAction::RunStamps
+VKTSnapshotSmartEntitiesAction::runStamps(VKTActionContext &context, VKTProject *project)
+{
+    RunStamps stamps;
+    stamps.acting = VKTProjectActionSupport::actingUser(context, project);
+    stamps.date = QDateTime::currentDateTimeUtc();
+    stamps.dateText = QLocale().toString(stamps.date.toLocalTime(), QLocale::ShortFormat);
+    stamps.userName = stamps.acting.user ? stamps.acting.user->name() : QString();
+    return stamps;
 }
 
 void VKTSnapshotSmartEntitiesAction::beginRun(VKTActionContext &context)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Actions/VKTAction.h"
+#include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -37,6 +39,10 @@ public:
     QString suffixRuleForNameRule() const;
     VKTActionContext *actionContext() const { return m_actionContext; }
 
+    // Runs snapshot() between the start and the end of a run (the context stored, one entity
+    // creator for the run's comments).
+    VKTActionResultPtr performWithContext(VKTActionContext &context) final;
+
     // A comment of \a text in the run's project context, stamped with \a user; none with the
     // creator's error.
     VKTComment *createCommentWithString(const QString &text, VKTProject *project,
@@ -47,12 +53,41 @@ protected:
     // Hard assertions: \a entityType is not 0.
     VKTSnapshotSmartEntitiesAction(const QList<VKTEntity *> &entities, VKTEntityType entityType);
 
+    // The snapshots of one run.
+    virtual VKTActionResultPtr snapshot(VKTActionContext &context) = 0;
+
+    // The given entities still in \a context and smart, in the given order.
+    template<class T>
+    QList<T *> existingSmartEntities(Platform::ManagedObjectContext &context) const
+    {
+        QList<T *> smart;
+        for (const Platform::ObjectID &id : m_entities) {
+            T *entity = VKTProjectActionSupport::existing<T>(id, context);
+            if (entity && !entity->isDeleted() && entity->isSmart())
+                smart.append(entity);
+        }
+        return smart;
+    }
+
+    // The acting user of a run and its date, with the texts the comments show (the date in the
+    // current locale's short date and time, the user's name).
+    struct RunStamps
+    {
+        VKTProjectActionSupport::ActingUser acting;
+        QDateTime date;
+        QString dateText;
+        QString userName;
+    };
+    // The user step for \a project performed through \a context; acting.result says whether it
+    // completed.
+    static RunStamps runStamps(VKTActionContext &context, VKTProject *project);
+
+private:
     // The run's context; a new run gets a new entity creator.
     void beginRun(VKTActionContext &context);
     // Forgets the run's context and creator.
     void endRun();
 
-private:
     QList<Platform::ObjectID> m_entities;
     VKTEntityType m_entityType;
     QString m_suffixRule;

@@ -15,8 +15,6 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 
-#include <QLocale>
-
 using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
@@ -55,14 +53,6 @@ QString VKTSnapshotSmartGroupsAction::className() const
     return u"VKTSnapshotSmartGroupsAction"_s;
 }
 
-VKTActionResultPtr VKTSnapshotSmartGroupsAction::performWithContext(VKTActionContext &context)
-{
-    beginRun(context);
-    VKTActionResultPtr result = snapshot(context);
-    endRun();
-    return result;
-}
-
 VKTActionResultPtr VKTSnapshotSmartGroupsAction::snapshot(VKTActionContext &context)
 {
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
@@ -75,21 +65,18 @@ VKTActionResultPtr VKTSnapshotSmartGroupsAction::snapshot(VKTActionContext &cont
     VKTActionProgressTask task(Support::currentMonitor(), 2,
                                Support::localized("Creating smart group snapshot(s)…"));
 
-    QList<VKTEntityGroup *> smartGroups;
-    for (const Platform::ObjectID &id : entities()) {
-        auto *group = Support::existing<VKTEntityGroup>(id, projectContext);
-        if (group && group->isSmart())
-            smartGroups.append(group);
-    }
+    const QList<VKTEntityGroup *> smartGroups
+        = existingSmartEntities<VKTEntityGroup>(projectContext);
     if (smartGroups.isEmpty())
         return VKTActionResult::unchanged();
 
-    const Support::ActingUser acting = Support::actingUser(context, project);
-    if (acting.result->hasNotCompleted())
-        return acting.result;
-    const QDateTime date = QDateTime::currentDateTimeUtc();
-    const QString dateText = QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
-    const QString userName = acting.user ? acting.user->name() : QString();
+    const RunStamps stamps = runStamps(context, project);
+    if (stamps.acting.result->hasNotCompleted())
+        return stamps.acting.result;
+    const QDateTime &date = stamps.date;
+    const QString &dateText = stamps.dateText;
+    const QString &userName = stamps.userName;
+    VKTUser *user = stamps.acting.user;
     task.advance();
     VKTActionProgressTask inner(task.monitor(), quint64(smartGroups.size()));
 
@@ -121,11 +108,11 @@ VKTActionResultPtr VKTSnapshotSmartGroupsAction::snapshot(VKTActionContext &cont
         const QString text = Support::filledFormat(
             Support::localized(format),
             { dateText, userName, QString::number(members.size()), smartGroup->name() });
-        VKTComment *comment = createCommentWithString(text, project, context, acting.user, &error);
+        VKTComment *comment = createCommentWithString(text, project, context, user, &error);
         if (!comment)
             return VKTActionResult::failureWithError(error);
         group->commentsSet().add(comment);
-        Support::stampCreated(*group, date, acting.user);
+        Support::stampCreated(*group, date, user);
         group->setColor(smartGroup->color());
         ++made;
         inner.advance();

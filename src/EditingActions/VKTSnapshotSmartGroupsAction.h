@@ -25,8 +25,7 @@ public:
     ~VKTSnapshotSmartGroupsAction() override;
 
     QString className() const override;
-    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
 
-private:
-    VKTActionResultPtr snapshot(VKTActionContext &context);
+protected:
+    VKTActionResultPtr snapshot(VKTActionContext &context) override;
 };

@@ -3,6 +3,8 @@
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,9 +69,13 @@ VKTLayer *selectedLayer(VKTLayer *current, const QList<VKTLayer *> &layers)
 QList<VKTQuotation *> keptSelection(const QList<VKTQuotation *> &selected,
                                     const QList<VKTQuotation *> &current)
 {
+    if (selected.isEmpty())
+        return {};
+    // A set keeps this linear on every context change, even with everything selected.
+    const QSet<VKTQuotation *> currentSet(current.begin(), current.end());
     QList<VKTQuotation *> kept;
     for (VKTQuotation *quotation : selected) {
-        if (current.contains(quotation))
+        if (currentSet.contains(quotation))
             kept.append(quotation);
     }
     return kept;

@@ -4,10 +4,14 @@
 #include "Editors/VKTDocumentEditorRules.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -15,6 +19,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
+#include <QSet>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +29,8 @@ namespace {
 
 const QString MarginCollapsedKey = u"MarginCollapsed"_s;
 const QString MarginPositionKey = u"MarginPosition"_s;
+const QString ActiveQuotationsDidChange = u"VKTActiveQuotationsDidChange"_s;
+const QString ActiveTagsDidChange = u"VKTActiveTagsDidChange"_s;
 
 } // namespace
 
@@ -48,6 +55,11 @@ VKTDocumentEditorArea::VKTDocumentEditorArea(VKTDocument *document,
     setPriorityIndex(VKTPriorityWorkArea);
     setCloseable(true);
     setActivatable(true);
+    registerCommands();
+    for (auto signal : { &VKTDocumentEditorArea::selectedQuotationsChanged,
+                         &VKTDocumentEditorArea::selectedQuotationAssociationsChanged,
+                         &VKTDocumentEditorArea::selectedSynchroListEntriesChanged })
+        connect(this, signal, this, &VKTDocumentEditorArea::publishActiveSelection);
 
     // The title follows the document's name; deleting the document closes the editor.
     QPointer<VKTDocumentEditorArea> self(this);
@@ -90,12 +102,47 @@ void VKTDocumentEditorArea::contextDidChange(const QList<Platform::ManagedObject
             return;
         }
     }
+    // Deleted objects stay readable until the context resets; the editor lets go of them now.
+    if (!deleted.isEmpty()) {
+        const QSet<const Platform::ManagedObject *> deletedSet(deleted.begin(), deleted.end());
+        const auto isDeleted = [&deletedSet](const Platform::ManagedObject *object) {
+            return deletedSet.contains(object);
+        };
+        if (m_highlightedQuotation && isDeleted(m_highlightedQuotation))
+            setHighlightedQuotation(nullptr);
+        if (m_currentSynchroList && isDeleted(m_currentSynchroList))
+            setCurrentSynchroList(nullptr);
+        QList<VKTSynchroListEntry *> entries = m_selectedSynchroListEntries;
+        entries.removeIf([&](VKTSynchroListEntry *entry) { return isDeleted(entry); });
+        setSelectedSynchroListEntries(entries);
+        if (m_highlightedSynchroListEntry && isDeleted(m_highlightedSynchroListEntry))
+            setHighlightedSynchroListEntry(nullptr);
+    }
     if (title() != m_document->name())
         setTitle(m_document->name());
     if (viewInstalled()) {
         updateSelectedLayer();
         updateCurrentQuotations();
     }
+    Q_EMIT documentContextDidChange();
+}
+
+void VKTDocumentEditorArea::publishActiveSelection()
+{
+    // Inspectors and lists follow the selection of the editor in a window only.
+    if (!viewInstalled())
+        return;
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+    center.post(ActiveQuotationsDidChange, static_cast<Platform::Object *>(this));
+    center.post(ActiveTagsDidChange, static_cast<Platform::Object *>(this));
+    VKTSelectionList selection;
+    for (VKTQuotation *quotation : m_selectedQuotations)
+        selection.append(VKTSelectedObject(quotation));
+    for (const auto &association : m_selectedQuotationAssociations)
+        selection.append(VKTSelectedObject(association));
+    for (VKTSynchroListEntry *entry : m_selectedSynchroListEntries)
+        selection.append(VKTSelectedObject(entry));
+    VKTSelection::setActiveSelection(this, selection);
 }
 
 // --- View ---
@@ -228,6 +275,79 @@ void VKTDocumentEditorArea::setActiveQuotations(const QList<VKTQuotation *> &quo
         scrollToQuotation(own.first(), true);
 }
 
+QList<VKTQuotation *> VKTDocumentEditorArea::activeQuotations() const
+{
+    if (!m_selectedQuotations.isEmpty())
+        return m_selectedQuotations;
+    if (!m_selectedQuotationAssociations.isEmpty()) {
+        if (auto *quotation
+            = dynamic_cast<VKTQuotation *>(m_selectedQuotationAssociations.first()->source()))
+            return { quotation };
+    }
+    return {};
+}
+
+QList<VKTTag *> VKTDocumentEditorArea::activeTags() const
+{
+    if (!m_selectedQuotationAssociations.isEmpty()) {
+        if (auto *tag = dynamic_cast<VKTTag *>(m_selectedQuotationAssociations.first()->target()))
+            return { tag };
+    }
+    return {};
+}
+
+void VKTDocumentEditorArea::setHighlightedQuotation(VKTQuotation *quotation)
+{
+    if (quotation == m_highlightedQuotation)
+        return;
+    m_highlightedQuotation = quotation;
+    Q_EMIT highlightedQuotationChanged();
+}
+
+void VKTDocumentEditorArea::setSelectedQuotationAssociations(
+    const VKTMarginView::LabelObjects &associations)
+{
+    if (associations == m_selectedQuotationAssociations)
+        return;
+    m_selectedQuotationAssociations = associations;
+    Q_EMIT selectedQuotationAssociationsChanged();
+}
+
+void VKTDocumentEditorArea::setCurrentSynchroList(VKTSynchroList *synchroList)
+{
+    if (synchroList == m_currentSynchroList)
+        return;
+    m_currentSynchroList = synchroList;
+    setSelectedSynchroListEntries({});
+    setHighlightedSynchroListEntry(nullptr);
+    Q_EMIT currentSynchroListChanged();
+}
+
+void VKTDocumentEditorArea::setSynchroListEditable(bool editable)
+{
+    if (editable == m_synchroListEditable)
+        return;
+    m_synchroListEditable = editable;
+    Q_EMIT synchroListEditableChanged();
+}
+
+void VKTDocumentEditorArea::setSelectedSynchroListEntries(
+    const QList<VKTSynchroListEntry *> &entries)
+{
+    if (entries == m_selectedSynchroListEntries)
+        return;
+    m_selectedSynchroListEntries = entries;
+    Q_EMIT selectedSynchroListEntriesChanged();
+}
+
+void VKTDocumentEditorArea::setHighlightedSynchroListEntry(VKTSynchroListEntry *entry)
+{
+    if (entry == m_highlightedSynchroListEntry)
+        return;
+    m_highlightedSynchroListEntry = entry;
+    Q_EMIT highlightedSynchroListEntryChanged();
+}
+
 // --- Shadow locators ---
 
 void VKTDocumentEditorArea::createShadowLocators()
@@ -303,6 +423,12 @@ void VKTDocumentEditorArea::marginViewDidSelectQuotations(VKTMarginView *,
                                                           const QList<VKTQuotation *> &quotations)
 {
     setSelectedQuotations(quotations);
+}
+
+void VKTDocumentEditorArea::marginViewDidSelectQuotationAssociations(
+    VKTMarginView *, const VKTMarginView::LabelObjects &associations)
+{
+    setSelectedQuotationAssociations(associations);
 }
 
 void VKTDocumentEditorArea::didCollapseItem(WZPrioritySplitView *, WZPrioritySplitViewItem *)

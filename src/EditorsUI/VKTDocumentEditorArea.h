@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTArea.h"
 #include "Editors/VKTShadowLocatorMap.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
@@ -8,16 +9,21 @@
 
 #include <QPointer>
 
+#include <functional>
+
+class VKTDirectedLink;
 class VKTDocument;
 class VKTLayer;
 class VKTQuotation;
+class VKTSynchroList;
 class VKTSynchroListEntry;
 class VKTWindowedProjectController;
 class WZPrioritySplitViewItem;
 
 namespace Platform {
 class ManagedObject;
-}
+class UserInterfaceItem;
+} // namespace Platform
 
 /*!
     \brief The common base of the document editors: one document in a project window's tab area,
@@ -42,6 +48,7 @@ class ManagedObject;
 */
 class VKTDocumentEditorArea : public VKTArea,
                               public VKTDocumentEditor,
+                              public VKTActiveEntitiesHolding,
                               public VKTMarginViewDataSource,
                               public VKTMarginViewDelegate,
                               public WZPrioritySplitViewDelegate
@@ -63,7 +70,39 @@ public:
     QList<VKTQuotation *> selectedQuotations() const { return m_selectedQuotations; }
     void setSelectedQuotations(const QList<VKTQuotation *> &quotations) override;
     // The given quotations of this document become the selection; the first is scrolled to.
-    void setActiveQuotations(const QList<VKTQuotation *> &quotations);
+    void setActiveQuotations(const QList<VKTQuotation *> &quotations) override;
+    // The selected quotations, else the quotation of the first selected label.
+    QList<VKTQuotation *> activeQuotations() const override;
+    // The code of the first selected label; the editor never takes the active codes.
+    QList<VKTTag *> activeTags() const override;
+    bool holdsActive(Kind kind) const override
+    {
+        return kind == Kind::Quotations || kind == Kind::Tags;
+    }
+    bool takesActive(Kind kind) const override { return kind == Kind::Quotations; }
+    VKTQuotation *highlightedQuotation() const { return m_highlightedQuotation; }
+    void setHighlightedQuotation(VKTQuotation *quotation);
+    VKTMarginView::LabelObjects selectedQuotationAssociations() const
+    {
+        return m_selectedQuotationAssociations;
+    }
+    void setSelectedQuotationAssociations(const VKTMarginView::LabelObjects &associations);
+
+    // The timestamps of the current synchro list (transcript) shown in this editor.
+    VKTSynchroList *currentSynchroList() const { return m_currentSynchroList; }
+    void setCurrentSynchroList(VKTSynchroList *synchroList);
+    bool isSynchroListEditable() const { return m_synchroListEditable; }
+    void setSynchroListEditable(bool editable);
+    QList<VKTSynchroListEntry *> selectedSynchroListEntries() const
+    {
+        return m_selectedSynchroListEntries;
+    }
+    void setSelectedSynchroListEntries(const QList<VKTSynchroListEntry *> &entries);
+    VKTSynchroListEntry *highlightedSynchroListEntry() const
+    {
+        return m_highlightedSynchroListEntry;
+    }
+    void setHighlightedSynchroListEntry(VKTSynchroListEntry *entry);
 
     void updateSelectedLayer();
     void updateCurrentQuotations();
@@ -72,6 +111,25 @@ public:
     Platform::View *documentView() const { return m_documentView; }
     VKTMarginView *marginView() const { return m_marginView; }
     bool isMarginCollapsed() const;
+
+    // A passage, rectangle or time range selected in the document that is no quotation yet; none
+    // in the base.
+    virtual bool hasTemporarySelection() const { return false; }
+    virtual VKTLocatorPtr temporarySelectionLocator() const { return nullptr; }
+
+    // --- Coding, copy and delete commands (the responder chain's "…:" actions) ---
+
+    void newQuotationFromSelection(QObject *sender);
+    void assignTagsAgain(QObject *sender);
+    void assignTagInVivo(QObject *sender);
+    void copy(QObject *sender);
+    void deleteSelection(QObject *sender);
+    void deselectAll(QObject *sender);
+    void toggleMargin(QObject *sender);
+    void openSelectedEntitiesInBrowser(QObject *sender);
+    void openSelectedLinkInBrowser(QObject *sender);
+    void openSelectedLinkRelationInBrowser(QObject *sender);
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
     // Shadow locators.
     void createShadowLocators();
@@ -95,6 +153,8 @@ public:
     const void *projectController(VKTMarginView *margin) override;
     void marginViewDidSelectQuotations(VKTMarginView *margin,
                                        const QList<VKTQuotation *> &quotations) override;
+    void marginViewDidSelectQuotationAssociations(
+        VKTMarginView *margin, const VKTMarginView::LabelObjects &associations) override;
 
     // Split view delegate: collapsing, expanding and moving the divider mark the state invalid.
     void didCollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) override;
@@ -103,6 +163,14 @@ public:
 Q_SIGNALS:
     void currentQuotationsChanged();
     void selectedQuotationsChanged();
+    void highlightedQuotationChanged();
+    void selectedQuotationAssociationsChanged();
+    void currentSynchroListChanged();
+    void synchroListEditableChanged();
+    void selectedSynchroListEntriesChanged();
+    void highlightedSynchroListEntryChanged();
+    // After every change of the document's context that leaves the editor open.
+    void documentContextDidChange();
 
 protected:
     void loadView() override;
@@ -115,6 +183,18 @@ protected:
     virtual VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame);
 
 private:
+    void registerCommands();
+    // A quotation at \a locator coded with \a names, then selected.
+    void codeSelectedPassage(const VKTLocatorPtr &locator, const QStringList &names, bool inVivo);
+    void codeQuotation(VKTQuotation *quotation, const QStringList &names, bool inVivo);
+    void publishActiveSelection();
+    QList<std::shared_ptr<VKTDirectedLink>> selectedDirectedLinks() const;
+    using LinkBrowser
+        = bool (VKTWindowedProjectController::*)(const QList<Platform::ManagedObject *> &);
+    // The links' objects of the selected labels in the browser of their link type.
+    void openSelectedLinks(
+        const std::function<Platform::ManagedObject *(const VKTDirectedLink &)> &objectOf,
+        LinkBrowser quotationQuotation, LinkBrowser tagTag);
     void setCurrentQuotations(const QList<VKTQuotation *> &quotations);
     void contextDidChange(const QList<Platform::ManagedObject *> &deleted);
 
@@ -123,6 +203,12 @@ private:
     VKTLayer *m_selectedLayer = nullptr;
     QList<VKTQuotation *> m_currentQuotations;
     QList<VKTQuotation *> m_selectedQuotations;
+    VKTQuotation *m_highlightedQuotation = nullptr;
+    VKTMarginView::LabelObjects m_selectedQuotationAssociations;
+    VKTSynchroList *m_currentSynchroList = nullptr;
+    bool m_synchroListEditable = false;
+    QList<VKTSynchroListEntry *> m_selectedSynchroListEntries;
+    VKTSynchroListEntry *m_highlightedSynchroListEntry = nullptr;
     QPointer<WZPrioritySplitView> m_splitView;
     QPointer<Platform::View> m_documentView;
     QPointer<VKTMarginView> m_marginView;

@@ -1,18 +1,31 @@
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 
+#include "Common/VKTInterfaceColor.h"
+#include "Editors/VKTTextEditorRules.h"
 #include "Editors/VKTTextLookupTableLoader.h"
 #include "EditorsUI/EditorsUILogging.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Margin/VKTSynchroListEntryTextOverlay.h"
+#include "Margin/VKTTextOverlay.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/ObjectClass.h"
 #include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTTimeLocator.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTConstants.h"
 #include "TextViewUI/VKTTextView.h"
@@ -80,9 +93,61 @@ VKTTextDocumentEditorArea *VKTTextDocumentEditorArea::make(
 VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
     VKTDocument *document, VKTWindowedProjectController *projectController)
     : VKTDocumentEditorArea(document, projectController)
-{ }
+{
+    QPointer<VKTTextDocumentEditorArea> self(this);
+    m_updateViewInvocation = WZDelayedInvocation::delayedInvocationWithBlock(
+        [self] {
+            if (self)
+                self->updateView();
+        },
+        u"VKTTextDocumentEditorArea.updateView"_s);
+    m_reloadTextInvocation = WZDelayedInvocation::delayedInvocationWithBlock(
+        [self] {
+            if (self)
+                self->reloadText();
+        },
+        u"VKTTextDocumentEditorArea.reloadText"_s);
+    m_reloadLocationsInvocation = WZDelayedInvocation::delayedInvocationWithBlock(
+        [self] {
+            if (!self || !self->marginView())
+                return;
+            self->m_updatingMarginLocations = true;
+            self->marginView()->reloadLocations();
+            self->m_updatingMarginLocations = false;
+        },
+        u"VKTTextDocumentEditorArea.marginView.reloadLocations"_s);
 
-VKTTextDocumentEditorArea::~VKTTextDocumentEditorArea() = default;
+    // Every change of what the overlays show asks for one update.
+    const auto scheduleUpdate = [self] {
+        if (self)
+            self->m_updateViewInvocation->schedule();
+    };
+    for (auto signal : { &VKTDocumentEditorArea::currentQuotationsChanged,
+                         &VKTDocumentEditorArea::selectedQuotationsChanged,
+                         &VKTDocumentEditorArea::highlightedQuotationChanged,
+                         &VKTDocumentEditorArea::selectedQuotationAssociationsChanged,
+                         &VKTDocumentEditorArea::currentSynchroListChanged,
+                         &VKTDocumentEditorArea::synchroListEditableChanged,
+                         &VKTDocumentEditorArea::selectedSynchroListEntriesChanged,
+                         &VKTDocumentEditorArea::highlightedSynchroListEntryChanged,
+                         &VKTDocumentEditorArea::documentContextDidChange })
+        connect(this, signal, this, scheduleUpdate);
+    // A label chosen in the margin ends the passage selected in the text.
+    connect(this, &VKTDocumentEditorArea::selectedQuotationAssociationsChanged, this, [self] {
+        if (self && self->m_textView && self->hasTemporarySelection()
+            && !self->selectedQuotationAssociations().isEmpty())
+            self->m_textView->setSelectedRange(VKTNaturalRangeMakeNone());
+    });
+}
+
+VKTTextDocumentEditorArea::~VKTTextDocumentEditorArea()
+{
+    if (m_activeObservation)
+        m_activeObservation->cancel();
+    m_updateViewInvocation->cancel();
+    m_reloadTextInvocation->cancel();
+    m_reloadLocationsInvocation->cancel();
+}
 
 std::shared_ptr<VKTHTMLLookupTable> VKTTextDocumentEditorArea::lookupTable() const
 {
@@ -95,6 +160,7 @@ void VKTTextDocumentEditorArea::setShowOnlySelectedQuotations(bool value)
         return;
     m_showOnlySelectedQuotations = value;
     markRestorableStateInvalid();
+    m_updateViewInvocation->schedule();
 }
 
 Platform::View *
@@ -114,8 +180,49 @@ void VKTTextDocumentEditorArea::loadView()
 void VKTTextDocumentEditorArea::viewDidInstall()
 {
     VKTDocumentEditorArea::viewDidInstall();
-    if (m_loadedText)
+    if (m_loadedText) {
         switchToEditModeIfNew();
+        m_updateViewInvocation->schedule();
+        updateMarginViewFrame();
+    }
+    QPointer<VKTTextDocumentEditorArea> self(this);
+    m_activeObservation = WZBlockObservation::observationWithObject(
+        this, u"active"_s, WZKeyValueObservingOptionEqualCheck,
+        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+            if (self)
+                self->ensureFirstResponder();
+        });
+    ensureFirstResponder();
+}
+
+void VKTTextDocumentEditorArea::viewWillUninstall()
+{
+    VKTDocumentEditorArea::viewWillUninstall();
+    if (m_activeObservation) {
+        m_activeObservation->cancel();
+        m_activeObservation.reset();
+    }
+    // A pending reload of the text stays.
+    m_updateViewInvocation->cancel();
+    m_reloadLocationsInvocation->cancel();
+}
+
+void VKTTextDocumentEditorArea::ensureFirstResponder()
+{
+    if (!isActive() || !m_textView)
+        return;
+    auto *window = qobject_cast<Platform::Window *>(m_textView->window());
+    if (!window)
+        return;
+    for (Platform::Responder *responder = window->firstResponder(); responder;
+         responder = responder->nextResponder()) {
+        if (auto *area = dynamic_cast<VKTArea *>(responder)) {
+            if (area == this)
+                return;
+            break;
+        }
+    }
+    window->makeFirstResponder(m_textView);
 }
 
 void VKTTextDocumentEditorArea::reloadText()
@@ -168,6 +275,8 @@ void VKTTextDocumentEditorArea::reloadText()
             self->m_initialTextLookupTable.reset();
             self->m_loadingText = false;
             self->m_loadedText = true;
+            self->m_updateViewInvocation->schedule();
+            self->updateMarginViewFrame();
             self->performDeferredBlocksAfterLoading();
             Q_EMIT self->textDidLoad();
         },
@@ -196,6 +305,7 @@ void VKTTextDocumentEditorArea::switchToEditModeIfNew()
 
 void VKTTextDocumentEditorArea::performAfterLoading(std::function<void()> block)
 {
+    TAVREL_PARAMETER_ASSERT(block);
     if (!m_loadingText) {
         block();
         return;
@@ -205,6 +315,14 @@ void VKTTextDocumentEditorArea::performAfterLoading(std::function<void()> block)
 
 void VKTTextDocumentEditorArea::performDeferredBlocksAfterLoading()
 {
+    if (m_blocksAfterLoading.isEmpty())
+        return;
+    // The queued work sees the reloaded text, margin and overlays.
+    for (const auto &invocation :
+         { m_reloadTextInvocation, m_reloadLocationsInvocation, m_updateViewInvocation }) {
+        if (invocation->isPending())
+            invocation->invoke();
+    }
     // Blocks queued by the blocks run after these, at the next load.
     const QList<std::function<void()>> blocks = std::exchange(m_blocksAfterLoading, {});
     for (const auto &block : blocks)
@@ -224,4 +342,410 @@ void VKTTextDocumentEditorArea::restoreStateWithData(const QVariantMap &data)
     const QVariant value = data.value(ShowOnlySelectedQuotationsKey);
     if (value.typeId() == QMetaType::Bool)
         setShowOnlySelectedQuotations(value.toBool());
+}
+
+// --- View update and overlays ---
+
+namespace {
+
+QVariant representing(Platform::ManagedObject *object)
+{
+    return QVariant::fromValue(object);
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+template<typename Setter>
+void setWhenDifferent(const QColor &current, const QColor &wanted, Setter set)
+{
+    if (current != wanted)
+        set(wanted);
+}
+
+void setColors(VKTOverlay &overlay, const QColor &fill, const QColor &highlightFill,
+               const QColor &border, const QColor &highlightBorder)
+{
+    setWhenDifferent(overlay.fillColor(), fill, [&](const QColor &c) { overlay.setFillColor(c); });
+    setWhenDifferent(overlay.highlightFillColor(), highlightFill,
+                     [&](const QColor &c) { overlay.setHighlightFillColor(c); });
+    setWhenDifferent(overlay.borderColor(), border,
+                     [&](const QColor &c) { overlay.setBorderColor(c); });
+    setWhenDifferent(overlay.highlightBorderColor(), highlightBorder,
+                     [&](const QColor &c) { overlay.setHighlightBorderColor(c); });
+}
+
+QVariant boxed(VKTNaturalRange range)
+{
+    return QVariant::fromValue(range);
+}
+
+} // namespace
+
+void VKTTextDocumentEditorArea::updateView()
+{
+    if (m_updatingModel)
+        return;
+    m_updatingView = true;
+    const auto done = qScopeGuard([this] { m_updatingView = false; });
+
+    const QList<VKTQuotation *> shown
+        = VKTTextEditorRules::shownQuotations(currentQuotations(), selectedQuotations(),
+                                              highlightedQuotation(), m_showOnlySelectedQuotations);
+    VKTOverlayList overlays;
+    QHash<const Platform::ManagedObject *, std::shared_ptr<VKTTextOverlay>> textOverlays;
+    QHash<const Platform::ManagedObject *, std::shared_ptr<VKTSynchroListEntryTextOverlay>>
+        entryOverlays;
+    textOverlays.reserve(currentQuotations().size());
+
+    // Quotations.
+    const QColor defaultBase
+        = VKTInterfaceColor::calibratedRed_0_737_green_0_835_blue_0_933_alpha_1_0();
+    const QColor defaultBorder
+        = VKTInterfaceColor::calibratedRed_0_384_green_0_471_blue_0_580_alpha_1_0();
+    for (VKTQuotation *quotation : shown) {
+        const VKTLocatorPtr locator = locatorForQuotation(quotation);
+        const std::optional<VKTNaturalRange> range = naturalRangeForLocator(locator.get());
+        if (!range)
+            continue;
+        std::shared_ptr<VKTTextOverlay> overlay = m_textOverlays.value(quotation);
+        if (!overlay) {
+            overlay = std::make_shared<VKTTextOverlay>();
+            overlay->setRepresentedObject(representing(quotation));
+        }
+        if (overlay->naturalRange() != *range)
+            overlay->setRange(boxed(*range));
+        VKTColor *color = quotation->color();
+        const QColor base = color ? color->backgroundNSColor() : defaultBase;
+        const QColor border = color ? color->foregroundNSColor() : defaultBorder;
+        setColors(*overlay, withAlpha(base, 0.3), withAlpha(base, 0.6), border, border);
+        overlays.append(overlay);
+        textOverlays.insert(quotation, overlay);
+    }
+
+    // Find matches: the first ones and the current one, overlays reused by position.
+    if (!m_findLocators.isEmpty()) {
+        const QColor fill
+            = VKTInterfaceColor::calibratedRed_0_980_green_0_966_blue_0_784_alpha_1_0();
+        const QColor current
+            = VKTInterfaceColor::calibratedRed_0_863_green_0_830_blue_0_453_alpha_1_0();
+        VKTOverlayList findOverlays;
+        for (qsizetype index :
+             VKTTextEditorRules::shownFindIndices(m_findLocators.size(), m_findIndex)) {
+            const std::optional<VKTNaturalRange> range
+                = naturalRangeForLocator(m_findLocators.at(index).get());
+            if (!range)
+                continue;
+            const qsizetype k = findOverlays.size();
+            std::shared_ptr<VKTOverlay> overlay = k < m_findOverlays.size()
+                ? m_findOverlays.at(k)
+                : std::make_shared<VKTTextOverlay>();
+            auto *textOverlay = static_cast<VKTTextOverlay *>(overlay.get());
+            if (textOverlay->naturalRange() != *range)
+                textOverlay->setRange(boxed(*range));
+            const QColor wanted = index == m_findIndex ? current : fill;
+            if (overlay->fillColor() != wanted)
+                overlay->setFillColor(wanted);
+            overlay->setCanBecomeSelected(false);
+            overlay->setCanBecomeHighlighted(false);
+            overlay->setCanBeChanged(false);
+            findOverlays.append(overlay);
+        }
+        m_findOverlays = findOverlays;
+        overlays.append(findOverlays);
+    } else {
+        m_findOverlays.clear();
+    }
+
+    // Timestamps of the current synchro list, while it is edited.
+    VKTSynchroList *synchroList = currentSynchroList();
+    const qsizetype documentIndex
+        = synchroList ? synchroList->documents().indexOf(document()) : qsizetype(-1);
+    if (synchroList && isSynchroListEditable() && documentIndex >= 0) {
+        for (VKTSynchroListEntry *entry : synchroList->entries()) {
+            const VKTLocatorPtr locator = locatorForSynchroListEntry(entry);
+            const std::optional<VKTNaturalRange> range = naturalRangeForLocator(locator.get());
+            if (!range)
+                continue;
+            const VKTLocatorPtr other = documentIndex == 0 ? entry->locator2Object()
+                : documentIndex == 1                       ? entry->locator1Object()
+                                                           : VKTLocatorPtr();
+            std::shared_ptr<VKTSynchroListEntryTextOverlay> overlay
+                = m_synchroListEntryTextOverlays.value(entry);
+            if (!overlay) {
+                overlay = std::make_shared<VKTSynchroListEntryTextOverlay>();
+                overlay->setRepresentedObject(representing(entry));
+            }
+            if (overlay->range() != boxed(*range))
+                overlay->setRange(boxed(*range));
+            const auto *timeLocator = dynamic_cast<const VKTTimeLocator *>(other.get());
+            const Platform::MediaTime time
+                = timeLocator ? timeLocator->timeRange().start() : Platform::MediaTime::zero();
+            if (Platform::MediaTime::compare(time, overlay->time()) != 0)
+                overlay->setTime(time);
+            setColors(*overlay, VKTInterfaceColor::synchroListEntryOverlayFill(),
+                      VKTInterfaceColor::synchroListEntryOverlayHighlightedFill(),
+                      VKTInterfaceColor::synchroListEntryOverlayBorder(),
+                      VKTInterfaceColor::synchroListEntryOverlayHighlightedBorder());
+            overlays.append(overlay);
+            entryOverlays.insert(entry, overlay);
+        }
+    }
+
+    if (m_textView && overlays != m_textView->overlays()) {
+        m_textView->setOverlays(overlays);
+        m_textOverlays = textOverlays;
+        m_synchroListEntryTextOverlays = entryOverlays;
+    } else if (!m_textView) {
+        m_textOverlays = textOverlays;
+        m_synchroListEntryTextOverlays = entryOverlays;
+    }
+    updateViewSelection();
+}
+
+void VKTTextDocumentEditorArea::updateViewSelection()
+{
+    if (m_textView && !m_updatingTextViewSelection) {
+        VKTOverlayList selected = overlaysForQuotations(selectedQuotations());
+        selected.append(overlaysForSynchroListEntries(selectedSynchroListEntries()));
+        if (selected != m_textView->selectedOverlays())
+            m_textView->setSelectedOverlays(selected);
+    }
+    VKTMarginView *margin = marginView();
+    if (margin && !m_updatingMarginViewSelection) {
+        if (margin->selectedQuotations() != selectedQuotations())
+            margin->setSelectedQuotations(selectedQuotations());
+        if (margin->selectedQuotationAssociations() != selectedQuotationAssociations())
+            margin->setSelectedQuotationAssociations(selectedQuotationAssociations());
+    }
+    if (m_textView) {
+        VKTOverlayList highlighted;
+        if (highlightedSynchroListEntry())
+            highlighted = overlaysForSynchroListEntries({ highlightedSynchroListEntry() });
+        else if (highlightedQuotation())
+            highlighted = overlaysForQuotations({ highlightedQuotation() });
+        if (highlighted != m_textView->highlightedOverlays())
+            m_textView->setHighlightedOverlays(highlighted);
+    }
+    if (margin && margin->highlightedQuotation() != highlightedQuotation())
+        margin->setHighlightedQuotation(highlightedQuotation());
+}
+
+void VKTTextDocumentEditorArea::updateMarginViewFrame()
+{
+    if (m_updatingMarginScrollLocation)
+        return;
+    m_updatingMarginScrollLocation = true;
+    const auto done = qScopeGuard([this] { m_updatingMarginScrollLocation = false; });
+    VKTMarginView *margin = marginView();
+    if (!margin)
+        return;
+    const Platform::Rect frame = m_textView ? m_textView->documentFrame() : Platform::Rect();
+    const Platform::Rect viewPort = m_textView ? m_textView->viewPortBounds() : Platform::Rect();
+    const Platform::Rect bounds = m_textView ? m_textView->documentBounds() : Platform::Rect();
+    margin->setScrollRange(
+        VKTLocationRangeMake(frame.origin.y, frame.origin.y + frame.size.height));
+    margin->setScrollLocation(viewPort.origin.y);
+    margin->setLocationRange(
+        VKTLocationRangeMake(bounds.origin.y, bounds.origin.y + bounds.size.height));
+}
+
+std::optional<VKTNaturalRange>
+VKTTextDocumentEditorArea::naturalRangeForLocator(const VKTLocator *locator) const
+{
+    const auto *textLocator = dynamic_cast<const VKTTextLocator *>(locator);
+    if (!textLocator)
+        return std::nullopt;
+    VKTNaturalRange range = textLocator->naturalRange();
+    if (VKTNaturalRangeEqualsNone(range)) {
+        const std::shared_ptr<VKTHTMLLookupTable> table = lookupTable();
+        if (table && !VKTHTMLRangeEqualsNone(textLocator->HTMLRange()))
+            range = table->naturalRangeForHTMLRange(textLocator->HTMLRange());
+    }
+    if (VKTNaturalRangeEqualsNone(range))
+        return std::nullopt;
+    return range;
+}
+
+Platform::Rect VKTTextDocumentEditorArea::boundsForLocator(const VKTLocator *locator) const
+{
+    const auto *textLocator = dynamic_cast<const VKTTextLocator *>(locator);
+    if (!m_loadedText || !textLocator || !m_textView)
+        return {};
+    return m_textView->boundsForHTMLRange(textLocator->HTMLRange());
+}
+
+std::shared_ptr<VKTTextLocator>
+VKTTextDocumentEditorArea::locatorForOverlay(const VKTOverlay *overlay) const
+{
+    VKTNaturalRange range;
+    if (const auto *text = dynamic_cast<const VKTTextOverlay *>(overlay)) {
+        range = text->naturalRange();
+    } else if (const auto *entry = dynamic_cast<const VKTSynchroListEntryTextOverlay *>(overlay)) {
+        range = entry->range().value<VKTNaturalRange>();
+    } else {
+        TAVREL_SOFT_ASSERT_MSG(false,
+                               u"Unexpected type of overlay: %1"_s.arg(
+                                   overlay ? overlay->objectClass().name() : u"(null)"_s),
+                               return nullptr);
+    }
+    const std::shared_ptr<VKTHTMLLookupTable> table = lookupTable();
+    return std::make_shared<VKTTextLocator>(
+        table ? table->HTMLRangeForNaturalRange(range) : VKTHTMLRangeMakeNone(), range);
+}
+
+std::optional<QList<std::shared_ptr<VKTTextLocator>>>
+VKTTextDocumentEditorArea::locatorsForText(const QString &text, bool ignoreCase) const
+{
+    const std::shared_ptr<VKTHTMLLookupTable> table = lookupTable();
+    const std::optional<QList<Platform::Range>> ranges
+        = VKTTextEditorRules::findRanges(table ? table->string() : QString(), text, ignoreCase);
+    if (!ranges)
+        return std::nullopt;
+    QList<std::shared_ptr<VKTTextLocator>> locators;
+    locators.reserve(ranges->size());
+    for (const Platform::Range &range : *ranges) {
+        locators.append(std::make_shared<VKTTextLocator>(
+            table->HTMLRangeForCodeUnitRange(range), table->naturalRangeForCodeUnitRange(range)));
+    }
+    return locators;
+}
+
+std::shared_ptr<VKTTextLocator> VKTTextDocumentEditorArea::locatorAtStartOfDocument() const
+{
+    const std::shared_ptr<VKTHTMLLookupTable> table = lookupTable();
+    const VKTNaturalRange range
+        = VKTTextEditorRules::naturalRangeAtStartOfDocument(table ? table->naturalLength() : 0);
+    return std::make_shared<VKTTextLocator>(
+        table ? table->HTMLRangeForNaturalRange(range) : VKTHTMLRangeMakeNone(), range);
+}
+
+std::shared_ptr<VKTTextLocator> VKTTextDocumentEditorArea::locatorAtEndOfDocument() const
+{
+    const std::shared_ptr<VKTHTMLLookupTable> table = lookupTable();
+    if (!table)
+        return std::make_shared<VKTTextLocator>(VKTHTMLRangeMakeNone(), VKTNaturalRangeMakeNone());
+    const VKTNaturalRange range = table->naturalRangeForInsertionPointAtEndOfDocument();
+    return std::make_shared<VKTTextLocator>(table->HTMLRangeForNaturalRange(range), range);
+}
+
+std::shared_ptr<VKTTextOverlay>
+VKTTextDocumentEditorArea::textOverlayForQuotation(VKTQuotation *quotation) const
+{
+    return m_textOverlays.value(quotation);
+}
+
+std::shared_ptr<VKTSynchroListEntryTextOverlay>
+VKTTextDocumentEditorArea::overlayForSynchroListEntry(VKTSynchroListEntry *entry) const
+{
+    return m_synchroListEntryTextOverlays.value(entry);
+}
+
+VKTOverlayList
+VKTTextDocumentEditorArea::overlaysForQuotations(const QList<VKTQuotation *> &quotations) const
+{
+    VKTOverlayList overlays;
+    for (VKTQuotation *quotation : quotations) {
+        if (auto overlay = textOverlayForQuotation(quotation))
+            overlays.append(overlay);
+    }
+    return overlays;
+}
+
+VKTOverlayList VKTTextDocumentEditorArea::overlaysForSynchroListEntries(
+    const QList<VKTSynchroListEntry *> &entries) const
+{
+    VKTOverlayList overlays;
+    for (VKTSynchroListEntry *entry : entries) {
+        if (auto overlay = overlayForSynchroListEntry(entry))
+            overlays.append(overlay);
+    }
+    return overlays;
+}
+
+VKTQuotation *VKTTextDocumentEditorArea::quotationForOverlay(const VKTOverlay *overlay)
+{
+    return overlay ? dynamic_cast<VKTQuotation *>(
+               overlay->representedObject().value<Platform::ManagedObject *>())
+                   : nullptr;
+}
+
+VKTSynchroListEntry *
+VKTTextDocumentEditorArea::synchroListEntryForOverlay(const VKTOverlay *overlay)
+{
+    return overlay ? dynamic_cast<VKTSynchroListEntry *>(
+               overlay->representedObject().value<Platform::ManagedObject *>())
+                   : nullptr;
+}
+
+QList<VKTQuotation *>
+VKTTextDocumentEditorArea::quotationsForOverlays(const VKTOverlayList &overlays)
+{
+    QList<VKTQuotation *> quotations;
+    for (const VKTOverlayPtr &overlay : overlays) {
+        if (VKTQuotation *quotation = quotationForOverlay(overlay.get()))
+            quotations.append(quotation);
+    }
+    return quotations;
+}
+
+QList<VKTSynchroListEntry *>
+VKTTextDocumentEditorArea::synchroListEntriesForOverlays(const VKTOverlayList &overlays)
+{
+    QList<VKTSynchroListEntry *> entries;
+    for (const VKTOverlayPtr &overlay : overlays) {
+        if (VKTSynchroListEntry *entry = synchroListEntryForOverlay(overlay.get()))
+            entries.append(entry);
+    }
+    return entries;
+}
+
+bool VKTTextDocumentEditorArea::hasTemporarySelection() const
+{
+    if (!m_textView)
+        return false;
+    const VKTNaturalRange range = m_textView->selectedRange();
+    return range.location != quint64(Platform::NotFound) && range.length > 0;
+}
+
+VKTLocatorPtr VKTTextDocumentEditorArea::temporarySelectionLocator() const
+{
+    const std::shared_ptr<VKTHTMLLookupTable> table = lookupTable();
+    if (!hasTemporarySelection() || !table)
+        return nullptr;
+    const VKTNaturalRange range = m_textView->selectedRange();
+    return std::make_shared<VKTTextLocator>(table->HTMLRangeForNaturalRange(range), range);
+}
+
+// --- Find ---
+
+void VKTTextDocumentEditorArea::setFindSearchString(const QString &string)
+{
+    if (string == m_findSearchString)
+        return;
+    m_findSearchString = string;
+    m_findIndex = 0;
+}
+
+void VKTTextDocumentEditorArea::updateFindLocators()
+{
+    if (m_findPanelVisible && !m_shouldRemoveFindLocatorsOnNextUpdate) {
+        const auto locators = locatorsForText(m_findSearchString, m_findIgnoreCase);
+        m_findLocators = locators.value_or(QList<std::shared_ptr<VKTTextLocator>>());
+        m_findIndex = VKTTextEditorRules::findIndexAfterSearch(m_findIndex, m_findLocators.size());
+        m_updateViewInvocation->invoke();
+        m_findStatusText = VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
+                                                              m_findSearchString.isEmpty());
+        if (!m_findLocators.isEmpty() && m_textView)
+            m_textView->scrollHTMLRangeIntoCenter(m_findLocators.at(m_findIndex)->HTMLRange(),
+                                                  true);
+        return;
+    }
+    m_findLocators.clear();
+    m_findStatusText.clear();
+    m_updateViewInvocation->schedule();
+    m_shouldRemoveFindLocatorsOnNextUpdate = false;
 }

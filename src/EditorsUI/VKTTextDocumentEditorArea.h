@@ -1,13 +1,20 @@
 #pragma once
 
 #include "EditorsUI/VKTDocumentEditorArea.h"
+#include "Margin/VKTOverlay.h"
+#include "Positions/VKTTextLocator.h"
 #include "TextViewUI/VKTTextView.h"
 
+#include <QHash>
 #include <QUrl>
 
 #include <functional>
 
 class VKTHTMLLookupTable;
+class VKTSynchroListEntryTextOverlay;
+class VKTTextOverlay;
+class WZCancellable;
+class WZDelayedInvocation;
 
 namespace Platform {
 class Error;
@@ -27,6 +34,13 @@ class Error;
     command opens in edit mode once, after its first load in an installed editor.
 
     Restorable state adds "ShowOnlySelectedQuotations" (YES after creation).
+
+    The view: updateView() builds one text overlay per shown quotation (reused by object ID, so
+    the text view's selection of overlays survives), then the find matches' overlays (at most 100
+    plus the current one, reused by position), then the current synchro list's timestamps while
+    it is editable, and hands them to the text view only when the list differs. Changes of the
+    selection, the quotations and the synchro list schedule it ("….updateView"); the work queued
+    with performAfterLoading() runs after the pending text reload, margin reload and view update.
 
     \note Main thread.
 */
@@ -54,6 +68,71 @@ public:
     void performAfterLoading(std::function<void()> block);
 
     void reloadText();
+    // Makes the text view the window's first responder unless the focus is already inside this
+    // editor; only while the editor is the active area.
+    void ensureFirstResponder();
+
+    // --- View update and overlays ---
+
+    void updateView();
+    void updateViewSelection();
+    void updateMarginViewFrame();
+    WZDelayedInvocation *updateViewInvocation() const { return m_updateViewInvocation.get(); }
+    WZDelayedInvocation *reloadTextInvocation() const { return m_reloadTextInvocation.get(); }
+    WZDelayedInvocation *reloadLocationsInvocation() const
+    {
+        return m_reloadLocationsInvocation.get();
+    }
+    bool isUpdatingView() const { return m_updatingView; }
+    bool isUpdatingModel() const { return m_updatingModel; }
+
+    // Nothing for a locator that is not a text locator or has no range in the text.
+    std::optional<VKTNaturalRange> naturalRangeForLocator(const VKTLocator *locator) const;
+    // The zero rectangle before the first load and for no locator.
+    Platform::Rect boundsForLocator(const VKTLocator *locator) const;
+    // Null (after a soft assertion) for an overlay that is not a text or timestamp overlay.
+    std::shared_ptr<VKTTextLocator> locatorForOverlay(const VKTOverlay *overlay) const;
+    // The matches of \a text in the document's text; nothing for an empty string.
+    std::optional<QList<std::shared_ptr<VKTTextLocator>>> locatorsForText(const QString &text,
+                                                                          bool ignoreCase) const;
+    std::shared_ptr<VKTTextLocator> locatorAtStartOfDocument() const;
+    std::shared_ptr<VKTTextLocator> locatorAtEndOfDocument() const;
+
+    std::shared_ptr<VKTTextOverlay> textOverlayForQuotation(VKTQuotation *quotation) const;
+    std::shared_ptr<VKTSynchroListEntryTextOverlay>
+    overlayForSynchroListEntry(VKTSynchroListEntry *entry) const;
+    VKTOverlayList overlaysForQuotations(const QList<VKTQuotation *> &quotations) const;
+    VKTOverlayList overlaysForSynchroListEntries(const QList<VKTSynchroListEntry *> &entries) const;
+    static VKTQuotation *quotationForOverlay(const VKTOverlay *overlay);
+    static VKTSynchroListEntry *synchroListEntryForOverlay(const VKTOverlay *overlay);
+    static QList<VKTQuotation *> quotationsForOverlays(const VKTOverlayList &overlays);
+    static QList<VKTSynchroListEntry *>
+    synchroListEntriesForOverlays(const VKTOverlayList &overlays);
+
+    // A passage selected in the text that is not a quotation yet.
+    bool hasTemporarySelection() const override;
+    VKTLocatorPtr temporarySelectionLocator() const override;
+
+    // --- Find ---
+
+    bool isFindPanelVisible() const { return m_findPanelVisible; }
+    void setFindPanelVisible(bool visible) { m_findPanelVisible = visible; }
+    QString findSearchString() const { return m_findSearchString; }
+    // A new search string starts at the first match.
+    void setFindSearchString(const QString &string);
+    bool findIgnoresCase() const { return m_findIgnoreCase; }
+    void setFindIgnoresCase(bool ignoreCase) { m_findIgnoreCase = ignoreCase; }
+    qsizetype findIndex() const { return m_findIndex; }
+    void setFindIndex(qsizetype index) { m_findIndex = index; }
+    void setShouldRemoveFindLocatorsOnNextUpdate(bool remove)
+    {
+        m_shouldRemoveFindLocatorsOnNextUpdate = remove;
+    }
+    // The find bar's status: "%li/%li", "0" or "".
+    QString findStatusText() const { return m_findStatusText; }
+    QList<std::shared_ptr<VKTTextLocator>> findLocators() const { return m_findLocators; }
+    VKTOverlayList findOverlays() const { return m_findOverlays; }
+    void updateFindLocators();
 
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
@@ -64,6 +143,7 @@ Q_SIGNALS:
 protected:
     void loadView() override;
     void viewDidInstall() override;
+    void viewWillUninstall() override;
     Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame) override;
 
 private:
@@ -80,4 +160,26 @@ private:
     bool m_loadedText = false;
     bool m_loadingText = false;
     QList<std::function<void()>> m_blocksAfterLoading;
+
+    std::shared_ptr<WZCancellable> m_activeObservation;
+    std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
+    std::shared_ptr<WZDelayedInvocation> m_reloadTextInvocation;
+    std::shared_ptr<WZDelayedInvocation> m_reloadLocationsInvocation;
+    QHash<const Platform::ManagedObject *, std::shared_ptr<VKTTextOverlay>> m_textOverlays;
+    QHash<const Platform::ManagedObject *, std::shared_ptr<VKTSynchroListEntryTextOverlay>>
+        m_synchroListEntryTextOverlays;
+    QList<std::shared_ptr<VKTTextLocator>> m_findLocators;
+    VKTOverlayList m_findOverlays;
+    QString m_findSearchString;
+    QString m_findStatusText;
+    qsizetype m_findIndex = 0;
+    bool m_findPanelVisible = false;
+    bool m_findIgnoreCase = true;
+    bool m_shouldRemoveFindLocatorsOnNextUpdate = false;
+    bool m_updatingView = false;
+    bool m_updatingModel = false;
+    bool m_updatingMarginScrollLocation = false;
+    bool m_updatingMarginLocations = false;
+    bool m_updatingTextViewSelection = false;
+    bool m_updatingMarginViewSelection = false;
 };

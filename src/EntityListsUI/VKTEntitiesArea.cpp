@@ -1,23 +1,28 @@
 #include "EntityListsUI/VKTEntitiesArea.h"
 
 #include "Areas/NSView+VKTIdentifier.h"
+#include "Common/NSString+VKTLocalization.h"
 #include "EntityLists/VKTEntitiesAreaState.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFetchPredicate.h"
 #include "EntityLists/VKTEntitiesResultsRow.h"
 #include "EntityListsUI/EntityListsUILogging.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
+#include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
 #include "Externals/WZFoundation/Observations/WZBlocks.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Tables/VKTTableRowView.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
+#include "InterfaceUI/VKTWindowController.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
@@ -335,9 +340,25 @@ VKTEntitiesArea::columnControllerForColumnIdentifier(const QString &identifier)
     }
     if (!VKTEntitiesColumnController::appliesToEntityType(identifier, m_resultType.entityType))
         return nullptr;
-    m_madeControllers.push_back(
-        std::make_unique<VKTEntitiesTextColumnController>(this, identifier));
+    m_madeControllers.push_back(makeColumnController(identifier));
     return m_madeControllers.back().get();
+}
+
+std::unique_ptr<VKTEntitiesColumnController>
+VKTEntitiesArea::makeColumnController(const QString &identifier)
+{
+    if (VKTEntitiesCommonColumns::isCommonColumn(identifier))
+        return VKTEntitiesCommonColumns::make(this, identifier);
+    return std::make_unique<VKTEntitiesTextColumnController>(this, identifier);
+}
+
+void VKTEntitiesArea::setEditable(bool editable)
+{
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
+    for (const auto &[identifier, controller] : m_columnControllers)
+        controller->editabilityDidChange(editable);
 }
 
 QStringList VKTEntitiesArea::columnIdentifiers() const
@@ -358,7 +379,9 @@ void VKTEntitiesArea::buildColumns()
     for (const QString &identifier : VKTEntitiesColumns::columnIdentifiersForViewMode(m_viewMode)) {
         if (!VKTEntitiesColumnController::appliesToEntityType(identifier, m_resultType.entityType))
             continue;
-        auto controller = std::make_unique<VKTEntitiesTextColumnController>(this, identifier);
+        std::unique_ptr<VKTEntitiesColumnController> controller = makeColumnController(identifier);
+        if (!controller)
+            continue;
         m_tableView->addTableColumn(controller->takeTableColumn());
         m_columnControllers[identifier] = std::move(controller);
     }
@@ -1350,6 +1373,59 @@ void VKTEntitiesArea::applySelectionFromTable()
     m_selectedEntities = selected;
     if (m_delegate)
         m_delegate->didChangeSelectedEntities(this, m_selectedEntities);
+}
+
+void VKTEntitiesArea::willDisplayCell(Platform::TableView *, Platform::TextFieldCell *cell,
+                                      Platform::TableColumn *column, qint64 row)
+{
+    VKTEntity *entity = entityAtRow(row);
+    if (!entity)
+        return;
+    if (VKTEntitiesColumnController *controller
+        = columnControllerForColumnIdentifier(column->identifier()))
+        controller->willDisplayCell(cell, entity, row);
+}
+
+bool VKTEntitiesArea::acceptObjectValueForTableColumn(Platform::TableView *tableView,
+                                                      const QVariant &value,
+                                                      Platform::TableColumn *column, qint64 row)
+{
+    VKTEntity *entity = entityAtRow(row);
+    VKTEntitiesColumnController *controller
+        = entity ? columnControllerForColumnIdentifier(column->identifier()) : nullptr;
+    if (!controller)
+        return true;
+    Platform::Error error;
+    if (controller->acceptObjectValue(value, entity, row, &error))
+        return true;
+    if (!error.isNull())
+        VKTWindowController::presentErrorFromResponder(
+            this, refusedValueError(error, tableView),
+            qobject_cast<Platform::Window *>(tableView->window()), {});
+    return false;
+}
+
+Platform::Error VKTEntitiesArea::refusedValueError(const Platform::Error &error,
+                                                   Platform::TableView *tableView)
+{
+    // "OK" leaves the typed text in the editor for correction; "Discard Change" closes the
+    // editor, and the cell shows the stored value again.
+    const QStringList options {
+        VKTLocalization::VKTLocalizedString("VKTTextFieldBinding.ok", u"OK"_s),
+        VKTLocalization::VKTLocalizedString("VKTTextFieldBinding.discardChange",
+                                            u"Discard Change"_s),
+    };
+    const QPointer<Platform::TableView> table(tableView);
+    return WZRecovery::errorWithDomain(error.domain(), error.code(), error.userInfo(), QString(),
+                                       options,
+                                       [table](const Platform::Error &, quint64 optionIndex) {
+                                           if (optionIndex != 1)
+                                               return false;
+                                           if (table)
+                                               table->abortEditing();
+                                           return true;
+                                       })
+        .withUnderlyingError(error);
 }
 
 QString VKTEntitiesArea::typeSelectStringForTableColumn(Platform::TableView *,

@@ -117,7 +117,8 @@ public:
     QList<VKTEntity *> highlightedEntities() const { return m_highlightedEntities; }
     void setHighlightedEntities(const QList<VKTEntity *> &entities);
     bool isEditable() const { return m_editable; }
-    void setEditable(bool editable) { m_editable = editable; }
+    // The columns hear it (the Name column edits only in an editable list).
+    void setEditable(bool editable);
     QString sortByColumn() const { return m_sortByColumn; }
     void setSortByColumn(const QString &identifier);
     bool sortAscending() const { return m_sortAscending; }
@@ -214,6 +215,12 @@ public:
     std::optional<Platform::IndexSet> groupRowIndexes(Platform::TableView *tableView) override;
     Platform::TableRowView *rowViewForRow(Platform::TableView *tableView, qint64 row) override;
     void selectionDidChange(Platform::TableView *tableView) override;
+    void willDisplayCell(Platform::TableView *tableView, Platform::TextFieldCell *cell,
+                         Platform::TableColumn *column, qint64 row) override;
+    // A typed value goes to its column's controller; a refusal is presented on the list's
+    // window and the editor stays open.
+    bool acceptObjectValueForTableColumn(Platform::TableView *tableView, const QVariant &value,
+                                         Platform::TableColumn *column, qint64 row) override;
     QString typeSelectStringForTableColumn(Platform::TableView *tableView,
                                            Platform::TableColumn *column, qint64 row) override;
 
@@ -235,6 +242,12 @@ protected:
 
 private:
     void buildColumns();
+    // \a error of a refused typed value with the choices "OK" (keep editing) and "Discard
+    // Change" (close \a tableView's editor).
+    static Platform::Error refusedValueError(const Platform::Error &error,
+                                             Platform::TableView *tableView);
+    // The controller of the column's own class; null when the column does not apply.
+    std::unique_ptr<VKTEntitiesColumnController> makeColumnController(const QString &identifier);
     void applyDefaultSort();
     void applySortDescriptor();
     void updateHeaderMenu();

@@ -129,6 +129,17 @@ QWidget *VKTEntitiesColumnController::viewForEntity(VKTEntity *, qint64)
 
 void VKTEntitiesColumnController::updateView(QWidget *, VKTEntity *, qint64) { }
 
+void VKTEntitiesColumnController::willDisplayCell(Platform::TextFieldCell *, VKTEntity *, qint64) {
+}
+
+bool VKTEntitiesColumnController::acceptObjectValue(const QVariant &, VKTEntity *, qint64,
+                                                    Platform::Error *)
+{
+    return false;
+}
+
+void VKTEntitiesColumnController::editabilityDidChange(bool) { }
+
 bool VKTEntitiesColumnController::appliesToEntityType(const QString &identifier,
                                                       VKTEntityType entityType)
 {
@@ -168,8 +179,8 @@ std::unique_ptr<Platform::TableColumn> VKTEntitiesTextColumnController::loadColu
     column->setTitle(title);
     column->setHeaderToolTip(title);
     column->setEditable(false);
-    column->setMinWidth(identifier() == VKTTableColumnName ? 80 : 20);
-    column->setWidth(identifier() == VKTTableColumnName ? 200 : 100);
+    column->setMinWidth(20);
+    column->setWidth(100);
     column->setSortDescriptorPrototype(sortDescriptorAscending(true));
     return column;
 }
@@ -177,32 +188,11 @@ std::unique_ptr<Platform::TableColumn> VKTEntitiesTextColumnController::loadColu
 std::optional<Platform::SortDescriptor>
 VKTEntitiesTextColumnController::sortDescriptorAscending(bool ascending)
 {
-    using Comparison = Platform::SortDescriptor::Comparison;
     const QString &id = identifier();
-    if (id == VKTTableColumnName || id == VKTTableColumnCompact || id == VKTTableColumnChecked)
-        return Platform::SortDescriptor(VKTEntityAttributes::name(), ascending,
-                                        Comparison::NumericCaseDiacriticInsensitive);
-    if (id == VKTTableColumnNumber) {
-        VKTEntitiesArea *area = entitiesArea();
-        if (!area)
-            return std::nullopt;
-        const auto descriptors
-            = VKTEntityGroupings::defaultSortDescriptorsForResultType(area->resultType());
-        if (!descriptors || descriptors->isEmpty())
-            return std::nullopt;
-        const Platform::SortDescriptor first = descriptors->first();
-        return ascending ? first : first.reversedSortDescriptor();
-    }
-    if (id == VKTTableColumnCreator)
-        return Platform::SortDescriptor(u"creatingUser.name"_s, ascending,
-                                        Comparison::NumericCaseDiacriticInsensitive);
-    if (id == VKTTableColumnModifier)
-        return Platform::SortDescriptor(u"modifyingUser.name"_s, ascending,
-                                        Comparison::NumericCaseDiacriticInsensitive);
-    if (id == VKTTableColumnCreationDate)
-        return Platform::SortDescriptor(VKTEntityAttributes::creationDate(), ascending);
-    if (id == VKTTableColumnModificationDate)
-        return Platform::SortDescriptor(VKTEntityAttributes::modificationDate(), ascending);
+    if (id == VKTTableColumnCompact || id == VKTTableColumnChecked)
+        return Platform::SortDescriptor(
+            VKTEntityAttributes::name(), ascending,
+            Platform::SortDescriptor::Comparison::NumericCaseDiacriticInsensitive);
     return std::nullopt;
 }
 
@@ -211,23 +201,7 @@ QVariant VKTEntitiesTextColumnController::objectValueForEntity(VKTEntity *entity
     if (!entity)
         return {};
     const QString &id = identifier();
-    if (id == VKTTableColumnName || id == VKTTableColumnCompact || id == VKTTableColumnChecked
-        || id == VKTTableColumnPreview)
+    if (id == VKTTableColumnCompact || id == VKTTableColumnChecked || id == VKTTableColumnPreview)
         return VKTEntityView::titleForEntity(entity);
-    if (id == VKTTableColumnNumber)
-        return VKTEntityView::numberOfEntity(entity);
-    if (id == VKTTableColumnCreator)
-        return entity->valueForKeyPath(u"creatingUser.name"_s);
-    if (id == VKTTableColumnModifier)
-        return entity->valueForKeyPath(u"modifyingUser.name"_s);
-    if (id == VKTTableColumnCreationDate || id == VKTTableColumnModificationDate) {
-        const QDateTime date = entity
-                                   ->valueForKey(id == VKTTableColumnCreationDate
-                                                     ? VKTEntityAttributes::creationDate()
-                                                     : VKTEntityAttributes::modificationDate())
-                                   .toDateTime();
-        return date.isValid() ? QLocale().toString(date.toLocalTime(), QLocale::ShortFormat)
-                              : QString();
-    }
     return {};
 }

@@ -15,8 +15,10 @@ class VKTEntitiesArea;
 class VKTEntity;
 
 namespace Platform {
+class Error;
 class TableColumn;
-}
+class TextFieldCell;
+} // namespace Platform
 
 /*!
     \brief The owner of one column of an entity list: whether the column applies to the list's
@@ -57,6 +59,14 @@ public:
     virtual QWidget *viewForEntity(VKTEntity *entity, qint64 row);
     // Shows \a entity's value in \a view; nothing for a null view.
     virtual void updateView(QWidget *view, VKTEntity *entity, qint64 row);
+    // Dresses the data cell for \a entity's row before it is drawn or edited (nothing by default).
+    virtual void willDisplayCell(Platform::TextFieldCell *cell, VKTEntity *entity, qint64 row);
+    // A value typed in the cell of \a entity's row: false refuses it (with \a error), and the
+    // editor stays open. Refused by default.
+    virtual bool acceptObjectValue(const QVariant &value, VKTEntity *entity, qint64 row,
+                                   Platform::Error *error);
+    // The list became editable or not.
+    virtual void editabilityDidChange(bool editable);
 
     // Whether the column of \a identifier exists for lists of \a entityType (the factory's
     // table of inclusions and exclusions); false for identifiers it does not know.
@@ -73,10 +83,9 @@ private:
     \brief A column shown as text: a title made from the identifier ("VKTTableColumnCreationDate"
     is "Creation Date"), the entity's value of one key path, and a sort descriptor on that key.
 
-    The columns of the list that have no controller of their own yet use it: Name (the entity's
-    title, sorted by name as the lists compare names), Number (the entity's number, sorted in the
-    list's default order), Creator, Creation Date, Modifier and Modification Date; the others show
-    no value and do not sort.
+    The columns of the list that have no controller of their own yet use it: they show no value
+    and do not sort, except the one-column modes' columns, which show the entity's title sorted
+    by name.
 */
 class VKTEntitiesTextColumnController : public VKTEntitiesColumnController
 {

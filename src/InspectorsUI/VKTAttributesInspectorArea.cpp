@@ -1,7 +1,15 @@
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 
 #include "InspectorsUI/VKTCommentInspector.h"
+#include "InspectorsUI/VKTDocumentInspector.h"
+#include "InspectorsUI/VKTGroupInspector.h"
+#include "InspectorsUI/VKTMemoInspector.h"
+#include "InspectorsUI/VKTNetworkInspector.h"
 #include "InspectorsUI/VKTOwnershipInspector.h"
+#include "InspectorsUI/VKTProjectInspector.h"
+#include "InspectorsUI/VKTQuotationInspector.h"
+#include "InspectorsUI/VKTTagInspector.h"
+#include "InspectorsUI/VKTUserInspector.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ObjectClass.h"
 
@@ -26,6 +34,14 @@ VKTAttributesInspectorArea::VKTAttributesInspectorArea(VKTProjectController *pro
     // The stacking order of every entity kind's panes; the kinds' own panes join in place.
     setPanes(this, projectController,
              {
+                 new VKTProjectInspector(projectController),
+                 new VKTDocumentInspector,
+                 new VKTQuotationInspector(projectController),
+                 new VKTTagInspector(projectController),
+                 new VKTMemoInspector,
+                 new VKTNetworkInspector,
+                 new VKTGroupInspector,
+                 new VKTUserInspector,
                  new VKTDirectedLinkOwnerInspector,
                  new VKTCommentInspector,
                  new VKTOwnershipInspector,

@@ -1,16 +1,27 @@
 #include "InspectorsUI/VKTInspector.h"
 
+#include "Actions/VKTAction.h"
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTInterfaceColor.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "InterfaceUI/Bindings/VKTTextFieldBinding.h"
+#include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTEntityAssociation.h"
+#include "Platform/AppKit/FrameChangeNotifications.h"
 #include "Platform/AppKit/Nib.h"
+#include "Platform/AppKit/TextField.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/ArrayController.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 
 #include <QDateTime>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -22,6 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const void *const BoundTextsContext = &BoundTextsContext;
+const void *const NameFieldContext = &NameFieldContext;
 } // namespace
 
 // The pane's root view: flipped, and it tells its pane when its width changed.
@@ -72,7 +84,9 @@ VKTInspector::VKTInspector(const QString &nibName, QObject *parent)
 
 VKTInspector::~VKTInspector()
 {
+    cancelUpdateView();
     unbindTexts();
+    WZObservations::removeAllObservationsForContext(this, NameFieldContext);
 }
 
 QString VKTInspector::inspectorCategory() const
@@ -258,4 +272,149 @@ QString VKTInspector::plainText(const QVariant &value)
     if (Platform::isNil(value) || Platform::objectFromVariant(value))
         return {};
     return value.toString();
+}
+
+Platform::TextField *VKTInspector::makeNameField(QWidget *parent)
+{
+    auto *field = new Platform::TextField(parent);
+    field->setFrame(false);
+    return field;
+}
+
+void VKTInspector::bindNameField(Platform::TextField *field, const QString &keyPath,
+                                 RenameMaker rename, const QString &invocationName)
+{
+    if (!field)
+        return;
+    unbindNameField();
+    m_nameField = field;
+    if (!m_updateViewInvocation) {
+        QPointer<VKTInspector> weakSelf(this);
+        m_updateViewInvocation = WZDelayedInvocation::delayedInvocationWithBlock(
+            [weakSelf] {
+                if (weakSelf && weakSelf->isViewLoaded())
+                    weakSelf->updateView();
+            },
+            invocationName);
+    }
+    Platform::ArrayController *controller = m_inspectedObjectsController.get();
+    VKTTextFieldBinding &binding = vkt_binding(field);
+    binding.configureWithObject(controller, keyPath, true);
+    binding.setMultipleValuesPlaceholder(
+        VKTLocalization::VKTLocalizedString("VKTInspector.multipleNames", u"Multiple names"_s));
+    binding.setNoSelectionPlaceholder(
+        VKTLocalization::VKTLocalizedString("VKTInspector.noName", u"No name"_s));
+    binding.setNotApplicablePlaceholder(
+        VKTLocalization::VKTLocalizedString("VKTInspector.noName", u"No name"_s));
+    QPointer<VKTInspector> weakSelf(this);
+    binding.setUpdateBlock([weakSelf, controller, rename = std::move(rename)](
+                               const QVariant &value, Platform::Error *error) {
+        if (!weakSelf)
+            return true;
+        // The objects are taken before the run: it turns the run loop.
+        const QList<Platform::Object *> selected = controller->selectedObjects();
+        const std::shared_ptr<VKTAction> action
+            = rename ? rename(selected, value.toString()) : nullptr;
+        if (!action)
+            return true;
+        VKTPerformOptions options;
+        options.withProgressWindow = false;
+        options.showHUD = false;
+        options.presentError = false;
+        options.sender = weakSelf.data();
+        const VKTActionResultPtr result
+            = VKTActions::performAction(weakSelf.data(), action, options);
+        if (result && result->hasNotCompleted()) {
+            if (error)
+                *error = result->error();
+            return false;
+        }
+        return true;
+    });
+    binding.updateView();
+    WZObservations::addObservationWithObject(
+        this, controller, keyPath, Platform::KeyValueObservingOptions(),
+        [weakSelf](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+            if (weakSelf && weakSelf->isViewLoaded())
+                weakSelf->updateView();
+        },
+        NameFieldContext);
+    Platform::setPostsFrameChangedNotifications(field, true);
+    WZObservations::addObservationWithCenter(
+        this, &Platform::NotificationCenter::defaultCenter(),
+        Platform::ViewFrameDidChangeNotification, nullptr,
+        [weakSelf, weakField = QPointer<Platform::TextField>(field)](
+            WZNotificationObservation &, const Platform::Notification &notification) {
+            if (!weakSelf || !weakField || notification.object != weakField.data()
+                || weakSelf->isUpdatingView())
+                return;
+            weakSelf->m_updateViewInvocation->schedule();
+        },
+        NameFieldContext);
+}
+
+void VKTInspector::unbindNameField()
+{
+    WZObservations::removeAllObservationsForContext(this, NameFieldContext);
+    if (m_nameField)
+        vkt_binding(m_nameField).cancel();
+    m_nameField = nullptr;
+    cancelUpdateView();
+}
+
+double VKTInspector::layoutNameField(QWidget *field, double y, double width) const
+{
+    if (!field)
+        return y;
+    const double height = field->sizeHint().height();
+    setFrameIfChanged(field, Platform::Rect(4, y, width - 11, height));
+    return y + height;
+}
+
+void VKTInspector::cancelUpdateView()
+{
+    if (m_updateViewInvocation)
+        m_updateViewInvocation->cancel();
+}
+
+void VKTInspector::layoutNameForm(QWidget *titleLabel, QWidget *nameField, QWidget *separator,
+                                  const RowsLayout &rows)
+{
+    if (!isViewLoaded())
+        return;
+    const bool wasUpdating = m_updatingView;
+    m_updatingView = true;
+    const double width = viewWidth();
+    double y = layoutNameField(nameField, layoutTitle(titleLabel, width), width);
+    y = rows ? rows(y, width) : y + 8;
+    y = layoutSeparator(separator, y, width);
+    finishLayout(width, y);
+    m_updatingView = wasUpdating;
+}
+
+QImage VKTInspector::templateImage(const QString &name, int size)
+{
+    const QString path
+        = Platform::Bundle::mainBundle().pathForResource(u"Icons/"_s + name, u"svg"_s);
+    if (path.isEmpty())
+        return {};
+    return QIcon(path).pixmap(size, size).toImage();
+}
+
+void VKTInspector::setNameEditableForOneObjectOnly(Platform::TextField *field) const
+{
+    if (!field)
+        return;
+    const bool editable = m_inspectedObjectsController->selectedObjects().size() <= 1;
+    if (field->isEditable() != editable)
+        field->setEditable(editable);
+}
+
+VKTSelectedObject VKTInspector::associationTargetOrObject(const VKTSelectedObject &object)
+{
+    if (auto *association = dynamic_cast<VKTEntityAssociation *>(object.object())) {
+        if (auto *target = dynamic_cast<VKTEntity *>(association->target()))
+            return VKTSelectedObject(static_cast<Platform::Object *>(target));
+    }
+    return object;
 }

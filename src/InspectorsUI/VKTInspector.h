@@ -2,9 +2,12 @@
 
 #include "Inspectors/Selection/VKTSelectedObject.h"
 #include "InterfaceUI/VKTViewController.h"
+#include "Platform/AppKit/TextField.h"
 #include "Platform/Foundation/Rect.h"
 
+#include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -12,10 +15,13 @@
 
 class QLineEdit;
 class QWidget;
+class VKTAction;
+class WZDelayedInvocation;
 
 namespace Platform {
 class ArrayController;
 class Object;
+class TextField;
 class View;
 } // namespace Platform
 
@@ -115,6 +121,60 @@ protected:
     static QString dateText(const QVariant &value);
     static QString plainText(const QVariant &value);
 
+    // --- Form panes: a title, a name field whose edits become a rename action, rows below ---
+    // The rename for the typed \a name of the \a selected objects (those of
+    // inspectedObjectsController()); null when there is nothing to rename.
+    using RenameMaker = std::function<std::shared_ptr<VKTAction>(
+        const QList<Platform::Object *> &selected, const QString &name)>;
+    // The rename of the selected objects of class Entity: Action(entities, name); none when no
+    // selected object is one.
+    template<class Entity, class Action> static RenameMaker renameSelected()
+    {
+        return [](const QList<Platform::Object *> &selected,
+                  const QString &name) -> std::shared_ptr<VKTAction> {
+            QList<Entity *> entities;
+            for (Platform::Object *object : selected) {
+                if (auto *entity = dynamic_cast<Entity *>(object))
+                    entities.append(entity);
+            }
+            if (entities.isEmpty())
+                return nullptr;
+            return std::make_shared<Action>(entities, name);
+        };
+    }
+    // For the renames that take one object only: \a field is read-only while several objects
+    // are selected (a typed name would vanish as if saved).
+    void setNameEditableForOneObjectOnly(Platform::TextField *field) const;
+    // An association's target entity, everything else itself.
+    static VKTSelectedObject associationTargetOrObject(const VKTSelectedObject &object);
+    // An editable one-line name field.
+    static Platform::TextField *makeNameField(QWidget *parent);
+    // Ties \a field to "\a keyPath" ("selection.<path>") of inspectedObjectsController(),
+    // read-only: the placeholders "Multiple names" and "No name"; a committed value becomes the
+    // action \a rename makes, performed on the pane without progress window, heads-up message
+    // or error presentation (the binding presents a refusal with "OK" and "Discard Change").
+    // A change of the value lays the pane out at once, a change of the field's frame once on the
+    // next pass (the invocation \a invocationName). Until unbindNameField().
+    void bindNameField(Platform::TextField *field, const QString &keyPath, RenameMaker rename,
+                       const QString &invocationName);
+    void unbindNameField();
+    // The name field at (4, \a y), width W - 11, its preferred height; answers its bottom.
+    double layoutNameField(QWidget *field, double y, double width) const;
+    // The layout pass of a form pane: the title, the name field, then \a rows (given the name
+    // field's bottom and W, answering the y past them; by default 8 below the name field), the
+    // separator and the resize report, with isUpdatingView() set throughout.
+    using RowsLayout = std::function<double(double y, double width)>;
+    void layoutNameForm(QWidget *titleLabel, QWidget *nameField, QWidget *separator,
+                        const RowsLayout &rows = {});
+    // The pending coalesced layout pass of bindNameField() (null before it).
+    WZDelayedInvocation *updateViewInvocation() const { return m_updateViewInvocation.get(); }
+    // Ends the pending layout pass.
+    void cancelUpdateView();
+
+    // The program's template image \a name (resources/Icons) at \a size points square; null
+    // when it is missing.
+    static QImage templateImage(const QString &name, int size);
+
     // Registers the builder of \a className's layout once.
     static void registerLayout(const QString &className, QWidget *(*build)(QObject *owner));
 
@@ -122,6 +182,8 @@ private:
     void viewWidthDidChange();
     friend class VKTInspectorView;
 
+    QPointer<Platform::TextField> m_nameField;
+    std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
     VKTSelectionList m_inspectedObjects;
     std::unique_ptr<Platform::ArrayController> m_inspectedObjectsController;
     bool m_showTitle = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "InspectorsUI/VKTInspector.h"
 
 #include <functional>
@@ -29,7 +30,7 @@ class UserInterfaceItem;
 
     \note Main thread only.
 */
-class VKTLinkedEntityInspector : public VKTInspector
+class VKTLinkedEntityInspector : public VKTInspector, public VKTProjectControllerProviding
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTLinkedEntityInspector, VKTInspector)
@@ -48,8 +49,8 @@ public:
     VKTSelectedObject
     inspectedObjectForProposedInspectedObject(const VKTSelectedObject &object) const override;
 
-    // Null once the project controller went away.
-    std::shared_ptr<VKTProjectController> projectController() const;
+    // Null once the project controller went away. The actions the pane performs find it here.
+    std::shared_ptr<VKTProjectController> projectController() const override;
     void setProjectController(VKTProjectController *projectController);
 
     VKTPopoverController *popoverController() const { return m_popoverController.get(); }

@@ -2,6 +2,7 @@
 
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InspectorsUI/VKTCommentInspector.h"
+#include "InspectorsUI/VKTProjectInspector.h"
 #include "Platform/Foundation/ObjectClass.h"
 
 using namespace Qt::StringLiterals;
@@ -20,7 +21,9 @@ VKTProjectInspectorArea::VKTProjectInspectorArea(VKTProjectController *projectCo
 {
     setTitleImage(VKTAttributesInspectorArea::titleImageNamed(u"IChatTheaterTemplate"_s));
     setCollapsible(true);
-    VKTAttributesInspectorArea::setPanes(this, projectController, { new VKTCommentInspector });
+    VKTAttributesInspectorArea::setPanes(
+        this, projectController,
+        { new VKTProjectInspector(projectController), new VKTCommentInspector });
 }
 
 VKTProjectInspectorArea::~VKTProjectInspectorArea() = default;

@@ -106,6 +106,14 @@ public:
                                                         VKTProgressMonitor *monitor,
                                                         QStringList *temporaryFolders,
                                                         Platform::Error *error) const;
+    // Writes the page of the plain text in the file at \a source (its lines, as the memo repair
+    // builds them from a plain text) as the new file \a output, read and written
+    // \a bufferBytes at a time: the text is never held whole, and a run of zero bytes in the
+    // page (a hole in the text) is left a hole. The encoding is read as on import: a byte-order
+    // mark, else UTF-8 when the whole file is valid UTF-8, else Latin-1. On failure nothing is
+    // left at \a output.
+    static bool writePageOfPlainTextFile(const QString &source, const QString &output,
+                                         qsizetype bufferBytes, Platform::Error *error);
     // A new empty folder in the temporary folder, or none with \a error.
     static std::optional<QString> tempConversionDirectory(Platform::Error *error);
     // \a fileName with its extension's last occurrence replaced by the destination type's

@@ -1,5 +1,6 @@
 // The checks and conversions of PDF, image, audio and video files before they are stored.
 
+#include "Common/NSString+VKTAdditions.h"
 #include "Library/VKTCreateContentHandlesAction.h"
 #include "Library/VKTGarbageCollectionAction.h"
 
@@ -22,12 +23,21 @@
 #include "Shell/VKTConstants.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QStringDecoder>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -120,43 +130,330 @@ VKTCreateContentHandlesAction::prepareImageContent(const QUrl &url, VKTProgressM
     return Preparation { QUrl::fromLocalFile(output), true, true, QString() };
 }
 
+namespace {
+
+// The page's text, turned into UTF-8 and written a buffer at a time; a block of zero bytes is
+// skipped, which leaves a hole in the new file.
+class PageWriter
+{
+public:
+    PageWriter(int file, qsizetype bufferBytes)
+        : m_file(file)
+        , m_bufferBytes(std::max<qsizetype>(bufferBytes, 1))
+    { }
+
+    void append(QStringView text)
+    {
+        m_text += text;
+        if (m_text.size() >= m_bufferBytes)
+            flush(false);
+    }
+    void append(QChar c)
+    {
+        m_text += c;
+        if (m_text.size() >= m_bufferBytes)
+            flush(false);
+    }
+    // Writes what is buffered; a high surrogate at the end waits for its partner unless
+    // \a last.
+    bool flush(bool last)
+    {
+        if (m_failed)
+            return false;
+        qsizetype length = m_text.size();
+        if (!last && length > 0 && m_text.at(length - 1).isHighSurrogate())
+            --length;
+        const QByteArray bytes = QStringView(m_text).left(length).toUtf8();
+        m_text.remove(0, length);
+        constexpr qsizetype block = 4096;
+        static const char zeros[block] = {};
+        for (qsizetype at = 0; at < bytes.size();) {
+            // Up to the next block boundary of the file.
+            const qsizetype span
+                = std::min<qsizetype>(block - qsizetype(m_offset % block), bytes.size() - at);
+            const char *data = bytes.constData() + at;
+            if (span < block || std::memcmp(data, zeros, size_t(span)) != 0) {
+                if (!writeAll(data, span, m_offset))
+                    return false;
+            }
+            at += span;
+            m_offset += span;
+        }
+        return true;
+    }
+    bool finish()
+    {
+        return flush(true) && ::ftruncate(m_file, off_t(m_offset)) == 0 && ::fsync(m_file) == 0
+            ? true
+            : fail();
+    }
+    // Starts again with an empty file.
+    bool restart()
+    {
+        m_text.clear();
+        m_offset = 0;
+        return ::ftruncate(m_file, 0) == 0 || fail();
+    }
+    int error() const { return m_errno; }
+
+private:
+    bool writeAll(const char *data, qsizetype length, qint64 offset)
+    {
+        while (length > 0) {
+            const ssize_t written = ::pwrite(m_file, data, size_t(length), off_t(offset));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return fail();
+            data += written;
+            length -= written;
+            offset += written;
+        }
+        return true;
+    }
+    bool fail()
+    {
+        if (!m_failed)
+            m_errno = errno ? errno : EIO;
+        m_failed = true;
+        return false;
+    }
+
+    int m_file;
+    qsizetype m_bufferBytes;
+    QString m_text;
+    qint64 m_offset = 0;
+    bool m_failed = false;
+    int m_errno = 0;
+};
+
+// The lines of a text handed over in pieces, as their page: each line (ended by a line feed, a
+// carriage return, CR LF, U+2028 or U+2029; the last one also unended) a span, the lines
+// separated by line breaks, its characters XML-escaped and trailing U+0085 left out.
+class PageLines
+{
+public:
+    explicit PageLines(PageWriter *writer)
+        : m_writer(writer)
+    { }
+
+    void add(QStringView text)
+    {
+        qsizetype plain = 0;
+        const auto flushPlain = [&](qsizetype end) {
+            if (end > plain)
+                m_writer->append(text.sliced(plain, end - plain));
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (m_atStart) {
+                m_atStart = false;
+                if (c == 0xFEFF) {
+                    plain = i + 1;
+                    continue;
+                }
+            }
+            if (m_afterCR) {
+                m_afterCR = false;
+                if (c == u'\n') {
+                    plain = i + 1;
+                    continue;
+                }
+            }
+            const bool terminator = c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+            const bool special = terminator || c == 0x85 || c == u'&' || c == u'<' || c == u'>'
+                || c == u'\'' || c == u'"';
+            if (!special) {
+                if (plain == i) {
+                    openLine();
+                    flushLineEnds();
+                }
+                continue;
+            }
+            flushPlain(i);
+            plain = i + 1;
+            openLine();
+            if (terminator) {
+                closeLine();
+                m_afterCR = c == u'\r';
+            } else if (c == 0x85) {
+                ++m_pendingLineEnds;
+            } else {
+                flushLineEnds();
+                m_writer->append(VKTAdditions::vkt_stringByAddingXMLEscapes(QString(QChar(c))));
+            }
+        }
+        flushPlain(text.size());
+    }
+    void finish()
+    {
+        if (m_open)
+            closeLine();
+    }
+
+private:
+    void openLine()
+    {
+        if (m_open)
+            return;
+        if (!m_first)
+            m_writer->append(u"<br id=\"%1\"/>"_s.arg(m_identifier++));
+        m_first = false;
+        m_writer->append(u"<span id=\"%1\">"_s.arg(m_identifier++));
+        m_open = true;
+    }
+    void closeLine()
+    {
+        m_writer->append(u"</span>");
+        m_open = false;
+        m_pendingLineEnds = 0;
+    }
+    // U+0085 followed by more of its line stays in it.
+    void flushLineEnds()
+    {
+        for (; m_pendingLineEnds > 0; --m_pendingLineEnds)
+            m_writer->append(QChar(0x85));
+    }
+
+    PageWriter *m_writer;
+    quint64 m_identifier = 2;
+    bool m_first = true;
+    bool m_open = false;
+    bool m_atStart = true;
+    bool m_afterCR = false;
+    qint64 m_pendingLineEnds = 0;
+};
+
+// What the page of a plain text holds before its first line.
+QString pageHeader()
+{
+    static const QString trailer = u"</p></body></html>"_s;
+    QString page = VKTGarbageCollectionAction::QHTML2StringFromPlainText(QString());
+    if (page.endsWith(trailer))
+        page.chop(trailer.size());
+    return page;
+}
+
+// Reads up to \a length bytes at the file's position; the count, -1 on an error.
+qsizetype readSome(int file, char *data, qsizetype length)
+{
+    qsizetype done = 0;
+    while (done < length) {
+        const ssize_t got = ::read(file, data + done, size_t(length - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+} // namespace
+
+bool VKTCreateContentHandlesAction::writePageOfPlainTextFile(const QString &source,
+                                                             const QString &output,
+                                                             qsizetype bufferBytes,
+                                                             Platform::Error *error)
+{
+    bufferBytes = std::max<qsizetype>(bufferBytes, 1);
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        Platform::setError(error, FS::fileError(errno, source, FS::Access::Read));
+        return false;
+    }
+    const int to = ::open(QFile::encodeName(output).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (to < 0) {
+        Platform::setError(error, FS::fileError(errno, output, FS::Access::Write));
+        ::close(from);
+        return false;
+    }
+    PageWriter writer(to, bufferBytes);
+    int readError = 0;
+    // A byte-order mark names the encoding; otherwise the text is read as UTF-8 until a byte
+    // shows it is not, and then again from its start as Latin-1 (every byte is a character
+    // there: nothing is dropped).
+    char head[4] = {};
+    const ssize_t headLength = ::pread(from, head, sizeof head, 0);
+    const std::optional<QStringConverter::Encoding> marked = headLength > 0
+        ? QStringConverter::encodingForData(QByteArrayView(head, headLength))
+        : std::nullopt;
+    const bool utf8 = !marked || *marked == QStringConverter::Utf8;
+    const QString header = pageHeader();
+    bool done = false;
+    for (bool latin1 = false; !done && readError == 0;) {
+        writer.restart();
+        writer.append(QStringView(header));
+        PageLines lines(&writer);
+        QStringDecoder decoder(utf8 ? QStringConverter::Utf8 : *marked);
+        QByteArray chunk(bufferBytes, Qt::Uninitialized);
+        bool restart = false;
+        if (::lseek(from, 0, SEEK_SET) != 0) {
+            readError = errno;
+            break;
+        }
+        for (;;) {
+            const qsizetype got = readSome(from, chunk.data(), chunk.size());
+            if (got < 0) {
+                readError = errno;
+                break;
+            }
+            if (got == 0)
+                break;
+            const QByteArrayView bytes(chunk.constData(), got);
+            if (latin1) {
+                lines.add(QString::fromLatin1(bytes));
+                continue;
+            }
+            const QString text = decoder.decode(bytes);
+            if (utf8 && decoder.hasError()) {
+                restart = true;
+                break;
+            }
+            lines.add(text);
+        }
+        if (readError != 0)
+            break;
+        if (restart) {
+            latin1 = true;
+            continue;
+        }
+        lines.finish();
+        writer.append(QStringView(u"</p></body></html>"));
+        done = true;
+    }
+    const bool written = done && writer.finish();
+    ::close(from);
+    ::close(to);
+    if (!written) {
+        ::unlink(QFile::encodeName(output).constData());
+        Platform::setError(error,
+                           readError != 0
+                               ? FS::fileError(readError, source, FS::Access::Read)
+                               : FS::fileError(writer.error(), output, FS::Access::Write));
+        return false;
+    }
+    return true;
+}
+
 std::optional<VKTCreateContentHandlesAction::Preparation>
 VKTCreateContentHandlesAction::preparePlainTextContent(const QUrl &url,
                                                        QStringList *temporaryFolders,
                                                        Platform::Error *error) const
 {
     const QString path = url.toLocalFile();
-    const std::optional<QByteArray> bytes = Platform::FileSystem::readFile(path);
-    if (!bytes) {
-        Platform::setError(error, preparationFailure("Could not read the text file.", url));
-        return std::nullopt;
-    }
-    // A byte-order mark names the encoding; otherwise valid UTF-8 is read as such, anything
-    // else as Latin-1 (every byte is a character there: nothing is dropped).
-    QString text;
-    if (const std::optional<QStringConverter::Encoding> marked
-        = QStringConverter::encodingForData(*bytes);
-        marked && *marked != QStringConverter::Utf8) {
-        text = QStringDecoder(*marked).decode(*bytes);
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        text = utf8.decode(*bytes);
-        if (utf8.hasError())
-            text = QString::fromLatin1(*bytes);
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-
     const std::optional<QString> folder = tempConversionDirectory(error);
     if (!folder)
         return std::nullopt;
     temporaryFolders->append(*folder);
     const QString output = QDir(*folder).filePath(
         convertedFilenameForFile(QFileInfo(path).fileName(), Platform::kUTTypeHTML));
+    // A buffer of a mebibyte: a text of any size converts in the same memory.
     Platform::Error writeError;
-    if (!Platform::FileSystem::writeDataAtomically(
-            VKTGarbageCollectionAction::QHTML2StringFromPlainText(text).toUtf8(), output,
-            &writeError)) {
+    if (!writePageOfPlainTextFile(path, output, qsizetype(1) << 20, &writeError)) {
         Platform::setError(error,
                            preparationFailure("Could not read the text file.", url, writeError));
         return std::nullopt;

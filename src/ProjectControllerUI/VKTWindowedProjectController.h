@@ -272,6 +272,8 @@ public:
     void renumberEntities(const std::optional<QSet<quint64>> &entityTypes, QObject *sender);
     // Every coding of the project removed (the action asks the user first).
     void unlinkAllTagsFromAllQuotations(QObject *sender);
+    // The developer's long test run (debug menu), logged before and after.
+    void testLongRunningAction(QObject *sender);
     void saveProject(QObject *sender);
     void showProjectInfo(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).

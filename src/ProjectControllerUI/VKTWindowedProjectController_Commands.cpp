@@ -7,6 +7,7 @@
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
+#include "EditingActions/VKTTestLongRunningAction.h"
 #include "EditingActions/VKTUnlinkAllTagsFromAllQuotationsAction.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
@@ -18,6 +19,8 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Log.h"
+#include "ProjectControllerUI/ProjectControllerUILogging.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "Shell/VKTConstants.h"
 
@@ -113,6 +116,8 @@ void VKTWindowedProjectController::registerProjectCommands()
     }
     addActionHandler(u"unlinkAllTagsFromAllQuotations:"_s,
                      [this](QObject *sender) { unlinkAllTagsFromAllQuotations(sender); });
+    addActionHandler(u"testLongRunningAction:"_s,
+                     [this](QObject *sender) { testLongRunningAction(sender); });
     addActionHandler(u"saveProject:"_s, [this](QObject *sender) { saveProject(sender); });
     addActionHandler(u"showProjectInfo:"_s, [this](QObject *sender) { showProjectInfo(sender); });
     addActionHandler(u"selectOverwriteOrKeep:"_s,
@@ -251,6 +256,13 @@ void VKTWindowedProjectController::performRenumber(
 void VKTWindowedProjectController::unlinkAllTagsFromAllQuotations(QObject *sender)
 {
     performUnlinkAllCodings(sender);
+}
+
+void VKTWindowedProjectController::testLongRunningAction(QObject *sender)
+{
+    TAVREL_LOG(lcProjectControllerUI, Info) << "Start long running action";
+    performCommandAction(std::make_shared<VKTTestLongRunningAction>(), sender);
+    TAVREL_LOG(lcProjectControllerUI, Info) << "Finished long running action";
 }
 
 void VKTWindowedProjectController::performUnlinkAllCodings(QObject *sender)

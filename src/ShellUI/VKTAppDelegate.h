@@ -179,10 +179,11 @@ public:
     // The menu "🐞" at the end of mainMenu() when the user default "VKTShowDebugMenu" is YES.
     // Its commands are actions of the delegate: "logNotificationCenterObservers:",
     // "testCrash:", "checkUndoManager:", "traceResponderChain:", "changeLogLevel:",
-    // "changeLogFormat:", "changeSourceFileFilter:"; "showMigrations:",
-    // "testLongRunningAction:", "newTestQuotations:", "modifyTestQuotations:" and
-    // "showReleaseNotes:" stay hidden: there is no migration table, no test command and no
-    // update feed on this system. Every command reports only through the log.
+    // "changeLogFormat:", "changeSourceFileFilter:"; "showMigrations:" and "showReleaseNotes:"
+    // stay hidden: there is no migration table and no update feed on this system. The test
+    // commands "testLongRunningAction:", "newTestQuotations:" and "modifyTestQuotations:" are
+    // answered further along the responder chain (the project controller, the document editor).
+    // Every command reports only through the log.
     static QString showDebugMenuDefaultsKey();
     static QString recreateMissingTextLookupTablesDefaultsKey();
     // The application's main menu (VKTMainMenu's menus, the debug menu at the end); made on

@@ -26,13 +26,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Commands of the menu that need what this system does not have: no migration table, no test
-// commands of the project controller and the document editor, no update feed.
+// Commands of the menu that need what this system does not have: no migration table, no update
+// feed. The test commands ("testLongRunningAction:", "newTestQuotations:",
+// "modifyTestQuotations:") are shown and left to the responder chain: the project controller
+// and the document editor answer them, and nobody else enables them.
 const QStringList &debugHiddenSelectors()
 {
-    static const QStringList selectors
-        = { u"showMigrations:"_s, u"testLongRunningAction:"_s, u"newTestQuotations:"_s,
-            u"modifyTestQuotations:"_s, u"showReleaseNotes:"_s };
+    static const QStringList selectors = { u"showMigrations:"_s, u"showReleaseNotes:"_s };
     return selectors;
 }
 

@@ -1,5 +1,4 @@
 #include "ShellUI/VKTApplication.h"
-#include "ShellUI/VKTShellProjectSheets.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTProgressWindowController.h"
@@ -43,6 +42,7 @@
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include "ShellUI/VKTRenameProjectWindowController.h"
 #include "ShellUI/VKTSetPasswordWindowController.h"
+#include "ShellUI/VKTShellProjectSheets.h"
 
 #include <QCoreApplication>
 #include <QIcon>

@@ -7,9 +7,9 @@
     sheet with 1 while a user is chosen (else beeps); the dialog opens with the project's current
     user chosen.
 
-    The merge of users that takes the answer is not part of this build yet: until it is,
-    isMergeOfUsersAvailable() answers false, and the validation keeps OK disabled (done() only
-    beeps) whatever is chosen; Cancel still hands null to the handler.
+    The merge of users (VKTMergeUsersAction) takes the answer. A build without it answers false
+    from isMergeOfUsersAvailable(): the validation then keeps OK disabled (done() only beeps)
+    whatever is chosen; Cancel still hands null to the handler.
 
     \note Main thread. The delete-users action makes a new one each time.
 */
@@ -26,5 +26,5 @@ public:
 
 protected:
     // Whether the merge of users that takes the chosen user exists in this build.
-    virtual bool isMergeOfUsersAvailable() const { return false; }
+    virtual bool isMergeOfUsersAvailable() const { return true; }
 };

@@ -4,6 +4,7 @@
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/DOM/Node.h"
+#include "Positions/VKTEncodedDOMRange+DOM.h"
 #include "Positions/VKTLookupTablePageData.h"
 
 #include <QList>
@@ -284,4 +285,114 @@ void VKTNativeDocument::removeActiveContent(Document &document)
         if (node->isConnected())
             node->remove();
     }
+}
+
+std::optional<VKTNativeDocument::TextEdit>
+VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &text)
+{
+    using namespace Platform::DOM;
+    Node *start = VKTEncodedDOMRangeDecodeContainer(m_document.get(), range.startElementID,
+                                                    range.startTextNodeIndex);
+    Node *end = VKTEncodedDOMRangeDecodeContainer(m_document.get(), range.endElementID,
+                                                  range.endTextNodeIndex);
+    if (!start || start != end || range.startOffset < 0 || range.endOffset < range.startOffset
+        || range.endOffset > start->length())
+        return std::nullopt;
+    const qint64 elementID = range.startElementID;
+    if (Text *textNode = start->asText(); textNode && text == u"\n"_s)
+        return splitParagraph(textNode, range);
+    if (Text *textNode = start->asText()) {
+        const QString before = textNode->data();
+        QString after = before;
+        after.replace(range.startOffset, range.endOffset - range.startOffset, text);
+        textNode->setData(after);
+        TextEdit edit;
+        edit.rangeAfter = VKTEncodedDOMRangeMake(
+            elementID, range.startTextNodeIndex, range.startOffset, elementID,
+            range.startTextNodeIndex, range.startOffset + text.size());
+        edit.pageCommand = QStringLiteral("setText");
+        edit.pageArguments
+            = QJsonArray { double(elementID), double(range.startTextNodeIndex), after };
+        edit.undo = [textNode, before] { textNode->setData(before); };
+        return edit;
+    }
+    Element *element = start->asElement();
+    // A caret between an element's children: the text becomes a child of its own there. Text
+    // beside it would make two text nodes in a row, which the page's tree never has.
+    if (!element || range.startOffset != range.endOffset || text.isEmpty())
+        return std::nullopt;
+    Node *next = element->childAt(range.startOffset);
+    Node *previous = next ? next->previousSibling() : element->lastChild();
+    if ((next && next->isText()) || (previous && previous->isText()))
+        return std::nullopt;
+    Text *textNode = m_document->createTextNode(text);
+    element->insertBefore(textNode, next);
+    TextEdit edit;
+    edit.rangeAfter = VKTEncodedDOMRangeMake(elementID, range.startOffset, 0, elementID,
+                                             range.startOffset, text.size());
+    edit.pageCommand = QStringLiteral("insertText");
+    edit.pageArguments = QJsonArray { double(elementID), double(range.startOffset), text };
+    edit.undo = [textNode] { textNode->remove(); };
+    return edit;
+}
+
+// A typed line break ends the paragraph: what follows the range moves into a new paragraph of
+// the same kind after it. When nothing follows, the new paragraph is empty: its separator is the
+// line break (a BR in it would be a second one).
+std::optional<VKTNativeDocument::TextEdit>
+VKTNativeDocument::splitParagraph(Platform::DOM::Text *textNode, VKTEncodedDOMRange range)
+{
+    using namespace Platform::DOM;
+    Element *paragraph = textNode->parentElement();
+    Node *container = paragraph ? paragraph->parentNode() : nullptr;
+    Element *body = m_document->body();
+    if (!paragraph || !container || !body || paragraph == body || !body->contains(paragraph))
+        return std::nullopt;
+    quint64 next = 1;
+    forEachBodyElement(*m_document, [&](Element &element) {
+        if (const auto id = numericID(element))
+            next = std::max<quint64>(next, quint64(*id) + 1);
+    });
+    // An empty new paragraph has no text to end the line break at: it ends at the point before
+    // the new paragraph in its container (element 0 for the body).
+    std::optional<quint32> containerID;
+    if (container == body)
+        containerID = 0;
+    else if (const Element *containerElement = container->asElement())
+        containerID = numericID(*containerElement);
+    if (next > 0xFFFFFFFFull || !containerID)
+        return std::nullopt;
+    const QString before = textNode->data();
+    const qsizetype offset = range.startOffset;
+    const QString head = before.left(offset);
+    const QString tail = before.mid(range.endOffset);
+    Element *newParagraph = m_document->createElement(paragraph->localName());
+    newParagraph->setAttribute(u"id"_s, QString::number(next));
+    QList<Node *> moved;
+    for (Node *sibling = textNode->nextSibling(); sibling; sibling = sibling->nextSibling())
+        moved.append(sibling);
+    textNode->setData(head);
+    if (!tail.isEmpty())
+        newParagraph->appendChild(m_document->createTextNode(tail));
+    for (Node *node : moved)
+        newParagraph->appendChild(node);
+    container->insertBefore(newParagraph, paragraph->nextSibling());
+
+    TextEdit edit;
+    edit.rangeAfter = tail.isEmpty()
+        ? VKTEncodedDOMRangeMake(range.startElementID, range.startTextNodeIndex, offset,
+                                 qint64(*containerID), VKTNoTextNode, newParagraph->index())
+        : VKTEncodedDOMRangeMake(range.startElementID, range.startTextNodeIndex, offset,
+                                 qint64(next), 0, 0);
+    edit.pageCommand = u"splitParagraph"_s;
+    edit.pageArguments
+        = QJsonArray { double(range.startElementID), double(range.startTextNodeIndex),
+                       double(offset), double(range.endOffset), double(next) };
+    edit.undo = [textNode, paragraph, newParagraph, moved, before] {
+        textNode->setData(before);
+        for (Node *node : moved)
+            paragraph->appendChild(node);
+        newParagraph->remove();
+    };
+    return edit;
 }

@@ -1,14 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
+#include "Positions/VKTEncodedDOMRange.h"
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace Platform::DOM {
 class Document;
-}
+class Text;
+} // namespace Platform::DOM
 
 /*!
     \brief The master copy of a loaded text: the program's own DOM of the markup, from which the
@@ -57,10 +63,27 @@ public:
     // The document's markup (outerHTML of the root element).
     QString outerHTML() const;
 
+    // A text edit of the tree: the range of the new text, what the page must do to show it
+    // (a "setText" or "insertText" command's arguments) and how to take it back.
+    struct TextEdit
+    {
+        VKTEncodedDOMRange rangeAfter;
+        QString pageCommand;
+        QJsonArray pageArguments;
+        std::function<void()> undo;
+    };
+    // Replaces \a range by \a text. The range must lie in one text node, or be a caret in an
+    // element (the text becomes a new text node there); any other range, one naming no node or
+    // offsets outside its node, changes nothing and answers none. A line break ("\n") in a
+    // text node splits its paragraph: the rest follows in a new one (the next free element id).
+    std::optional<TextEdit> replaceTextInRange(VKTEncodedDOMRange range, const QString &text);
+
     QByteArray servedMarkup() const;
     // The same cleaning on a tree of its own (exposed for tests and the fuzz target).
     static void removeActiveContent(Platform::DOM::Document &document);
 
 private:
+    std::optional<TextEdit> splitParagraph(Platform::DOM::Text *textNode, VKTEncodedDOMRange range);
+
     std::unique_ptr<Platform::DOM::Document> m_document;
 };

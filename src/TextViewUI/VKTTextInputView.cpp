@@ -3,7 +3,14 @@
 #include "TextViewUI/VKTTextView.h"
 #include "TextViewUI/VKTTextViewDelegate.h"
 
+#include "MarginUI/VKTOverlayView.h"
+#include "Platform/AppKit/KeyCommands.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "TextViewUI/VKTTextWebView.h"
+
 #include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPointer>
 
 VKTTextInputView::VKTTextInputView(VKTTextView *textView, QWidget *parent)
@@ -23,8 +30,7 @@ VKTTextInputView::~VKTTextInputView() = default;
 void VKTTextInputView::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    VKTTextViewDelegate *delegate = m_textView ? m_textView->delegate() : nullptr;
-    if (delegate && !delegate->textViewShouldBecomeFirstResponder(m_textView)) {
+    if (m_textView && !m_textView->becomeFirstResponderFromInputView()) {
         QPointer<VKTTextInputView> self(this);
         QMetaObject::invokeMethod(
             this,
@@ -49,8 +55,7 @@ void VKTTextInputView::focusOutEvent(QFocusEvent *event)
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
         return;
-    VKTTextViewDelegate *delegate = m_textView ? m_textView->delegate() : nullptr;
-    if (delegate && !delegate->textViewShouldResignFirstResponder(m_textView)) {
+    if (m_textView && !m_textView->resignFirstResponderFromInputView()) {
         QPointer<VKTTextInputView> self(this);
         QMetaObject::invokeMethod(
             this,
@@ -64,4 +69,88 @@ void VKTTextInputView::focusOutEvent(QFocusEvent *event)
     m_firstResponder = false;
     if (m_textView)
         m_textView->textInputViewDidChangeFocus(false);
+}
+
+void VKTTextInputView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_textView) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const QString selector = Platform::commandSelectorForKey(*event);
+    if (!selector.isEmpty()) {
+        event->accept();
+        m_textView->doCommandBySelector(selector);
+        return;
+    }
+    const QString text = event->text();
+    const bool equivalent = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    // The first character whole: one outside the basic plane comes as a surrogate pair.
+    if (!equivalent && !text.isEmpty() && QChar::isPrint(text.toUcs4().front())) {
+        event->accept();
+        m_textView->insertText(text, { Platform::NotFound, 0 });
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void VKTTextInputView::inputMethodEvent(QInputMethodEvent *event)
+{
+    event->accept();
+    if (!m_textView)
+        return;
+    const QString commit = event->commitString();
+    if (!commit.isEmpty()) {
+        Platform::Range replacement { Platform::NotFound, 0 };
+        if (event->replacementStart() != 0 || event->replacementLength() != 0) {
+            // Relative to the caret; a replacement outside the text replaces the selection.
+            const auto table = m_textView->lookupTable();
+            const Platform::Range selected = m_textView->selectedCodeUnitRange();
+            const qint64 start = qint64(selected.location) + event->replacementStart();
+            const qint64 length = event->replacementLength();
+            if (table && selected.location != Platform::NotFound && start >= 0 && length >= 0
+                && quint64(start + length) <= table->codeUnitLength())
+                replacement = { start, length };
+        }
+        m_textView->insertText(commit, replacement);
+    }
+    if (!event->preeditString().isEmpty())
+        m_textView->setMarkedText(event->preeditString(), { Platform::NotFound, 0 });
+    else
+        m_textView->unmarkText();
+}
+
+QVariant VKTTextInputView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (!m_textView)
+        return QWidget::inputMethodQuery(query);
+    const Platform::Range selected = m_textView->selectedCodeUnitRange();
+    switch (query) {
+    case Qt::ImEnabled:
+        return m_textView->isContentEditable();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        if (selected.location == Platform::NotFound)
+            return 0;
+        return qlonglong(query == Qt::ImCursorPosition ? selected.location + selected.length
+                                                       : selected.location);
+    case Qt::ImCursorRectangle: {
+        // The caret in this view's coordinates: the overlay view maps the page's document
+        // coordinates onto the view port it shows.
+        VKTOverlayView *overlayView = m_textView->overlayView();
+        const VKTNaturalRange selection = m_textView->selectedRange();
+        if (!overlayView || selection.location == quint64(Platform::NotFound))
+            return QRect();
+        const Platform::Rect caret = m_textView->textWebView()->rectForNaturalLocation(
+            VKTMaxNaturalRange(selection), m_textView->selectionAffinity());
+        if (caret == Platform::Rect())
+            return QRect();
+        const QRectF inOverlay = overlayView->boundsTransform().mapRect(
+            overlayView->convertRectFromLocation(caret).toQRectF());
+        return inOverlay.translated(QPointF(overlayView->mapTo(this, QPoint(0, 0))))
+            .toAlignedRect();
+    }
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
 }

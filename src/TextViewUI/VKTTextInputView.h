@@ -12,10 +12,16 @@ class VKTTextView;
     (lastMouseDownLocation(), window coordinates), which decides the affinity of a click at a
     line wrap.
 
-    Taking and giving up the focus asks the text view's delegate first
-    (textViewShouldBecomeFirstResponder, textViewShouldResignFirstResponder); a refusal hands
-    the focus back in a queued call. A popup or another window taking the focus is not a
-    resignation.
+    Taking and giving up the focus asks the text view first (becomeFirstResponderFromInputView,
+    resignFirstResponderFromInputView, which ask its delegate); a refusal hands the focus back
+    in a queued call. A popup or another window taking the focus is not a resignation.
+
+    Keys: a key that stands for a command (Platform::commandSelectorForKey: arrows, Home/End,
+    Page Up/Down, Return, Tab, Backspace/Delete, Control+A …) goes to the text view's
+    doCommandBySelector(); printable text is inserted. The input method's preedit marks text
+    (it is not shown in the page); its commit is inserted, a replacement relative to the caret
+    made absolute code units of the text (one past the text is ignored: the selection is
+    replaced). The input method's cursor rectangle is the caret's.
 
     \note Main thread only.
 */
@@ -38,7 +44,13 @@ public:
     // Whether the view holds the focus, as its focus events last said.
     bool isFirstResponder() const { return m_firstResponder; }
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    // Tab is a command of the text, not a move to the next view.
+    bool focusNextPrevChild(bool) override { return false; }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 

@@ -4,6 +4,7 @@
 #include "InterfaceUI/NSView+VKTScreenshot.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
@@ -99,7 +100,15 @@ VKTTextView::VKTTextView(const Rect &frame, QWidget *parent)
     setContentEditable(false);
     setEnabled(true);
     m_transformationLog = std::make_shared<VKTTextTransformationLog>();
+    registerCommands();
 
+    // The page's context menu asks for the commands of the text ("insertTimestamp:" …), or
+    // of the responders after it.
+    connect(m_textWebView, &VKTTextWebView::contextMenuActionTriggered, this,
+            [this](const QString &action) {
+                if (!tryToPerform(action, nullptr))
+                    Platform::Application::shared().beep();
+            });
     connect(m_textWebView, &VKTTextWebView::textSizeMultiplierDidChange, this,
             [this] { textSizeMultiplierDidChange(); });
     // The page's layout arrives after the load and after every relayout: the overlays are
@@ -412,7 +421,7 @@ void VKTTextView::setSelectedRange(VKTNaturalRange range, quint64 affinity, bool
     Platform::NotificationCenter::defaultCenter().post(notification);
     if (!m_updatingSelectedRangeFromOverlay && m_delegate)
         m_delegate->textViewDidChangeSelection(notification);
-    // The typing attributes follow the selection once styles are read from it.
+    updateTypingAttributes();
 }
 
 void VKTTextView::setMarkedCodeUnitRange(Platform::Range range)
@@ -502,8 +511,12 @@ void VKTTextView::setContentEditable(bool editable)
         setSelectedRange(range);
         return;
     }
-    if (m_madeFirstChange && m_delegate)
-        m_delegate->textViewDidEndEditing(this);
+    // Made read-only after a change: the editing cycle ends, and the next change begins one.
+    if (m_madeFirstChange) {
+        m_madeFirstChange = false;
+        if (m_delegate)
+            m_delegate->textViewDidEndEditing(this);
+    }
 }
 
 bool VKTTextView::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
@@ -637,9 +650,13 @@ void VKTTextView::nativeDraggingOperationIsActiveInTextWebView(VKTTextWebView *)
         m_overlayView->stopCaretTimer();
 }
 
-void VKTTextView::wantsHostViewToInsertText(VKTTextWebView *, const QString &, VKTNaturalRange)
+void VKTTextView::wantsHostViewToInsertText(VKTTextWebView *, const QString &text,
+                                            VKTNaturalRange range)
 {
-    // Text dropped into the page is inserted once typing is in place.
+    const auto table = lookupTable();
+    if (!table)
+        return;
+    insertText(text, table->codeUnitRangeForNaturalRange(clampedToText(range)));
 }
 
 void VKTTextView::textSizeMultiplierDidChange()

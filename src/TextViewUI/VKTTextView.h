@@ -6,8 +6,10 @@
 #include "MarginUI/VKTOverlayViewDelegate.h"
 #include "Platform/Foundation/Range.h"
 #include "Platform/Foundation/Rect.h"
+#include "Platform/Text/AttributedString.h"
 #include "Positions/VKTHTMLRange.h"
 #include "Positions/VKTNaturalRange.h"
+#include "TextView/VKTTextStyleInfo.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 
 #include <QByteArray>
@@ -17,12 +19,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VKTHTMLLookupTable;
 class VKTTextInputView;
 class VKTTextLocator;
 class VKTTextLookupTable;
 class VKTTextOverlay;
+class VKTTextTransformation;
 class VKTTextTransformationLog;
 class VKTTextViewDelegate;
 class VKTTextViewOverlayDataSource;
@@ -274,11 +278,107 @@ public:
     // The text input view took or gave up the keyboard focus.
     void textInputViewDidChangeFocus(bool focused);
 
+    // --- First responder and text input ---------------------------------------------------
+
+    // The text input view asks before it takes or gives up the focus: the delegate may refuse;
+    // taking it ends an unfinished selection and starts the caret blink, giving it up stops the
+    // blink and ends an editing cycle (textViewDidEndEditing).
+    bool becomeFirstResponderFromInputView();
+    bool resignFirstResponderFromInputView();
+
+    // The input method's client. Ranges are UTF-16 code units of the text.
+    bool hasMarkedText() const;
+    // Marks (the replacement range's location, or the selection's, and the text's length); the
+    // text itself does not reach the page.
+    void setMarkedText(const QString &text, Platform::Range replacementRange);
+    void unmarkText();
+    QStringList validAttributesForMarkedText() const { return {}; }
+    // The text of \a range in whole composed characters; nothing for a location past the last
+    // code unit. A range past the end is cut to the selection.
+    std::optional<QString> attributedSubstringForProposedRange(Platform::Range range) const;
+    // The code unit under \a point (document coordinates), NotFound without geometry.
+    quint64 characterIndexForPoint(const Platform::Point &point);
+    // Logged at info level; always the zero rectangle.
+    Platform::Rect firstRectForCharacterRange(Platform::Range range);
+    // A command of the input context: performed, or for a selector the view does not implement
+    // logged ("%s  SELECTOR %@ NOT IMPLEMENTED") with a beep. Return with Shift held is a line
+    // break, which inserts nothing.
+    void doCommandBySelector(const QString &selector) override;
+    QString funnelledTextAction() const { return m_funnelledTextAction; }
+
+    // --- Editing --------------------------------------------------------------------------
+
+    // Replaces \a replacementRange (the selection for location NotFound) by \a text as typed
+    // text: a transformation of the page, logged and told to the delegate when the page has
+    // applied it; a refused edit beeps. Only an editable view with a selection edits.
+    void insertText(const QString &text, Platform::Range replacementRange);
+    // Deletes the selection, or the character before (backward) or after (forward) the caret.
+    void deleteFunnel(bool forward);
+    // --- Typing attributes ----------------------------------------------------------------
+
+    // The style typed text takes, from one probe character of the selection (its first
+    // character; at a caret the one before it, or after it at the start of the text or of a
+    // paragraph); after Return or a deletion the typed style carries on with the alignment of
+    // the caret's paragraph. Run after every final selection change.
+    void updateTypingAttributes();
+    const Platform::TextAttributes &typingAttributes() const { return m_typingAttributes; }
+    // Stores the attributes, derives their flags and announces
+    // "NSTextViewDidChangeTypingAttributesNotification" (delegate first, then the default centre).
+    void setTypingAttributes(const Platform::TextAttributes &attributes);
+    // The style of the whole selection (of the typing attributes at a caret).
+    const std::optional<VKTTextStyleInfo> &selectionStyleInfo() const
+    {
+        return m_selectionStyleInfo;
+    }
+    // Whether \a action keeps the typed style (the deletions and newlines).
+    static bool actionMaintainsTypingAttributes(const QString &action);
+
+    // The brackets of every change: the first one of an editing cycle begins editing.
+    void willMakeChange();
+    void didMakeChange();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void registerCommands();
+    bool hasSelectionForMovement();
+    void restartCaretTimer();
+    void moveCaretTo(quint64 location, quint64 affinity);
+    void extendSelection(quint64 start, quint64 end, quint64 movement, quint64 affinity);
+    VKTNaturalRange lineForMovement(bool start);
+    void moveVertically(bool up);
+    void moveWord(bool forward);
+    void moveVerticallyAndModifySelection(bool up);
+    void moveWordAndModifySelection(bool forward);
+    void moveLeft();
+    void moveRight();
+    void moveUp();
+    void moveDown();
+    void moveWordLeft();
+    void moveWordRight();
+    void moveToLeftEndOfLine();
+    void moveToRightEndOfLine();
+    void moveToBeginningOfDocument();
+    void moveToEndOfDocument();
+    void moveLeftAndModifySelection();
+    void moveRightAndModifySelection();
+    void moveUpAndModifySelection();
+    void moveDownAndModifySelection();
+    void moveWordLeftAndModifySelection();
+    void moveWordRightAndModifySelection();
+    void moveToLeftEndOfLineAndModifySelection();
+    void moveToRightEndOfLineAndModifySelection();
+    void moveToBeginningOfDocumentAndModifySelection();
+    void moveToEndOfDocumentAndModifySelection();
+    void selectAll();
+    // The end of an edit's answer: the command bookkeeping of the routine \a routine.
+    void finishEdit(const QString &routine);
+    // An edit the page applied: logged, told to the delegate, the caret placed after it.
+    void didApplyEdit(const QList<std::shared_ptr<VKTTextTransformation>> &transformations,
+                      quint64 caret, quint64 affinity, const QString &routine);
+
     void finishLoad(const Completion &completion);
     void textSizeMultiplierDidChange();
     VKTNaturalRange clampedToText(VKTNaturalRange range) const;
@@ -311,5 +411,8 @@ private:
     bool m_madeFirstChange = false;
     QString m_currentAction;
     QString m_previousAction;
+    QString m_funnelledTextAction;
+    Platform::TextAttributes m_typingAttributes;
+    std::optional<VKTTextStyleInfo> m_selectionStyleInfo;
     TypingTraitFlags m_typingTraitFlags;
 };

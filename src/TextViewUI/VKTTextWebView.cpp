@@ -15,6 +15,7 @@
 #include "TextView/VKTGeometryIndex.h"
 #include "TextView/VKTHTMLRangeToTextLocatorGeometryMap.h"
 #include "TextView/VKTNativeDocument.h"
+#include "TextView/VKTNativeStyleCascade.h"
 #include "TextView/VKTNativeTextLoader.h"
 #include "TextViewUI/TextViewUILogging.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 
 #include <cerrno>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using NavigationType = Platform::WebView::NavigationType;
@@ -97,14 +99,17 @@ void VKTTextWebView::setUp()
 // The page-script modules, answered by the master copy of the document at once.
 void VKTTextWebView::registerNativeModules()
 {
-    registerModule(moduleTransform(),
-                   [this](const QString &method, const QJsonArray &) -> std::optional<QJsonValue> {
-                       if (method == "makeEmptyDocumentWellFormedIfNeeded"_L1 && nativeDocument()) {
-                           nativeDocument()->makeEmptyDocumentWellFormedIfNeeded();
-                           return QJsonValue();
-                       }
-                       return std::nullopt;
-                   });
+    registerModule(
+        moduleTransform(),
+        [this](const QString &method, const QJsonArray &arguments) -> std::optional<QJsonValue> {
+            if (method == "transformEncodedDOMRange"_L1)
+                return transformEncodedDOMRange(arguments);
+            if (method == "makeEmptyDocumentWellFormedIfNeeded"_L1 && nativeDocument()) {
+                nativeDocument()->makeEmptyDocumentWellFormedIfNeeded();
+                return QJsonValue();
+            }
+            return std::nullopt;
+        });
     const auto generate
         = [this](const QString &method, const QJsonArray &) -> std::optional<QJsonValue> {
         if (method != "generateLookupTableData"_L1 || !nativeDocument())
@@ -114,6 +119,24 @@ void VKTTextWebView::registerNativeModules()
     };
     registerModule(moduleLUTv1(), generate);
     registerModule(moduleLUTv2_1(), generate);
+    const auto style
+        = [this](const QString &method, const QJsonArray &arguments) -> std::optional<QJsonValue> {
+        VKTNativeDocument *document = nativeDocument();
+        if (!document)
+            return std::nullopt;
+        if (method == "defaultStyleInfo"_L1)
+            return VKTNativeStyleCascade::defaultStyleInfo(document->document());
+        if (method == "styleInfoForEncodedDOMRange"_L1) {
+            const std::optional<VKTEncodedDOMRange> range
+                = encodedDOMRangeFromJSON(arguments.at(0));
+            if (!range)
+                return std::nullopt;
+            return VKTNativeStyleCascade::styleInfoForEncodedDOMRange(document->document(), *range);
+        }
+        return std::nullopt;
+    };
+    registerModule(moduleStyle(), style);
+    registerModule(moduleStyle2(), style);
     registerModule(moduleHTML(),
                    [this](const QString &method, const QJsonArray &) -> std::optional<QJsonValue> {
                        if (method == "hasContent"_L1 && nativeDocument())

@@ -8,7 +8,9 @@
 #include "Positions/VKTEncodedDOMRange.h"
 #include "Positions/VKTHTMLRange.h"
 #include "Positions/VKTNaturalRange.h"
+#include "TextView/VKTNativeDocument.h"
 #include "TextView/VKTTextLocatorGeometry.h"
+#include "TextView/VKTTextStyleInfo.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -142,6 +144,35 @@ public:
     bool decidePolicyForNavigation(const QUrl &url, Platform::WebView::NavigationType type);
     bool loadingOfficialContent() const { return m_loadingOfficialContent; }
 
+    // Text transformations. Replaces \a range (natural, of the HTML table) by \a text (none
+    // deletes) in the document's master copy, renews the table and then shows the change on the
+    // page; \a completion gets the encoded range of the new text ("encodedDOMRangeAfter") and
+    // the change of length beyond it ("delta"). A range the master copy cannot change in place
+    // (one that is not within one text node, or no range), a report that does not come within
+    // 3.0 s, or a table that cannot be renewed leaves tree, table and page as they were and
+    // calls \a failure, with the warning "Failed to apply the transformation %@ '%@'".
+    using TransformationCompletion
+        = std::function<void(VKTEncodedDOMRange rangeAfter, qint64 delta)>;
+    void transformNaturalRange(VKTNaturalRange range, const std::optional<QString> &text,
+                               TransformationCompletion completion, std::function<void()> failure);
+    // Styles, from the master copy's cascade (VKTNativeStyleCascade). The style of a range
+    // (defaultStyleInfo for an empty one or location NotFound); nothing without page scripts or
+    // table, with "Can not determine style info with invalid encoded DOM range %@ for natural
+    // range %@" for a range that names no element, or "Unable to get style info for natural
+    // range %@" when the cascade answers nothing.
+    std::optional<VKTTextStyleInfo> styleInfoForNaturalRange(VKTNaturalRange range);
+    // The style of the engine's own selection: this view never lets the engine select for
+    // editing, so there is none ("Failed to get style info for current selection").
+    std::optional<VKTTextStyleInfo> builtInSelectionStyleInfo();
+    // The current date and time as the timestamp command types it: the current locale's short
+    // date and short time.
+    static QString timestampString();
+    // Page steps keep 48 pixels of the previous view; the ends of the document.
+    void scrollPageUp();
+    void scrollPageDown();
+    void scrollToBeginningOfDocument();
+    void scrollToEndOfDocument();
+
     // The last transformation's report (the page's answer of a text change).
     bool transformationApplicationDidFinish() const { return m_transformationApplicationDidFinish; }
     qint64 transformationDelta() const { return m_transformationDelta; }
@@ -270,6 +301,12 @@ private:
     VKTNaturalRange naturalRangeForLineContainingNaturalLocation(quint64 naturalLocation,
                                                                  quint64 affinity, bool tolerant);
 
+    std::optional<QJsonValue> transformEncodedDOMRange(const QJsonArray &arguments);
+    // Six whole numbers, as the page and the native modules pass encoded ranges; none otherwise.
+    static std::optional<VKTEncodedDOMRange> encodedDOMRangeFromJSON(const QJsonValue &value);
+
+    // The edit of the master copy that the transformation under way made, until it is shown.
+    std::optional<VKTNativeDocument::TextEdit> m_pendingTextEdit;
     std::shared_ptr<const VKTGeometryIndex> m_geometryIndex;
     std::unique_ptr<VKTHTMLRangeToTextLocatorGeometryMap> m_geometriesForRanges;
     QHash<double, int> m_signBitsByEqualDeltas;

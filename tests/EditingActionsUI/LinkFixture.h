@@ -1,10 +1,11 @@
 #pragma once
 
 // The group fixture with quotations, links of every kind made in the store, relations of chosen
-// formal types, and the tombstones a run wrote.
+// formal types, comments, and the tombstones a run wrote.
 
 #include "GroupFixture.h"
 
+#include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemoMemoLink.h"
@@ -99,6 +100,21 @@ protected:
     qint64 count(const QString &entityName) const
     {
         return Platform::ObjectStoreConvenience::countOf(*projectContext(), entityName);
+    }
+    // A stored comment with \a text on \a owner (an entity or a link).
+    VKTComment *comment(Platform::ManagedObject *owner, const QString &text)
+    {
+        VKTComment *made = nullptr;
+        stored([&](Platform::ManagedObjectContext *c) {
+            made = VKTComment::insertInManagedObjectContext(c);
+            made->setPlainText(text);
+            owner->mutableSetValueForKey(u"comments"_s).add(made);
+        });
+        return made;
+    }
+    static QList<VKTComment *> commentsOf(const Platform::ManagedObject *owner)
+    {
+        return owner->toManyAs<VKTComment>(u"comments"_s);
     }
     void drop(Platform::ManagedObject *object)
     {

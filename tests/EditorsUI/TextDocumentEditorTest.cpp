@@ -8,7 +8,15 @@
 #include "../Library/ContentActionFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
+#include "Margin/VKTSynchroListEntryTextOverlay.h"
+#include "Margin/VKTTextOverlay.h"
+#include "ModelKit/Model/VKTEntityAssociation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
@@ -60,10 +68,10 @@ protected:
         return maker ? (*maker)(document, project.get(), error) : nullptr;
     }
     // An editor of a new text document, its view loaded and its text shown.
-    VKTTextDocumentEditorArea *loadedEditor()
+    VKTTextDocumentEditorArea *loadedEditor(const QString &text = html)
     {
         Platform::Error error;
-        editor = qobject_cast<VKTTextDocumentEditorArea *>(open(textDocument(html), &error));
+        editor = qobject_cast<VKTTextDocumentEditorArea *>(open(textDocument(text), &error));
         EXPECT_TRUE(editor) << error.debugDescription().toStdString();
         if (!editor)
             return nullptr;
@@ -168,6 +176,321 @@ TEST_F(TextDocumentEditor, ShowsTheLayerWithQuotations)
     EXPECT_EQ(editor->selectedLayer(), nullptr) << "no layers, none";
     EXPECT_TRUE(editor->currentQuotations().isEmpty());
     EXPECT_TRUE(editor->selectedQuotations().isEmpty());
+}
+
+// The overlays the view shows: which quotations, their colours, reuse between updates.
+TEST_F(TextDocumentEditor, QuotationOverlays)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTDocument *document = editor->document();
+    auto table = tableFor(html);
+    VKTQuotation *hello = quotation(document, *textLocator(*table, 0, 5));
+    VKTQuotation *brave = quotation(document, *textLocator(*table, 6, 5));
+    editor->updateSelectedLayer();
+    ASSERT_EQ(editor->currentQuotations().size(), 2);
+
+    // Only the selected ones by default: nothing selected, nothing shown.
+    editor->updateView();
+    EXPECT_TRUE(editor->textView()->overlays().isEmpty());
+
+    editor->setHighlightedQuotation(brave);
+    editor->updateView();
+    ASSERT_EQ(editor->textView()->overlays().size(), 1) << "the highlighted one is shown";
+    EXPECT_EQ(VKTTextDocumentEditorArea::quotationForOverlay(
+                  editor->textView()->overlays().first().get()),
+              brave);
+    EXPECT_EQ(editor->textView()->highlightedOverlays(),
+              VKTOverlayList { editor->textOverlayForQuotation(brave) });
+
+    // A quotation without a colour of its own: the light blue fill and the dark border.
+    const auto overlay = editor->textOverlayForQuotation(brave);
+    EXPECT_EQ(overlay->naturalRange(), VKTNaturalRangeMake(6, 5));
+    EXPECT_NEAR(overlay->fillColor().redF(), 0.737, 0.002);
+    EXPECT_NEAR(overlay->fillColor().greenF(), 0.835, 0.002);
+    EXPECT_NEAR(overlay->fillColor().blueF(), 0.933, 0.002);
+    EXPECT_NEAR(overlay->fillColor().alphaF(), 0.3, 0.002);
+    EXPECT_NEAR(overlay->highlightFillColor().alphaF(), 0.6, 0.002);
+    EXPECT_NEAR(overlay->borderColor().redF(), 0.384, 0.002);
+    EXPECT_EQ(overlay->borderColor(), overlay->highlightBorderColor());
+
+    // All quotations, in the order of the current quotations, every update the same list and
+    // the same overlay objects (an update without changes hands nothing new to the view).
+    editor->setShowOnlySelectedQuotations(false);
+    editor->setSelectedQuotations({ hello });
+    editor->updateView();
+    const VKTOverlayList shown = editor->textView()->overlays();
+    ASSERT_EQ(VKTTextDocumentEditorArea::quotationsForOverlays(shown), editor->currentQuotations());
+    EXPECT_EQ(shown.at(1), overlay) << "reused by quotation";
+    EXPECT_EQ(editor->textView()->selectedOverlays(),
+              VKTOverlayList { editor->textOverlayForQuotation(hello) });
+    EXPECT_EQ(editor->marginView()->selectedQuotations(), QList<VKTQuotation *> { hello });
+    for (int i = 0; i < 5; ++i) {
+        editor->updateView();
+        EXPECT_EQ(editor->textView()->overlays(), shown);
+    }
+    // A quotation moved: its overlay follows, every overlay object stays.
+    hello->setLocatorObject(textLocator(*table, 0, 4).get());
+    stores.project()->processPendingChanges();
+    editor->updateView();
+    EXPECT_EQ(editor->textView()->overlays(), shown);
+    EXPECT_EQ(editor->textOverlayForQuotation(hello)->naturalRange(), VKTNaturalRangeMake(0, 4));
+    EXPECT_EQ(overlay->naturalRange(), VKTNaturalRangeMake(6, 5));
+
+    // Changes of the selection schedule one update.
+    editor->updateViewInvocation()->cancel();
+    editor->setSelectedQuotations({ brave });
+    EXPECT_TRUE(editor->updateViewInvocation()->isPending());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->selectedOverlays() == VKTOverlayList { overlay }; },
+        pageWait));
+
+    // Overlays map back to their quotations; anything else gives nothing.
+    EXPECT_EQ(editor->locatorForOverlay(overlay.get())->naturalRange(), VKTNaturalRangeMake(6, 5));
+    EXPECT_EQ(VKTTextDocumentEditorArea::quotationForOverlay(nullptr), nullptr);
+    EXPECT_FALSE(editor->overlayForSynchroListEntry(nullptr));
+}
+
+TEST_F(TextDocumentEditor, FindOverlays)
+{
+    QString words;
+    for (int i = 0; i < 250; ++i)
+        words += u"ab "_s;
+    ASSERT_TRUE(loadedEditor(u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(words)));
+    editor->setFindPanelVisible(true);
+    editor->setFindSearchString(u"AB"_s);
+    editor->updateFindLocators();
+    EXPECT_EQ(editor->findLocators().size(), 250) << "case folded";
+    EXPECT_EQ(editor->findStatusText(), u"1/250"_s);
+
+    editor->setFindIndex(180);
+    editor->updateFindLocators();
+    EXPECT_EQ(editor->findStatusText(), u"181/250"_s);
+    const VKTOverlayList found = editor->findOverlays();
+    ASSERT_EQ(found.size(), 101);
+    EXPECT_EQ(editor->textView()->overlays(), found);
+    const auto *current = static_cast<const VKTTextOverlay *>(found.last().get());
+    EXPECT_EQ(current->naturalRange(), VKTNaturalRangeMake(180 * 3, 2));
+    EXPECT_NEAR(current->fillColor().redF(), 0.863, 0.002);
+    EXPECT_NEAR(found.first()->fillColor().redF(), 0.980, 0.002);
+    EXPECT_FALSE(found.first()->canBecomeSelected());
+    EXPECT_FALSE(found.first()->canBeChanged());
+
+    editor->setFindIndex(0);
+    editor->updateFindLocators();
+    EXPECT_EQ(editor->findOverlays().first(), found.first()) << "reused by position";
+
+    editor->setFindSearchString(u"zz"_s);
+    editor->updateFindLocators();
+    EXPECT_EQ(editor->findStatusText(), u"0"_s);
+    EXPECT_TRUE(editor->findOverlays().isEmpty());
+    editor->setFindSearchString(QString());
+    editor->updateFindLocators();
+    EXPECT_EQ(editor->findStatusText(), QString());
+
+    // Clicking into the text removes the matches.
+    editor->setFindSearchString(u"ab"_s);
+    editor->updateFindLocators();
+    editor->setShouldRemoveFindLocatorsOnNextUpdate(true);
+    editor->updateFindLocators();
+    EXPECT_TRUE(editor->findLocators().isEmpty());
+    EXPECT_EQ(editor->findStatusText(), QString());
+    editor->updateView();
+    EXPECT_TRUE(editor->textView()->overlays().isEmpty());
+}
+
+TEST_F(TextDocumentEditor, TimestampOverlaysOnlyWhileTheTranscriptIsEdited)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTDocument *document = editor->document();
+    VKTDocument *other = textDocument(u"<html><body><p id=\"1\">Other text</p></body></html>"_s);
+    auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+    list->setDocuments({ document, other });
+    auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+    entry->setLocator1Object(textLocator(*tableFor(html), 6, 0).get());
+    entry->setSynchroList(list);
+    stores.project()->processPendingChanges();
+
+    editor->setCurrentSynchroList(list);
+    editor->updateView();
+    EXPECT_TRUE(editor->textView()->overlays().isEmpty()) << "not editable";
+
+    editor->setSynchroListEditable(true);
+    editor->updateView();
+    ASSERT_EQ(editor->textView()->overlays().size(), 1);
+    const auto overlay = editor->overlayForSynchroListEntry(entry);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(VKTTextDocumentEditorArea::synchroListEntryForOverlay(overlay.get()), entry);
+    EXPECT_EQ(overlay->time(), Platform::MediaTime::zero()) << "no other side: time zero";
+    EXPECT_EQ(editor->locatorForOverlay(overlay.get())->naturalRange(), VKTNaturalRangeMake(6, 0));
+
+    editor->setSelectedSynchroListEntries({ entry });
+    editor->updateView();
+    EXPECT_EQ(editor->textView()->selectedOverlays(), VKTOverlayList { overlay });
+}
+
+TEST_F(TextDocumentEditor, WorkAfterLoadingWaitsForThePendingUpdates)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTQuotation *hello = quotation(editor->document(), *textLocator(*tableFor(html), 0, 5));
+    editor->updateSelectedLayer();
+    editor->setShowOnlySelectedQuotations(false);
+
+    QStringList ran;
+    editor->reloadText();
+    ASSERT_TRUE(editor->isLoadingText());
+    editor->updateViewInvocation()->schedule();
+    editor->performAfterLoading([&] {
+        ran << u"first"_s;
+        EXPECT_FALSE(editor->updateViewInvocation()->isPending());
+        EXPECT_EQ(VKTTextDocumentEditorArea::quotationsForOverlays(editor->textView()->overlays()),
+                  QList<VKTQuotation *> { hello })
+            << "the view was updated first";
+        editor->performAfterLoading([&] { ran << u"at once"_s; });
+    });
+    editor->performAfterLoading([&] { ran << u"second"_s; });
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !editor->isLoadingText(); }, pageWait));
+    EXPECT_EQ(ran, (QStringList { u"first"_s, u"at once"_s, u"second"_s }));
+}
+
+TEST_F(TextDocumentEditor, LocatorsOfTheText)
+{
+    ASSERT_TRUE(loadedEditor());
+    EXPECT_EQ(editor->locatorAtStartOfDocument()->naturalRange(), VKTNaturalRangeMake(0, 1));
+    EXPECT_EQ(editor->locatorAtEndOfDocument()->naturalRange(),
+              editor->lookupTable()->naturalRangeForInsertionPointAtEndOfDocument());
+    EXPECT_FALSE(editor->locatorsForText(QString(), false)) << "empty string: nothing";
+    const auto hits = editor->locatorsForText(u"e"_s, false).value();
+    ASSERT_FALSE(hits.isEmpty());
+    EXPECT_EQ(hits.first()->naturalRange(), VKTNaturalRangeMake(1, 1));
+    EXPECT_FALSE(VKTHTMLRangeEqualsNone(hits.first()->HTMLRange()));
+    EXPECT_EQ(editor->naturalRangeForLocator(hits.first().get()), VKTNaturalRangeMake(1, 1));
+    EXPECT_FALSE(editor->naturalRangeForLocator(nullptr));
+
+    EXPECT_FALSE(editor->hasTemporarySelection());
+    EXPECT_FALSE(editor->temporarySelectionLocator());
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    ASSERT_TRUE(editor->hasTemporarySelection());
+    EXPECT_EQ(editor->naturalRangeForLocator(editor->temporarySelectionLocator().get()),
+              VKTNaturalRangeMake(6, 5));
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 0));
+    EXPECT_FALSE(editor->hasTemporarySelection()) << "a caret is no selection";
+}
+
+class Item : public Platform::UserInterfaceItem
+{
+public:
+    explicit Item(const QString &action)
+        : m_action(action)
+    { }
+    QString action() const override { return m_action; }
+    void setHidden(bool hidden) override { this->hidden = hidden; }
+    void setTitle(const QString &title) override { this->title = title; }
+    bool hidden = false;
+    QString title;
+
+private:
+    QString m_action;
+};
+
+// Which commands the selection enables, and what the editor answers as active entities.
+TEST_F(TextDocumentEditor, CommandsFollowTheSelection)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTDocument *document = editor->document();
+    auto table = tableFor(html);
+    VKTQuotation *hello = quotation(document, *textLocator(*table, 0, 5));
+    VKTQuotation *brave = quotation(document, *textLocator(*table, 6, 5));
+    auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+    tag->setName(u"Alpha"_s);
+    stores.project()->processPendingChanges();
+    editor->updateSelectedLayer();
+    const auto label = std::make_shared<VKTEntityAssociation>(brave, tag);
+
+    struct Case
+    {
+        const char *name;
+        VKTNaturalRange textSelection;
+        QList<VKTQuotation *> quotations;
+        VKTMarginView::LabelObjects labels;
+        QStringList enabled;
+    };
+    const QStringList actions {
+        u"delete:"_s,      u"deselectAll:"_s,       u"newQuotationFromSelection:"_s,
+        u"assignTags:"_s,  u"assignTagInVivo:"_s,   u"copy:"_s,
+        u"editComment:"_s, u"toggleSynchroList:"_s, u"addSynchroListEntry:"_s
+    };
+    const Case cases[] = {
+        { "nothing selected", VKTNaturalRangeMakeNone(), {}, {}, {} },
+        { "a passage of the text",
+          VKTNaturalRangeMake(6, 5),
+          {},
+          {},
+          { u"newQuotationFromSelection:"_s, u"assignTags:"_s, u"assignTagInVivo:"_s,
+            u"copy:"_s } },
+        { "a passage of spaces only: no in-vivo name",
+          VKTNaturalRangeMake(5, 1),
+          {},
+          {},
+          { u"newQuotationFromSelection:"_s, u"assignTags:"_s, u"copy:"_s } },
+        { "one quotation",
+          VKTNaturalRangeMakeNone(),
+          { hello },
+          {},
+          { u"delete:"_s, u"deselectAll:"_s, u"assignTags:"_s, u"assignTagInVivo:"_s, u"copy:"_s,
+            u"editComment:"_s } },
+        { "two quotations",
+          VKTNaturalRangeMakeNone(),
+          { hello, brave },
+          {},
+          { u"delete:"_s, u"deselectAll:"_s, u"assignTags:"_s, u"copy:"_s } },
+        { "one label",
+          VKTNaturalRangeMakeNone(),
+          {},
+          { label },
+          { u"delete:"_s, u"deselectAll:"_s, u"copy:"_s, u"editComment:"_s } },
+    };
+    for (const Case &c : cases) {
+        editor->textView()->setSelectedRange(c.textSelection);
+        editor->setSelectedQuotations(c.quotations);
+        editor->setSelectedQuotationAssociations(c.labels);
+        QStringList enabled;
+        for (const QString &action : actions) {
+            Item item(action);
+            if (editor->validateUserInterfaceItem(item))
+                enabled << action;
+        }
+        EXPECT_EQ(enabled, c.enabled) << c.name;
+    }
+
+    // A label chosen while a passage is selected ends that selection.
+    editor->setSelectedQuotationAssociations({});
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->setSelectedQuotationAssociations({ label });
+    EXPECT_FALSE(editor->hasTemporarySelection());
+
+    // The label stands for its quotation and its code.
+    EXPECT_EQ(editor->activeQuotations(), QList<VKTQuotation *> { brave });
+    EXPECT_EQ(editor->activeTags(), QList<VKTTag *> { tag });
+    editor->setSelectedQuotations({ hello });
+    EXPECT_EQ(editor->activeQuotations(), QList<VKTQuotation *> { hello });
+    editor->deselectAll(nullptr);
+    EXPECT_TRUE(editor->selectedQuotations().isEmpty());
+    EXPECT_TRUE(editor->selectedQuotationAssociations().isEmpty());
+    EXPECT_TRUE(editor->activeQuotations().isEmpty());
+    EXPECT_TRUE(editor->activeTags().isEmpty());
+
+    // The margin toggle needs the key window; its title says what it will do.
+    Item toggle(u"toggleMargin:"_s);
+    EXPECT_FALSE(editor->validateUserInterfaceItem(toggle));
+    EXPECT_TRUE(toggle.hidden);
+    EXPECT_EQ(toggle.title, u"Hide Margin"_s);
+    editor->toggleMargin(nullptr);
+    EXPECT_TRUE(editor->isMarginCollapsed());
+    editor->validateUserInterfaceItem(toggle);
+    EXPECT_EQ(toggle.title, u"Show Margin"_s);
+    editor->toggleMargin(nullptr);
+    EXPECT_FALSE(editor->isMarginCollapsed());
 }
 
 } // namespace

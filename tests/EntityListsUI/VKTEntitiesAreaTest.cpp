@@ -7,12 +7,15 @@
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
 
+#include "../Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "../ProjectController/ProjectControllerFixture.h"
 
 #include "Areas/VKTAreaHost.h"
+#include "Common/VKTInterfaceColor.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
+#include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -21,8 +24,11 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Dates.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryOperation.h"
@@ -31,11 +37,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -65,7 +74,12 @@ class EntitiesAreaTest : public ::testing::Test
 {
 protected:
     // The derived relationships a grouping reads (a code's groups) are the query engine's.
-    void SetUp() override { VKTQueryModelHooks::install(); }
+    // The presentation keys the columns read ("displayName", "groupsAsString"...) likewise.
+    void SetUp() override
+    {
+        VKTPresentationModelHooks::install();
+        VKTQueryModelHooks::install();
+    }
 
     void openProject(int tags)
     {
@@ -525,4 +539,344 @@ TEST_F(EntitiesAreaTest, AFilterTermShowsItsResultOnceComputedAndLeavesWithIt)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
     EXPECT_EQ(shownRows(area),
               (QStringList { u"Code 0"_s, u"Code 2"_s, u"Code 5"_s, u"Result: 3 of 3 Code(s)"_s }));
+}
+
+TEST_F(EntitiesAreaTest, TheCommonColumnsExistForTheTypesTheyApplyTo)
+{
+    openProject(1);
+    const QStringList common { VKTTableColumnName,     VKTTableColumnNumber,
+                               VKTTableColumnIcon,     VKTTableColumnComments,
+                               VKTTableColumnCreator,  VKTTableColumnCreationDate,
+                               VKTTableColumnModifier, VKTTableColumnModificationDate,
+                               VKTTableColumnGroups,   VKTTableColumnGroupCount };
+    struct Case
+    {
+        const char *name;
+        VKTEntityType type;
+        QStringList columns;
+    };
+    const QStringList stamps { VKTTableColumnCreator, VKTTableColumnCreationDate,
+                               VKTTableColumnModifier, VKTTableColumnModificationDate };
+    const Case cases[] = {
+        { "codes", 8,
+          QStringList { VKTTableColumnName, VKTTableColumnIcon, VKTTableColumnComments } + stamps
+              + QStringList { VKTTableColumnGroups, VKTTableColumnGroupCount } },
+        { "documents", 3,
+          QStringList { VKTTableColumnName, VKTTableColumnNumber, VKTTableColumnIcon,
+                        VKTTableColumnComments }
+              + stamps + QStringList { VKTTableColumnGroups } },
+        { "quotations", 6,
+          QStringList { VKTTableColumnName, VKTTableColumnNumber, VKTTableColumnIcon,
+                        VKTTableColumnComments }
+              + stamps },
+        { "users", 4, { VKTTableColumnName, VKTTableColumnIcon, VKTTableColumnComments } },
+        { "links", 9, QStringList { VKTTableColumnIcon, VKTTableColumnComments } + stamps },
+        { "synchro entries", 15, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTEntitiesArea list({ c.type, 0, 0, 0 }, controller.get(), 0, false, false, {});
+        QStringList present;
+        for (const QString &identifier : common) {
+            if (list.columnControllerForColumnIdentifier(identifier))
+                present.append(identifier);
+        }
+        QStringList expected = c.columns;
+        std::sort(expected.begin(), expected.end());
+        std::sort(present.begin(), present.end());
+        EXPECT_EQ(present, expected);
+    }
+
+    // Headers, widths and sorting of the columns of a code list.
+    VKTEntitiesArea codeList(codes, controller.get(), 0, false, false, {});
+    Platform::TableColumn *icon
+        = codeList.columnControllerForColumnIdentifier(VKTTableColumnIcon)->tableColumn();
+    EXPECT_EQ(icon->title(), QString());
+    EXPECT_EQ(icon->headerToolTip(), u"Icon"_s);
+    EXPECT_EQ(icon->minWidth(), 16);
+    EXPECT_EQ(icon->maxWidth(), 16);
+    EXPECT_EQ(icon->resizingMask(), 0u) << "the icon column cannot be resized";
+    EXPECT_FALSE(icon->sortDescriptorPrototype()) << "nor sorted";
+    Platform::TableColumn *name
+        = codeList.columnControllerForColumnIdentifier(VKTTableColumnName)->tableColumn();
+    EXPECT_EQ(name->title(), u"Name"_s);
+    EXPECT_EQ(name->minWidth(), 30);
+    EXPECT_EQ(name->width(), 220);
+    EXPECT_EQ(name->sortDescriptorPrototype()->key(), u"name"_s);
+    Platform::TableColumn *creator
+        = codeList.columnControllerForColumnIdentifier(VKTTableColumnCreator)->tableColumn();
+    EXPECT_EQ(creator->minWidth(), 100) << "the floor beats the short header";
+    EXPECT_EQ(creator->sortDescriptorPrototype()->key(), u"creatingUser.name"_s);
+    Platform::TableColumn *created
+        = codeList.columnControllerForColumnIdentifier(VKTTableColumnCreationDate)->tableColumn();
+    EXPECT_EQ(created->minWidth(),
+              VKTEntitiesCommonColumns::headerFittedWidth(u"Creation Date"_s,
+                                                          created->dataCell()->font(), 0));
+    EXPECT_GT(created->minWidth(), 8);
+    Platform::TableColumn *groupCount
+        = codeList.columnControllerForColumnIdentifier(VKTTableColumnGroupCount)->tableColumn();
+    EXPECT_EQ(groupCount->headerToolTip(), u"Number of Groups"_s);
+    EXPECT_EQ(groupCount->sortDescriptorPrototype()->key(), u"groupCount"_s);
+    VKTEntitiesArea quotationList(quotations, controller.get(), 0, false, false, {});
+    auto *number = quotationList.columnControllerForColumnIdentifier(VKTTableColumnNumber);
+    EXPECT_EQ(number->tableColumn()->title(), u"#"_s);
+    EXPECT_EQ(number->tableColumn()->width(), 50);
+    EXPECT_EQ(number->sortDescriptorAscending(true)->key(), u"sortableObject"_s);
+    auto *quotationName = quotationList.columnControllerForColumnIdentifier(VKTTableColumnName);
+    EXPECT_EQ(quotationName->sortDescriptorAscending(false)->key(), u"displayName"_s);
+    EXPECT_FALSE(quotationName->sortDescriptorAscending(false)->ascending());
+}
+
+TEST_F(EntitiesAreaTest, CodesShowTheirValuesAndSortByNameAsPeopleRead)
+{
+    openProject(0);
+    for (const QString &name : { u"item 10"_s, u"item 2"_s, u"\u00c9motion b"_s, u"emotion a"_s })
+        ProjectControllerTest::ProjectControllerFixture::addTag(*controller, name);
+    VKTEntitiesArea *area = install(codes);
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"emotion a"_s, u"\u00c9motion b"_s, u"item 2"_s, u"item 10"_s,
+                             u"Result: 4 of 4 Code(s)"_s }));
+    Platform::TableView *table = area->tableView();
+    VKTEntity *entity = area->entityAtRow(2);
+    ASSERT_NE(entity, nullptr);
+    const auto value = [&](const QString &identifier) {
+        return area->objectValueForTableColumn(table, table->tableColumnWithIdentifier(identifier),
+                                               2);
+    };
+    const QDateTime created(QDate(2024, 3, 9), QTime(12, 0), Qt::UTC);
+    change([&] { entity->setCreationDate(created); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(value(VKTTableColumnCreationDate).toString(),
+              Platform::Dates::mediumDateString(created));
+    EXPECT_TRUE(value(VKTTableColumnCreationDate).toString().contains(u"2024"_s));
+    EXPECT_EQ(value(VKTTableColumnGroupCount).toString(), u"0"_s);
+    EXPECT_EQ(value(VKTTableColumnGroups).toString(), QString());
+    EXPECT_EQ(value(VKTTableColumnCreator).toString(),
+              entity->valueForKeyPath(u"creatingUser.name"_s).toString());
+    EXPECT_EQ(value(VKTTableColumnIcon).metaType(), QMetaType::fromType<QImage>());
+    EXPECT_EQ(VKTNameColumnController::textColorForEntity(entity),
+              VKTInterfaceColor::controlText());
+}
+
+TEST_F(EntitiesAreaTest, TheNameColumnRenamesInPlaceAndKeepsARefusedNameInTheEditor)
+{
+    openProject(3);
+    KitUITest::ScriptedAlertPresenter alerts;
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    const qint64 nameColumn = table->columnWithIdentifier(VKTTableColumnName);
+    ASSERT_TRUE(table->tableColumnWithIdentifier(VKTTableColumnName)->isEditable());
+
+    // A name another code bears is refused: the store keeps the old name, the editor stays open
+    // with the typed text and the error is shown on the list's window.
+    table->editColumn(nameColumn, 1, true);
+    QLineEdit *editor = table->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), u"Code 1"_s);
+    editor->setText(u"Code 0"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(table->currentEditor(), editor);
+    EXPECT_EQ(editor->text(), u"Code 0"_s);
+    EXPECT_EQ(alerts.openSheets(), 1);
+    EXPECT_NE(tagNamed(u"Code 1"_s), nullptr);
+    alerts.finish(0);
+
+    // A free name renames the code through its action; the list follows.
+    editor->setText(u"Code 7"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(table->currentEditor(), nullptr);
+    EXPECT_EQ(tagNamed(u"Code 1"_s), nullptr);
+    EXPECT_NE(tagNamed(u"Code 7"_s), nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return shownRows(area)
+            == QStringList { u"Code 0"_s, u"Code 2"_s, u"Code 7"_s, u"Result: 3 of 3 Code(s)"_s };
+    }));
+
+    // A list that is not editable does not edit names until it is made editable.
+    area->setEditable(false);
+    EXPECT_FALSE(table->tableColumnWithIdentifier(VKTTableColumnName)->isEditable());
+    area->setEditable(true);
+    EXPECT_TRUE(table->tableColumnWithIdentifier(VKTTableColumnName)->isEditable());
+}
+
+TEST_F(EntitiesAreaTest, ARenamedCodeMovesWithItsSelectionAndEditorAndUndoBringsItBack)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    const qint64 nameColumn = table->columnWithIdentifier(VKTTableColumnName);
+    VKTTag *renamed = tagNamed(u"Code 0"_s);
+    ASSERT_NE(renamed, nullptr);
+    area->setSelectedEntities({ renamed });
+    ASSERT_EQ(table->selectedRow(), 0);
+
+    // The typed name sorts last: the row moves there, still selected, and the editor closes.
+    table->editColumn(nameColumn, 0, true);
+    ASSERT_NE(table->currentEditor(), nullptr);
+    table->currentEditor()->setText(u"Zeta"_s);
+    QTest::keyClick(table->currentEditor(), Qt::Key_Return);
+    EXPECT_EQ(table->currentEditor(), nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isLoadingEntities()
+            && shownRows(area)
+            == QStringList { u"Code 1"_s, u"Code 2"_s, u"Zeta"_s, u"Result: 3 of 3 Code(s)"_s };
+    }));
+    EXPECT_EQ(table->selectedRow(), 2);
+    EXPECT_EQ(area->selectedEntities(), QList<VKTEntity *> { renamed });
+
+    // Undo takes the old name back, and the row with it.
+    ASSERT_TRUE(controller->undoManager()->canUndo());
+    controller->undoManager()->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isLoadingEntities()
+            && shownRows(area)
+            == QStringList { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s, u"Result: 3 of 3 Code(s)"_s };
+    }));
+    EXPECT_EQ(table->selectedRow(), 0);
+
+    // An editor open while another code's rename moves its row follows the row, keeps what was
+    // typed, and renames the code it was opened on.
+    table->editColumn(nameColumn, 1, true);
+    ASSERT_NE(table->currentEditor(), nullptr);
+    table->currentEditor()->setText(u"Typed"_s);
+    change([&] { tagNamed(u"Code 0"_s)->setName(u"Omega"_s); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isLoadingEntities()
+            && shownRows(area).mid(0, 3) == QStringList { u"Code 1"_s, u"Code 2"_s, u"Omega"_s };
+    }));
+    ASSERT_NE(table->currentEditor(), nullptr);
+    EXPECT_EQ(table->currentEditor()->text(), u"Typed"_s);
+    QTest::keyClick(table->currentEditor(), Qt::Key_Return);
+    EXPECT_EQ(tagNamed(u"Code 1"_s), nullptr);
+    EXPECT_NE(tagNamed(u"Typed"_s), nullptr);
+    EXPECT_NE(tagNamed(u"Code 2"_s), nullptr);
+}
+
+TEST_F(EntitiesAreaTest, ARefusedNameOffersToKeepOrDiscardWhatWasTyped)
+{
+    openProject(3);
+    KitUITest::ScriptedAlertPresenter alerts;
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    const qint64 nameColumn = table->columnWithIdentifier(VKTTableColumnName);
+
+    table->editColumn(nameColumn, 1, true);
+    QLineEdit *editor = table->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"Code 0"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    ASSERT_FALSE(alerts.shown.isEmpty());
+    EXPECT_EQ(alerts.shown.last().buttons, (QStringList { u"OK"_s, u"Discard Change"_s }));
+
+    // "OK" keeps the typed name in the open editor for correction.
+    alerts.finish(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->currentEditor(), editor);
+    EXPECT_EQ(editor->text(), u"Code 0"_s);
+
+    // "Discard Change" closes the editor; the stored name stays and shows.
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    alerts.finish(1);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !table->currentEditor(); }));
+    EXPECT_NE(tagNamed(u"Code 1"_s), nullptr);
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s, u"Result: 3 of 3 Code(s)"_s }));
+}
+
+TEST_F(EntitiesAreaTest, EveryCommonColumnSortsWithTiesAndMissingValues)
+{
+    openProject(4);
+    VKTEntitiesArea *area = install(codes);
+    // Code 1 has no creator and no dates; Code 2 is in a group; the others tie on everything.
+    change([&] {
+        VKTTag *bare = tagNamed(u"Code 1"_s);
+        bare->setCreatingUser(nullptr);
+        bare->setCreationDate(QDateTime());
+        bare->setModificationDate(QDateTime());
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"G"_s);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        group->setIncludedTags({ tagNamed(u"Code 2"_s) });
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    Platform::TableView *table = area->tableView();
+    for (const QString &identifier :
+         { VKTTableColumnComments, VKTTableColumnCreator, VKTTableColumnCreationDate,
+           VKTTableColumnModifier, VKTTableColumnModificationDate, VKTTableColumnGroups,
+           VKTTableColumnGroupCount }) {
+        for (const bool ascending : { true, false }) {
+            SCOPED_TRACE(identifier.toStdString() + (ascending ? " ascending" : " descending"));
+            area->setSortByColumn(identifier);
+            area->setSortAscending(ascending);
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+            const QStringList rows = shownRows(area);
+            ASSERT_EQ(rows.size(), 5);
+            EXPECT_EQ(rows.last(), u"Result: 4 of 4 Code(s)"_s);
+            QStringList sortedNames = rows.mid(0, 4);
+            std::sort(sortedNames.begin(), sortedNames.end());
+            EXPECT_EQ(sortedNames,
+                      (QStringList { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s, u"Code 3"_s }));
+            // Values that are missing, then those that are there; ties in a steady order.
+            Platform::TableColumn *column = table->tableColumnWithIdentifier(identifier);
+            QStringList values;
+            for (qint64 row = 0; row < 4; ++row)
+                values.append(area->objectValueForTableColumn(table, column, row).toString());
+            QStringList expected = values;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const QString &a, const QString &b) {
+                                 return ascending ? (a.isEmpty() && !b.isEmpty())
+                                                  : (!a.isEmpty() && b.isEmpty());
+                             });
+            EXPECT_EQ(values, expected) << rows.join(u", "_s).toStdString();
+        }
+    }
+}
+
+TEST_F(EntitiesAreaTest, AnotherContextsRenameAndRegroupShowInTheColumns)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::Error error;
+    ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+    // A child of the list's context, as the project's background work uses.
+    auto other
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    other->setParentContext(context);
+    const QList<Platform::ManagedObject *> tags
+        = other->fetch(Platform::FetchRequest(VKTTag::entityName()))
+              .value_or(QList<Platform::ManagedObject *> {});
+    ASSERT_EQ(tags.size(), 3);
+    VKTTag *first = nullptr;
+    for (Platform::ManagedObject *object : tags) {
+        auto *tag = dynamic_cast<VKTTag *>(object);
+        if (tag && tag->name() == u"Code 0"_s)
+            first = tag;
+    }
+    ASSERT_NE(first, nullptr);
+    first->setName(u"Zeta"_s);
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(other.get());
+    group->setName(u"Team"_s);
+    group->setItemEntityTypeValue(VKTEntityTypeTag);
+    group->setIncludedTags({ first });
+    ASSERT_TRUE(other->save(&error)) << error.debugDescription().toStdString();
+    context->processPendingChanges();
+
+    Platform::TableView *table = area->tableView();
+    const auto value = [&](const QString &identifier, qint64 row) {
+        return area
+            ->objectValueForTableColumn(table, table->tableColumnWithIdentifier(identifier), row)
+            .toString();
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isLoadingEntities()
+            && shownRows(area)
+            == QStringList { u"Code 1"_s, u"Code 2"_s, u"Zeta"_s, u"Result: 3 of 3 Code(s)"_s };
+    }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return value(VKTTableColumnGroups, 2) == u"Team"_s;
+    })) << value(VKTTableColumnGroups, 2).toStdString();
+    EXPECT_EQ(value(VKTTableColumnGroupCount, 2), u"1"_s);
+    EXPECT_EQ(value(VKTTableColumnGroupCount, 0), u"0"_s);
 }

@@ -32,14 +32,17 @@ TEST_F(InspectorArea, OneDocumentStacksItsPanesInTheAreasOrderFromTheTop)
 {
     VKTDocument *doc = document(u"Interview"_s);
     inspect(listOf({ doc }));
-    EXPECT_EQ(shownPanes(), QStringList({ u"VKTCommentInspector"_s, u"VKTOwnershipInspector"_s }));
+    EXPECT_EQ(shownPanes(),
+              QStringList({ u"VKTDocumentInspector"_s, u"VKTCommentInspector"_s,
+                            u"VKTOwnershipInspector"_s }));
     const QList<VKTInspector *> shown = area->visibleInspectors();
-    ASSERT_EQ(shown.size(), 2);
-    const Platform::Rect first = shown.at(0)->view()->frame();
-    const Platform::Rect second = shown.at(1)->view()->frame();
-    EXPECT_EQ(first.origin.y, 0);
-    EXPECT_EQ(second.origin.y, first.size.height);
-    EXPECT_EQ(area->containerView()->frame().size.height, first.size.height + second.size.height);
+    ASSERT_EQ(shown.size(), 3);
+    double y = 0;
+    for (VKTInspector *pane : shown) {
+        EXPECT_EQ(pane->view()->frame().origin.y, y) << pane->className().toStdString();
+        y += pane->view()->frame().size.height;
+    }
+    EXPECT_EQ(area->containerView()->frame().size.height, y);
     EXPECT_TRUE(area->placeholderView()->isHidden());
     EXPECT_EQ(pane<VKTOwnershipInspector>()->inspectedObjects(), listOf({ doc }));
 }
@@ -103,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       0,
                                       30,
                                       0,
-                                      { u"VKTCommentInspector"_s, u"VKTOwnershipInspector"_s },
+                                      { u"VKTTagInspector"_s, u"VKTCommentInspector"_s,
+                                        u"VKTOwnershipInspector"_s },
                                       false,
                                       {},
                                       30 },
@@ -283,7 +287,7 @@ TEST_F(InspectorArea, APaneWithoutCategoryIsReportedAndLeftOut)
     for (const auto &line : sink.lines())
         reported = reported || line.message.contains(u"Missing category for inspector"_s);
     EXPECT_TRUE(reported);
-    EXPECT_EQ(area->categorizedInspectors().size(), 3);
+    EXPECT_EQ(area->categorizedInspectors().size(), area->inspectors().size() - 1);
 }
 
 TEST_F(InspectorArea, OutOfItsWindowTheAreaFollowsNothingAndCatchesUpWhenBack)

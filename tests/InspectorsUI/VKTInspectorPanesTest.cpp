@@ -77,7 +77,7 @@ TEST_F(InspectorPanes, TheCommentEditorGetsTheOneInspectedEntity)
 
     inspect(listOf({ first, second }));
     EXPECT_EQ(editor->entity(), nullptr);
-    EXPECT_EQ(shownPanes().first(), u"VKTCommentInspector"_s);
+    EXPECT_TRUE(shownPanes().contains(u"VKTCommentInspector"_s));
 
     // Hidden, it still follows.
     inspect({});
@@ -270,7 +270,10 @@ TEST_F(InspectorPanes, TheDirectedLinkOwnerPaneLaysOutAgainOnlyForRealChanges)
     inspect({ VKTSelectedObject(directed) });
     auto *owner = pane<VKTDirectedLinkOwnerInspector>();
     ASSERT_TRUE(owner->hasInspectedObjects());
-    EXPECT_EQ(shownPanes().first(), u"VKTDirectedLinkOwnerInspector"_s);
+    const QStringList shown = shownPanes();
+    ASSERT_TRUE(shown.contains(u"VKTDirectedLinkOwnerInspector"_s));
+    EXPECT_LT(shown.indexOf(u"VKTDirectedLinkOwnerInspector"_s),
+              shown.indexOf(u"VKTCommentInspector"_s));
     settle();
     const int layouts = owner->updateViewCount();
     owner->setInspectedObjects(owner->inspectedObjects());

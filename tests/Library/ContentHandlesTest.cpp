@@ -11,6 +11,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSData+VKTHash.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Library/VKTGarbageCollectionAction.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "Platform/FileSystem/FaultInjection.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -370,6 +372,110 @@ const PlainTextCase plainTextCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlainTextDecoding, ::testing::ValuesIn(plainTextCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The page of a plain text is written a small buffer at a time: whatever the buffer size, the
+// page is the one the whole text gives, also where a buffer ends inside a CR LF, inside a
+// character of several bytes or of two UTF-16 units, or before the byte that shows the text is
+// not UTF-8.
+TEST(PlainTextPage, IsTheSameWhereverTheBuffersEnd)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        { "Empty", "", u""_s },
+        { "LineEndings", "a\r\nb\rc\n\nd\r\n", u"a\r\nb\rc\n\nd\r\n"_s },
+        { "Markup", "x<y & 'z' \"w\">", u"x<y & 'z' \"w\">"_s },
+        { "UTF8",
+          "Gr\xC3\xBC\xC3\x9F"
+          "e \xF0\x9F\x98\x80!",
+          u"Gr\u00FC\u00DFe \U0001F600!"_s },
+        { "UTF8WithMark", "\xEF\xBB\xBFok", u"ok"_s },
+        { "NotUTF8AtTheEnd", "abc \xC3\xBC def \xFC", u"abc \u00C3\u00BC def \u00FC"_s },
+        { "UTF16WithAPair",
+          QByteArray("\xFF\xFE"
+                     "a\0\x3D\xD8\x00\xDE\n\0b\0",
+                     12),
+          u"a\U0001F600\nb"_s },
+        { "NextLineCharacters",
+          "a\xC2\x85\xC2\x85\nb\xC2\x85"
+          "c\xC2\x85",
+          u"a\u0085\u0085\nb\u0085c\u0085"_s },
+        { "Separators",
+          "a\xE2\x80\xA8"
+          "b\xE2\x80\xA9",
+          u"a\u2028b\u2029"_s },
+        { "Zeros", QByteArray("a\0\0\0b", 5), QStringView(u"a\0\0\0b", 5).toString() },
+    };
+    QTemporaryDir folder;
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString expected = VKTGarbageCollectionAction::QHTML2StringFromPlainText(c.text);
+        const QString source = folder.filePath(u"text-%1.txt"_s.arg(run++));
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+        file.close();
+        for (const qsizetype buffer : { 1, 2, 3, 5, 4096 }) {
+            SCOPED_TRACE(buffer);
+            const QString output = folder.filePath(u"page-%1.html"_s.arg(run++));
+            Platform::Error error;
+            ASSERT_TRUE(VKTCreateContentHandlesAction::writePageOfPlainTextFile(source, output,
+                                                                                buffer, &error))
+                << error.debugDescription().toStdString();
+            EXPECT_EQ(QString::fromUtf8(FS::readFile(output).value_or(QByteArray())), expected);
+        }
+    }
+    // A file that cannot be read leaves no page behind.
+    const QString output = folder.filePath(u"missing.html"_s);
+    Platform::Error error;
+    EXPECT_FALSE(VKTCreateContentHandlesAction::writePageOfPlainTextFile(
+        folder.filePath(u"missing.txt"_s), output, 16, &error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_FALSE(FS::exists(output));
+}
+
+// A large text is converted in the memory of its buffer, not of its size, and the zeros of a
+// text with holes stay holes in its page.
+TEST(PlainTextPage, ALargeTextWithHolesTakesTheMemoryOfItsBuffer)
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath(u"Large.txt"_s);
+    constexpr qint64 size = qint64(128) << 20;
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("start\n") > 0
+                    && file.resize(size) && file.seek(size - 4) && file.write("end\n") > 0);
+    }
+    struct stat sourceStatus = {};
+    ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &sourceStatus), 0);
+    const auto peakMiB = [] {
+        struct rusage usage = {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss / 1024;
+    };
+    const long before = peakMiB();
+    const QString output = folder.filePath(u"Large.html"_s);
+    Platform::Error error;
+    ASSERT_TRUE(
+        VKTCreateContentHandlesAction::writePageOfPlainTextFile(source, output, 64 << 10, &error))
+        << error.debugDescription().toStdString();
+    // The text whole, as UTF-16 and again as its page, would take several times its size.
+    EXPECT_LT(peakMiB() - before, 64);
+    struct stat status = {};
+    ASSERT_EQ(::stat(QFile::encodeName(output).constData(), &status), 0);
+    const QString header = VKTGarbageCollectionAction::QHTML2StringFromPlainText(QString());
+    EXPECT_EQ(qint64(status.st_size), header.toUtf8().size() + size + 50);
+    // A file system that keeps holes keeps them in the page too.
+    if (qint64(sourceStatus.st_blocks) * 512 < size / 2) {
+        EXPECT_LT(qint64(status.st_blocks) * 512, size / 8);
+    }
+    QFile page(output);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly) && page.seek(status.st_size - 60));
+    EXPECT_TRUE(page.readAll().endsWith("end</span></p></body></html>"));
+}
 
 // --- What the checks refuse ---
 

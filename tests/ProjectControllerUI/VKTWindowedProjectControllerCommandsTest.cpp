@@ -868,3 +868,73 @@ TEST_F(ProjectWindows, ManagersAreBroughtForwardAndOptionMakesAnotherOne)
     qDeleteAll(managers);
     VKTProjectWindowKinds::unregisterKind("VKTEntityBrowserWindowController");
 }
+
+namespace {
+
+// The real question of the remove-password command, answered by a scripted presenter.
+class PasswordProject : public VKTWindowedProjectController
+{
+public:
+    PasswordProject()
+        : VKTWindowedProjectController(nullptr, 0)
+    { }
+    QStringList passwordsSet;
+
+protected:
+    void resetPassword(const QString &password) override { passwordsSet.append(password); }
+};
+
+class AnsweringAlerts : public Platform::AlertPresenter
+{
+public:
+    AnsweringAlerts() { Platform::Alert::setPresenter(this); }
+    ~AnsweringAlerts() override { Platform::Alert::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::Alert &alert) override
+    {
+        asked.append(u"%1 / %2 / %3"_s.arg(alert.messageText(), alert.informativeText(),
+                                           alert.buttonTitles().join(u","_s)));
+        return Platform::Alert::responseForButton(answers.isEmpty() ? 0 : answers.takeFirst());
+    }
+    void beginSheet(Platform::Alert &alert, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(alert));
+    }
+    QList<int> answers;
+    QStringList asked;
+};
+
+} // namespace
+
+TEST(ProjectPassword, RemovingAsksOnTheProjectsWindowAndOnlyOkRemovesIt)
+{
+    const auto project = std::make_shared<PasswordProject>();
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    AnsweringAlerts alerts;
+    const QString question
+        = u"Delete password? / Are you sure to delete the password? / OK,Cancel"_s;
+
+    alerts.answers = { 1 };
+    project->performAction(u"removePassword:"_s, nullptr);
+    TavrelTest::processEventsUntil([&] { return !alerts.asked.isEmpty(); });
+    EXPECT_EQ(alerts.asked, QStringList { question });
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(project->passwordsSet.isEmpty()) << "Cancel keeps the password";
+
+    alerts.answers = { 0 };
+    project->performAction(u"removePassword:"_s, nullptr);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !project->passwordsSet.isEmpty(); }));
+    EXPECT_EQ(project->passwordsSet, QStringList { QString() });
+    EXPECT_EQ(alerts.asked.size(), 2);
+    project->setWindowControllers({});
+
+    // Without a window for the question: nothing is asked and nothing removed.
+    Beeps beeps;
+    project->performAction(u"removePassword:"_s, nullptr);
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(alerts.asked.size(), 2);
+    EXPECT_EQ(project->passwordsSet.size(), 1);
+}

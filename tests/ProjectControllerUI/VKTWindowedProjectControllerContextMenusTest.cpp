@@ -388,3 +388,56 @@ TEST_F(ContextMenus, MembersLeaveTheirGroupsInOneStep)
     EXPECT_EQ(compound->actionName(), u"Remove from group"_s);
     EXPECT_EQ(compound->actions().size(), 3);
 }
+
+TEST_F(ContextMenus, ItemsActOnTheSelectionTheyWereMadeForEvenWhenItChanged)
+{
+    VKTTag *joy = named<VKTTag>(u"Joy"_s);
+    VKTTag *fear = named<VKTTag>(u"Fear"_s);
+    Manager manager;
+    project->active = { joy };
+    const QList<Platform::MenuItem *> items = menu({ joy }, VKTContextMenuContextManager, &manager);
+    // The manager's selection moves on before an item is chosen.
+    project->active = { fear };
+    for (Platform::MenuItem *item : items)
+        if (item->title() == u"Delete"_s)
+            item->trigger();
+    ASSERT_EQ(project->performed.size(), 1);
+    const auto *remove = dynamic_cast<VKTCompoundAction *>(project->performed.first().get());
+    ASSERT_TRUE(remove);
+    ASSERT_EQ(remove->actions().size(), 1) << "one step to undo";
+    const auto *tags = dynamic_cast<VKTDeleteTagsAction *>(remove->actions().first().get());
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->tagIDs(), QList<Platform::ObjectID> { joy->objectID() });
+}
+
+TEST_F(ContextMenus, DeletedEntitiesGetAMenuWithoutCrashing)
+{
+    VKTTag *joy = named<VKTTag>(u"Joy"_s);
+    VKTTag *gone = named<VKTTag>(u"Gone"_s);
+    VKTDocument *linked = linkedDocument(u"Video"_s);
+    Platform::Error error;
+    ASSERT_TRUE(stores.project()->save(&error)) << error.localizedDescription().toStdString();
+    stores.project()->deleteObject(gone);
+    stores.project()->deleteObject(linked->medium());
+    stores.project()->deleteObject(linked);
+    ASSERT_TRUE(stores.project()->save(&error)) << error.localizedDescription().toStdString();
+    Manager manager;
+    for (const QList<Platform::Object *> &selection :
+         QList<QList<Platform::Object *>> { { gone }, { linked }, { joy, gone } }) {
+        for (Platform::MenuItem *item : menu(selection, VKTContextMenuContextManager, &manager))
+            if (item->submenu())
+                EXPECT_FALSE(item->submenu()->items().isEmpty());
+    }
+}
+
+TEST_F(ContextMenus, SmartNamesOfOddNamesStayUsable)
+{
+    VKTTag *bar = named<VKTTag>(u"Joy|Fear"_s);
+    VKTTag *blank = named<VKTTag>(QString());
+    VKTTag *other = named<VKTTag>(QString());
+    const QString mixed = project->smartNameForTwoEntities({ bar, blank }, 23);
+    EXPECT_TRUE(mixed.startsWith(u"Joy|Fear |"_s)) << mixed.toStdString();
+    EXPECT_FALSE(project->smartNameForTwoEntities({ blank, other }, 22).trimmed().isEmpty());
+    EXPECT_FALSE(project->smartNameForTwoEntities({ blank, other }, 24).trimmed().isEmpty())
+        << "two blank names and no operator still give a name";
+}

@@ -82,9 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         DebugValidationCase { "LogFormat", "changeLogFormat:", true, false },
         DebugValidationCase { "Filter", "changeSourceFileFilter:", true, false },
         DebugValidationCase { "NoMigrationTable", "showMigrations:", false, true },
-        DebugValidationCase { "NoLongRunningAction", "testLongRunningAction:", false, true },
-        DebugValidationCase { "NoNewTestQuotations", "newTestQuotations:", false, true },
-        DebugValidationCase { "NoModifyTestQuotations", "modifyTestQuotations:", false, true },
+        // Shown, and enabled only by a project controller or an editor further along.
+        DebugValidationCase { "LongRunningAction", "testLongRunningAction:", false, false },
+        DebugValidationCase { "NewTestQuotations", "newTestQuotations:", false, false },
+        DebugValidationCase { "ModifyTestQuotations", "modifyTestQuotations:", false, false },
         DebugValidationCase { "NoFeed", "showReleaseNotes:", false, true }),
     [](const ::testing::TestParamInfo<DebugValidationCase> &info) {
         return std::string(info.param.name);

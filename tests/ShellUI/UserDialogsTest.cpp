@@ -1,8 +1,8 @@
 // The user dialogs over a real project store: changing the current user asks for the chosen
 // user's password (a table of users with and without one and right and wrong entries); adding
 // refuses an empty and an exactly equal name with an alert sheet and a beep and takes one that
-// differs in case; the merge dialog opens with the current user and keeps OK disabled while the
-// merge of users does not exist. Every refusal leaves its dialog up; Cancel hands back null.
+// differs in case; the merge dialog opens with the current user and keeps OK disabled in a build
+// without the merge of users. Every refusal leaves its dialog up; Cancel hands back null.
 
 #include "../Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "../ModelKit/ModelStores.h"
@@ -271,16 +271,16 @@ TEST_F(AddUserTest, AFailedCreationLeavesTheDialogUp)
     EXPECT_EQ(handed, nullptr);
 }
 
-// The merge dialog's choice, with the merge of users present.
-class MergeAvailableWindowController : public VKTMergeUserWindowController
+// The merge dialog of a build without the merge of users.
+class MergeUnavailableWindowController : public VKTMergeUserWindowController
 {
 protected:
-    bool isMergeOfUsersAvailable() const override { return true; }
+    bool isMergeOfUsersAvailable() const override { return false; }
 };
 
-TEST_F(UserDialogTest, MergeKeepsOkDisabledWhileTheMergeOfUsersDoesNotExist)
+TEST_F(UserDialogTest, MergeKeepsOkDisabledWithoutTheMergeOfUsers)
 {
-    VKTMergeUserWindowController dialog;
+    MergeUnavailableWindowController dialog;
     run(dialog, [&] {
         EXPECT_EQ(dialog.user(), ann);
         EXPECT_FALSE(dialog.okButton()->isEnabled());
@@ -294,7 +294,7 @@ TEST_F(UserDialogTest, MergeKeepsOkDisabledWhileTheMergeOfUsersDoesNotExist)
 TEST_F(UserDialogTest, MergeHandsOverTheChosenUser)
 {
     for (const bool chooseBob : { false, true }) {
-        MergeAvailableWindowController dialog;
+        VKTMergeUserWindowController dialog;
         handlerCalls = 0;
         run(dialog, [&] {
             EXPECT_TRUE(dialog.okButton()->isEnabled());
@@ -329,7 +329,7 @@ TEST_F(UserDialogTest, ClosingTheSheetFromTheDesktopCancels)
         expectCancelled("change");
     }
     {
-        MergeAvailableWindowController dialog;
+        VKTMergeUserWindowController dialog;
         run(dialog, [&] { dialog.window()->close(); });
         expectCancelled("merge");
     }

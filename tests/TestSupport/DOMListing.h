@@ -10,6 +10,22 @@
 
 namespace TavrelTest {
 
+// The script that lists a web page's tree as domListing() lists a native one.
+inline QString pageDOMListingScript()
+{
+    return QStringLiteral(R"((function () {
+    var out = [], stack = [[document, 0]];
+    while (stack.length) {
+        var entry = stack.pop(), node = entry[0], depth = entry[1];
+        var id = node.nodeType === 1 && node.hasAttribute('id') ? node.getAttribute('id') : null;
+        var text = node.nodeType === 3 || node.nodeType === 8 ? node.data : null;
+        out.push(JSON.stringify([depth, node.nodeType, node.nodeName, id, text]));
+        for (var i = node.childNodes.length - 1; i >= 0; --i) stack.push([node.childNodes[i], depth + 1]);
+    }
+    return out.join('\n');
+})())");
+}
+
 // The nodes of \a document in tree order, one compact JSON line each: [depth, node type, node
 // name, "id" or null, text or null]. Web-view tests list the page's tree the same way, so the
 // first line where the two differ names the first node where the trees part.

@@ -740,6 +740,32 @@ const EdgeCase edgeCases[] = {
           ASSERT_TRUE(C::view()->selectionTextOverlay());
           EXPECT_TRUE(C::view()->overlays().isEmpty());
       } },
+    { "ArrowsDownKeepTheGoalColumnThroughAShortLine",
+      [](VKTTextViewTest &, Recorder &) {
+          // From x 40 of the first line: the wrapped line, the short "klm" (its end), then
+          // x 40 again in the third paragraph.
+          C::view()->setSelectedRange(VKTNaturalRangeMake(4, 0), 1, false);
+          QList<quint64> carets;
+          for (int i = 0; i < 3; ++i) {
+              C::view()->doCommandBySelector(u"moveDown:"_s);
+              carets.append(C::view()->selectedRange().location);
+          }
+          EXPECT_EQ(carets, (QList<quint64> { 9, 14, 19 }));
+          EXPECT_EQ(C::view()->previousAction(), u"moveDown:"_s);
+      } },
+    { "LineEndsFollowTheWrap",
+      [](VKTTextViewTest &, Recorder &) {
+          C::view()->setSelectedRange(VKTNaturalRangeMake(1, 0), 1, false);
+          C::view()->doCommandBySelector(u"moveToRightEndOfLine:"_s);
+          EXPECT_EQ(C::view()->selectedRange(), VKTNaturalRangeMake(5, 0));
+          EXPECT_EQ(C::view()->selectionAffinity(), 0u); // the end of the upper line
+          C::view()->setSelectedRange(VKTNaturalRangeMake(7, 0), 1, false);
+          C::view()->doCommandBySelector(u"moveToLeftEndOfLine:"_s);
+          EXPECT_EQ(C::view()->selectedRange(), VKTNaturalRangeMake(5, 0));
+          // Already there: the caret stays.
+          C::view()->doCommandBySelector(u"moveToLeftEndOfLine:"_s);
+          EXPECT_EQ(C::view()->selectedRange(), VKTNaturalRangeMake(5, 0));
+      } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, VKTTextViewEdgeCases, ::testing::ValuesIn(edgeCases),

@@ -70,17 +70,7 @@ QString fixture(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-const auto pageListingScript = uR"((function () {
-    var out = [], stack = [[document, 0]];
-    while (stack.length) {
-        var entry = stack.pop(), node = entry[0], depth = entry[1];
-        var id = node.nodeType === 1 && node.hasAttribute('id') ? node.getAttribute('id') : null;
-        var text = node.nodeType === 3 || node.nodeType === 8 ? node.data : null;
-        out.push(JSON.stringify([depth, node.nodeType, node.nodeName, id, text]));
-        for (var i = node.childNodes.length - 1; i >= 0; --i) stack.push([node.childNodes[i], depth + 1]);
-    }
-    return out.join('\n');
-})())"_s;
+const QString pageListingScript = TavrelTest::pageDOMListingScript();
 
 class VKTTextWebViewTest : public ::testing::Test
 {

@@ -56,6 +56,13 @@ VKTColorTableController &VKTColorTableController::sharedColorTableController()
     if (!shared) {
         shared = new VKTColorTableController;
         shared->setParent(QCoreApplication::instance());
+        // Gone before the application tears its windows down: as a mere child of the
+        // application its popover and table would be deleted after the widgets they refer to.
+        static bool cleanupRegistered = false;
+        if (!cleanupRegistered) {
+            cleanupRegistered = true;
+            qAddPostRoutine([] { delete shared.data(); });
+        }
     }
     return *shared;
 }

@@ -77,6 +77,7 @@ const Platform::ObjectClass &VKTComment::staticObjectClass()
                                  .affecting(u"UUID"_s, { commentUUIDDataKey })
                                  .affecting(u"UUIDBackup"_s, { commentUUIDDataBackupKey })
                                  .affecting(u"commentedEntity"_s, commentableEntityKeyPaths())
+                                 .readOnly(u"displayPlainText"_s, &VKTComment::displayPlainText)
                                  .affecting(u"displayPlainText"_s, { u"plainText"_s })
                                  .build();
     return info;

@@ -52,6 +52,7 @@ const Platform::ObjectClass &VKTEntity::staticObjectClass()
                                  .readOnly(u"uuidDataBackup"_s, &VKTEntity::uuidDataBackup)
                                  .affecting(u"UUID"_s, { uuidDataKey })
                                  .affecting(u"UUIDBackup"_s, { u"uuidDataBackup"_s })
+                                 .readOnly(u"currentComment"_s, &VKTEntity::currentComment)
                                  .affecting(u"currentComment"_s, { u"comments"_s })
                                  .build();
     return info;

@@ -20,9 +20,11 @@ VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
     : m_context(context)
 {
     // The UUIDs a save validates are those of the objects inserted or changed here.
+    const QList<Platform::ManagedObject *> inserted = context->insertedObjects();
+    const QList<Platform::ManagedObject *> updated = context->updatedObjects();
     QSet<QByteArray> candidates;
-    for (const QList<Platform::ManagedObject *> &objects :
-         { context->insertedObjects(), context->updatedObjects() }) {
+    candidates.reserve(inserted.size() + updated.size());
+    for (const QList<Platform::ManagedObject *> &objects : { inserted, updated }) {
         for (Platform::ManagedObject *object : objects) {
             const Platform::EntityDescription &entity = object->entity();
             if (object->isDeleted() || entity.name() == u"DeletedEntity"_s
@@ -67,6 +69,7 @@ void VKTObjectUUIDMap::lookUp(const QSet<QByteArray> &uuids) const
         return;
     }
     QHash<QByteArray, QList<Platform::ObjectID>> &map = *m_objectIDsByUUID;
+    map.reserve(map.size() + rows->size());
     for (const Platform::StoreRow &row : *rows) {
         const QVariant value = row.values.value(u"uuidData"_s);
         if (!Platform::isNil(value) && !value.toByteArray().isNull())

@@ -1182,6 +1182,7 @@ void TableView::editColumn(qint64 column, qint64 row, bool select)
         connect(m_fieldEditor, &QLineEdit::editingFinished, this, &TableView::commitEditing);
     }
     TextFieldCell *cell = preparedCellAtColumn(column, row);
+    ++m_editSession;
     m_editedColumn = column;
     m_editedRow = row;
     m_fieldEditor->setFont(cell->font());
@@ -1213,6 +1214,7 @@ void TableView::commitEditing()
         return;
     const qint64 row = m_editedRow;
     const qint64 column = m_editedColumn;
+    const quint64 session = m_editSession;
     const QString text = m_fieldEditor->text();
     if (m_committing)
         return;
@@ -1223,14 +1225,16 @@ void TableView::commitEditing()
         m_committing = false;
         if (!accepted) {
             // Refused: the editor stays open with what was typed.
-            if (m_editedRow == row && m_editedColumn == column && m_fieldEditor) {
+            if (m_editSession == session && m_editedRow >= 0 && m_fieldEditor) {
                 m_fieldEditor->show();
                 m_fieldEditor->setFocus(Qt::OtherFocusReason);
             }
             return;
         }
     }
-    if (m_editedRow != row || m_editedColumn != column)
+    // The same session ends even when the taken value moved its row; another one begun while
+    // the value was being taken, or an edit ended meanwhile, is left alone.
+    if (m_editSession != session || m_editedRow < 0)
         return;
     m_editedRow = -1;
     m_editedColumn = -1;

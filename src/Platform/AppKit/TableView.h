@@ -442,6 +442,8 @@ private:
     qint64 m_trackedRow = -1;
     qint64 m_trackedColumn = -1;
     qint64 m_editedRow = -1;
+    // Counts the field editor's sessions (editColumn()).
+    quint64 m_editSession = 0;
     qint64 m_editedColumn = -1;
     int m_updateDepth = 0;
     bool m_selectionChangedInUpdates = false;

@@ -593,7 +593,10 @@ void Window::closeEvent(QCloseEvent *event)
 void Window::keyPressEvent(QKeyEvent *event)
 {
     const QString selector = commandSelectorForKey(*event);
-    if (selector.isEmpty()) {
+    // A movement nobody in the chain performs is the widget's own key (no beep).
+    if (selector.isEmpty()
+        || (!isBasicKeyCommand(selector)
+            && !Responder::searchForAction(selector, firstResponder()))) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -1,7 +1,13 @@
 #include "Platform/Foundation/Dates.h"
 
+#include <QLocale>
+#include <QTimeZone>
+
+#include <unicode/udat.h>
+
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 namespace Platform::Dates {
 
@@ -84,6 +90,47 @@ QDateTime dateFromGregorianComponents(const GregorianComponents &components, Zon
     if (!date.isValid())
         return {};
     return date.toUTC();
+}
+
+QString mediumDateString(const QDateTime &date)
+{
+    if (!date.isValid())
+        return {};
+    // Opening a formatter loads locale data: one per thread, made again when the locale or the
+    // local zone changes. The zone is named as Qt sees it, so the day shown is the day of
+    // toLocalTime() (ICU would keep the zone it read first).
+    struct Formatter
+    {
+        QString locale;
+        QByteArray zone;
+        std::unique_ptr<UDateFormat, decltype(&udat_close)> format { nullptr, &udat_close };
+    };
+    thread_local Formatter formatter;
+    const QString locale = QLocale().name();
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!formatter.format || formatter.locale != locale || formatter.zone != zone) {
+        const QString zoneName = QString::fromUtf8(zone);
+        UErrorCode status = U_ZERO_ERROR;
+        UDateFormat *format = udat_open(
+            UDAT_NONE, UDAT_MEDIUM, locale.toUtf8().constData(),
+            zoneName.isEmpty() ? nullptr : reinterpret_cast<const UChar *>(zoneName.utf16()),
+            zoneName.isEmpty() ? 0 : int32_t(zoneName.size()), nullptr, 0, &status);
+        if (U_FAILURE(status)) {
+            if (format)
+                udat_close(format);
+            return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
+        }
+        formatter.format.reset(format);
+        formatter.locale = locale;
+        formatter.zone = zone;
+    }
+    UChar buffer[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = udat_format(formatter.format.get(), UDate(date.toMSecsSinceEpoch()),
+                                       buffer, 128, nullptr, &status);
+    if (U_FAILURE(status) || length <= 0 || length > 128)
+        return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
+    return QString(reinterpret_cast<const QChar *>(buffer), length);
 }
 
 } // namespace Platform::Dates

@@ -59,4 +59,8 @@ GregorianComponents gregorianComponents(const QDateTime &date, Zone zone);
 // change resolves as QDateTime resolves it.
 QDateTime dateFromGregorianComponents(const GregorianComponents &components, Zone zone);
 
+// \a date in the medium date style of the default locale, without time ("Jan 5, 2026" in
+// English), in the local zone; empty for an invalid date.
+QString mediumDateString(const QDateTime &date);
+
 } // namespace Platform::Dates

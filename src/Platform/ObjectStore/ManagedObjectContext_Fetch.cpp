@@ -737,6 +737,13 @@ namespace {
 // nil value on the way.
 QVariant rowValue(ManagedObject *object, const QString &path)
 {
+    // A plain attribute, the common case of the overlays, is read without splitting its path.
+    if (!path.contains(QLatin1Char('.'))) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        od->ensureLoaded();
+        if (const int attribute = od->attributeIndex(path); attribute >= 0)
+            return od->values.attributes.value(attribute);
+    }
     const QStringList parts = path.split(QLatin1Char('.'));
     for (qsizetype i = 0; object && i < parts.size(); ++i) {
         const QString &part = parts.at(i);
@@ -1035,15 +1042,16 @@ dataRowsIncludingPending(ManagedObjectContext *context, const QStringList &entit
         return rows;
 
     rows->removeIf([&](const StoreRow &row) { return changedIDs.contains(row.objectID); });
-    FetchRequest own;
-    own.propertiesToFetch = { attribute };
     for (ManagedObject *object : std::as_const(changed)) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (od->deleted || od->removed)
             continue;
         const QVariant value = rowValue(object, attribute);
-        if (value.isValid() && !isNil(value) && values.contains(value.toByteArray()))
-            rows->append(rowOfObject(object, own));
+        if (value.isValid() && !isNil(value) && values.contains(value.toByteArray())) {
+            StoreRow row { od->objectID, {} };
+            row.values.insert(attribute, value);
+            rows->append(std::move(row));
+        }
     }
     return rows;
 }

@@ -731,8 +731,12 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsWithBinaryValues(const QStringLi
         const QString table = StoreSchema::quoted(StoreSchema::tableName(plan->entity));
         const QString column
             = QStringLiteral("t0.") + StoreSchema::quoted(StoreSchema::attributeColumn(attribute));
+        // Counted no further than the values: all that matters is whether the entity has more
+        // rows than there are values to look up, and a large table is not walked to its end.
         const std::optional<QVariantList> count = d->queryColumn(
-            QStringLiteral("SELECT count(*) FROM %1 t0 WHERE %2").arg(table, plan->where),
+            QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 t0 WHERE %2 LIMIT %3)")
+                .arg(table, plan->where)
+                .arg(values.size() + 1),
             plan->parameters, error);
         if (!count) {
             finish(false);

@@ -180,9 +180,17 @@ struct ChainCase
     bool expectFailure;
 };
 
-// Each case runs twice: with one saved tag, which the store reads whole, and with more tags
-// than UUIDs asked for, which it looks up in the UUID index.
-class UUIDsOfTheChain : public ::testing::TestWithParam<std::tuple<ChainCase, bool>>
+// How many tags the store holds against the UUIDs the child's save asks for: fewer rows or as
+// many (the store reads the entity whole), one more or many more (it looks each UUID up in the
+// index). The answer is the same either way.
+struct RowsLayout
+{
+    const char *name;
+    int otherStoredTags;
+    int freshTagsInChild;
+};
+
+class UUIDsOfTheChain : public ::testing::TestWithParam<std::tuple<ChainCase, RowsLayout>>
 {
 };
 
@@ -194,10 +202,9 @@ TEST_P(UUIDsOfTheChain, ChildSaveFindsDuplicatesStoredOrPendingAbove)
     const ChainCase &chainCase = std::get<0>(GetParam());
     VKTTag *saved = VKTTag::insertInManagedObjectContext(parent);
     saved->setName(u"saved"_s);
-    if (std::get<1>(GetParam())) {
-        for (int i = 0; i < 20; ++i)
-            VKTTag::insertInManagedObjectContext(parent)->setName(u"other %1"_s.arg(i));
-    }
+    const RowsLayout &layout = std::get<1>(GetParam());
+    for (int i = 0; i < layout.otherStoredTags; ++i)
+        VKTTag::insertInManagedObjectContext(parent)->setName(u"other %1"_s.arg(i));
     ASSERT_TRUE(parent->save());
     const QByteArray uuid = chainCase.prepare(parent, saved);
     parent->processPendingChanges();
@@ -212,6 +219,8 @@ TEST_P(UUIDsOfTheChain, ChildSaveFindsDuplicatesStoredOrPendingAbove)
         VKTModel::setUseExtendedValidations(child.get(), true);
         if (chainCase.childDeletesSaved)
             child->deleteObject(child->objectWithID(savedID));
+        for (int i = 0; i < layout.freshTagsInChild; ++i)
+            VKTTag::insertInManagedObjectContext(child.get())->setName(u"fresh %1"_s.arg(i));
         if (uuid.isNull()) {
             static_cast<VKTTag *>(child->objectWithID(savedID))->setName(u"renamed"_s);
         } else {
@@ -296,10 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
                             return VKTDocument::insertInManagedObjectContext(parent)->uuidData();
                         },
                         false, true }),
-        ::testing::Bool()),
+        ::testing::Values(RowsLayout { "FewerRows", 0, 2 }, RowsLayout { "AsManyRows", 0, 0 },
+                          RowsLayout { "OneRowMore", 1, 0 }, RowsLayout { "ManyMoreRows", 20, 0 })),
     [](const auto &info) {
-        return std::string(std::get<0>(info.param).name)
-            + (std::get<1>(info.param) ? "_Indexed" : "_Whole");
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
 struct ValidationCase

@@ -398,6 +398,31 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase { "Backspace", Qt::Key_Backspace, Qt::NoModifier, u"deleteBackward:"_s },
         KeyCase { "Delete", Qt::Key_Delete, Qt::NoModifier, u"deleteForward:"_s },
         KeyCase { "Escape", Qt::Key_Escape, Qt::NoModifier, u"cancelOperation:"_s },
+        KeyCase { "ShiftEscape", Qt::Key_Escape, Qt::ShiftModifier, u"cancelOperation:"_s },
+        KeyCase { "Tab", Qt::Key_Tab, Qt::NoModifier, u"insertTab:"_s },
+        KeyCase { "ShiftTabIsNoCommand", Qt::Key_Backtab, Qt::ShiftModifier, {} },
+        KeyCase { "ShiftBackspace", Qt::Key_Backspace, Qt::ShiftModifier, u"deleteBackward:"_s },
+        KeyCase { "Left", Qt::Key_Left, Qt::KeypadModifier, u"moveLeft:"_s },
+        KeyCase { "ShiftLeft", Qt::Key_Left, Qt::ShiftModifier, u"moveLeftAndModifySelection:"_s },
+        KeyCase { "ShiftRight", Qt::Key_Right, Qt::ShiftModifier,
+                  u"moveRightAndModifySelection:"_s },
+        KeyCase { "Up", Qt::Key_Up, Qt::NoModifier, u"moveUp:"_s },
+        KeyCase { "ShiftDown", Qt::Key_Down, Qt::ShiftModifier, u"moveDownAndModifySelection:"_s },
+        KeyCase { "ControlLeft", Qt::Key_Left, Qt::ControlModifier, u"moveWordLeft:"_s },
+        KeyCase { "ControlShiftRight", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier,
+                  u"moveWordRightAndModifySelection:"_s },
+        KeyCase { "Home", Qt::Key_Home, Qt::NoModifier, u"moveToLeftEndOfLine:"_s },
+        KeyCase { "ShiftEnd", Qt::Key_End, Qt::ShiftModifier,
+                  u"moveToRightEndOfLineAndModifySelection:"_s },
+        KeyCase { "ControlHome", Qt::Key_Home, Qt::ControlModifier,
+                  u"moveToBeginningOfDocument:"_s },
+        KeyCase { "ControlShiftEnd", Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier,
+                  u"moveToEndOfDocumentAndModifySelection:"_s },
+        KeyCase { "PageUp", Qt::Key_PageUp, Qt::NoModifier, u"scrollPageUp:"_s },
+        KeyCase { "PageDown", Qt::Key_PageDown, Qt::NoModifier, u"scrollPageDown:"_s },
+        KeyCase { "ControlA", Qt::Key_A, Qt::ControlModifier, u"selectAll:"_s },
+        KeyCase { "ControlUpIsNoCommand", Qt::Key_Up, Qt::ControlModifier, {} },
+        KeyCase { "AltLeftIsAnEquivalent", Qt::Key_Left, Qt::AltModifier, {} },
         KeyCase { "ControlReturnIsAnEquivalent", Qt::Key_Return, Qt::ControlModifier, {} },
         KeyCase { "AltBackspaceIsAnEquivalent", Qt::Key_Backspace, Qt::AltModifier, {} },
         KeyCase { "Letter", Qt::Key_A, Qt::NoModifier, {} }),
@@ -415,6 +440,14 @@ TEST_F(DispatchTest, KeyPressInTheWindowRunsTheCommandAlongTheChain)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(f.window, &enter);
     EXPECT_EQ(scope.beeps.count, 1);
+
+    // A movement nobody performs stays the widget's own key: no beep.
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(f.window, &left);
+    EXPECT_EQ(scope.beeps.count, 1);
+    f.windowController.answer(u"moveLeft:"_s);
+    QApplication::sendEvent(f.window, &left);
+    EXPECT_EQ(f.log.last(), u"windowController:moveLeft:"_s);
 }
 
 } // namespace

@@ -684,8 +684,12 @@ public:
     {
         if (value.toString() == u"bad")
             return false;
+        if (whileAccepting)
+            whileAccepting(table);
         return CountingSource::acceptObjectValueForTableColumn(table, value, column, row);
     }
+    // Runs as a value is taken (a rename that moves the row, for one).
+    std::function<void(Platform::TableView *)> whileAccepting;
 };
 
 class HookDelegate : public RecordingDelegate
@@ -950,6 +954,19 @@ TEST(TableViewEditTest, ARefusedEditKeepsTheEditorOpen)
     QTest::keyClick(table.currentEditor(), Qt::Key_Return);
     EXPECT_EQ(table.editedRow(), -1);
     EXPECT_EQ(source.edits, QStringList { u"a 2 good"_s });
+
+    // A taken value that moves its row (the list sorts by it) still ends the edit.
+    source.whileAccepting = [](Platform::TableView *t) {
+        const qint64 rows = t->numberOfRows();
+        t->relayoutRows(rows, [](qint64 old) { return old == 3 ? 0 : old < 3 ? old + 1 : old; });
+    };
+    table.editColumn(0, 3, true);
+    QLineEdit *editor = table.currentEditor();
+    editor->setText(u"first"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(table.editedRow(), -1);
+    EXPECT_EQ(table.currentEditor(), nullptr);
+    EXPECT_FALSE(editor->isVisible());
 }
 
 TEST_F(TableViewTest, TheClickedRowLastsUntilTheActionHasRun)

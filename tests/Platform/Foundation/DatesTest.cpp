@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Dates.h"
 
 #include <QByteArray>
+#include <QLocale>
 
 #include <cmath>
 #include <ctime>
@@ -69,6 +70,58 @@ TEST(Dates, InvalidInput)
     EXPECT_EQ(gregorianComponents(QDateTime(), Zone::GMT), GregorianComponents());
     EXPECT_FALSE(dateFromGregorianComponents({ 2023, 2, 29, 0, 0, 0, 0, 0 }, Zone::GMT).isValid());
     EXPECT_FALSE(dateFromGregorianComponents({ 2023, 1, 1, 24, 0, 0, 0, 0 }, Zone::GMT).isValid());
+}
+
+TEST(Dates, MediumDatesFollowTheDefaultLocale)
+{
+    const QLocale saved;
+    struct Case
+    {
+        const char *locale;
+        QString expected;
+    };
+    // Noon UTC: the same day in every zone the tests run in.
+    const QDateTime date = utc(2024, 1, 15, 12);
+    for (const Case &c :
+         { Case { "en_US", u"Jan 15, 2024"_s }, Case { "de_DE", u"15.01.2024"_s } }) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(mediumDateString(date), c.expected);
+    }
+    QLocale::setDefault(saved);
+    EXPECT_EQ(mediumDateString(QDateTime()), QString());
+}
+
+TEST(Dates, MediumDatesShowTheDayOfTheLocalZone)
+{
+    const QLocale savedLocale;
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    QLocale::setDefault(QLocale(u"en_US"_s));
+    // Late evening in UTC is the next morning in Tokyo and the same afternoon in New York; the
+    // zone changes while the formatter is in use.
+    const QDateTime date = utc(2024, 1, 15, 23, 30);
+    struct Case
+    {
+        const char *zone;
+        QString expected;
+    };
+    for (const Case &c :
+         { Case { "UTC", u"Jan 15, 2024"_s }, Case { "Asia/Tokyo", u"Jan 16, 2024"_s },
+           Case { "America/New_York", u"Jan 15, 2024"_s } }) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        EXPECT_EQ(mediumDateString(date),
+                  QLocale().toString(date.toLocalTime().date(), u"MMM d, yyyy"_s));
+        EXPECT_EQ(mediumDateString(date), c.expected);
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    QLocale::setDefault(savedLocale);
 }
 
 TEST(Dates, NowIsCloseToQtsClock)

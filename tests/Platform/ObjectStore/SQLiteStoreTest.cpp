@@ -1409,6 +1409,17 @@ TEST_F(SQLiteStoreTest, RowsWithBinaryValuesAnswerWhatAFetchWithInAnswers)
         { "ReadWhole",
           { hash(0), hash(1), hash(3), hash(4), hash(5), hash(6), hash(7), hash(8), hash(9),
             hash(10), hash(11) } },
+        // The entity holds ten rows: as many values as rows are read whole, one value fewer
+        // are looked up one by one; both answer the same rows, the empty value's included.
+        { "AsManyValuesAsRows",
+          { QByteArray(""), hash(0), hash(1), hash(3), hash(4), hash(5), hash(6), hash(7), hash(8),
+            hash(9) } },
+        { "OneValueFewerThanRows",
+          { QByteArray(""), hash(0), hash(1), hash(3), hash(4), hash(5), hash(6), hash(7),
+            hash(8) } },
+        { "OneValueMoreThanRows",
+          { QByteArray(""), hash(0), hash(1), hash(2), hash(3), hash(4), hash(5), hash(6), hash(7),
+            hash(8), hash(9) } },
     };
     const auto key = [](const StoreRow &row) {
         return std::pair(row.objectID.key(),

@@ -1,0 +1,39 @@
+#include "CodingTools/VKTCreateFocusGroupsCodingAction.h"
+
+#include "Actions/VKTActionContext.h"
+#include "EditingActions/VKTProjectActionSupport.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+using namespace Qt::StringLiterals;
+namespace Support = VKTProjectActionSupport;
+
+VKTCreateFocusGroupsCodingAction::VKTCreateFocusGroupsCodingAction(
+    const QList<VKTDocument *> &documents, const QRegularExpression &matcher)
+    : m_documentIDs(Support::objectIDs(documents))
+    , m_matcher(matcher)
+{
+    TAVREL_ASSERT(!documents.isEmpty(), Platform::invalidParameterMessage("documents.count > 0"));
+    TAVREL_ASSERT(matcher.isValid(), Platform::invalidParameterMessage("matcher"));
+}
+
+VKTCreateFocusGroupsCodingAction::~VKTCreateFocusGroupsCodingAction() = default;
+
+QString VKTCreateFocusGroupsCodingAction::className() const
+{
+    return u"VKTCreateFocusGroupsCodingAction"_s;
+}
+
+VKTActionResultPtr VKTCreateFocusGroupsCodingAction::performWithContext(VKTActionContext &context)
+{
+    Platform::ManagedObjectContext &projectContext = *context.projectContext();
+    QList<VKTDocument *> documents;
+    for (const Platform::ObjectID &id : std::as_const(m_documentIDs))
+        if (auto *document = Support::existing<VKTDocument>(id, projectContext))
+            documents.append(document);
+    std::optional<VKTFocusGroupsCoding> coding
+        = VKTFocusGroupsCoding::codingWithDocuments(documents, m_matcher, projectContext);
+    m_coding = coding ? std::make_shared<VKTFocusGroupsCoding>(std::move(*coding)) : nullptr;
+    return VKTActionResult::unchanged();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Foundation/Range.h"
+#include "Positions/VKTNaturalRange.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class VKTQuotation;
+
+/*!
+    The rules of the text document editor's view that need no widget: which quotations get
+    overlays and in which order, the matches of a search and which of them are drawn, the find
+    status text and the range of the start of a document.
+
+    \note Pure; main thread only where quotations are involved (they are the main context's).
+*/
+namespace VKTTextEditorRules {
+
+// At most this many matches get overlays, plus the current one wherever it lies.
+inline constexpr qsizetype MaximumFindOverlays = 100;
+
+// The quotations that get overlays, in a stable order: with \a showOnlySelected the selected
+// ones and the highlighted one, else all current ones. Quotations of \a current come in its
+// order, the others (a highlighted quotation of another layer) after them, so that an update
+// without changes builds the same list again.
+QList<VKTQuotation *> shownQuotations(const QList<VKTQuotation *> &current,
+                                      const QList<VKTQuotation *> &selected,
+                                      VKTQuotation *highlighted, bool showOnlySelected);
+
+// The code-unit ranges of the matches of \a search in \a text, in text order, never
+// overlapping: each search starts just after the previous hit and stops at the first miss.
+// Matches start and end between composed character sequences; case is folded with
+// \a ignoreCase. Nothing for an empty search string; an empty list when the search string is
+// longer than the rest of the text.
+std::optional<QList<Platform::Range>> findRanges(const QString &text, const QString &search,
+                                                 bool ignoreCase);
+
+// The indices of the matches that get overlays: the first MaximumFindOverlays, and
+// \a findIndex when it lies beyond them.
+QList<qsizetype> shownFindIndices(qsizetype matchCount, qsizetype findIndex);
+
+// The current match after a search: kept while it is below \a matchCount, else 0.
+qsizetype findIndexAfterSearch(qsizetype findIndex, qsizetype matchCount);
+
+// "%li/%li" (current match counted from 1, number of matches) with matches; "0" without, for a
+// search string that is not empty; "" for an empty one.
+QString findStatusText(qsizetype matchCount, qsizetype findIndex, bool searchStringIsEmpty);
+
+// The range a locator of the start of a document covers: the first composed character, none of
+// them in an empty document ({0, 0}), so that the range always lies in the text.
+VKTNaturalRange naturalRangeAtStartOfDocument(quint64 naturalLength);
+
+} // namespace VKTTextEditorRules

@@ -1,0 +1,393 @@
+// The document editor's coding, copy and delete commands and their validation.
+
+#include "EditorsUI/VKTDocumentEditorArea.h"
+
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
+#include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTDeleteQuotationsAction.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EditingActions/VKTUnlinkEntitiesAction.h"
+#include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "ModelKit/Model/VKTDirectedLink.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
+#include "Presentation/VKTDocument+VKTContent.h"
+#include "Presentation/VKTQuotation+VKTContent.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void beep()
+{
+    Platform::Application::shared().beep();
+}
+
+bool completed(const VKTActionResultPtr &result)
+{
+    return result && result->hasCompleted();
+}
+
+QString cleaned(const QString &text)
+{
+    return VKTAdditions::vkt_stringByRemovingLineBreaksAndTrimmingWhitespace(text);
+}
+
+QList<Platform::ManagedObject *> managedObjects(const QList<VKTQuotation *> &quotations)
+{
+    return { quotations.begin(), quotations.end() };
+}
+
+} // namespace
+
+void VKTDocumentEditorArea::registerCommands()
+{
+    const auto command = [this](void (VKTDocumentEditorArea::*member)(QObject *)) {
+        return [this, member](QObject *sender) { (this->*member)(sender); };
+    };
+    addActionHandler(u"newQuotationFromSelection:"_s,
+                     command(&VKTDocumentEditorArea::newQuotationFromSelection));
+    addActionHandler(u"assignTagsAgain:"_s, command(&VKTDocumentEditorArea::assignTagsAgain));
+    addActionHandler(u"assignTagInVivo:"_s, command(&VKTDocumentEditorArea::assignTagInVivo));
+    addActionHandler(u"copy:"_s, command(&VKTDocumentEditorArea::copy));
+    addActionHandler(u"delete:"_s, command(&VKTDocumentEditorArea::deleteSelection));
+    addActionHandler(u"deleteBackward:"_s, command(&VKTDocumentEditorArea::deleteSelection));
+    addActionHandler(u"deleteForward:"_s, command(&VKTDocumentEditorArea::deleteSelection));
+    addActionHandler(u"deselectAll:"_s, command(&VKTDocumentEditorArea::deselectAll));
+    addActionHandler(u"toggleMargin:"_s, command(&VKTDocumentEditorArea::toggleMargin));
+    addActionHandler(u"openSelectedEntitiesInBrowser:"_s,
+                     command(&VKTDocumentEditorArea::openSelectedEntitiesInBrowser));
+    addActionHandler(u"openSelectedLinkInBrowser:"_s,
+                     command(&VKTDocumentEditorArea::openSelectedLinkInBrowser));
+    addActionHandler(u"openSelectedLinkRelationInBrowser:"_s,
+                     command(&VKTDocumentEditorArea::openSelectedLinkRelationInBrowser));
+}
+
+void VKTDocumentEditorArea::newQuotationFromSelection(QObject *)
+{
+    if (!hasTemporarySelection()) {
+        beep();
+        return;
+    }
+    auto action = std::make_shared<VKTCreateQuotationsAction>(
+        m_selectedLayer, QList<VKTLocatorPtr> { temporarySelectionLocator() });
+    if (completed(VKTActions::performActionFromInterface(this, action)))
+        setSelectedQuotations(action->quotations());
+}
+
+void VKTDocumentEditorArea::codeSelectedPassage(const VKTLocatorPtr &locator,
+                                                const QStringList &names, bool inVivo)
+{
+    auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+        m_selectedLayer, QList<VKTLocatorPtr> { locator }, names);
+    action->setInVivoCoding(inVivo);
+    if (completed(VKTActions::performActionFromInterface(this, action)))
+        setSelectedQuotations(action->quotations());
+}
+
+void VKTDocumentEditorArea::codeQuotation(VKTQuotation *quotation, const QStringList &names,
+                                          bool inVivo)
+{
+    auto action = std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
+        quotation->layer()->document()->project(), names, QList<VKTQuotation *> { quotation });
+    action->setInVivoCoding(inVivo);
+    VKTActions::performActionFromInterface(this, action);
+}
+
+void VKTDocumentEditorArea::assignTagsAgain(QObject *)
+{
+    const QStringList names
+        = VKTLinkTagsToQuotationsAction::lastUsedTagNames().value_or(QStringList());
+    if (names.isEmpty())
+        return;
+    if (hasTemporarySelection())
+        codeSelectedPassage(temporarySelectionLocator(), names, false);
+    else if (m_selectedQuotations.size() == 1)
+        codeQuotation(m_selectedQuotations.first(), names, false);
+    else
+        beep();
+}
+
+void VKTDocumentEditorArea::assignTagInVivo(QObject *)
+{
+    if (hasTemporarySelection()) {
+        const VKTLocatorPtr locator = temporarySelectionLocator();
+        const QString text = VKTDocumentView::textContentForLocator(m_document, locator.get());
+        // The code is named with the text as selected, spaces included.
+        if (text.isEmpty())
+            beep();
+        else
+            codeSelectedPassage(locator, { text }, true);
+        return;
+    }
+    const QString text = m_selectedQuotations.size() == 1
+        ? VKTQuotationView::textContent(*m_selectedQuotations.first())
+        : QString();
+    if (text.isEmpty())
+        beep();
+    else
+        codeQuotation(m_selectedQuotations.first(), { cleaned(text) }, true);
+}
+
+void VKTDocumentEditorArea::copy(QObject *)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
+    if (hasTemporarySelection()) {
+        const VKTLocatorPtr locator = temporarySelectionLocator();
+        const QString text = VKTDocumentView::textContentForLocator(m_document, locator.get());
+        if (text.isEmpty()) {
+            beep();
+            return;
+        }
+        pasteboard->declareTypes({ Platform::PasteboardTypeString });
+        pasteboard->setString(text, Platform::PasteboardTypeString);
+        return;
+    }
+    if (!m_selectedQuotations.isEmpty()) {
+        pasteboard->clearContents();
+        VKTManagedObjectPasteboardSupport::putEntities(
+            QList<VKTEntity *>(m_selectedQuotations.begin(), m_selectedQuotations.end()),
+            pasteboard);
+        if (m_selectedQuotations.size() == 1) {
+            // Plain text pastes the quoted passage instead of the quotation's name.
+            const QString text = VKTQuotationView::textContent(*m_selectedQuotations.first());
+            if (!text.isEmpty())
+                pasteboard->setString(text, Platform::PasteboardTypeString);
+        }
+        return;
+    }
+    if (!m_selectedQuotationAssociations.isEmpty()) {
+        QList<VKTEntity *> targets;
+        for (const auto &association : m_selectedQuotationAssociations) {
+            if (auto *entity = dynamic_cast<VKTEntity *>(association->target()))
+                targets.append(entity);
+        }
+        pasteboard->clearContents();
+        VKTManagedObjectPasteboardSupport::putEntities(targets, pasteboard);
+        return;
+    }
+    beep();
+}
+
+QList<std::shared_ptr<VKTDirectedLink>> VKTDocumentEditorArea::selectedDirectedLinks() const
+{
+    QList<std::shared_ptr<VKTDirectedLink>> links;
+    for (const auto &association : m_selectedQuotationAssociations) {
+        if (auto link = std::dynamic_pointer_cast<VKTDirectedLink>(association))
+            links.append(link);
+    }
+    return links;
+}
+
+void VKTDocumentEditorArea::deleteSelection(QObject *)
+{
+    if (!m_selectedQuotations.isEmpty()) {
+        if (completed(VKTActions::performActionFromInterface(
+                this, std::make_shared<VKTDeleteQuotationsAction>(m_selectedQuotations)))) {
+            setSelectedQuotations({});
+            setHighlightedQuotation(nullptr);
+        }
+        return;
+    }
+    const QList<std::shared_ptr<VKTDirectedLink>> links = selectedDirectedLinks();
+    if (links.size() != 1) {
+        // Timestamps are deleted by the synchro-list editor's own command.
+        beep();
+        return;
+    }
+    const std::shared_ptr<VKTDirectedLink> &selected = links.first();
+    auto *quotation = dynamic_cast<VKTQuotation *>(selected->source());
+    if (!quotation || !selected->link()) {
+        beep();
+        return;
+    }
+    // The label that takes the selection: the next in the quotation's label order, else the
+    // previous one.
+    VKTLink::DirectedLinks order = quotation->sortedDirectedLinksFromTags();
+    order += quotation->sortedDirectedLinksFromMemos();
+    order += quotation->sortedDirectedLinksFromQuotations();
+    order += quotation->sortedDirectedLinksToQuotations();
+    std::shared_ptr<VKTDirectedLink> next;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (!order.at(i)->isEqual(*selected))
+            continue;
+        if (i + 1 < order.size())
+            next = order.at(i + 1);
+        else if (i > 0)
+            next = order.at(i - 1);
+        break;
+    }
+    if (!completed(VKTActions::performActionFromInterface(
+            this,
+            std::make_shared<VKTUnlinkEntitiesAction>(QList<VKTLink *> { selected->link() }))))
+        return;
+    if (next) {
+        setSelectedQuotationAssociations({ next });
+    } else {
+        setSelectedQuotationAssociations({});
+        setSelectedQuotations({ quotation });
+    }
+}
+
+void VKTDocumentEditorArea::deselectAll(QObject *)
+{
+    setSelectedQuotations({});
+    setSelectedQuotationAssociations({});
+    setSelectedSynchroListEntries({});
+}
+
+void VKTDocumentEditorArea::toggleMargin(QObject *)
+{
+    if (!m_splitView || !m_marginItem)
+        return;
+    if (isMarginCollapsed())
+        m_splitView->uncollapseItem(m_marginItem.get());
+    else
+        m_splitView->collapseItem(m_marginItem.get());
+}
+
+void VKTDocumentEditorArea::openSelectedEntitiesInBrowser(QObject *)
+{
+    if (!m_selectedQuotations.isEmpty()) {
+        m_projectController->openQuotationsInBrowser(managedObjects(m_selectedQuotations));
+        return;
+    }
+    for (const auto &association : m_selectedQuotationAssociations) {
+        auto *entity = dynamic_cast<VKTEntity *>(association->target());
+        if (!entity)
+            continue;
+        const QList<Platform::ManagedObject *> one { entity };
+        switch (entity->entityType()) {
+        case VKTEntityTypeDocument:
+            m_projectController->openDocumentsInBrowser(one);
+            break;
+        case VKTEntityTypeQuotation:
+            m_projectController->openQuotationsInBrowser(one);
+            break;
+        case VKTEntityTypeMemo:
+            m_projectController->openMemosInBrowser(one);
+            break;
+        case VKTEntityTypeTag:
+            m_projectController->openTagsInBrowser(one);
+            break;
+        case VKTEntityTypeNetwork:
+            m_projectController->openNetworksInBrowser(one);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+namespace {
+
+// The selected links' objects (their links or their relations, as \a objectOf answers; none
+// skipped) and their common type; none, after a beep, when the types differ; none without links.
+std::optional<std::pair<VKTLinkType, QList<Platform::ManagedObject *>>> objectsOfSelectedLinks(
+    const QList<std::shared_ptr<VKTDirectedLink>> &links,
+    const std::function<Platform::ManagedObject *(const VKTDirectedLink &)> &objectOf)
+{
+    if (links.isEmpty())
+        return std::nullopt;
+    const VKTLinkType type = links.first()->linkType();
+    QList<Platform::ManagedObject *> objects;
+    for (const auto &link : links) {
+        if (link->linkType() != type) {
+            beep();
+            return std::nullopt;
+        }
+        if (Platform::ManagedObject *object = objectOf(*link))
+            objects.append(object);
+    }
+    return std::make_pair(type, objects);
+}
+
+} // namespace
+
+void VKTDocumentEditorArea::openSelectedLinkInBrowser(QObject *)
+{
+    openSelectedLinks([](const VKTDirectedLink &link) { return link.link(); },
+                      &VKTWindowedProjectController::openQuotationQuotationLinksInBrowser,
+                      &VKTWindowedProjectController::openTagTagLinksInBrowser);
+}
+
+void VKTDocumentEditorArea::openSelectedLinkRelationInBrowser(QObject *)
+{
+    openSelectedLinks([](const VKTDirectedLink &link) { return link.relation(); },
+                      &VKTWindowedProjectController::openQuotationQuotationLinkRelationsInBrowser,
+                      &VKTWindowedProjectController::openTagTagLinkRelationsInBrowser);
+}
+
+void VKTDocumentEditorArea::openSelectedLinks(
+    const std::function<Platform::ManagedObject *(const VKTDirectedLink &)> &objectOf,
+    LinkBrowser quotationQuotation, LinkBrowser tagTag)
+{
+    const auto objects = objectsOfSelectedLinks(selectedDirectedLinks(), objectOf);
+    if (!objects)
+        return;
+    if (objects->first == VKTLinkTypeQuotationQuotation)
+        (m_projectController->*quotationQuotation)(objects->second);
+    else if (objects->first == VKTLinkTypeTagTag)
+        (m_projectController->*tagTag)(objects->second);
+}
+
+bool VKTDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
+{
+    const QString action = item.action();
+    const bool temporary = hasTemporarySelection();
+    const auto selectedText = [this] {
+        const VKTLocatorPtr locator = temporarySelectionLocator();
+        return VKTDocumentView::textContentForLocator(m_document, locator.get());
+    };
+    if (action == u"delete:"_s || action == u"deselectAll:"_s)
+        return !m_selectedQuotations.isEmpty() || !m_selectedQuotationAssociations.isEmpty()
+            || !m_selectedSynchroListEntries.isEmpty();
+    if (action == u"newQuotationFromSelection:"_s)
+        return temporary;
+    if (action == u"assignTags:"_s)
+        return temporary || !m_selectedQuotations.isEmpty();
+    if (action == u"assignTagsAgain:"_s)
+        return (temporary || !m_selectedQuotations.isEmpty())
+            && !VKTLinkTagsToQuotationsAction::lastUsedTagNames().value_or(QStringList()).isEmpty();
+    if (action == u"assignTagInVivo:"_s) {
+        if (temporary)
+            return !cleaned(selectedText()).isEmpty();
+        if (m_selectedQuotations.size() != 1)
+            return false;
+        VKTQuotation *quotation = m_selectedQuotations.first();
+        const VKTLocatorPtr locator = locatorForQuotation(quotation);
+        return !cleaned(VKTQuotationView::textContentForLocator(*quotation, locator.get()))
+                    .isEmpty();
+    }
+    if (action == u"copy:"_s) {
+        if (temporary)
+            return !selectedText().isEmpty();
+        return !m_selectedQuotations.isEmpty() || !m_selectedQuotationAssociations.isEmpty();
+    }
+    if (action == u"toggleMargin:"_s) {
+        auto *window = view() ? qobject_cast<Platform::Window *>(view()->window()) : nullptr;
+        const bool key = window && window->isKeyWindow();
+        item.setHidden(!key);
+        item.setTitle(isMarginCollapsed() ? tr("Show Margin") : tr("Hide Margin"));
+        return key;
+    }
+    if (action == u"editComment:"_s)
+        return m_selectedQuotationAssociations.size() == 1 || m_selectedQuotations.size() == 1;
+    if (action == u"toggleSynchroList:"_s)
+        return !m_document->synchroLists().isEmpty();
+    if (action == u"addSynchroListEntry:"_s)
+        return m_currentSynchroList;
+    return VKTArea::validateUserInterfaceItem(item);
+}

@@ -1,0 +1,273 @@
+// Text edits of the text view: typing, newlines and deletions become transformations of the
+// page's text, logged and told to the delegate once the web view has applied them.
+#include "TextViewUI/VKTTextView.h"
+
+#include "MarginUI/VKTOverlayView.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Text/Font.h"
+#include "Platform/Text/ParagraphStyle.h"
+#include "Positions/VKTDeleteTextTransformation.h"
+#include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTInsertTextTransformation.h"
+#include "Positions/VKTReplaceTextTransformation.h"
+#include "Positions/VKTTextTransformationLog.h"
+#include "TextView/VKTNativeDocument.h"
+#include "TextViewUI/VKTTextViewDelegate.h"
+#include "TextViewUI/VKTTextWebView.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr quint64 editingNoPosition = quint64(Platform::NotFound);
+constexpr quint64 editingUpstream = 0;
+
+} // namespace
+
+bool VKTTextView::actionMaintainsTypingAttributes(const QString &action)
+{
+    return action == "deleteBackward:"_L1 || action == "deleteForward:"_L1
+        || action == "insertLineBreak:"_L1 || action == "insertNewline:"_L1
+        || action == "insertNewlineIgnoringFieldEditor:"_L1;
+}
+
+void VKTTextView::updateTypingAttributes()
+{
+    // A stale selection is read inside the text (the strict conversions would refuse it).
+    const VKTNaturalRange s = clampedToText(m_selectedRange);
+    const auto table = lookupTable();
+    if (s.location == editingNoPosition || VKTNaturalRangeEqualsNone(s) || !table)
+        return;
+    const quint64 length = table->naturalLength();
+    if (length == 0) {
+        m_selectionStyleInfo = VKTTextStyleInfo(m_typingAttributes);
+        setTypingAttributes(m_typingAttributes);
+        return;
+    }
+    VKTNaturalRange probe;
+    if (s.length > 0)
+        probe = VKTNaturalRangeMake(s.location, 1);
+    else if (s.location == 0)
+        probe = VKTNaturalRangeMake(0, 1);
+    else if (s.location < length
+             && table->substringWithNaturalRange(VKTNaturalRangeMake(s.location - 1, 1)) == u"\n"_s)
+        probe = VKTNaturalRangeMake(s.location, 1);
+    else
+        probe = VKTNaturalRangeMake(std::min(s.location, length) - 1, 1);
+    const std::optional<VKTTextStyleInfo> probeStyle
+        = m_textWebView->styleInfoForNaturalRange(probe);
+    // A probe whose style cannot be read (an empty paragraph has no text to ask) keeps the
+    // typing style as it is.
+    Platform::TextAttributes attributes
+        = probeStyle ? probeStyle->typingAttributes() : m_typingAttributes;
+    if (s.length == 0 && actionMaintainsTypingAttributes(m_currentAction)) {
+        // The typed style carries on; the alignment follows the caret's paragraph.
+        Platform::TextAttributes carried = m_typingAttributes;
+        Platform::ParagraphStyle paragraph = carried.value(Platform::ParagraphStyleAttributeName)
+                                                 .value<Platform::ParagraphStyle>();
+        paragraph.setAlignment(attributes.value(Platform::ParagraphStyleAttributeName)
+                                   .value<Platform::ParagraphStyle>()
+                                   .alignment());
+        carried.insert(Platform::ParagraphStyleAttributeName, QVariant::fromValue(paragraph));
+        attributes = carried;
+    }
+    m_selectionStyleInfo = s.length > 0
+        ? m_textWebView->styleInfoForNaturalRange(s)
+        : std::optional<VKTTextStyleInfo>(VKTTextStyleInfo(attributes));
+    setTypingAttributes(attributes);
+}
+
+void VKTTextView::setTypingAttributes(const Platform::TextAttributes &attributes)
+{
+    m_typingAttributes = attributes;
+    // Attributes without a font (none known yet) have no traits to summarise.
+    const std::optional<VKTTextStyleInfoFlags> flags
+        = attributes.value(Platform::FontAttributeName).canConvert<Platform::Font>()
+        ? VKTTextStyleInfoFlags::withSingleAttributes(attributes)
+        : std::nullopt;
+    m_typingTraitFlags = flags
+        ? TypingTraitFlags { flags->allBold(), flags->allBoldFlippable(), flags->allItalic(),
+                             flags->allItalicFlippable() }
+        : TypingTraitFlags {};
+    const Platform::Notification notification {
+        u"NSTextViewDidChangeTypingAttributesNotification"_s, this, {}
+    };
+    if (m_delegate)
+        m_delegate->textViewDidChangeTypingAttributes(notification);
+    Platform::NotificationCenter::defaultCenter().post(notification);
+}
+
+void VKTTextView::willMakeChange()
+{
+    if (m_madeFirstChange)
+        return;
+    if (m_delegate)
+        m_delegate->textViewDidBeginEditing(this);
+    m_madeFirstChange = true;
+}
+
+void VKTTextView::didMakeChange()
+{
+    if (m_delegate)
+        m_delegate->textViewDidChange(this);
+}
+
+void VKTTextView::finishEdit(const QString &routine)
+{
+    m_currentAction.clear();
+    m_previousAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;
+    m_funnelledTextAction.clear();
+}
+
+void VKTTextView::didApplyEdit(const QList<VKTTextTransformationPtr> &transformations,
+                               quint64 caret, quint64 affinity, const QString &routine)
+{
+    m_transformationLog->pushTransformations(transformations);
+    if (m_delegate)
+        m_delegate->didChangeWithTransformations(this, transformations);
+    m_textWebView->resetGeometries();
+    setSelectedRange(VKTNaturalRangeMake(caret, 0), affinity, false);
+    scrollSelectionIntoView();
+    didMakeChange();
+    if (hasMarkedText())
+        setMarkedCodeUnitRange({ Platform::NotFound, 0 });
+    finishEdit(routine);
+}
+
+void VKTTextView::insertText(const QString &text, Platform::Range replacementRange)
+{
+    const QString routine = u"insertText:replacementRange:"_s;
+    const auto table = lookupTable();
+    if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table
+        || text.isEmpty()) {
+        m_funnelledTextAction.clear();
+        return;
+    }
+    m_currentAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;
+    const Platform::Range codeUnits = replacementRange.location == Platform::NotFound
+        ? selectedCodeUnitRange()
+        : replacementRange;
+    const VKTNaturalRange n = table->naturalRangeForCodeUnitRange(codeUnits);
+    if (n.location == editingNoPosition || (n.length > 0 && table->naturalRangeIsUndeletable(n))) {
+        finishEdit(routine);
+        return;
+    }
+    const quint64 undeletable = table->numberOfUndeletableIndexesInNaturalRange(n);
+    const quint64 lengthBefore = table->naturalLength();
+    QPointer<VKTTextView> self(this);
+    m_textWebView->transformNaturalRange(
+        n, text,
+        [self, n, undeletable, routine, lengthBefore](VKTEncodedDOMRange after, qint64 delta) {
+            if (!self)
+                return;
+            VKTTextView &view = *self;
+            const auto newTable = view.lookupTable();
+            VKTNaturalRange ra = newTable
+                ? VKTHTMLLookupTableEncodedDOMRange::naturalRangeForEncodedDOMRange(
+                    *newTable, after, view.mainFrameDocument())
+                : VKTNaturalRangeMakeNone();
+            if (ra.location == editingNoPosition || !newTable) {
+                // The text has changed: the log must know it even when the range after names
+                // nothing, or every stored position after it would move wrongly. The change of
+                // length says how long the new text is.
+                const quint64 lengthAfter = newTable ? newTable->naturalLength() : lengthBefore;
+                ra = VKTNaturalRangeMake(n.location,
+                                         lengthAfter + n.length >= lengthBefore
+                                             ? lengthAfter + n.length - lengthBefore
+                                             : 0);
+                delta = 0;
+            }
+            view.willMakeChange();
+            const quint64 lengthAfter = delta >= 0 || quint64(-delta) <= ra.length
+                ? quint64(qint64(ra.length) + delta)
+                : ra.length;
+            VKTTextTransformationPtr transformation;
+            bool replacement = true;
+            if (ra.location < n.location) {
+                transformation = std::make_shared<VKTReplaceTextTransformation>(
+                    VKTNaturalRangeMake(ra.location, n.location - ra.location + n.length),
+                    lengthAfter);
+            } else if (n.length > 0) {
+                transformation = std::make_shared<VKTReplaceTextTransformation>(n, lengthAfter);
+            } else {
+                transformation
+                    = std::make_shared<VKTInsertTextTransformation>(n.location, lengthAfter);
+                replacement = false;
+            }
+            QList<VKTTextTransformationPtr> list { transformation };
+            if (undeletable != 0 && replacement)
+                list = std::static_pointer_cast<VKTReplaceTextTransformation>(transformation)
+                           ->transformationsWithUndeletableLocationCount(undeletable);
+            view.didApplyEdit(list, VKTMaxNaturalRange(ra), editingUpstream, routine);
+        },
+        [self, routine] {
+            if (!self)
+                return;
+            Platform::Application::shared().beep();
+            self->finishEdit(routine);
+        });
+}
+
+void VKTTextView::deleteFunnel(bool forward)
+{
+    const QString routine = u"deleteFunnel:"_s;
+    const auto table = lookupTable();
+    if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table) {
+        m_funnelledTextAction.clear();
+        if (m_delegate) {
+            if (forward)
+                m_delegate->textViewDidDeleteForwardWithoutTextSelection(this);
+            else
+                m_delegate->textViewDidDeleteBackwardWithoutTextSelection(this);
+        }
+        return;
+    }
+    m_currentAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;
+    const VKTNaturalRange s = m_selectedRange;
+    if (s.length == 0 && (forward ? s.location >= naturalLength() : s.location == 0)) {
+        if (m_overlayView)
+            m_overlayView->startCaretTimer();
+        finishEdit(routine);
+        return;
+    }
+    const VKTNaturalRange d = s.length > 0 ? s
+        : forward                          ? VKTNaturalRangeMake(s.location, 1)
+                                           : VKTNaturalRangeMake(s.location - 1, 1);
+    if (table->naturalRangeIsUndeletable(d)) {
+        finishEdit(routine);
+        return;
+    }
+    const quint64 undeletable = table->numberOfUndeletableIndexesInNaturalRange(d);
+    QPointer<VKTTextView> self(this);
+    m_textWebView->transformNaturalRange(
+        d, std::nullopt,
+        [self, d, undeletable, routine](VKTEncodedDOMRange after, qint64) {
+            if (!self)
+                return;
+            VKTTextView &view = *self;
+            const auto newTable = view.lookupTable();
+            const VKTNaturalRange ra = newTable
+                ? VKTHTMLLookupTableEncodedDOMRange::naturalRangeForEncodedDOMRange(
+                    *newTable, after, view.mainFrameDocument())
+                : VKTNaturalRangeMakeNone();
+            // The page kept the text: nothing was deleted.
+            if (ra == d) {
+                view.finishEdit(routine);
+                return;
+            }
+            view.willMakeChange();
+            auto deletion = std::make_shared<VKTDeleteTextTransformation>(d);
+            QList<VKTTextTransformationPtr> list { deletion };
+            if (undeletable != 0)
+                list = deletion->transformationsWithUndeletableLocationCount(undeletable);
+            view.didApplyEdit(list, d.location, view.m_selectionAffinity, routine);
+        },
+        [self, routine] {
+            if (self)
+                self->finishEdit(routine);
+        });
+}

@@ -1,0 +1,198 @@
+// Text transformations of the text web view: the master copy is edited, the table renewed,
+// and only then is the page told, so page, tree and table never disagree.
+#include "TextViewUI/VKTTextWebView.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "TextViewUI/TextViewUILogging.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::chrono::milliseconds transformationWait(3'000);
+
+QJsonArray JSONFromEncodedDOMRange(VKTEncodedDOMRange range)
+{
+    return QJsonArray { double(range.startElementID),   double(range.startTextNodeIndex),
+                        double(range.startOffset),      double(range.endElementID),
+                        double(range.endTextNodeIndex), double(range.endOffset) };
+}
+
+} // namespace
+
+std::optional<VKTEncodedDOMRange> VKTTextWebView::encodedDOMRangeFromJSON(const QJsonValue &value)
+{
+    const QJsonArray array = value.toArray();
+    if (array.size() != 6)
+        return std::nullopt;
+    qint64 parts[6];
+    for (int i = 0; i < 6; ++i) {
+        const QJsonValue part = array.at(i);
+        const double number = part.toDouble(std::nan(""));
+        // Whole numbers within the 53 bits a JSON number holds exactly.
+        if (!part.isDouble() || !std::isfinite(number) || number != std::trunc(number)
+            || std::abs(number) > 9007199254740992.0)
+            return std::nullopt;
+        parts[i] = qint64(number);
+    }
+    return VKTEncodedDOMRangeMake(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+}
+
+std::optional<QJsonValue> VKTTextWebView::transformEncodedDOMRange(const QJsonArray &arguments)
+{
+    VKTNativeDocument *document = nativeDocument();
+    const std::optional<VKTEncodedDOMRange> range
+        = arguments.isEmpty() ? std::nullopt : encodedDOMRangeFromJSON(arguments.at(0));
+    const QString text = arguments.size() > 1 ? arguments.at(1).toString() : QString();
+    m_pendingTextEdit.reset();
+    if (document && range)
+        m_pendingTextEdit = document->replaceTextInRange(*range, text);
+    if (!m_pendingTextEdit) {
+        // The page's answer for a change it could not make: no range after.
+        webViewDidApplyTransformation(QJsonObject {});
+        return QJsonValue();
+    }
+    webViewDidApplyTransformation(QJsonObject {
+        { u"DOMRangeAfter"_s, JSONFromEncodedDOMRange(m_pendingTextEdit->rangeAfter) },
+        { u"delta"_s, 0 } });
+    return QJsonValue();
+}
+
+void VKTTextWebView::transformNaturalRange(VKTNaturalRange range,
+                                           const std::optional<QString> &text,
+                                           TransformationCompletion completion,
+                                           std::function<void()> failure)
+{
+    VKTAssertWebViewMainThread();
+    const auto failed = [&] {
+        TAVREL_LOG(lcTextViewUI, Warning).noquote()
+            << u"Failed to apply the transformation %1 '%2'"_s.arg(VKTStringFromNaturalRange(range),
+                                                                   text.value_or(QString()));
+        if (failure)
+            failure();
+    };
+    const std::shared_ptr<VKTHTMLLookupTable> table = HTMLLookupTable();
+    VKTNativeDocument *document = nativeDocument();
+    if (!table || !document) {
+        failed();
+        return;
+    }
+    const VKTEncodedDOMRange encoded
+        = VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(*table, range,
+                                                                            &document->document());
+    QJsonArray arguments { JSONFromEncodedDOMRange(encoded) };
+    if (text)
+        arguments.append(*text);
+    m_transformationApplicationDidFinish = false;
+    callWebScriptMethod(u"transformEncodedDOMRange"_s, moduleTransform(), arguments);
+    Platform::WebView::waitUntil([this] { return m_transformationApplicationDidFinish; },
+                                 transformationWait);
+    const std::optional<VKTEncodedDOMRange> after
+        = encodedDOMRangeFromJSON(m_transformationEncodedDOMRangeAfter);
+    std::optional<VKTNativeDocument::TextEdit> edit
+        = std::exchange(m_pendingTextEdit, std::nullopt);
+    if (!m_transformationApplicationDidFinish || !after || !edit
+        || VKTEncodedDOMRangeEqualsNone(*after)) {
+        failed();
+        return;
+    }
+    // The tree and the table change together: a table that cannot be renewed takes the edit
+    // back, so the next save and the quotations never see a text the table does not describe.
+    const std::shared_ptr<VKTTextLookupTable> previousTable = m_lookupTable;
+    bool renewed = false;
+    renewLookupTableWithCompletion([&renewed] { renewed = true; }, nullptr);
+    if (!renewed) {
+        edit->undo();
+        m_lookupTable = previousTable;
+        failed();
+        return;
+    }
+    runScript(u"window.VKT && VKT.Tavrel.command(%1, %2, %3); ''"_s.arg(loadGeneration())
+                  .arg(Platform::WebView::scriptValue(edit->pageCommand),
+                       Platform::WebView::scriptValue(edit->pageArguments)));
+    requestMeasurement();
+    if (completion)
+        completion(*after, m_transformationDelta);
+}
+
+std::optional<VKTTextStyleInfo> VKTTextWebView::styleInfoForNaturalRange(VKTNaturalRange range)
+{
+    VKTAssertWebViewMainThread();
+    VKTNativeDocument *document = nativeDocument();
+    if (!hasJavaScriptBeenInjected() || !m_lookupTable || !document)
+        return std::nullopt;
+    const QString module
+        = lookupTableType() == VKTTextLookupTableTypeHTML ? moduleStyle2() : moduleStyle();
+    std::optional<QJsonValue> result;
+    if (range.location == quint64(Platform::NotFound) || range.length == 0) {
+        result = callWebScriptMethod(u"defaultStyleInfo"_s, module);
+    } else {
+        // The older table kind's ranges are not edited here: only the HTML kind is asked.
+        const std::shared_ptr<VKTHTMLLookupTable> table
+            = std::dynamic_pointer_cast<VKTHTMLLookupTable>(m_lookupTable);
+        const VKTEncodedDOMRange encoded = table
+            ? VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(
+                *table, range, &document->document())
+            : VKTEncodedDOMRangeMakeNone();
+        if (encoded.startElementID < 0 || encoded.endElementID < 0) {
+            TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                << u"Can not determine style info with invalid encoded DOM range %1 for natural "
+                   "range %2"_s.arg(VKTStringFromEncodedDOMRange(encoded),
+                                    VKTStringFromNaturalRange(range));
+            return std::nullopt;
+        }
+        result = callWebScriptMethod(u"styleInfoForEncodedDOMRange"_s, module,
+                                     QJsonArray { JSONFromEncodedDOMRange(encoded) });
+    }
+    if (!result || result->isUndefined() || result->isNull()) {
+        TAVREL_LOG(lcTextViewUI, Warning).noquote()
+            << u"Unable to get style info for natural range %1"_s.arg(
+                   VKTStringFromNaturalRange(range));
+        return std::nullopt;
+    }
+    return VKTTextStyleInfo::fromStyleInfo(*result);
+}
+
+std::optional<VKTTextStyleInfo> VKTTextWebView::builtInSelectionStyleInfo()
+{
+    VKTAssertWebViewMainThread();
+    const std::optional<QJsonValue> result
+        = callWebScriptMethod(u"styleInfoForSelection"_s, moduleStyle());
+    if (!result || result->isUndefined() || result->isNull()) {
+        TAVREL_LOG(lcTextViewUI, Warning) << "Failed to get style info for current selection";
+        return std::nullopt;
+    }
+    return VKTTextStyleInfo::fromStyleInfo(*result);
+}
+
+QString VKTTextWebView::timestampString()
+{
+    return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+}
+
+void VKTTextWebView::scrollPageUp()
+{
+    evaluateJavaScriptFromString(u"window.scrollBy(0, -(window.innerHeight - 48))"_s);
+}
+
+void VKTTextWebView::scrollPageDown()
+{
+    evaluateJavaScriptFromString(u"window.scrollBy(0, window.innerHeight - 48)"_s);
+}
+
+void VKTTextWebView::scrollToBeginningOfDocument()
+{
+    evaluateJavaScriptFromString(u"window.scrollBy(0, -window.scrollY)"_s);
+}
+
+void VKTTextWebView::scrollToEndOfDocument()
+{
+    evaluateJavaScriptFromString(u"window.scrollBy(0, document.body.scrollHeight)"_s);
+}

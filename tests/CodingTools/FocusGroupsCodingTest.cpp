@@ -1,0 +1,431 @@
+// Focus-group coding over real stores: the speakers the patterns find in text documents
+// (names, hits, cleaning, case, order, paragraph bounds), and the coding of their turns
+// (turns up to the next marked paragraph, shared code names, two speakers in one paragraph,
+// a second run reusing everything, documents gone, PDF text locators, cancel).
+
+#include "CodingTools/VKTCodingFocusGroupsAction.h"
+#include "CodingTools/VKTCreateFocusGroupsCodingAction.h"
+
+#include "../EditingActions/PdfFixture.h"
+#include "../Library/ContentActionFixture.h"
+
+#include "EditingActions/VKTCreateDocumentsAction.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTPDFTextLocator.h"
+#include "Positions/VKTTextLookupTable.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FocusGroups : public LibraryTest::ContentActionFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryTest::ContentActionFixture::SetUp();
+        VKTRelation::createDefaultRelationsForManagedObjectContext(stores.project());
+        stores.project()->processPendingChanges();
+    }
+    // A text document of one paragraph per entry.
+    VKTDocument *transcript(const QStringList &paragraphs)
+    {
+        QString body;
+        int id = 1;
+        for (const QString &paragraph : paragraphs) {
+            body += u"<p id=\"%1\"><span id=\"%2\">%3</span></p>"_s.arg(id).arg(id + 1).arg(
+                paragraph.toHtmlEscaped());
+            id += 2;
+        }
+        return textDocument(u"<html><body>%1</body></html>"_s.arg(body));
+    }
+    VKTFocusGroupsCodingPointer find(const QList<VKTDocument *> &documents,
+                                     const QRegularExpression &matcher, bool cancelled = false)
+    {
+        const auto action = std::make_shared<VKTCreateFocusGroupsCodingAction>(documents, matcher);
+        EXPECT_TRUE(perform(action, cancelled)->isUnchanged());
+        return action->coding();
+    }
+    VKTFocusGroupsCodingPointer find(const QStringList &paragraphs, VKTFocusGroupsPatternType type)
+    {
+        return find({ transcript(paragraphs) }, VKTFocusGroupsCoding::patternForType(type));
+    }
+    static QStringList names(const VKTFocusGroupsCoding &coding)
+    {
+        QStringList list;
+        for (const VKTFocusGroupsSpeaker &speaker : coding.speakers)
+            list.append(speaker.name);
+        return list;
+    }
+    static QString textOf(VKTDocument *document)
+    {
+        return VKTFocusGroupsCoding::searchedText(*document);
+    }
+    std::shared_ptr<VKTCodingFocusGroupsAction> code(const VKTFocusGroupsCodingPointer &coding,
+                                                     VKTActionResultPtr &result)
+    {
+        const auto action = std::make_shared<VKTCodingFocusGroupsAction>(coding);
+        VKTActionContext context;
+        result = perform(action, context);
+        undoName = context.undoActionName();
+        return action;
+    }
+    QList<VKTQuotation *> quotationsOf(VKTDocument *document) const
+    {
+        QList<VKTQuotation *> list = document->layers().first()->quotations();
+        std::sort(list.begin(), list.end(), [](VKTQuotation *a, VKTQuotation *b) {
+            return a->locatorObject()->compare(*b->locatorObject()) < 0;
+        });
+        return list;
+    }
+    static QStringList codesOf(const VKTQuotation *quotation)
+    {
+        QStringList list;
+        for (VKTTagQuotationLink *link : quotation->linksFromTags())
+            list.append(link->source()->name());
+        list.sort();
+        return list;
+    }
+    // The quoted text of a text quotation.
+    static QString quoted(VKTDocument *document, const VKTQuotation *quotation)
+    {
+        const auto locator
+            = std::dynamic_pointer_cast<const VKTTextLocator>(quotation->locatorObject());
+        const auto table = VKTDocumentView::textLookupTable(document);
+        if (!locator || !table)
+            return {};
+        const Platform::Range units = table->codeUnitRangeForNaturalRange(locator->naturalRange());
+        return table->string().mid(units.location, units.length);
+    }
+
+    QString undoName;
+};
+
+struct FinderCase
+{
+    const char *name;
+    QStringList paragraphs;
+    VKTFocusGroupsPatternType type;
+    QStringList speakers;
+    QList<qsizetype> hitsPerSpeaker;
+};
+
+class Finder : public FocusGroups, public ::testing::WithParamInterface<FinderCase>
+{
+};
+
+TEST_P(Finder, FindsTheSpeakersOfThePattern)
+{
+    const FinderCase &row = GetParam();
+    const VKTFocusGroupsCodingPointer coding = find(row.paragraphs, row.type);
+    ASSERT_TRUE(coding);
+    EXPECT_EQ(names(*coding), row.speakers);
+    QList<qsizetype> hits;
+    for (const VKTFocusGroupsSpeaker &speaker : coding->speakers) {
+        hits.append(speaker.hits.size());
+        EXPECT_TRUE(speaker.selected);
+        EXPECT_EQ(speaker.tagNames, QStringList { speaker.name });
+    }
+    EXPECT_EQ(hits, row.hitsPerSpeaker);
+    EXPECT_EQ(coding->documentIDs.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, Finder,
+    ::testing::Values(
+        FinderCase { "TwoColons",
+                     { u"Anna: Ben: yes"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"Anna"_s, u"Ben"_s },
+                     { 1, 1 } },
+        FinderCase { "NotAnchored",
+                     { u"We met at 10:30."_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"We met at 10"_s },
+                     { 1 } },
+        FinderCase { "AtSign",
+                     { u"@Ben: Right"_s, u"Ben: no"_s },
+                     VKTFocusGroupsPatternTypeAtColon,
+                     { u"Ben"_s },
+                     { 1 } },
+        FinderCase { "CleanedNamesAreOne",
+                     { u"Anna: yes"_s, u"  Anna : no"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"Anna"_s },
+                     { 2 } },
+        FinderCase { "CaseCounts",
+                     { u"anna: yes"_s, u"Anna: no"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"Anna"_s, u"anna"_s },
+                     { 1, 1 } },
+        FinderCase { "SortedByName",
+                     { u"Zoe: hi"_s, u"Anna: ho"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     { u"Anna"_s, u"Zoe"_s },
+                     { 1, 1 } },
+        FinderCase { "NeverAcrossParagraphs",
+                     { u"Anna"_s, u": yes"_s },
+                     VKTFocusGroupsPatternTypeColon,
+                     {},
+                     {} },
+        // Blanks before a colon clean to no name: no speaker.
+        FinderCase { "BlankNames", { u"   : nothing"_s }, VKTFocusGroupsPatternTypeColon, {}, {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FocusGroups, AHitCoversTheNameAsWritten)
+{
+    VKTDocument *document = transcript({ u"Anna: Yes."_s, u"  Anna : no"_s });
+    const VKTFocusGroupsCodingPointer coding
+        = find({ document }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(coding);
+    ASSERT_EQ(coding->speakers.size(), 1);
+    const QList<VKTFocusGroupsHit> &hits = coding->speakers.first().hits;
+    ASSERT_EQ(hits.size(), 2);
+    const QString text = textOf(document);
+    EXPECT_EQ(text.mid(hits[0].range.location, hits[0].range.length), u"Anna"_s);
+    EXPECT_EQ(text.mid(hits[1].range.location, hits[1].range.length), u"  Anna "_s);
+    EXPECT_EQ(hits[0].documentID, document->objectID());
+}
+
+TEST_F(FocusGroups, ACustomPatternWithoutGroupNamesByTheWholeMatch)
+{
+    const VKTFocusGroupsCodingPointer coding
+        = find({ transcript({ u"Anna: yes"_s }) }, QRegularExpression(u"\\w+:"_s));
+    ASSERT_TRUE(coding);
+    EXPECT_EQ(names(*coding), QStringList { u"Anna:"_s });
+}
+
+TEST_F(FocusGroups, ACancelledSearchGivesNoCoding)
+{
+    EXPECT_FALSE(find({ transcript({ u"Anna: yes"_s }) },
+                      VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon), true));
+}
+
+TEST_F(FocusGroups, TurnsRunToTheNextMarkedParagraph)
+{
+    VKTDocument *document
+        = transcript({ u"Welcome everyone"_s, u"Anna: I think so."_s, u"And more."_s,
+                       u"Ben: Not me."_s, u"Anna: Ben: Both of us."_s });
+    VKTFocusGroupsCodingPointer coding
+        = find({ document }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(coding);
+    ASSERT_EQ(names(*coding), QStringList({ u"Anna"_s, u"Ben"_s }));
+
+    VKTActionResultPtr result;
+    const auto action = code(coding, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_EQ(undoName, u"Focus Group Coding"_s);
+    EXPECT_EQ(action->numberOfCodings(), 4u);
+    EXPECT_EQ(action->numberOfSpeakers(), 2u);
+    EXPECT_EQ(action->numberOfDocuments(), 1u);
+    EXPECT_EQ(action->metricMeasurements().value(u"NumTagQuotationLinks"_s).toULongLong(), 4u);
+
+    const QList<VKTQuotation *> quotations = quotationsOf(document);
+    ASSERT_EQ(quotations.size(), 3);
+    EXPECT_EQ(quoted(document, quotations[0]), u"Anna: I think so.\nAnd more."_s);
+    EXPECT_EQ(codesOf(quotations[0]), QStringList { u"Anna"_s });
+    EXPECT_EQ(quoted(document, quotations[1]), u"Ben: Not me."_s);
+    EXPECT_EQ(codesOf(quotations[1]), QStringList { u"Ben"_s });
+    EXPECT_EQ(codesOf(quotations[2]), QStringList({ u"Anna"_s, u"Ben"_s }));
+
+    VKTEntityGroup *group = nullptr;
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*stores.project(), VKTEntityGroup::entityName()))
+        group = dynamic_cast<VKTEntityGroup *>(object);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->name(), u"Focus Group Coding"_s);
+    EXPECT_EQ(group->includedTags().size(), 2);
+
+    // A second run, after the first was saved, reuses codes, group and quotations and makes no
+    // coding.
+    Platform::Error error;
+    ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+    ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    const qint64 codes
+        = Platform::ObjectStoreConvenience::countOf(*stores.project(), VKTTag::entityName());
+    const auto again = code(coding, result);
+    ASSERT_TRUE(result->hasCompleted()) << result->description().toStdString();
+    EXPECT_EQ(again->numberOfCodings(), 0u);
+    EXPECT_EQ(quotationsOf(document).size(), 3);
+    EXPECT_EQ(Platform::ObjectStoreConvenience::countOf(*stores.project(), VKTTag::entityName()),
+              codes);
+    EXPECT_EQ(
+        Platform::ObjectStoreConvenience::countOf(*stores.project(), VKTEntityGroup::entityName()),
+        1);
+}
+
+// Turns of one speaker apart from each other, with the speaker's hits handed over in any order
+// (the wizard may rebuild them): each turn is found and coded alone.
+TEST_F(FocusGroups, TurnsOfOneSpeakerApartWithHitsInAnyOrder)
+{
+    VKTDocument *document = transcript(
+        { u"Anna: a"_s, u"Ben: b"_s, u"Anna: c"_s, u"tail"_s, u"Ben: d"_s, u"Anna: e"_s });
+    VKTFocusGroupsCodingPointer coding
+        = find({ document }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(coding);
+    ASSERT_EQ(names(*coding), QStringList({ u"Anna"_s, u"Ben"_s }));
+    std::reverse(coding->speakers[0].hits.begin(), coding->speakers[0].hits.end());
+
+    VKTActionResultPtr result;
+    const auto action = code(coding, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    const QList<VKTQuotation *> quotations = quotationsOf(document);
+    ASSERT_EQ(quotations.size(), 5);
+    const QStringList expected { u"Anna"_s, u"Ben"_s, u"Anna"_s, u"Ben"_s, u"Anna"_s };
+    for (qsizetype i = 0; i < quotations.size(); ++i)
+        EXPECT_EQ(codesOf(quotations[i]), QStringList { expected[i] }) << i;
+    EXPECT_EQ(quoted(document, quotations[2]), u"Anna: c\ntail"_s);
+    EXPECT_EQ(action->numberOfCodings(), 5u);
+}
+
+TEST_F(FocusGroups, SharedCodeNamesAndUnusedSpeakers)
+{
+    VKTDocument *document
+        = transcript({ u"Anna: yes"_s, u"Ben: no"_s, u"Cleo: maybe"_s, u"Anna: Ben: both"_s });
+    VKTDocument *silent = transcript({ u"Nobody speaks here"_s });
+    VKTFocusGroupsCodingPointer coding = find(
+        { document, silent }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(coding);
+    ASSERT_EQ(names(*coding), QStringList({ u"Anna"_s, u"Ben"_s, u"Cleo"_s }));
+    coding->speakers[0].tagNames = { u"Talk"_s };
+    coding->speakers[1].tagNames = { u"Talk"_s };
+    coding->speakers[2].selected = false;
+
+    VKTActionResultPtr result;
+    const auto action = code(coding, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_EQ(action->numberOfSpeakers(), 2u);
+    EXPECT_EQ(action->numberOfDocuments(), 2u);
+    EXPECT_TRUE(silent->layers().first()->quotations().isEmpty());
+    const QList<VKTQuotation *> quotations = quotationsOf(document);
+    // Cleo's paragraph joins Ben's turn: she is not coded.
+    ASSERT_EQ(quotations.size(), 3);
+    EXPECT_EQ(quoted(document, quotations[1]), u"Ben: no\nCleo: maybe"_s);
+    for (VKTQuotation *quotation : quotations)
+        EXPECT_EQ(codesOf(quotation), QStringList { u"Talk"_s });
+    EXPECT_EQ(action->numberOfCodings(), 3u);
+}
+
+TEST_F(FocusGroups, NothingToCodeAndDocumentsGone)
+{
+    VKTDocument *document = transcript({ u"Anna: yes"_s });
+    VKTFocusGroupsCodingPointer coding
+        = find({ document }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(coding);
+    coding->speakers[0].tagNames.clear();
+    VKTActionResultPtr result;
+    code(coding, result);
+    EXPECT_TRUE(result->isUnchanged());
+    EXPECT_EQ(Platform::ObjectStoreConvenience::countOf(*stores.project(), VKTTag::entityName()),
+              0);
+
+    coding->speakers[0].tagNames = { u"Anna"_s };
+    stores.project()->deleteObject(document);
+    stores.project()->processPendingChanges();
+    const auto action = code(coding, result);
+    ASSERT_TRUE(result->hasCompleted()) << result->description().toStdString();
+    EXPECT_EQ(action->numberOfDocuments(), 0u);
+    EXPECT_EQ(action->numberOfCodings(), 0u);
+}
+
+TEST_F(FocusGroups, PDFTurnsGetPDFTextLocators)
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(u"Paper.pdf"_s);
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(EditingActionsTest::pdfBytes(2));
+    out.close();
+    Platform::Error error;
+    ASSERT_TRUE(stores.library()->save(&error));
+    ASSERT_TRUE(stores.project()->save(&error));
+    const auto import = std::make_shared<VKTCreateDocumentsAction>(
+        project, QList { QUrl::fromLocalFile(path) }, false);
+    VKTActionContext importContext;
+    VKTActionResultPtr imported;
+    std::thread worker([&] { imported = perform(import, importContext); });
+    worker.join();
+    importContext.finishSuccessfully(imported->hasCompleted());
+    ASSERT_TRUE(imported->isSuccess()) << imported->description().toStdString();
+    VKTDocument *document = import->documents()->first();
+    ASSERT_TRUE(document);
+
+    VKTFocusGroupsCodingPointer coding = find({ document }, QRegularExpression(u"(Page) \\d"_s));
+    ASSERT_TRUE(coding);
+    ASSERT_EQ(names(*coding), QStringList { u"Page"_s });
+    EXPECT_EQ(coding->speakers.first().hits.size(), 2);
+
+    VKTActionResultPtr result;
+    const auto action = code(coding, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    ASSERT_FALSE(document->layers().isEmpty());
+    const QList<VKTQuotation *> quotations = document->layers().first()->quotations();
+    ASSERT_FALSE(quotations.isEmpty());
+    for (VKTQuotation *quotation : quotations)
+        EXPECT_TRUE(std::dynamic_pointer_cast<const VKTPDFTextLocator>(quotation->locatorObject()));
+    EXPECT_EQ(action->numberOfCodings(), quint64(quotations.size()));
+}
+
+} // namespace
+
+namespace {
+
+// Transcripts a speaker pattern handles badly: no marks, one paragraph of a million characters
+// without a colon, and custom patterns that match empty strings or the whole paragraph.
+TEST_F(FocusGroups, HostileTranscriptsFinishAndFindWhatIsThere)
+{
+    const QString huge(1'000'000, u'a');
+    VKTDocument *plain = transcript({ u"no marks at all"_s, u"still none"_s });
+    VKTDocument *oneLine = transcript({ huge });
+    VKTDocument *longTurn = transcript({ u"Anna: "_s + huge });
+
+    VKTFocusGroupsCodingPointer none = find(
+        { plain, oneLine }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->speakers.isEmpty());
+    EXPECT_EQ(none->documentIDs.size(), 2);
+
+    VKTFocusGroupsCodingPointer anna
+        = find({ longTurn }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(anna);
+    ASSERT_EQ(names(*anna), QStringList { u"Anna"_s });
+
+    // Empty matches are skipped, never looped on.
+    VKTFocusGroupsCodingPointer empty = find({ plain }, QRegularExpression(u"x*"_s));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->speakers.isEmpty());
+    VKTFocusGroupsCodingPointer optional = find({ plain }, QRegularExpression(u"(y)?no"_s));
+    ASSERT_TRUE(optional);
+    EXPECT_TRUE(optional->speakers.isEmpty());
+    // A pattern that backtracks without end gives up on the paragraph, never hangs.
+    VKTFocusGroupsCodingPointer backtracking = find(
+        { transcript({ QString(40, u'a') + u'!', u"aa"_s }) }, QRegularExpression(u"^((a+)+)$"_s));
+    ASSERT_TRUE(backtracking);
+    ASSERT_EQ(names(*backtracking), QStringList { u"aa"_s });
+    // A name longer than the name rule allows is cut, not refused.
+    VKTFocusGroupsCodingPointer whole = find({ oneLine }, QRegularExpression(u"^.*$"_s));
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->speakers.size(), 1);
+    EXPECT_EQ(whole->speakers.first().name.size(), 1000);
+    EXPECT_EQ(whole->speakers.first().hits.first().range.length, huge.size());
+
+    VKTActionResultPtr result;
+    const auto action = code(anna, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_EQ(action->numberOfCodings(), 1u);
+    const auto cut = code(whole, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_EQ(cut->numberOfCodings(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// Merging codes through the pipeline: partners that several absorbed codes share get one link of
+// the target (the main save takes it), links between the merged codes vanish, direction and
+// relation of rebuilt links, reused links of the target, the comments of codes, code links,
+// codings and memo links carried under their headings, duplicate codings per coder, groups, and
+// the refusals.
+
+#include "EditingActions/VKTMergeTagsAction.h"
+
+#include "LinkFixture.h"
+
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+
+using namespace LinkTest;
+
+namespace {
+
+class MergingCodes : public Links
+{
+protected:
+    void SetUp() override
+    {
+        Links::SetUp();
+        related = relation(u"Related"_s, VKTRelationTypeTagTag, 0);
+        causes = relation(u"Causes"_s, VKTRelationTypeTagTag, 1);
+        stored([&](Platform::ManagedObjectContext *c) {
+            auto *code = VKTTag::insertInManagedObjectContext(c);
+            code->setName(u"Fear"_s);
+            code->setProject(project());
+            codes.append(code);
+        });
+    }
+    std::shared_ptr<VKTMergeTagsAction> merge(VKTTag *target, const QList<VKTTag *> &absorbed)
+    {
+        return std::make_shared<VKTMergeTagsAction>(target, absorbed, project());
+    }
+    bool gone(const Platform::ManagedObject *object) const
+    {
+        return !Platform::ObjectStoreConvenience::findAll(*projectContext(),
+                                                          object->entity().name())
+                    .contains(const_cast<Platform::ManagedObject *>(object));
+    }
+
+    VKTRelation *related = nullptr;
+    VKTRelation *causes = nullptr;
+};
+
+// Anger absorbs Joy and Calm, which both code Q1, relate to Fear and are linked to one memo:
+// the target gets one link of each kind; links among the three codes vanish.
+TEST_F(MergingCodes, SharedPartnersGetOneLinkOfTheTarget)
+{
+    VKTTag *target = codes[0];
+    coding(codes[1], quotations[0]);
+    coding(codes[2], quotations[0]);
+    coding(codes[2], quotations[1]);
+    link<VKTTagTagLink>(codes[1], codes[3], causes);
+    link<VKTTagTagLink>(codes[3], codes[2], related);
+    link<VKTTagTagLink>(codes[1], target, related);
+    link<VKTTagTagLink>(codes[1], codes[2], related);
+    link<VKTMemoTagLink>(memos[0], codes[1]);
+    link<VKTMemoTagLink>(memos[0], codes[2]);
+    VKTEntityGroup *feelings = group(u"Feelings"_s, VKTEntityTypeTag, { codes[2] });
+
+    const VKTActionResultPtr result = perform(merge(target, { codes[1], codes[2] }));
+
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    EXPECT_TRUE(gone(codes[1]));
+    EXPECT_TRUE(gone(codes[2]));
+    QList<VKTQuotation *> coded;
+    for (VKTTagQuotationLink *c : target->linksToQuotations())
+        coded.append(c->target());
+    std::sort(coded.begin(), coded.end(),
+              [](VKTQuotation *a, VKTQuotation *b) { return a->numberValue() < b->numberValue(); });
+    EXPECT_EQ(coded, (QList { quotations[0], quotations[1] }));
+    // Anger -> Fear (Causes) rebuilt from Joy; Fear -> Calm reuses it: one link, no self-link.
+    ASSERT_EQ(count(VKTTagTagLink::entityName()), 1);
+    ASSERT_EQ(target->linksToTags().size(), 1);
+    VKTTagTagLink *kept = target->linksToTags().first();
+    EXPECT_EQ(kept->target(), codes[3]);
+    EXPECT_EQ(kept->relation(), causes);
+    EXPECT_EQ(target->linksFromMemos().size(), 1);
+    EXPECT_TRUE(feelings->includedTags().contains(target));
+    EXPECT_EQ(undoName(), u"Merge Codes"_s);
+    EXPECT_EQ(tombstones().count(VKTEntityTypeTag), 2);
+    expectSaves();
+}
+
+TEST_F(MergingCodes, ARebuiltLinkKeepsItsDirectionAndRelation)
+{
+    link<VKTTagTagLink>(codes[3], codes[1], related);
+
+    ASSERT_TRUE(perform(merge(codes[0], { codes[1] }))->isSuccess());
+
+    ASSERT_EQ(codes[0]->linksFromTags().size(), 1);
+    EXPECT_EQ(codes[0]->linksFromTags().first()->source(), codes[3]);
+    EXPECT_EQ(codes[0]->linksFromTags().first()->relation(), related);
+    expectSaves();
+}
+
+// Codings, a code link and a memo link of the absorbed code carry their comments to the links
+// of the target that replace them; the target's existing coding of Q1, without a comment, takes
+// the carried one as its own.
+TEST_F(MergingCodes, CommentsOfLinksGoToTheLinksThatReplaceThem)
+{
+    coding(codes[0], quotations[0]);
+    VKTComment *onCoding = comment(coding(codes[1], quotations[0]), u"coded on purpose"_s);
+    VKTComment *onLink = comment(link<VKTTagTagLink>(codes[1], codes[3], causes), u"strong"_s);
+    VKTComment *onMemoLink
+        = comment(link<VKTMemoTagLink>(memos[1], codes[1]), u"see the minutes"_s);
+
+    ASSERT_TRUE(perform(merge(codes[0], { codes[1] }))->isSuccess());
+
+    ASSERT_EQ(codes[0]->linksToQuotations().size(), 1);
+    EXPECT_EQ(commentsOf(codes[0]->linksToQuotations().first()), QList { onCoding });
+    ASSERT_EQ(codes[0]->linksToTags().size(), 1);
+    EXPECT_EQ(commentsOf(codes[0]->linksToTags().first()), QList { onLink });
+    ASSERT_EQ(codes[0]->linksFromMemos().size(), 1);
+    EXPECT_EQ(commentsOf(codes[0]->linksFromMemos().first()), QList { onMemoLink });
+    EXPECT_EQ(onCoding->plainText(), u"coded on purpose"_s);
+    expectSaves();
+}
+
+TEST_F(MergingCodes, TheCommentOfACodeMovesOnlyWhereNothingIsJoined)
+{
+    // Target without a comment, one absorbed code with one: it moves.
+    VKTComment *joys = comment(codes[1], u"Joy's note"_s);
+    ASSERT_TRUE(perform(merge(codes[0], { codes[1] }))->isSuccess());
+    EXPECT_EQ(commentsOf(codes[0]), QList { joys });
+    EXPECT_EQ(joys->plainText(), u"Joy's note"_s);
+
+    // Target with a comment, absorbed code without: untouched.
+    ASSERT_TRUE(perform(merge(codes[0], { codes[2] }))->isSuccess());
+    EXPECT_EQ(commentsOf(codes[0]), QList { joys });
+
+    // A code with two comments carries neither; they go with it.
+    comment(codes[3], u"one"_s);
+    comment(codes[3], u"two"_s);
+    ASSERT_TRUE(perform(merge(codes[0], { codes[3] }))->isSuccess());
+    EXPECT_EQ(commentsOf(codes[0]), QList { joys });
+    EXPECT_EQ(count(VKTComment::entityName()), 1);
+    expectSaves();
+}
+
+// Two texts to join need the comment store's conversion: the run fails and stores nothing.
+TEST_F(MergingCodes, ACommentThatMustBeJoinedFailsTheMergeAndKeepsEverything)
+{
+    comment(codes[0], u"Anger's note"_s);
+    comment(codes[1], u"Joy's note"_s);
+
+    const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 271));
+    EXPECT_FALSE(gone(codes[1]));
+    EXPECT_EQ(commentsOf(codes[1]).size(), 1);
+}
+
+TEST_F(MergingCodes, WithDuplicateCodingsEachCoderKeepsTheirCodings)
+{
+    VKTUser *other = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        project()->setAllowsDuplicateTagQuotationLinksValue(true);
+        other = VKTUser::insertInManagedObjectContext(c);
+        other->setName(u"Other"_s);
+        other->setProject(project());
+    });
+    coding(codes[1], quotations[0], other);
+    coding(codes[0], quotations[0], me);
+    coding(codes[1], quotations[1], me);
+    coding(codes[0], quotations[1], me);
+    coding(codes[1], quotations[2]); // no creating user: the acting user's
+
+    const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
+
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    QMultiHash<VKTQuotation *, VKTUser *> coders;
+    for (VKTTagQuotationLink *c : codes[0]->linksToQuotations())
+        coders.insert(c->target(), c->creatingUser());
+    EXPECT_EQ(coders.size(), 4);
+    const QList<VKTUser *> first = coders.values(quotations[0]);
+    EXPECT_EQ(QSet(first.begin(), first.end()), (QSet<VKTUser *> { me, other }));
+    EXPECT_EQ(coders.values(quotations[1]), QList { me });
+    EXPECT_EQ(coders.values(quotations[2]), QList { me });
+    expectSaves();
+}
+
+TEST_F(MergingCodes, RefusalsStoreNothing)
+{
+    stored([&](Platform::ManagedObjectContext *c) {
+        codes[3]->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(c));
+    });
+    const struct
+    {
+        VKTTag *target;
+        QList<VKTTag *> absorbed;
+        qint64 code;
+        QString text;
+    } cases[] = {
+        { codes[0], { codes[1], codes[0] }, 272, u"Cannot merge code with itself"_s },
+        { codes[0], { codes[3] }, 271, u"Cannot merge smart codes"_s },
+        { codes[3], { codes[1] }, 271, u"Cannot merge smart codes"_s },
+    };
+    for (const auto &c : cases) {
+        const VKTActionResultPtr result = perform(merge(c.target, c.absorbed));
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, c.code));
+        EXPECT_EQ(result->error().localizedDescription(), c.text);
+    }
+    EXPECT_EQ(tags(), 4);
+
+    const auto goneAbsorbed = merge(codes[0], { codes[1] });
+    drop(codes[1]);
+    EXPECT_TRUE(perform(goneAbsorbed)->isFailure());
+}
+
+} // namespace

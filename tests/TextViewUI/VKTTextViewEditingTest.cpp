@@ -1,0 +1,806 @@
+// Typing, deleting, key commands and the input method of the text view, on a real page: every
+// case loads the same small text afresh, edits it through the view's entry points and checks
+// the text (its lookup table), the transformation log, the delegate's messages and the
+// selection. After each edit the page's tree must equal the master copy's.
+
+#include "TextViewUI/VKTTextView.h"
+
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/ModifierSource.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Error.h"
+#include "Positions/VKTDeleteTextTransformation.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTInsertTextTransformation.h"
+#include "Positions/VKTReplaceTextTransformation.h"
+#include "Positions/VKTTextTransformationLog.h"
+#include "TextView/VKTNativeDocument.h"
+#include "TextViewUI/VKTTextInputView.h"
+#include "TextViewUI/VKTTextViewDelegate.h"
+#include "TextViewUI/VKTTextWebView.h"
+
+#include "TestSupport/DOMListing.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include <functional>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::chrono::seconds editingPageWait(30);
+
+// Natural text "abcdefgh\nklm": two paragraphs.
+const auto editingDocument = u"<body><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p></body>"_s;
+
+const QString editingListingScript = TavrelTest::pageDOMListingScript();
+
+// A transformation's description without the object's address ("<Class: 0x…> ").
+QString withoutAddress(const QString &description)
+{
+    const qsizetype end = description.indexOf(u"> "_s);
+    return end < 0 ? description : description.mid(end + 2);
+}
+
+bool logged(const Platform::CapturingDiagnosticsSink &sink, const QString &part)
+{
+    for (const auto &line : sink.lines())
+        if (line.message.contains(part))
+            return true;
+    return false;
+}
+
+class CountingBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class HeldModifiers : public Platform::ModifierSource
+{
+public:
+    Platform::ModifierFlags currentModifierFlags() const override { return flags; }
+    Platform::ModifierFlags flags;
+};
+
+// The delegate's messages in order.
+struct EditRecorder : VKTTextViewDelegate
+{
+    void textViewDidBeginEditing(VKTTextView *) override { messages.append(u"begin"_s); }
+    void
+    didChangeWithTransformations(VKTTextView *,
+                                 const QList<std::shared_ptr<VKTTextTransformation>> &list) override
+    {
+        messages.append(u"transformations"_s);
+        transformations.append(list);
+    }
+    void textViewDidChange(VKTTextView *) override { messages.append(u"change"_s); }
+    void textViewDidDeleteBackwardWithoutTextSelection(VKTTextView *) override
+    {
+        messages.append(u"deleteBackwardWithoutSelection"_s);
+    }
+    void textViewDidDeleteForwardWithoutTextSelection(VKTTextView *) override
+    {
+        messages.append(u"deleteForwardWithoutSelection"_s);
+    }
+
+    QStringList messages;
+    QList<std::shared_ptr<VKTTextTransformation>> transformations;
+};
+
+class VKTTextViewEditingTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite() { s_view = new VKTTextView(Platform::Rect(0, 0, 600, 400)); }
+    static void TearDownTestSuite()
+    {
+        delete s_view;
+        s_view = nullptr;
+    }
+
+    static VKTTextView *view() { return s_view; }
+    QString text() const { return s_view->lookupTable()->string(); }
+    // The page's tree and the master copy's, node by node (the page's security policy aside).
+    void expectPageShowsTheMasterCopy() const
+    {
+        bool answered = false;
+        QString listing;
+        s_view->textWebView()->runScript(editingListingScript, [&](const QVariant &value) {
+            answered = true;
+            listing = value.toString();
+        });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
+        QStringList page = listing.split(u'\n');
+        QStringList native
+            = TavrelTest::domListing(s_view->textWebView()->nativeDocument()->document());
+        // The served copy has a doctype and its security policy as the head's first child.
+        const auto isMeta = [](const QString &line) {
+            return line.contains(u"\"META\""_s) || line.contains(u",10,\"html\""_s);
+        };
+        page.removeIf(isMeta);
+        native.removeIf(isMeta);
+        EXPECT_EQ(page, native);
+    }
+    // The log as text, one transformation a line.
+    QStringList logLines() const
+    {
+        QStringList lines;
+        for (const auto &transformation : s_view->transformationLog()->transformations())
+            lines.append(withoutAddress(transformation->description()));
+        return lines;
+    }
+
+    EditRecorder recorder;
+    CountingBeeps beeps;
+    HeldModifiers modifiers;
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_view);
+        s_view->setDelegate(nullptr);
+        s_view->setContentEditable(false);
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            editingDocument, QUrl(), [&] { loaded = true; },
+            [](const Platform::Error &error) {
+                ADD_FAILURE() << error.localizedDescription().toStdString();
+            });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->transformationLog()->clear();
+        s_view->setContentEditable(true);
+        s_view->setSelectedRange(VKTNaturalRangeMake(0, 0), 1, false);
+        s_view->setDelegate(&recorder);
+        Platform::Application::shared().setBeepSink(&beeps);
+        Platform::ModifierSource::setCurrent(&modifiers);
+    }
+    void TearDown() override
+    {
+        s_view->setDelegate(nullptr);
+        Platform::Application::shared().setBeepSink(nullptr);
+        Platform::ModifierSource::setCurrent(nullptr);
+    }
+
+    static VKTTextView *s_view;
+};
+
+VKTTextView *VKTTextViewEditingTest::s_view = nullptr;
+
+TEST_F(VKTTextViewEditingTest, TheLoadedTextIsTwoParagraphs)
+{
+    EXPECT_EQ(text(), u"abcdefgh\nklm"_s);
+    EXPECT_EQ(s_view->naturalLength(), 12u);
+}
+
+TEST_F(VKTTextViewEditingTest, StylesOfRangesComeFromTheMasterCopy)
+{
+    VKTTextWebView *web = s_view->textWebView();
+    // An empty range: the default style, for no range.
+    const std::optional<VKTTextStyleInfo> caret
+        = web->styleInfoForNaturalRange(VKTNaturalRangeMake(3, 0));
+    ASSERT_TRUE(caret);
+    EXPECT_EQ(caret->allAttributes().size(), 1);
+    const std::optional<VKTTextStyleInfo> both
+        = web->styleInfoForNaturalRange(VKTNaturalRangeMake(6, 5));
+    ASSERT_TRUE(both);
+    // A run per paragraph, with its own range, in one font.
+    EXPECT_EQ(both->allAttributes().size(), 2);
+    EXPECT_FALSE(both->hasMultipleFonts());
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    EXPECT_FALSE(web->builtInSelectionStyleInfo());
+    EXPECT_TRUE(logged(sink, u"Failed to get style info for current selection"_s));
+}
+
+TEST_F(VKTTextViewEditingTest, TheTypingStyleIsTheProbeCharactersStyle)
+{
+    bool loaded = false;
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\"><b id=\"3\">abc</b></p><p id=\"2\">klm</p></body>"_s, QUrl(),
+        [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    ASSERT_EQ(text(), u"abc\nklm"_s);
+    int announced = 0;
+    struct Counter : VKTTextViewDelegate
+    {
+        int *count;
+        void textViewDidChangeTypingAttributes(const Platform::Notification &) override
+        {
+            ++*count;
+        }
+    } counter;
+    counter.count = &announced;
+    s_view->setSelectedRange(VKTNaturalRangeMakeNone());
+    s_view->setDelegate(&counter);
+    const auto boldAt = [](quint64 location, quint64 length) {
+        s_view->setSelectedRange(VKTNaturalRangeMake(location, length), 1, false);
+        return s_view->typingAttributesStyleInfoFlags().allBold;
+    };
+    EXPECT_TRUE(boldAt(0, 0)); // the first character
+    EXPECT_TRUE(boldAt(3, 0)); // the one before: the end of the bold paragraph
+    EXPECT_FALSE(boldAt(4, 0)); // after the line break: the next paragraph's first character
+    EXPECT_FALSE(boldAt(7, 0)); // the very end: the character before
+    EXPECT_TRUE(boldAt(2, 4)); // a selection: its first character
+    ASSERT_TRUE(s_view->selectionStyleInfo());
+    EXPECT_EQ(s_view->selectionStyleInfo()->allAttributes().size(), 2);
+    EXPECT_EQ(announced, 5);
+    s_view->setDelegate(nullptr);
+}
+
+struct EditCase
+{
+    const char *name;
+    std::function<void(VKTTextViewEditingTest &)> run;
+};
+
+void PrintTo(const EditCase &edit, std::ostream *out)
+{
+    *out << edit.name;
+}
+
+class VKTTextViewEdits : public VKTTextViewEditingTest,
+                         public ::testing::WithParamInterface<EditCase>
+{
+};
+
+TEST_P(VKTTextViewEdits, Hold)
+{
+    GetParam().run(*this);
+}
+
+using T = VKTTextViewEditingTest;
+
+VKTNaturalRange R(quint64 location, quint64 length)
+{
+    return VKTNaturalRangeMake(location, length);
+}
+
+void caret(quint64 location)
+{
+    T::view()->setSelectedRange(R(location, 0), 1, false);
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(T::view()->textInputView(), &event);
+}
+
+const EditCase editCases[] = {
+    { "TypingAtACaretIsOneInsertion",
+      [](T &t) {
+          caret(8);
+          T::view()->insertText(u"yz"_s, { Platform::NotFound, 0 });
+          EXPECT_EQ(t.text(), u"abcdefghyz\nklm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTInsertTextTransformation(8, 2).description()) });
+          EXPECT_EQ(t.recorder.messages,
+                    (QStringList { u"begin"_s, u"transformations"_s, u"change"_s }));
+          EXPECT_EQ(T::view()->selectedRange(), R(10, 0));
+          EXPECT_EQ(T::view()->previousAction(), u"insertText:replacementRange:"_s);
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "TypingOverASelectionIsOneReplacement",
+      [](T &t) {
+          T::view()->setSelectedRange(R(2, 3), 1, false);
+          press(Qt::Key_X, Qt::NoModifier, u"X"_s);
+          EXPECT_EQ(t.text(), u"abXfgh\nklm"_s);
+          EXPECT_EQ(t.logLines(),
+                    QStringList {
+                        withoutAddress(VKTReplaceTextTransformation(R(2, 3), 1).description()) });
+          EXPECT_EQ(T::view()->selectedRange(), R(3, 0));
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "ASecondChangeDoesNotBeginEditingAgain",
+      [](T &t) {
+          caret(1);
+          T::view()->insertText(u"1"_s, { Platform::NotFound, 0 });
+          T::view()->insertText(u"2"_s, { Platform::NotFound, 0 });
+          EXPECT_EQ(t.text(), u"a12bcdefgh\nklm"_s);
+          EXPECT_EQ(t.recorder.messages.count(u"begin"_s), 1);
+          EXPECT_EQ(t.recorder.messages.count(u"change"_s), 2);
+      } },
+    { "ReturnEndsTheParagraph",
+      [](T &t) {
+          caret(3);
+          press(Qt::Key_Return);
+          EXPECT_EQ(t.text(), u"abc\ndefgh\nklm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTInsertTextTransformation(3, 1).description()) });
+          EXPECT_EQ(T::view()->selectedRange(), R(4, 0));
+          EXPECT_EQ(T::view()->previousAction(), u"insertNewline:"_s);
+          t.expectPageShowsTheMasterCopy();
+          // At the end of a paragraph the new one is an empty line.
+          caret(9);
+          press(Qt::Key_Enter, Qt::KeypadModifier);
+          EXPECT_EQ(t.text(), u"abc\ndefgh\n\nklm"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(10, 0));
+          EXPECT_EQ(t.logLines().value(1),
+                    withoutAddress(VKTInsertTextTransformation(9, 1).description()));
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "TheTimestampIsTypedAtTheCaret",
+      [](T &t) {
+          caret(0);
+          const QString before = VKTTextWebView::timestampString();
+          Q_EMIT T::view()->textWebView()->contextMenuActionTriggered(u"insertTimestamp:"_s);
+          const QString after = VKTTextWebView::timestampString();
+          const QString typed = t.text().chopped(12);
+          EXPECT_TRUE(typed == before || typed == after) << typed.toStdString();
+          EXPECT_TRUE(t.text().endsWith(u"abcdefgh\nklm"_s));
+          ASSERT_EQ(t.logLines().size(), 1);
+          EXPECT_EQ(T::view()->selectedRange(), R(quint64(typed.size()), 0));
+      } },
+    { "BackspaceDeletesTheCharacterBefore",
+      [](T &t) {
+          caret(3);
+          press(Qt::Key_Backspace);
+          EXPECT_EQ(t.text(), u"abdefgh\nklm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTDeleteTextTransformation(R(2, 1)).description()) });
+          EXPECT_EQ(T::view()->selectedRange(), R(2, 0));
+          EXPECT_EQ(T::view()->previousAction(), u"deleteBackward:"_s);
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "DeleteRemovesTheSelection",
+      [](T &t) {
+          T::view()->setSelectedRange(R(9, 2), 1, false);
+          press(Qt::Key_Delete);
+          EXPECT_EQ(t.text(), u"abcdefgh\nm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTDeleteTextTransformation(R(9, 2)).description()) });
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "BackspaceAtTheStartAndDeleteAtTheEndChangeNothing",
+      [](T &t) {
+          caret(0);
+          press(Qt::Key_Backspace);
+          caret(12);
+          press(Qt::Key_Delete);
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          EXPECT_TRUE(t.logLines().isEmpty());
+          EXPECT_TRUE(t.recorder.messages.isEmpty());
+          EXPECT_EQ(t.beeps.count, 0);
+          EXPECT_EQ(T::view()->previousAction(), u"deleteForward:"_s);
+      } },
+    { "ADeletionTheMasterCopyCannotMakeChangesNothing",
+      [](T &t) {
+          // Across the paragraphs: the text, its table and the page stay as they were.
+          Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+          T::view()->setSelectedRange(R(6, 4), 1, false);
+          press(Qt::Key_Delete);
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          EXPECT_TRUE(t.logLines().isEmpty());
+          EXPECT_TRUE(t.recorder.messages.isEmpty());
+          EXPECT_EQ(T::view()->selectedRange(), R(6, 4));
+          EXPECT_TRUE(logged(sink, u"Failed to apply the transformation"_s));
+          EXPECT_EQ(t.beeps.count, 0);
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "AReadOnlyViewTellsTheDelegateOfDeleteKeys",
+      [](T &t) {
+          T::view()->setContentEditable(false);
+          press(Qt::Key_Backspace);
+          press(Qt::Key_Delete);
+          press(Qt::Key_Q, Qt::NoModifier, u"q"_s);
+          EXPECT_EQ(t.recorder.messages,
+                    (QStringList { u"deleteBackwardWithoutSelection"_s,
+                                   u"deleteForwardWithoutSelection"_s }));
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+      } },
+    { "ShiftReturnAndTabInsertNothing",
+      [](T &t) {
+          caret(4);
+          t.modifiers.flags = Platform::ModifierFlag::Shift;
+          press(Qt::Key_Return, Qt::ShiftModifier);
+          t.modifiers.flags = {};
+          press(Qt::Key_Tab);
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          EXPECT_TRUE(t.logLines().isEmpty());
+          EXPECT_EQ(T::view()->previousAction(), u"insertTab:"_s);
+          EXPECT_TRUE(T::view()->currentAction().isEmpty());
+          EXPECT_EQ(t.beeps.count, 0);
+      } },
+    { "AnUnknownSelectorIsLoggedAndBeeps",
+      [](T &t) {
+          Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+          T::view()->doCommandBySelector(u"transpose:"_s);
+          EXPECT_TRUE(logged(sink, u"SELECTOR transpose: NOT IMPLEMENTED"_s));
+          EXPECT_EQ(t.beeps.count, 1);
+      } },
+    { "ExtendingLeftThenRightComesBackToTheCaret",
+      [](T &) {
+          caret(5);
+          press(Qt::Key_Left, Qt::ShiftModifier);
+          EXPECT_EQ(T::view()->selectedRange(), R(4, 1));
+          EXPECT_EQ(T::view()->selectionFocus(), 1u);
+          press(Qt::Key_Right, Qt::ShiftModifier);
+          EXPECT_EQ(T::view()->selectedRange(), R(5, 0));
+          EXPECT_EQ(T::view()->selectionFocus(), 0u);
+      } },
+    { "MovesAtTheEndsKeepTheCaret",
+      [](T &t) {
+          caret(0);
+          press(Qt::Key_Left);
+          EXPECT_EQ(T::view()->selectedRange(), R(0, 0));
+          caret(12);
+          press(Qt::Key_Right);
+          EXPECT_EQ(T::view()->selectedRange(), R(12, 0));
+          EXPECT_EQ(T::view()->previousAction(), u"moveRight:"_s);
+          EXPECT_EQ(t.beeps.count, 0);
+          // A selection collapses to its end on the side of the move.
+          T::view()->setSelectedRange(R(2, 3), 1, false);
+          press(Qt::Key_Left);
+          EXPECT_EQ(T::view()->selectedRange(), R(2, 0));
+          T::view()->setSelectedRange(R(2, 3), 1, false);
+          press(Qt::Key_Right);
+          EXPECT_EQ(T::view()->selectedRange(), R(5, 0));
+      } },
+    { "DocumentEndsAndSelectAll",
+      [](T &) {
+          caret(4);
+          press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+          EXPECT_EQ(T::view()->selectedRange(), R(4, 8));
+          EXPECT_EQ(T::view()->selectionFocus(), 2u);
+          press(Qt::Key_Home, Qt::ControlModifier);
+          EXPECT_EQ(T::view()->selectedRange(), R(0, 0));
+          press(Qt::Key_A, Qt::ControlModifier);
+          EXPECT_EQ(T::view()->selectedRange(), R(0, 12));
+      } },
+    { "WordExtensionsSwapWhenTheyCross",
+      [](T &) {
+          // The start moves forward past the end: the two swap and the end moves on.
+          T::view()->setSelectedRange(R(0, 2), 1, false);
+          T::view()->setSelectionFocus(1);
+          press(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+          const VKTNaturalRange selection = T::view()->selectedRange();
+          EXPECT_EQ(selection.location, 2u);
+          EXPECT_GT(VKTMaxNaturalRange(selection), 2u);
+          EXPECT_EQ(T::view()->selectionFocus(), 2u);
+      } },
+    { "AMoveWithoutASelectionBeeps",
+      [](T &t) {
+          T::view()->setSelectedRange(VKTNaturalRangeMakeNone());
+          press(Qt::Key_Left);
+          EXPECT_EQ(t.beeps.count, 1);
+          EXPECT_TRUE(VKTNaturalRangeEqualsNone(T::view()->selectedRange()));
+      } },
+    { "PreeditMarksTextAndTheCommitInsertsItOnce",
+      [](T &t) {
+          caret(3);
+          QInputMethodEvent preedit(u"ka"_s, {});
+          QCoreApplication::sendEvent(T::view()->textInputView(), &preedit);
+          EXPECT_TRUE(T::view()->hasMarkedText());
+          EXPECT_EQ(T::view()->markedCodeUnitRange(), (Platform::Range { 3, 2 }));
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          QInputMethodEvent commit;
+          commit.setCommitString(u"\u304B"_s);
+          QCoreApplication::sendEvent(T::view()->textInputView(), &commit);
+          EXPECT_FALSE(T::view()->hasMarkedText());
+          EXPECT_EQ(t.text(), u"abc\u304Bdefgh\nklm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTInsertTextTransformation(3, 1).description()) });
+          // An empty preedit marks nothing.
+          T::view()->setMarkedText(QString(), { Platform::NotFound, 0 });
+          EXPECT_FALSE(T::view()->hasMarkedText());
+      } },
+    { "ACommitReplacesRelativeToTheCaretWithinTheText",
+      [](T &t) {
+          caret(4);
+          QInputMethodEvent back;
+          back.setCommitString(u"Z"_s, -2, 2);
+          QCoreApplication::sendEvent(T::view()->textInputView(), &back);
+          EXPECT_EQ(t.text(), u"abZefgh\nklm"_s);
+          // A replacement past the text replaces the selection instead.
+          caret(1);
+          QInputMethodEvent past;
+          past.setCommitString(u"Y"_s, 100, 5);
+          QCoreApplication::sendEvent(T::view()->textInputView(), &past);
+          EXPECT_EQ(t.text(), u"aYbZefgh\nklm"_s);
+      } },
+    { "SubstringsForTheInputMethod",
+      [](T &) {
+          EXPECT_EQ(T::view()->attributedSubstringForProposedRange({ 0, 3 }), u"abc"_s);
+          EXPECT_EQ(T::view()->attributedSubstringForProposedRange({ 12, 1 }), std::nullopt);
+          EXPECT_EQ(T::view()->attributedSubstringForProposedRange({ -5, 1 }), std::nullopt);
+          // Past the end: cut to the selection.
+          T::view()->setSelectedRange(R(10, 2), 1, false);
+          EXPECT_EQ(T::view()->attributedSubstringForProposedRange({ 9, 10 }), u"lm"_s);
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, VKTTextViewEdits, ::testing::ValuesIn(editCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A web view whose table renewals can be made to fail, as a table builder refusing the edited
+// text would.
+class RefusingTextWebView : public VKTTextWebView
+{
+public:
+    void webViewDidGenerateTextLUTData(const QJsonObject &data) override
+    {
+        VKTTextWebView::webViewDidGenerateTextLUTData(refuse ? QJsonObject {} : data);
+    }
+    bool refuse = false;
+};
+
+TEST(VKTTextWebViewEditing, AnEditWhoseTableCannotBeRenewedIsTakenBack)
+{
+    RefusingTextWebView view;
+    view.resize(400, 300);
+    bool loaded = false;
+    view.loadHTMLStringInMainFrame(
+        editingDocument, QUrl(), [&] { loaded = true; },
+        [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    const auto table = view.lookupTable();
+    const QString markup = view.nativeDocument()->outerHTML();
+
+    view.refuse = true;
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    int completions = 0;
+    int failures = 0;
+    view.transformNaturalRange(
+        VKTNaturalRangeMake(2, 1), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
+        [&] { ++failures; });
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(view.lookupTable(), table);
+    EXPECT_EQ(view.nativeDocument()->outerHTML(), markup);
+    EXPECT_TRUE(logged(sink, u"Failed to apply the transformation {2, 1} 'XY'"_s));
+
+    // The same edit goes through once the table can be renewed.
+    view.refuse = false;
+    view.transformNaturalRange(
+        VKTNaturalRangeMake(2, 1), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
+        [&] { ++failures; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(view.lookupTable()->string(), u"abXYdefgh\nklm"_s);
+}
+
+} // namespace
+
+namespace {
+
+// A plain string model of the text: each character remembers where it stood in the loaded text
+// (-1 for typed ones), so the log can be checked against where each original character is now.
+// The text with line breaks and code units outside ASCII spelled out.
+std::string escaped(const QString &text)
+{
+    std::string out;
+    for (const QChar c : text) {
+        if (c == u'\n')
+            out += "\\n";
+        else if (c.unicode() < 0x80)
+            out += char(c.unicode());
+        else
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0')).toStdString();
+    }
+    return out;
+}
+
+struct TextModel
+{
+    QString text;
+    QList<qint64> origin;
+
+    void replace(qsizetype at, qsizetype length, const QString &typed)
+    {
+        text.replace(at, length, typed);
+        origin.remove(at, length);
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            origin.insert(at + i, -1);
+    }
+};
+
+} // namespace
+
+TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
+{
+    TextModel model { text(), {} };
+    for (qsizetype i = 0; i < model.text.size(); ++i)
+        model.origin.append(i);
+    const QString loaded = model.text;
+    std::mt19937 random(20261229);
+    const auto pick = [&](qsizetype below) {
+        return qsizetype(std::uniform_int_distribution<qsizetype>(0, below)(random));
+    };
+    for (int step = 0; step < 200; ++step) {
+        const QString before = text();
+        ASSERT_EQ(before, model.text) << "before step " << step;
+        const qsizetype at = pick(model.text.size());
+        const int kind = int(pick(5));
+        qsizetype length = 0;
+        QString typed;
+        std::string what;
+        if (kind == 0 || kind == 1) { // typing a letter, over a short selection
+            length = kind == 1 ? std::min<qsizetype>(pick(3), model.text.size() - at) : 0;
+            typed = QString(QChar(u'a' + char16_t(pick(25))));
+            T::view()->setSelectedRange(R(quint64(at), quint64(length)), 1, false);
+            press(Qt::Key_A, Qt::NoModifier, typed);
+            what = "type";
+        } else if (kind == 2) {
+            caret(quint64(at));
+            press(Qt::Key_Return);
+            typed = u"\n"_s;
+            what = "return";
+        } else if (kind == 3) {
+            caret(quint64(at));
+            press(Qt::Key_Backspace);
+            if (at > 0) {
+                length = 1;
+            }
+            what = "backspace";
+        } else {
+            caret(quint64(at));
+            press(Qt::Key_Delete);
+            length = at < model.text.size() ? 1 : 0;
+            what = "delete";
+        }
+        const qsizetype start = what == "backspace" && length ? at - 1 : at;
+        const QString after = text();
+        // A refused edit (across a paragraph end, or in an empty paragraph) changes nothing.
+        if (after == before && (length > 0 || !typed.isEmpty()))
+            continue;
+        model.replace(start, length, typed);
+        ASSERT_EQ(escaped(after), escaped(model.text))
+            << what << " at " << at << " over " << length << " in " << escaped(before);
+    }
+    // Every loaded character still there is where the log carries its position.
+    for (qsizetype i = 0; i < model.text.size(); ++i) {
+        if (model.origin[i] < 0)
+            continue;
+        EXPECT_EQ(
+            s_view->transformationLog()->rangeByTransformingRange(R(quint64(model.origin[i]), 1)),
+            R(quint64(i), 1))
+            << "the loaded '" << QString(loaded[model.origin[i]]).toStdString() << "' at "
+            << model.origin[i];
+    }
+    expectPageShowsTheMasterCopy();
+}
+
+// White space the markup collapses: the log follows the text the table shows, whatever the page
+// made of the typed spaces.
+TEST_F(VKTTextViewEditingTest, SpacesTheMarkupCollapsesMoveNoStoredPosition)
+{
+    const auto expectStoredAt = [&](quint64 loaded, QChar character) {
+        const qsizetype now = text().indexOf(character);
+        ASSERT_GE(now, 0);
+        EXPECT_EQ(s_view->transformationLog()->rangeByTransformingRange(R(loaded, 1)),
+                  R(quint64(now), 1))
+            << escaped(text());
+    };
+    caret(8); // the end of the first paragraph
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    press(Qt::Key_Return);
+    expectStoredAt(9, u'k');
+    caret(8);
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    press(Qt::Key_X, Qt::NoModifier, u"x"_s);
+    expectStoredAt(9, u'k');
+    expectStoredAt(11, u'm');
+    caret(1);
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    caret(4);
+    press(Qt::Key_Space, Qt::NoModifier, u" "_s);
+    // Deleting what stands between two spaces.
+    s_view->setSelectedRange(R(2, 2), 1, false);
+    press(Qt::Key_Delete);
+    expectStoredAt(0, u'a');
+    expectStoredAt(5, u'f');
+    expectStoredAt(9, u'k');
+    expectStoredAt(11, u'm');
+    expectPageShowsTheMasterCopy();
+}
+
+TEST_F(VKTTextViewEditingTest, AReadOnlyViewRefusesEveryEdit)
+{
+    caret(4);
+    s_view->setContentEditable(false);
+    press(Qt::Key_Q, Qt::NoModifier, u"q"_s);
+    press(Qt::Key_Return);
+    press(Qt::Key_Tab);
+    s_view->insertText(u"typed"_s, { Platform::NotFound, 0 });
+    QInputMethodEvent commit;
+    commit.setCommitString(u"c"_s, -1, 1);
+    QCoreApplication::sendEvent(s_view->textInputView(), &commit);
+    Q_EMIT s_view->textWebView()->contextMenuActionTriggered(u"insertTimestamp:"_s);
+    s_view->setSelectedRange(R(2, 3), 1, false);
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(text(), u"abcdefgh\nklm"_s);
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_FALSE(recorder.messages.contains(u"change"_s));
+    EXPECT_FALSE(recorder.messages.contains(u"begin"_s));
+    expectPageShowsTheMasterCopy();
+}
+
+TEST_F(VKTTextViewEditingTest, CharactersOutsideTheBasicPlaneStayWhole)
+{
+    const QString loadedText = u"a\U0001F600b"_s;
+    const auto load = [&] {
+        bool loaded = false;
+        s_view->setDelegate(nullptr);
+        s_view->loadHTMLStringInMainFrame(
+            u"<body><p id=\"1\">"_s + loadedText + u"</p></body>"_s, QUrl(), [&] { loaded = true; },
+            [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->transformationLog()->clear();
+        s_view->setContentEditable(true);
+        ASSERT_EQ(text(), loadedText);
+    };
+    // Backspace after the character and Delete before it take all of it.
+    load();
+    caret(s_view->naturalLength() - 1);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(escaped(text()), "ab");
+    load();
+    caret(1);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(escaped(text()), "ab");
+    // Typed from the keyboard, the character comes as its pair of code units.
+    load();
+    caret(1);
+    press(Qt::Key_unknown, Qt::NoModifier, u"\U0001F642"_s);
+    EXPECT_EQ(text(), u"a\U0001F642\U0001F600b"_s);
+    // Input-method replacements reaching into the pair or outside the text never split it.
+    load();
+    caret(s_view->naturalLength());
+    for (const auto &[start, count] :
+         { std::pair { -2, 1 }, std::pair { -3, 1 }, std::pair { -50, 2 }, std::pair { -1, -5 } }) {
+        QInputMethodEvent commit;
+        commit.setCommitString(u"Z"_s, start, count);
+        QCoreApplication::sendEvent(s_view->textInputView(), &commit);
+        EXPECT_TRUE(text().isValidUtf16()) << start << "," << count << ": " << escaped(text());
+    }
+}
+// Edits beside the boundaries of inline elements: the text node on one side takes the edit, or
+// it is refused whole.
+TEST_F(VKTTextViewEditingTest, EditsBesideAnInlineElement)
+{
+    const auto load = [&] {
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            u"<body><p id=\"1\"><i id=\"3\">ab</i><b id=\"4\">cd</b><i id=\"5\">ef</i></p></body>"_s,
+            QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->transformationLog()->clear();
+        s_view->setContentEditable(true);
+        ASSERT_EQ(text(), u"abcdef"_s);
+    };
+    struct Case
+    {
+        quint64 location, length;
+        int key;
+        QString typed;
+        const char *result;
+    };
+    const Case cases[] = {
+        { 2, 0, Qt::Key_Backspace, {}, "acdef" }, { 2, 0, Qt::Key_Delete, {}, "abdef" },
+        { 4, 0, Qt::Key_Backspace, {}, "abcef" }, { 4, 0, Qt::Key_Delete, {}, "abcdf" },
+        { 2, 0, Qt::Key_X, u"x"_s, "abxcdef" },   { 4, 0, Qt::Key_X, u"x"_s, "abcdxef" },
+        { 2, 2, Qt::Key_Delete, {}, "abef" },     { 1, 2, Qt::Key_Delete, {}, "abcdef" },
+    };
+    for (const Case &edit : cases) {
+        load();
+        s_view->setSelectedRange(R(edit.location, edit.length), 1, false);
+        press(edit.key, Qt::NoModifier, edit.typed);
+        EXPECT_EQ(escaped(text()), edit.result) << edit.location << "," << edit.length;
+        const QString now = text();
+        // The log carries the last character to where it is now.
+        EXPECT_EQ(s_view->transformationLog()->rangeByTransformingRange(R(5, 1)),
+                  R(quint64(now.size() - 1), 1))
+            << edit.location << "," << edit.length;
+        expectPageShowsTheMasterCopy();
+    }
+}
