@@ -1,5 +1,6 @@
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 
+#include "EntityActions/VKTEntityNameRule.h"
 #include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/View.h"
@@ -8,8 +9,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -89,11 +92,20 @@ QStringList VKTCreateTagsWindowController::currentTagNames() const
     QStringList names;
     if (!m_namesField)
         return names;
+    // The code-creating actions take distinct names only: a name that repeats an earlier one,
+    // ignoring case, is left out, as a line that the name rule cleans away.
+    const QLocale locale;
+    QSet<QString> taken;
     const QStringList lines = m_namesField->toPlainText().split(u'\n');
     for (const QString &line : lines) {
-        const QString name = line.trimmed();
-        if (!name.isEmpty())
-            names.append(name);
+        const QString name = VKTEntityNameRule::vkt_cleanedStringAccordingToEntityNameRule(line);
+        if (name.isEmpty())
+            continue;
+        const QString key = locale.toLower(name);
+        if (taken.contains(key))
+            continue;
+        taken.insert(key);
+        names.append(name);
     }
     return names;
 }

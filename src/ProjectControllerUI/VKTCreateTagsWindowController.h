@@ -25,8 +25,10 @@ class VKTManagedObjectContext;
                                     });
 
     The sheet is window-modal on its parent and has one field, a name on each line. Add
-    (done()) hands the names of currentTagNames() to the handler: each line trimmed, empty lines
-    dropped, in their order. Cancel (cancel(), also Escape) hands nullopt. Either way the handler
+    (done()) hands the names of currentTagNames() to the handler: each line cleaned by the
+    entity name rule (blanks trimmed, invisible and control characters dropped, at most 1,000
+    characters), empty lines and repeats of an earlier name (ignoring case) dropped, in their
+    order. Cancel (cancel(), also Escape) hands nullopt. Either way the handler
     runs once the sheet has gone; then the context and the names are forgotten. Add is enabled
     only while the field holds a name. The sheet runs no action and changes nothing stored: the
     caller decides what the names are for.
@@ -56,7 +58,7 @@ public:
     // Ends the sheet without names.
     void cancel(QObject *sender = nullptr);
 
-    // The field's lines, trimmed, without the empty ones.
+    // The field's lines, cleaned, without the empty ones and without repeated names.
     QStringList currentTagNames() const;
     // The result while the sheet ends: the names after done(), nullopt after cancel().
     const std::optional<QStringList> &tagNames() const { return m_tagNames; }

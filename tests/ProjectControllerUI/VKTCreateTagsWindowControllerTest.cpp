@@ -1,6 +1,7 @@
-// The create-codes sheet: its names are the field's lines trimmed without the empty ones, Cancel
-// hands no list at all, the mode names the sheet, Add waits for a name, and the sheet is a
-// window-modal sheet on its parent. A missing context or parent fails its parameter assertion.
+// The create-codes sheet: its names are the field's lines cleaned, without the empty ones and
+// the repeats, Cancel hands no list at all, the mode names the sheet, Add waits for a name, and
+// the sheet is a window-modal sheet on its parent. A missing context or parent fails its
+// parameter assertion.
 
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 
@@ -62,7 +63,10 @@ TEST_F(CreateTagsSheet, AddHandsTheTrimmedLinesWithoutEmptiesAndCancelHandsNone)
     } cases[] = {
         { "Joy", { u"Joy"_s } },
         { "  Joy \n\n\tFear\t\n   \nHope", { u"Joy"_s, u"Fear"_s, u"Hope"_s } },
-        { "Same\nSame", { u"Same"_s, u"Same"_s } },
+        // The actions take distinct names: a repeat, in any case, is left out.
+        { "Same\nsame\nOther\nSAME", { u"Same"_s, u"Other"_s } },
+        // Cleaned as every entity name: invisible and control characters go.
+        { "\u200BJoy\x01\n\u200B", { u"Joy"_s } },
         { "\n  \n", {} },
     };
     for (const auto &c : cases) {
