@@ -474,7 +474,7 @@ private:
     void chooseDocumentsToImport(bool linked, QObject *sender);
     // A new create-codes sheet in \a mode on windowForSheet(), kept while it shows; \a done gets
     // its names unless it was cancelled or the project is closing. A beep without a project or a
-    // window for the sheet.
+    // window for the sheet, or while a create-codes sheet of the project still shows.
     void showCreateTagsSheet(qint64 mode, std::function<void(const QStringList &names)> done);
     void showRestoredFromBackupAlert();
     // The key window's controller when it is registered here, or null.

@@ -215,10 +215,13 @@ void VKTWindowedProjectController::showCreateTagsSheet(
     Platform::Window *window = windowForSheet();
     if (!project() || !window)
         return beep();
-    // Replaced on every use; a sheet still showing stays until it ends.
-    if (VKTWindowController *previous = customSheet(CustomSheet::AddTags))
-        if (!previous->isWindowLoaded() || !previous->window()->isVisible())
-            previous->deleteLater();
+    // Replaced on every use. One at a time: while one shows, it keeps what was typed on it and
+    // the project's close still finds it to end it.
+    if (VKTWindowController *previous = customSheet(CustomSheet::AddTags)) {
+        if (previous->isWindowLoaded() && previous->window()->isVisible())
+            return beep();
+        previous->deleteLater();
+    }
     auto *sheet = new VKTCreateTagsWindowController(this);
     setCustomSheet(CustomSheet::AddTags, sheet);
     const QPointer<VKTWindowedProjectController> self(this);

@@ -46,6 +46,7 @@
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QThread>
 
 #include "TestSupport/TavrelTest.h"
@@ -565,4 +566,138 @@ TEST_F(DisplayedProject, CodesNamedOnTheSheetComeAndGoInOneStep)
     EXPECT_EQ(codes(), before);
     qDeleteAll(items);
     EXPECT_TRUE(project->close(true));
+}
+
+// What a user types on the sheet is not always a clean list: names repeated in another case,
+// a name of an existing code, blank or invisible lines, a pasted line longer than a name may be.
+// Each distinct name makes one code (an existing one is reused), nothing makes an unnamed code,
+// and one undo takes the step back.
+TEST_F(DisplayedProject, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
+{
+    namespace Store = Platform::ObjectStoreConvenience;
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_NE(windowed, nullptr);
+    const auto context = project->managedObjectContext();
+    Platform::UndoManager *undo = project->undoManager();
+    undo->disableUndoRegistration();
+    auto *anger = VKTTag::insertInManagedObjectContext(context.get());
+    anger->setName(u"Anger"_s);
+    anger->setProject(project->project());
+    auto *document = VKTDocument::insertInManagedObjectContext(context.get());
+    document->setProject(project->project());
+    auto *layer = VKTLayer::insertInManagedObjectContext(context.get());
+    layer->setDocument(document);
+    auto *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+    quotation->setLayer(layer);
+    quotation->setLocatorObject(std::make_shared<VKTTextLocator>(VKTNaturalRangeMake(0, 5)).get());
+    context->processPendingChanges();
+    undo->enableUndoRegistration();
+    const auto codes = [&] {
+        context->processPendingChanges();
+        QStringList names;
+        for (Platform::ManagedObject *object : Store::findAll(*context, VKTTag::entityName()))
+            names.append(static_cast<VKTTag *>(object)->name());
+        names.sort();
+        return names;
+    };
+    const auto codings
+        = [&] { return Store::countOf(*context, VKTTagQuotationLink::entityName()); };
+    const QStringList before = codes();
+    const auto shownSheet = [&]() -> VKTCreateTagsWindowController * {
+        VKTCreateTagsWindowController *sheet = nullptr;
+        TavrelTest::processEventsUntil([&] {
+            sheet = dynamic_cast<VKTCreateTagsWindowController *>(
+                windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags));
+            return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+        });
+        return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible() ? sheet : nullptr;
+    };
+
+    const QString overlong(5000, u'x');
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u"Joy\n joy\nJOY\nanger\n \t \n\u200B\n"_s + overlong
+                                      + u"\nJoy"_s);
+    EXPECT_TRUE(sheet->addButton()->isEnabled());
+    sheet->done();
+    QStringList expected = before + QStringList { u"Joy"_s, QString(1000, u'x') };
+    expected.sort();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codes() == expected; }))
+        << codes().join(u", "_s).left(200).toStdString();
+    undo->undo();
+    EXPECT_EQ(codes(), before) << "one undo takes the new codes back";
+
+    // A sheet of nothing but blanks adds nothing.
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u"  \n\t\n\u200B"_s);
+    EXPECT_FALSE(sheet->addButton()->isEnabled());
+    sheet->done();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags);
+    }));
+    EXPECT_EQ(codes(), before);
+
+    // Add Coding with one name twice and an existing code: one coding per code.
+    const QList<Platform::MenuItem *> items = windowed->contextMenuItemsForEntities(
+        { quotation }, VKTContextMenuContextNavigator, nullptr);
+    Platform::MenuItem *addCoding = nullptr;
+    for (Platform::MenuItem *item : items)
+        if (item->title() == u"Add Coding"_s)
+            addCoding = item;
+    ASSERT_NE(addCoding, nullptr);
+    addCoding->trigger();
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u"Calm\ncalm\nAnger"_s);
+    sheet->done();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codings() == 2; }));
+    expected = before + QStringList { u"Calm"_s };
+    expected.sort();
+    EXPECT_EQ(codes(), expected);
+    undo->undo();
+    EXPECT_EQ(codings(), 0);
+    EXPECT_EQ(codes(), before);
+    qDeleteAll(items);
+    EXPECT_TRUE(project->close(true));
+}
+
+// The command given again while its sheet shows only beeps: the sheet keeps what was typed on
+// it. The project closed under the sheet ends it; names confirmed as it closes reach nothing.
+TEST_F(DisplayedProject, TheSheetShowsOnceAndEndsWithItsProject)
+{
+    std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_NE(windowed, nullptr);
+    const auto sheetNow = [&] {
+        return QPointer<VKTCreateTagsWindowController>(
+            dynamic_cast<VKTCreateTagsWindowController *>(
+                windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags)));
+    };
+    const auto shows = [](const QPointer<VKTCreateTagsWindowController> &sheet) {
+        return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+    };
+
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    QPointer<VKTCreateTagsWindowController> first;
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return shows(first = sheetNow()); }));
+    first->namesField()->setPlainText(u"Joy"_s);
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(sheetNow(), first) << "no second sheet";
+    EXPECT_TRUE(shows(first));
+    EXPECT_EQ(first->namesField()->toPlainText(), u"Joy"_s);
+
+    // Confirmed as the project closes: its names arrive too late to act on.
+    first->done();
+    EXPECT_TRUE(project->close(true));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !shows(first); }));
+    project.reset();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(first) << "the ended sheet went with its project";
 }
