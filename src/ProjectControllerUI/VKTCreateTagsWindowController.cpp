@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QStringTokenizer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -124,8 +125,19 @@ void VKTCreateTagsWindowController::cancel(QObject *)
 
 void VKTCreateTagsWindowController::validateFieldsAndButtons()
 {
-    if (m_addButton)
-        m_addButton->setEnabled(!currentTagNames().isEmpty());
+    if (!m_addButton || !m_namesField)
+        return;
+    // Runs on every keystroke: the first line that holds a name settles it.
+    const QString text = m_namesField->toPlainText();
+    bool hasName = false;
+    for (const QStringView line : QStringTokenizer(text, u'\n')) {
+        if (!VKTEntityNameRule::vkt_cleanedStringAccordingToEntityNameRule(line.toString())
+                 .isEmpty()) {
+            hasName = true;
+            break;
+        }
+    }
+    m_addButton->setEnabled(hasName);
 }
 
 QLabel *VKTCreateTagsWindowController::titleLabel() const

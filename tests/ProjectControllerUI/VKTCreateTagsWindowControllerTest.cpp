@@ -12,6 +12,8 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -92,6 +94,14 @@ TEST_F(CreateTagsSheet, AddHandsTheTrimmedLinesWithoutEmptiesAndCancelHandsNone)
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(*answer, std::nullopt);
     }
+    // Escape pressed in the field: the field leaves the key to the sheet.
+    const auto answer = run(VKTCreateTagsWindowController::ModeCreateTags, [&] {
+        controller.namesField()->setPlainText(u"Joy"_s);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(controller.namesField(), &escape);
+    });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, std::nullopt);
 }
 
 TEST_F(CreateTagsSheet, TheModeNamesTheSheetAndEachShowingStartsEmpty)
