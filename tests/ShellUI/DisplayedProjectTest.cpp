@@ -475,49 +475,106 @@ TEST_F(DisplayedProject, AProjectRestoredFromItsWorkingCopySaysSo)
 
 } // namespace
 
-// New Code(s) and the quotations' "Add Coding" ask for names on the project window's sheet; the
-// codes of one sheet (and their codings) come in one step that one undo takes back whole; a
-// cancelled sheet changes nothing.
-TEST_F(DisplayedProject, CodesNamedOnTheSheetComeAndGoInOneStep)
+namespace {
+
+// A displayed project "Alpha" with one quotation, for the commands that ask for code names on
+// the create-codes sheet.
+class CodesSheet : public DisplayedProject
 {
-    namespace Store = Platform::ObjectStoreConvenience;
-    const std::shared_ptr<VKTProjectController> project = openAlpha();
-    ASSERT_TRUE(project);
-    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
-    ASSERT_NE(windowed, nullptr);
-    const auto context = project->managedObjectContext();
-    Platform::UndoManager *undo = project->undoManager();
-    undo->disableUndoRegistration();
-    auto *document = VKTDocument::insertInManagedObjectContext(context.get());
-    document->setProject(project->project());
-    auto *layer = VKTLayer::insertInManagedObjectContext(context.get());
-    layer->setDocument(document);
-    auto *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
-    quotation->setLayer(layer);
-    quotation->setLocatorObject(std::make_shared<VKTTextLocator>(VKTNaturalRangeMake(0, 5)).get());
-    context->processPendingChanges();
-    undo->enableUndoRegistration();
-    const auto codes = [&] {
+protected:
+    void SetUp() override
+    {
+        project = openAlpha();
+        ASSERT_TRUE(project);
+        windowed = VKTWindowedProjectController::from(project.get());
+        ASSERT_NE(windowed, nullptr);
+        context = project->managedObjectContext();
+        undo = project->undoManager();
+        undo->disableUndoRegistration();
+        auto *document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setProject(project->project());
+        auto *layer = VKTLayer::insertInManagedObjectContext(context.get());
+        layer->setDocument(document);
+        quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+        quotation->setLayer(layer);
+        quotation->setLocatorObject(
+            std::make_shared<VKTTextLocator>(VKTNaturalRangeMake(0, 5)).get());
+        context->processPendingChanges();
+        undo->enableUndoRegistration();
+    }
+
+    void TearDown() override
+    {
+        if (project)
+            EXPECT_TRUE(project->close(true));
+    }
+
+    // The project's code names, sorted.
+    QStringList codes() const
+    {
         context->processPendingChanges();
         QStringList names;
-        for (Platform::ManagedObject *object : Store::findAll(*context, VKTTag::entityName()))
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
             names.append(static_cast<VKTTag *>(object)->name());
         names.sort();
         return names;
-    };
-    const auto codings
-        = [&] { return Store::countOf(*context, VKTTagQuotationLink::entityName()); };
-    const QStringList before = codes();
-    // The sheet the command put up, once it shows on the project window.
-    const auto shownSheet = [&]() -> VKTCreateTagsWindowController * {
+    }
+
+    qint64 codings() const
+    {
+        return Platform::ObjectStoreConvenience::countOf(*context,
+                                                         VKTTagQuotationLink::entityName());
+    }
+
+    // The sheet a command put up, once it shows on the project window.
+    VKTCreateTagsWindowController *shownSheet() const
+    {
         VKTCreateTagsWindowController *sheet = nullptr;
-        TavrelTest::processEventsUntil([&] {
+        const auto shows = [&] {
             sheet = dynamic_cast<VKTCreateTagsWindowController *>(
                 windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags));
             return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+        };
+        return TavrelTest::processEventsUntil(shows) ? sheet : nullptr;
+    }
+
+    bool sheetHasGone() const
+    {
+        return TavrelTest::processEventsUntil([&] {
+            return !windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags);
         });
-        return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible() ? sheet : nullptr;
-    };
+    }
+
+    // "Add Coding" of the quotation's context menu, chosen.
+    void chooseAddCoding()
+    {
+        const QList<Platform::MenuItem *> items = windowed->contextMenuItemsForEntities(
+            { quotation }, VKTContextMenuContextNavigator, nullptr);
+        Platform::MenuItem *addCoding = nullptr;
+        for (Platform::MenuItem *item : items)
+            if (item->title() == u"Add Coding"_s)
+                addCoding = item;
+        ASSERT_NE(addCoding, nullptr);
+        addCoding->trigger();
+        qDeleteAll(items);
+    }
+
+    std::shared_ptr<VKTProjectController> project;
+    VKTWindowedProjectController *windowed = nullptr;
+    std::shared_ptr<VKTManagedObjectContext> context;
+    Platform::UndoManager *undo = nullptr;
+    VKTQuotation *quotation = nullptr;
+};
+
+} // namespace
+
+// New Code(s) and the quotations' "Add Coding" ask for names on the project window's sheet; the
+// codes of one sheet (and their codings) come in one step that one undo takes back whole; a
+// cancelled sheet changes nothing.
+TEST_F(CodesSheet, CodesNamedOnTheSheetComeAndGoInOneStep)
+{
+    const QStringList before = codes();
 
     // Cancelled: nothing.
     Platform::Window *sheetWindow = windowed->windowForSheet();
@@ -529,9 +586,7 @@ TEST_F(DisplayedProject, CodesNamedOnTheSheetComeAndGoInOneStep)
     EXPECT_EQ(sheet->titleLabel()->text(), u"New Code(s)"_s);
     sheet->namesField()->setPlainText(u"Joy"_s);
     sheet->cancel();
-    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
-        return !windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags);
-    })) << "an ended sheet goes";
+    EXPECT_TRUE(sheetHasGone()) << "an ended sheet goes";
     EXPECT_EQ(codes(), before);
 
     // New codes: one step for all of them.
@@ -547,14 +602,7 @@ TEST_F(DisplayedProject, CodesNamedOnTheSheetComeAndGoInOneStep)
     EXPECT_EQ(codes(), before) << "one undo takes both codes back";
 
     // Add Coding: the codes and their codings of the quotation, again one step.
-    const QList<Platform::MenuItem *> items = windowed->contextMenuItemsForEntities(
-        { quotation }, VKTContextMenuContextNavigator, nullptr);
-    Platform::MenuItem *addCoding = nullptr;
-    for (Platform::MenuItem *item : items)
-        if (item->title() == u"Add Coding"_s)
-            addCoding = item;
-    ASSERT_NE(addCoding, nullptr);
-    addCoding->trigger();
+    chooseAddCoding();
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->titleLabel()->text(), u"Add Coding to Quotation(s)"_s);
@@ -564,56 +612,21 @@ TEST_F(DisplayedProject, CodesNamedOnTheSheetComeAndGoInOneStep)
     undo->undo();
     EXPECT_EQ(codings(), 0);
     EXPECT_EQ(codes(), before);
-    qDeleteAll(items);
-    EXPECT_TRUE(project->close(true));
 }
 
 // What a user types on the sheet is not always a clean list: names repeated in another case,
 // a name of an existing code, blank or invisible lines, a pasted line longer than a name may be.
 // Each distinct name makes one code (an existing one is reused), nothing makes an unnamed code,
 // and one undo takes the step back.
-TEST_F(DisplayedProject, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
+TEST_F(CodesSheet, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
 {
-    namespace Store = Platform::ObjectStoreConvenience;
-    const std::shared_ptr<VKTProjectController> project = openAlpha();
-    ASSERT_TRUE(project);
-    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
-    ASSERT_NE(windowed, nullptr);
-    const auto context = project->managedObjectContext();
-    Platform::UndoManager *undo = project->undoManager();
     undo->disableUndoRegistration();
     auto *anger = VKTTag::insertInManagedObjectContext(context.get());
     anger->setName(u"Anger"_s);
     anger->setProject(project->project());
-    auto *document = VKTDocument::insertInManagedObjectContext(context.get());
-    document->setProject(project->project());
-    auto *layer = VKTLayer::insertInManagedObjectContext(context.get());
-    layer->setDocument(document);
-    auto *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
-    quotation->setLayer(layer);
-    quotation->setLocatorObject(std::make_shared<VKTTextLocator>(VKTNaturalRangeMake(0, 5)).get());
     context->processPendingChanges();
     undo->enableUndoRegistration();
-    const auto codes = [&] {
-        context->processPendingChanges();
-        QStringList names;
-        for (Platform::ManagedObject *object : Store::findAll(*context, VKTTag::entityName()))
-            names.append(static_cast<VKTTag *>(object)->name());
-        names.sort();
-        return names;
-    };
-    const auto codings
-        = [&] { return Store::countOf(*context, VKTTagQuotationLink::entityName()); };
     const QStringList before = codes();
-    const auto shownSheet = [&]() -> VKTCreateTagsWindowController * {
-        VKTCreateTagsWindowController *sheet = nullptr;
-        TavrelTest::processEventsUntil([&] {
-            sheet = dynamic_cast<VKTCreateTagsWindowController *>(
-                windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags));
-            return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
-        });
-        return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible() ? sheet : nullptr;
-    };
 
     const QString overlong(5000, u'x');
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
@@ -637,20 +650,11 @@ TEST_F(DisplayedProject, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
     sheet->namesField()->setPlainText(u"  \n\t\n\u200B"_s);
     EXPECT_FALSE(sheet->addButton()->isEnabled());
     sheet->done();
-    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
-        return !windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags);
-    }));
+    EXPECT_TRUE(sheetHasGone());
     EXPECT_EQ(codes(), before);
 
     // Add Coding with one name twice and an existing code: one coding per code.
-    const QList<Platform::MenuItem *> items = windowed->contextMenuItemsForEntities(
-        { quotation }, VKTContextMenuContextNavigator, nullptr);
-    Platform::MenuItem *addCoding = nullptr;
-    for (Platform::MenuItem *item : items)
-        if (item->title() == u"Add Coding"_s)
-            addCoding = item;
-    ASSERT_NE(addCoding, nullptr);
-    addCoding->trigger();
+    chooseAddCoding();
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->namesField()->setPlainText(u"Calm\ncalm\nAnger"_s);
@@ -662,35 +666,22 @@ TEST_F(DisplayedProject, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
     undo->undo();
     EXPECT_EQ(codings(), 0);
     EXPECT_EQ(codes(), before);
-    qDeleteAll(items);
-    EXPECT_TRUE(project->close(true));
 }
 
 // The command given again while its sheet shows only beeps: the sheet keeps what was typed on
 // it. The project closed under the sheet ends it; names confirmed as it closes reach nothing.
-TEST_F(DisplayedProject, TheSheetShowsOnceAndEndsWithItsProject)
+TEST_F(CodesSheet, TheSheetShowsOnceAndEndsWithItsProject)
 {
-    std::shared_ptr<VKTProjectController> project = openAlpha();
-    ASSERT_TRUE(project);
-    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
-    ASSERT_NE(windowed, nullptr);
-    const auto sheetNow = [&] {
-        return QPointer<VKTCreateTagsWindowController>(
-            dynamic_cast<VKTCreateTagsWindowController *>(
-                windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags)));
-    };
     const auto shows = [](const QPointer<VKTCreateTagsWindowController> &sheet) {
         return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
     };
-
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
-    QPointer<VKTCreateTagsWindowController> first;
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return shows(first = sheetNow()); }));
+    const QPointer<VKTCreateTagsWindowController> first = shownSheet();
+    ASSERT_TRUE(first);
     first->namesField()->setPlainText(u"Joy"_s);
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(sheetNow(), first) << "no second sheet";
-    EXPECT_TRUE(shows(first));
+    EXPECT_EQ(shownSheet(), first.data()) << "no second sheet";
     EXPECT_EQ(first->namesField()->toPlainText(), u"Joy"_s);
 
     // Confirmed as the project closes: its names arrive too late to act on.
