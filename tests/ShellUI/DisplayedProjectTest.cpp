@@ -692,3 +692,21 @@ TEST_F(CodesSheet, TheSheetShowsOnceAndEndsWithItsProject)
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_FALSE(first) << "the ended sheet went with its project";
 }
+
+// The quotation of the menu deleted while its sheet shows: the names confirmed afterwards code
+// nothing and reach no freed quotation.
+TEST_F(CodesSheet, AddCodingOfAQuotationDeletedUnderTheSheetCodesNothing)
+{
+    chooseAddCoding();
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u"Calm"_s);
+    context->deleteObject(quotation);
+    quotation = nullptr;
+    context->processPendingChanges();
+    ASSERT_TRUE(context->save());
+    sheet->done();
+    EXPECT_TRUE(sheetHasGone());
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(codings(), 0);
+}
