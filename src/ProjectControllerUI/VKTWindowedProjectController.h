@@ -329,6 +329,8 @@ public:
     void showToolWindow(const QString &selector, QObject *sender);
     // The code explorer of the active codes; a beep without any.
     void openTagTree(QObject *sender);
+    // The new-codes sheet; the names entered make one code creation.
+    void newCode(QObject *sender);
     void renameProject(QObject *sender);
     void changePassword(QObject *sender);
     // After the question "Delete password?": the project then has no password.
@@ -470,6 +472,10 @@ private:
     // \a action performed from the interface, with \a sender as the sender of its usage event.
     VKTActionResultPtr performCommandAction(const VKTActionPtr &action, QObject *sender);
     void chooseDocumentsToImport(bool linked, QObject *sender);
+    // A new create-codes sheet in \a mode on windowForSheet(), kept while it shows; \a done gets
+    // its names unless it was cancelled or the project is closing. A beep without a project or a
+    // window for the sheet, or while a create-codes sheet of the project still shows.
+    void showCreateTagsSheet(qint64 mode, std::function<void(const QStringList &names)> done);
     void showRestoredFromBackupAlert();
     // The key window's controller when it is registered here, or null.
     VKTWindowController *keyWindowControllerOfProject() const;

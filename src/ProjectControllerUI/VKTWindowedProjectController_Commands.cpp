@@ -73,10 +73,9 @@ const QStringList unavailableToolCommands {
     u"codeFocusGroups:"_s,
     u"newNetwork:"_s,
     u"newGeoDoc:"_s,
-    // The memo action, the naming sheets of new codes and the users' merge command are not in
+    // The memo action, the naming sheet of smart codes and the users' merge command are not in
     // this build either.
     u"newMemo:"_s,
-    u"newCode:"_s,
     u"newSmartCode:"_s,
     u"mergeUsersByName:"_s,
 };

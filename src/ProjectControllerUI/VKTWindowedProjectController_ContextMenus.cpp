@@ -70,6 +70,7 @@
 #include "Presentation/VKTEntity+VKTView.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
+#include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
 
@@ -307,10 +308,7 @@ VKTActionResultPtr VKTWindowedProjectController::performMenuAction(const VKTActi
 
 void VKTWindowedProjectController::askForTagNames(std::function<void(const QStringList &)> done)
 {
-    // The add-codes sheet belongs to the coding tools, which this build does not have.
-    Q_UNUSED(done);
-    TAVREL_LOG(lcProjectControllerUI, Info) << "The add-codes sheet is not available";
-    Platform::Application::shared().beep();
+    showCreateTagsSheet(VKTCreateTagsWindowController::ModeAddCoding, std::move(done));
 }
 
 void VKTWindowedProjectController::askForSmartEntityName(
@@ -389,15 +387,16 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
     if (kind == VKTEntityTypeQuotation && !directed) {
         menu.add(
             localized("Add Coding"),
-            [self, subjects](Platform::MenuItem &) {
+            [self, subjects](Platform::MenuItem &item) {
                 if (!self)
                     return;
-                self->askForTagNames([self, subjects](const QStringList &names) {
+                const QPointer<QObject> from(&item);
+                self->askForTagNames([self, subjects, from](const QStringList &names) {
                     if (self && !names.isEmpty() && self->project())
                         self->performMenuAction(
                             std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
                                 self->project(), names, as<VKTQuotation>(subjects)),
-                            self);
+                            from);
                 });
             },
             {}, u"j"_s);

@@ -4,6 +4,7 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "Common/NSString+VKTLocalization.h"
+#include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
@@ -17,6 +18,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Window.h"
+#include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTProjectSheets.h"
 
 using namespace Qt::StringLiterals;
@@ -130,6 +132,7 @@ void VKTWindowedProjectController::registerEntityCommands()
         { u"renameDocument:"_s, &C::renameDocument },
         { u"renameQuotation:"_s, &C::renameQuotation },
         { u"openTagTree:"_s, &C::openTagTree },
+        { u"newCode:"_s, &C::newCode },
         { u"renameProject:"_s, &C::renameProject },
         { u"changePassword:"_s, &C::changePassword },
         { u"removePassword:"_s, &C::removePassword },
@@ -204,6 +207,46 @@ void VKTWindowedProjectController::openTagTree(QObject *)
     if (tags.isEmpty())
         return beep();
     openTagsInExplorer(tags);
+}
+
+void VKTWindowedProjectController::showCreateTagsSheet(
+    qint64 mode, std::function<void(const QStringList &)> done)
+{
+    Platform::Window *window = windowForSheet();
+    if (!project() || !window)
+        return beep();
+    // Replaced on every use. One at a time: while one shows, it keeps what was typed on it and
+    // the project's close still finds it to end it.
+    if (VKTWindowController *previous = customSheet(CustomSheet::AddTags)) {
+        if (previous->isWindowLoaded() && previous->window()->isVisible())
+            return beep();
+        previous->deleteLater();
+    }
+    auto *sheet = new VKTCreateTagsWindowController(this);
+    setCustomSheet(CustomSheet::AddTags, sheet);
+    const QPointer<VKTWindowedProjectController> self(this);
+    const QPointer<VKTCreateTagsWindowController> shown(sheet);
+    sheet->showSheetWithContext(
+        managedObjectContext(), window, mode,
+        [self, shown, done = std::move(done)](const std::optional<QStringList> &names) {
+            if (shown)
+                shown->deleteLater();
+            if (!self || self->isClosing() || self->isClosed() || !names || names->isEmpty())
+                return;
+            done(*names);
+        });
+}
+
+void VKTWindowedProjectController::newCode(QObject *sender)
+{
+    const QPointer<VKTWindowedProjectController> self(this);
+    const QPointer<QObject> from(sender);
+    showCreateTagsSheet(
+        VKTCreateTagsWindowController::ModeCreateTags, [self, from](const QStringList &names) {
+            if (self && self->project())
+                self->performMenuAction(
+                    std::make_shared<VKTCreateTagsAction>(self->project(), names), from);
+        });
 }
 
 void VKTWindowedProjectController::renameProject(QObject *)

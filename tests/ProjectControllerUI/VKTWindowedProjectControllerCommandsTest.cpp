@@ -272,7 +272,6 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "codeFocusGroups:",
                                 "newNetwork:",
                                 "newMemo:",
-                                "newCode:",
                                 "newSmartCode:",
                                 "mergeUsersByName:" }) {
         SCOPED_TRACE(action);

@@ -10,10 +10,15 @@
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/ViewController.h"
@@ -23,7 +28,11 @@
 #include "Platform/Foundation/RunLoopMode.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTTextLocator.h"
 #include "Project/VKTUndoManager.h"
+#include "ProjectControllerUI/VKTContextMenuTargets.h"
+#include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTHudLayer.h"
 #include "ProjectControllerUI/VKTHudManager.h"
 #include "ProjectControllerUI/VKTHudWindow.h"
@@ -36,6 +45,8 @@
 #include "Shell/VKTApplicationState.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QThread>
 
 #include "TestSupport/TavrelTest.h"
@@ -463,3 +474,239 @@ TEST_F(DisplayedProject, AProjectRestoredFromItsWorkingCopySaysSo)
 }
 
 } // namespace
+
+namespace {
+
+// A displayed project "Alpha" with one quotation, for the commands that ask for code names on
+// the create-codes sheet.
+class CodesSheet : public DisplayedProject
+{
+protected:
+    void SetUp() override
+    {
+        project = openAlpha();
+        ASSERT_TRUE(project);
+        windowed = VKTWindowedProjectController::from(project.get());
+        ASSERT_NE(windowed, nullptr);
+        context = project->managedObjectContext();
+        undo = project->undoManager();
+        undo->disableUndoRegistration();
+        auto *document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setProject(project->project());
+        auto *layer = VKTLayer::insertInManagedObjectContext(context.get());
+        layer->setDocument(document);
+        quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+        quotation->setLayer(layer);
+        quotation->setLocatorObject(
+            std::make_shared<VKTTextLocator>(VKTNaturalRangeMake(0, 5)).get());
+        context->processPendingChanges();
+        undo->enableUndoRegistration();
+    }
+
+    void TearDown() override
+    {
+        if (project)
+            EXPECT_TRUE(project->close(true));
+    }
+
+    // The project's code names, sorted.
+    QStringList codes() const
+    {
+        context->processPendingChanges();
+        QStringList names;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+            names.append(static_cast<VKTTag *>(object)->name());
+        names.sort();
+        return names;
+    }
+
+    qint64 codings() const
+    {
+        return Platform::ObjectStoreConvenience::countOf(*context,
+                                                         VKTTagQuotationLink::entityName());
+    }
+
+    // The sheet a command put up, once it shows on the project window.
+    VKTCreateTagsWindowController *shownSheet() const
+    {
+        VKTCreateTagsWindowController *sheet = nullptr;
+        const auto shows = [&] {
+            sheet = dynamic_cast<VKTCreateTagsWindowController *>(
+                windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags));
+            return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+        };
+        return TavrelTest::processEventsUntil(shows) ? sheet : nullptr;
+    }
+
+    bool sheetHasGone() const
+    {
+        return TavrelTest::processEventsUntil([&] {
+            return !windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags);
+        });
+    }
+
+    // "Add Coding" of the quotation's context menu, chosen.
+    void chooseAddCoding()
+    {
+        const QList<Platform::MenuItem *> items = windowed->contextMenuItemsForEntities(
+            { quotation }, VKTContextMenuContextNavigator, nullptr);
+        Platform::MenuItem *addCoding = nullptr;
+        for (Platform::MenuItem *item : items)
+            if (item->title() == u"Add Coding"_s)
+                addCoding = item;
+        ASSERT_NE(addCoding, nullptr);
+        addCoding->trigger();
+        qDeleteAll(items);
+    }
+
+    std::shared_ptr<VKTProjectController> project;
+    VKTWindowedProjectController *windowed = nullptr;
+    std::shared_ptr<VKTManagedObjectContext> context;
+    Platform::UndoManager *undo = nullptr;
+    VKTQuotation *quotation = nullptr;
+};
+
+} // namespace
+
+// New Code(s) and the quotations' "Add Coding" ask for names on the project window's sheet; the
+// codes of one sheet (and their codings) come in one step that one undo takes back whole; a
+// cancelled sheet changes nothing.
+TEST_F(CodesSheet, CodesNamedOnTheSheetComeAndGoInOneStep)
+{
+    const QStringList before = codes();
+
+    // Cancelled: nothing.
+    Platform::Window *sheetWindow = windowed->windowForSheet();
+    ASSERT_NE(sheetWindow, nullptr);
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->window(), sheetWindow->attachedSheet());
+    EXPECT_EQ(sheet->titleLabel()->text(), u"New Code(s)"_s);
+    sheet->namesField()->setPlainText(u"Joy"_s);
+    sheet->cancel();
+    EXPECT_TRUE(sheetHasGone()) << "an ended sheet goes";
+    EXPECT_EQ(codes(), before);
+
+    // New codes: one step for all of them.
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u" Joy \n\nFear"_s);
+    sheet->done();
+    QStringList expected = before + QStringList { u"Fear"_s, u"Joy"_s };
+    expected.sort();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codes() == expected; }));
+    undo->undo();
+    EXPECT_EQ(codes(), before) << "one undo takes both codes back";
+
+    // Add Coding: the codes and their codings of the quotation, again one step.
+    chooseAddCoding();
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), u"Add Coding to Quotation(s)"_s);
+    sheet->namesField()->setPlainText(u"Calm\nHope"_s);
+    sheet->done();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codings() == 2; }));
+    undo->undo();
+    EXPECT_EQ(codings(), 0);
+    EXPECT_EQ(codes(), before);
+}
+
+// What a user types on the sheet is not always a clean list: names repeated in another case,
+// a name of an existing code, blank or invisible lines, a pasted line longer than a name may be.
+// Each distinct name makes one code (an existing one is reused), nothing makes an unnamed code,
+// and one undo takes the step back.
+TEST_F(CodesSheet, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
+{
+    undo->disableUndoRegistration();
+    auto *anger = VKTTag::insertInManagedObjectContext(context.get());
+    anger->setName(u"Anger"_s);
+    anger->setProject(project->project());
+    context->processPendingChanges();
+    undo->enableUndoRegistration();
+    const QStringList before = codes();
+
+    const QString overlong(5000, u'x');
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u"Joy\n joy\nJOY\nanger\n \t \n\u200B\n"_s + overlong
+                                      + u"\nJoy"_s);
+    EXPECT_TRUE(sheet->addButton()->isEnabled());
+    sheet->done();
+    QStringList expected = before + QStringList { u"Joy"_s, QString(1000, u'x') };
+    expected.sort();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codes() == expected; }))
+        << codes().join(u", "_s).left(200).toStdString();
+    undo->undo();
+    EXPECT_EQ(codes(), before) << "one undo takes the new codes back";
+
+    // A sheet of nothing but blanks adds nothing.
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u"  \n\t\n\u200B"_s);
+    EXPECT_FALSE(sheet->addButton()->isEnabled());
+    sheet->done();
+    EXPECT_TRUE(sheetHasGone());
+    EXPECT_EQ(codes(), before);
+
+    // Add Coding with one name twice and an existing code: one coding per code.
+    chooseAddCoding();
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u"Calm\ncalm\nAnger"_s);
+    sheet->done();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codings() == 2; }));
+    expected = before + QStringList { u"Calm"_s };
+    expected.sort();
+    EXPECT_EQ(codes(), expected);
+    undo->undo();
+    EXPECT_EQ(codings(), 0);
+    EXPECT_EQ(codes(), before);
+}
+
+// The command given again while its sheet shows only beeps: the sheet keeps what was typed on
+// it. The project closed under the sheet ends it; names confirmed as it closes reach nothing.
+TEST_F(CodesSheet, TheSheetShowsOnceAndEndsWithItsProject)
+{
+    const auto shows = [](const QPointer<VKTCreateTagsWindowController> &sheet) {
+        return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+    };
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    const QPointer<VKTCreateTagsWindowController> first = shownSheet();
+    ASSERT_TRUE(first);
+    first->namesField()->setPlainText(u"Joy"_s);
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(shownSheet(), first.data()) << "no second sheet";
+    EXPECT_EQ(first->namesField()->toPlainText(), u"Joy"_s);
+
+    // Confirmed as the project closes: its names arrive too late to act on.
+    first->done();
+    EXPECT_TRUE(project->close(true));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !shows(first); }));
+    project.reset();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(first) << "the ended sheet went with its project";
+}
+
+// The quotation of the menu deleted while its sheet shows: the names confirmed afterwards code
+// nothing and reach no freed quotation.
+TEST_F(CodesSheet, AddCodingOfAQuotationDeletedUnderTheSheetCodesNothing)
+{
+    chooseAddCoding();
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->namesField()->setPlainText(u"Calm"_s);
+    context->deleteObject(quotation);
+    quotation = nullptr;
+    context->processPendingChanges();
+    ASSERT_TRUE(context->save());
+    sheet->done();
+    EXPECT_TRUE(sheetHasGone());
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(codings(), 0);
+}
