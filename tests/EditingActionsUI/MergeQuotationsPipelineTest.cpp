@@ -91,8 +91,9 @@ TEST_F(MergingQuotations, BoundariesThatCannotWidenRefuseExpanding)
         const VKTActionResultPtr expanded = merge(target, absorbed, true);
         if (c.widens) {
             ASSERT_TRUE(expanded->isSuccess()) << expanded->description().toStdString();
-            const auto *locator
-                = dynamic_cast<const VKTPDFRectLocator *>(target->locatorObject().get());
+            // Kept while it is read: the quotation hands out a fresh locator each time.
+            const auto held = target->locatorObject();
+            const auto *locator = dynamic_cast<const VKTPDFRectLocator *>(held.get());
             ASSERT_TRUE(locator);
             EXPECT_EQ(locator->rect().size.width, 30);
             continue;

@@ -103,7 +103,10 @@ MenuItem::MenuItem(const QString &title, const QString &keyEquivalent, Block blo
     setKeyEquivalent(keyEquivalent);
 }
 
-MenuItem::~MenuItem() = default;
+MenuItem::~MenuItem()
+{
+    delete m_ownedSubmenu.data();
+}
 
 MenuItem *MenuItem::separatorItem(QObject *parent)
 {
@@ -177,6 +180,10 @@ Menu *MenuItem::submenu() const
 
 void MenuItem::setSubmenu(Menu *submenu)
 {
+    QObject *owned = submenu && !submenu->parent() ? static_cast<QObject *>(submenu) : nullptr;
+    if (m_ownedSubmenu && m_ownedSubmenu != owned)
+        delete m_ownedSubmenu.data();
+    m_ownedSubmenu = owned;
     QAction::setMenu(static_cast<QMenu *>(submenu));
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/AppKit/ValidatedAction.h"
 
 #include <QKeySequence>
+#include <QPointer>
 
 #include <functional>
 
@@ -33,7 +34,8 @@ class Menu;
     An alternate item follows its primary item in a menu and takes its place while the held
     modifier keys are those of its mask that the primary's lacks (Menu does the swapping).
 
-    \note Main thread. The item's submenu is not owned unless parented to it.
+    \note Main thread. A submenu without a parent of its own belongs to the item and goes with
+    it; one parented elsewhere (a menu's own submenu) stays its parent's.
 */
 class MenuItem : public ValidatedAction, public Responder
 {
@@ -93,6 +95,7 @@ private:
     bool m_alternate = false;
     Block m_block;
     ValidationBlock m_validation;
+    QPointer<QObject> m_ownedSubmenu;
 };
 
 } // namespace Platform

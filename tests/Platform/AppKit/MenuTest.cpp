@@ -105,6 +105,27 @@ TEST_F(MenuTest, SubmenuValidatesItsItemsWhenItOpens)
     EXPECT_TRUE(inner->isEnabled());
 }
 
+TEST_F(MenuTest, AnItemKeepsAParentlessSubmenuAndLeavesAParentedOneToItsParent)
+{
+    // A context menu's items are handed out on their own: the submenu built for one of them
+    // ("Change Color") has no other owner.
+    auto *item = new MenuItem;
+    QPointer<Menu> own = new Menu(u"Change Color"_s);
+    item->setSubmenu(own);
+    QPointer<Menu> replaced = own;
+    own = new Menu(u"Change Relation"_s);
+    item->setSubmenu(own);
+    EXPECT_TRUE(replaced.isNull()) << "a submenu the item owned goes when it is replaced";
+    delete item;
+    EXPECT_TRUE(own.isNull());
+
+    Menu menu;
+    QPointer<Menu> parented = new Menu(u"More"_s);
+    MenuItem *carrier = menu.addSubmenu(parented);
+    delete carrier;
+    EXPECT_FALSE(parented.isNull()) << "the menu's own submenu stays with the menu";
+}
+
 TEST_F(MenuTest, ChoosingSendsToTheExplicitTargetOrElseThroughTheChain)
 {
     chain.answer(Probe);
