@@ -160,7 +160,7 @@ public:
     void didChangeOverlays(VKTTextView *textView, const VKTOverlayList &overlays) override;
     void didSelectOverlays(VKTTextView *textView, const VKTOverlayList &overlays) override;
     void didHighlightOverlay(VKTTextView *textView, VKTOverlay *overlay) override;
-    // Built anew for each request; the text view shows and then deletes it.
+    // Built anew for each request; it deletes itself once it has closed.
     std::optional<Platform::Menu *> menuForOverlay(VKTTextView *textView,
                                                    VKTOverlay *overlay) override;
 

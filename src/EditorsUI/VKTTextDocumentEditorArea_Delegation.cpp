@@ -252,7 +252,10 @@ void VKTTextDocumentEditorArea::detachFromSynchroListController(
 std::optional<Platform::Menu *> VKTTextDocumentEditorArea::menuForOverlay(VKTTextView *,
                                                                           VKTOverlay *overlay)
 {
+    // Made for one click and owned by no one: it goes once it has closed (an item's action runs
+    // before that).
     auto *menu = new Platform::Menu();
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     if (dynamic_cast<const VKTSynchroListEntryTextOverlay *>(overlay)) {
         menu->addItemWithTitle(tr("Delete"), u"delete:"_s)->setTarget(this);
         return menu;

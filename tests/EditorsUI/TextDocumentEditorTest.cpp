@@ -675,4 +675,57 @@ TEST_F(TextDocumentEditor, SynchronizedScrollingReportsTheSelection)
     controller->detachAllEditors();
 }
 
+// Closing either editor of a transcript leaves no editor pointing at the other.
+TEST_F(TextDocumentEditor, ClosingAnEditorOfATranscript)
+{
+    const QString text
+        = u"<html><body><p id=\"1\">"_s + QString(300, u'x') + u"</p></body></html>"_s;
+    ASSERT_TRUE(loadedEditor(text));
+    auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+    VKTDocument *media = textDocument(text);
+    list->setDocuments({ editor->document(), media });
+    for (const auto &[first, second] : { std::pair { 100, 10 }, std::pair { 200, 30 } }) {
+        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+        entry->setLocator1Object(textLocator(*editor->lookupTable(), first, 0).get());
+        entry->setLocator2Object(textLocator(*editor->lookupTable(), second, 0).get());
+        entry->setSynchroList(list);
+    }
+    stores.project()->processPendingChanges();
+    std::weak_ptr<VKTSynchroListController> weak;
+    auto recording = std::make_unique<EditorsUITest::RecordingEditor>(media, tableFor(text), true);
+    {
+        auto controller = VKTSynchroListController::make(list);
+        weak = controller;
+        controller->attachDocumentEditor(editor);
+        controller->attachDocumentEditor(recording.get());
+    }
+
+    // The recording's editor goes while attached: the text editor reports to no one.
+    recording.reset();
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(150, 0));
+    editor->updateSynchronizedDocumentEditor();
+    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(weak.lock()->attachedDocumentEditors(),
+              QList<VKTSynchroListControllerDelegate *> { editor.data() });
+
+    // The text editor goes while attached: the other editor lets go of the controller too.
+    recording = std::make_unique<EditorsUITest::RecordingEditor>(media, tableFor(text), true);
+    weak.lock()->attachDocumentEditor(recording.get());
+    delete editor.data();
+    EXPECT_FALSE(recording->controller);
+    EXPECT_TRUE(weak.expired());
+}
+
+// The context menu of an overlay is made for one click; nothing keeps it.
+TEST_F(TextDocumentEditor, ContextMenuGoesWhenItCloses)
+{
+    ASSERT_TRUE(loadedEditor());
+    QPointer<Platform::Menu> menu = editor->menuForOverlay(editor->textView(), nullptr).value();
+    ASSERT_TRUE(menu);
+    menu->popUpContextMenu(QPoint(10, 10));
+    menu->close();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return menu.isNull(); }, std::chrono::seconds(5)));
+}
+
 } // namespace
