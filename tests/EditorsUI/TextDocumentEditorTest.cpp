@@ -86,6 +86,24 @@ protected:
         return editor;
     }
 
+    // A transcript of the editor's document and a recording (a text of the same length), its
+    // timestamps at these positions in the one and the other.
+    VKTSynchroList *transcript(std::initializer_list<std::pair<quint64, quint64>> positions)
+    {
+        auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+        list->setDocuments({ editor->document(), textDocument(transcriptText) });
+        for (const auto &[first, second] : positions) {
+            auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+            entry->setLocator1Object(textLocator(*editor->lookupTable(), first, 0).get());
+            entry->setLocator2Object(textLocator(*editor->lookupTable(), second, 0).get());
+            entry->setSynchroList(list);
+        }
+        stores.project()->processPendingChanges();
+        return list;
+    }
+
+    const QString transcriptText
+        = u"<html><body><p id=\"1\">"_s + QString(300, u'x') + u"</p></body></html>"_s;
     std::shared_ptr<Project> project = std::make_shared<Project>();
     QPointer<VKTTextDocumentEditorArea> editor;
 };
@@ -625,20 +643,10 @@ TEST_F(TextDocumentEditor, ContextMenuOfAnOverlay)
 // recording to the same place between the same timestamps.
 TEST_F(TextDocumentEditor, SynchronizedScrollingReportsTheSelection)
 {
-    const QString text
-        = u"<html><body><p id=\"1\">"_s + QString(300, u'x') + u"</p></body></html>"_s;
-    ASSERT_TRUE(loadedEditor(text));
-    auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
-    VKTDocument *media = textDocument(text);
-    list->setDocuments({ editor->document(), media });
-    for (const auto &[first, second] :
-         { std::pair { 0, 0 }, std::pair { 100, 10 }, std::pair { 200, 30 } }) {
-        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
-        entry->setLocator1Object(textLocator(*editor->lookupTable(), first, 0).get());
-        entry->setLocator2Object(textLocator(*editor->lookupTable(), second, 0).get());
-        entry->setSynchroList(list);
-    }
-    stores.project()->processPendingChanges();
+    ASSERT_TRUE(loadedEditor(transcriptText));
+    VKTSynchroList *list = transcript({ { 0, 0 }, { 100, 10 }, { 200, 30 } });
+    VKTDocument *media = list->documents().at(1);
+    const QString &text = transcriptText;
     EditorsUITest::RecordingEditor recording(media, tableFor(text), true);
     auto controller = VKTSynchroListController::make(list);
     controller->attachDocumentEditor(editor);
@@ -678,19 +686,10 @@ TEST_F(TextDocumentEditor, SynchronizedScrollingReportsTheSelection)
 // Closing either editor of a transcript leaves no editor pointing at the other.
 TEST_F(TextDocumentEditor, ClosingAnEditorOfATranscript)
 {
-    const QString text
-        = u"<html><body><p id=\"1\">"_s + QString(300, u'x') + u"</p></body></html>"_s;
-    ASSERT_TRUE(loadedEditor(text));
-    auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
-    VKTDocument *media = textDocument(text);
-    list->setDocuments({ editor->document(), media });
-    for (const auto &[first, second] : { std::pair { 100, 10 }, std::pair { 200, 30 } }) {
-        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
-        entry->setLocator1Object(textLocator(*editor->lookupTable(), first, 0).get());
-        entry->setLocator2Object(textLocator(*editor->lookupTable(), second, 0).get());
-        entry->setSynchroList(list);
-    }
-    stores.project()->processPendingChanges();
+    ASSERT_TRUE(loadedEditor(transcriptText));
+    VKTSynchroList *list = transcript({ { 100, 10 }, { 200, 30 } });
+    VKTDocument *media = list->documents().at(1);
+    const QString &text = transcriptText;
     std::weak_ptr<VKTSynchroListController> weak;
     auto recording = std::make_unique<EditorsUITest::RecordingEditor>(media, tableFor(text), true);
     {
