@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace VKTTextEditorRules {
@@ -87,6 +89,51 @@ QString findStatusText(qsizetype matchCount, qsizetype findIndex, bool searchStr
 VKTNaturalRange naturalRangeAtStartOfDocument(quint64 naturalLength)
 {
     return VKTNaturalRangeMake(0, std::min<quint64>(1, naturalLength));
+}
+
+VKTNaturalRange validTimestampRange(const VKTNaturalRange &proposed, const VKTNaturalRange &current,
+                                    std::optional<quint64> previous, std::optional<quint64> next)
+{
+    // The positions a timestamp may take are [lowest, highest]; none when the neighbours touch.
+    const quint64 lowest = previous ? *previous + 1 : 0;
+    if (next && (*next == 0 || *next - 1 < lowest))
+        return current;
+    if (previous && *previous == std::numeric_limits<quint64>::max())
+        return current;
+    if (previous && proposed.location <= *previous)
+        return VKTNaturalRangeMake(lowest, 0);
+    if (next && proposed.location >= *next)
+        return VKTNaturalRangeMake(*next - 1, 0);
+    return proposed;
+}
+
+std::optional<SynchronizedScrollPosition>
+synchronizedScrollPosition(quint64 selection, const QList<std::optional<quint64>> &entryPositions,
+                           quint64 start, quint64 end)
+{
+    SynchronizedScrollPosition result;
+    quint64 bestAfter = MaximumSynchroListPosition;
+    quint64 bestBefore = 0;
+    for (qsizetype i = 0; i < entryPositions.size(); ++i) {
+        if (!entryPositions.at(i))
+            return std::nullopt;
+        const quint64 position = *entryPositions.at(i);
+        if (position > selection) {
+            if (position < bestAfter) {
+                bestAfter = position;
+                result.entryAfter = i;
+            }
+        } else if (position > bestBefore) {
+            bestBefore = position;
+            result.entryBefore = i;
+        }
+    }
+    if (!result.entryBefore && !result.entryAfter)
+        return std::nullopt;
+    const double before = double(result.entryBefore ? bestBefore : start);
+    const double after = double(result.entryAfter ? bestAfter : end);
+    result.fraction = after == before ? 0.0 : (double(selection) - before) / (after - before);
+    return result;
 }
 
 } // namespace VKTTextEditorRules

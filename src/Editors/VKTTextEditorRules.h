@@ -53,4 +53,33 @@ QString findStatusText(qsizetype matchCount, qsizetype findIndex, bool searchStr
 // them in an empty document ({0, 0}), so that the range always lies in the text.
 VKTNaturalRange naturalRangeAtStartOfDocument(quint64 naturalLength);
 
+// The largest text position a timestamp is looked for at when reporting synchronised scrolling.
+inline constexpr quint64 MaximumSynchroListPosition = 10'000'000;
+
+// The range a dragged timestamp takes when \a proposed is offered: strictly between its
+// neighbours' positions \a previous and \a next (none for the first or the last entry). A
+// proposal on or before the previous one lands one character after it, one on or beyond the
+// next one character before it, both as empty ranges; any other proposal is taken unchanged.
+// Without a position between the neighbours the timestamp keeps \a current.
+VKTNaturalRange validTimestampRange(const VKTNaturalRange &proposed, const VKTNaturalRange &current,
+                                    std::optional<quint64> previous, std::optional<quint64> next);
+
+// Where a selection starting at \a selection lies between the timestamps of a transcript.
+struct SynchronizedScrollPosition
+{
+    std::optional<qsizetype> entryBefore; // index into the entries, none before the first
+    std::optional<qsizetype> entryAfter; // none behind the last
+    double fraction = 0; // 0 at the one before (or the start), 1 at the next
+};
+
+// \a entryPositions are the entries' positions in this text, in the list's order; none for an
+// entry without a locator here, which gives no answer at all. The entry before is the last at
+// the highest position at most \a selection and above 0, the entry after the first at the lowest
+// position above it (below MaximumSynchroListPosition); equal positions keep the first met. The
+// fraction runs from the entry before (or \a start) to the entry after (or \a end); 0 when
+// both lie at one position. No answer without any entry before or after.
+std::optional<SynchronizedScrollPosition>
+synchronizedScrollPosition(quint64 selection, const QList<std::optional<quint64>> &entryPositions,
+                           quint64 start, quint64 end);
+
 } // namespace VKTTextEditorRules

@@ -17,6 +17,7 @@ class VKTLayer;
 class VKTQuotation;
 class VKTSynchroList;
 class VKTSynchroListEntry;
+class VKTSynchroListController;
 class VKTWindowedProjectController;
 class WZPrioritySplitViewItem;
 
@@ -91,6 +92,16 @@ public:
     // The timestamps of the current synchro list (transcript) shown in this editor.
     VKTSynchroList *currentSynchroList() const { return m_currentSynchroList; }
     void setCurrentSynchroList(VKTSynchroList *synchroList);
+    // The controller of the transcript this editor is attached to (held strongly).
+    std::shared_ptr<VKTSynchroListController> currentSynchroListController() const
+    {
+        return m_currentSynchroListController;
+    }
+    void
+    setCurrentSynchroListController(const std::shared_ptr<VKTSynchroListController> &controller)
+    {
+        m_currentSynchroListController = controller;
+    }
     bool isSynchroListEditable() const { return m_synchroListEditable; }
     void setSynchroListEditable(bool editable);
     QList<VKTSynchroListEntry *> selectedSynchroListEntries() const
@@ -206,6 +217,7 @@ private:
     VKTQuotation *m_highlightedQuotation = nullptr;
     VKTMarginView::LabelObjects m_selectedQuotationAssociations;
     VKTSynchroList *m_currentSynchroList = nullptr;
+    std::shared_ptr<VKTSynchroListController> m_currentSynchroListController;
     bool m_synchroListEditable = false;
     QList<VKTSynchroListEntry *> m_selectedSynchroListEntries;
     VKTSynchroListEntry *m_highlightedSynchroListEntry = nullptr;

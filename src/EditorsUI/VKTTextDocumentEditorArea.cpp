@@ -142,6 +142,13 @@ VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
 
 VKTTextDocumentEditorArea::~VKTTextDocumentEditorArea()
 {
+    if (m_textView) {
+        m_textView->setDelegate(nullptr);
+        m_textView->setOverlayDelegate(nullptr);
+        m_textView->setOverlayDataSource(nullptr);
+    }
+    if (const std::shared_ptr<VKTSynchroListController> controller = currentSynchroListController())
+        controller->detachAllEditors();
     if (m_activeObservation)
         m_activeObservation->cancel();
     m_updateViewInvocation->cancel();
@@ -168,6 +175,9 @@ VKTTextDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::Re
 {
     auto *textView = new VKTTextView(frame);
     m_textView = textView;
+    textView->setDelegate(this);
+    textView->setOverlayDelegate(this);
+    textView->setOverlayDataSource(this);
     return textView;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "EditorsUI/VKTDocumentEditorArea.h"
+#include "EditorsUI/VKTSynchroListController.h"
 #include "Margin/VKTOverlay.h"
 #include "Positions/VKTTextLocator.h"
 #include "TextViewUI/VKTTextView.h"
+#include "TextViewUI/VKTTextViewDelegate.h"
+#include "TextViewUI/VKTTextViewOverlayDataSource.h"
+#include "TextViewUI/VKTTextViewOverlayDelegate.h"
 
 #include <QHash>
 #include <QUrl>
@@ -44,7 +48,11 @@ class Error;
 
     \note Main thread.
 */
-class VKTTextDocumentEditorArea : public VKTDocumentEditorArea
+class VKTTextDocumentEditorArea : public VKTDocumentEditorArea,
+                                  public VKTTextViewDelegate,
+                                  public VKTTextViewOverlayDelegate,
+                                  public VKTTextViewOverlayDataSource,
+                                  public VKTSynchroListControllerDelegate
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTTextDocumentEditorArea, VKTDocumentEditorArea)
@@ -136,6 +144,82 @@ public:
 
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
+
+    // --- The text view's overlay delegate and data source ---
+
+    // The margin follows the view port; a new document frame reloads its label locations.
+    void textViewViewPortBoundsDidChange(VKTTextView *textView) override;
+    void textViewDocumentFrameDidChange(VKTTextView *textView) override;
+    // A timestamp stays strictly between its neighbours of the list (by their stored locators
+    // in this document); quotations go anywhere.
+    QVariant validRange(VKTTextView *textView, const QVariant &proposed,
+                        VKTOverlay *overlay) override;
+    // During a drag the quotations' shadow locators follow their overlays; at its end the shadow
+    // map goes and one compound action saves every moved quotation and timestamp.
+    void changingOverlays(VKTTextView *textView, const VKTOverlayList &overlays) override;
+    void didChangeOverlays(VKTTextView *textView, const VKTOverlayList &overlays) override;
+    void didSelectOverlays(VKTTextView *textView, const VKTOverlayList &overlays) override;
+    void didHighlightOverlay(VKTTextView *textView, VKTOverlay *overlay) override;
+    // Built anew for each request; it deletes itself once it has closed.
+    std::optional<Platform::Menu *> menuForOverlay(VKTTextView *textView,
+                                                   VKTOverlay *overlay) override;
+
+    void didDoubleClickOverlay(VKTTextView *textView, VKTOverlay *overlay) override;
+    // A new selection reports its place between the timestamps (synchronised scrolling).
+    void textViewDidChangeSelection(const Platform::Notification &notification) override;
+
+    // --- Transcripts ---
+
+    VKTDocument *synchroListDocument() const override { return document(); }
+    VKTLocatorPtr synchroListLocatorAtStartOfDocument() const override
+    {
+        return locatorAtStartOfDocument();
+    }
+    VKTLocatorPtr synchroListLocatorAtEndOfDocument() const override
+    {
+        return locatorAtEndOfDocument();
+    }
+    void selectWithLocator(const VKTLocatorPtr &locator) override;
+    void scrollToPosition(double position, const VKTLocatorPtr &from, const VKTLocatorPtr &to,
+                          bool animated) override;
+    void scrollToSynchroListLocator(const VKTLocatorPtr &locator, bool animated) override;
+    void attachToSynchroListController(VKTSynchroListController *controller) override;
+    void detachFromSynchroListController(VKTSynchroListController *controller) override;
+    bool isSynchroListEditable() const override
+    {
+        return VKTDocumentEditorArea::isSynchroListEditable();
+    }
+    void setSynchroListEditable(bool editable) override
+    {
+        VKTDocumentEditorArea::setSynchroListEditable(editable);
+    }
+    QList<VKTSynchroListEntry *> selectedSynchroListEntries() const override
+    {
+        return VKTDocumentEditorArea::selectedSynchroListEntries();
+    }
+    void setSelectedSynchroListEntries(const QList<VKTSynchroListEntry *> &entries) override
+    {
+        VKTDocumentEditorArea::setSelectedSynchroListEntries(entries);
+    }
+    VKTSynchroListEntry *highlightedSynchroListEntry() const override
+    {
+        return VKTDocumentEditorArea::highlightedSynchroListEntry();
+    }
+    void setHighlightedSynchroListEntry(VKTSynchroListEntry *entry) override
+    {
+        VKTDocumentEditorArea::setHighlightedSynchroListEntry(entry);
+    }
+    // Reports where the text selection lies between the current transcript's timestamps to the
+    // attached controller while it scrolls synchronously.
+    void updateSynchronizedDocumentEditor();
+
+    // --- Margin ---
+
+    // {y, y + height} of the quotation's bounds in the text ({0, 0} before the first load).
+    VKTLocationRange marginViewLocationRangeForQuotation(VKTMarginView *margin,
+                                                         VKTQuotation *quotation) override;
+    void marginViewDidHighlightQuotation(VKTMarginView *margin, VKTQuotation *quotation) override;
+    void marginViewDidChangeScrollLocation(VKTMarginView *margin, double location) override;
 
 Q_SIGNALS:
     void textDidLoad();

@@ -77,4 +77,73 @@ TEST(TextEditorRules, StartOfDocumentStaysInTheText)
     EXPECT_EQ(naturalRangeAtStartOfDocument(0), VKTNaturalRangeMake(0, 0)) << "empty text";
 }
 
+TEST(TextEditorRules, DraggedTimestampStaysBetweenItsNeighbours)
+{
+    using std::nullopt;
+    const auto at = [](quint64 location) { return VKTNaturalRangeMake(location, 0); };
+    struct Case
+    {
+        const char *name;
+        VKTNaturalRange proposed;
+        VKTNaturalRange current;
+        std::optional<quint64> previous;
+        std::optional<quint64> next;
+        VKTNaturalRange expected;
+    };
+    const Case cases[] = {
+        { "before the previous", at(30), at(80), 40, 120, at(41) },
+        { "onto the previous", at(40), at(80), 40, 120, at(41) },
+        { "onto the next", at(120), at(80), 40, 120, at(119) },
+        { "beyond the next", at(500), at(80), 40, 120, at(119) },
+        { "between", VKTNaturalRangeMake(100, 3), at(80), 40, 120, VKTNaturalRangeMake(100, 3) },
+        { "first, no lower bound", at(0), at(40), nullopt, 80, at(0) },
+        { "last, no upper bound", at(900), at(120), 80, nullopt, at(900) },
+        { "single", at(7), at(3), nullopt, nullopt, at(7) },
+        { "no room between 40 and 41", at(30), at(40), 40, 41, at(40) },
+        { "no room before 0", at(5), at(0), nullopt, 0, at(0) },
+        { "next at 1 leaves 0", at(5), at(0), nullopt, 1, at(0) },
+    };
+    for (const Case &c : cases) {
+        const VKTNaturalRange range
+            = VKTTextEditorRules::validTimestampRange(c.proposed, c.current, c.previous, c.next);
+        EXPECT_EQ(range.location, c.expected.location) << c.name;
+        EXPECT_EQ(range.length, c.expected.length) << c.name;
+    }
+}
+
+TEST(TextEditorRules, SynchronizedScrollPosition)
+{
+    using std::nullopt;
+    struct Case
+    {
+        const char *name;
+        quint64 selection;
+        QList<std::optional<quint64>> entries;
+        std::optional<qsizetype> before;
+        std::optional<qsizetype> after;
+        double fraction;
+    };
+    const Case cases[] = {
+        { "between two entries", 120, { 0, 100, 200 }, 1, 2, 0.2 },
+        { "an entry at 0 is never the one before", 50, { 0, 100, 200 }, nullopt, 1, 0.5 },
+        { "behind the last", 250, { 0, 100, 200 }, 2, nullopt, 0.5 },
+        { "on an entry", 100, { 0, 100, 200 }, 1, 2, 0.0 },
+        { "equal positions keep the first", 150, { 100, 100, 200, 200 }, 0, 2, 0.5 },
+        { "last entry at the end of the text", 300, { 100, 300 }, 1, nullopt, 0.0 },
+    };
+    for (const Case &c : cases) {
+        const auto position
+            = VKTTextEditorRules::synchronizedScrollPosition(c.selection, c.entries, 0, 300);
+        ASSERT_TRUE(position) << c.name;
+        EXPECT_EQ(position->entryBefore, c.before) << c.name;
+        EXPECT_EQ(position->entryAfter, c.after) << c.name;
+        EXPECT_DOUBLE_EQ(position->fraction, c.fraction) << c.name;
+    }
+    EXPECT_FALSE(VKTTextEditorRules::synchronizedScrollPosition(120, { 100, nullopt, 200 }, 0, 300))
+        << "an entry without a position here";
+    EXPECT_FALSE(VKTTextEditorRules::synchronizedScrollPosition(0, { 0 }, 0, 300))
+        << "neither before nor after";
+    EXPECT_FALSE(VKTTextEditorRules::synchronizedScrollPosition(120, {}, 0, 300));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 
 #include "../Library/ContentActionFixture.h"
+#include "RecordingSynchroEditor.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -16,12 +17,15 @@
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTConstants.h"
+#include "TextViewUI/VKTTextWebView.h"
 
 #include <QPointer>
 
@@ -82,6 +86,24 @@ protected:
         return editor;
     }
 
+    // A transcript of the editor's document and a recording (a text of the same length), its
+    // timestamps at these positions in the one and the other.
+    VKTSynchroList *transcript(std::initializer_list<std::pair<quint64, quint64>> positions)
+    {
+        auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+        list->setDocuments({ editor->document(), textDocument(transcriptText) });
+        for (const auto &[first, second] : positions) {
+            auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+            entry->setLocator1Object(textLocator(*editor->lookupTable(), first, 0).get());
+            entry->setLocator2Object(textLocator(*editor->lookupTable(), second, 0).get());
+            entry->setSynchroList(list);
+        }
+        stores.project()->processPendingChanges();
+        return list;
+    }
+
+    const QString transcriptText
+        = u"<html><body><p id=\"1\">"_s + QString(300, u'x') + u"</p></body></html>"_s;
     std::shared_ptr<Project> project = std::make_shared<Project>();
     QPointer<VKTTextDocumentEditorArea> editor;
 };
@@ -491,6 +513,218 @@ TEST_F(TextDocumentEditor, CommandsFollowTheSelection)
     EXPECT_EQ(toggle.title, u"Show Margin"_s);
     editor->toggleMargin(nullptr);
     EXPECT_FALSE(editor->isMarginCollapsed());
+}
+
+// The margin places each label beside its passage: the quotation's bounds in the text.
+TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassages)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTDocument *document = editor->document();
+    VKTQuotation *first
+        = quotation(document, *editor->locatorsForText(u"brave"_s, false).value().first());
+    VKTQuotation *second
+        = quotation(document, *editor->locatorsForText(u"Second"_s, false).value().first());
+    editor->view()->resize(600, 400);
+    editor->view()->show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->textWebView()->hasCurrentGeometry(); }, pageWait));
+    const VKTLocationRange a
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), first);
+    const VKTLocationRange b
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), second);
+    EXPECT_GT(a.maximum, a.minimum);
+    EXPECT_GT(b.maximum, b.minimum);
+    EXPECT_GE(b.minimum, a.maximum) << "the second paragraph's label lies below the first's";
+
+    // While an edit moves the quotation, its shadow locator decides.
+    editor->setShadowLocatorForQuotation(editor->locatorsForText(u"line"_s, false).value().first(),
+                                         first);
+    const VKTLocationRange moved
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), first);
+    EXPECT_DOUBLE_EQ(moved.minimum, b.minimum);
+    editor->removeShadowLocators();
+}
+
+TEST_F(TextDocumentEditor, DraggedOverlays)
+{
+    const QString text
+        = u"<html><body><p id=\"1\">"_s + QString(200, u'x') + u"</p></body></html>"_s;
+    ASSERT_TRUE(loadedEditor(text));
+    VKTDocument *document = editor->document();
+    auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+    list->setDocuments({ document, textDocument(html) });
+    QList<VKTSynchroListEntry *> entries;
+    for (const quint64 position : { 40, 80, 120 }) {
+        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+        entry->setLocator1Object(textLocator(*editor->lookupTable(), position, 0).get());
+        entry->setLocator2Object(textLocator(*tableFor(html), 0, 0).get());
+        entry->setSynchroList(list);
+        entries.append(entry);
+    }
+    stores.project()->processPendingChanges();
+    editor->setCurrentSynchroList(list);
+    editor->setSynchroListEditable(true);
+    editor->updateView();
+    const auto middle = editor->overlayForSynchroListEntry(entries[1]);
+    ASSERT_TRUE(middle);
+    const auto valid = [&](VKTOverlay *overlay, VKTNaturalRange proposed) {
+        return editor->validRange(editor->textView(), QVariant::fromValue(proposed), overlay)
+            .value<VKTNaturalRange>();
+    };
+    EXPECT_EQ(valid(middle.get(), VKTNaturalRangeMake(30, 0)), VKTNaturalRangeMake(41, 0));
+    EXPECT_EQ(valid(middle.get(), VKTNaturalRangeMake(150, 0)), VKTNaturalRangeMake(119, 0));
+    EXPECT_EQ(valid(middle.get(), VKTNaturalRangeMake(100, 2)), VKTNaturalRangeMake(100, 2));
+
+    // Quotations are not bounded by each other; during a drag their shadow locators follow.
+    VKTQuotation *q = quotation(document, *textLocator(*editor->lookupTable(), 10, 5));
+    editor->setSelectedQuotations({ q });
+    editor->updateView();
+    const auto overlay = editor->textOverlayForQuotation(q);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(valid(overlay.get(), VKTNaturalRangeMake(130, 9)), VKTNaturalRangeMake(130, 9));
+    overlay->setNaturalRange(VKTNaturalRangeMake(12, 8));
+    editor->changingOverlays(editor->textView(), { overlay, middle });
+    ASSERT_TRUE(editor->hasShadowLocators());
+    EXPECT_EQ(editor->naturalRangeForLocator(editor->locatorForQuotation(q).get()),
+              VKTNaturalRangeMake(12, 8));
+    EXPECT_EQ(editor->naturalRangeForLocator(editor->locatorForSynchroListEntry(entries[1]).get()),
+              VKTNaturalRangeMake(80, 0))
+        << "timestamps are not mirrored during the drag";
+}
+
+TEST_F(TextDocumentEditor, ContextMenuOfAnOverlay)
+{
+    ASSERT_TRUE(loadedEditor());
+    const auto titles = [&](VKTOverlay *overlay) {
+        std::unique_ptr<Platform::Menu> menu(
+            editor->menuForOverlay(editor->textView(), overlay).value());
+        QStringList list;
+        for (Platform::MenuItem *item : menu->items())
+            list.append(item->title().isEmpty() ? u"-"_s : item->title());
+        return list.join(u", "_s);
+    };
+    const QString coding = u"Create Quotation, Add Coding, Add Last Used Codes, Code In Vivo, "
+                           u"Delete Quotation, -, Copy, -, Show All Quotations, Show Margin"_s;
+    EXPECT_EQ(titles(nullptr), u"Show All Quotations, Show Margin"_s) << "plain text";
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    EXPECT_EQ(titles(nullptr), coding) << "a selection";
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 0));
+
+    VKTQuotation *q = quotation(editor->document(), *textLocator(*editor->lookupTable(), 0, 5));
+    editor->setSelectedQuotations({ q });
+    editor->updateView();
+    ASSERT_TRUE(editor->textOverlayForQuotation(q));
+    EXPECT_EQ(titles(editor->textOverlayForQuotation(q).get()), coding) << "a quotation";
+
+    auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+    list->setDocuments({ editor->document(), textDocument(html) });
+    auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+    entry->setLocator1Object(textLocator(*editor->lookupTable(), 6, 0).get());
+    entry->setSynchroList(list);
+    stores.project()->processPendingChanges();
+    auto controller = VKTSynchroListController::make(list);
+    controller->attachDocumentEditor(editor);
+    EXPECT_EQ(editor->currentSynchroList(), list);
+    editor->setSynchroListEditable(true);
+    editor->updateView();
+    ASSERT_TRUE(editor->overlayForSynchroListEntry(entry));
+    EXPECT_EQ(titles(editor->overlayForSynchroListEntry(entry).get()), u"Delete"_s);
+    EXPECT_EQ(titles(editor->textOverlayForQuotation(q).get()),
+              QString(coding).replace(u"Copy, "_s, u"Copy, Play, "_s))
+        << "Play while a transcript controller is attached";
+
+    controller->detachAllEditors();
+    EXPECT_FALSE(editor->currentSynchroListController());
+    EXPECT_FALSE(editor->currentSynchroList());
+    EXPECT_FALSE(editor->isSynchroListEditable());
+}
+
+// The text selection's place between the timestamps goes to the controller, which moves the
+// recording to the same place between the same timestamps.
+TEST_F(TextDocumentEditor, SynchronizedScrollingReportsTheSelection)
+{
+    ASSERT_TRUE(loadedEditor(transcriptText));
+    VKTSynchroList *list = transcript({ { 0, 0 }, { 100, 10 }, { 200, 30 } });
+    VKTDocument *media = list->documents().at(1);
+    const QString &text = transcriptText;
+    EditorsUITest::RecordingEditor recording(media, tableFor(text), true);
+    auto controller = VKTSynchroListController::make(list);
+    controller->attachDocumentEditor(editor);
+    controller->attachDocumentEditor(&recording);
+    controller->attachDocumentEditor(editor);
+    EXPECT_EQ(controller->attachedDocumentEditors().size(), 2) << "attaching twice: one entry";
+
+    struct Case
+    {
+        quint64 selection;
+        double position;
+        quint64 from;
+        quint64 to;
+    };
+    const Case cases[] = {
+        { 120, 0.2, 10, 30 },
+        { 50, 0.5, 0, 10 }, // an entry at 0 is never the one before: from the start
+        { 250, 0.5, 30, 300 }, // behind the last: to the end
+    };
+    for (const Case &c : cases) {
+        recording.scrolls.clear();
+        editor->textView()->setSelectedRange(VKTNaturalRangeMake(c.selection, 0));
+        editor->updateSynchronizedDocumentEditor();
+        ASSERT_FALSE(recording.scrolls.isEmpty()) << c.selection;
+        EXPECT_NEAR(recording.scrolls.last().position, c.position, 0.02) << c.selection;
+        EXPECT_EQ(recording.scrolls.last().from, c.from) << c.selection;
+        EXPECT_EQ(recording.scrolls.last().to, c.to) << c.selection;
+    }
+
+    controller->setSynchronized(false);
+    recording.scrolls.clear();
+    editor->updateSynchronizedDocumentEditor();
+    EXPECT_TRUE(recording.scrolls.isEmpty()) << "not synchronised";
+    controller->detachAllEditors();
+}
+
+// Closing either editor of a transcript leaves no editor pointing at the other.
+TEST_F(TextDocumentEditor, ClosingAnEditorOfATranscript)
+{
+    ASSERT_TRUE(loadedEditor(transcriptText));
+    VKTSynchroList *list = transcript({ { 100, 10 }, { 200, 30 } });
+    VKTDocument *media = list->documents().at(1);
+    const QString &text = transcriptText;
+    std::weak_ptr<VKTSynchroListController> weak;
+    auto recording = std::make_unique<EditorsUITest::RecordingEditor>(media, tableFor(text), true);
+    {
+        auto controller = VKTSynchroListController::make(list);
+        weak = controller;
+        controller->attachDocumentEditor(editor);
+        controller->attachDocumentEditor(recording.get());
+    }
+
+    // The recording's editor goes while attached: the text editor reports to no one.
+    recording.reset();
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(150, 0));
+    editor->updateSynchronizedDocumentEditor();
+    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(weak.lock()->attachedDocumentEditors(),
+              QList<VKTSynchroListControllerDelegate *> { editor.data() });
+
+    // The text editor goes while attached: the other editor lets go of the controller too.
+    recording = std::make_unique<EditorsUITest::RecordingEditor>(media, tableFor(text), true);
+    weak.lock()->attachDocumentEditor(recording.get());
+    delete editor.data();
+    EXPECT_FALSE(recording->controller);
+    EXPECT_TRUE(weak.expired());
+}
+
+// The context menu of an overlay is made for one click; nothing keeps it.
+TEST_F(TextDocumentEditor, ContextMenuGoesWhenItCloses)
+{
+    ASSERT_TRUE(loadedEditor());
+    QPointer<Platform::Menu> menu = editor->menuForOverlay(editor->textView(), nullptr).value();
+    ASSERT_TRUE(menu);
+    menu->popUpContextMenu(QPoint(10, 10));
+    menu->close();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return menu.isNull(); }, std::chrono::seconds(5)));
 }
 
 } // namespace
