@@ -4,6 +4,7 @@
 // codings and memo links carried under their headings, duplicate codings per coder, groups, and
 // the refusals.
 
+#include "EditingActions/VKTMergeCommentsAction.h"
 #include "EditingActions/VKTMergeTagsAction.h"
 
 #include "LinkFixture.h"
@@ -143,8 +144,9 @@ TEST_F(MergingCodes, TheCommentOfACodeMovesOnlyWhereNothingIsJoined)
     expectSaves();
 }
 
-// Two texts to join need the comment store's conversion: the run fails and stores nothing.
-TEST_F(MergingCodes, ACommentThatMustBeJoinedFailsTheMergeAndKeepsEverything)
+// Two comments to join whose texts cannot be read (these have no text file): the run fails with
+// the reading error and stores nothing.
+TEST_F(MergingCodes, ACommentThatCannotBeJoinedFailsTheMergeAndKeepsEverything)
 {
     comment(codes[0], u"Anger's note"_s);
     comment(codes[1], u"Joy's note"_s);
@@ -152,9 +154,56 @@ TEST_F(MergingCodes, ACommentThatMustBeJoinedFailsTheMergeAndKeepsEverything)
     const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
 
     ASSERT_TRUE(result->isFailure());
-    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 271));
+    EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain,
+                                                 Platform::FileReadNoSuchFileError));
     EXPECT_FALSE(gone(codes[1]));
     EXPECT_EQ(commentsOf(codes[1]).size(), 1);
+}
+
+// The comment merge refuses comments it cannot join, before anything changes.
+TEST_F(MergingCodes, CommentsThatCannotBeMergedAreRefused)
+{
+    VKTComment *angers = comment(codes[0], u"Anger's note"_s);
+    VKTComment *carried = comment(codes[0], u"carried"_s);
+    VKTComment *joys = comment(codes[1], u"Joy's note"_s);
+    struct Case
+    {
+        const char *what;
+        VKTComment *target;
+        QList<VKTComment *> absorbed;
+        QString domain;
+        qint64 code;
+        QString text;
+    };
+    const Case cases[] = {
+        { "itself",
+          angers,
+          { carried, angers },
+          VKTErrorDomain,
+          272,
+          u"Cannot merge comment with itself"_s },
+        { "another entity",
+          angers,
+          { joys },
+          VKTErrorDomain,
+          271,
+          u"Cannot merge comments that comment different entities. (Error code: 271)"_s },
+        { "no text file",
+          angers,
+          { carried },
+          Platform::CocoaErrorDomain,
+          Platform::FileReadNoSuchFileError,
+          QString() },
+    };
+    for (const Case &c : cases) {
+        const VKTActionResultPtr result = perform(std::make_shared<VKTMergeCommentsAction>(
+            c.target, std::nullopt, c.absorbed, std::nullopt, project()));
+        ASSERT_TRUE(result->isFailure()) << c.what;
+        EXPECT_TRUE(result->error().hasDomainAndCode(c.domain, c.code)) << c.what;
+        if (!c.text.isEmpty())
+            EXPECT_EQ(result->error().localizedDescription(), c.text) << c.what;
+        EXPECT_EQ(count(VKTComment::entityName()), 3) << c.what;
+    }
 }
 
 TEST_F(MergingCodes, WithDuplicateCodingsEachCoderKeepsTheirCodings)
