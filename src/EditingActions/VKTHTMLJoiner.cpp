@@ -225,14 +225,20 @@ bool previouslyJoinedStatusForStyles(const QString &styles)
     static const QRegularExpression scopedRule(
         u"(\\s*)(div\\[name=\"[A-F0-9]{8}-[A-F0-9]{4}-[A-F0-9]{4}-[A-F0-9]{4}-[A-F0-9]{12}\"\\])(.*?)\\s+(\\{.*)"_s,
         caseless);
+    // A rule ends its line (`\{.*`), so there is at most one per line, and only a line with a
+    // brace can hold one: the others are not searched (a long line without one would make the
+    // lazy selector quadratic).
     qsizetype rules = 0;
-    for (auto it = rule.globalMatch(styles); it.hasNext(); it.next())
+    qsizetype scoped = 0;
+    for (QStringView line : QStringView(styles).split(u'\n')) {
+        if (!line.contains(u'{') || !rule.match(line).hasMatch())
+            continue;
         ++rules;
+        if (scopedRule.match(line).hasMatch())
+            ++scoped;
+    }
     if (rules == 0)
         return false;
-    qsizetype scoped = 0;
-    for (auto it = scopedRule.globalMatch(styles); it.hasNext(); it.next())
-        ++scoped;
     return rules == scoped;
 }
 
@@ -263,19 +269,21 @@ QString stringByScopingStylesInHTMLString(const QString &styles, const QString &
 {
     static const QRegularExpression rule(u"(\\s*)(.*?)\\s+(\\{.*)"_s, caseless);
     const QString scope = u"div[name=\"%1\"]"_s.arg(divName);
-    QString out;
-    qsizetype from = 0;
-    for (auto it = rule.globalMatch(styles); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(styles).mid(from, match.capturedStart() - from);
+    QStringList lines;
+    for (QStringView line : QStringView(styles).split(u'\n')) {
+        const QRegularExpressionMatch match
+            = line.contains(u'{') ? rule.match(line) : QRegularExpressionMatch();
+        if (!match.hasMatch()) {
+            lines.append(line.toString());
+            continue;
+        }
         QStringList scoped;
         for (const QString &selector : selectorsOfList(match.captured(2)))
             scoped.append(scopedSelector(selector, scope));
-        out += match.captured(1) + scoped.join(u", "_s) + u' ' + match.captured(3);
-        from = match.capturedEnd();
+        lines.append(line.left(match.capturedStart()) + match.captured(1) + scoped.join(u", "_s)
+                     + u' ' + match.captured(3) + line.mid(match.capturedEnd()));
     }
-    out += QStringView(styles).mid(from);
-    return out;
+    return lines.join(u'\n');
 }
 
 } // namespace VKTHTMLJoiner

@@ -100,6 +100,11 @@ TEST(JoiningHTML, EdgeCasesOfOnePart)
         EXPECT_EQ(VKTHTMLJoiner::previouslyJoinedStatusForStyles(c.styles), c.joinedBefore)
             << c.what;
 
+    // A long line without a rule is no rule (and is not searched for one at every position).
+    const QString longLine = u" a"_s.repeated(100000);
+    EXPECT_FALSE(VKTHTMLJoiner::previouslyJoinedStatusForStyles(longLine));
+    EXPECT_EQ(VKTHTMLJoiner::stringByScopingStylesInHTMLString(longLine, uuid), longLine);
+
     // A partly scoped text is wrapped anew: its rules get a second div selector in front.
     const QString partly
         = u"<style>div[name=\"%1\"] p {a}\nem {b}</style><body>x</body>"_s.arg(uuid);
