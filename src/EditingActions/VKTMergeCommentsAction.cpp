@@ -15,12 +15,16 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "TextView/VKTNativeTextLoader.h"
 
+#include <QStringDecoder>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
 namespace {
+
+// NSCocoaErrorDomain: the file's bytes are not text in the expected encoding.
+constexpr qint64 fileReadInapplicableStringEncodingError = 261;
 
 Platform::Error commentMergeError(qint64 code, const QString &text)
 {
@@ -91,7 +95,18 @@ std::optional<QString> VKTMergeCommentsAction::storedHTMLOfComment(VKTComment &c
         = Platform::FileSystem::readFile(url.toLocalFile(), error);
     if (!bytes)
         return std::nullopt;
-    return QString::fromUtf8(*bytes);
+    // A text that is not UTF-8 would come back with replacement characters and, once joined,
+    // replace the original bytes: refuse it instead.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError()) {
+        if (error)
+            *error = Platform::Error::make(Platform::CocoaErrorDomain,
+                                           fileReadInapplicableStringEncodingError,
+                                           u"The comment's text is not UTF-8."_s);
+        return std::nullopt;
+    }
+    return text;
 }
 
 VKTActionResultPtr VKTMergeCommentsAction::validateWithContext(VKTActionContext &context)

@@ -41,7 +41,8 @@ public:
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;
     QString className() const override;
 
-    // The stored HTML of \a comment (its main content's current file, UTF-8); none with \a error.
+    // The stored HTML of \a comment (its main content's current file, UTF-8); none with \a error,
+    // also for bytes that are not UTF-8 (NSCocoaErrorDomain 261).
     static std::optional<QString> storedHTMLOfComment(VKTComment &comment, Platform::Error *error);
 
 private:

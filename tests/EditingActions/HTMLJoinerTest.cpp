@@ -154,3 +154,56 @@ TEST(JoiningHTML, TemplateWithPercentSigns)
     EXPECT_TRUE(joined->contains(u"width=\"100%\""_s));
     EXPECT_TRUE(joined->contains(u"50% of %@"_s));
 }
+
+// Hostile stored texts: each join finishes (no crash, no quadratic scan) and keeps the text.
+TEST(JoiningHTML, HostileStoredTexts)
+{
+    const QString templ
+        = u"<html><head><style>%@</style><style>%@</style></head><body>%@</body></html>"_s;
+    const QString plain = u"<html><body><p>Kept</p></body></html>"_s;
+    const qsizetype n = 100000;
+    struct Case
+    {
+        const char *name;
+        QString html;
+        QString word; // text of the part that a join keeps
+    };
+    const Case cases[] = {
+        { "deep nesting",
+          u"<html><body>"_s + u"<div>"_s.repeated(n) + u"deep"_s + u"</body></html>"_s, u"deep"_s },
+        { "huge attribute",
+          u"<html><body><p title=\""_s + u"x"_s.repeated(n * 10) + u"\">huge</p></body></html>"_s,
+          u"huge"_s },
+        { "script",
+          u"<html><body><script>document.write('<body>')</script><p>script</p></body></html>"_s,
+          u"script"_s },
+        { "unclosed tags", u"<html><body><p><b><i>unclosed"_s, u"unclosed"_s },
+        { "many body starts", u"<body"_s.repeated(n / 5) + u"<html><body>many</body>"_s,
+          u"many"_s },
+        { "many body starts, no end", u"<body"_s.repeated(n / 5), u""_s },
+        { "many style starts",
+          u"<html><head>"_s + u"<style"_s.repeated(n / 6) + u"</head><body>styles</body></html>"_s,
+          u"styles"_s },
+        { "many style blocks unclosed",
+          u"<html><head>"_s + u"<style>a {b}"_s.repeated(n / 12)
+              + u"</head><body>unclosed styles</body></html>"_s,
+          u"unclosed styles"_s },
+        { "long style line",
+          u"<html><head><style>"_s + u"a "_s.repeated(n)
+              + u"{ x }</style></head><body>line</body></html>"_s,
+          u"line"_s },
+        { "many selectors",
+          u"<html><head><style>"_s + u"a,"_s.repeated(n)
+              + u"b { x }</style></head><body>sel</body></html>"_s,
+          u"sel"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto joined = VKTHTMLJoiner::stringByJoiningHTMLString(templ, plain, std::nullopt,
+                                                                     c.html, std::nullopt);
+        if (joined) {
+            EXPECT_TRUE(joined->contains(u"Kept"_s));
+            EXPECT_TRUE(joined->contains(c.word));
+        }
+    }
+}

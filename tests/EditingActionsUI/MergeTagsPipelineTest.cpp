@@ -11,6 +11,7 @@
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 
@@ -21,6 +22,18 @@ namespace {
 class MergingCodes : public Links
 {
 protected:
+    // A stored comment on \a owner whose text file holds \a html.
+    VKTComment *commentWithText(Platform::ManagedObject *owner, const QString &name,
+                                const QByteArray &html)
+    {
+        VKTComment *made = comment(owner, name);
+        VKTContentHandle *handle = VKTContentHandle::contentHandleWithData(
+            html, QString(), u"public.html"_s, libraryContext().get());
+        EXPECT_TRUE(handle);
+        EXPECT_TRUE(libraryContext()->save());
+        stored([&](Platform::ManagedObjectContext *) { made->setContentHandle(handle); });
+        return made;
+    }
     void SetUp() override
     {
         Links::SetUp();
@@ -161,6 +174,41 @@ TEST_F(MergingCodes, ACommentThatCannotBeJoinedFailsTheMergeAndKeepsEverything)
 }
 
 // The comment merge refuses comments it cannot join, before anything changes.
+// Two readable texts get joined; storing the joined text needs the comment store's rich-text
+// conversion, and until it is there the merge fails and nothing is deleted or moved.
+TEST_F(MergingCodes, CommentsWithTextsThatMustBeJoinedKeepEverythingWhenTheUpdateFails)
+{
+    commentWithText(codes[0], u"Anger's note"_s, "<html><body><p>Anger text</p></body></html>");
+    commentWithText(codes[1], u"Joy's note"_s, "<html><body><p>Joy text</p></body></html>");
+
+    const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 142))
+        << described(result->error());
+    EXPECT_FALSE(gone(codes[1]));
+    EXPECT_EQ(commentsOf(codes[0]).size(), 1);
+    EXPECT_EQ(commentsOf(codes[1]).size(), 1);
+    EXPECT_EQ(count(VKTComment::entityName()), 2);
+}
+
+// A stored text that is not UTF-8 is refused, not joined with replacement characters.
+TEST_F(MergingCodes, ACommentTextThatIsNotUTF8IsRefused)
+{
+    VKTComment *target = commentWithText(codes[0], u"Anger's note"_s,
+                                         "<html><body><p>Anger text</p></body></html>");
+    VKTComment *absorbed
+        = commentWithText(codes[0], u"Latin-1"_s, "<html><body><p>Caf\xe9 \xff</p></body></html>");
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTMergeCommentsAction>(
+        target, std::nullopt, QList<VKTComment *> { absorbed }, std::nullopt, project()));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain, 261))
+        << described(result->error());
+    EXPECT_EQ(count(VKTComment::entityName()), 2);
+}
+
 TEST_F(MergingCodes, CommentsThatCannotBeMergedAreRefused)
 {
     VKTComment *angers = comment(codes[0], u"Anger's note"_s);
