@@ -1,10 +1,13 @@
 #include "EditingActions/VKTCommentMerging.h"
 
+#include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "EditingActions/VKTMergeCommentsAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "Platform/Foundation/MutableSetProxy.h"
 #include "Platform/ObjectStore/EntityDescription.h"
@@ -17,8 +20,6 @@ using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
 namespace {
-
-constexpr qint64 commentJoinFailedCode = 271;
 
 QList<VKTComment *> commentsOfOwner(const Platform::ManagedObject &owner)
 {
@@ -81,17 +82,19 @@ VKTActionResultPtr VKTCommentMerging::mergeComments(Platform::ManagedObject &own
                                                     const QList<QString> &headings,
                                                     VKTActionContext &context)
 {
-    Q_UNUSED(context);
     if (comments.isEmpty())
         return VKTActionResult::unchanged();
+    const QList<VKTComment *> own = commentsOfOwner(owner);
+    // The comment that receives the joined text: the owner's single one, or the first carried
+    // one when the owner has none.
+    VKTComment *target = own.size() == 1 ? own.first() : comments.first();
     QList<VKTComment *> remaining = comments;
     QList<QString> remainingHeadings = headings;
-    const qsizetype ownCount = commentsOfOwner(owner).size();
-    if (ownCount == 0) {
+    if (own.isEmpty()) {
         remaining.removeFirst();
         if (!remainingHeadings.isEmpty())
             remainingHeadings.removeFirst();
-    } else if (ownCount > 1) {
+    } else if (own.size() > 1) {
         // No single comment to join into: the carried ones stay beside the owner's.
         remaining.clear();
     }
@@ -102,9 +105,13 @@ VKTActionResultPtr VKTCommentMerging::mergeComments(Platform::ManagedObject &own
     }
     if (remaining.isEmpty())
         return VKTActionResult::success();
-    return VKTActionResult::failureWithError(Platform::Error::make(
-        VKTErrorDomain, commentJoinFailedCode,
-        Support::filledFormat(
-            Support::localized("Failed to merge content strings (Error code: %llu)"),
-            { QString::number(commentJoinFailedCode) })));
+    Platform::Error error;
+    VKTProject *project = Support::projectInContext(*context.projectContext(), &error);
+    if (!project)
+        return VKTActionResult::failureWithError(Support::errorOrMissingObject(error));
+    std::optional<QList<QString>> joinHeadings;
+    if (remainingHeadings.size() == remaining.size())
+        joinHeadings = remainingHeadings;
+    return context.performAction(std::make_shared<VKTMergeCommentsAction>(
+        target, std::nullopt, remaining, joinHeadings, project));
 }

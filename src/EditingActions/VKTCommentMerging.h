@@ -74,9 +74,8 @@ private:
 // Moves \a comments onto \a owner (an entity or a link) and joins them into its comment: an
 // owner without a comment takes the first of them as its own, without a heading; an owner with
 // several takes them as further comments. With nothing left to join the comments only move
-// (Success). Unchanged without comments. Joining two texts
-// needs the comment store's rich-text conversion; until it is there the run fails with
-// VKTErrorDomain 271 "Failed to merge content strings (Error code: 271)" and stores nothing.
+// (Success). Unchanged without comments. Otherwise the carried comments left over are joined
+// into the owner's single comment by an inner VKTMergeCommentsAction, which gives the result.
 VKTActionResultPtr mergeComments(Platform::ManagedObject &owner,
                                  const QList<VKTComment *> &comments,
                                  const QList<QString> &headings, VKTActionContext &context);

@@ -27,7 +27,6 @@ VKTUpdateCommentAction::VKTUpdateCommentAction(VKTComment *comment, const QStrin
 {
     TAVREL_ASSERT(comment, Platform::invalidParameterMessage("comment"));
     TAVREL_ASSERT(!contentHTML.isNull(), Platform::invalidParameterMessage("contentHTML"));
-    TAVREL_ASSERT(!plainText.isEmpty(), Platform::invalidParameterMessage("plainText.length > 0"));
     TAVREL_ASSERT(project, Platform::invalidParameterMessage("project"));
 }
 

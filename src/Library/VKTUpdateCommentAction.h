@@ -25,8 +25,8 @@ class VKTProject;
 class VKTUpdateCommentAction : public VKTProjectAction
 {
 public:
-    // Hard assertions "Invalid parameter not satisfying: comment" (or contentHTML,
-    // plainText.length > 0, project).
+    // Hard assertions "Invalid parameter not satisfying: comment" (or contentHTML, project). The
+    // plain text may be empty: a comment that holds only images has none.
     VKTUpdateCommentAction(VKTComment *comment, const QString &contentHTML,
                            const QList<VKTSubContentInfo> &subContentInfos, const QString &name,
                            const QString &plainText, VKTProject *project);

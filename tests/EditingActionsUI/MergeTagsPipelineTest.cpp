@@ -4,12 +4,14 @@
 // codings and memo links carried under their headings, duplicate codings per coder, groups, and
 // the refusals.
 
+#include "EditingActions/VKTMergeCommentsAction.h"
 #include "EditingActions/VKTMergeTagsAction.h"
 
 #include "LinkFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 
@@ -20,6 +22,18 @@ namespace {
 class MergingCodes : public Links
 {
 protected:
+    // A stored comment on \a owner whose text file holds \a html.
+    VKTComment *commentWithText(Platform::ManagedObject *owner, const QString &name,
+                                const QByteArray &html)
+    {
+        VKTComment *made = comment(owner, name);
+        VKTContentHandle *handle = VKTContentHandle::contentHandleWithData(
+            html, QString(), u"public.html"_s, libraryContext().get());
+        EXPECT_TRUE(handle);
+        EXPECT_TRUE(libraryContext()->save());
+        stored([&](Platform::ManagedObjectContext *) { made->setContentHandle(handle); });
+        return made;
+    }
     void SetUp() override
     {
         Links::SetUp();
@@ -143,8 +157,9 @@ TEST_F(MergingCodes, TheCommentOfACodeMovesOnlyWhereNothingIsJoined)
     expectSaves();
 }
 
-// Two texts to join need the comment store's conversion: the run fails and stores nothing.
-TEST_F(MergingCodes, ACommentThatMustBeJoinedFailsTheMergeAndKeepsEverything)
+// Two comments to join whose texts cannot be read (these have no text file): the run fails with
+// the reading error and stores nothing.
+TEST_F(MergingCodes, ACommentThatCannotBeJoinedFailsTheMergeAndKeepsEverything)
 {
     comment(codes[0], u"Anger's note"_s);
     comment(codes[1], u"Joy's note"_s);
@@ -152,9 +167,91 @@ TEST_F(MergingCodes, ACommentThatMustBeJoinedFailsTheMergeAndKeepsEverything)
     const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
 
     ASSERT_TRUE(result->isFailure());
-    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 271));
+    EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain,
+                                                 Platform::FileReadNoSuchFileError));
     EXPECT_FALSE(gone(codes[1]));
     EXPECT_EQ(commentsOf(codes[1]).size(), 1);
+}
+
+// The comment merge refuses comments it cannot join, before anything changes.
+// Two readable texts get joined; storing the joined text needs the comment store's rich-text
+// conversion, and until it is there the merge fails and nothing is deleted or moved.
+TEST_F(MergingCodes, CommentsWithTextsThatMustBeJoinedKeepEverythingWhenTheUpdateFails)
+{
+    commentWithText(codes[0], u"Anger's note"_s, "<html><body><p>Anger text</p></body></html>");
+    commentWithText(codes[1], u"Joy's note"_s, "<html><body><p>Joy text</p></body></html>");
+
+    const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 142))
+        << described(result->error());
+    EXPECT_FALSE(gone(codes[1]));
+    EXPECT_EQ(commentsOf(codes[0]).size(), 1);
+    EXPECT_EQ(commentsOf(codes[1]).size(), 1);
+    EXPECT_EQ(count(VKTComment::entityName()), 2);
+}
+
+// A stored text that is not UTF-8 is refused, not joined with replacement characters.
+TEST_F(MergingCodes, ACommentTextThatIsNotUTF8IsRefused)
+{
+    VKTComment *target = commentWithText(codes[0], u"Anger's note"_s,
+                                         "<html><body><p>Anger text</p></body></html>");
+    VKTComment *absorbed
+        = commentWithText(codes[0], u"Latin-1"_s, "<html><body><p>Caf\xe9 \xff</p></body></html>");
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTMergeCommentsAction>(
+        target, std::nullopt, QList<VKTComment *> { absorbed }, std::nullopt, project()));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain, 261))
+        << described(result->error());
+    EXPECT_EQ(count(VKTComment::entityName()), 2);
+}
+
+TEST_F(MergingCodes, CommentsThatCannotBeMergedAreRefused)
+{
+    VKTComment *angers = comment(codes[0], u"Anger's note"_s);
+    VKTComment *carried = comment(codes[0], u"carried"_s);
+    VKTComment *joys = comment(codes[1], u"Joy's note"_s);
+    struct Case
+    {
+        const char *what;
+        VKTComment *target;
+        QList<VKTComment *> absorbed;
+        QString domain;
+        qint64 code;
+        QString text;
+    };
+    const Case cases[] = {
+        { "itself",
+          angers,
+          { carried, angers },
+          VKTErrorDomain,
+          272,
+          u"Cannot merge comment with itself"_s },
+        { "another entity",
+          angers,
+          { joys },
+          VKTErrorDomain,
+          271,
+          u"Cannot merge comments that comment different entities. (Error code: 271)"_s },
+        { "no text file",
+          angers,
+          { carried },
+          Platform::CocoaErrorDomain,
+          Platform::FileReadNoSuchFileError,
+          QString() },
+    };
+    for (const Case &c : cases) {
+        const VKTActionResultPtr result = perform(std::make_shared<VKTMergeCommentsAction>(
+            c.target, std::nullopt, c.absorbed, std::nullopt, project()));
+        ASSERT_TRUE(result->isFailure()) << c.what;
+        EXPECT_TRUE(result->error().hasDomainAndCode(c.domain, c.code)) << c.what;
+        if (!c.text.isEmpty())
+            EXPECT_EQ(result->error().localizedDescription(), c.text) << c.what;
+        EXPECT_EQ(count(VKTComment::entityName()), 3) << c.what;
+    }
 }
 
 TEST_F(MergingCodes, WithDuplicateCodingsEachCoderKeepsTheirCodings)
