@@ -38,8 +38,10 @@ VKTActionResultPtr VKTCreateQuotationAndDropAction::validateWithContext(VKTActio
     auto *layer = Support::existing<VKTLayer>(m_layerID, *context.projectContext(), &error);
     if (!layer)
         return VKTActionResult::failureWithError(Support::errorOrMissingObject(error));
-    return context.validateAction(
+    const VKTActionResultPtr created = context.validateAction(
         std::make_shared<VKTCreateQuotationsAction>(layer, QList { m_locator }));
+    // A quotation at the locator already: nothing to create, but the drop on it is still to do.
+    return created->isUnchanged() ? VKTActionResult::success() : created;
 }
 
 VKTActionResultPtr VKTCreateQuotationAndDropAction::performWithContext(VKTActionContext &context)
