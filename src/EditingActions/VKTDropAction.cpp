@@ -194,6 +194,16 @@ QList<VKTLink *> asLinks(const std::optional<QList<VKTLink *>> &links)
     return links.value_or(QList<VKTLink *> {});
 }
 
+// The carried link when it codes \a from with one of \a tags; a reference to any other link is
+// none of this drag's and must not be removed by it.
+VKTLink *draggedLinkOf(VKTLink *carried, const QList<VKTTag *> &tags, const VKTQuotation *from)
+{
+    auto *link = dynamic_cast<VKTTagQuotationLink *>(carried);
+    if (!link || !from || link->target() != from)
+        return nullptr;
+    return tags.contains(link->source()) ? link : nullptr;
+}
+
 } // namespace
 
 VKTDropAction::VKTDropAction(VKTEntity *destinationEntity, VKTTagQuotationLink *destinationLink,
@@ -406,8 +416,8 @@ VKTActionPtr VKTDropAction::quotationReceiveDropFromTags(Platform::ManagedObject
     if (!dragSource)
         return coding;
     QList<VKTLink *> links;
-    if (m_sourceLink) {
-        links.append(m_sourceLink.get());
+    if (VKTLink *dragged = draggedLinkOf(m_sourceLink.get(), tags, dragSource)) {
+        links.append(dragged);
     } else {
         const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, &context);
         for (VKTTag *tag : tags)
@@ -594,8 +604,9 @@ VKTActionPtr VKTDropAction::tagReceiveDropFromTags(bool validation, bool *cancel
         steps.append(std::make_shared<VKTLinkTagsToQuotationsAction>(tags, QList { dragTarget }));
         if (dragSource && !m_modifierIsPressed) {
             QList<VKTLink *> sourceLinks;
-            if (agreementMode && m_sourceLink) {
-                sourceLinks.append(m_sourceLink.get());
+            VKTLink *dragged = draggedLinkOf(m_sourceLink.get(), tags, dragSource);
+            if (agreementMode && dragged) {
+                sourceLinks.append(dragged);
             } else {
                 for (VKTTag *tag : tags)
                     sourceLinks += asLinks(map->linksForSource(tag, dragSource));

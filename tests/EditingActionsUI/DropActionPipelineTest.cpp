@@ -371,6 +371,84 @@ TEST_F(Drops, CodesMovedInTheMarginLeaveTheirQuotationUnlessCopied)
     }
 }
 
+TEST_F(Drops, AMoveRemovesOnlyTheDraggedCodesLinkOffItsQuotation)
+{
+    stored(
+        [&](Platform::ManagedObjectContext *) { project()->setInIntercoderAgreementMode(true); });
+    VKTTagQuotationLink *mine = coding(codes[0], quotations[0], me);
+    VKTTagQuotationLink *theirs = coding(codes[0], quotations[0], other);
+    VKTTagQuotationLink *neighbour = coding(codes[2], quotations[0], me);
+    VKTTagQuotationLink *onTarget = coding(codes[0], quotations[1], other);
+    const auto alive = [](VKTTagQuotationLink *link) {
+        return link->managedObjectContext() && !link->isDeleted();
+    };
+
+    // The carried link of the dragged code on its quotation is the one that leaves.
+    ASSERT_TRUE(perform(std::make_shared<VKTDropAction>(quotations[1], nullptr,
+                                                        dragOf({ codes[0] }, quotations[0], mine),
+                                                        QPointF(), true, false, quotations[1]))
+                    ->isSuccess());
+    EXPECT_FALSE(alive(mine));
+    EXPECT_TRUE(alive(theirs));
+    EXPECT_TRUE(alive(neighbour));
+    EXPECT_TRUE(alive(onTarget));
+    controller->undoManager()->undo();
+
+    // A carried link that joins another code, or another quotation, is no link of this drag:
+    // it stays where it is.
+    for (VKTTagQuotationLink *foreign : { neighbour, onTarget }) {
+        SCOPED_TRACE(foreign == neighbour ? "another code" : "another quotation");
+        ASSERT_TRUE(
+            perform(std::make_shared<VKTDropAction>(quotations[1], nullptr,
+                                                    dragOf({ codes[0] }, quotations[0], foreign),
+                                                    QPointF(), true, false, quotations[1]))
+                ->isSuccess());
+        EXPECT_TRUE(alive(neighbour));
+        EXPECT_TRUE(alive(onTarget));
+        EXPECT_TRUE(isCoded(codes[0], quotations[1]));
+        EXPECT_TRUE(isCoded(codes[2], quotations[0]));
+        controller->undoManager()->undo();
+    }
+}
+
+TEST_F(Drops, HostileOrStaleReferencesAreAClearFailureThatChangesNothing)
+{
+    VKTTag *gone = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        gone = VKTTag::insertInManagedObjectContext(c);
+        gone->setName(u"Gone"_s);
+        gone->setProject(project());
+    });
+    const QUrl goneURI = gone->objectID().uriRepresentation();
+    stored([&](Platform::ManagedObjectContext *c) { c->deleteObject(gone); });
+    QUrl otherStore = codes[0]->objectID().uriRepresentation();
+    otherStore.setHost(u"00000000-0000-0000-0000-000000000000"_s);
+
+    const struct
+    {
+        const char *name;
+        QList<QUrl> references;
+    } cases[] = {
+        { "a deleted code", { goneURI } },
+        { "another store", { otherStore } },
+        { "garbage", { QUrl(u"\x01\xff%00"_s), QUrl(), QUrl(u"x-coredata:///VKTTag/"_s) } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTDropPasteboard pasteboard;
+        pasteboard.managedObjects = c.references;
+        pasteboard.dragSourceManagedObjects = c.references;
+        pasteboard.dragSourceLink = c.references;
+        const VKTActionResultPtr result
+            = perform(std::make_shared<VKTDropAction>(quotations[0], pasteboard, QPointF()));
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_EQ(result->error().code(), 128);
+        EXPECT_EQ(result->error().localizedDescription(), u"Drag not possible."_s);
+        EXPECT_EQ(countOf(VKTTagQuotationLink::entityName()), 0);
+        EXPECT_FALSE(controller->undoManager()->canUndo());
+    }
+}
+
 TEST_F(Drops, LabelsDroppedBackOnTheirQuotationAreRefusedAndKeepTheirCodings)
 {
     coding(codes[0], quotations[0], me);
