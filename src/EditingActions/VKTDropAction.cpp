@@ -708,7 +708,15 @@ VKTActionResultPtr VKTDropAction::validateWithContext(VKTActionContext &context)
     if (!inner)
         return VKTActionResult::failureWithError(
             dropError("VKTDropAction not implemented for this source/destination combination"));
-    return context.validateAction(inner);
+    const VKTActionResultPtr validated = context.validateAction(inner);
+    // Quotations on a quotation and codes on a code validate a link with a default relation in
+    // place of the menu; that link being there already still leaves the merges and the other
+    // relations to choose from, so the drop must go on to ask.
+    const VKTEntityType destinationType = entityTypeOf(m_destinationResultType);
+    const VKTEntityType droppedType = entityTypeOf(m_sourceResultType);
+    const bool asks = destinationType == droppedType
+        && (destinationType == VKTEntityTypeQuotation || destinationType == VKTEntityTypeTag);
+    return asks && validated->isUnchanged() ? VKTActionResult::success() : validated;
 }
 
 VKTActionResultPtr VKTDropAction::performWithContext(VKTActionContext &context)

@@ -7,6 +7,8 @@
 #include "EditingActions/VKTCreateQuotationAndDropAction.h"
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActions/VKTDropMenu.h"
+#include "EditingActions/VKTLinkQuotationsToQuotationsAction.h"
+#include "EditingActions/VKTLinkTagsToTagsAction.h"
 
 #include "../ActionsUI/PipelineFixture.h"
 
@@ -497,6 +499,40 @@ TEST_F(Drops, CodesOnACodeOfferMergeAndTheRelationsAndLinkWithTheChosenOne)
     EXPECT_EQ(relation.displayedTitle, label + u" "_s + relation.title + u" Anger"_s);
     EXPECT_EQ(relation.dimRanges.first(), std::make_pair(qsizetype(0), label.size()));
     EXPECT_EQ(countOf(VKTTagTagLink::entityName()), linksBefore + 1);
+}
+
+TEST_F(Drops, EntitiesAlreadyRelatedStillReachTheMenuAndMerge)
+{
+    // Already linked by every default relation: the validation's stand-in link is there, but the
+    // menu still has the merge to offer.
+    for (VKTRelation *relation :
+         VKTRelation::defaultTagTagRelationsForManagedObjectContext(projectContext().get()))
+        ASSERT_TRUE(perform(std::make_shared<VKTLinkTagsToTagsAction>(QList { codes[1] }, relation,
+                                                                      QList { codes[0] }))
+                        ->hasCompleted());
+    for (VKTRelation *relation :
+         VKTRelation::defaultQuotationQuotationRelationsForManagedObjectContext(
+             projectContext().get()))
+        ASSERT_TRUE(perform(std::make_shared<VKTLinkQuotationsToQuotationsAction>(
+                                QList { quotations[1] }, relation, QList { quotations[0] }))
+                        ->hasCompleted());
+    scriptMenu([](const VKTDropMenu &menu) {
+        qsizetype merge = itemTitled(menu, u"Merge Codes"_s);
+        if (merge < 0)
+            merge = itemTitled(menu, u"Merge Quotations"_s);
+        return std::optional<qsizetype>(merge);
+    });
+    const qint64 codesBefore = countOf(VKTTag::entityName());
+    const qint64 quotationsBefore = countOf(VKTQuotation::entityName());
+
+    EXPECT_TRUE(perform(std::make_shared<VKTDropAction>(codes[0], dragOf({ codes[1] }), QPointF()))
+                    ->isSuccess());
+    EXPECT_TRUE(perform(std::make_shared<VKTDropAction>(quotations[0], dragOf({ quotations[1] }),
+                                                        QPointF()))
+                    ->isSuccess());
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(countOf(VKTTag::entityName()), codesBefore - 1);
+    EXPECT_EQ(countOf(VKTQuotation::entityName()), quotationsBefore - 1);
 }
 
 TEST_F(Drops, ASmartCodeRemovesMergeAndReplace)
