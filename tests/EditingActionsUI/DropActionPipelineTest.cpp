@@ -413,6 +413,19 @@ TEST_F(Drops, AMoveRemovesOnlyTheDraggedCodesLinkOffItsQuotation)
     }
 }
 
+TEST_F(Drops, AMoveOntoAQuotationThatHasTheCodeAlreadyOnlyLeavesTheSource)
+{
+    VKTTagQuotationLink *from = coding(codes[0], quotations[0], me);
+    coding(codes[0], quotations[1], me);
+    ASSERT_TRUE(perform(std::make_shared<VKTDropAction>(quotations[1], nullptr,
+                                                        dragOf({ codes[0] }, quotations[0], from),
+                                                        QPointF(), true, false, quotations[1]))
+                    ->hasCompleted());
+    EXPECT_FALSE(isCoded(codes[0], quotations[0]));
+    EXPECT_TRUE(isCoded(codes[0], quotations[1]));
+    EXPECT_EQ(countOf(VKTTagQuotationLink::entityName()), 1);
+}
+
 TEST_F(Drops, HostileOrStaleReferencesAreAClearFailureThatChangesNothing)
 {
     VKTTag *gone = nullptr;
@@ -594,6 +607,35 @@ TEST_F(Drops, ReplaceCodeInTheMarginSwapsTheCodesOnTheQuotation)
                 c->deleteObject(link);
         });
     }
+}
+
+TEST_F(Drops, InAgreementModeReplaceTakesOnlyTheNamedCodersLink)
+{
+    stored(
+        [&](Platform::ManagedObjectContext *) { project()->setInIntercoderAgreementMode(true); });
+    VKTTagQuotationLink *dragged = coding(codes[1], quotations[0], me);
+    VKTTagQuotationLink *othersOnSource = coding(codes[1], quotations[0], other);
+    VKTTagQuotationLink *mine = coding(codes[0], quotations[1], me);
+    VKTTagQuotationLink *theirs = coding(codes[0], quotations[1], other);
+    scriptMenu([](const VKTDropMenu &menu) {
+        return std::optional<qsizetype>(itemTitled(menu, u"Replace Code"_s));
+    });
+    const auto alive = [](VKTTagQuotationLink *link) {
+        return link->managedObjectContext() && !link->isDeleted();
+    };
+
+    ASSERT_TRUE(perform(std::make_shared<VKTDropAction>(
+                            codes[0], mine, dragOf({ codes[1] }, quotations[0], dragged), QPointF(),
+                            true, false, quotations[1]))
+                    ->isSuccess());
+    const VKTDropMenuItem &replace
+        = shown.last().items.at(itemTitled(shown.last(), u"Replace Code"_s));
+    EXPECT_TRUE(replace.displayedTitle.contains(u"(Me)"_s)) << replace.displayedTitle.toStdString();
+    EXPECT_FALSE(alive(mine));
+    EXPECT_TRUE(alive(theirs));
+    EXPECT_FALSE(alive(dragged));
+    EXPECT_TRUE(alive(othersOnSource));
+    EXPECT_TRUE(isCoded(codes[1], quotations[1]));
 }
 
 TEST_F(Drops, AQuotationOnAQuotationOffersBothMergesTwoOnlyTheRelations)
