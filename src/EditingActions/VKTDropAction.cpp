@@ -696,18 +696,30 @@ VKTActionPtr VKTDropAction::actionForValidation(bool validation, bool *cancelled
     return action;
 }
 
-VKTActionResultPtr VKTDropAction::validateWithContext(VKTActionContext &context)
+VKTActionPtr VKTDropAction::innerAction(bool validation, VKTActionContext &context,
+                                        VKTActionResultPtr &refusal)
 {
     updateCalculatedProperties(*context.projectContext());
-    if (!m_destination || m_sourceEntities.isEmpty() || m_dragOperation == VKTDragOperationNone)
-        return VKTActionResult::failureWithError(dropError("Drag not possible."));
+    if (!m_destination || m_sourceEntities.isEmpty() || m_dragOperation == VKTDragOperationNone) {
+        refusal = VKTActionResult::failureWithError(dropError("Drag not possible."));
+        return nullptr;
+    }
     bool cancelled = false;
-    const VKTActionPtr inner = actionForValidation(true, &cancelled, context);
+    VKTActionPtr inner = actionForValidation(validation, &cancelled, context);
     if (cancelled)
-        return VKTActionResult::cancelled();
-    if (!inner)
-        return VKTActionResult::failureWithError(
+        refusal = VKTActionResult::cancelled();
+    else if (!inner)
+        refusal = VKTActionResult::failureWithError(
             dropError("VKTDropAction not implemented for this source/destination combination"));
+    return cancelled ? nullptr : inner;
+}
+
+VKTActionResultPtr VKTDropAction::validateWithContext(VKTActionContext &context)
+{
+    VKTActionResultPtr refusal;
+    const VKTActionPtr inner = innerAction(true, context, refusal);
+    if (!inner)
+        return refusal;
     const VKTActionResultPtr validated = context.validateAction(inner);
     // Quotations on a quotation and codes on a code validate a link with a default relation in
     // place of the menu; that link being there already still leaves the merges and the other
@@ -721,16 +733,10 @@ VKTActionResultPtr VKTDropAction::validateWithContext(VKTActionContext &context)
 
 VKTActionResultPtr VKTDropAction::performWithContext(VKTActionContext &context)
 {
-    updateCalculatedProperties(*context.projectContext());
-    if (!m_destination || m_sourceEntities.isEmpty() || m_dragOperation == VKTDragOperationNone)
-        return VKTActionResult::failureWithError(dropError("Drag not possible."));
-    bool cancelled = false;
-    const VKTActionPtr inner = actionForValidation(false, &cancelled, context);
-    if (cancelled)
-        return VKTActionResult::cancelled();
+    VKTActionResultPtr refusal;
+    const VKTActionPtr inner = innerAction(false, context, refusal);
     if (!inner)
-        return VKTActionResult::failureWithError(
-            dropError("VKTDropAction not implemented for this source/destination combination"));
+        return refusal;
     if (m_destinationIsMargin) {
         std::shared_ptr<const MarginDropHandler> activate;
         {

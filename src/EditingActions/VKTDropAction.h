@@ -106,6 +106,9 @@ public:
 
 private:
     void updateCalculatedProperties(Platform::ManagedObjectContext &context);
+    // The inner action in \a context, or null with \a refusal the drop's result.
+    VKTActionPtr innerAction(bool validation, VKTActionContext &context,
+                             VKTActionResultPtr &refusal);
     VKTActionPtr quotationReceiveDropFromTags(Platform::ManagedObjectContext &context);
     VKTActionPtr quotationReceiveDropFromMemos(Platform::ManagedObjectContext &context);
     VKTActionPtr quotationReceiveDropFromQuotations(bool validation, bool *cancelled,

@@ -151,6 +151,10 @@ protected:
         }
         return false;
     }
+    static bool alive(const VKTTagQuotationLink *link)
+    {
+        return link->managedObjectContext() && !link->isDeleted();
+    }
     qint64 countOf(const QString &entity) const
     {
         return Store::countOf(*projectContext(), entity);
@@ -381,9 +385,6 @@ TEST_F(Drops, AMoveRemovesOnlyTheDraggedCodesLinkOffItsQuotation)
     VKTTagQuotationLink *theirs = coding(codes[0], quotations[0], other);
     VKTTagQuotationLink *neighbour = coding(codes[2], quotations[0], me);
     VKTTagQuotationLink *onTarget = coding(codes[0], quotations[1], other);
-    const auto alive = [](VKTTagQuotationLink *link) {
-        return link->managedObjectContext() && !link->isDeleted();
-    };
 
     // The carried link of the dragged code on its quotation is the one that leaves.
     ASSERT_TRUE(perform(std::make_shared<VKTDropAction>(quotations[1], nullptr,
@@ -620,9 +621,6 @@ TEST_F(Drops, InAgreementModeReplaceTakesOnlyTheNamedCodersLink)
     scriptMenu([](const VKTDropMenu &menu) {
         return std::optional<qsizetype>(itemTitled(menu, u"Replace Code"_s));
     });
-    const auto alive = [](VKTTagQuotationLink *link) {
-        return link->managedObjectContext() && !link->isDeleted();
-    };
 
     ASSERT_TRUE(perform(std::make_shared<VKTDropAction>(
                             codes[0], mine, dragOf({ codes[1] }, quotations[0], dragged), QPointF(),
