@@ -9,6 +9,7 @@
 #include "EditingActions/VKTDeleteRelationsAction.h"
 #include "EditingActions/VKTDeleteSynchroListsAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
+#include "EditingActions/VKTDeleteUsersAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -19,6 +20,7 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -97,6 +99,9 @@ VKTActionPtr VKTDeleteEntitiesAction::deleteActionForResultType(const VKTResultT
     case VKTEntityTypeSynchroList:
         return std::make_shared<VKTDeleteSynchroListsAction>(
             VKTProjectActionSupport::entitiesOfKind<VKTSynchroList>(entities));
+    case VKTEntityTypeUser:
+        return std::make_shared<VKTDeleteUsersAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTUser>(entities));
     case VKTEntityTypeLink:
         return std::make_shared<VKTUnlinkEntitiesAction>(
             VKTProjectActionSupport::entitiesOfKind<VKTLink>(entities));
