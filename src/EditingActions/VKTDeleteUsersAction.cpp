@@ -111,13 +111,10 @@ VKTActionResultPtr VKTDeleteUsersAction::performWithContext(VKTActionContext &co
         const std::shared_ptr<const HeirPrompt> prompt = heirPrompt();
         if ((library && library->isHeadless()) || !prompt)
             return VKTActionResult::cancelled();
-        VKTProject *project = Support::projectInContext(projectContext, &error);
-        if (!project)
-            return VKTActionResult::failureWithError(error);
-        const Platform::ObjectID projectID = project->objectID();
-        const QList<Platform::ObjectID> deleted = Support::objectIDs(m_localUsers);
+        const HeirRequest request { context.projectController(), context.window(),
+                                    Support::objectIDs(m_localUsers) };
         Platform::ObjectID heirID;
-        context.performUserInteraction([&] { heirID = (*prompt)(projectID, deleted); });
+        context.performUserInteraction([&] { heirID = (*prompt)(request); });
         if (heirID.isNull())
             return VKTActionResult::cancelled();
         auto *heir = Support::existing<VKTUser>(heirID, projectContext, &error);

@@ -6,7 +6,10 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
+class QObject;
+class VKTProjectController;
 class VKTUser;
 
 /*!
@@ -26,10 +29,16 @@ class VKTUser;
 class VKTDeleteUsersAction : public VKTProjectAction
 {
 public:
-    // The heir prompt: the project (its object ID) and the users being deleted, which the
-    // choice must not offer; answers the chosen user, or a null ID for none. Main thread.
-    using HeirPrompt = std::function<Platform::ObjectID(
-        const Platform::ObjectID &projectID, const QList<Platform::ObjectID> &deletedUserIDs)>;
+    // What the heir prompt shows: the run's project controller and window (either may be gone)
+    // and the users being deleted, which the choice must not offer.
+    struct HeirRequest
+    {
+        std::shared_ptr<VKTProjectController> projectController;
+        QObject *window = nullptr;
+        QList<Platform::ObjectID> deletedUserIDs;
+    };
+    // Answers the chosen user, or a null ID for none. Main thread; returns once the user chose.
+    using HeirPrompt = std::function<Platform::ObjectID(const HeirRequest &request)>;
     // Any thread; empty removes the prompt.
     static void setHeirPrompt(HeirPrompt prompt);
 
