@@ -7,6 +7,7 @@
 #include "EditingActions/VKTDeleteNetworksAction.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTDeleteRelationsAction.h"
+#include "EditingActions/VKTDeleteSynchroListEntriesAction.h"
 #include "EditingActions/VKTDeleteSynchroListsAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 #include "EditingActions/VKTDeleteUsersAction.h"
@@ -19,6 +20,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
@@ -99,6 +101,9 @@ VKTActionPtr VKTDeleteEntitiesAction::deleteActionForResultType(const VKTResultT
     case VKTEntityTypeSynchroList:
         return std::make_shared<VKTDeleteSynchroListsAction>(
             VKTProjectActionSupport::entitiesOfKind<VKTSynchroList>(entities));
+    case VKTEntityTypeSynchroEntry:
+        return std::make_shared<VKTDeleteSynchroListEntriesAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTSynchroListEntry>(entities));
     case VKTEntityTypeUser:
         return std::make_shared<VKTDeleteUsersAction>(
             VKTProjectActionSupport::entitiesOfKind<VKTUser>(entities));
