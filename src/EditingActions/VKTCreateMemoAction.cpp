@@ -10,7 +10,6 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
-#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Shell/VKTConstants.h"
 #include "Shell/VKTMetricsEvent.h"
 
@@ -68,13 +67,10 @@ VKTActionResultPtr VKTCreateMemoAction::performWithContext(VKTActionContext &con
 
     // A memo of that name is handed back before any content is stored for the new one, so no
     // content handle is left without a memo.
-    for (Platform::ManagedObject *object :
-         Platform::ObjectStoreConvenience::findAll(projectContext, VKTMemo::entityName())) {
-        auto *existing = dynamic_cast<VKTMemo *>(object);
-        if (existing && !existing->isDeleted() && existing->name() == name) {
-            m_memo = existing;
-            return VKTActionResult::unchanged();
-        }
+    if (auto *existing = dynamic_cast<VKTMemo *>(
+            Support::objectNamedExactly(projectContext, VKTMemo::entityName(), name))) {
+        m_memo = existing;
+        return VKTActionResult::unchanged();
     }
 
     const QString plainText = m_content.normalized(QString::NormalizationForm_C);

@@ -7,7 +7,6 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
-#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTUser+VKTView.h"
 #include "Shell/VKTMetricsEvent.h"
 
@@ -66,13 +65,10 @@ VKTActionResultPtr VKTCreateUserAction::performWithContext(VKTActionContext &con
               .uniqueNameWithBaseName(QString());
     const QDateTime date = QDateTime::currentDateTimeUtc();
 
-    for (Platform::ManagedObject *object :
-         Platform::ObjectStoreConvenience::findAll(projectContext, VKTUser::entityName())) {
-        auto *existing = dynamic_cast<VKTUser *>(object);
-        if (existing && !existing->isDeleted() && existing->name() == name) {
-            m_user = existing;
-            return VKTActionResult::unchanged();
-        }
+    if (auto *existing = dynamic_cast<VKTUser *>(
+            Support::objectNamedExactly(projectContext, VKTUser::entityName(), name))) {
+        m_user = existing;
+        return VKTActionResult::unchanged();
     }
 
     auto *user = VKTUser::insertInManagedObjectContext(&projectContext);
