@@ -199,4 +199,44 @@ TEST_F(NewTexts, BlankDocumentNamesAreRefused)
     EXPECT_EQ(count(VKTDocument::entityName()), before);
 }
 
+// Text from outside (imports, pasted notes) may hold markup, NUL, lone surrogates and many lines:
+// it stays text in the page, the run stores one memo or document, and undo takes it all back.
+TEST_F(NewTexts, HostileTextStaysTextAndUndoesWhole)
+{
+    QString many;
+    for (int i = 0; i < 20000; ++i)
+        many += u"line <b>"_s + QString::number(i) + u"</b>\n"_s;
+    const QString lone = QString(u"x"_s) + QChar(0xD800) + u"y"_s;
+    const QList<QString> texts {
+        u"<script>alert(1)</script>\n</p></body></html><p id=\"2\">"_s,
+        QString(u"a"_s) + QChar(0) + u"b"_s,
+        lone,
+        many,
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        const qint64 memos = count(VKTMemo::entityName());
+        const qint64 documents = count(VKTDocument::entityName());
+        const auto made = memo(std::nullopt, text);
+        ASSERT_TRUE(perform(made)->isSuccess());
+        const QString page = pageOf(made->memo()->contentHandle());
+        EXPECT_TRUE(page.startsWith(memoOpening));
+        EXPECT_EQ(page.count(u"</p></body></html>"_s), 1);
+        EXPECT_FALSE(page.contains(u"<script"_s));
+        EXPECT_FALSE(page.contains(u"<b>"_s));
+        const auto doc = document(std::nullopt, text);
+        const VKTActionResultPtr docResult = perform(doc);
+        EXPECT_TRUE(docResult->isSuccess()) << described(docResult->error());
+        if (doc->document()) {
+            const QString docPage = pageOf(doc->document()->medium()->contentHandle());
+            EXPECT_FALSE(docPage.contains(u"<script"_s));
+            EXPECT_EQ(docPage.count(u"</p></body></html>"_s), 1);
+        }
+        controller->undoManager()->undo();
+        EXPECT_EQ(count(VKTDocument::entityName()), documents);
+        controller->undoManager()->undo();
+        EXPECT_EQ(count(VKTMemo::entityName()), memos);
+    }
+}
+
 } // namespace

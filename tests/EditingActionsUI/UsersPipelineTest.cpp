@@ -269,4 +269,34 @@ TEST_F(AskingUsers, UsersWithPasswordsAreDeletedOnlyAfterOK)
     expectSaves();
 }
 
+// An heir among the users being deleted is refused by the merge; undoing a merge gives the work
+// back to the deleted user.
+TEST_F(AskingUsers, AnHeirBeingDeletedIsRefusedAndAMergeUndoesWhole)
+{
+    VKTUser *anna = user(u"Anna"_s);
+    VKTUser *coder = user(u"Coder"_s);
+    VKTTagQuotationLink *coded = coding(codes[0], quotations[0], coder);
+    const qint64 before = users();
+    Platform::ObjectID answer = coder->objectID();
+    VKTDeleteUsersAction::setHeirPrompt(
+        [&](const VKTDeleteUsersAction::HeirRequest &) { return answer; });
+
+    EXPECT_TRUE(perform(remove({ coder }))->isFailure());
+    EXPECT_EQ(users(), before);
+    EXPECT_EQ(coded->creatingUser(), coder);
+    EXPECT_TRUE(tombstones().isEmpty());
+
+    answer = anna->objectID();
+    ASSERT_TRUE(perform(remove({ coder }))->isSuccess());
+    EXPECT_EQ(coded->creatingUser(), anna);
+    controller->undoManager()->undo();
+    EXPECT_EQ(users(), before);
+    ASSERT_TRUE(coded->creatingUser());
+    EXPECT_EQ(coded->creatingUser()->name(), u"Coder"_s);
+    EXPECT_TRUE(tombstones().isEmpty());
+    controller->undoManager()->redo();
+    EXPECT_EQ(users(), before - 1);
+    EXPECT_EQ(coded->creatingUser(), anna);
+}
+
 } // namespace
