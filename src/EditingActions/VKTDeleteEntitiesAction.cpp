@@ -7,8 +7,10 @@
 #include "EditingActions/VKTDeleteNetworksAction.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTDeleteRelationsAction.h"
+#include "EditingActions/VKTDeleteSynchroListEntriesAction.h"
 #include "EditingActions/VKTDeleteSynchroListsAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
+#include "EditingActions/VKTDeleteUsersAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -18,7 +20,9 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -97,6 +101,12 @@ VKTActionPtr VKTDeleteEntitiesAction::deleteActionForResultType(const VKTResultT
     case VKTEntityTypeSynchroList:
         return std::make_shared<VKTDeleteSynchroListsAction>(
             VKTProjectActionSupport::entitiesOfKind<VKTSynchroList>(entities));
+    case VKTEntityTypeSynchroEntry:
+        return std::make_shared<VKTDeleteSynchroListEntriesAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTSynchroListEntry>(entities));
+    case VKTEntityTypeUser:
+        return std::make_shared<VKTDeleteUsersAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTUser>(entities));
     case VKTEntityTypeLink:
         return std::make_shared<VKTUnlinkEntitiesAction>(
             VKTProjectActionSupport::entitiesOfKind<VKTLink>(entities));

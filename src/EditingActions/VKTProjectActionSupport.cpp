@@ -245,3 +245,15 @@ objectsInContext(const QList<Platform::ManagedObject *> &objects,
 }
 
 } // namespace VKTProjectActionSupport
+
+Platform::ManagedObject *
+VKTProjectActionSupport::objectNamedExactly(Platform::ManagedObjectContext &context,
+                                            const QString &entityName, const QString &name)
+{
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(context, entityName)) {
+        if (object && !object->isDeleted() && object->valueForKey(u"name"_s).toString() == name)
+            return object;
+    }
+    return nullptr;
+}

@@ -173,6 +173,11 @@ VKTActionResultPtr finishOutput(Platform::WeakRef<T> &output, bool successfully,
     return VKTActionResult::unchanged();
 }
 
+// The first live object of kind \a entityName in \a context whose name is exactly \a name, or
+// null (the name rules fold case; this does not).
+Platform::ManagedObject *objectNamedExactly(Platform::ManagedObjectContext &context,
+                                            const QString &entityName, const QString &name);
+
 // The outputs of a list held weakly that are still alive, in their order.
 template<class T> QList<T *> liveOutputs(const QList<Platform::WeakRef<T>> &outputs)
 {

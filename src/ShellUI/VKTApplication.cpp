@@ -37,6 +37,7 @@
 #include "Shell/VKTMetricsEvent.h"
 #include "ShellUI/VKTAppDelegate.h"
 #include "ShellUI/VKTEnterPasswordWindowController.h"
+#include "ShellUI/VKTMergeUserWindowController.h"
 // The window controller's header holds its views by QPointer: their classes must be known.
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
@@ -279,6 +280,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTProgressWindowController::installAsUserInteractionHandler();
     // The questions editing actions ask while they run (orphaned quotations of deleted codes…).
     VKTActionQuestionAlert::install();
+    // Deleting users still referenced asks for the user who takes over their work.
+    VKTMergeUserWindowController::installAsHeirPrompt();
     Platform::MailComposer::setURLOpener(
         [](const QUrl &url) { return Platform::Workspace::sharedWorkspace().openURL(url); });
 

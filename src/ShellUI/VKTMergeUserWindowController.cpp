@@ -4,7 +4,10 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 
+#include "ProjectController/VKTProjectController.h"
+
 #include <QCoreApplication>
+#include <QEventLoop>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +22,35 @@ VKTMergeUserWindowController::VKTMergeUserWindowController(QObject *parent)
 { }
 
 VKTMergeUserWindowController::~VKTMergeUserWindowController() = default;
+
+Platform::ObjectID
+VKTMergeUserWindowController::askForHeir(const VKTDeleteUsersAction::HeirRequest &request)
+{
+    VKTProject *project
+        = request.projectController ? request.projectController->project() : nullptr;
+    auto *window = qobject_cast<Platform::Window *>(request.window);
+    if (!project || !window)
+        return {};
+    VKTMergeUserWindowController dialog;
+    dialog.setExcludedUserIDs(request.deletedUserIDs);
+    Platform::ObjectID heir;
+    bool ended = false;
+    QEventLoop loop;
+    dialog.showSheetWithProject(project, window, [&](VKTUser *user) {
+        if (user)
+            heir = user->objectID();
+        ended = true;
+        loop.quit();
+    });
+    if (!ended)
+        loop.exec();
+    return heir;
+}
+
+void VKTMergeUserWindowController::installAsHeirPrompt()
+{
+    VKTDeleteUsersAction::setHeirPrompt(&VKTMergeUserWindowController::askForHeir);
+}
 
 void VKTMergeUserWindowController::done(QObject *)
 {

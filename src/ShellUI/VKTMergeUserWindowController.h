@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditingActions/VKTDeleteUsersAction.h"
 #include "ShellUI/VKTUserChoiceWindowController.h"
 
 /*!
@@ -20,6 +21,12 @@ class VKTMergeUserWindowController : public VKTUserChoiceWindowController
 public:
     explicit VKTMergeUserWindowController(QObject *parent = nullptr);
     ~VKTMergeUserWindowController() override;
+
+    // The heir of users being deleted: a sheet on the request's window over the project's users
+    // without the deleted ones; returns once it has closed. None without project or window.
+    static Platform::ObjectID askForHeir(const VKTDeleteUsersAction::HeirRequest &request);
+    // The delete-users action asks through askForHeir().
+    static void installAsHeirPrompt();
 
     void done(QObject *sender) override;
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;

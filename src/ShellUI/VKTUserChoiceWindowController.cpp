@@ -86,7 +86,8 @@ void VKTUserChoiceWindowController::reloadUsers()
         const QList<Platform::ManagedObject *> found = Platform::ObjectStoreConvenience::findAll(
             *m_context, VKTUser::entityName(), {}, userSortDescriptors());
         for (Platform::ManagedObject *object : found) {
-            if (auto *user = dynamic_cast<VKTUser *>(object)) {
+            auto *user = dynamic_cast<VKTUser *>(object);
+            if (user && !m_excludedUserIDs.contains(user->objectID())) {
                 m_users.append(user);
                 m_userList->addItem(user->name());
             }

@@ -5,6 +5,7 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/WeakRef.h"
+#include "Platform/ObjectStore/ObjectID.h"
 
 #include <QLabel>
 #include <QList>
@@ -53,6 +54,8 @@ public:
     void setUser(VKTUser *user);
     // The users the list shows, in its order.
     QList<VKTUser *> users() const;
+    // Users the list leaves out from the next showing on (the users being deleted).
+    void setExcludedUserIDs(const QList<Platform::ObjectID> &ids) { m_excludedUserIDs = ids; }
 
     virtual void done(QObject *sender) = 0;
     virtual void cancelOperation(QObject *sender);
@@ -86,6 +89,7 @@ private:
     Platform::ManagedObjectContext *m_context = nullptr;
     Platform::WeakRef<VKTUser> m_user;
     QList<Platform::WeakRef<VKTUser>> m_users;
+    QList<Platform::ObjectID> m_excludedUserIDs;
     QPointer<QListWidget> m_userList;
     QPointer<QPushButton> m_okButton;
     QPointer<QPushButton> m_cancelButton;

@@ -649,14 +649,31 @@ TEST_F(Deletes, QuotationsGoBeforeTheirCodes)
 
 TEST_F(Deletes, AKindWithoutDeleteActionRefusesTheRun)
 {
-    const qint64 users = count(VKTUser::entityName());
+    VKTLayer *layer = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        layer = VKTLayer::insertInManagedObjectContext(c);
+        layer->setDocument(documents[0]);
+    });
     const VKTActionResultPtr result
-        = perform(std::make_shared<VKTDeleteEntitiesAction>(entities({ memos[0], me })));
+        = perform(std::make_shared<VKTDeleteEntitiesAction>(entities({ memos[0], layer })));
 
     ASSERT_TRUE(result->isFailure());
     EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 269));
     EXPECT_TRUE(result->error().localizedDescription().startsWith(u"No action for result type "_s))
         << result->error().localizedDescription().toStdString();
+    EXPECT_EQ(count(VKTMemo::entityName()), 2);
+    EXPECT_EQ(layer->document(), documents[0]);
+}
+
+// A refused user (the current one) keeps every other kind of the run.
+TEST_F(Deletes, ARefusedUserKeepsTheOtherKinds)
+{
+    const qint64 users = count(VKTUser::entityName());
+    const VKTActionResultPtr result
+        = perform(std::make_shared<VKTDeleteEntitiesAction>(entities({ memos[0], me })));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 160));
     EXPECT_EQ(count(VKTMemo::entityName()), 2);
     EXPECT_EQ(count(VKTUser::entityName()), users);
 }

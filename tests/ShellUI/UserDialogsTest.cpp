@@ -306,6 +306,22 @@ TEST_F(UserDialogTest, MergeHandsOverTheChosenUser)
     }
 }
 
+// The heir of users being deleted is never one of them; a request without project controller
+// or window shows nothing and names no heir.
+TEST_F(UserDialogTest, MergeLeavesOutTheUsersBeingDeleted)
+{
+    VKTMergeUserWindowController dialog;
+    dialog.setExcludedUserIDs({ bob->objectID() });
+    run(dialog, [&] {
+        EXPECT_FALSE(dialog.users().contains(bob));
+        EXPECT_TRUE(dialog.users().contains(ann));
+        dialog.done(nullptr);
+    });
+    EXPECT_EQ(handed, ann);
+
+    EXPECT_TRUE(VKTMergeUserWindowController::askForHeir({ nullptr, &parent, {} }).isNull());
+}
+
 // A sheet closed from the desktop (its close button, a close shortcut) is a Cancel: the handler
 // gets null once, nothing changes, and the parent window has no sheet left.
 TEST_F(UserDialogTest, ClosingTheSheetFromTheDesktopCancels)
