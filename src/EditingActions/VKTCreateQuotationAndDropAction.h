@@ -4,7 +4,7 @@
 #include "EditingActions/VKTDropAction.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
-#include "Positions/VKTLocator.h"
+#include "Positions/VKTLocatorDataTransformer.h"
 
 #include <QPointF>
 
