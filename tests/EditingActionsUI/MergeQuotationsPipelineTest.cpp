@@ -38,8 +38,9 @@ TEST_F(MergingQuotations, ExpandingWidensTheTextRangeAndStampsTheTarget)
     const VKTActionResultPtr result = merge(quotations[0], quotations[1], true);
 
     ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
-    const auto *widened
-        = dynamic_cast<const VKTTextLocator *>(quotations[0]->locatorObject().get());
+    // Held while read: the quotation hands out a fresh locator each time.
+    VKTLocatorPtr held = quotations[0]->locatorObject();
+    const auto *widened = dynamic_cast<const VKTTextLocator *>(held.get());
     ASSERT_TRUE(widened);
     EXPECT_EQ(widened->naturalRange().location, 0u);
     EXPECT_EQ(widened->naturalRange().length, 15u);
@@ -50,7 +51,8 @@ TEST_F(MergingQuotations, ExpandingWidensTheTextRangeAndStampsTheTarget)
 
     place(quotations[2], VKTTextLocator(VKTNaturalRange { 40, 2 }));
     ASSERT_TRUE(merge(quotations[0], quotations[2])->isSuccess());
-    widened = dynamic_cast<const VKTTextLocator *>(quotations[0]->locatorObject().get());
+    held = quotations[0]->locatorObject();
+    widened = dynamic_cast<const VKTTextLocator *>(held.get());
     EXPECT_EQ(widened->naturalRange().length, 15u) << "without expanding the locator stays";
 }
 

@@ -462,8 +462,13 @@ TEST(PlainTextPage, ALargeTextWithHolesTakesTheMemoryOfItsBuffer)
     ASSERT_TRUE(
         VKTCreateContentHandlesAction::writePageOfPlainTextFile(source, output, 64 << 10, &error))
         << error.debugDescription().toStdString();
-    // The text whole, as UTF-16 and again as its page, would take several times its size.
+    // The text whole, as UTF-16 and again as its page, would take several times its size. The
+    // address sanitizer keeps freed blocks aside for a while, so its peak says nothing here.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(peakMiB() - before, 64);
+#else
+    Q_UNUSED(before);
+#endif
     struct stat status = {};
     ASSERT_EQ(::stat(QFile::encodeName(output).constData(), &status), 0);
     const QString header = VKTGarbageCollectionAction::QHTML2StringFromPlainText(QString());

@@ -202,7 +202,8 @@ QStringList codeNames(VKTQuotation *quotation)
 
 VKTNaturalRange storedRange(VKTQuotation *quotation)
 {
-    const auto *locator = dynamic_cast<const VKTTextLocator *>(quotation->locatorObject().get());
+    const VKTLocatorPtr held = quotation->locatorObject();
+    const auto *locator = dynamic_cast<const VKTTextLocator *>(held.get());
     return locator ? locator->naturalRange() : VKTNaturalRangeMakeNone();
 }
 
