@@ -153,7 +153,10 @@ bool TextField::validateUserInterfaceItem(UserInterfaceItem &item)
         UndoManager *manager = undoManager();
         if (!manager)
             return false;
-        return item.action() == textFieldRedoSelector ? manager->canRedo() : manager->canUndo();
+        // Titled as the window titles it: the item names the step this field would take back.
+        const bool redo = item.action() == textFieldRedoSelector;
+        item.setTitle(redo ? manager->redoMenuItemTitle() : manager->undoMenuItemTitle());
+        return redo ? manager->canRedo() : manager->canUndo();
     }
     return Responder::validateUserInterfaceItem(item);
 }

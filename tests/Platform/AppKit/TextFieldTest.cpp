@@ -5,6 +5,8 @@
 // edit's stack.
 
 #include "Platform/AppKit/TextField.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
@@ -216,10 +218,23 @@ TEST_F(TextFieldFixture, WithTheWindowsUndoTheKeysAndTheMenuReachTheWindowsUndoM
 
     // The menu's Undo goes along the responder chain, where the field comes first.
     manager.beginUndoGrouping();
-    manager.registerUndoWithTarget(nullptr, [&] { value = 2; });
+    manager.registerUndoWithTarget(nullptr, [&] {
+        value = 2;
+        manager.registerUndoWithTarget(nullptr, [&] { value = 3; });
+    });
     manager.endUndoGrouping();
+    manager.setActionName(u"Rename"_s);
+    // Validated there too, the items name the steps of the window's undo manager.
+    MenuItem undoItem(u"Undo Earlier"_s, u"undo:"_s);
+    MenuItem redoItem(u"Redo Earlier"_s, u"redo:"_s);
+    EXPECT_TRUE(UserInterfaceValidation::validateAction(&undoItem));
+    EXPECT_EQ(undoItem.title(), u"Undo Rename"_s);
+    EXPECT_FALSE(UserInterfaceValidation::validateAction(&redoItem)) << "a new step clears redo";
+    EXPECT_EQ(redoItem.title(), u"Redo"_s);
     ASSERT_TRUE(Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
     EXPECT_EQ(value, 2);
+    EXPECT_TRUE(UserInterfaceValidation::validateAction(&redoItem));
+    EXPECT_EQ(redoItem.title(), u"Redo Rename"_s);
     EXPECT_EQ(field->text(), u"typed"_s);
 
     // Nothing left to undo: the beep.
