@@ -150,11 +150,15 @@ bool TextField::validateUserInterfaceItem(UserInterfaceItem &item)
 {
     if (m_usesWindowUndo
         && (item.action() == textFieldUndoSelector || item.action() == textFieldRedoSelector)) {
-        UndoManager *manager = undoManager();
-        if (!manager)
-            return false;
-        // Titled as the window titles it: the item names the step this field would take back.
+        // Titled as the window titles it: the item names the step this field would take back,
+        // and without an undo manager no step at all.
         const bool redo = item.action() == textFieldRedoSelector;
+        UndoManager *manager = undoManager();
+        if (!manager) {
+            item.setTitle(redo ? UndoManager::redoMenuTitleForUndoActionName({})
+                               : UndoManager::undoMenuTitleForUndoActionName({}));
+            return false;
+        }
         item.setTitle(redo ? manager->redoMenuItemTitle() : manager->undoMenuItemTitle());
         return redo ? manager->canRedo() : manager->canUndo();
     }
