@@ -472,8 +472,9 @@ TEST_F(TextEditorInProjectWindow, UndoItemNamesTheRenameTypedInTheInspector)
 
     EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(item));
     EXPECT_EQ(item->title(), u"Undo Change Document Name"_s);
-    // Taken back, the step before is named again.
-    undo->undo();
+    // Chosen, the item takes back that step (through the field, as the menu does); the step
+    // before is named again.
+    ASSERT_TRUE(Platform::Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
     EXPECT_EQ(document->name(), u"Interview 1"_s);
     EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(item));
     EXPECT_EQ(item->title(), u"Undo Create Code"_s);
