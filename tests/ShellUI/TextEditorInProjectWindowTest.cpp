@@ -2,13 +2,16 @@
 // the application opens it: the text editor shows the text; a table rebuilt on the way is stored
 // without an undo step and leaves the user's own changes as they were; the same document opens
 // once; deleting it closes its editor; the project closes with the editor open; the coding, copy
-// and delete commands act on the passage selected in the text or on the selected quotations.
+// and delete commands act on the passage selected in the text or on the selected quotations; the
+// Edit menu's Undo item names the rename typed in the inspector.
 
 #include "LibraryWindowFixture.h"
 
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
+#include "InspectorsUI/VKTDocumentInspector.h"
+#include "InspectorsUI/VKTInspectorArea.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "MarginUI/VKTMarginView.h"
 #include "ModelKit/Model/VKTContent.h"
@@ -23,7 +26,12 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/TextField.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
@@ -36,6 +44,7 @@
 #include "TextViewUI/VKTTextView.h"
 
 #include <QPointer>
+#include <QTest>
 
 #include "TestSupport/TavrelTest.h"
 
@@ -407,6 +416,70 @@ TEST_F(TextEditorInProjectWindow, PendingUpdatesOfADeletedDocument)
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
     context->undoManager()->undo();
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A rename typed in the inspector's name field and committed with Return is the step the Edit
+// menu's Undo item names while the field keeps the focus, as the step Undo takes back.
+TEST_F(TextEditorInProjectWindow, UndoItemNamesTheRenameTypedInTheInspector)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    Platform::UndoManager *undo = project->undoManager();
+    undo->removeAllActions();
+    undo->beginUndoGrouping();
+    VKTTag::insertInManagedObjectContext(project->managedObjectContext().get())
+        ->setName(u"Alpha"_s);
+    project->managedObjectContext()->processPendingChanges();
+    undo->endUndoGrouping();
+    undo->setActionName(u"Create Code"_s);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+
+    Platform::Window *window = projectWindow->window();
+    ASSERT_TRUE(window);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
+    auto *area = qobject_cast<VKTInspectorArea *>(projectWindow->inspectorArea());
+    ASSERT_TRUE(area);
+    VKTDocumentInspector *inspector = nullptr;
+    for (VKTInspector *candidate : area->inspectors()) {
+        if (auto *found = dynamic_cast<VKTDocumentInspector *>(candidate))
+            inspector = found;
+    }
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return inspector->nameTextField() && inspector->nameTextField()->isVisible()
+            && inspector->nameTextField()->text() == document->name();
+    }));
+    Platform::TextField *field = inspector->nameTextField();
+
+    // The Edit menu's item, validated as when the menu opens.
+    Platform::Menu edit(u"Edit"_s);
+    Platform::MenuItem *item = edit.addItemWithTitle(u"Undo"_s, u"undo:"_s, u"z"_s);
+    Platform::UserInterfaceValidation::validateAction(item);
+    EXPECT_EQ(item->title(), u"Undo Create Code"_s);
+
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, u"Interview A"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return document->name() == u"Interview A"_s; }));
+    ASSERT_EQ(undo->undoActionName(), u"Change Document Name"_s);
+    ASSERT_TRUE(field->hasFocus()) << "Return keeps the focus in the field";
+
+    EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(item));
+    EXPECT_EQ(item->title(), u"Undo Change Document Name"_s);
+    // Chosen, the item takes back that step (through the field, as the menu does); the step
+    // before is named again.
+    ASSERT_TRUE(Platform::Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
+    EXPECT_EQ(document->name(), u"Interview 1"_s);
+    EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(item));
+    EXPECT_EQ(item->title(), u"Undo Create Code"_s);
+
     ASSERT_TRUE(closeDiscarding());
 }
 

@@ -150,10 +150,17 @@ bool TextField::validateUserInterfaceItem(UserInterfaceItem &item)
 {
     if (m_usesWindowUndo
         && (item.action() == textFieldUndoSelector || item.action() == textFieldRedoSelector)) {
+        // Titled as the window titles it: the item names the step this field would take back,
+        // and without an undo manager no step at all.
+        const bool redo = item.action() == textFieldRedoSelector;
         UndoManager *manager = undoManager();
-        if (!manager)
+        if (!manager) {
+            item.setTitle(redo ? UndoManager::redoMenuTitleForUndoActionName({})
+                               : UndoManager::undoMenuTitleForUndoActionName({}));
             return false;
-        return item.action() == textFieldRedoSelector ? manager->canRedo() : manager->canUndo();
+        }
+        item.setTitle(redo ? manager->redoMenuItemTitle() : manager->undoMenuItemTitle());
+        return redo ? manager->canRedo() : manager->canUndo();
     }
     return Responder::validateUserInterfaceItem(item);
 }

@@ -5,6 +5,8 @@
 // edit's stack.
 
 #include "Platform/AppKit/TextField.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
@@ -216,15 +218,80 @@ TEST_F(TextFieldFixture, WithTheWindowsUndoTheKeysAndTheMenuReachTheWindowsUndoM
 
     // The menu's Undo goes along the responder chain, where the field comes first.
     manager.beginUndoGrouping();
-    manager.registerUndoWithTarget(nullptr, [&] { value = 2; });
+    manager.registerUndoWithTarget(nullptr, [&] {
+        value = 2;
+        manager.registerUndoWithTarget(nullptr, [&] { value = 3; });
+    });
     manager.endUndoGrouping();
+    manager.setActionName(u"Rename"_s);
+    // Validated there too, the items name the steps of the window's undo manager.
+    MenuItem undoItem(u"Undo Earlier"_s, u"undo:"_s);
+    MenuItem redoItem(u"Redo Earlier"_s, u"redo:"_s);
+    EXPECT_TRUE(UserInterfaceValidation::validateAction(&undoItem));
+    EXPECT_EQ(undoItem.title(), u"Undo Rename"_s);
+    EXPECT_FALSE(UserInterfaceValidation::validateAction(&redoItem)) << "a new step clears redo";
+    EXPECT_EQ(redoItem.title(), u"Redo"_s);
     ASSERT_TRUE(Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
     EXPECT_EQ(value, 2);
+    EXPECT_TRUE(UserInterfaceValidation::validateAction(&redoItem));
+    EXPECT_EQ(redoItem.title(), u"Redo Rename"_s);
     EXPECT_EQ(field->text(), u"typed"_s);
 
     // Nothing left to undo: the beep.
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(scope.beeps.count, 1);
+}
+
+// What the Edit menu's items say and what choosing them does must agree, whichever undo the
+// field uses and whether or not its window has an undo manager.
+TEST_F(TextFieldFixture, TheUndoItemsNameWhatChoosingThemTakesBack)
+{
+    if (!focused())
+        GTEST_SKIP() << "the window system gives the field no focus";
+    UndoManager manager;
+    int value = 1;
+    manager.beginUndoGrouping();
+    manager.registerUndoWithTarget(nullptr, [&] { value = 0; });
+    manager.endUndoGrouping();
+    manager.setActionName(u"Rename"_s);
+    MenuItem undoItem(u"Undo Earlier"_s, u"undo:"_s);
+    MenuItem redoItem(u"Redo Earlier"_s, u"redo:"_s);
+
+    // Its own undo: the line edit's typing, under the plain titles, and the window's step stays.
+    windowDelegate.manager = &manager;
+    field->setObjectValue(u"stored"_s);
+    QTest::keyClicks(field, u"ab"_s);
+    EXPECT_TRUE(UserInterfaceValidation::validateAction(&undoItem));
+    EXPECT_EQ(undoItem.title(), u"Undo"_s);
+    ASSERT_TRUE(Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
+    EXPECT_EQ(field->text(), u"stored"_s);
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(UserInterfaceValidation::validateAction(&redoItem));
+    EXPECT_EQ(redoItem.title(), u"Redo"_s);
+
+    // The window's undo but no undo manager: nothing to take back, and no step named.
+    field->setUsesWindowUndo(true);
+    windowDelegate.manager = nullptr;
+    undoItem.setTitle(u"Undo Earlier"_s);
+    redoItem.setTitle(u"Redo Earlier"_s);
+    EXPECT_FALSE(UserInterfaceValidation::validateAction(&undoItem));
+    EXPECT_EQ(undoItem.title(), u"Undo"_s);
+    EXPECT_FALSE(UserInterfaceValidation::validateAction(&redoItem));
+    EXPECT_EQ(redoItem.title(), u"Redo"_s);
+    ASSERT_TRUE(Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
+    EXPECT_EQ(scope.beeps.count, 1);
+    EXPECT_EQ(value, 1);
+
+    // A session open (typed, not committed) on the window's undo: the item names the window's
+    // step, and undo takes back that step, not the typing.
+    windowDelegate.manager = &manager;
+    QTest::keyClicks(field, u"cd"_s);
+    ASSERT_TRUE(field->isEditing());
+    EXPECT_TRUE(UserInterfaceValidation::validateAction(&undoItem));
+    EXPECT_EQ(undoItem.title(), u"Undo Rename"_s);
+    ASSERT_TRUE(Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(field->text(), u"storedcd"_s);
 }
 
 } // namespace
