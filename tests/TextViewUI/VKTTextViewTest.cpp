@@ -32,6 +32,8 @@
 #include <QPointer>
 #include <QWheelEvent>
 
+#include <chrono>
+
 #include <cmath>
 #include <functional>
 
@@ -368,11 +370,18 @@ TEST_F(VKTTextViewTest, TheWheelScrollsThePage)
     showView();
     s_view->scrollToPoint(Point(0, 0));
     const QPointF at(100, 100);
-    QWheelEvent wheel(at, overlayView()->mapToGlobal(at), QPoint(0, -120), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(overlayView(), &wheel);
-    EXPECT_TRUE(TavrelTest::processEventsUntil([] { return s_view->viewPortBounds().origin.y > 0; },
-                                               pageWait));
+    // The engine drops input that reaches a page shown for the first time before its first
+    // frame: the wheel turns again until the page has moved.
+    const auto scrolled = [] { return s_view->viewPortBounds().origin.y > 0; };
+    const auto deadline = std::chrono::steady_clock::now() + pageWait;
+    bool moved = false;
+    while (!moved && std::chrono::steady_clock::now() < deadline) {
+        QWheelEvent wheel(at, overlayView()->mapToGlobal(at), QPoint(0, -120), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(overlayView(), &wheel);
+        moved = TavrelTest::processEventsUntil(scrolled, std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(moved);
 }
 
 TEST_F(VKTTextViewTest, AFailedRequestIsReportedOnce)
