@@ -22,19 +22,10 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 using namespace VKTDocumentEditorRules;
 
 namespace {
-
-// Element by element: QList's own comparison hands memcmp a null pointer for an empty list that
-// was never allocated, which the sanitizers rightly refuse.
-template<typename T> bool sameList(const QList<T> &a, const QList<T> &b)
-{
-    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
-}
 
 const QString MarginCollapsedKey = u"MarginCollapsed"_s;
 const QString MarginPositionKey = u"MarginPosition"_s;
@@ -257,20 +248,20 @@ void VKTDocumentEditorArea::updateCurrentQuotations()
 
 void VKTDocumentEditorArea::setCurrentQuotations(const QList<VKTQuotation *> &quotations)
 {
-    if (!sameList(quotations, m_currentQuotations)) {
+    if (!VKTSameList(quotations, m_currentQuotations)) {
         m_currentQuotations = quotations;
         if (m_marginView)
             m_marginView->setQuotations(quotations);
         Q_EMIT currentQuotationsChanged();
     }
     const QList<VKTQuotation *> kept = keptSelection(m_selectedQuotations, m_currentQuotations);
-    if (!sameList(kept, m_selectedQuotations))
+    if (!VKTSameList(kept, m_selectedQuotations))
         setSelectedQuotations(kept);
 }
 
 void VKTDocumentEditorArea::setSelectedQuotations(const QList<VKTQuotation *> &quotations)
 {
-    if (sameList(quotations, m_selectedQuotations))
+    if (VKTSameList(quotations, m_selectedQuotations))
         return;
     m_selectedQuotations = quotations;
     Q_EMIT selectedQuotationsChanged();
@@ -316,7 +307,7 @@ void VKTDocumentEditorArea::setHighlightedQuotation(VKTQuotation *quotation)
 void VKTDocumentEditorArea::setSelectedQuotationAssociations(
     const VKTMarginView::LabelObjects &associations)
 {
-    if (sameList(associations, m_selectedQuotationAssociations))
+    if (VKTSameList(associations, m_selectedQuotationAssociations))
         return;
     m_selectedQuotationAssociations = associations;
     Q_EMIT selectedQuotationAssociationsChanged();
@@ -343,7 +334,7 @@ void VKTDocumentEditorArea::setSynchroListEditable(bool editable)
 void VKTDocumentEditorArea::setSelectedSynchroListEntries(
     const QList<VKTSynchroListEntry *> &entries)
 {
-    if (sameList(entries, m_selectedSynchroListEntries))
+    if (VKTSameList(entries, m_selectedSynchroListEntries))
         return;
     m_selectedSynchroListEntries = entries;
     Q_EMIT selectedSynchroListEntriesChanged();

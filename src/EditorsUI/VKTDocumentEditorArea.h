@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <functional>
 
 class VKTDirectedLink;
@@ -25,6 +26,13 @@ namespace Platform {
 class ManagedObject;
 class UserInterfaceItem;
 } // namespace Platform
+
+// Element by element: QList's own comparison hands memcmp a null pointer for an empty list that
+// was never allocated, which the sanitizers rightly refuse.
+template<typename T> bool VKTSameList(const QList<T> &a, const QList<T> &b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
+}
 
 /*!
     \brief The common base of the document editors: one document in a project window's tab area,

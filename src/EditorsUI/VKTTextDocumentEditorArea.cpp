@@ -526,9 +526,9 @@ void VKTTextDocumentEditorArea::updateViewSelection()
     }
     VKTMarginView *margin = marginView();
     if (margin && !m_updatingMarginViewSelection) {
-        if (margin->selectedQuotations() != selectedQuotations())
+        if (!VKTSameList(margin->selectedQuotations(), selectedQuotations()))
             margin->setSelectedQuotations(selectedQuotations());
-        if (margin->selectedQuotationAssociations() != selectedQuotationAssociations())
+        if (!VKTSameList(margin->selectedQuotationAssociations(), selectedQuotationAssociations()))
             margin->setSelectedQuotationAssociations(selectedQuotationAssociations());
     }
     if (m_textView) {
