@@ -11,7 +11,7 @@
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 
-#include "../ActionsUI/PipelineFixture.h"
+#include "StoredProjectFixture.h"
 
 #include "Actions/VKTCompoundAction.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
@@ -39,7 +39,7 @@ namespace Store = Platform::ObjectStoreConvenience;
 
 namespace {
 
-class Coding : public ::testing::Test, public PipelineFixture
+class Coding : public ::testing::Test, public StoredProjectFixture
 {
 protected:
     void SetUp() override
@@ -76,39 +76,6 @@ protected:
         });
     }
 
-    VKTProject *project() const
-    {
-        return dynamic_cast<VKTProject *>(
-            Store::findFirst(*projectContext(), VKTProject::entityName()));
-    }
-    static VKTLocatorPtr locator(quint64 location, quint64 length)
-    {
-        return std::make_shared<VKTTextLocator>(VKTNaturalRangeMake(location, length));
-    }
-    template<class Build> void stored(Build build)
-    {
-        VKTUndoManager *undo = controller->undoManager();
-        undo->disableUndoRegistration();
-        build(projectContext().get());
-        projectContext()->processPendingChanges();
-        undo->enableUndoRegistration();
-        Platform::Error error;
-        ASSERT_TRUE(projectContext()->save(&error)) << error.debugDescription().toStdString();
-    }
-    VKTTagQuotationLink *coding(VKTTag *code, VKTQuotation *quotation, VKTUser *by)
-    {
-        VKTTagQuotationLink *link = nullptr;
-        stored([&](Platform::ManagedObjectContext *c) {
-            link = VKTTagQuotationLink::insertInManagedObjectContext(c);
-            link->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(c));
-            link->setSource(code);
-            link->setTarget(quotation);
-            link->setCreatingUser(by);
-            link->setOwner(by);
-            link->setModifyingUser(by);
-        });
-        return link;
-    }
     qint64 codings() const
     {
         return Store::countOf(*projectContext(), VKTTagQuotationLink::entityName());

@@ -10,7 +10,7 @@
 #include "EditingActions/VKTLinkQuotationsToQuotationsAction.h"
 #include "EditingActions/VKTLinkTagsToTagsAction.h"
 
-#include "../ActionsUI/PipelineFixture.h"
+#include "StoredProjectFixture.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/NSString+VKTAdditions.h"
@@ -41,11 +41,11 @@ namespace Store = Platform::ObjectStoreConvenience;
 
 namespace {
 
-class Drops : public ::testing::Test, public PipelineFixture
+class Drops : public ::testing::Test, public StoredProjectFixture
 {
 protected:
     Drops()
-        : PipelineFixture(false)
+        : StoredProjectFixture(false)
     { }
 
     void SetUp() override
@@ -90,39 +90,6 @@ protected:
     }
     void TearDown() override { VKTDropMenus::setMenuHandler(nullptr); }
 
-    VKTProject *project() const
-    {
-        return dynamic_cast<VKTProject *>(
-            Store::findFirst(*projectContext(), VKTProject::entityName()));
-    }
-    static VKTLocatorPtr locator(quint64 location, quint64 length)
-    {
-        return std::make_shared<VKTTextLocator>(VKTNaturalRangeMake(location, length));
-    }
-    template<class Build> void stored(Build build)
-    {
-        VKTUndoManager *undo = controller->undoManager();
-        undo->disableUndoRegistration();
-        build(projectContext().get());
-        projectContext()->processPendingChanges();
-        undo->enableUndoRegistration();
-        Platform::Error error;
-        ASSERT_TRUE(projectContext()->save(&error)) << error.debugDescription().toStdString();
-    }
-    VKTTagQuotationLink *coding(VKTTag *code, VKTQuotation *quotation, VKTUser *by)
-    {
-        VKTTagQuotationLink *link = nullptr;
-        stored([&](Platform::ManagedObjectContext *c) {
-            link = VKTTagQuotationLink::insertInManagedObjectContext(c);
-            link->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(c));
-            link->setSource(code);
-            link->setTarget(quotation);
-            link->setCreatingUser(by);
-            link->setOwner(by);
-            link->setModifyingUser(by);
-        });
-        return link;
-    }
     static QList<QUrl> uris(const QList<Platform::ManagedObject *> &objects)
     {
         QList<QUrl> list;

@@ -3,7 +3,7 @@
 // A headless project for the group actions: a current user, documents, memos, codes, networks
 // and groups, stored before each test; runs go through the real pipeline.
 
-#include "../ActionsUI/PipelineFixture.h"
+#include "StoredProjectFixture.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -28,11 +28,11 @@ namespace GroupTest {
 
 using namespace Qt::StringLiterals;
 
-class Groups : public ::testing::Test, public PipelineTest::PipelineFixture
+class Groups : public ::testing::Test, public PipelineTest::StoredProjectFixture
 {
 protected:
     explicit Groups(bool headlessLibrary = true)
-        : PipelineTest::PipelineFixture(headlessLibrary)
+        : PipelineTest::StoredProjectFixture(headlessLibrary)
     { }
 
     void SetUp() override
@@ -68,29 +68,6 @@ protected:
         });
     }
 
-    VKTProject *project() const
-    {
-        return dynamic_cast<VKTProject *>(Platform::ObjectStoreConvenience::findFirst(
-            *projectContext(), VKTProject::entityName()));
-    }
-    template<class Build> void stored(Build build)
-    {
-        VKTUndoManager *undo = controller->undoManager();
-        undo->disableUndoRegistration();
-        build(projectContext().get());
-        projectContext()->processPendingChanges();
-        undo->enableUndoRegistration();
-        Platform::Error error;
-        ASSERT_TRUE(projectContext()->save(&error)) << described(error);
-    }
-    // The error and each of its detailed errors, one a line.
-    static std::string described(const Platform::Error &error)
-    {
-        std::string text = error.debugDescription().toStdString();
-        for (const Platform::Error &detail : error.detailedErrors())
-            text += "\n" + detail.debugDescription().toStdString();
-        return text;
-    }
     // A stored group of \a itemType, stamped long ago so that a new stamp shows.
     VKTEntityGroup *group(const QString &name, quint64 itemType,
                           const QList<Platform::ManagedObject *> &members = {})

@@ -136,8 +136,9 @@ TEST_F(MergingQuotations, LinksAreRebuiltOnceWithTheirComments)
     EXPECT_EQ(commentsOf(existing), QList { onLink });
     ASSERT_EQ(quotations[0]->linksFromTags().size(), 2);
     for (VKTTagQuotationLink *c : quotations[0]->linksFromTags()) {
-        if (c->source() == codes[0])
+        if (c->source() == codes[0]) {
             EXPECT_EQ(commentsOf(c), QList { onCoding });
+        }
     }
     EXPECT_EQ(quotations[0]->linksFromMemos().size(), 1);
     EXPECT_EQ(commentsOf(quotations[0]), QList { own });

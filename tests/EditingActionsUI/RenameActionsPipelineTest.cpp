@@ -17,7 +17,7 @@
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 
-#include "../ActionsUI/PipelineFixture.h"
+#include "StoredProjectFixture.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -44,27 +44,11 @@ namespace Store = Platform::ObjectStoreConvenience;
 
 namespace {
 
-class EditingPipeline : public ::testing::Test, public PipelineFixture
+class EditingPipeline : public ::testing::Test, public StoredProjectFixture
 {
 public:
     void SetUp() override { ASSERT_TRUE(controller); }
 
-    VKTProject *project() const
-    {
-        return dynamic_cast<VKTProject *>(
-            Store::findFirst(*projectContext(), VKTProject::entityName()));
-    }
-    VKTUndoManager *undo() const { return controller->undoManager(); }
-    // Objects made and saved outside any undo step, as an opened project has them.
-    template<class Build> void stored(Build build)
-    {
-        undo()->disableUndoRegistration();
-        build(projectContext().get());
-        projectContext()->processPendingChanges();
-        undo()->enableUndoRegistration();
-        Platform::Error error;
-        ASSERT_TRUE(projectContext()->save(&error)) << error.debugDescription().toStdString();
-    }
     template<class T> T *named(Platform::ManagedObjectContext *context, const QString &name)
     {
         T *entity = T::insertInManagedObjectContext(context);
