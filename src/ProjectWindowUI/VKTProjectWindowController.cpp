@@ -6,6 +6,7 @@
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
 #include "Common/VKTInterfaceColor.h"
+#include "EditingActions/VKTDropAction.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/VKTWindowFrame.h"
@@ -124,6 +125,29 @@ void VKTProjectWindowController::install()
     };
     VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", std::move(kind));
     VKTEntitiesWindows::install();
+    VKTDropAction::setMarginDropHandler([](const QPointF &globalPoint) {
+        activateDocumentEditorAtScreenPoint(globalPoint.toPoint());
+    });
+}
+
+void VKTProjectWindowController::activateDocumentEditorAtScreenPoint(const QPoint &globalPoint)
+{
+    Platform::Window *window = Platform::Window::windowAtScreenPoint(globalPoint);
+    if (!window)
+        return;
+    auto *controller = dynamic_cast<VKTProjectWindowController *>(window->windowController());
+    Platform::View *hit = window->hitTest(globalPoint);
+    if (!controller || !hit || !controller->areaHost())
+        return;
+    for (VKTArea *editor : controller->allDocumentEditorAreas()) {
+        if (!editor->isViewLoaded())
+            continue;
+        Platform::View *view = editor->view();
+        if (view == hit || view->isAncestorOf(hit)) {
+            controller->areaHost()->makeAreaActive(editor);
+            return;
+        }
+    }
 }
 
 std::shared_ptr<VKTManagedObjectContext> VKTProjectWindowController::managedObjectContext() const

@@ -72,9 +72,14 @@ public:
     explicit VKTProjectWindowController(QObject *parent = nullptr);
     ~VKTProjectWindowController() override;
 
-    // Makes the project window's kind the one the project controllers make, and registers the
-    // kinds of the code and memo quotation windows.
+    // Makes the project window's kind the one the project controllers make, registers the
+    // kinds of the code and memo quotation windows, and makes a drop in a coding margin activate
+    // the editor it landed in.
     static void install();
+    // Makes active the first document editor, in the order of allDocumentEditorAreas(), of the
+    // project window at \a globalPoint whose view holds the view there; nothing when the window
+    // there is no project window or no editor holds that view.
+    static void activateDocumentEditorAtScreenPoint(const QPoint &globalPoint);
 
     std::shared_ptr<VKTManagedObjectContext> managedObjectContext() const;
     void setManagedObjectContext(const std::shared_ptr<VKTManagedObjectContext> &context);

@@ -4,6 +4,7 @@
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "EditingActionsUI/VKTActionQuestionAlert.h"
+#include "EditingActionsUI/VKTDropMenuPresenter.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
@@ -280,6 +281,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTProgressWindowController::installAsUserInteractionHandler();
     // The questions editing actions ask while they run (orphaned quotations of deleted codes…).
     VKTActionQuestionAlert::install();
+    // Codes dropped on a code and quotations on a quotation ask with a pop-up menu.
+    VKTDropMenuPresenter::install();
     // Deleting users still referenced asks for the user who takes over their work.
     VKTMergeUserWindowController::installAsHeirPrompt();
     Platform::MailComposer::setURLOpener(

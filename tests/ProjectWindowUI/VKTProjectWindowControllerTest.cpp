@@ -604,3 +604,32 @@ TEST_F(ProjectWindow, TheInspectorColumnShowsWhatTheWindowSelects)
     EXPECT_FALSE(inspector->visibleInspectors().isEmpty());
     EXPECT_TRUE(inspector->placeholderView()->isHidden());
 }
+
+TEST_F(ProjectWindow, ADropInAMarginActivatesTheEditorItLandedIn)
+{
+    auto *left = qobject_cast<VKTArea *>(controller->openDocument(document(u"Left"_s)));
+    VKTArea *right = controller->openDocument(document(u"Right"_s), left, 3);
+    ASSERT_NE(right, nullptr);
+    Platform::Window *window = controller->window();
+    window->resize(1000, 700);
+    window->makeKeyAndOrderFront();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller->activeWorkArea(), right);
+    const auto centreOf = [](VKTArea *area) {
+        Platform::View *view = area->view();
+        return view->mapToGlobal(view->rect().center());
+    };
+
+    VKTProjectWindowController::activateDocumentEditorAtScreenPoint(centreOf(left));
+    EXPECT_EQ(controller->activeWorkArea(), left);
+    VKTProjectWindowController::activateDocumentEditorAtScreenPoint(centreOf(right));
+    EXPECT_EQ(controller->activeWorkArea(), right);
+    // Outside every editor, and outside every window: nothing changes.
+    VKTProjectWindowController::activateDocumentEditorAtScreenPoint(
+        window->mapToGlobal(QPoint(2, window->height() - 2)));
+    EXPECT_EQ(controller->activeWorkArea(), right);
+    VKTProjectWindowController::activateDocumentEditorAtScreenPoint(
+        window->frameGeometry().bottomRight() + QPoint(50, 50));
+    EXPECT_EQ(controller->activeWorkArea(), right);
+    window->closeWindow();
+}

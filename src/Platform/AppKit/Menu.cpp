@@ -1,12 +1,21 @@
 #include "Platform/AppKit/Menu.h"
 
+#include "Platform/AppKit/AttributedTextDocument.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
+#include "Platform/Text/AttributedString.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QActionEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <QTextDocument>
+
+#include <cmath>
 
 namespace Platform {
 
@@ -81,6 +90,102 @@ private:
 };
 
 } // namespace
+
+/*
+    Draws the titles of attributed items over the application's style: the style draws the item
+    (background, highlight, check, shortcut) without its title, then the title's runs are laid out
+    in a text document and drawn where the style puts a title. Runs without a colour take the
+    item's text colour; on a highlighted item every run takes the highlighted text colour, each
+    at its own opacity.
+*/
+class AttributedTitleStyle : public QProxyStyle
+{
+public:
+    explicit AttributedTitleStyle(Menu *menu) { setParent(menu); }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (type == CT_MenuItem && item) {
+            if (const AttributedString *title = titleBeingStyled(widget)) {
+                QTextDocument document;
+                layOut(document, *title, item->font);
+                const QSize needed(int(std::ceil(document.idealWidth())),
+                                   int(std::ceil(document.size().height())));
+                return QProxyStyle::sizeFromContents(type, option, size.expandedTo(needed), widget);
+            }
+        }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        const AttributedString *title
+            = element == CE_MenuItem && item ? titleBeingStyled(widget) : nullptr;
+        if (!title) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem untitled(*item);
+        const qsizetype tab = untitled.text.indexOf(u'\t');
+        untitled.text = tab >= 0 ? untitled.text.mid(tab) : QString();
+        QProxyStyle::drawControl(element, &untitled, painter, widget);
+
+        const bool enabled = item->state & State_Enabled;
+        const bool highlighted = enabled && (item->state & State_Selected);
+        const QColor textColor
+            = item->palette.color(enabled ? QPalette::Normal : QPalette::Disabled,
+                                  highlighted ? QPalette::HighlightedText : QPalette::Text);
+        AttributedString shown = *title;
+        if (highlighted) {
+            title->enumerateAttribute(ForegroundColorAttributeName, title->range(), 0,
+                                      [&](const QVariant &value, Range range, bool &) {
+                                          if (!value.isValid())
+                                              return;
+                                          QColor color = textColor;
+                                          color.setAlphaF(value.value<QColor>().alphaF());
+                                          shown.addAttribute(ForegroundColorAttributeName, color,
+                                                             range);
+                                      });
+        }
+        QTextDocument document;
+        layOut(document, shown, item->font);
+        const QRect frame = item->rect;
+        const qreal left = frame.left() + titleIndent(*item);
+        const qreal top = frame.top() + (frame.height() - document.size().height()) / 2;
+        painter->save();
+        painter->translate(left, top);
+        painter->setClipRect(QRectF(0, 0, frame.right() - left, frame.height()));
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, textColor);
+        document.documentLayout()->draw(painter, context);
+        painter->restore();
+    }
+
+private:
+    static const AttributedString *titleBeingStyled(const QWidget *widget)
+    {
+        const auto *menu = qobject_cast<const Menu *>(widget);
+        const auto *item = menu ? qobject_cast<const MenuItem *>(menu->m_styledAction) : nullptr;
+        return item ? item->attributedTitle() : nullptr;
+    }
+    static void layOut(QTextDocument &document, const AttributedString &title, const QFont &font)
+    {
+        document.setDocumentMargin(0);
+        document.setDefaultFont(font);
+        setAttributedString(document, title);
+    }
+    // Where the style begins a title: past the item's frame, the check and icon column and
+    // the margin beside it.
+    static int titleIndent(const QStyleOptionMenuItem &item)
+    {
+        const int checkColumn = std::max(item.maxIconWidth, 21);
+        return 4 + checkColumn + 3;
+    }
+};
 
 Menu::Menu(const QString &title, QWidget *parent)
     : QMenu(title, parent)
@@ -209,6 +314,11 @@ void Menu::popUpContextMenu(const QPoint &globalPosition)
     popup(globalPosition);
 }
 
+MenuItem *Menu::popUpMenuPositioningItem(MenuItem *item, const QPoint &globalPosition)
+{
+    return qobject_cast<MenuItem *>(exec(globalPosition, item));
+}
+
 void Menu::setContextMenuProvider(QWidget *widget, ContextMenuProvider provider)
 {
     delete ContextMenuHook::of(widget);
@@ -234,9 +344,22 @@ bool Menu::event(QEvent *event)
     return QMenu::event(event);
 }
 
+void Menu::actionEvent(QActionEvent *event)
+{
+    if (!m_drawsAttributedTitles && event->type() != QEvent::ActionRemoved) {
+        const auto *item = qobject_cast<const MenuItem *>(event->action());
+        if (item && item->attributedTitle()) {
+            m_drawsAttributedTitles = true;
+            setStyle(new AttributedTitleStyle(this));
+        }
+    }
+    QMenu::actionEvent(event);
+}
+
 void Menu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
 {
     QMenu::initStyleOption(option, action);
+    m_styledAction = action;
     if (option->checkType == QStyleOptionMenuItem::NonExclusive
         && ActionItem::state(action) == ControlState::Mixed) {
         // The partial check of a tri-state box.

@@ -10,6 +10,7 @@ class QStyleOptionMenuItem;
 
 namespace Platform {
 
+class AttributedTitleStyle;
 class MenuItem;
 
 /*!
@@ -20,6 +21,9 @@ class MenuItem;
     chain (UserInterfaceValidation), then the alternates are set for the keys held at that
     moment (ModifierSource). While the menu is open, pressing and releasing modifier keys swaps
     them again; when it closes, every primary item is back in place.
+
+    Items with an attributed title are drawn with their runs' fonts and colours (the menu's style
+    is wrapped for this once the first such item is added).
 
     Context menus: setContextMenuProvider() gives a widget a callback that makes its menu for a
     point (the platform's menu for an event); the menu pops up at the event's position.
@@ -56,15 +60,26 @@ public:
 
     // Shows the menu at \a globalPosition without waiting for it to close.
     void popUpContextMenu(const QPoint &globalPosition);
+    // Shows the menu with \a item at \a globalPosition (with no item, the menu's top left
+    // corner) and waits until it closes; answers the item chosen, or null when the menu was
+    // dismissed.
+    MenuItem *popUpMenuPositioningItem(MenuItem *item, const QPoint &globalPosition);
     // Installs (or with an empty provider removes) the context menu of \a widget.
     static void setContextMenuProvider(QWidget *widget, ContextMenuProvider provider);
 
 protected:
     bool event(QEvent *event) override;
+    void actionEvent(QActionEvent *event) override;
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
 
 private:
+    friend class AttributedTitleStyle;
+
     ModifierFlags m_heldModifiers;
+    // The item whose style option was made last: the menu makes each item's option just before
+    // it measures or draws the item.
+    mutable const QAction *m_styledAction = nullptr;
+    bool m_drawsAttributedTitles = false;
 };
 
 } // namespace Platform

@@ -4,7 +4,10 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Text/AttributedString.h"
 
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QSet>
 
 namespace Platform {
@@ -128,8 +131,22 @@ QString MenuItem::title() const
 
 void MenuItem::setTitle(const QString &title)
 {
+    m_attributedTitle.reset();
     QString escaped = title;
     setText(escaped.replace(u'&', QStringLiteral("&&")));
+}
+
+void MenuItem::setAttributedTitle(const AttributedString &title)
+{
+    setTitle(title.string());
+    m_attributedTitle = std::make_shared<const AttributedString>(title);
+    // setText() above tells the menus only when the text changed; the runs may have changed alone.
+    for (QObject *object : associatedObjects()) {
+        if (auto *widget = qobject_cast<QWidget *>(object)) {
+            QActionEvent event(QEvent::ActionChanged, this);
+            QCoreApplication::sendEvent(widget, &event);
+        }
+    }
 }
 
 void MenuItem::setKeyEquivalent(const QString &keyEquivalent)

@@ -8,9 +8,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace Platform {
 
+class AttributedString;
 class Menu;
 
 /*!
@@ -63,6 +65,11 @@ public:
     // The title as shown; an ampersand is shown as itself, not as a mnemonic marker.
     QString title() const;
     void setTitle(const QString &title);
+    // The title drawn in runs of their own fonts and colours (a run without a colour takes the
+    // menu's text colour); null when the item shows its plain title. Setting one makes its text
+    // the plain title; setTitle() drops it.
+    const AttributedString *attributedTitle() const { return m_attributedTitle.get(); }
+    void setAttributedTitle(const AttributedString &title);
 
     QString keyEquivalent() const { return m_keyEquivalent; }
     void setKeyEquivalent(const QString &keyEquivalent);
@@ -96,6 +103,7 @@ private:
     Block m_block;
     ValidationBlock m_validation;
     QPointer<QObject> m_ownedSubmenu;
+    std::shared_ptr<const AttributedString> m_attributedTitle;
 };
 
 } // namespace Platform

@@ -249,6 +249,34 @@ View *Window::contentView() const
     return m_contentView;
 }
 
+View *Window::hitTest(const QPoint &globalPoint) const
+{
+    // A window laid out by hand, without a content view, is searched as a whole.
+    const QWidget *root = m_contentView ? static_cast<const QWidget *>(m_contentView.data()) : this;
+    if (!root->isVisible())
+        return nullptr;
+    const QPoint local = root->mapFromGlobal(globalPoint);
+    if (!root->rect().contains(local))
+        return nullptr;
+    for (QWidget *widget = root->childAt(local); widget && widget != root;
+         widget = widget->parentWidget()) {
+        if (auto *view = qobject_cast<View *>(widget))
+            return view;
+    }
+    return m_contentView;
+}
+
+Window *Window::windowAtScreenPoint(const QPoint &globalPoint)
+{
+    const QList<Window *> windows = Application::shared().orderedWindows();
+    for (Window *window : windows) {
+        if (window->isVisible() && !window->isMinimized() && !window->ignoresMouseEvents()
+            && window->frameGeometry().contains(globalPoint))
+            return window;
+    }
+    return nullptr;
+}
+
 void Window::setContentView(View *view)
 {
     if (view == m_contentView)

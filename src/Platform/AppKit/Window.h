@@ -129,6 +129,14 @@ public:
 
     // The content view, parented to the window and filling it.
     View *contentView() const;
+    // The deepest view of the content view under \a globalPoint (a widget that is no view
+    // answers its nearest view ancestor; widgets that let mouse events through are passed
+    // over); null when the point is outside the content view. A window without a content view
+    // is searched as a whole and answers null where no view is.
+    View *hitTest(const QPoint &globalPoint) const;
+    // The frontmost visible, not minimised window whose frame holds \a globalPoint, or null;
+    // windows that let mouse events through (a drag image) are passed over.
+    static Window *windowAtScreenPoint(const QPoint &globalPoint);
     void setContentView(View *view);
 
     // The first responder: the one made first responder, else the responder of the focused

@@ -5,7 +5,9 @@
 // Shift, the function-key characters). The alternate table holds one row per way the held keys
 // can relate to the primary's and the alternate's masks. Block items are checked for running
 // exactly once per choice and for their validation callback; mixed state for the partial check
-// it draws; context menus for the provider being asked and the menu validated.
+// it draws; context menus for the provider being asked and the menu validated. A menu popped up
+// at an item waits and answers the choice; attributed titles are drawn where a plain title
+// stands, in their runs' colours, and widen the menu for a bolder run.
 
 #include "Platform/AppKit/Menu.h"
 
@@ -14,6 +16,8 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Text/Font.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
@@ -23,6 +27,7 @@
 #include <QPointer>
 #include <QStyleOptionMenuItem>
 #include <QTest>
+#include <QTimer>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -451,6 +456,117 @@ TEST_F(MenuTest, ItemsAreFoundByTagAndKeepAmpersandsInTitles)
     EXPECT_EQ(menu.indexOfItemWithTag(7), -1);
     EXPECT_EQ(anchor->title(), u"Save & Close"_s);
     EXPECT_EQ(anchor->text(), u"Save && Close"_s);
+}
+
+// Pops up \a menu at \a item and, once it shows, runs \a act on it; answers the choice.
+MenuItem *popUpAndAct(Menu &menu, MenuItem *item, const QPoint &at,
+                      const std::function<void(Menu &)> &act)
+{
+    QTimer::singleShot(0, &menu, [&] {
+        TavrelTest::processEventsUntil([&] { return menu.isVisible(); });
+        act(menu);
+    });
+    return menu.popUpMenuPositioningItem(item, at);
+}
+
+TEST_F(MenuTest, PopUpAtAnItemPlacesItThereAndAnswersTheChoice)
+{
+    chain.answer(Probe);
+    Menu menu;
+    menu.addItemWithTitle(u"Merge"_s, Probe);
+    MenuItem *second = menu.addItemWithTitle(u"Replace"_s, Probe);
+    MenuItem *third = menu.addItemWithTitle(u"Relate"_s, Probe);
+    const QPoint at(300, 200);
+
+    QRect placed;
+    MenuItem *chosen = popUpAndAct(menu, second, at, [&](Menu &shown) {
+        placed = QRect(shown.mapToGlobal(shown.actionGeometry(second).topLeft()),
+                       shown.actionGeometry(second).size());
+        shown.setActiveAction(third);
+        QTest::keyClick(&shown, Qt::Key_Return);
+    });
+    EXPECT_EQ(chosen, third);
+    EXPECT_TRUE(placed.adjusted(-2, -2, 2, 2).contains(at)) << placed.x() << "," << placed.y();
+    EXPECT_EQ(log, QStringList { u"chain:probe:"_s });
+
+    log.clear();
+    chosen = popUpAndAct(menu, nullptr, at,
+                         [](Menu &shown) { QTest::keyClick(&shown, Qt::Key_Escape); });
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_TRUE(log.isEmpty());
+}
+
+// The menu as it draws itself, and the first column of \a row's item that differs from the
+// item's background (−1: none).
+int firstInkColumn(const QImage &image, const QRect &row)
+{
+    const QRgb background = image.pixel(row.right() - 2, row.center().y());
+    for (int x = row.left(); x <= row.right(); ++x) {
+        for (int y = row.top() + 2; y < row.bottom() - 1; ++y) {
+            if (image.pixel(x, y) != background)
+                return x;
+        }
+    }
+    return -1;
+}
+
+bool hasReddishPixel(const QImage &image, const QRect &row)
+{
+    for (int x = row.left(); x <= row.right(); ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            const QColor color = image.pixelColor(x, y);
+            if (color.red() > 150 && color.green() < 100 && color.blue() < 100)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(MenuTest, AttributedTitlesDrawTheirRunsWhereAPlainTitleStands)
+{
+    Menu menu;
+    MenuItem *plain = menu.addItemWithTitle(u"Joy"_s, Probe);
+    auto *attributed = new MenuItem;
+    AttributedString title(u"Joy"_s);
+    title.addAttribute(ForegroundColorAttributeName, QColor(Qt::red), { 1, 2 });
+    attributed->setAttributedTitle(title);
+    menu.addItem(attributed);
+    EXPECT_EQ(attributed->title(), u"Joy"_s);
+
+    menu.popup(QPoint(10, 10));
+    TavrelTest::processEventsUntil([&] { return menu.isVisible(); });
+    const QImage image = menu.grab().toImage();
+    const QRect plainRow = menu.actionGeometry(plain);
+    const QRect attributedRow = menu.actionGeometry(attributed);
+    const int plainInk = firstInkColumn(image, plainRow);
+    const int attributedInk = firstInkColumn(image, attributedRow);
+    ASSERT_GE(plainInk, 0);
+    EXPECT_NEAR(attributedInk, plainInk, 2);
+    EXPECT_TRUE(hasReddishPixel(image, attributedRow));
+    EXPECT_FALSE(hasReddishPixel(image, plainRow));
+
+    // A plain title again drops the runs.
+    attributed->setTitle(u"Joy"_s);
+    EXPECT_EQ(attributed->attributedTitle(), nullptr);
+    menu.close();
+}
+
+TEST_F(MenuTest, ABoldAttributedTitleWidensTheMenu)
+{
+    const QString text = u"A rather long header in bold type"_s;
+    Menu plainMenu;
+    plainMenu.addItemWithTitle(text, Probe);
+    Menu boldMenu;
+    auto *item = new MenuItem;
+    QFont bold = boldMenu.font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.5);
+    item->setAttributedTitle(AttributedString(
+        text, { { FontAttributeName, QVariant::fromValue(Font::fromQFont(bold)) } }));
+    boldMenu.addItem(item);
+
+    EXPECT_GT(boldMenu.sizeHint().width(),
+              plainMenu.sizeHint().width() + QFontMetrics(boldMenu.font()).averageCharWidth());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // accepted changes only (its own calls and the focus changes Qt makes), the window notices on the
 // default centre, the delegate's move and resize calls, child windows that stay over and move
 // with their parent, the window levels, and Undo and Redo through the delegate's undo manager
-// unless a focused text field has its own.
+// unless a focused text field has its own, and the window and view found at a screen point.
 
 #include "Platform/AppKit/Window.h"
 
@@ -338,6 +338,61 @@ TEST(WindowUndo, AFocusedTextFieldKeepsItsOwnUndo)
     EXPECT_EQ(value, 1) << "the project's step stays";
     window.setDelegate(nullptr);
     window.closeWindow();
+}
+
+TEST(WindowAtScreenPoint, AnswersTheFrontmostWindowAndTheDeepestViewThere)
+{
+    Window back;
+    back.setGeometry(100, 100, 300, 200);
+    back.setContentView(new View);
+    back.makeKeyAndOrderFront();
+    Window front;
+    front.setGeometry(250, 150, 300, 200);
+    auto *content = new View;
+    front.setContentView(content);
+    // Views keep frames in their superview's coordinates (the origin at the bottom unless the
+    // superview is flipped): the pane takes the left half of the content, whichever way up.
+    auto *pane = new View(content);
+    pane->setFrame(Rect(0, 0, 150, 200));
+    auto *inner = new QWidget(pane); // no view: its view ancestor answers
+    inner->setGeometry(5, 5, 50, 50);
+    auto *glass = new View(content); // lets the mouse through, like an overlay
+    glass->setFrame(Rect(0, 0, 300, 200));
+    glass->setAttribute(Qt::WA_TransparentForMouseEvents);
+    front.makeKeyAndOrderFront();
+    Window drag; // a drag image over both
+    drag.setGeometry(260, 160, 40, 40);
+    drag.setIgnoresMouseEvents(true);
+    drag.orderFront();
+    QApplication::processEvents();
+
+    const QPoint origin = front.contentView()->mapToGlobal(QPoint(0, 0));
+    struct Case
+    {
+        const char *name;
+        QPoint point;
+        Window *window;
+        QWidget *view;
+    } cases[] = {
+        { "only the back window", QPoint(110, 110), &back, back.contentView() },
+        { "both: the front one", origin + QPoint(20, 20), &front, pane },
+        { "a plain widget in a view", origin + QPoint(30, 30), &front, pane },
+        { "the content view itself", origin + QPoint(200, 150), &front, content },
+        { "no window", QPoint(5, 5), nullptr, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window *found = Window::windowAtScreenPoint(c.point);
+        EXPECT_EQ(found, c.window);
+        if (found)
+            EXPECT_EQ(found->hitTest(c.point), c.view);
+    }
+    EXPECT_EQ(front.hitTest(QPoint(5, 5)), nullptr);
+
+    front.closeWindow();
+    EXPECT_EQ(Window::windowAtScreenPoint(origin + QPoint(20, 20)), &back);
+    back.closeWindow();
+    drag.closeWindow();
 }
 
 } // namespace
