@@ -15,6 +15,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTModelErrors.h"
 #include "Platform/Foundation/Error.h"
 #include "Positions/VKTGeoLocator.h"
@@ -248,6 +249,95 @@ TEST(Quotations, OneSaveCountsTheNumbersOnce)
     clash->setNumberValue(2); // the counts of the last save are gone
     EXPECT_FALSE(fixture.context()->save());
 }
+
+// The save's number check. Stored: 1:1, 1:2 and 2:3 (document:number), and for some cases 2:2,
+// a duplicate written without extended validations. A quotation is counted when it is new or its
+// number or document changed; one saved again only for a new coding keeps its stored number
+// unchecked, so no count is made for it.
+struct SavedNumberCase
+{
+    const char *name;
+    bool storedDuplicate;
+    std::function<void(QuotationsFixture &, VKTQuotation *first, VKTQuotation *second)> change;
+    bool saved;
+    bool counted;
+};
+
+class SavedQuotationNumber : public ::testing::TestWithParam<SavedNumberCase>,
+                             public QuotationsFixture
+{
+};
+
+TEST_P(SavedQuotationNumber, IsCheckedWhenItOrItsDocumentChanged)
+{
+    VKTModel::setUseExtendedValidations(context(), false);
+    VKTQuotation *first = quotation(1, 1);
+    VKTQuotation *second = quotation(1, 2);
+    second->setName(u"Second"_s);
+    quotation(2, 3);
+    if (GetParam().storedDuplicate)
+        quotation(2, 2);
+    ASSERT_TRUE(context()->save());
+    VKTModel::setUseExtendedValidations(context(), true);
+    // Whether the save made the number counts, seen before the save's end empties the cache.
+    auto counted = std::make_shared<bool>(false);
+    context()->setSaveHook([counted](Platform::ManagedObjectContext &saving,
+                                     Platform::ManagedObjectContext::SaveStage stage, bool) {
+        if (stage == Platform::ManagedObjectContext::SaveStage::DidSave)
+            *counted = VKTModel::transientCache(&saving).contains(u"VKTEntityNumberCounts"_s);
+        VKTModel::clearTransientCache(&saving);
+        VKTModel::setSaving(&saving, stage == Platform::ManagedObjectContext::SaveStage::WillSave);
+    });
+    GetParam().change(*this, first, second);
+    Platform::Error error;
+    EXPECT_EQ(context()->save(&error), GetParam().saved);
+    EXPECT_EQ(*counted, GetParam().counted);
+    if (!GetParam().saved) {
+        EXPECT_EQ(error.domain(), VKTModelErrorDomain);
+        EXPECT_EQ(error.code(), VKTModelErrorNonUniqueNumber);
+        EXPECT_EQ(error.localizedDescription(), u"Quotation \"Second\" has a non unique number"_s);
+    }
+}
+
+void codeQuotation(QuotationsFixture &fixture, VKTQuotation *quotation)
+{
+    VKTTag *code = VKTTag::insertInManagedObjectContext(fixture.context());
+    code->setName(u"Code"_s);
+    auto *link = VKTTagQuotationLink::insertInManagedObjectContext(fixture.context());
+    link->setSource(code);
+    link->setTarget(quotation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotations, SavedQuotationNumber,
+    ::testing::Values(SavedNumberCase { "InsertedWithATakenNumber", false,
+                                        [](QuotationsFixture &f, VKTQuotation *, VKTQuotation *) {
+                                            f.quotation(2, 2)->setName(u"Second"_s);
+                                        },
+                                        false, true },
+                      SavedNumberCase { "RenumberedIntoATakenNumber", false,
+                                        [](QuotationsFixture &, VKTQuotation *,
+                                           VKTQuotation *second) { second->setNumberValue(3); },
+                                        false, true },
+                      SavedNumberCase { "RenumberedToAFreeNumber", false,
+                                        [](QuotationsFixture &, VKTQuotation *,
+                                           VKTQuotation *second) { second->setNumberValue(9); },
+                                        true, true },
+                      SavedNumberCase {
+                          "MovedToADocumentHoldingItsNumber", true,
+                          [](QuotationsFixture &f, VKTQuotation *, VKTQuotation *second) {
+                              second->setLayer(f.layers.value(2));
+                          },
+                          false, true },
+                      SavedNumberCase { "CodedInAStoreWithoutDuplicates", false,
+                                        [](QuotationsFixture &f, VKTQuotation *first,
+                                           VKTQuotation *) { codeQuotation(f, first); },
+                                        true, false },
+                      SavedNumberCase { "CodedBesideAStoredDuplicate", true,
+                                        [](QuotationsFixture &f, VKTQuotation *,
+                                           VKTQuotation *second) { codeQuotation(f, second); },
+                                        true, false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class QuotationLinks : public ::testing::Test, public QuotationsFixture
 {
