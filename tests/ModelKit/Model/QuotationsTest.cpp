@@ -19,6 +19,7 @@
 #include "ModelKit/VKTModelErrors.h"
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTTimeLocator.h"
@@ -421,16 +422,27 @@ public:
         link->setSource(tag);
         link->setTarget(quotation);
     }
-    // Saves what \a change does in another context over the same store.
-    void saveElsewhere(const std::function<void(VKTManagedObjectContext *)> &change) const
+    // Saves what \a change does in another context over the same store; with \a merge the main
+    // context then merges that save.
+    void saveElsewhere(const std::function<void(VKTManagedObjectContext *)> &change,
+                       bool merge = false) const
     {
         auto other = VKTManagedObjectContext::make(
             Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
         other->setPersistentStoreCoordinator(stores.projectCoordinator());
         VKTModel::setUseExtendedValidations(other.get(), true);
         change(other.get());
+        QList<Platform::Notification> saves;
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            Platform::NSManagedObjectContextDidSaveNotification, other.get(),
+            [&](const Platform::Notification &saved) { saves.append(saved); });
         Platform::Error error;
         EXPECT_TRUE(other->save(&error)) << error.debugDescription().toStdString();
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        if (merge) {
+            ASSERT_EQ(saves.size(), 1);
+            context()->mergeChangesFromContextDidSave(saves.first());
+        }
     }
     VKTQuotation *elsewhere(VKTManagedObjectContext *other, int index) const
     {
@@ -613,6 +625,54 @@ INSTANTIATE_TEST_SUITE_P(
                                   c.elsewhere(other, 1)->setNumberValue(1);
                               });
                               NumberChain::code(c.inMain(0));
+                          },
+                          true,
+                          true },
+        // Merged: the main context's own change of a number stays and is checked against what
+        // the merge brought.
+        NumberChainCase { "RenumberedInTheMainBeforeAMergeGivesTheNumberOut",
+                          {},
+                          {},
+                          [](NumberChain &c) {
+                              c.inMain(0)->setNumberValue(5);
+                              c.context()->processPendingChanges();
+                              c.saveElsewhere(
+                                  [&](VKTManagedObjectContext *other) {
+                                      c.elsewhere(other, 2)->setNumberValue(5);
+                                  },
+                                  true);
+                          },
+                          true,
+                          false },
+        NumberChainCase { "RenumberedInTheMainBeforeAMergeRenumbersItToo",
+                          {},
+                          {},
+                          [](NumberChain &c) {
+                              c.inMain(0)->setNumberValue(5);
+                              c.context()->processPendingChanges();
+                              c.saveElsewhere(
+                                  [&](VKTManagedObjectContext *other) {
+                                      c.elsewhere(other, 0)->setNumberValue(7);
+                                      c.elsewhere(other, 1)->setNumberValue(5);
+                                  },
+                                  true);
+                              EXPECT_EQ(c.inMain(0)->numberValue(), 5u);
+                          },
+                          true,
+                          false },
+        NumberChainCase { "CodedInTheMainBeforeAMergeRenumbersIt",
+                          {},
+                          {},
+                          [](NumberChain &c) {
+                              NumberChain::code(c.inMain(0));
+                              c.context()->processPendingChanges();
+                              c.saveElsewhere(
+                                  [&](VKTManagedObjectContext *other) {
+                                      c.elsewhere(other, 0)->setNumberValue(9);
+                                      c.elsewhere(other, 1)->setNumberValue(1);
+                                  },
+                                  true);
+                              EXPECT_EQ(c.inMain(0)->numberValue(), 9u);
                           },
                           true,
                           true },
