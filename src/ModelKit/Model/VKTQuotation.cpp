@@ -148,6 +148,13 @@ bool VKTQuotation::validateNumber(QVariant &value, Platform::Error *error)
     if (!context || !value.isValid() || value.isNull()
         || !VKTModel::useExtendedValidations(context))
         return true;
+    // A save checks a quotation's number only when the quotation is new or its number or its
+    // document (its layer) changed since the last save: the numbers the store holds were checked
+    // when they were saved, so a quotation that is saved again only because a link to it came or
+    // went keeps a number known to be unique and costs no count.
+    if (VKTModel::isSaving(context) && !isInserted() && !hasChangedValueForKey(u"number"_s)
+        && !hasChangedValueForKey(u"layer"_s) && value == primitiveValue(u"number"_s))
+        return true;
     // The quotations of every document count, saved or not.
     if (!VKTEntityNumberCounts::anotherCarriesNumber(*this, quint64(value.toLongLong())))
         return true;

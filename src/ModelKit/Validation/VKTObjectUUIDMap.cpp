@@ -16,19 +16,31 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// An object saved before whose UUID has not changed since: its UUID was found unique when it
+// was saved, and any other object taking it since is inserted or changed and so looked up.
+bool keepsCheckedUUID(const Platform::ManagedObject &object)
+{
+    return !object.isInserted() && !object.hasChangedValueForKey(u"uuidData"_s);
+}
+
+} // namespace
+
 VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
     : m_context(context)
 {
-    // The UUIDs a save validates are those of the objects inserted or changed here.
+    // The UUIDs a save looks up are those of the objects inserted here or whose UUID changed
+    // here (see validateUUIDData()).
     const QList<Platform::ManagedObject *> inserted = context->insertedObjects();
     const QList<Platform::ManagedObject *> updated = context->updatedObjects();
     QSet<QByteArray> candidates;
-    candidates.reserve(inserted.size() + updated.size());
+    candidates.reserve(inserted.size());
     for (const QList<Platform::ManagedObject *> &objects : { inserted, updated }) {
         for (Platform::ManagedObject *object : objects) {
             const Platform::EntityDescription &entity = object->entity();
             if (object->isDeleted() || entity.name() == u"DeletedEntity"_s
-                || !entity.hasAttribute(u"uuidData"_s))
+                || !entity.hasAttribute(u"uuidData"_s) || keepsCheckedUUID(*object))
                 continue;
             const QVariant value = object->primitiveValue(u"uuidData"_s);
             if (!Platform::isNil(value) && !value.toByteArray().isEmpty())
@@ -141,6 +153,11 @@ bool VKTObjectUUIDMap::validateUUIDData(Platform::ManagedObject &object, const Q
             *error = VKTModelErrors::invalidUUID(id());
         return false;
     }
+    // A save looks up only the UUIDs that are new or changed: the store's were found unique
+    // when they were saved.
+    if (VKTModel::isSaving(context) && keepsCheckedUUID(object)
+        && value == object.primitiveValue(u"uuidData"_s))
+        return true;
     const std::shared_ptr<VKTObjectUUIDMap> map = objectUUIDMap(context);
     const QList<Platform::ManagedObject *> others = map->objectsByUUIDData(data, context);
     // A map the store could not fill cannot tell a duplicate: the save fails with the store's

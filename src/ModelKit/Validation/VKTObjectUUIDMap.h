@@ -19,8 +19,8 @@ class ManagedObjectContext;
 /*!
     \brief The objects of a context by UUID data, for the UUID uniqueness checks.
 
-    Built for the UUIDs a save validates: those of the objects inserted or changed in the
-    context when the map is made. Each entity that has "uuidData" (tombstones of
+    Built for the UUIDs a save looks up: those of the objects inserted in the context, or whose
+    UUID changed there, when the map is made. Each entity that has "uuidData" (tombstones of
     "DeletedEntity" left out) is asked for the rows holding one of them, which the store finds
     in the entity's UUID index, with the pending changes of the context and its ancestors laid
     over the rows: unsaved insertions and changes count, unsaved deletions do not. No object is
@@ -61,7 +61,9 @@ public:
     // The UUID rule of stored objects: with extended validations on and a model of version 8 or
     // later, non-empty \a value must be a valid UUID (VKTModelErrorDomain 1) that no other object
     // of the context carries (2). Errors name \a object by its object ID. When the map could not
-    // be read from the store, the validation fails with the store's error.
+    // be read from the store, the validation fails with the store's error. During a save, an
+    // object saved before whose UUID did not change is not looked up: its UUID was found unique
+    // when it was saved.
     static bool validateUUIDData(Platform::ManagedObject &object, const QVariant &value,
                                  Platform::Error *error);
     // Whether the map has a non-empty entry for \a uuidData.

@@ -756,6 +756,21 @@ QVariantMap ManagedObject::changedValues() const
     return result;
 }
 
+bool ManagedObject::hasChangedValueForKey(const QString &key) const
+{
+    if (d->inserted)
+        return d->entity->hasProperty(key);
+    if (!d->committed)
+        return false;
+    if (const int attribute = d->attributeIndex(key); attribute >= 0)
+        return !sameValue(d->committed->attributes.value(attribute),
+                          d->values.attributes.value(attribute));
+    const int relationship = d->relationshipIndex(key);
+    return relationship >= 0
+        && !sameMembers(d->relationship(relationship), d->committed->relationships.at(relationship),
+                        d->values.relationships.at(relationship));
+}
+
 QVariantMap ManagedObject::committedValues(const QStringList &keys) const
 {
     d->ensureLoaded();

@@ -113,6 +113,9 @@ public:
     bool hasChanges() const;
     // Keys whose values differ from the last saved state, with their current values.
     QVariantMap changedValues() const;
+    // Whether \a key's value differs from the last saved (or loaded) state, as changedValues()
+    // tells it: true for every key of an inserted object, false for a key that is no property.
+    bool hasChangedValueForKey(const QString &key) const;
     // The last saved (or loaded) values of \a keys (every property when empty); to-ones as
     // objectVariant(), to-manys as ObjectList.
     QVariantMap committedValues(const QStringList &keys = {}) const;

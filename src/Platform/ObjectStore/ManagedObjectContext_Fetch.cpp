@@ -1022,7 +1022,27 @@ dataRowsIncludingPending(ManagedObjectContext *context, const QStringList &entit
             changed.append(object);
         }
     };
-    for (const QSet<ManagedObject *> *set : { &d->inserted, &d->updated, &d->deleted }) {
+    // An updated object whose value of \a attribute is still the one it was saved or loaded
+    // with keeps the row of the level below (its change lies elsewhere, as a new link in an
+    // inverse to-many): that row is neither dropped nor laid anew.
+    const auto keepsItsRow = [&](ManagedObject *object) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->inserted || od->deleted || od->removed || od->inBatch || od->fault
+            || !od->committed)
+            return false;
+        const int index = od->attributeIndex(attribute);
+        if (index < 0 || index >= od->committed->attributes.size()
+            || index >= od->values.attributes.size())
+            return false;
+        const QVariant &saved = od->committed->attributes.at(index);
+        const QVariant &current = od->values.attributes.at(index);
+        return isNil(saved) ? isNil(current) : !isNil(current) && saved == current;
+    };
+    for (ManagedObject *object : std::as_const(d->updated)) {
+        if (!keepsItsRow(object))
+            consider(object);
+    }
+    for (const QSet<ManagedObject *> *set : { &d->inserted, &d->deleted }) {
         for (ManagedObject *object : *set)
             consider(object);
     }

@@ -15,11 +15,16 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTModelErrors.h"
+#include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTTimeLocator.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -248,6 +253,447 @@ TEST(Quotations, OneSaveCountsTheNumbersOnce)
     clash->setNumberValue(2); // the counts of the last save are gone
     EXPECT_FALSE(fixture.context()->save());
 }
+
+// The save's number check. Stored: 1:1, 1:2 and 2:3 (document:number), and for some cases 2:2,
+// a duplicate written without extended validations. A quotation is counted when it is new or its
+// number or document changed; one saved again only for a new coding keeps its stored number
+// unchecked, so no count is made for it.
+struct SavedNumberCase
+{
+    const char *name;
+    bool storedDuplicate;
+    std::function<void(QuotationsFixture &, VKTQuotation *first, VKTQuotation *second)> change;
+    bool saved;
+    bool counted;
+};
+
+class SavedQuotationNumber : public ::testing::TestWithParam<SavedNumberCase>,
+                             public QuotationsFixture
+{
+};
+
+TEST_P(SavedQuotationNumber, IsCheckedWhenItOrItsDocumentChanged)
+{
+    VKTModel::setUseExtendedValidations(context(), false);
+    VKTQuotation *first = quotation(1, 1);
+    VKTQuotation *second = quotation(1, 2);
+    second->setName(u"Second"_s);
+    quotation(2, 3);
+    if (GetParam().storedDuplicate)
+        quotation(2, 2);
+    ASSERT_TRUE(context()->save());
+    VKTModel::setUseExtendedValidations(context(), true);
+    // Whether the save made the number counts, seen before the save's end empties the cache.
+    auto counted = std::make_shared<bool>(false);
+    context()->setSaveHook([counted](Platform::ManagedObjectContext &saving,
+                                     Platform::ManagedObjectContext::SaveStage stage, bool) {
+        if (stage == Platform::ManagedObjectContext::SaveStage::DidSave)
+            *counted = VKTModel::transientCache(&saving).contains(u"VKTEntityNumberCounts"_s);
+        VKTModel::clearTransientCache(&saving);
+        VKTModel::setSaving(&saving, stage == Platform::ManagedObjectContext::SaveStage::WillSave);
+    });
+    GetParam().change(*this, first, second);
+    Platform::Error error;
+    EXPECT_EQ(context()->save(&error), GetParam().saved);
+    EXPECT_EQ(*counted, GetParam().counted);
+    if (!GetParam().saved) {
+        EXPECT_EQ(error.domain(), VKTModelErrorDomain);
+        EXPECT_EQ(error.code(), VKTModelErrorNonUniqueNumber);
+        EXPECT_EQ(error.localizedDescription(), u"Quotation \"Second\" has a non unique number"_s);
+    }
+}
+
+void codeQuotation(QuotationsFixture &fixture, VKTQuotation *quotation)
+{
+    VKTTag *code = VKTTag::insertInManagedObjectContext(fixture.context());
+    code->setName(u"Code"_s);
+    auto *link = VKTTagQuotationLink::insertInManagedObjectContext(fixture.context());
+    link->setSource(code);
+    link->setTarget(quotation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotations, SavedQuotationNumber,
+    ::testing::Values(SavedNumberCase { "InsertedWithATakenNumber", false,
+                                        [](QuotationsFixture &f, VKTQuotation *, VKTQuotation *) {
+                                            f.quotation(2, 2)->setName(u"Second"_s);
+                                        },
+                                        false, true },
+                      SavedNumberCase { "RenumberedIntoATakenNumber", false,
+                                        [](QuotationsFixture &, VKTQuotation *,
+                                           VKTQuotation *second) { second->setNumberValue(3); },
+                                        false, true },
+                      SavedNumberCase { "RenumberedToAFreeNumber", false,
+                                        [](QuotationsFixture &, VKTQuotation *,
+                                           VKTQuotation *second) { second->setNumberValue(9); },
+                                        true, true },
+                      SavedNumberCase {
+                          "MovedToADocumentHoldingItsNumber", true,
+                          [](QuotationsFixture &f, VKTQuotation *, VKTQuotation *second) {
+                              second->setLayer(f.layers.value(2));
+                          },
+                          false, true },
+                      SavedNumberCase { "CodedInAStoreWithoutDuplicates", false,
+                                        [](QuotationsFixture &f, VKTQuotation *first,
+                                           VKTQuotation *) { codeQuotation(f, first); },
+                                        true, false },
+                      SavedNumberCase { "CodedBesideAStoredDuplicate", true,
+                                        [](QuotationsFixture &f, VKTQuotation *,
+                                           VKTQuotation *second) { codeQuotation(f, second); },
+                                        true, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A save after a code is linked to saved quotations looks up the UUIDs of the code and its
+// links, not those of the quotations, whose UUIDs did not change.
+TEST(Quotations, CodingLooksUpOnlyTheNewUUIDs)
+{
+    QuotationsFixture fixture;
+    VKTModel::setUseExtendedValidations(fixture.context(), true);
+    QList<VKTQuotation *> quotations;
+    for (quint64 number : { 1, 2, 3 })
+        quotations.append(fixture.quotation(1, number));
+    ASSERT_TRUE(fixture.context()->save());
+    // The UUIDs the save's map holds, seen before the save's end empties the cache.
+    auto lookedUp = std::make_shared<std::optional<QHash<QByteArray, QList<Platform::ObjectID>>>>();
+    fixture.context()->setSaveHook([lookedUp](Platform::ManagedObjectContext &saving,
+                                              Platform::ManagedObjectContext::SaveStage stage,
+                                              bool) {
+        if (stage == Platform::ManagedObjectContext::SaveStage::DidSave) {
+            const auto &cache = VKTModel::transientCache(&saving);
+            if (const auto found = cache.constFind(u"VKTObjectUUIDMap"_s); found != cache.cend())
+                *lookedUp
+                    = std::static_pointer_cast<VKTObjectUUIDMap>(found.value())->objectIDsByUUID();
+        }
+        VKTModel::clearTransientCache(&saving);
+        VKTModel::setSaving(&saving, stage == Platform::ManagedObjectContext::SaveStage::WillSave);
+    });
+    VKTTag *code = VKTTag::insertInManagedObjectContext(fixture.context());
+    code->setName(u"Code"_s);
+    QList<VKTTagQuotationLink *> links;
+    for (VKTQuotation *quotation : std::as_const(quotations)) {
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(fixture.context());
+        link->setSource(code);
+        link->setTarget(quotation);
+        links.append(link);
+    }
+    fixture.context()->processPendingChanges();
+    for (VKTQuotation *quotation : std::as_const(quotations))
+        ASSERT_TRUE(quotation->isUpdated());
+    Platform::Error error;
+    ASSERT_TRUE(fixture.context()->save(&error)) << error.debugDescription().toStdString();
+    ASSERT_TRUE(lookedUp->has_value());
+    EXPECT_TRUE((*lookedUp)->contains(code->uuidData()));
+    for (const VKTTagQuotationLink *link : std::as_const(links))
+        EXPECT_TRUE((*lookedUp)->contains(link->uuidData()));
+    for (const VKTQuotation *quotation : std::as_const(quotations))
+        EXPECT_FALSE((*lookedUp)->contains(quotation->uuidData()));
+}
+
+// The number check across a child context's save and the main context's save after it: the
+// main context changes quotations the child holds, another context on the store saves first, a
+// change is undone. Stored: a, b and c numbered 1, 2 and 3. Whatever passes, the store never
+// holds one number twice.
+class NumberChain : public QuotationsFixture
+{
+public:
+    VKTQuotation *inMain(int index) const
+    {
+        return static_cast<VKTQuotation *>(context()->objectWithID(ids.at(index)));
+    }
+    VKTQuotation *inChild(int index) const
+    {
+        return static_cast<VKTQuotation *>(child->objectWithID(ids.at(index)));
+    }
+    // A new quotation of the stored document in \a here.
+    static VKTQuotation *insert(Platform::ManagedObjectContext *here,
+                                const Platform::ObjectID &layer, quint64 number)
+    {
+        VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(here);
+        quotation->setLayer(static_cast<VKTLayer *>(here->objectWithID(layer)));
+        quotation->setNumberValue(number);
+        return quotation;
+    }
+    static void code(VKTQuotation *quotation)
+    {
+        Platform::ManagedObjectContext *here = quotation->managedObjectContext();
+        VKTTag *tag = VKTTag::insertInManagedObjectContext(here);
+        tag->setName(u"Code"_s);
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(here);
+        link->setSource(tag);
+        link->setTarget(quotation);
+    }
+    // Saves what \a change does in another context over the same store; with \a merge the main
+    // context then merges that save.
+    void saveElsewhere(const std::function<void(VKTManagedObjectContext *)> &change,
+                       bool merge = false) const
+    {
+        auto other = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        other->setPersistentStoreCoordinator(stores.projectCoordinator());
+        VKTModel::setUseExtendedValidations(other.get(), true);
+        change(other.get());
+        QList<Platform::Notification> saves;
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            Platform::NSManagedObjectContextDidSaveNotification, other.get(),
+            [&](const Platform::Notification &saved) { saves.append(saved); });
+        Platform::Error error;
+        EXPECT_TRUE(other->save(&error)) << error.debugDescription().toStdString();
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        if (merge) {
+            ASSERT_EQ(saves.size(), 1);
+            context()->mergeChangesFromContextDidSave(saves.first());
+        }
+    }
+    VKTQuotation *elsewhere(VKTManagedObjectContext *other, int index) const
+    {
+        return static_cast<VKTQuotation *>(other->objectWithID(ids.at(index)));
+    }
+
+    QList<Platform::ObjectID> ids;
+    Platform::ObjectID layerID;
+    std::shared_ptr<VKTManagedObjectContext> child;
+    Platform::UndoManager undo;
+};
+
+struct NumberChainCase
+{
+    const char *name;
+    std::function<void(NumberChain &)> inMainFirst, inChild, inMainAfter;
+    bool childSaves;
+    bool mainSaves;
+};
+
+class NumberThroughAChain : public ::testing::TestWithParam<NumberChainCase>, public NumberChain
+{
+};
+
+TEST_P(NumberThroughAChain, NoSavePutsOneNumberTwiceInTheStore)
+{
+    VKTModel::setUseExtendedValidations(context(), true);
+    for (quint64 number : { 1, 2, 3 })
+        ids.append(quotation(1, number)->objectID());
+    ASSERT_TRUE(context()->save());
+    layerID = layers.value(1)->objectID();
+    context()->setUndoManager(&undo);
+    child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(context()->shared_from_this());
+    child->performAndWait([&] {
+        VKTModel::setUseExtendedValidations(child.get(), true);
+        for (int i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(inChild(i)->numberValue(), quint64(i + 1));
+    });
+    const auto run = [&](const std::function<void(NumberChain &)> &step) {
+        if (step)
+            step(*this);
+    };
+    const auto failedForTheNumber = [](const Platform::Error &error) {
+        const QList<Platform::Error> errors
+            = error.code() == Platform::ValidationMultipleErrorsError
+            ? error.detailedErrors()
+            : QList<Platform::Error> { error };
+        return !errors.isEmpty()
+            && std::all_of(errors.cbegin(), errors.cend(), [](const Platform::Error &each) {
+                   return each.domain() == VKTModelErrorDomain
+                       && each.code() == VKTModelErrorNonUniqueNumber;
+               });
+    };
+    run(GetParam().inMainFirst);
+    context()->processPendingChanges();
+    bool childSaved = false;
+    Platform::Error error;
+    child->performAndWait([&] {
+        run(GetParam().inChild);
+        childSaved = child->save(&error);
+    });
+    EXPECT_EQ(childSaved, GetParam().childSaves) << error.debugDescription().toStdString();
+    if (!childSaved)
+        EXPECT_TRUE(failedForTheNumber(error)) << error.debugDescription().toStdString();
+    run(GetParam().inMainAfter);
+    error = {};
+    const bool mainSaved = context()->save(&error);
+    EXPECT_EQ(mainSaved, GetParam().mainSaves) << error.debugDescription().toStdString();
+    if (!mainSaved)
+        EXPECT_TRUE(failedForTheNumber(error)) << error.debugDescription().toStdString();
+    context()->setUndoManager(nullptr);
+
+    Platform::FetchRequest request(VKTQuotation::entityName());
+    request.includesPendingChanges = false;
+    request.propertiesToFetch = { u"number"_s };
+    const auto rows = context()->fetchDictionaries(request);
+    ASSERT_TRUE(rows);
+    QSet<qint64> numbers;
+    for (const Platform::StoreRow &row : *rows) {
+        const qint64 number = row.values.value(u"number"_s).toLongLong();
+        EXPECT_FALSE(numbers.contains(number)) << "stored twice: " << number;
+        numbers.insert(number);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotations, NumberThroughAChain,
+    ::testing::Values(
+        NumberChainCase { "SwappedInTheChild",
+                          {},
+                          [](NumberChain &c) {
+                              c.inChild(0)->setNumberValue(2);
+                              c.inChild(1)->setNumberValue(1);
+                          },
+                          {},
+                          true,
+                          true },
+        NumberChainCase { "TwoGivenOneNumberInTheChild",
+                          {},
+                          [](NumberChain &c) {
+                              c.inChild(0)->setNumberValue(5);
+                              c.inChild(1)->setNumberValue(5);
+                          },
+                          {},
+                          false,
+                          true },
+        NumberChainCase { "MovedWhileAnotherTakesItsNumber",
+                          {},
+                          [](NumberChain &c) {
+                              c.inChild(0)->setNumberValue(7);
+                              c.inChild(1)->setNumberValue(1);
+                          },
+                          {},
+                          true,
+                          true },
+        NumberChainCase { "InsertedWithTheNumberOfOneDeletedInTheChild",
+                          {},
+                          [](NumberChain &c) {
+                              c.child->deleteObject(c.inChild(0));
+                              NumberChain::insert(c.child.get(), c.layerID, 1);
+                          },
+                          {},
+                          true,
+                          true },
+        // The child's copies of a and b are older than the main context's: coding a there
+        // hands over only the coding, so a keeps 9 and b alone has 1.
+        NumberChainCase { "CodedInTheChildAfterTheMainRenumberedIt",
+                          [](NumberChain &c) {
+                              c.inMain(0)->setNumberValue(9);
+                              c.inMain(1)->setNumberValue(1);
+                          },
+                          [](NumberChain &c) { NumberChain::code(c.inChild(0)); },
+                          {},
+                          true,
+                          true },
+        NumberChainCase { "RenumberedInTheChildToOneTheMainGaveOut",
+                          [](NumberChain &c) { c.inMain(2)->setNumberValue(5); },
+                          [](NumberChain &c) { c.inChild(0)->setNumberValue(5); },
+                          {},
+                          false,
+                          true },
+        NumberChainCase { "InsertedInTheChildWithOneTheMainFreed",
+                          [](NumberChain &c) { c.inMain(2)->setNumberValue(8); },
+                          [](NumberChain &c) { NumberChain::insert(c.child.get(), c.layerID, 3); },
+                          {},
+                          true,
+                          true },
+        NumberChainCase { "GivenInTheMainAfterTheChildSavedIt",
+                          {},
+                          [](NumberChain &c) { c.inChild(0)->setNumberValue(5); },
+                          [](NumberChain &c) { c.inMain(2)->setNumberValue(5); },
+                          true,
+                          false },
+        NumberChainCase { "CodedInTheChildAndTheMainTakesItsNumber",
+                          {},
+                          [](NumberChain &c) { NumberChain::code(c.inChild(0)); },
+                          [](NumberChain &c) { c.inMain(1)->setNumberValue(1); },
+                          true,
+                          false },
+        // The main context has not read what the other context saved.
+        NumberChainCase { "TakenInTheMainAfterAnotherContextSavedIt",
+                          {},
+                          {},
+                          [](NumberChain &c) {
+                              c.saveElsewhere([&](VKTManagedObjectContext *other) {
+                                  c.elsewhere(other, 1)->setNumberValue(5);
+                              });
+                              c.inMain(0)->setNumberValue(5);
+                          },
+                          true,
+                          false },
+        NumberChainCase { "CodedInTheMainAfterAnotherContextRenumberedIt",
+                          {},
+                          {},
+                          [](NumberChain &c) {
+                              c.saveElsewhere([&](VKTManagedObjectContext *other) {
+                                  c.elsewhere(other, 0)->setNumberValue(9);
+                                  c.elsewhere(other, 1)->setNumberValue(1);
+                              });
+                              NumberChain::code(c.inMain(0));
+                          },
+                          true,
+                          true },
+        // Merged: the main context's own change of a number stays and is checked against what
+        // the merge brought.
+        NumberChainCase { "RenumberedInTheMainBeforeAMergeGivesTheNumberOut",
+                          {},
+                          {},
+                          [](NumberChain &c) {
+                              c.inMain(0)->setNumberValue(5);
+                              c.context()->processPendingChanges();
+                              c.saveElsewhere(
+                                  [&](VKTManagedObjectContext *other) {
+                                      c.elsewhere(other, 2)->setNumberValue(5);
+                                  },
+                                  true);
+                          },
+                          true,
+                          false },
+        NumberChainCase { "RenumberedInTheMainBeforeAMergeRenumbersItToo",
+                          {},
+                          {},
+                          [](NumberChain &c) {
+                              c.inMain(0)->setNumberValue(5);
+                              c.context()->processPendingChanges();
+                              c.saveElsewhere(
+                                  [&](VKTManagedObjectContext *other) {
+                                      c.elsewhere(other, 0)->setNumberValue(7);
+                                      c.elsewhere(other, 1)->setNumberValue(5);
+                                  },
+                                  true);
+                              EXPECT_EQ(c.inMain(0)->numberValue(), 5u);
+                          },
+                          true,
+                          false },
+        NumberChainCase { "CodedInTheMainBeforeAMergeRenumbersIt",
+                          {},
+                          {},
+                          [](NumberChain &c) {
+                              NumberChain::code(c.inMain(0));
+                              c.context()->processPendingChanges();
+                              c.saveElsewhere(
+                                  [&](VKTManagedObjectContext *other) {
+                                      c.elsewhere(other, 0)->setNumberValue(9);
+                                      c.elsewhere(other, 1)->setNumberValue(1);
+                                  },
+                                  true);
+                              EXPECT_EQ(c.inMain(0)->numberValue(), 9u);
+                          },
+                          true,
+                          true },
+        // Undone after the save: a takes 1 back, which another context has given out since.
+        NumberChainCase { "UndoneAfterAnotherContextTookTheNumber",
+                          [](NumberChain &c) {
+                              c.inMain(0)->setNumberValue(9);
+                              c.context()->processPendingChanges();
+                              EXPECT_TRUE(c.context()->save());
+                          },
+                          {},
+                          [](NumberChain &c) {
+                              c.saveElsewhere([&](VKTManagedObjectContext *other) {
+                                  NumberChain::insert(other, c.layerID, 1);
+                              });
+                              c.undo.undo();
+                              EXPECT_EQ(c.inMain(0)->numberValue(), 1u);
+                          },
+                          true,
+                          false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class QuotationLinks : public ::testing::Test, public QuotationsFixture
 {

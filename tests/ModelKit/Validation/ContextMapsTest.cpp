@@ -255,6 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                             return pending->uuidData();
                         },
                         false, true },
+            // Renaming the saved tag leaves its UUID unchanged, so the child does not look it
+            // up; the copy pending above is refused by the main context's save (see
+            // UUIDAcrossSaves).
             ChainCase { "SavedOneRenamedBesideAPendingCopy",
                         [](VKTManagedObjectContext *parent, VKTTag *saved) {
                             VKTTag *copy = VKTTag::insertInManagedObjectContext(parent);
@@ -262,9 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
                             copy->setUuidData(saved->uuidData());
                             return QByteArray();
                         },
-                        false, true },
+                        false, false },
             // Two stored tags with one UUID (saved without the extended checks): renaming
-            // one, whose UUID did not change, is refused all the same.
+            // one, whose UUID did not change, is not looked up, so it passes.
             ChainCase { "SavedOneRenamedBesideAStoredCopy",
                         [](VKTManagedObjectContext *parent, VKTTag *saved) {
                             VKTModel::setUseExtendedValidations(parent, false);
@@ -275,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                             VKTModel::setUseExtendedValidations(parent, true);
                             return QByteArray();
                         },
-                        false, true },
+                        false, false },
             ChainCase { "DeletedInChild",
                         [](VKTManagedObjectContext *, VKTTag *saved) { return saved->uuidData(); },
                         true, false },
@@ -450,6 +453,197 @@ INSTANTIATE_TEST_SUITE_P(
         HolderCase { "ChangedToItInMain", Holder::ChangedToItInMain, true },
         HolderCase { "InsertedInMain", Holder::InsertedInMain, true },
         HolderCase { "InsertedInMiddle", Holder::InsertedInMiddle, true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The UUID check across a child context's save and the main context's save after it, with
+// changes made in the main context while the child holds the tags and by another context on
+// the store. Stored: tags a, b and c. Whatever passes, the store never holds one UUID twice.
+struct UUIDChain
+{
+    VKTTag *inMain(int index) const
+    {
+        return static_cast<VKTTag *>(main->objectWithID(ids.at(index)));
+    }
+    VKTTag *inChild(int index) const
+    {
+        return static_cast<VKTTag *>(child->objectWithID(ids.at(index)));
+    }
+    static VKTTag *insert(Platform::ManagedObjectContext *here, const QByteArray &uuid)
+    {
+        VKTTag *tag = VKTTag::insertInManagedObjectContext(here);
+        tag->setName(u"new"_s);
+        tag->setUuidData(uuid);
+        return tag;
+    }
+
+    VKTManagedObjectContext *main = nullptr;
+    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+    std::shared_ptr<VKTManagedObjectContext> child;
+    QList<Platform::ObjectID> ids;
+    QList<QByteArray> stored; // the UUIDs of a, b and c as saved
+    QByteArray fresh = QUuid::createUuid().toRfc4122();
+};
+
+struct UUIDChainCase
+{
+    const char *name;
+    std::function<void(UUIDChain &)> inMainFirst, inChild, inMainAfter;
+    bool childSaves;
+    bool mainSaves;
+};
+
+class UUIDAcrossSaves : public ::testing::TestWithParam<UUIDChainCase>
+{
+};
+
+TEST_P(UUIDAcrossSaves, NoSavePutsOneUUIDTwiceInTheStore)
+{
+    ModelKitTest::ModelStores stores;
+    UUIDChain chain;
+    chain.main = stores.project();
+    chain.coordinator = stores.projectCoordinator();
+    VKTModel::setUseExtendedValidations(chain.main, true);
+    for (const char *name : { "a", "b", "c" }) {
+        VKTTag *tag = VKTTag::insertInManagedObjectContext(chain.main);
+        tag->setName(QString::fromLatin1(name));
+        chain.ids.append(tag->objectID());
+        chain.stored.append(tag->uuidData());
+    }
+    ASSERT_TRUE(chain.main->save());
+    chain.child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    chain.child->setParentContext(chain.main->shared_from_this());
+    chain.child->performAndWait([&] {
+        VKTModel::setUseExtendedValidations(chain.child.get(), true);
+        for (int i = 0; i < chain.ids.size(); ++i)
+            EXPECT_EQ(chain.inChild(i)->uuidData(), chain.stored.at(i));
+    });
+    const auto run = [&](const std::function<void(UUIDChain &)> &step) {
+        if (step)
+            step(chain);
+    };
+    const auto failedForTheUUID = [](const Platform::Error &error) {
+        const QList<Platform::Error> errors
+            = error.code() == Platform::ValidationMultipleErrorsError
+            ? error.detailedErrors()
+            : QList<Platform::Error> { error };
+        return std::any_of(errors.cbegin(), errors.cend(), [](const Platform::Error &each) {
+            return each.domain() == VKTModelErrorDomain
+                && each.code() == VKTModelErrorNonUniqueUUID;
+        });
+    };
+    run(GetParam().inMainFirst);
+    chain.main->processPendingChanges();
+    bool childSaved = false;
+    Platform::Error error;
+    chain.child->performAndWait([&] {
+        run(GetParam().inChild);
+        childSaved = chain.child->save(&error);
+    });
+    EXPECT_EQ(childSaved, GetParam().childSaves) << error.debugDescription().toStdString();
+    if (!childSaved)
+        EXPECT_TRUE(failedForTheUUID(error)) << error.debugDescription().toStdString();
+    run(GetParam().inMainAfter);
+    error = {};
+    const bool mainSaved = chain.main->save(&error);
+    EXPECT_EQ(mainSaved, GetParam().mainSaves) << error.debugDescription().toStdString();
+    if (!mainSaved)
+        EXPECT_TRUE(failedForTheUUID(error)) << error.debugDescription().toStdString();
+
+    Platform::FetchRequest request(VKTTag::entityName());
+    request.includesPendingChanges = false;
+    request.propertiesToFetch = { u"uuidData"_s };
+    const auto rows = chain.main->fetchDictionaries(request);
+    ASSERT_TRUE(rows);
+    QSet<QByteArray> uuids;
+    for (const Platform::StoreRow &row : *rows) {
+        const QByteArray uuid = row.values.value(u"uuidData"_s).toByteArray();
+        EXPECT_FALSE(uuids.contains(uuid)) << "stored twice: " << uuid.toHex().toStdString();
+        uuids.insert(uuid);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContextMaps, UUIDAcrossSaves,
+    ::testing::Values(
+        UUIDChainCase { "InsertedInTheMainWithATakenUUID",
+                        {},
+                        {},
+                        [](UUIDChain &c) { UUIDChain::insert(c.main, c.stored.at(0)); },
+                        true,
+                        false },
+        UUIDChainCase { "ChangedInTheMainIntoATakenUUID",
+                        {},
+                        {},
+                        [](UUIDChain &c) { c.inMain(1)->setUuidData(c.stored.at(0)); },
+                        true,
+                        false },
+        UUIDChainCase { "SwappedInTheChild",
+                        {},
+                        [](UUIDChain &c) {
+                            c.inChild(0)->setUuidData(c.stored.at(1));
+                            c.inChild(1)->setUuidData(c.stored.at(0));
+                        },
+                        {},
+                        true,
+                        true },
+        UUIDChainCase { "ChangedInTheChildToOneTheMainGaveOut",
+                        [](UUIDChain &c) { c.inMain(2)->setUuidData(c.fresh); },
+                        [](UUIDChain &c) { c.inChild(0)->setUuidData(c.fresh); },
+                        {},
+                        false,
+                        true },
+        // The child's copy of a is older than the main context's: renaming it there hands over
+        // only the name, so a keeps its new UUID and the new tag alone has the old one.
+        UUIDChainCase { "RenamedInTheChildAfterTheMainGaveItsUUIDAway",
+                        [](UUIDChain &c) {
+                            c.inMain(0)->setUuidData(c.fresh);
+                            UUIDChain::insert(c.main, c.stored.at(0));
+                        },
+                        [](UUIDChain &c) { c.inChild(0)->setName(u"renamed"_s); },
+                        {},
+                        true,
+                        true },
+        UUIDChainCase { "MovedAwayInTheChildAndTakenInTheMain",
+                        {},
+                        [](UUIDChain &c) { c.inChild(0)->setUuidData(c.fresh); },
+                        [](UUIDChain &c) { UUIDChain::insert(c.main, c.stored.at(0)); },
+                        true,
+                        true },
+        UUIDChainCase { "GivenInTheMainAfterTheChildSavedIt",
+                        {},
+                        [](UUIDChain &c) { UUIDChain::insert(c.child.get(), c.fresh); },
+                        [](UUIDChain &c) { c.inMain(1)->setUuidData(c.fresh); },
+                        true,
+                        false },
+        UUIDChainCase { "RenamedInTheChildBesideACopyPendingInTheMain",
+                        [](UUIDChain &c) { UUIDChain::insert(c.main, c.stored.at(0)); },
+                        [](UUIDChain &c) { c.inChild(0)->setName(u"renamed"_s); },
+                        {},
+                        true,
+                        false },
+        UUIDChainCase { "RenamedInTheChildAndTakenInTheMain",
+                        {},
+                        [](UUIDChain &c) { c.inChild(0)->setName(u"renamed"_s); },
+                        [](UUIDChain &c) { c.inMain(1)->setUuidData(c.stored.at(0)); },
+                        true,
+                        false },
+        // The main context has not read what the other context saved.
+        UUIDChainCase {
+            "TakenInTheMainAfterAnotherContextSavedIt",
+            {},
+            {},
+            [](UUIDChain &c) {
+                auto other = VKTManagedObjectContext::make(
+                    Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+                other->setPersistentStoreCoordinator(c.coordinator);
+                VKTModel::setUseExtendedValidations(other.get(), true);
+                static_cast<VKTTag *>(other->objectWithID(c.ids.at(1)))->setUuidData(c.fresh);
+                EXPECT_TRUE(other->save());
+                c.inMain(0)->setUuidData(c.fresh);
+            },
+            true,
+            false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct UUIDDataCase
