@@ -2,8 +2,10 @@
 
 #include "ActionsUI/VKTChangeEntityColorAction.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "EditingActions/VKTChangeRelationAction.h"
 #include "EditingActions/VKTChangeRelationShortNameAction.h"
 #include "EditingActions/VKTChangeRelationSymbolicNameAction.h"
+#include "EditingActions/VKTChangeRelationsAction.h"
 #include "EntityListsUI/EntityListsUILogging.h"
 #include "EntityListsUI/VKTEntitiesKeyPathColumns.h"
 #include "Interface/VKTFetchedResultsController.h"
@@ -12,6 +14,8 @@
 #include "InterfaceUI/Cells/VKTBarValueCell.h"
 #include "InterfaceUI/ColorChooser/VKTColorChooserCell.h"
 #include "InterfaceUI/ColorChooser/VKTColorTableController.h"
+#include "InterfaceUI/Controls/VKTLinkTextFieldCell.h"
+#include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -23,6 +27,8 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/TableHeaderCell.h"
 #include "Platform/AppKit/TableView.h"
 #include "Platform/AppKit/Window.h"
@@ -41,6 +47,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <mutex>
 
@@ -311,6 +319,159 @@ QString formalTypeName(qint64 formalType)
     }
 }
 
+// --- Pop-up cells
+// ----------------------------------------------------------------------------------
+
+// A pop-up button drawn in a row: the chosen value's title and the arrow; a click anywhere in it
+// runs the action (which opens the menu of choices).
+class PopUpCell : public Platform::TextFieldCell
+{
+public:
+    std::function<void()> action;
+
+    Platform::CellHitResults hitTestForEvent(const Platform::Point &location,
+                                             const Platform::Rect &frame,
+                                             Platform::View *) const override
+    {
+        if (!frame.contains(location))
+            return Platform::CellHitNone;
+        return Platform::CellHitContentArea | Platform::CellHitTrackableArea;
+    }
+    bool trackMouse(const Platform::Point &location, const Platform::Rect &frame, Platform::View *,
+                    bool) override
+    {
+        if (frame.contains(location) && action)
+            action();
+        return false;
+    }
+    void drawInteriorWithFrame(QPainter &painter, const Platform::Rect &frame,
+                               Platform::View *view) override
+    {
+        constexpr double arrowWidth = 12;
+        Platform::Rect text = frame;
+        text.size.width = std::max(0.0, frame.size.width - arrowWidth);
+        Platform::TextFieldCell::drawInteriorWithFrame(painter, text, view);
+        QStyleOption option;
+        option.rect = QRectF(frame.origin.x + frame.size.width - arrowWidth + 2,
+                             frame.origin.y + frame.size.height / 2 - 3, 8, 6)
+                          .toAlignedRect();
+        option.palette.setColor(QPalette::ButtonText, effectiveTextColor());
+        option.state = QStyle::State_Enabled;
+        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter);
+    }
+};
+
+std::unique_ptr<PopUpCell> popUpCell(std::function<void()> action)
+{
+    auto cell = std::make_unique<PopUpCell>();
+    cell->setStringValue(QString());
+    cell->setEditable(false);
+    cell->setUsesSingleLineMode(true);
+    cell->setLineBreakMode(Platform::LineBreakMode::ByTruncatingTail);
+    cell->setAlignment(Platform::TextAlignment::Center);
+    cell->setFont(smallControlFont());
+    cell->action = std::move(action);
+    return cell;
+}
+
+struct Choice
+{
+    QString title;
+    QImage image;
+    bool current = false;
+    std::function<void()> choose;
+};
+
+// Opens the choices below the clicked row's cell of \a identifier; the chosen one runs after the
+// menu has closed.
+void popUpChoices(VKTEntitiesArea *area, const QString &identifier, const QList<Choice> &choices)
+{
+    Platform::TableView *table = area->tableView();
+    const qint64 row = table->clickedRow();
+    const qint64 column = table->columnWithIdentifier(identifier);
+    if (row < 0 || column < 0)
+        return;
+    auto *menu = new Platform::Menu();
+    for (const Choice &choice : choices) {
+        auto *item = new Platform::MenuItem(
+            choice.title, QString(), [choose = choice.choose](Platform::MenuItem &) {
+                QMetaObject::invokeMethod(qApp, choose, Qt::QueuedConnection);
+            });
+        if (!choice.image.isNull())
+            item->setIcon(QIcon(QPixmap::fromImage(choice.image)));
+        item->setCheckable(true);
+        item->setChecked(choice.current);
+        menu->addItem(item);
+    }
+    const Platform::Rect frame = table->frameOfCellAtColumn(column, row);
+    const QPointF bottomLeft = table->convertPointToViewport(
+        Platform::Point(frame.origin.x, frame.origin.y + frame.size.height));
+    menu->popUpContextMenu(table->viewport()->mapToGlobal(bottomLeft.toPoint()));
+}
+
+// Runs \a action quietly on the list; a refusal is presented on the list's window.
+void performChange(VKTEntitiesArea *area, const VKTActionPtr &action)
+{
+    const VKTActionResultPtr result = performOnArea(area, action, nullptr);
+    if (result && result->hasNotCompleted() && !result->error().isNull())
+        VKTWindowController::presentErrorFromResponder(
+            area, result->error(),
+            area->tableView() ? qobject_cast<Platform::Window *>(area->tableView()->window())
+                              : nullptr,
+            {});
+    if (area->tableView())
+        area->tableView()->viewport()->update();
+}
+
+class FormalTypeColumnController : public ComputedColumnController
+{
+public:
+    FormalTypeColumnController(VKTEntitiesArea *area, const QString &identifier)
+        : ComputedColumnController(
+            area, identifier, u"formalTypeName"_s, Comparison::NumericCaseDiacriticInsensitive,
+            TextColumnSpec { "Formal", "Formal", 30, 100, widthAsGiven }, [](VKTEntity *e) {
+                auto *relation = as<VKTRelation>(e);
+                return relation ? QVariant(formalTypeName(relation->formalType())) : QVariant();
+            })
+    {
+        withCell([this] { return popUpCell([this] { chooseFormalType(); }); });
+    }
+
+    // The pop-up of the clicked row: the three formal types, the relation's own checked. It does
+    // not follow the list's editability.
+    void chooseFormalType()
+    {
+        VKTEntitiesArea *area = entitiesArea();
+        Platform::TableView *table = area ? area->tableView() : nullptr;
+        auto *relation = table ? as<VKTRelation>(area->entityAtRow(table->clickedRow())) : nullptr;
+        if (!relation) {
+            Platform::Application::shared().beep();
+            return;
+        }
+        const Platform::ObjectID id = relation->objectID();
+        QPointer<VKTEntitiesArea> weakArea(area);
+        QList<Choice> choices;
+        for (qint64 type : { 0, 1, 2 })
+            choices.append(
+                { formalTypeName(type), {}, relation->formalType() == type, [weakArea, id, type] {
+                     if (!weakArea || !weakArea->managedObjectContext())
+                         return;
+                     auto *found = dynamic_cast<VKTRelation *>(
+                         weakArea->managedObjectContext()->existingObjectWithID(id));
+                     if (!found || found->isDeleted()) {
+                         Platform::Application::shared().beep();
+                         return;
+                     }
+                     if (weakArea->resultType().entityType != VKTEntityTypeRelation)
+                         return;
+                     performChange(weakArea,
+                                   std::make_shared<VKTChangeRelationFormalTypeAction>(
+                                       QList { found }, type));
+                 } });
+        popUpChoices(area, identifier(), choices);
+    }
+};
+
 // --- Link columns ------------------------------------------------------------------------------
 
 // The value and sort key of a link end by the list's link type (the Source and Target tables).
@@ -327,6 +488,22 @@ bool isKnownLinkType(VKTLinkType type)
 {
     return type <= 7 && type != 4;
 }
+
+// The name of a link's end with the follow-link arrow at the right edge; a click on the arrow
+// runs the action.
+class LinkEndCell : public VKTLinkTextFieldCell
+{
+public:
+    std::function<void()> action;
+
+    bool trackMouse(const Platform::Point &location, const Platform::Rect &frame, Platform::View *,
+                    bool) override
+    {
+        if (linkRectForBounds(frame).contains(location) && action)
+            action();
+        return false;
+    }
+};
 
 class LinkEndColumnController : public ComputedColumnController
 {
@@ -361,6 +538,36 @@ public:
 
     bool isSource() const { return m_source; }
 
+    // The arrow of the table's clicked row: the host opens that end as after a double click.
+    void clickedLink()
+    {
+        VKTEntitiesArea *area = entitiesArea();
+        Platform::TableView *table = area ? area->tableView() : nullptr;
+        const qint64 row = table ? table->clickedRow() : -1;
+        auto *link = row >= 0 ? as<VKTLink>(area->entityAtRow(row)) : nullptr;
+        if (!link) {
+            Platform::Application::shared().beep();
+            return;
+        }
+        VKTEntity *end = m_source ? link->sourceEntity() : link->targetEntity();
+        if (area->delegate() && end)
+            area->delegate()->didDoubleClickEntity(area, end);
+    }
+
+protected:
+    std::unique_ptr<Platform::TextFieldCell> makeDataCell() override
+    {
+        auto cell = std::make_unique<LinkEndCell>();
+        cell->setStringValue(QString());
+        cell->setEditable(false);
+        cell->setUsesSingleLineMode(true);
+        cell->setLineBreakMode(Platform::LineBreakMode::ByTruncatingTail);
+        cell->setFont(smallControlFont());
+        cell->setLinkVisible(true);
+        cell->action = [this] { clickedLink(); };
+        return cell;
+    }
+
 private:
     bool m_source;
 };
@@ -381,7 +588,57 @@ public:
                 auto *relation = link ? dynamic_cast<VKTEntity *>(link->relationObject()) : nullptr;
                 return relation ? relation->valueForKey(VKTEntityAttributes::name()) : QVariant();
             })
-    { }
+    {
+        withCell([this] { return popUpCell([this] { chooseRelation(); }); });
+    }
+
+    QVariant objectValueForEntity(VKTEntity *entity, qint64 row) override
+    {
+        const QVariant name = ComputedColumnController::objectValueForEntity(entity, row);
+        if (entity && name.toString().isEmpty())
+            return VKTLocalization::VKTLocalizedString("No relation", u"No relation"_s);
+        return name;
+    }
+    // The pop-up of the clicked row: the relations of the list's type, the link's own checked,
+    // each with its colour. It stays enabled whatever the list's editability.
+    void chooseRelation()
+    {
+        VKTEntitiesArea *area = entitiesArea();
+        Platform::TableView *table = area ? area->tableView() : nullptr;
+        auto *link = table ? as<VKTLink>(area->entityAtRow(table->clickedRow())) : nullptr;
+        if (!link || !m_relationsController) {
+            Platform::Application::shared().beep();
+            return;
+        }
+        const Platform::ObjectID linkID = link->objectID();
+        QPointer<VKTEntitiesArea> weakArea(area);
+        QList<Choice> choices;
+        for (Platform::ManagedObject *object : m_relationsController->fetchedObjects()) {
+            auto *relation = dynamic_cast<VKTRelation *>(object);
+            if (!relation)
+                continue;
+            const Platform::ObjectID relationID = relation->objectID();
+            choices.append(
+                { relation->name(), VKTEntityView::imageForColor(relation->color()),
+                  link->relationObject() == relation, [weakArea, linkID, relationID] {
+                      if (!weakArea || !weakArea->managedObjectContext())
+                          return;
+                      Platform::ManagedObjectContext *context = weakArea->managedObjectContext();
+                      auto *found = dynamic_cast<VKTLink *>(context->existingObjectWithID(linkID));
+                      auto *chosen
+                          = dynamic_cast<VKTRelation *>(context->existingObjectWithID(relationID));
+                      if (!found || found->isDeleted() || !chosen || chosen->isDeleted()) {
+                          Platform::Application::shared().beep();
+                          return;
+                      }
+                      performChange(
+                          weakArea,
+                          std::make_shared<VKTChangeRelationAction>(QList { found }, chosen));
+                  } });
+        }
+        popUpChoices(area, identifier(), choices);
+    }
+
     ~RelationColumnController() override
     {
         if (m_relationsController)
@@ -797,15 +1054,9 @@ const QHash<QString, ColumnEntry> &columnTable()
             } } },
         { VKTTableColumnFormalType,
           { { VKTEntityTypeRelation },
-            computed(
-                "formalTypeName", names, { "Formal", "Formal", 30, 100, widthAsGiven },
-                [](VKTEntity *e) {
-                    auto *relation = as<VKTRelation>(e);
-                    return relation ? QVariant(formalTypeName(relation->formalType())) : QVariant();
-                },
-                [](ComputedColumnController &c) {
-                    c.withCell([] { return textCell(Platform::TextAlignment::Center); });
-                }) } },
+            [](VKTEntitiesArea *area, const QString &identifier) {
+                return std::make_unique<FormalTypeColumnController>(area, identifier);
+            } } },
         { VKTTableColumnSource,
           { { VKTEntityTypeLink },
             [](VKTEntitiesArea *area, const QString &identifier) {
@@ -846,6 +1097,14 @@ std::unique_ptr<VKTEntitiesColumnController> make(VKTEntitiesArea *area, const Q
     if (it == columnTable().constEnd() || !it->entityTypes.contains(area->resultType().entityType))
         return nullptr;
     return it->make(area, identifier);
+}
+
+void popUpChoicesInClickedRow(VKTEntitiesColumnController *column)
+{
+    if (auto *relation = dynamic_cast<RelationColumnController *>(column))
+        relation->chooseRelation();
+    else if (auto *formal = dynamic_cast<FormalTypeColumnController *>(column))
+        formal->chooseFormalType();
 }
 
 void chooseColorInClickedRow(VKTEntitiesColumnController *column)

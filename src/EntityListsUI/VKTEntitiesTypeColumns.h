@@ -31,6 +31,9 @@ std::unique_ptr<VKTEntitiesColumnController> make(VKTEntitiesArea *area, const Q
 // The Colour column's click on the dot of the table's clicked row: the colour popover, whose
 // choice becomes the colour action of that row's entity.
 void chooseColorInClickedRow(VKTEntitiesColumnController *column);
+// The Relation or Formal Type pop-up of the table's clicked row: a menu of the choices, whose
+// choice becomes the relation action of that row's link or relation.
+void popUpChoicesInClickedRow(VKTEntitiesColumnController *column);
 // The relations the Relation column \a column offers (sorted by name, kept current); null for
 // another column.
 VKTFetchedResultsController *relationsControllerOf(VKTEntitiesColumnController *column);

@@ -16,27 +16,33 @@
 #include "InterfaceUI/Cells/VKTBarValueCell.h"
 #include "InterfaceUI/ColorChooser/VKTColorChooserCell.h"
 #include "InterfaceUI/ColorChooser/VKTColorTableController.h"
+#include "InterfaceUI/Controls/VKTLinkTextFieldCell.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/TableView.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QPainter>
 #include <QTest>
 
@@ -114,6 +120,10 @@ protected:
         VKTRelation *relation = VKTRelation::insertInManagedObjectContext(context.get());
         relation->setName(name);
         relation->setRelationTypeValue(relationType);
+        const auto projects = context->fetch(Platform::FetchRequest(VKTProject::entityName()))
+                                  .value_or(QList<Platform::ManagedObject *> {});
+        if (!projects.isEmpty())
+            relation->setProject(static_cast<VKTProject *>(projects.front()));
         return relation;
     }
 
@@ -345,10 +355,8 @@ TEST_F(TypeColumnsTest, EmptyCodeListsHaveAMaximumOfZero)
     VKTTag *probe = nullptr;
     change([&] { probe = VKTTag::insertInManagedObjectContext(context.get()); });
     // The value of a code read against the maximum found before it came: [0, 0].
-    for (const QString &identifier : { VKTTableColumnGroundedness, VKTTableColumnDensity }) {
-        area->columnControllerForColumnIdentifier(identifier);
-        EXPECT_EQ(valueOf(area, identifier, probe).toList().value(1).toULongLong(), 0u);
-    }
+    for (const QString &identifier : { VKTTableColumnGroundedness, VKTTableColumnDensity })
+        EXPECT_EQ(valueOf(area, identifier, probe), (QVariantList { 0u, 0u }));
 }
 
 TEST_F(TypeColumnsTest, LinkEndsShowPlainOrAttributedNamesByLinkType)
@@ -537,4 +545,152 @@ TEST_F(TypeColumnsTest, AClickOnTheColourDotChoosesTheColour)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return code->color() == nullptr; }));
     if (colors.popover())
         colors.popover()->performClose();
+}
+
+// The arrow at the right end of a Source or Target cell opens that end as a double click would;
+// a click on the name does not.
+TEST_F(TypeColumnsTest, TheArrowOfALinkEndOpensThatEnd)
+{
+    struct Recorder : VKTEntitiesAreaDelegate
+    {
+        QList<VKTEntity *> opened;
+        void didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity) override
+        {
+            opened.append(entity);
+        }
+    } recorder;
+    VKTMemo *memo = nullptr;
+    VKTTag *code = nullptr;
+    change([&] {
+        code = VKTTag::insertInManagedObjectContext(context.get());
+        code->setName(u"Anger"_s);
+        memo = VKTMemo::insertInManagedObjectContext(context.get());
+        memo->setName(u"Note"_s);
+        VKTMemoTagLink *link = VKTMemoTagLink::insertInManagedObjectContext(context.get());
+        link->setSource(memo);
+        link->setTarget(code);
+    });
+    VKTEntitiesArea *area = install({ 9, 0, 5, 0 });
+    area->setDelegate(&recorder);
+    Platform::TableView *table = area->tableView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return table->numberOfRows() == 2; }));
+    for (const auto &[identifier, end] :
+         { std::pair<QString, VKTEntity *> { VKTTableColumnSource, memo },
+           std::pair<QString, VKTEntity *> { VKTTableColumnTarget, code } }) {
+        SCOPED_TRACE(identifier.toStdString());
+        recorder.opened.clear();
+        const qint64 column = table->columnWithIdentifier(identifier);
+        ASSERT_GE(column, 0);
+        const Platform::Rect frame = table->frameOfCellAtColumn(column, 0);
+        auto *cell = dynamic_cast<VKTLinkTextFieldCell *>(
+            table->tableColumnWithIdentifier(identifier)->dataCell());
+        ASSERT_NE(cell, nullptr);
+        const QRectF arrow = cell->linkRectForBounds(frame).toQRectF();
+        const QRectF text = cell->titleRectForBounds(frame).toQRectF();
+        const auto viewportPoint = [table](const QPointF &point) {
+            return table->convertPointToViewport(Platform::Point(point.x(), point.y())).toPoint();
+        };
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, viewportPoint(text.center()));
+        EXPECT_TRUE(recorder.opened.isEmpty());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, viewportPoint(arrow.center()));
+        EXPECT_EQ(recorder.opened, QList<VKTEntity *> { end });
+    }
+    area->setDelegate(nullptr);
+}
+
+namespace {
+
+// Clicks the cell of \a identifier in \a row and answers the menu that opened (null: none).
+Platform::Menu *clickPopUp(Platform::TableView *table, const QString &identifier, qint64 row)
+{
+    const qint64 column = table->columnWithIdentifier(identifier);
+    if (column < 0)
+        return nullptr;
+    const QPoint point = table->visualRect(table->model()->index(int(row), int(column))).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, point);
+    return qobject_cast<Platform::Menu *>(QApplication::activePopupWidget());
+}
+
+QStringList titles(Platform::Menu *menu, bool checkedOnly = false)
+{
+    QStringList out;
+    for (Platform::MenuItem *item : menu->items())
+        if (!checkedOnly || item->isChecked())
+            out.append(item->title());
+    return out;
+}
+
+void choose(Platform::Menu *menu, const QString &title)
+{
+    for (Platform::MenuItem *item : menu->items())
+        if (item->title() == title)
+            item->trigger();
+    menu->close();
+}
+
+} // namespace
+
+// The Relation pop-up lists the relations of the links' type with the link's own checked; the
+// chosen one becomes the link's relation. The pop-up opens in a list that is not editable too.
+TEST_F(TypeColumnsTest, TheRelationPopUpChangesTheLinksRelation)
+{
+    VKTRelation *causes = nullptr;
+    VKTRelation *associated = nullptr;
+    VKTTagQuotationLink *link = nullptr;
+    change([&] {
+        causes = relation(u"is cause of"_s, 3);
+        associated = relation(u"is associated with"_s, 3);
+        relation(u"contradicts"_s, 1);
+        VKTTag *code = VKTTag::insertInManagedObjectContext(context.get());
+        code->setName(u"Anger"_s);
+        document(1, 1);
+        VKTQuotation *quotation = nullptr;
+        for (Platform::ManagedObject *object : context->registeredObjects())
+            if (auto *candidate = dynamic_cast<VKTQuotation *>(object))
+                quotation = candidate;
+        link = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+        link->setSource(code);
+        link->setTarget(quotation);
+        link->setRelation(causes);
+    });
+    VKTEntitiesArea *area = install({ 9, 0, 3, 0 });
+    area->setEditable(false);
+    Platform::TableView *table = area->tableView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return table->numberOfRows() == 2; }));
+    EXPECT_EQ(valueOf(area, VKTTableColumnRelation, link), QVariant(u"is cause of"_s));
+    Platform::Menu *menu = clickPopUp(table, VKTTableColumnRelation, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), (QStringList { u"is associated with"_s, u"is cause of"_s }));
+    EXPECT_EQ(titles(menu, true), QStringList { u"is cause of"_s });
+    choose(menu, u"is associated with"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return link->relationObject() == static_cast<Platform::ManagedObject *>(associated);
+    }));
+}
+
+// The Formal pop-up offers the three formal types and stores the chosen one.
+TEST_F(TypeColumnsTest, TheFormalTypePopUpChangesTheFormalType)
+{
+    VKTRelation *causes = nullptr;
+    change([&] { causes = relation(u"is cause of"_s, 1); });
+    const qint64 before = causes->formalType();
+    VKTEntitiesArea *area = install({ 10, 0, 0, 1 });
+    Platform::TableView *table = area->tableView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return table->numberOfRows() >= 2; }));
+    const qint64 row = [&] {
+        for (qint64 r = 0; r < table->numberOfRows(); ++r)
+            if (area->entityAtRow(r) == causes)
+                return r;
+        return qint64(-1);
+    }();
+    ASSERT_GE(row, 0);
+    Platform::Menu *menu = clickPopUp(table, VKTTableColumnFormalType, row);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), (QStringList { u"Symmetric"_s, u"Asymmetric"_s, u"Transitive"_s }));
+    EXPECT_EQ(titles(menu, true).size(), 1);
+    const QString next = before == 2 ? u"Symmetric"_s : u"Transitive"_s;
+    choose(menu, next);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return causes->formalType() == (before == 2 ? 0 : 2); }));
+    EXPECT_EQ(valueOf(area, VKTTableColumnFormalType, causes), QVariant(next));
 }
