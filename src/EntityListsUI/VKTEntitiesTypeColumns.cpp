@@ -43,6 +43,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Presentation/VKTSynchroListEntry+VKTView.h"
 #include "Query/VKTDocument+VKTQueries.h"
+#include "Query/VKTTag+VKTQueries.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -742,13 +743,20 @@ QVariant colorSortKey(const VKTEntity &entity)
 
 const QString colorSortKeyName = u"entitiesListColorSortKey"_s;
 
-void registerColorSortKey()
+// The keys the columns sort by that the presentation does not answer itself.
+void registerSortKeys()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         for (VKTEntityType type : { VKTEntityTypeTag, VKTEntityTypeRelation })
             VKTPresentationKeys::registerKey(type, colorSortKeyName, colorSortKey,
                                              { u"color"_s, u"color.name"_s });
+        VKTPresentationKeys::registerKey(
+            VKTEntityTypeTag, u"redundantCodingsCount"_s, [](const VKTEntity &entity) -> QVariant {
+                auto *tag = dynamic_cast<VKTTag *>(const_cast<VKTEntity *>(&entity));
+                return tag ? QVariant::fromValue(VKTTagQueries::redundantCodingsCount(tag))
+                           : QVariant();
+            });
     });
 }
 
@@ -759,7 +767,7 @@ public:
     ColorColumnController(VKTEntitiesArea *area, const QString &identifier)
         : VKTEntitiesColumnController(area, identifier)
     {
-        registerColorSortKey();
+        registerSortKeys();
     }
     ~ColorColumnController() override
     {
@@ -1037,6 +1045,25 @@ const QHash<QString, ColumnEntry> &columnTable()
           { { VKTEntityTypeTag, VKTEntityTypeRelation },
             [](VKTEntitiesArea *area, const QString &identifier) {
                 return std::make_unique<ColorColumnController>(area, identifier);
+            } } },
+        { VKTTableColumnRedundantCodings,
+          { { VKTEntityTypeTag },
+            [](VKTEntitiesArea *area, const QString &identifier) {
+                registerSortKeys();
+                static const TextColumnSpec spec { "Redundancy",
+                                                   "The number of redundant codings for the "
+                                                   "selected code.",
+                                                   0, noWidth, 0 };
+                auto controller = std::make_unique<ComputedColumnController>(
+                    area, identifier, u"redundantCodingsCount"_s, Comparison::Plain, spec,
+                    [](VKTEntity *e) -> QVariant {
+                        auto *tag = as<VKTTag>(e);
+                        return tag ? QVariant::fromValue(VKTTagQueries::redundantCodingsCount(tag))
+                                   : QVariant();
+                    });
+                controller->withCell([] { return numberCell(Platform::TextAlignment::Left); })
+                    ->withHeaderAlignment(Platform::TextAlignment::Left);
+                return controller;
             } } },
         { VKTTableColumnShortName,
           { { VKTEntityTypeRelation },
