@@ -252,9 +252,10 @@ TEST_F(InfoSheet, EntitiesAreLookedUpInTheWritingContext)
               (QStringList { u"*Scope:* | Joy"_s }));
 }
 
-// What the writer makes of hostile names: "&" and "<" come back as typed (escaped once), a
-// character XML cannot carry becomes U+FFFD and the document still parses, right-to-left text,
-// combining marks and a 10,000-character name are kept whole.
+// What the writer makes of hostile names: "&", "<" and "]]>" come back as typed (escaped once),
+// a character XML cannot carry (NUL, a lone surrogate at either end) becomes U+FFFD and the
+// document still parses, right-to-left text, combining marks, characters beyond the BMP and a
+// 10,000-character name are kept whole, and formula-like text stays an untyped text cell.
 TEST_F(InfoSheet, WrittenTextReadsBackAsTyped)
 {
     const QString longName(10000, u'x');
@@ -269,6 +270,12 @@ TEST_F(InfoSheet, WrittenTextReadsBackAsTyped)
         { u"lone "_s + QChar(0xD800) + u"!"_s, u"lone \uFFFD!"_s },
         { u"\u05E9\u05DC\u05D5\u05DD e\u0301"_s, u"\u05E9\u05DC\u05D5\u05DD e\u0301"_s },
         { longName, longName },
+        { u"]]> <![CDATA[x]]> &amp;"_s, u"]]> <![CDATA[x]]> &amp;"_s },
+        { u"=cmd|' /C calc'!A0"_s, u"=cmd|' /C calc'!A0"_s },
+        { QChar(0xDC00) + u"low, high at the end "_s + QChar(0xDBFF),
+          u"\uFFFDlow, high at the end \uFFFD"_s },
+        { u"nul "_s + QChar(0) + u" \uFFFF pair \U0001F600"_s,
+          u"nul \uFFFD \uFFFD pair \U0001F600"_s },
     };
     for (const Case &c : cases) {
         VKTInfoSheet sheet;
@@ -281,6 +288,8 @@ TEST_F(InfoSheet, WrittenTextReadsBackAsTyped)
         EXPECT_EQ(xpath(xml, "/sheet/row[1]/@autofitRow"), QStringList { u"true"_s });
         EXPECT_EQ(xpath(xml, "/sheet/row[1]/col[2]/@autofitCol"), QStringList { u"true"_s });
         EXPECT_EQ(xpath(xml, "/sheet/row[1]/col[2]/@wrap"), QStringList { u"true"_s });
+        // Text that reads like a formula stays a text cell: no type is written for it.
+        EXPECT_EQ(xpath(xml, "/sheet/row/col/@type"), QStringList {});
     }
 }
 
