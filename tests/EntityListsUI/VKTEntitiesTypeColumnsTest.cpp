@@ -314,8 +314,9 @@ TEST_F(TypeColumnsTest, HeadersWidthsAndSortKeys)
                   c.minWidth < 0 ? fitted : (floor ? std::max(fitted, c.minWidth) : c.minWidth));
         const auto prototype = column->sortDescriptorPrototype();
         EXPECT_EQ(prototype ? prototype->key() : QString(), c.sortKey);
-        if (prototype)
+        if (prototype) {
             EXPECT_TRUE(prototype->ascending());
+        }
     }
 }
 
@@ -685,6 +686,28 @@ TEST_F(TypeColumnsTest, TheRelationPopUpChangesTheLinksRelation)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(titles(menu), (QStringList { u"is associated with"_s, u"is cause of"_s }));
     EXPECT_EQ(titles(menu, true), QStringList { u"is cause of"_s });
+    choose(menu, u"is associated with"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return link->relationObject() == static_cast<Platform::ManagedObject *>(associated);
+    }));
+
+    // The change is one step to undo.
+    ASSERT_TRUE(controller->undoManager()->canUndo());
+    controller->undoManager()->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return link->relationObject() == static_cast<Platform::ManagedObject *>(causes); }));
+    EXPECT_EQ(valueOf(area, VKTTableColumnRelation, link), QVariant(u"is cause of"_s));
+
+    // A link whose relation is deleted shows none; its pop-up offers the relations left, none
+    // checked.
+    change([&] { context->deleteObject(causes); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !link->relationObject(); }));
+    EXPECT_EQ(valueOf(area, VKTTableColumnRelation, link), QVariant(u"No relation"_s));
+    table->viewport()->repaint();
+    menu = clickPopUp(table, VKTTableColumnRelation, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), QStringList { u"is associated with"_s });
+    EXPECT_EQ(titles(menu, true), QStringList {});
     choose(menu, u"is associated with"_s);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
         return link->relationObject() == static_cast<Platform::ManagedObject *>(associated);
