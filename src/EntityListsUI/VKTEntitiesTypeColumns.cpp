@@ -38,6 +38,7 @@
 #include "Platform/Foundation/ValueTransformer.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Positions/VKTLocatorSortKey.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTLocator+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -743,6 +744,46 @@ QVariant colorSortKey(const VKTEntity &entity)
 
 const QString colorSortKeyName = u"entitiesListColorSortKey"_s;
 
+// Positions as bytes that order as the locators (or their edges) compare; no locator, no key
+// (first).
+const QString locatorSortKeyName = u"entitiesListLocatorSortKey"_s;
+const QString locatorStartSortKeyName = u"entitiesListLocatorStartSortKey"_s;
+const QString locatorEndSortKeyName = u"entitiesListLocatorEndSortKey"_s;
+const QString primaryStartSortKeyName = u"entitiesListPrimaryStartSortKey"_s;
+const QString secondaryStartSortKeyName = u"entitiesListSecondaryStartSortKey"_s;
+// A network's number of nodes of every kind.
+const QString nodeCountSortKeyName = u"entitiesListNodeCountSortKey"_s;
+
+// The key of \a locator (part 0), of its start edge (-1) or of its end edge (1).
+QVariant locatorKey(const VKTLocatorPtr &locator, int part)
+{
+    if (!locator)
+        return {};
+    if (part == 0)
+        return VKTLocatorSortKey::sortKey(*locator);
+    const std::unique_ptr<VKTLocatorEdge> edge
+        = part < 0 ? locator->startEdge() : locator->endEdge();
+    return edge ? QVariant(VKTLocatorSortKey::sortKey(*edge)) : QVariant();
+}
+
+VKTPresentationKeys::Getter quotationLocatorKey(int part)
+{
+    return [part](const VKTEntity &entity) {
+        const auto *quotation = dynamic_cast<const VKTQuotation *>(&entity);
+        return quotation ? locatorKey(quotation->locatorObject(), part) : QVariant();
+    };
+}
+
+VKTPresentationKeys::Getter entryStartKey(bool primary)
+{
+    return [primary](const VKTEntity &entity) {
+        const auto *entry = dynamic_cast<const VKTSynchroListEntry *>(&entity);
+        if (!entry)
+            return QVariant();
+        return locatorKey(primary ? entry->primaryLocator() : entry->secondaryLocator(), -1);
+    };
+}
+
 // The keys the columns sort by that the presentation does not answer itself.
 void registerSortKeys()
 {
@@ -751,6 +792,25 @@ void registerSortKeys()
         for (VKTEntityType type : { VKTEntityTypeTag, VKTEntityTypeRelation })
             VKTPresentationKeys::registerKey(type, colorSortKeyName, colorSortKey,
                                              { u"color"_s, u"color.name"_s });
+        for (auto [name, part] : { std::pair { locatorSortKeyName, 0 },
+                                   { locatorStartSortKeyName, -1 },
+                                   { locatorEndSortKeyName, 1 } })
+            VKTPresentationKeys::registerKey(VKTEntityTypeQuotation, name,
+                                             quotationLocatorKey(part), { u"locator"_s });
+        for (auto [name, primary] :
+             { std::pair { primaryStartSortKeyName, true }, { secondaryStartSortKeyName, false } })
+            VKTPresentationKeys::registerKey(VKTEntityTypeSynchroEntry, name,
+                                             entryStartKey(primary),
+                                             { u"locator1"_s, u"locator2"_s });
+        VKTPresentationKeys::registerKey(
+            VKTEntityTypeNetwork, nodeCountSortKeyName,
+            [](const VKTEntity &entity) -> QVariant {
+                const auto *network = dynamic_cast<const VKTNetwork *>(&entity);
+                return network ? QVariant::fromValue(qint64(network->numberOfAllNodes()))
+                               : QVariant();
+            },
+            { u"documentNodes"_s, u"entityGroupNodes"_s, u"layerNodes"_s, u"memoNodes"_s,
+              u"networkNodes"_s, u"quotationNodes"_s, u"tagNodes"_s });
         VKTPresentationKeys::registerKey(
             VKTEntityTypeTag, u"redundantCodingsCount"_s, [](const VKTEntity &entity) -> QVariant {
                 auto *tag = dynamic_cast<VKTTag *>(const_cast<VKTEntity *>(&entity));
@@ -888,12 +948,13 @@ struct ColumnEntry
     Maker make;
 };
 
-Maker computed(const char *sortKey, std::optional<Comparison> comparison, TextColumnSpec spec,
+Maker computed(const QString &sortKey, std::optional<Comparison> comparison, TextColumnSpec spec,
                ValueGetter getter, std::function<void(ComputedColumnController &)> dress = {})
 {
     return [=](VKTEntitiesArea *area, const QString &identifier) {
-        auto controller = std::make_unique<ComputedColumnController>(
-            area, identifier, QString::fromUtf8(sortKey), comparison, spec, getter);
+        registerSortKeys();
+        auto controller = std::make_unique<ComputedColumnController>(area, identifier, sortKey,
+                                                                     comparison, spec, getter);
         if (dress)
             dress(*controller);
         return controller;
@@ -916,7 +977,7 @@ const QHash<QString, ColumnEntry> &columnTable()
     static const QHash<QString, ColumnEntry> table {
         { VKTTableColumnType,
           { { VKTEntityTypeDocument },
-            computed("rendererType", names, { "Type", "Type", 0, noWidth, 40 },
+            computed(u"rendererType"_s, names, { "Type", "Type", 0, noWidth, 40 },
                      [](VKTEntity *e) { return QVariant(rendererTypeName(e)); }) } },
         { VKTTableColumnQuotationCount,
           { { VKTEntityTypeDocument },
@@ -927,40 +988,41 @@ const QHash<QString, ColumnEntry> &columnTable()
                 }) } },
         { VKTTableColumnOrigin,
           { { VKTEntityTypeDocument },
-            computed("medium.contentHandle.originalPath", plain,
+            computed(u"medium.contentHandle.originalPath"_s, plain,
                      { "Origin", "Origin", 30, 300, widthAsGiven },
                      [](VKTEntity *e) {
                          return keyValue(e, u"medium.contentHandle.originalPath"_s);
                      }) } },
         { VKTTableColumnLocator,
           { { VKTEntityTypeQuotation },
-            computed("", std::nullopt, { "Location", "Location", 50, 150, widthAsGiven },
+            computed(locatorSortKeyName, plain, { "Location", "Location", 50, 150, widthAsGiven },
                      [](VKTEntity *e) {
                          auto *q = as<VKTQuotation>(e);
                          return q ? locatorText(q->locatorObject(), 0) : QVariant();
                      }) } },
         { VKTTableColumnLocatorStart,
           { { VKTEntityTypeQuotation },
-            computed("", std::nullopt, { "Start", "Start position", 50, 150, widthAsGiven },
+            computed(locatorStartSortKeyName, plain,
+                     { "Start", "Start position", 50, 150, widthAsGiven },
                      [](VKTEntity *e) {
                          auto *q = as<VKTQuotation>(e);
                          return q ? locatorText(q->locatorObject(), -1) : QVariant();
                      }) } },
         { VKTTableColumnLocatorEnd,
           { { VKTEntityTypeQuotation },
-            computed("", std::nullopt, { "End", "End position", 50, 150, widthAsGiven },
+            computed(locatorEndSortKeyName, plain, { "End", "End position", 50, 150, widthAsGiven },
                      [](VKTEntity *e) {
                          auto *q = as<VKTQuotation>(e);
                          return q ? locatorText(q->locatorObject(), 1) : QVariant();
                      }) } },
         { VKTTableColumnTags,
           { { VKTEntityTypeQuotation },
-            computed("tagsAsString", names, { "Codes", "Codes", 50, 100, widthAsGiven },
+            computed(u"tagsAsString"_s, names, { "Codes", "Codes", 50, 100, widthAsGiven },
                      [](VKTEntity *e) { return keyValue(e, u"tagsAsString"_s); }) } },
         { VKTTableColumnTagCount,
           { { VKTEntityTypeQuotation },
             computed(
-                "linksFromTags.@count", plain,
+                u"linksFromTags.@count"_s, plain,
                 { "Number of Codes", "Number of Codes", 0, noWidth, 0 },
                 [](VKTEntity *e) {
                     return QVariant::fromValue(unsignedValue(e, u"linksFromTags.@count"_s));
@@ -972,7 +1034,7 @@ const QHash<QString, ColumnEntry> &columnTable()
                 }) } },
         { VKTTableColumnTextContent,
           { { VKTEntityTypeQuotation, VKTEntityTypeSynchroEntry },
-            computed("truncatedTextContent", names,
+            computed(u"truncatedTextContent"_s, names,
                      { "Text Content", "Text Content", 0, noWidth, 0 },
                      [](VKTEntity *e) {
                          if (auto *entry = as<VKTSynchroListEntry>(e))
@@ -994,7 +1056,7 @@ const QHash<QString, ColumnEntry> &columnTable()
         { VKTTableColumnLocator1,
           { { VKTEntityTypeSynchroEntry },
             computed(
-                "", std::nullopt, { "Time", "Time", 50, 150, widthAsGiven },
+                primaryStartSortKeyName, plain, { "Time", "Time", 50, 150, widthAsGiven },
                 [](VKTEntity *e) {
                     auto *entry = as<VKTSynchroListEntry>(e);
                     return entry ? locatorText(entry->primaryLocator(), -1) : QVariant();
@@ -1003,7 +1065,8 @@ const QHash<QString, ColumnEntry> &columnTable()
         { VKTTableColumnLocator2,
           { { VKTEntityTypeSynchroEntry },
             computed(
-                "", std::nullopt, { "Location 2", "Location 2", 50, 150, widthAsGiven },
+                secondaryStartSortKeyName, plain,
+                { "Location 2", "Location 2", 50, 150, widthAsGiven },
                 [](VKTEntity *e) {
                     auto *entry = as<VKTSynchroListEntry>(e);
                     return entry ? locatorText(entry->secondaryLocator(), -1) : QVariant();
@@ -1012,7 +1075,7 @@ const QHash<QString, ColumnEntry> &columnTable()
         { VKTTableColumnLength,
           { { VKTEntityTypeMemo },
             computed(
-                "textLength", plain, { "Length", "Length", 30, 60, widthAsGiven },
+                u"textLength"_s, plain, { "Length", "Length", 30, 60, widthAsGiven },
                 [](VKTEntity *e) { return QVariant::fromValue(unsignedValue(e, u"textLength"_s)); },
                 [](ComputedColumnController &c) {
                     c.withCell([] {
@@ -1030,7 +1093,7 @@ const QHash<QString, ColumnEntry> &columnTable()
         { VKTTableColumnNodeCount,
           { { VKTEntityTypeNetwork },
             computed(
-                "", std::nullopt, { "Nodes", "Nodes", 30, 60, widthAsGiven },
+                nodeCountSortKeyName, plain, { "Nodes", "Nodes", 30, 60, widthAsGiven },
                 [](VKTEntity *e) {
                     auto *network = as<VKTNetwork>(e);
                     return network ? QVariant::fromValue(qint64(network->numberOfAllNodes()))

@@ -36,6 +36,8 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/FetchRequest.h"
+#include "Positions/VKTTextLocator.h"
+#include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
@@ -233,11 +235,41 @@ TEST_F(TypeColumnsTest, HeadersWidthsAndSortKeys)
           80,
           u"allQuotationsCount"_s },
         { { 6, 0, 0, 0 },
+          VKTTableColumnLocator,
+          u"Location"_s,
+          u"Location"_s,
+          50,
+          u"entitiesListLocatorSortKey"_s },
+        { { 6, 0, 0, 0 },
           VKTTableColumnLocatorStart,
           u"Start"_s,
           u"Start position"_s,
           50,
-          QString() },
+          u"entitiesListLocatorStartSortKey"_s },
+        { { 6, 0, 0, 0 },
+          VKTTableColumnLocatorEnd,
+          u"End"_s,
+          u"End position"_s,
+          50,
+          u"entitiesListLocatorEndSortKey"_s },
+        { { 15, 0, 0, 0 },
+          VKTTableColumnLocator1,
+          u"Time"_s,
+          u"Time"_s,
+          50,
+          u"entitiesListPrimaryStartSortKey"_s },
+        { { 15, 0, 0, 0 },
+          VKTTableColumnLocator2,
+          u"Location 2"_s,
+          u"Location 2"_s,
+          50,
+          u"entitiesListSecondaryStartSortKey"_s },
+        { { 12, 0, 0, 0 },
+          VKTTableColumnNodeCount,
+          u"Nodes"_s,
+          u"Nodes"_s,
+          30,
+          u"entitiesListNodeCountSortKey"_s },
         { { 6, 0, 0, 0 },
           VKTTableColumnTagCount,
           u"Number of Codes"_s,
@@ -527,6 +559,58 @@ TEST_F(TypeColumnsTest, ColoursSortByHueSaturationBrightnessThenName)
             EXPECT_EQ(std::clamp(actual, -1, 1), expected)
                 << a->name().toStdString() << " / " << b->name().toStdString();
         }
+}
+
+// Sorting by Location follows the quotations' locators: no locator first, then the kinds apart,
+// each by its start and end (a text at 9 before one at 100, whatever their texts), and the
+// descending order is the reverse.
+TEST_F(TypeColumnsTest, QuotationsSortByTheirLocatorsUnderLocation)
+{
+    QList<VKTQuotation *> expected;
+    change([&] {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setNumberValue(1);
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+        layer->setDocument(document);
+        const auto add = [&](quint64 number, const VKTLocator *locator) {
+            VKTQuotation *q = quotation(layer, number);
+            q->setLocator(QByteArray());
+            q->setLocatorObject(locator);
+            return q;
+        };
+        const VKTTextLocator at100(VKTNaturalRange { 100, 5 });
+        const VKTTextLocator at9(VKTNaturalRange { 9, 30 });
+        const VKTTextLocator at9Short(VKTNaturalRange { 9, 2 });
+        const VKTTimeLocator second(Platform::MediaTimeRange(Platform::MediaTime::make(1, 1),
+                                                             Platform::MediaTime::make(1, 2)));
+        const VKTTimeLocator half(Platform::MediaTimeRange(Platform::MediaTime::make(1, 2),
+                                                           Platform::MediaTime::make(1, 2)));
+        // Numbers in another order than the locators, so that the default order differs.
+        VKTQuotation *q100 = add(1, &at100);
+        VKTQuotation *q9 = add(2, &at9);
+        VKTQuotation *second1 = add(3, &second);
+        VKTQuotation *none = add(4, nullptr);
+        VKTQuotation *q9Short = add(5, &at9Short);
+        VKTQuotation *half1 = add(6, &half);
+        expected = { none, q9Short, q9, q100, half1, second1 };
+    });
+    ASSERT_EQ(expected.front()->locatorObject(), nullptr);
+    VKTEntitiesArea *area = install({ 6, 0, 0, 0 });
+    const auto shown = [area] {
+        QList<VKTQuotation *> rows;
+        for (qint64 row = 0; row < area->tableView()->numberOfRows(); ++row)
+            if (auto *q = dynamic_cast<VKTQuotation *>(area->entityAtRow(row)))
+                rows.append(q);
+        return rows;
+    };
+    area->setSortByColumn(VKTTableColumnLocator);
+    area->setSortAscending(true);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown() == expected; }));
+    EXPECT_EQ(shown(), expected);
+    area->setSortAscending(false);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown() == expected; }));
+    EXPECT_EQ(shown(), expected);
 }
 
 // A click on a code's colour dot opens the colour popover with "No Color"; choosing it clears
