@@ -116,9 +116,9 @@ int sign(int value)
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
-TEST(LocatorSortKey, OrdersAsTheLocatorsCompare)
+// For every pair: the keys' byte order is compare()'s answer.
+template<class T> void expectKeysOrderAsCompare(const std::vector<std::unique_ptr<T>> &all)
 {
-    const auto all = mixedLocators();
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = 0; j < all.size(); ++j) {
             const QByteArray a = VKTLocatorSortKey::sortKey(*all[i]);
@@ -127,6 +127,11 @@ TEST(LocatorSortKey, OrdersAsTheLocatorsCompare)
                 << all[i]->className().toStdString() << " #" << i << " against "
                 << all[j]->className().toStdString() << " #" << j;
         }
+}
+
+TEST(LocatorSortKey, OrdersAsTheLocatorsCompare)
+{
+    expectKeysOrderAsCompare(mixedLocators());
 }
 
 std::vector<std::unique_ptr<VKTLocatorEdge>> mixedEdges()
@@ -171,15 +176,7 @@ std::vector<std::unique_ptr<VKTLocatorEdge>> mixedEdges()
 
 TEST(LocatorSortKey, EdgesOrderAsTheyCompare)
 {
-    const auto all = mixedEdges();
-    for (size_t i = 0; i < all.size(); ++i)
-        for (size_t j = 0; j < all.size(); ++j) {
-            const QByteArray a = VKTLocatorSortKey::sortKey(*all[i]);
-            const QByteArray b = VKTLocatorSortKey::sortKey(*all[j]);
-            EXPECT_EQ(sign(a.compare(b)), all[i]->compare(*all[j]))
-                << all[i]->className().toStdString() << " #" << i << " against "
-                << all[j]->className().toStdString() << " #" << j;
-        }
+    expectKeysOrderAsCompare(mixedEdges());
 }
 
 } // namespace
