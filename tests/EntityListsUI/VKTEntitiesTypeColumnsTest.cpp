@@ -21,11 +21,14 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoNode.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/AppKit/Menu.h"
@@ -611,6 +614,29 @@ TEST_F(TypeColumnsTest, QuotationsSortByTheirLocatorsUnderLocation)
     std::reverse(expected.begin(), expected.end());
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown() == expected; }));
     EXPECT_EQ(shown(), expected);
+}
+
+// Nodes sorts by the number of a network's nodes of every kind, as the column shows it.
+TEST_F(TypeColumnsTest, NetworksSortByTheirNodesOfEveryKind)
+{
+    VKTNetwork *full = nullptr;
+    VKTNetwork *empty = nullptr;
+    change([&] {
+        full = VKTNetwork::insertInManagedObjectContext(context.get());
+        empty = VKTNetwork::insertInManagedObjectContext(context.get());
+        VKTTagNode::insertInManagedObjectContext(context.get())->setNetwork(full);
+        VKTTagNode::insertInManagedObjectContext(context.get())->setNetwork(full);
+        VKTMemoNode::insertInManagedObjectContext(context.get())->setNetwork(full);
+    });
+    VKTEntitiesArea list({ 12, 0, 0, 0 }, controller.get(), 0, false, false, {});
+    auto *column = list.columnControllerForColumnIdentifier(VKTTableColumnNodeCount);
+    ASSERT_NE(column, nullptr);
+    const auto descriptor = column->sortDescriptorAscending(true);
+    ASSERT_TRUE(descriptor);
+    const QString key = descriptor->key();
+    EXPECT_EQ(full->valueForKey(key).toLongLong(), 3);
+    EXPECT_EQ(empty->valueForKey(key).toLongLong(), 0);
+    EXPECT_EQ(column->objectValueForEntity(full, 0).toLongLong(), 3);
 }
 
 // A click on a code's colour dot opens the colour popover with "No Color"; choosing it clears
