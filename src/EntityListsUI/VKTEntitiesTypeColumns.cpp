@@ -892,7 +892,6 @@ public:
             Platform::Application::shared().beep();
             return;
         }
-        m_selectedEntityForColor = entity;
         m_selectedID = entity->objectID();
         VKTColor *current = VKTColorChooserCell::colorForReference(
             objectValueForEntity(entity, row), area->managedObjectContext());
@@ -908,13 +907,9 @@ public:
     void didChooseColor(VKTColorTableController *, VKTColor *color) override
     {
         VKTEntitiesArea *area = entitiesArea();
-        auto *entity = area && m_selectedID && area->managedObjectContext()
-            ? dynamic_cast<VKTEntity *>(
-                area->managedObjectContext()->existingObjectWithID(*m_selectedID))
-            : nullptr;
+        VKTEntity *entity = selectedEntityForColor();
         m_selectedID.reset();
-        m_selectedEntityForColor = nullptr;
-        if (!entity || entity->isDeleted()) {
+        if (!entity) {
             Platform::Application::shared().beep();
             return;
         }
@@ -930,10 +925,18 @@ public:
                 std::make_shared<VKTChangeEntityColorAction>(QList { entity }, color), options);
     }
 
-    VKTEntity *selectedEntityForColor() const { return m_selectedEntityForColor; }
+    // The entity whose colour is being chosen, found again by its ID: null once it is deleted.
+    VKTEntity *selectedEntityForColor() const
+    {
+        VKTEntitiesArea *area = entitiesArea();
+        if (!area || !m_selectedID || !area->managedObjectContext())
+            return nullptr;
+        auto *entity = dynamic_cast<VKTEntity *>(
+            area->managedObjectContext()->existingObjectWithID(*m_selectedID));
+        return entity && !entity->isDeleted() ? entity : nullptr;
+    }
 
 private:
-    VKTEntity *m_selectedEntityForColor = nullptr;
     std::optional<Platform::ObjectID> m_selectedID;
 };
 

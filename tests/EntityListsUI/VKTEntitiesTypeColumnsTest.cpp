@@ -31,6 +31,7 @@
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/TableColumn.h"
@@ -677,6 +678,23 @@ TEST_F(TypeColumnsTest, AClickOnTheColourDotChoosesTheColour)
     EXPECT_EQ(colors.tableColorList()->selectedRow(), colors.rowForColor(code->color()));
     delegate->didChooseColor(&colors, nullptr);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return code->color() == nullptr; }));
+    if (colors.popover())
+        colors.popover()->performClose();
+
+    // A colour chosen after the code went away only beeps.
+    struct Beeps : Platform::BeepSink
+    {
+        int count = 0;
+        void beep() override { ++count; }
+    } beeps;
+    Platform::Application::shared().setBeepSink(&beeps);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, dot);
+    ASSERT_EQ(colors.delegate(), delegate);
+    VKTColor *red = VKTColor::colorFromString(u"#ff0000"_s, context.get());
+    change([&] { context->deleteObject(code); });
+    delegate->didChooseColor(&colors, red);
+    Platform::Application::shared().setBeepSink(nullptr);
+    EXPECT_EQ(beeps.count, 1);
     if (colors.popover())
         colors.popover()->performClose();
 }
