@@ -10,6 +10,7 @@
 #include "EntityListsUI/VKTCompactColumnController.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "EntityListsUI/VKTEntitiesTypeColumns.h"
 #include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
 #include "Externals/WZFoundation/Observations/WZBlocks.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -352,6 +353,8 @@ VKTEntitiesArea::makeColumnController(const QString &identifier)
         return VKTEntitiesCommonColumns::make(this, identifier);
     if (identifier == VKTTableColumnCompact)
         return std::make_unique<VKTCompactColumnController>(this, identifier);
+    if (VKTEntitiesTypeColumns::isTypeColumn(identifier))
+        return VKTEntitiesTypeColumns::make(this, identifier);
     return std::make_unique<VKTEntitiesTextColumnController>(this, identifier);
 }
 
