@@ -7,7 +7,9 @@
 #include "EntityLists/VKTEntitiesFetchPredicate.h"
 #include "EntityLists/VKTEntitiesResultsRow.h"
 #include "EntityListsUI/EntityListsUILogging.h"
+#include "EntityListsUI/VKTCheckedColumnController.h"
 #include "EntityListsUI/VKTCompactColumnController.h"
+#include "EntityListsUI/VKTEntitiesAreaDropDestination.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
@@ -352,6 +354,8 @@ VKTEntitiesArea::makeColumnController(const QString &identifier)
         return VKTEntitiesCommonColumns::make(this, identifier);
     if (identifier == VKTTableColumnCompact)
         return std::make_unique<VKTCompactColumnController>(this, identifier);
+    if (identifier == VKTTableColumnChecked)
+        return std::make_unique<VKTCheckedColumnController>(this, identifier);
     return std::make_unique<VKTEntitiesTextColumnController>(this, identifier);
 }
 
@@ -481,15 +485,6 @@ void VKTEntitiesArea::loadView()
         palette.setColor(QPalette::Base, m_backgroundColor);
         table->setPalette(palette);
     }
-    table->setDoubleAction([this](Platform::TableView *tableView) {
-        VKTEntity *entity = entityAtRow(tableView->clickedRow());
-        if (!entity) {
-            Platform::Application::shared().beep();
-            return;
-        }
-        if (m_delegate)
-            m_delegate->didDoubleClickEntity(this, entity);
-    });
     layout->addWidget(table, 0, 0);
 
     auto *progress = new QProgressBar(view);
@@ -567,6 +562,7 @@ void VKTEntitiesArea::loadView()
     table->setDataSource(this);
     table->setDelegate(this);
     connectRows();
+    installInteraction();
     buildColumns();
     updateHeaderMenu();
     if (m_entitiesController) {

@@ -14,11 +14,13 @@
 #include "Areas/VKTAreaHost.h"
 #include "Common/VKTInterfaceColor.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityListsUI/VKTCheckedEntityTableCellView.h"
 #include "EntityListsUI/VKTCompactColumnController.h"
 #include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -29,6 +31,11 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/ButtonCell.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Dates.h"
@@ -42,13 +49,19 @@
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Shell/VKTConstants.h"
 
 #include <QAbstractItemModelTester>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -1219,4 +1232,248 @@ TEST_F(EntitiesAreaTest, ACompactQuotationKeepsItsMissingNameWhenItsEditorCloses
     table->currentEditor()->setText(u"Named"_s);
     QTest::keyClick(table->currentEditor(), Qt::Key_Return);
     EXPECT_EQ(quotation->name(), u"Named"_s);
+}
+
+// --- Interaction and the checked mode ---------------------------------------------------------
+
+namespace {
+
+class CountingListBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class EntitiesAreaInteractionTest : public EntitiesAreaTest
+{
+protected:
+    void SetUp() override
+    {
+        EntitiesAreaTest::SetUp();
+        Platform::Application::shared().setBeepSink(&beeps);
+    }
+    void TearDown() override { Platform::Application::shared().setBeepSink(nullptr); }
+
+    // A left click at \a x points into \a row, through the viewport as the user clicks.
+    static void clickRow(Platform::TableView *table, qint64 row, double x,
+                         Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRectF rect = table->convertRectToViewport(table->rectOfRow(row));
+        const QPoint at(int(rect.left() + x), int(rect.center().y()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, at);
+    }
+
+    QList<VKTEntity *> codesNamed(const QList<int> &numbers) const
+    {
+        QList<VKTEntity *> found;
+        for (int number : numbers)
+            found.append(tagNamed(u"Code %1"_s.arg(number)));
+        return found;
+    }
+
+    CountingListBeeps beeps;
+};
+
+} // namespace
+
+// The box sits after the 4-point lead of a code without colour: x 4–22 of the row.
+TEST_F(EntitiesAreaInteractionTest, CheckedBoxesFollowTheListOrderAndTheSelection)
+{
+    openProject(5);
+    VKTEntitiesArea *area = install(codes, 2);
+    Platform::TableView *table = area->tableView();
+    ASSERT_GE(table->columnWithIdentifier(VKTTableColumnChecked), 0);
+    ASSERT_EQ(table->numberOfRows(), 6); // five codes and the results row
+
+    // Third, then first: the list is in list order.
+    clickRow(table, 2, 12);
+    clickRow(table, 0, 12);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 0, 2 }));
+    EXPECT_TRUE(area->selectedEntities().isEmpty()); // a box click selects nothing
+
+    // A click on the box of one of three selected rows checks all three.
+    area->setSelectedEntities(codesNamed({ 1, 3, 4 }));
+    clickRow(table, 3, 12);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 0, 1, 2, 3, 4 }));
+    // Unchecking one of them removes the whole selection, also those checked before.
+    area->setSelectedEntities(codesNamed({ 0, 1 }));
+    clickRow(table, 1, 12);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 2, 3, 4 }));
+    // A row not selected flips alone.
+    clickRow(table, 4, 12);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 2, 3 }));
+    // The results row has no box and changes nothing.
+    area->setObjectValueForTableColumn(table, {},
+                                       table->tableColumnWithIdentifier(VKTTableColumnChecked), 5);
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 2, 3 }));
+
+    // Space: any selected checked → all unchecked; else all checked; nothing selected beeps.
+    table->setFocus();
+    area->setSelectedEntities(codesNamed({ 0, 2 }));
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 3 }));
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 0, 2, 3 }));
+    area->setSelectedEntities({});
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(beeps.count, 2);
+
+    // A double click on a checked entity of the selection unchecks the selection.
+    area->setSelectedEntities(codesNamed({ 0, 1, 2 }));
+    const QRectF first = table->convertRectToViewport(table->rectOfRow(0));
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                       QPoint(int(first.left() + 60), int(first.center().y())));
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 3 }));
+
+    // The boxes show the list: a deleted code leaves it at the next click.
+    EXPECT_EQ(table->preparedCellAtColumn(0, 3)->objectValue(), u"Code 3"_s);
+    auto *cell = dynamic_cast<VKTCheckedEntityTableCellView *>(
+        table->tableColumnWithIdentifier(VKTTableColumnChecked)->dataCell());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->state(), Platform::CellStateOn);
+    table->preparedCellAtColumn(0, 4);
+    EXPECT_EQ(cell->state(), Platform::CellStateOff);
+}
+
+TEST_F(EntitiesAreaInteractionTest, OneRowOfACodeInTwoGroupsSelectsBothAndMenusActOnTheClick)
+{
+    openProject(4);
+    VKTEntitiesArea *area = install(codes);
+    change([&] {
+        for (const QString &name : { u"A"_s, u"B"_s }) {
+            auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+            group->setName(name);
+            group->setItemEntityTypeValue(VKTEntityTypeTag);
+            group->setIncludedTags({ tagNamed(u"Code 0"_s), tagNamed(u"Code 1"_s) });
+        }
+    });
+    area->setGrouping(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 10; }));
+    Platform::TableView *table = area->tableView();
+    // A, Code 0, Code 1, B, Code 0, Code 1, No code group, Code 2, Code 3, results.
+    clickRow(table, 1, 60);
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 1, 4 }));
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 0 }));
+    clickRow(table, 5, 60, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 1, 2, 4, 5 }));
+    clickRow(table, 2, 60, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 1, 4 }));
+    // Header rows and the results row select nothing.
+    clickRow(table, 3, 60);
+    EXPECT_TRUE(table->selectedRowIndexes().isEmpty());
+    clickRow(table, 9, 60);
+    EXPECT_TRUE(area->selectedEntities().isEmpty());
+
+    // A right click on a selected row acts on the selection, elsewhere on its row alone.
+    // A host's menu, parented: one without a parent is deleted when it closes.
+    auto *menu = new Platform::Menu(QString(), table);
+    menu->addItemWithTitle(u"Item"_s, u"noop:"_s);
+    area->setContextMenu(menu);
+    area->setSelectedEntities(codesNamed({ 0, 1 }));
+    const auto rightClick = [&](qint64 row) {
+        const QRectF rect = table->convertRectToViewport(table->rectOfRow(row));
+        const QPoint at(int(rect.left() + 60), int(rect.center().y()));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(table->viewport(), &event);
+        const QList<VKTEntity *> entities = area->selectedEntitiesForContextMenu();
+        menu->close();
+        return entities;
+    };
+    EXPECT_EQ(rightClick(4), codesNamed({ 0, 1 }));
+    EXPECT_EQ(rightClick(3), QList<VKTEntity *>()); // a header row
+    area->setGrouping(0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 5; }));
+    area->setSelectedEntities(codesNamed({ 0, 1, 2 }));
+    EXPECT_EQ(rightClick(3), codesNamed({ 3 }));
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 0, 1, 2 }));
+    EXPECT_EQ(rightClick(1), codesNamed({ 0, 1, 2 }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->rowForPopOver() < 0; }));
+    area->setContextMenu(nullptr);
+}
+
+TEST_F(EntitiesAreaInteractionTest, BackspaceDeletesTheSelectionOnceAndBeepsWithoutOne)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Backspace);
+    EXPECT_EQ(beeps.count, 1);
+    area->setSelectedEntities(codesNamed({ 0, 2 }));
+    QTest::keyClick(table, Qt::Key_Backspace);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 2; }));
+    EXPECT_EQ(shownRows(area), (QStringList { u"Code 1"_s, u"Result: 1 of 1 Code(s)"_s }));
+    EXPECT_EQ(beeps.count, 1);
+    // Copy without a selection beeps; with one the codes' names are the text.
+    area->copy();
+    EXPECT_EQ(beeps.count, 2);
+    area->setSelectedEntities(codesNamed({ 1 }));
+    area->copy();
+    EXPECT_EQ(Platform::Pasteboard::generalPasteboard()->stringForType(), u"Code 1"_s);
+}
+
+TEST_F(EntitiesAreaInteractionTest, CodesDroppedOnADocumentListAreRefused)
+{
+    openProject(2);
+    VKTEntitiesArea *area = install(documents);
+    (void)VKTEntity::allWithResultType(codes, context.get());
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    pasteboard->clearContents();
+    VKTManagedObjectPasteboardSupport::putEntities(codesNamed({ 0, 1 }), pasteboard);
+    EXPECT_EQ(area->validateDrop(pasteboard, -1, false), 0u);
+    EXPECT_FALSE(area->acceptDrop(pasteboard, -1, false, {}));
+
+    // The same through the events Qt gives the table's viewport.
+    QMimeData data;
+    data.setData(Platform::PasteboardTypeRegistry::mimeTypeForType(VKTPasteboardTypeManagedObjects),
+                 pasteboard->dataForType(VKTPasteboardTypeManagedObjects));
+    const QPoint at(20, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(area->tableView()->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(area->tableView()->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+}
+
+// A folder gives its importable files at any depth; hidden entries, unknown types and the
+// second way into a folder through a link are left out, and a link loop ends.
+TEST(EntitiesAreaImportableFiles, AFolderGivesItsImportableFilesOnceEach)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(u"sub/deeper"_s));
+    ASSERT_TRUE(root.mkpath(u".hiddenFolder"_s));
+    const auto write = [&](const QString &path, const QByteArray &content = "plain words\n") {
+        QFile file(root.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write(u"a.txt"_s);
+    write(u".hidden.txt"_s);
+    write(u"sub/b.txt"_s);
+    write(u"sub/deeper/c.txt"_s);
+    write(u".hiddenFolder/d.txt"_s);
+    // Neither its name nor its content tells a type that can be imported.
+    write(u"sub/unknown.zzqq"_s, QByteArray("\x00\x01\x02\xff\xfe", 5));
+    // A link back to the top folder: a loop.
+    ASSERT_TRUE(QFile::link(root.path(), root.filePath(u"sub/deeper/loop"_s)));
+
+    QStringList names;
+    for (const QUrl &url : VKTEntitiesArea::importableURLsForFilenames({ root.path() }))
+        names.append(QDir(root.path()).relativeFilePath(url.toLocalFile()));
+    names.sort();
+    EXPECT_EQ(names, (QStringList { u"a.txt"_s, u"sub/b.txt"_s, u"sub/deeper/c.txt"_s }));
+
+    // A file stands for itself; paths that do not exist and unknown types go.
+    const QList<QUrl> files = VKTEntitiesArea::importableURLsForFilenames(
+        { root.filePath(u"a.txt"_s), root.filePath(u"missing.txt"_s),
+          root.filePath(u"sub/unknown.zzqq"_s) });
+    EXPECT_EQ(files, (QList<QUrl> { QUrl::fromLocalFile(root.filePath(u"a.txt"_s)) }));
+    EXPECT_TRUE(VKTEntitiesArea::importableURLsForFilenames({}).isEmpty());
 }

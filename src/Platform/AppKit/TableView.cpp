@@ -202,6 +202,7 @@ public:
         QItemSelectionModel::select(selection, command);
         const IndexSet proposed = m_table->selectedRowIndexes();
         IndexSet answer = proposed;
+        m_table->m_selectionBeforeProposal = before;
         if (TableViewDelegate *delegate = m_table->delegate())
             answer = delegate->selectionIndexesForProposedSelection(m_table, proposed);
         else

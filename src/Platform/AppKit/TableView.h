@@ -261,6 +261,8 @@ public:
     void selectRowIndexes(const IndexSet &rows, bool byExtendingSelection);
     void deselectAll();
     bool isRowSelected(qint64 row) const;
+    // While the delegate weighs a proposed selection: the rows selected before the proposal.
+    const IndexSet &selectedRowIndexesBeforeProposal() const { return m_selectionBeforeProposal; }
     IndexSet selectedColumnIndexes() const;
     void selectColumnIndexes(const IndexSet &columns, bool byExtendingSelection);
     bool isColumnSelected(qint64 column) const;
@@ -431,6 +433,7 @@ private:
     mutable IndexSet m_laidOutGroupRows;
     IndexSet m_selectedColumns;
     IndexSet m_paintSelection;
+    IndexSet m_selectionBeforeProposal;
     QColor m_gridColor;
     QLineEdit *m_fieldEditor = nullptr;
     QPointer<QWidget> m_verticalRuler;
