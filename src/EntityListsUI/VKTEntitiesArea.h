@@ -86,7 +86,8 @@ public:
 class VKTEntitiesArea : public VKTArea,
                         public VKTFetchedResultsControllerDelegate,
                         public Platform::TableViewDataSource,
-                        public Platform::TableViewDelegate
+                        public Platform::TableViewDelegate,
+                        public VKTTableViewDragImageSource
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTEntitiesArea, VKTArea)
@@ -240,6 +241,15 @@ public:
     Platform::IndexSet
     selectionIndexesForProposedSelection(Platform::TableView *tableView,
                                          const Platform::IndexSet &proposed) override;
+
+    // Dragging out: the rows' entities, each once in row order, as references and names; false
+    // when no row is an entity's.
+    bool writeRowsWithIndexes(Platform::TableView *tableView, const Platform::IndexSet &rows,
+                              Platform::Pasteboard *pasteboard) override;
+    QPixmap tableViewDragImageForRowsWithIndexes(Platform::TableView *tableView,
+                                                 const Platform::IndexSet &rows,
+                                                 const QList<Platform::TableColumn *> &columns,
+                                                 QPoint *offset) override;
 
     // --- Interaction (VKTEntitiesArea_Interaction.cpp) ---
     // \a entities in the order of the fetched objects; those not fetched are left out.

@@ -24,4 +24,7 @@ private:
     bool locate(Platform::DraggingInfo &info, qint64 *row, bool *onRow) const;
 
     QPointer<VKTEntitiesArea> m_area;
+    // A document list's answer does not depend on the row: the folders are walked once a drag.
+    int m_validatedSequence = -1;
+    Platform::DragOperation m_validatedOperation = Platform::DragOperationNone;
 };

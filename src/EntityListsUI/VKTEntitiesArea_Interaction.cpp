@@ -29,6 +29,7 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/ObjectValue.h"
+#include "Presentation/VKTEntity+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTConstants.h"
@@ -514,6 +515,42 @@ void VKTEntitiesArea::setObjectValueForTableColumn(Platform::TableView *, const 
         controller->checkEntity(row, cell->state());
 }
 
+// --- Dragging out ------------------------------------------------------------------------
+
+namespace {
+
+QList<VKTEntity *> entitiesOfRows(const VKTEntitiesArea *area, const Platform::IndexSet &rows)
+{
+    QList<VKTEntity *> entities;
+    rows.enumerateIndexes([&](qint64 row, bool *) {
+        if (VKTEntity *entity = area->entityAtRow(row); entity && area->indexPathForRow(row))
+            entities.append(entity);
+    });
+    return uniqueEntities(entities);
+}
+
+} // namespace
+
+bool VKTEntitiesArea::writeRowsWithIndexes(Platform::TableView *, const Platform::IndexSet &rows,
+                                           Platform::Pasteboard *pasteboard)
+{
+    if (!pasteboard)
+        return false;
+    const QList<VKTEntity *> entities = entitiesOfRows(this, rows);
+    if (entities.isEmpty())
+        return false;
+    pasteboard->clearContents();
+    VKTManagedObjectPasteboardSupport::putEntities(entities, pasteboard);
+    return true;
+}
+
+QPixmap VKTEntitiesArea::tableViewDragImageForRowsWithIndexes(
+    Platform::TableView *, const Platform::IndexSet &rows, const QList<Platform::TableColumn *> &,
+    QPoint *)
+{
+    return QPixmap::fromImage(VKTEntityView::dragImageForEntities(entitiesOfRows(this, rows)));
+}
+
 // --- Drops --------------------------------------------------------------------------------
 
 QList<QUrl> VKTEntitiesArea::importableURLsForFilenames(const QStringList &paths)
@@ -541,8 +578,13 @@ QList<QUrl> VKTEntitiesArea::importableURLsForFilenames(const QStringList &paths
         if (!type)
             continue;
         bool takes = type->conformsTo(Platform::kUTTypePlainText);
-        for (qsizetype i = 0; !takes && i < types.size(); ++i)
-            takes = type->conformsTo(types[i]) || VKTAdditions::typeOfURL(workspace, url, types[i]);
+        const QString suffix = QFileInfo(url.toLocalFile()).suffix();
+        for (qsizetype i = 0; !takes && i < types.size(); ++i) {
+            // Entries without a dot are filename extensions, not type identifiers.
+            takes = types[i].contains(u'.')
+                ? type->conformsTo(types[i]) || VKTAdditions::typeOfURL(workspace, url, types[i])
+                : suffix.compare(types[i], Qt::CaseInsensitive) == 0;
+        }
         if (takes)
             importable.append(url);
     }
@@ -709,7 +751,16 @@ VKTEntitiesAreaDropDestination::draggingEntered(Platform::DraggingInfo &info)
     bool onRow = false;
     if (!locate(info, &row, &onRow))
         return Platform::DragOperationNone;
-    return m_area->validateDrop(info.draggingPasteboard(), row, onRow);
+    const bool documentList = m_area->resultType().entityType == interactionDocumentType;
+    if (documentList && info.draggingSequenceNumber() == m_validatedSequence)
+        return m_validatedOperation;
+    const Platform::DragOperation operation
+        = m_area->validateDrop(info.draggingPasteboard(), row, onRow);
+    if (documentList) {
+        m_validatedSequence = info.draggingSequenceNumber();
+        m_validatedOperation = operation;
+    }
+    return operation;
 }
 
 Platform::DragOperation

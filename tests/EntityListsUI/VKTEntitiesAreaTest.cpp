@@ -1264,8 +1264,10 @@ protected:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, at);
     }
 
+    // The codes "Code n", fetched into the list's context when no list of codes has them yet.
     QList<VKTEntity *> codesNamed(const QList<int> &numbers) const
     {
+        (void)VKTEntity::allWithResultType(codes, context.get());
         QList<VKTEntity *> found;
         for (int number : numbers)
             found.append(tagNamed(u"Code %1"_s.arg(number)));
@@ -1421,7 +1423,6 @@ TEST_F(EntitiesAreaInteractionTest, CodesDroppedOnADocumentListAreRefused)
 {
     openProject(2);
     VKTEntitiesArea *area = install(documents);
-    (void)VKTEntity::allWithResultType(codes, context.get());
     Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
     pasteboard->clearContents();
     VKTManagedObjectPasteboardSupport::putEntities(codesNamed({ 0, 1 }), pasteboard);
@@ -1476,4 +1477,127 @@ TEST(EntitiesAreaImportableFiles, AFolderGivesItsImportableFilesOnceEach)
           root.filePath(u"sub/unknown.zzqq"_s) });
     EXPECT_EQ(files, (QList<QUrl> { QUrl::fromLocalFile(root.filePath(u"a.txt"_s)) }));
     EXPECT_TRUE(VKTEntitiesArea::importableURLsForFilenames({}).isEmpty());
+}
+
+namespace {
+
+// A drag from another program as Qt hands it to the table's viewport, at \a row's top edge
+// (between rows) or its middle (on it); true when the drop was taken.
+bool dropOnTable(Platform::TableView *table, QMimeData &data, qint64 row, bool onRow)
+{
+    const QRectF rect = table->convertRectToViewport(table->rectOfRow(row));
+    const QPoint at(int(rect.left() + 30), int(onRow ? rect.center().y() : rect.top() + 1));
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(table->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(table->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(table->viewport(), &drop);
+    return drop.isAccepted() && drop.dropAction() != Qt::MoveAction;
+}
+
+void putEntitiesAsMime(const QList<VKTEntity *> &entities, QMimeData &data)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithName(u"test drag"_s);
+    pasteboard->clearContents();
+    VKTManagedObjectPasteboardSupport::putEntities(entities, pasteboard);
+    data.setData(Platform::PasteboardTypeRegistry::mimeTypeForType(VKTPasteboardTypeManagedObjects),
+                 pasteboard->dataForType(VKTPasteboardTypeManagedObjects));
+}
+
+} // namespace
+
+TEST_F(EntitiesAreaInteractionTest, DraggedRowsCarryTheirEntitiesOnceInRowOrder)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithName(u"test out"_s);
+    // Rows 2 and 0, and the results row, which carries nothing.
+    ASSERT_TRUE(area->writeRowsWithIndexes(table, Platform::IndexSet { 0, 2, 3 }, pasteboard));
+    EXPECT_EQ(pasteboard->stringForType(), u"Code 0\nCode 2"_s);
+    EXPECT_EQ(VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(pasteboard, context.get()),
+              codesNamed({ 0, 2 }));
+    EXPECT_FALSE(area->writeRowsWithIndexes(table, Platform::IndexSet { 3 }, pasteboard));
+}
+
+// Documents dropped between the rows of a document-group list make a new group of them, whose
+// name is then edited; codes, or documents mixed with memos, are refused there.
+TEST_F(EntitiesAreaInteractionTest, DocumentsDroppedBetweenGroupRowsMakeAGroupAndEditItsName)
+{
+    openProject(1);
+    QList<VKTEntity *> dropped;
+    change([&] {
+        for (quint64 number : { 1, 2 }) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            document->setNumberValue(number);
+            document->setName(u"Interview %1"_s.arg(number));
+            dropped.append(document);
+        }
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"Existing"_s);
+        group->setItemEntityTypeValue(3);
+    });
+    VKTEntitiesArea *area = install(VKTResultType { 11, 3, 0, 0 });
+    area->setEditable(true);
+    Platform::TableView *table = area->tableView();
+    ASSERT_EQ(table->numberOfRows(), 2); // the group and the results row
+
+    QMimeData codesData;
+    putEntitiesAsMime(codesNamed({ 0 }), codesData);
+    EXPECT_FALSE(dropOnTable(table, codesData, 0, false));
+
+    QMimeData documentsData;
+    putEntitiesAsMime(dropped, documentsData);
+    ASSERT_TRUE(dropOnTable(table, documentsData, 0, false));
+    // The group is made after the drop has returned.
+    EXPECT_EQ(table->numberOfRows(), 2);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return table->numberOfRows() == 3 && table->currentEditor() != nullptr; }));
+    ASSERT_EQ(area->selectedEntities().size(), 1);
+    auto *group = dynamic_cast<VKTEntityGroup *>(area->selectedEntities().front());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->includedDocuments().size(), 2);
+    EXPECT_EQ(table->editedColumn(), table->columnWithIdentifier(VKTTableColumnName));
+    table->abortEditing();
+}
+
+// A folder dropped on a document list imports the importable files in it and its subfolders,
+// leaving out hidden ones and ending at a link loop; a drop of files that cannot be imported is
+// refused.
+TEST_F(EntitiesAreaInteractionTest, AFolderDroppedOnADocumentListImportsItsFiles)
+{
+    openProject(1);
+    VKTEntitiesArea *area = install(documents);
+    Platform::TableView *table = area->tableView();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(u"sub"_s));
+    for (const QString &path : { u"one.txt"_s, u"sub/two.txt"_s, u".hidden.txt"_s }) {
+        QFile file(root.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Words of an interview.\n");
+    }
+    QFile binary(root.filePath(u"sub/data.zzqq"_s));
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("\x00\x01\x02\xff\xfe", 5));
+    binary.close();
+    ASSERT_TRUE(QFile::link(root.path(), root.filePath(u"sub/loop"_s)));
+
+    QMimeData refused;
+    refused.setUrls({ QUrl::fromLocalFile(root.filePath(u"sub/data.zzqq"_s)) });
+    EXPECT_FALSE(dropOnTable(table, refused, 0, true));
+
+    QMimeData folder;
+    folder.setUrls({ QUrl::fromLocalFile(root.path()) });
+    ASSERT_TRUE(dropOnTable(table, folder, 0, true));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && area->entities().size() == 2; },
+        std::chrono::milliseconds(20000)));
+    QStringList names;
+    for (VKTEntity *entity : area->entities())
+        names.append(VKTEntityView::titleForEntity(entity));
+    names.sort();
+    EXPECT_EQ(names, (QStringList { u"one.txt"_s, u"two.txt"_s }));
 }

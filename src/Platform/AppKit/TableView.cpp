@@ -1,5 +1,7 @@
 #include "Platform/AppKit/TableView.h"
 
+#include "Platform/AppKit/DraggingSession.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/TableHeaderCell.h"
@@ -1598,6 +1600,19 @@ void TableView::startDrag(Qt::DropActions supportedActions)
     const IndexSet rows = selectedRowIndexes();
     if (rows.isEmpty())
         return;
+    if (m_dataSource) {
+        Pasteboard *pasteboard = Pasteboard::pasteboardWithName(QStringLiteral("drag"));
+        pasteboard->clearContents();
+        if (m_dataSource->writeRowsWithIndexes(this, rows, pasteboard)) {
+            QPoint offset;
+            const QPixmap image = dragImageForRowsWithIndexes(rows, tableColumns(), &offset);
+            // The default source allows copying everywhere: a drop never removes the rows.
+            static DraggingSource copyingSource;
+            DraggingSession session(&copyingSource, pasteboard, this);
+            session.run(this, image, offset);
+            return;
+        }
+    }
     QModelIndexList indexes;
     for (const Range &range : rows.ranges()) {
         for (qint64 row = range.location; row < range.location + range.length; ++row)

@@ -41,6 +41,7 @@ private:
     std::vector<std::pair<const void *, std::function<void()>>> m_views;
 };
 
+class Pasteboard;
 class TableColumn;
 class TableHeaderView;
 
@@ -77,6 +78,14 @@ public:
     virtual void sortDescriptorsDidChange(TableView *tableView,
                                           const QList<SortDescriptor> &oldDescriptors)
     { }
+    // A drag of \a rows begins: true when the data source wrote them onto \a pasteboard (cleared
+    // for it), which the drag then carries as a copy, never as a move; false (the default) lets
+    // the table drag its model's data.
+    virtual bool writeRowsWithIndexes(TableView *tableView, const IndexSet &rows,
+                                      Pasteboard *pasteboard)
+    {
+        return false;
+    }
 
 private:
     friend class TableView;
