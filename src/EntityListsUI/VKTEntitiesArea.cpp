@@ -1431,7 +1431,8 @@ QString VKTEntitiesArea::typeSelectStringForTableColumn(Platform::TableView *,
                                                         Platform::TableColumn *column, qint64 row)
 {
     const QString &identifier = column->identifier();
-    if (identifier != VKTTableColumnName && identifier != VKTTableColumnCompact)
+    if (identifier != VKTTableColumnName && identifier != VKTTableColumnCompact
+        && identifier != VKTTableColumnChecked)
         return {};
     VKTEntity *entity = entityAtRow(row);
     VKTEntitiesColumnController *controller = columnControllerForColumnIdentifier(identifier);

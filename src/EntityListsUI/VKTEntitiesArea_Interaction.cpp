@@ -41,6 +41,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -449,6 +450,16 @@ bool VKTEntitiesArea::validateUserInterfaceItem(Platform::UserInterfaceItem &ite
     return VKTArea::validateUserInterfaceItem(item);
 }
 
+QString VKTEntitiesArea::toolTipForCell(Platform::TableColumn *column, qint64 row) const
+{
+    if (!column || column->identifier() != VKTTableColumnColor)
+        return {};
+    VKTEntity *entity = entityAtRow(row);
+    if (!entity || !indexPathForRow(row))
+        return {};
+    return entity->valueForKeyPath(u"color.name"_s).toString();
+}
+
 void VKTEntitiesArea::installInteraction()
 {
     VKTTableView *table = m_tableView;
@@ -495,6 +506,33 @@ void VKTEntitiesArea::installInteraction()
     filter->setParent(table);
     filter->area = this;
     table->installEventFilter(filter);
+    // Cell tool tips, asked of the list where the pointer rests.
+    struct ToolTipFilter : QObject
+    {
+        QPointer<VKTEntitiesArea> area;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() != QEvent::ToolTip || !area || !area->tableView())
+                return false;
+            auto *help = static_cast<QHelpEvent *>(event);
+            Platform::TableView *table = area->tableView();
+            const Platform::Point point = table->convertPointFromViewport(QPointF(help->pos()));
+            const qint64 row = table->rowAtPoint(point);
+            const qint64 column = table->columnAtPoint(point);
+            const QString tip = row >= 0 && column >= 0
+                ? area->toolTipForCell(table->tableColumnList()[size_t(column)].get(), row)
+                : QString();
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, table->viewport());
+            return true;
+        }
+    };
+    auto *tips = new ToolTipFilter;
+    tips->setParent(table->viewport());
+    tips->area = this;
+    table->viewport()->installEventFilter(tips);
 
     m_dropDestination = std::make_unique<VKTEntitiesAreaDropDestination>(this);
     m_dropDestination->registerForDraggedTypes({ VKTPasteboardTypeManagedObjects,

@@ -22,6 +22,7 @@
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -1600,4 +1601,97 @@ TEST_F(EntitiesAreaInteractionTest, AFolderDroppedOnADocumentListImportsItsFiles
         names.append(VKTEntityView::titleForEntity(entity));
     names.sort();
     EXPECT_EQ(names, (QStringList { u"one.txt"_s, u"two.txt"_s }));
+}
+
+// In preview mode Return reports the first selected entity as double-clicked, and typed letters
+// stay in the list; Control-click and Shift-click select as in every mode.
+TEST_F(EntitiesAreaInteractionTest, PreviewKeysReportTheFirstSelectedAndKeepLettersInTheList)
+{
+    openProject(4);
+    VKTEntitiesArea *area = install(codes, 3);
+    struct Opened : RecordingAreaDelegate
+    {
+        void didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity) override
+        {
+            opened.append(entity);
+        }
+        QList<VKTEntity *> opened;
+    } opened;
+    area->setDelegate(&opened);
+    Platform::TableView *table = area->tableView();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_TRUE(opened.opened.isEmpty());
+
+    clickRow(table, 1, 20);
+    clickRow(table, 3, 20, Qt::ShiftModifier);
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 1, 2, 3 }));
+    clickRow(table, 2, 20, Qt::ControlModifier);
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 1, 3 }));
+    QTest::keyClick(table, Qt::Key_Enter);
+    EXPECT_EQ(opened.opened, codesNamed({ 1 }));
+
+    // A letter does not reach type-select, the window or the selection.
+    QTest::keyClick(table, Qt::Key_C);
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 1, 3 }));
+    area->setDelegate(&delegate);
+}
+
+// Checked lists: names are read-only by default and rename once the host makes the list
+// editable; highlighted entities grey the others without a bold name; type-select reads the
+// names; project lists cannot use the mode.
+TEST_F(EntitiesAreaInteractionTest, CheckedNamesHighlightingTypeSelectAndTheProjectList)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes, 2);
+    Platform::TableView *table = area->tableView();
+    Platform::TableColumn *column = table->tableColumnWithIdentifier(VKTTableColumnChecked);
+    ASSERT_NE(column, nullptr);
+    EXPECT_FALSE(column->isEditable());
+    area->setEditable(true);
+    EXPECT_TRUE(column->isEditable());
+
+    area->setHighlightedEntities(codesNamed({ 1 }));
+    auto *cell = dynamic_cast<VKTCheckedEntityTableCellView *>(table->preparedCellAtColumn(0, 0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->isDimmed());
+    table->preparedCellAtColumn(0, 1);
+    EXPECT_FALSE(cell->isDimmed());
+    EXPECT_NE(cell->nameFont().weight(), QFont::Bold);
+
+    table->setFocus();
+    table->keyboardSearch(u"code 2"_s);
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 2 }));
+
+    Platform::CapturingDiagnosticsSink sink;
+    VKTEntitiesArea *projects = install(VKTResultType { 1, 0, 0, 0 }, 2);
+    Platform::TableColumn *projectColumn
+        = projects->tableView()->tableColumnWithIdentifier(VKTTableColumnChecked);
+    ASSERT_NE(projectColumn, nullptr);
+    projects->setEditable(true);
+    EXPECT_FALSE(projectColumn->isEditable());
+    const auto reported = std::count_if(sink.lines().cbegin(), sink.lines().cend(), [](auto &line) {
+        return line.message.contains(u"Unsupported entity type"_s);
+    });
+    EXPECT_EQ(reported, 1);
+}
+
+TEST_F(EntitiesAreaInteractionTest, TheColorColumnsToolTipIsTheColorsName)
+{
+    openProject(2);
+    change([&] {
+        VKTColor::createDefaultColorsForManagedObjectContext(context.get());
+        static_cast<VKTTag *>(codesNamed({ 0 }).front())
+            ->setColor(VKTColor::colorForPreset(2, context.get()));
+    });
+    VKTEntitiesArea *area = install(codes);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    Platform::TableView *table = area->tableView();
+    Platform::TableColumn *color = table->tableColumnWithIdentifier(VKTTableColumnColor);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(area->toolTipForCell(color, 0), VKTColor::nameForPreset(2));
+    EXPECT_EQ(area->toolTipForCell(color, 1), QString()); // no colour
+    EXPECT_EQ(area->toolTipForCell(color, 2), QString()); // the results row
+    EXPECT_EQ(area->toolTipForCell(table->tableColumnWithIdentifier(VKTTableColumnName), 0),
+              QString());
 }
