@@ -80,14 +80,7 @@ void VKTCheckedColumnController::updateView(VKTCheckedEntityTableCellView *cell,
                     || hasUnloadableContent(entity));
     cell->setState(area->checkedEntities().contains(entity) ? Platform::CellStateOn
                                                             : Platform::CellStateOff);
-    cell->setIconImage(VKTEntityView::iconImageOfEntity(entity));
-    cell->setDisabledIconImage(VKTEntityView::disabledIconImageOfEntity(entity));
-    cell->setColor(VKTEntityView::NSColorOfEntity(entity));
-    cell->setNumberObject(VKTEntityView::numberOfEntity(entity));
-    cell->setSuffixObject(VKTEntityView::suffixForEntity(entity));
-    cell->setSuffixTooltip(VKTEntityView::suffixTooltipForEntity(entity));
-    cell->setAdHoc(VKTEntityView::entityIsAdHocNetwork(entity));
-    cell->updateTextColors();
+    updateEntityParts(cell, entity);
 }
 
 void VKTCheckedColumnController::checkEntity(qint64 row, int state)

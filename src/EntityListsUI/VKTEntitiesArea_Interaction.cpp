@@ -101,6 +101,21 @@ QString expandedTilde(const QString &path)
     return path;
 }
 
+// The dragged entities when every one is of \a memberType (a drop between the rows of a group
+// list); else none.
+QList<VKTEntity *> droppedGroupMembers(Platform::Pasteboard *pasteboard,
+                                       Platform::ManagedObjectContext *context,
+                                       VKTEntityType memberType)
+{
+    const QList<VKTEntity *> entities
+        = VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(pasteboard, context);
+    for (VKTEntity *entity : entities) {
+        if (entity->entityType() != memberType)
+            return {};
+    }
+    return entities;
+}
+
 // The drop actions run as menu commands do: progress, heads-up message and errors shown.
 VKTActionResultPtr performDroppedAction(VKTEntitiesArea *area, const VKTActionPtr &action)
 {
@@ -110,6 +125,24 @@ VKTActionResultPtr performDroppedAction(VKTEntitiesArea *area, const VKTActionPt
         return VKTActions::performAction(area, action, options);
     return VKTActions::performAction(area->projectController()->shared_from_this(), action,
                                      options);
+}
+
+// Runs \a action on \a area on a later pass of the event loop, after the drop has returned;
+// then \a completed, when the action completed. Nothing runs once the list has gone.
+void performAfterTheDrop(VKTEntitiesArea *area, const VKTActionPtr &action,
+                         std::function<void(VKTEntitiesArea *)> completed)
+{
+    QPointer<VKTEntitiesArea> weak(area);
+    QMetaObject::invokeMethod(
+        area,
+        [weak, action, completed] {
+            if (!weak)
+                return;
+            const VKTActionResultPtr result = performDroppedAction(weak, action);
+            if (result && !result->hasNotCompleted() && completed)
+                completed(weak);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -648,15 +681,9 @@ quint64 VKTEntitiesArea::validateDrop(Platform::Pasteboard *pasteboard, qint64 r
     }
     if (m_resultType.entityType != interactionGroupType)
         return VKTDragOperationNone;
-    const QList<VKTEntity *> entities
-        = VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(pasteboard, m_context.get());
-    if (entities.isEmpty())
-        return VKTDragOperationNone;
-    for (VKTEntity *entity : entities) {
-        if (entity->entityType() != m_resultType.itemEntityType)
-            return VKTDragOperationNone;
-    }
-    return VKTDragOperationCopy;
+    return droppedGroupMembers(pasteboard, m_context.get(), m_resultType.itemEntityType).isEmpty()
+        ? VKTDragOperationNone
+        : VKTDragOperationCopy;
 }
 
 bool VKTEntitiesArea::acceptDrop(Platform::Pasteboard *pasteboard, qint64 row, bool onRow,
@@ -664,89 +691,67 @@ bool VKTEntitiesArea::acceptDrop(Platform::Pasteboard *pasteboard, qint64 row, b
 {
     if (!pasteboard || !m_context)
         return false;
-    QPointer<VKTEntitiesArea> weak(this);
     if (m_resultType.entityType == interactionDocumentType) {
         const QList<QUrl> urls = importableURLsForFilenames(filenamesOnPasteboard(pasteboard));
         if (urls.isEmpty() || !m_project)
             return false;
         auto action = std::make_shared<VKTCreateDocumentsAction>(m_project, urls, false);
-        QMetaObject::invokeMethod(
-            this,
-            [weak, action] {
+        performAfterTheDrop(this, action, [action](VKTEntitiesArea *area) {
+            const auto documents = action->documents();
+            if (!documents || documents->isEmpty())
+                return;
+            QList<VKTEntity *> created;
+            for (VKTDocument *document : *documents) {
+                if (document)
+                    created.append(document);
+            }
+            QPointer<VKTEntitiesArea> weak(area);
+            area->performAfterLoading([weak, created, count = documents->size()] {
                 if (!weak)
                     return;
-                const VKTActionResultPtr result = performDroppedAction(weak, action);
-                const auto documents = action->documents();
-                if (!result || result->hasNotCompleted() || !documents || documents->isEmpty())
-                    return;
-                QList<VKTEntity *> created;
-                for (VKTDocument *document : *documents) {
-                    if (document)
-                        created.append(document);
-                }
-                weak->performAfterLoading([weak, created, count = documents->size()] {
-                    if (!weak)
-                        return;
-                    weak->setSelectedEntities(weak->entitiesStillListed(created));
-                    weak->scrollToEntities(weak->selectedEntities());
-                    auto *controller
-                        = dynamic_cast<VKTWindowedProjectController *>(weak->m_projectController);
-                    if (count == 1 && created.size() == 1 && controller)
-                        controller->openEntities({ created.front() }, true);
-                });
-            },
-            Qt::QueuedConnection);
+                weak->setSelectedEntities(weak->entitiesStillListed(created));
+                weak->scrollToEntities(weak->selectedEntities());
+                auto *controller
+                    = dynamic_cast<VKTWindowedProjectController *>(weak->m_projectController);
+                if (count == 1 && created.size() == 1 && controller)
+                    controller->openEntities({ created.front() }, true);
+            });
+        });
         return true;
     }
     if (onRow && row >= 0 && !isGroupRow(m_tableView, row)) {
         VKTEntity *entity = entityAtRow(row);
         if (!entity)
             return false;
-        auto action
-            = std::make_shared<VKTDropAction>(entity, dropPasteboardOf(pasteboard), screenPoint);
-        QMetaObject::invokeMethod(
+        // What the drop does is the drop action's decision; its result is not looked at.
+        performAfterTheDrop(
             this,
-            [weak, action] {
-                if (weak)
-                    performDroppedAction(weak, action);
-            },
-            Qt::QueuedConnection);
+            std::make_shared<VKTDropAction>(entity, dropPasteboardOf(pasteboard), screenPoint), {});
         return true;
     }
     if (m_resultType.entityType != interactionGroupType || !m_project)
         return false;
     const QList<VKTEntity *> entities
-        = VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(pasteboard, m_context.get());
+        = droppedGroupMembers(pasteboard, m_context.get(), m_resultType.itemEntityType);
     if (entities.isEmpty())
         return false;
-    for (VKTEntity *entity : entities) {
-        if (entity->entityType() != m_resultType.itemEntityType)
-            return false;
-    }
     auto action = std::make_shared<VKTCreateGroupAndAddEntitiesAction>(entities, m_project);
-    QMetaObject::invokeMethod(
-        this,
-        [weak, action] {
-            if (!weak)
+    performAfterTheDrop(this, action, [action](VKTEntitiesArea *area) {
+        QPointer<VKTEntitiesArea> weak(area);
+        area->performAfterLoading([weak, action] {
+            VKTEntityGroup *group = weak ? action->entityGroup() : nullptr;
+            if (!group || weak->entitiesStillListed({ group }).isEmpty())
                 return;
-            const VKTActionResultPtr result = performDroppedAction(weak, action);
-            if (!result || result->hasNotCompleted())
-                return;
-            weak->performAfterLoading([weak, action] {
-                VKTEntityGroup *group = weak ? action->entityGroup() : nullptr;
-                if (!group || weak->entitiesStillListed({ group }).isEmpty())
-                    return;
-                weak->setSelectedEntities({ group });
-                const VKTEntitiesAreaViewMode mode = weak->viewMode();
-                if (mode == 0 || mode == 4)
-                    weak->startEditingOfColumn(VKTTableColumnName);
-                else if (mode == 1)
-                    weak->startEditingOfColumn(VKTTableColumnCompact);
-                else if (mode == 2)
-                    weak->startEditingOfColumn(VKTTableColumnChecked);
-            });
-        },
-        Qt::QueuedConnection);
+            weak->setSelectedEntities({ group });
+            const VKTEntitiesAreaViewMode mode = weak->viewMode();
+            if (mode == 0 || mode == 4)
+                weak->startEditingOfColumn(VKTTableColumnName);
+            else if (mode == 1)
+                weak->startEditingOfColumn(VKTTableColumnCompact);
+            else if (mode == 2)
+                weak->startEditingOfColumn(VKTTableColumnChecked);
+        });
+    });
     return true;
 }
 
