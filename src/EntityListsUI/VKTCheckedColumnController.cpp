@@ -78,8 +78,7 @@ void VKTCheckedColumnController::updateView(VKTCheckedEntityTableCellView *cell,
     const QList<VKTEntity *> highlighted = area->highlightedEntities();
     cell->setDimmed((!highlighted.isEmpty() && !highlighted.contains(entity))
                     || hasUnloadableContent(entity));
-    cell->setState(area->checkedEntities().contains(entity) ? Platform::CellStateOn
-                                                            : Platform::CellStateOff);
+    cell->setState(area->isCheckedEntity(entity) ? Platform::CellStateOn : Platform::CellStateOff);
     updateEntityParts(cell, entity);
 }
 

@@ -218,6 +218,7 @@ void VKTEntitiesArea::setCheckedEntities(const QList<VKTEntity *> &entities)
     if (entities == m_checkedEntities)
         return;
     m_checkedEntities = entities;
+    m_checkedSet = QSet<VKTEntity *>(entities.cbegin(), entities.cend());
     markRestorableStateInvalid();
     updateViewsInColumn(VKTTableColumnChecked);
 }

@@ -122,6 +122,8 @@ public:
     void setSelectedEntities(const QList<VKTEntity *> &entities);
     QList<VKTEntity *> checkedEntities() const { return m_checkedEntities; }
     void setCheckedEntities(const QList<VKTEntity *> &entities);
+    // Whether \a entity is among the checked entities, in constant time (for every painted row).
+    bool isCheckedEntity(VKTEntity *entity) const { return m_checkedSet.contains(entity); }
     bool allowsMultipleSelectedEntities() const { return m_allowsMultipleSelectedEntities; }
     void setAllowsMultipleSelectedEntities(bool allows);
     QList<VKTEntity *> highlightedEntities() const { return m_highlightedEntities; }
@@ -366,6 +368,7 @@ private:
     quint64 m_activeGrouping = 0;
     QList<VKTEntity *> m_selectedEntities;
     QList<VKTEntity *> m_checkedEntities;
+    QSet<VKTEntity *> m_checkedSet;
     QList<VKTEntity *> m_highlightedEntities;
     bool m_allowsMultipleSelectedEntities = true;
     bool m_editable = false;
