@@ -344,7 +344,6 @@ private:
     void applySelectionFromTable();
     void installInteraction();
     Platform::Menu *menuForContextMenuAt(const QPoint &viewportPosition);
-    void deleteSelectedEntities();
     QList<VKTEntity *> entitiesStillListed(const QList<VKTEntity *> &entities) const;
     void pruneValueCache();
     QVariant computedValueForTableColumn(Platform::TableView *tableView,

@@ -3,7 +3,6 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateGroupAndAddEntitiesAction.h"
-#include "EditingActions/VKTDeleteEntitiesAction.h"
 #include "EditingActions/VKTDropAction.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityListsUI/VKTCheckedColumnController.h"
@@ -428,7 +427,10 @@ void VKTEntitiesArea::toggleCheckedEntities(VKTEntity *clickedEntity, bool bySpa
 
 bool VKTEntitiesArea::keyDown(QKeyEvent *event)
 {
-    const QString characters = event->text();
+    QString characters = event->text();
+    // Forward Delete is a character key (U+F728) whatever text the window system gives it.
+    if (characters.isEmpty() && event->key() == Qt::Key_Delete)
+        characters = QChar(0xF728);
     if (m_viewMode == previewMode) {
         if (characters.isEmpty())
             return false;
@@ -455,15 +457,6 @@ void VKTEntitiesArea::copy()
     VKTManagedObjectPasteboardSupport::putEntities(m_selectedEntities, pasteboard);
 }
 
-void VKTEntitiesArea::deleteSelectedEntities()
-{
-    if (m_selectedEntities.isEmpty()) {
-        Platform::Application::shared().beep();
-        return;
-    }
-    performDroppedAction(this, std::make_shared<VKTDeleteEntitiesAction>(m_selectedEntities));
-}
-
 bool VKTEntitiesArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
 {
     const QString action = item.action();
@@ -475,7 +468,7 @@ bool VKTEntitiesArea::validateUserInterfaceItem(Platform::UserInterfaceItem &ite
                                              : Platform::ControlState::On);
         return true;
     }
-    if (action == u"copy:"_s || action == u"deleteBackward:"_s || action == u"deleteForward:"_s)
+    if (action == u"copy:"_s)
         return !m_selectedEntities.isEmpty();
     if (action == u"editComment:"_s)
         // The comment pop-over is not available in this program yet.
@@ -507,16 +500,12 @@ void VKTEntitiesArea::installInteraction()
         if (weak)
             weak->copy();
     });
-    for (const QString &selector : { u"deleteBackward:"_s, u"deleteForward:"_s }) {
-        addActionHandler(selector, [weak](QObject *) {
-            if (weak)
-                weak->deleteSelectedEntities();
-        });
-    }
     Platform::Menu::setContextMenuProvider(table->viewport(), [weak](const QPoint &position) {
         return weak ? weak->menuForContextMenuAt(position) : nullptr;
     });
-    // Keys the list handles itself; Backspace and Delete go along the chain from the list.
+    // Keys the list handles itself. Backspace and Delete are the host's: they go on to the
+    // window, which sends their commands along the chain (a beep when nobody takes them),
+    // instead of ending in the table's type-select.
     struct KeyFilter : QObject
     {
         QPointer<VKTEntitiesArea> area;
@@ -529,7 +518,7 @@ void VKTEntitiesArea::installInteraction()
                 return true;
             const QString selector = Platform::commandSelectorForKey(*key);
             if (selector == u"deleteBackward:"_s || selector == u"deleteForward:"_s) {
-                area->doCommandBySelector(selector);
+                key->ignore();
                 return true;
             }
             return false;

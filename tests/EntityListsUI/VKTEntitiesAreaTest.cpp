@@ -1398,23 +1398,76 @@ TEST_F(EntitiesAreaInteractionTest, OneRowOfACodeInTwoGroupsSelectsBothAndMenusA
     area->setContextMenu(nullptr);
 }
 
-TEST_F(EntitiesAreaInteractionTest, BackspaceDeletesTheSelectionOnceAndBeepsWithoutOne)
+// The keys the list takes in each mode: preview mode reports Return and Enter and keeps every
+// other character, checked mode checks on space; every other key goes on to the window, which
+// sends its command along the chain (deleting is the host's) and beeps when nobody takes it.
+TEST_F(EntitiesAreaInteractionTest, KeysGoOnToTheHostUnlessTheModeTakesThem)
 {
     openProject(3);
-    VKTEntitiesArea *area = install(codes);
-    Platform::TableView *table = area->tableView();
-    table->setFocus();
-    QTest::keyClick(table, Qt::Key_Backspace);
-    EXPECT_EQ(beeps.count, 1);
-    area->setSelectedEntities(codesNamed({ 0, 2 }));
-    QTest::keyClick(table, Qt::Key_Backspace);
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 2; }));
-    EXPECT_EQ(shownRows(area), (QStringList { u"Code 1"_s, u"Result: 1 of 1 Code(s)"_s }));
-    EXPECT_EQ(beeps.count, 1);
+    struct KeyCase
+    {
+        VKTEntitiesAreaViewMode mode;
+        Qt::Key key;
+        QString reachesWindow; // the command the window's chain is given, or none
+        int doubleClicks;
+        int checked; // checked entities after the key
+    };
+    const QString back = u"deleteBackward:"_s, forward = u"deleteForward:"_s;
+    const QString newline = u"insertNewline:"_s;
+    const std::vector<KeyCase> cases {
+        { 0, Qt::Key_Backspace, back, 0, 0 }, { 0, Qt::Key_Delete, forward, 0, 0 },
+        { 0, Qt::Key_Return, newline, 0, 0 }, { 1, Qt::Key_Backspace, back, 0, 0 },
+        { 1, Qt::Key_Delete, forward, 0, 0 }, { 4, Qt::Key_Backspace, back, 0, 0 },
+        { 4, Qt::Key_Delete, forward, 0, 0 }, { 2, Qt::Key_Backspace, back, 0, 0 },
+        { 2, Qt::Key_Delete, forward, 0, 0 }, { 2, Qt::Key_Return, newline, 0, 0 },
+        { 2, Qt::Key_Space, {}, 0, 2 },       { 3, Qt::Key_Backspace, {}, 0, 0 },
+        { 3, Qt::Key_Delete, {}, 0, 0 },      { 3, Qt::Key_Return, {}, 1, 0 },
+        { 3, Qt::Key_Enter, {}, 1, 0 },       { 3, Qt::Key_C, {}, 0, 0 },
+    };
+    struct Opened : RecordingAreaDelegate
+    {
+        void didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *) override { ++count; }
+        int count = 0;
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(
+            u"mode %1, key %2"_s.arg(c.mode).arg(QKeySequence(c.key).toString()).toStdString());
+        VKTEntitiesArea *area = install(codes, c.mode);
+        Opened opened;
+        area->setDelegate(&opened);
+        QStringList commands;
+        for (const QString &selector : { back, forward, newline })
+            window->addActionHandler(
+                selector, [&commands, selector](QObject *) { commands.append(selector); });
+        Platform::TableView *table = area->tableView();
+        table->setFocus();
+        area->setSelectedEntities(codesNamed({ 0, 2 }));
+        const int beepsBefore = beeps.count;
+        QTest::keyClick(table, c.key);
+        EXPECT_EQ(commands,
+                  c.reachesWindow.isEmpty() ? QStringList() : QStringList { c.reachesWindow });
+        EXPECT_EQ(opened.count, c.doubleClicks);
+        EXPECT_EQ(area->checkedEntities().size(), c.checked);
+        EXPECT_EQ(area->selectedEntities(), codesNamed({ 0, 2 }));
+        EXPECT_EQ(beeps.count, beepsBefore);
+        // Nothing is deleted by the list itself.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(area->entities().size(), 3);
+
+        // Without a host taking it, a delete key beeps (at the window).
+        if (c.reachesWindow == back) {
+            window->removeActionHandler(back);
+            QTest::keyClick(table, c.key);
+            EXPECT_EQ(beeps.count, beepsBefore + 1);
+        }
+        area->setDelegate(&delegate);
+    }
+
     // Copy without a selection beeps; with one the codes' names are the text.
+    VKTEntitiesArea *area = install(codes);
+    const int beepsBefore = beeps.count;
     area->copy();
-    EXPECT_EQ(beeps.count, 2);
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
     area->setSelectedEntities(codesNamed({ 1 }));
     area->copy();
     EXPECT_EQ(Platform::Pasteboard::generalPasteboard()->stringForType(), u"Code 1"_s);

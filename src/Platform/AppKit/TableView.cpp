@@ -209,6 +209,7 @@ public:
             answer = delegate->selectionIndexesForProposedSelection(m_table, proposed);
         else
             answer = TableViewDelegate::withoutGroupRows(m_table, proposed);
+        m_table->m_selectionBeforeProposal = IndexSet();
         if (answer.isEmpty() && !before.isEmpty() && !m_table->allowsEmptySelection())
             answer = before;
         if (answer != proposed) {
