@@ -2,8 +2,10 @@
 // view mode and the default order, the rows of a code list with its results row, a rename that
 // ends the load it began and runs what waited for it, a failed fetch that ends loading, a
 // selected code deleted, a long list turned round that keeps its selection and its top row, a
-// header click that sorts and saves its direction, the saved state read back, and the compact
-// mode's titles, order, renaming, highlighting and common number width.
+// header click that sorts and saves its direction, the saved state read back, the compact
+// mode's titles, order, renaming, highlighting and common number width; then the checked mode
+// and the interaction: selection across groups, keys by mode, drags and drops, and, in a
+// project with windows, its context menus and the groups and documents it opens.
 
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
@@ -22,6 +24,7 @@
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
+#include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -35,6 +38,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ButtonCell.h"
 #include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/TableColumn.h"
@@ -45,6 +49,10 @@
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
+#include "ProjectControllerUI/VKTProjectWindowOpening.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryOperation.h"
@@ -53,6 +61,7 @@
 #include "Shell/VKTConstants.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -1747,4 +1756,212 @@ TEST_F(EntitiesAreaInteractionTest, TheColorColumnsToolTipIsTheColorsName)
     EXPECT_EQ(area->toolTipForCell(color, 2), QString()); // the results row
     EXPECT_EQ(area->toolTipForCell(table->tableColumnWithIdentifier(VKTTableColumnName), 0),
               QString());
+}
+
+namespace {
+
+// The windows a project opens entities in, standing in for the real ones: each notes what it
+// is asked to show.
+class NotingGroupManager : public VKTWindowController, public VKTEntityGroupSelecting
+{
+public:
+    explicit NotingGroupManager(QStringList &shown)
+        : VKTWindowController(new Platform::Window)
+        , shown(shown)
+    { }
+    void selectEntityGroups(const QList<Platform::ManagedObject *> &groups) override
+    {
+        for (Platform::ManagedObject *group : groups)
+            shown.append(u"group "_s + static_cast<VKTEntity *>(group)->name());
+    }
+    QStringList &shown;
+};
+
+class NotingProjectWindow : public VKTProjectWindowControlling
+{
+public:
+    explicit NotingProjectWindow(QStringList &shown)
+        : shown(shown)
+    { }
+    QObject *openDocument(VKTDocument *document) override
+    {
+        shown.append(u"document "_s + document->name());
+        return this;
+    }
+    QStringList &shown;
+};
+
+class WindowedProject : public VKTWindowedProjectController
+{
+public:
+    WindowedProject(VKTProjectProxy *proxy, VKTProjectControllerOptions options)
+        : VKTWindowedProjectController(proxy, options)
+    { }
+};
+
+// The lists of a project with windows (its group managers and project window noting what they
+// are asked to show).
+class WindowedEntitiesAreaTest : public EntitiesAreaInteractionTest
+{
+protected:
+    void SetUp() override
+    {
+        EntitiesAreaInteractionTest::SetUp();
+        VKTProjectWindowKind managers;
+        managers.make = [this](VKTWindowedProjectController &,
+                               const VKTWindowKindKey &) -> VKTWindowController * {
+            return keep(new NotingGroupManager(shown));
+        };
+        VKTProjectWindowKinds::registerKind("VKTEntityGroupBrowserWindowController", managers);
+        VKTProjectWindowKind projectWindows;
+        projectWindows.make = [this](VKTWindowedProjectController &,
+                                     const VKTWindowKindKey &) -> VKTWindowController * {
+            return keep(new NotingProjectWindow(shown));
+        };
+        VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", projectWindows);
+    }
+    void TearDown() override
+    {
+        if (windowed())
+            windowed()->setWindowControllers({});
+        for (const QPointer<VKTWindowController> &made : std::as_const(m_made)) {
+            if (made && made->isWindowLoaded())
+                made->window()->orderOut();
+            delete made.data();
+        }
+        VKTProjectWindowKinds::unregisterKind("VKTEntityGroupBrowserWindowController");
+        VKTProjectWindowKinds::unregisterKind("VKTProjectWindowControlling");
+        EntitiesAreaInteractionTest::TearDown();
+    }
+
+    void openWindowedProject(int tags)
+    {
+        VKTProjectController::setMaker(
+            [](VKTProjectProxy *proxy,
+               VKTProjectControllerOptions options) -> VKTProjectController * {
+                return new WindowedProject(proxy, options);
+            });
+        fixture.makeSavedProject(tags);
+        controller = fixture.open(VKTProjectControllerOptionSkipPassword);
+        VKTProjectController::setMaker({});
+        ASSERT_NE(windowed(), nullptr);
+        context = controller->managedObjectContext();
+        VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(),
+                             fixture.dataURL());
+        windowed()->createProjectWindowController();
+    }
+    VKTWindowedProjectController *windowed() const
+    {
+        return VKTWindowedProjectController::from(controller.get());
+    }
+    VKTWindowController *keep(VKTWindowController *made)
+    {
+        m_made.append(made);
+        return made;
+    }
+
+    QStringList shown;
+
+private:
+    QList<QPointer<VKTWindowController>> m_made;
+};
+
+} // namespace
+
+// A right click without a host menu shows the project's items for the entities under the
+// click; a double click on a group row opens its group in front, one on the row of the codes in
+// no group beeps.
+TEST_F(WindowedEntitiesAreaTest, TheProjectGivesTheMenuAndOpensGroupRows)
+{
+    openWindowedProject(3);
+    VKTEntitiesArea *area = install(codes);
+    change([&] {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"A"_s);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        group->setIncludedTags({ tagNamed(u"Code 0"_s) });
+    });
+    area->setGrouping(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 6; }));
+    Platform::TableView *table = area->tableView();
+    // A, Code 0, No code group, Code 1, Code 2, results.
+    const auto pointIn = [&](qint64 row) {
+        const QRectF rect = table->convertRectToViewport(table->rectOfRow(row));
+        return QPoint(int(rect.left() + 60), int(rect.center().y()));
+    };
+    shown.clear();
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, pointIn(0));
+    EXPECT_EQ(shown, QStringList { u"group A"_s });
+    EXPECT_EQ(beeps.count, 0);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, pointIn(2));
+    EXPECT_EQ(shown, QStringList { u"group A"_s });
+    EXPECT_EQ(beeps.count, 1);
+
+    // A right click on Code 2 while Code 1 is selected: the items for Code 2.
+    area->setSelectedEntities(codesNamed({ 1 }));
+    const QList<Platform::MenuItem *> expected
+        = windowed()->contextMenuItemsForEntities({ tagNamed(u"Code 2"_s) }, 3, area);
+    QStringList expectedTitles;
+    for (Platform::MenuItem *item : expected)
+        expectedTitles.append(item->title());
+    qDeleteAll(expected);
+    ASSERT_FALSE(expectedTitles.isEmpty());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pointIn(4),
+                            table->viewport()->mapToGlobal(pointIn(4)));
+    QCoreApplication::sendEvent(table->viewport(), &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->text());
+    EXPECT_EQ(titles, expectedTitles);
+    EXPECT_EQ(area->selectedEntitiesForContextMenu(), codesNamed({ 2 }));
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 1 }));
+    menu->close();
+    // The clicked row lasts until the chosen item would have run.
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->selectedEntitiesForContextMenu().isEmpty(); }));
+}
+
+// One file dropped on a document list becomes a document that is selected and opened in front;
+// two files become two documents, selected and opened in no window.
+TEST_F(WindowedEntitiesAreaTest, OneDroppedFileOpensItsDocumentInFront)
+{
+    openWindowedProject(1);
+    VKTEntitiesArea *area = install(documents);
+    Platform::TableView *table = area->tableView();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    for (const QString &path : { u"one.txt"_s, u"two.txt"_s, u"three.txt"_s }) {
+        QFile file(root.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Words of an interview.\n");
+    }
+    shown.clear();
+    QMimeData one;
+    one.setUrls({ QUrl::fromLocalFile(root.filePath(u"one.txt"_s)) });
+    ASSERT_TRUE(dropOnTable(table, one, 0, true));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !shown.isEmpty(); },
+                                               std::chrono::milliseconds(20000)));
+    EXPECT_EQ(shown, QStringList { u"document one.txt"_s });
+    ASSERT_EQ(area->selectedEntities().size(), 1);
+    EXPECT_EQ(VKTEntityView::titleForEntity(area->selectedEntities().front()), u"one.txt"_s);
+
+    shown.clear();
+    QMimeData two;
+    two.setUrls({ QUrl::fromLocalFile(root.filePath(u"two.txt"_s)),
+                  QUrl::fromLocalFile(root.filePath(u"three.txt"_s)) });
+    ASSERT_TRUE(dropOnTable(table, two, 0, true));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && area->selectedEntities().size() == 2; },
+        std::chrono::milliseconds(20000)));
+    // Each dropped file once.
+    QStringList names;
+    for (VKTEntity *entity : area->entities())
+        names.append(VKTEntityView::titleForEntity(entity));
+    names.sort();
+    EXPECT_EQ(names, (QStringList { u"one.txt"_s, u"three.txt"_s, u"two.txt"_s }));
+    EXPECT_TRUE(shown.isEmpty());
 }
