@@ -1544,6 +1544,17 @@ TEST(EntitiesAreaImportableFiles, AFolderGivesItsImportableFilesOnceEach)
 
 namespace {
 
+// Interview texts at \a paths under \a root; false when one cannot be written.
+bool writeInterviews(const QDir &root, const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QFile file(root.filePath(path));
+        if (!file.open(QIODevice::WriteOnly) || file.write("Words of an interview.\n") < 0)
+            return false;
+    }
+    return true;
+}
+
 // A drag from another program as Qt hands it to the table's viewport, at \a row's top edge
 // (between rows) or its middle (on it); true when the drop was taken.
 bool dropOnTable(Platform::TableView *table, QMimeData &data, qint64 row, bool onRow)
@@ -1637,11 +1648,7 @@ TEST_F(EntitiesAreaInteractionTest, AFolderDroppedOnADocumentListImportsItsFiles
     ASSERT_TRUE(dir.isValid());
     const QDir root(dir.path());
     ASSERT_TRUE(root.mkpath(u"sub"_s));
-    for (const QString &path : { u"one.txt"_s, u"sub/two.txt"_s, u".hidden.txt"_s }) {
-        QFile file(root.filePath(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Words of an interview.\n");
-    }
+    ASSERT_TRUE(writeInterviews(root, { u"one.txt"_s, u"sub/two.txt"_s, u".hidden.txt"_s }));
     QFile binary(root.filePath(u"sub/data.zzqq"_s));
     ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
     binary.write(QByteArray("\x00\x01\x02\xff\xfe", 5));
@@ -1934,11 +1941,7 @@ TEST_F(WindowedEntitiesAreaTest, OneDroppedFileOpensItsDocumentInFront)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QDir root(dir.path());
-    for (const QString &path : { u"one.txt"_s, u"two.txt"_s, u"three.txt"_s }) {
-        QFile file(root.filePath(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Words of an interview.\n");
-    }
+    ASSERT_TRUE(writeInterviews(root, { u"one.txt"_s, u"two.txt"_s, u"three.txt"_s }));
     shown.clear();
     QMimeData one;
     one.setUrls({ QUrl::fromLocalFile(root.filePath(u"one.txt"_s)) });
