@@ -427,6 +427,8 @@ void VKTEntitiesArea::toggleCheckedEntities(VKTEntity *clickedEntity, bool bySpa
 
 bool VKTEntitiesArea::keyDown(QKeyEvent *event)
 {
+    // The keys are told by the key, as their characters without modifiers would tell them: the
+    // text of Ctrl+C and Ctrl+M is the control character of Enter and Return.
     QString characters = event->text();
     // Forward Delete is a character key (U+F728) whatever text the window system gives it.
     if (characters.isEmpty() && event->key() == Qt::Key_Delete)
@@ -434,12 +436,12 @@ bool VKTEntitiesArea::keyDown(QKeyEvent *event)
     if (m_viewMode == previewMode) {
         if (characters.isEmpty())
             return false;
-        const QChar key = characters.front();
-        if ((key == QChar(13) || key == QChar(3)) && !m_selectedEntities.isEmpty() && m_delegate)
+        const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (opens && !m_selectedEntities.isEmpty() && m_delegate)
             m_delegate->didDoubleClickEntity(this, m_selectedEntities.front());
         return true;
     }
-    if (m_viewMode == checkedMode && characters == u" "_s) {
+    if (m_viewMode == checkedMode && event->key() == Qt::Key_Space) {
         toggleCheckedEntities(nullptr, true);
         return true;
     }

@@ -1420,18 +1420,31 @@ TEST_F(EntitiesAreaInteractionTest, KeysGoOnToTheHostUnlessTheModeTakesThem)
         QString reachesWindow; // the command the window's chain is given, or none
         int doubleClicks;
         int checked; // checked entities after the key
+        Qt::KeyboardModifiers modifiers = {};
     };
     const QString back = u"deleteBackward:"_s, forward = u"deleteForward:"_s;
     const QString newline = u"insertNewline:"_s;
     const std::vector<KeyCase> cases {
-        { 0, Qt::Key_Backspace, back, 0, 0 }, { 0, Qt::Key_Delete, forward, 0, 0 },
-        { 0, Qt::Key_Return, newline, 0, 0 }, { 1, Qt::Key_Backspace, back, 0, 0 },
-        { 1, Qt::Key_Delete, forward, 0, 0 }, { 4, Qt::Key_Backspace, back, 0, 0 },
-        { 4, Qt::Key_Delete, forward, 0, 0 }, { 2, Qt::Key_Backspace, back, 0, 0 },
-        { 2, Qt::Key_Delete, forward, 0, 0 }, { 2, Qt::Key_Return, newline, 0, 0 },
-        { 2, Qt::Key_Space, {}, 0, 2 },       { 3, Qt::Key_Backspace, {}, 0, 0 },
-        { 3, Qt::Key_Delete, {}, 0, 0 },      { 3, Qt::Key_Return, {}, 1, 0 },
-        { 3, Qt::Key_Enter, {}, 1, 0 },       { 3, Qt::Key_C, {}, 0, 0 },
+        { 0, Qt::Key_Backspace, back, 0, 0 },
+        { 0, Qt::Key_Delete, forward, 0, 0 },
+        { 0, Qt::Key_Return, newline, 0, 0 },
+        { 1, Qt::Key_Backspace, back, 0, 0 },
+        { 1, Qt::Key_Delete, forward, 0, 0 },
+        { 4, Qt::Key_Backspace, back, 0, 0 },
+        { 4, Qt::Key_Delete, forward, 0, 0 },
+        { 2, Qt::Key_Backspace, back, 0, 0 },
+        { 2, Qt::Key_Delete, forward, 0, 0 },
+        { 2, Qt::Key_Return, newline, 0, 0 },
+        { 2, Qt::Key_Space, {}, 0, 2 },
+        { 3, Qt::Key_Backspace, {}, 0, 0 },
+        { 3, Qt::Key_Delete, {}, 0, 0 },
+        { 3, Qt::Key_Return, {}, 1, 0 },
+        { 3, Qt::Key_Enter, {}, 1, 0 },
+        { 3, Qt::Key_C, {}, 0, 0 },
+        // Keys are told by the key: Ctrl+M and Ctrl+C carry Return's and Enter's characters.
+        { 3, Qt::Key_M, {}, 0, 0, Qt::ControlModifier },
+        { 3, Qt::Key_C, {}, 0, 0, Qt::ControlModifier },
+        { 2, Qt::Key_Space, {}, 0, 2, Qt::ControlModifier },
     };
     struct Opened : RecordingAreaDelegate
     {
@@ -1439,8 +1452,9 @@ TEST_F(EntitiesAreaInteractionTest, KeysGoOnToTheHostUnlessTheModeTakesThem)
         int count = 0;
     };
     for (const KeyCase &c : cases) {
-        SCOPED_TRACE(
-            u"mode %1, key %2"_s.arg(c.mode).arg(QKeySequence(c.key).toString()).toStdString());
+        SCOPED_TRACE(u"mode %1, key %2"_s.arg(c.mode)
+                         .arg(QKeySequence(c.key | c.modifiers).toString())
+                         .toStdString());
         VKTEntitiesArea *area = install(codes, c.mode);
         Opened opened;
         area->setDelegate(&opened);
@@ -1452,7 +1466,15 @@ TEST_F(EntitiesAreaInteractionTest, KeysGoOnToTheHostUnlessTheModeTakesThem)
         table->setFocus();
         area->setSelectedEntities(codesNamed({ 0, 2 }));
         const int beepsBefore = beeps.count;
-        QTest::keyClick(table, c.key);
+        if (c.modifiers.testFlag(Qt::ControlModifier)) {
+            // With the text the window system gives: the control character of the letter.
+            const QString text
+                = c.key == Qt::Key_Space ? u" "_s : QString(QChar(c.key - Qt::Key_A + 1));
+            QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, text);
+            QCoreApplication::sendEvent(table, &press);
+        } else {
+            QTest::keyClick(table, c.key);
+        }
         EXPECT_EQ(commands,
                   c.reachesWindow.isEmpty() ? QStringList() : QStringList { c.reachesWindow });
         EXPECT_EQ(opened.count, c.doubleClicks);
