@@ -238,21 +238,31 @@ void BM_QuotationRenameRefreshesTheListLimit(benchmark::State &state)
 }
 BENCHMARK(BM_QuotationRenameRefreshesTheListLimit)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Scrolling the compact quotation list of the benchmark project a page at a time: each round
-// moves the list one page on (from the top again after the end) and paints the viewport at
-// once, as a frame. The goal is no frame over 16 ms; the slowest frame is reported beside it.
-void BM_CompactQuotationListScrollsAPage(benchmark::State &state)
+// Scrolling the compact (1) or checked (2) quotation list of the benchmark project a page at a
+// time: each round moves the list one page on (from the top again after the end) and paints the
+// viewport at once, as a frame. The goal is no frame over 16 ms; the slowest frame is reported
+// beside it. The checked list has every other quotation checked.
+void BM_OneColumnQuotationListScrollsAPage(benchmark::State &state)
 {
     BenchHeadlessProject &project = quotationProject();
     if (!project.controller || !project.controller->managedObjectContext()) {
         state.SkipWithError("project did not open");
         return;
     }
-    ShownList list(quotationType, project.controller.get(), 1);
+    ShownList list(quotationType, project.controller.get(),
+                   VKTEntitiesAreaViewMode(state.range(0)));
     VKTTableView *table = list.area->tableView();
     if (!table || table->numberOfRows() < 100000) {
         state.SkipWithError("the list does not hold 100,000 quotations");
         return;
+    }
+    if (state.range(0) == 2) {
+        QList<VKTEntity *> checked;
+        const QList<Platform::ManagedObject *> &objects
+            = list.area->entitiesController()->fetchedObjects();
+        for (qsizetype i = 0; i < objects.size(); i += 2)
+            checked.append(static_cast<VKTEntity *>(objects[i]));
+        list.area->setCheckedEntities(checked);
     }
     QScrollBar *bar = table->verticalScrollBar();
     const int page = std::max(1, table->viewport()->height());
@@ -274,7 +284,11 @@ void BM_CompactQuotationListScrollsAPage(benchmark::State &state)
     list.area->fitNumberColumn();
     state.counters["fit_number_width_ms"] = double(fit.nsecsElapsed()) / 1e6;
 }
-BENCHMARK(BM_CompactQuotationListScrollsAPage)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_OneColumnQuotationListScrollsAPage)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500);
 
 } // namespace
 

@@ -179,6 +179,12 @@ void VKTCompactColumnController::updateView(VKTCompactEntityTableCellView *cell,
     const bool inHighlighted = !highlighted.isEmpty() && highlighted.contains(entity);
     cell->setHighlighted(inHighlighted);
     cell->setDimmed((!highlighted.isEmpty() && !inHighlighted) || hasUnloadableContent(entity));
+    updateEntityParts(cell, entity);
+}
+
+void VKTCompactColumnController::updateEntityParts(VKTCompactEntityTableCellView *cell,
+                                                   VKTEntity *entity)
+{
     cell->setIconImage(VKTEntityView::iconImageOfEntity(entity));
     cell->setDisabledIconImage(VKTEntityView::disabledIconImageOfEntity(entity));
     cell->setColor(VKTEntityView::NSColorOfEntity(entity));

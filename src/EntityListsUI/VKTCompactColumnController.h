@@ -44,6 +44,11 @@ public:
     // Fills \a cell with \a entity's parts, as the row shows them.
     void updateView(VKTCompactEntityTableCellView *cell, VKTEntity *entity);
 
+protected:
+    // The parts every one-column cell shows of \a entity: icons, colour, number, suffix with its
+    // tool tip, the ad-hoc flag, then the colours they are drawn in.
+    static void updateEntityParts(VKTCompactEntityTableCellView *cell, VKTEntity *entity);
+
 private:
     double m_numberColumnWidth = 0.0;
 };

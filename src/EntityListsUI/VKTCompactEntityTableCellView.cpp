@@ -14,6 +14,8 @@ namespace {
 constexpr double colorBarWidth = 6.0;
 constexpr double colorBarGap = 2.0;
 constexpr double noColorBarIndent = 4.0;
+constexpr double checkBoxWidth = 18.0;
+constexpr double checkBoxGap = 2.0;
 constexpr double iconWidth = 16.0;
 constexpr double iconGap = 2.0;
 constexpr double textInset = 2.0;
@@ -238,6 +240,10 @@ VKTCompactEntityTableCellView::resizeSubviews(const Platform::Rect &bounds) cons
     } else {
         layout.colorView = takeLeft(rest, colorBarWidth);
         takeLeft(rest, colorBarGap);
+    }
+    if (m_reservesCheckBox) {
+        layout.checkBox = takeLeft(rest, checkBoxWidth);
+        takeLeft(rest, checkBoxGap);
     }
     if (!m_shownImage.isNull()) {
         layout.imageView = takeLeft(rest, iconWidth);

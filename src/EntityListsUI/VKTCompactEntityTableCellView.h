@@ -35,6 +35,7 @@ public:
     struct Layout
     {
         Platform::Rect colorView = Platform::Rect::null();
+        Platform::Rect checkBox = Platform::Rect::null();
         Platform::Rect imageView = Platform::Rect::null();
         Platform::Rect numberTextField = Platform::Rect::null();
         Platform::Rect nameTextField = Platform::Rect::null();
@@ -95,6 +96,11 @@ public:
     void drawInteriorWithFrame(QPainter &painter, const Platform::Rect &frame,
                                Platform::View *view) override;
 
+protected:
+    // Cells with a check box (the checked lists) keep 18 points for it right after the colour
+    // bar (or the lead without one), then a gap of 2.
+    void setReservesCheckBox(bool reserves) { m_reservesCheckBox = reserves; }
+
 private:
     static double textWidth(const Platform::TextFieldCell &cell);
 
@@ -104,6 +110,7 @@ private:
     bool m_highlightedName = false;
     bool m_dimmed = false;
     bool m_adHoc = false;
+    bool m_reservesCheckBox = false;
     QColor m_color;
     QImage m_iconImage;
     QImage m_disabledIconImage;

@@ -7,7 +7,9 @@
 #include "EntityLists/VKTEntitiesFetchPredicate.h"
 #include "EntityLists/VKTEntitiesResultsRow.h"
 #include "EntityListsUI/EntityListsUILogging.h"
+#include "EntityListsUI/VKTCheckedColumnController.h"
 #include "EntityListsUI/VKTCompactColumnController.h"
+#include "EntityListsUI/VKTEntitiesAreaDropDestination.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "EntityListsUI/VKTEntitiesTypeColumns.h"
@@ -217,6 +219,7 @@ void VKTEntitiesArea::setCheckedEntities(const QList<VKTEntity *> &entities)
     if (entities == m_checkedEntities)
         return;
     m_checkedEntities = entities;
+    m_checkedSet = QSet<VKTEntity *>(entities.cbegin(), entities.cend());
     markRestorableStateInvalid();
     updateViewsInColumn(VKTTableColumnChecked);
 }
@@ -353,6 +356,8 @@ VKTEntitiesArea::makeColumnController(const QString &identifier)
         return VKTEntitiesCommonColumns::make(this, identifier);
     if (identifier == VKTTableColumnCompact)
         return std::make_unique<VKTCompactColumnController>(this, identifier);
+    if (identifier == VKTTableColumnChecked)
+        return std::make_unique<VKTCheckedColumnController>(this, identifier);
     if (VKTEntitiesTypeColumns::isTypeColumn(identifier))
         return VKTEntitiesTypeColumns::make(this, identifier);
     return std::make_unique<VKTEntitiesTextColumnController>(this, identifier);
@@ -484,15 +489,6 @@ void VKTEntitiesArea::loadView()
         palette.setColor(QPalette::Base, m_backgroundColor);
         table->setPalette(palette);
     }
-    table->setDoubleAction([this](Platform::TableView *tableView) {
-        VKTEntity *entity = entityAtRow(tableView->clickedRow());
-        if (!entity) {
-            Platform::Application::shared().beep();
-            return;
-        }
-        if (m_delegate)
-            m_delegate->didDoubleClickEntity(this, entity);
-    });
     layout->addWidget(table, 0, 0);
 
     auto *progress = new QProgressBar(view);
@@ -570,6 +566,7 @@ void VKTEntitiesArea::loadView()
     table->setDataSource(this);
     table->setDelegate(this);
     connectRows();
+    installInteraction();
     buildColumns();
     updateHeaderMenu();
     if (m_entitiesController) {
@@ -1438,7 +1435,8 @@ QString VKTEntitiesArea::typeSelectStringForTableColumn(Platform::TableView *,
                                                         Platform::TableColumn *column, qint64 row)
 {
     const QString &identifier = column->identifier();
-    if (identifier != VKTTableColumnName && identifier != VKTTableColumnCompact)
+    if (identifier != VKTTableColumnName && identifier != VKTTableColumnCompact
+        && identifier != VKTTableColumnChecked)
         return {};
     VKTEntity *entity = entityAtRow(row);
     VKTEntitiesColumnController *controller = columnControllerForColumnIdentifier(identifier);

@@ -6,6 +6,7 @@
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/TableView.h"
 #include "Platform/Foundation/EdgeInsets.h"
 #include "Platform/ObjectStore/Predicate.h"
@@ -24,8 +25,16 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QMenu;
+class QUrl;
+namespace Platform {
+class Menu;
+class Pasteboard;
+class UserInterfaceItem;
+} // namespace Platform
 class VKTEntitiesArea;
+class VKTEntitiesAreaDropDestination;
 class VKTEntitiesColumnController;
 class VKTEntity;
 class VKTEphemeralQueryTerm;
@@ -77,7 +86,8 @@ public:
 class VKTEntitiesArea : public VKTArea,
                         public VKTFetchedResultsControllerDelegate,
                         public Platform::TableViewDataSource,
-                        public Platform::TableViewDelegate
+                        public Platform::TableViewDelegate,
+                        public VKTTableViewDragImageSource
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTEntitiesArea, VKTArea)
@@ -112,6 +122,8 @@ public:
     void setSelectedEntities(const QList<VKTEntity *> &entities);
     QList<VKTEntity *> checkedEntities() const { return m_checkedEntities; }
     void setCheckedEntities(const QList<VKTEntity *> &entities);
+    // Whether \a entity is among the checked entities, in constant time (for every painted row).
+    bool isCheckedEntity(VKTEntity *entity) const { return m_checkedSet.contains(entity); }
     bool allowsMultipleSelectedEntities() const { return m_allowsMultipleSelectedEntities; }
     void setAllowsMultipleSelectedEntities(bool allows);
     QList<VKTEntity *> highlightedEntities() const { return m_highlightedEntities; }
@@ -223,6 +235,77 @@ public:
                                          Platform::TableColumn *column, qint64 row) override;
     QString typeSelectStringForTableColumn(Platform::TableView *tableView,
                                            Platform::TableColumn *column, qint64 row) override;
+    // A click tracked in a cell (a check box of the checked column).
+    void setObjectValueForTableColumn(Platform::TableView *tableView, const QVariant &value,
+                                      Platform::TableColumn *column, qint64 row) override;
+    // Group rows and the results row are never proposed; selecting or deselecting one row of an
+    // entity listed in several groups does so for all its rows.
+    Platform::IndexSet
+    selectionIndexesForProposedSelection(Platform::TableView *tableView,
+                                         const Platform::IndexSet &proposed) override;
+
+    // Dragging out: the rows' entities, each once in row order, as references and names; false
+    // when no row is an entity's.
+    bool writeRowsWithIndexes(Platform::TableView *tableView, const Platform::IndexSet &rows,
+                              Platform::Pasteboard *pasteboard) override;
+    QPixmap tableViewDragImageForRowsWithIndexes(Platform::TableView *tableView,
+                                                 const Platform::IndexSet &rows,
+                                                 const QList<Platform::TableColumn *> &columns,
+                                                 QPoint *offset) override;
+
+    // --- Interaction (VKTEntitiesArea_Interaction.cpp) ---
+    // \a entities in the order of the fetched objects; those not fetched are left out.
+    QList<VKTEntity *> entitiesInListOrder(const QSet<VKTEntity *> &entities) const;
+    // The entities a context menu acts on: the selection when the clicked row is selected, else
+    // the clicked row's entity; none without a clicked row.
+    QList<VKTEntity *> selectedEntitiesForContextMenu() const;
+    // The row a pop-over about one entity is anchored to: the clicked row, else the one selected
+    // row; −1 for none.
+    qint64 rowForPopOver() const;
+    VKTEntity *entityForPopOver() const;
+    // The identifiers of every column in table order, hidden ones included.
+    QStringList columns() const;
+    // The column's full name (its header tool tip); empty for a column the table does not have.
+    QString nameOfColumn(const QString &identifier) const;
+    // After loading: edits the column in the first selected row, its text selected.
+    void startEditingOfColumn(const QString &identifier);
+    QList<Platform::SortDescriptor> sortDescriptors() const;
+    // After loading: scrolls to the first row of the entity (or of each in turn) and gives the
+    // table the focus; entities without a row are passed over.
+    void scrollToEntity(VKTEntity *entity);
+    void scrollToEntities(const QList<VKTEntity *> &entities);
+    void makeFirstResponder();
+    // The menu a right click on the rows shows (not owned); none: the project controller's
+    // items for the entities under the click, in the context contextMenuContext() (3, a manager,
+    // by default).
+    Platform::Menu *contextMenu() const { return m_contextMenu; }
+    void setContextMenu(Platform::Menu *menu);
+    qint64 contextMenuContext() const { return m_contextMenuContext; }
+    void setContextMenuContext(qint64 context) { m_contextMenuContext = context; }
+    // Shows a hidden column or hides a shown one; the saved state follows.
+    void toggleTableColumn(Platform::TableColumn *column);
+    // The double action of the table (also reached by a double click in code).
+    void doubleClickTableRow();
+    // Opens the group object of \a row in front when it is an entity; nothing otherwise.
+    void selectGroup(qint64 row);
+    // Puts the selected entities on the general pasteboard; beeps without a selection.
+    void copy();
+    // A key the table did not take: true when the list consumed it.
+    bool keyDown(QKeyEvent *event);
+    // Checked mode: a double click on \a entity, or the space key (null entity).
+    void toggleCheckedEntities(VKTEntity *clickedEntity, bool bySpaceKey);
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+    // The tool tip over a cell: the colour's name in the Color column, none elsewhere.
+    QString toolTipForCell(Platform::TableColumn *column, qint64 row) const;
+    // The file URLs a document list takes for the dropped paths: files as they are, folders by
+    // their importable files at any depth (links followed, each folder entered once, hidden
+    // entries and packages left out); only files whose type can be imported, in the order found.
+    static QList<QUrl> importableURLsForFilenames(const QStringList &paths);
+    // The drop the list would take at \a row (−1: the whole list), \a onRow false between rows.
+    quint64 validateDrop(Platform::Pasteboard *pasteboard, qint64 row, bool onRow);
+    // Takes the drop: its action runs on a later pass of the event loop. False when refused.
+    bool acceptDrop(Platform::Pasteboard *pasteboard, qint64 row, bool onRow,
+                    const QPointF &screenPoint);
 
     // --- Fetched results ---
     void controllerWillChangeContent(VKTFetchedResultsController *controller) override;
@@ -259,6 +342,8 @@ private:
     void setProgressVisible(bool visible);
     void updatePlaceholder();
     void applySelectionFromTable();
+    void installInteraction();
+    Platform::Menu *menuForContextMenuAt(const QPoint &viewportPosition);
     QList<VKTEntity *> entitiesStillListed(const QList<VKTEntity *> &entities) const;
     void pruneValueCache();
     QVariant computedValueForTableColumn(Platform::TableView *tableView,
@@ -282,6 +367,7 @@ private:
     quint64 m_activeGrouping = 0;
     QList<VKTEntity *> m_selectedEntities;
     QList<VKTEntity *> m_checkedEntities;
+    QSet<VKTEntity *> m_checkedSet;
     QList<VKTEntity *> m_highlightedEntities;
     bool m_allowsMultipleSelectedEntities = true;
     bool m_editable = false;
@@ -329,4 +415,9 @@ private:
     std::shared_ptr<WZDelayedInvocation> m_fitNumberColumnInvocation;
     std::shared_ptr<WZDelayedInvocation> m_updateMaximumValuesInvocation;
     QList<quint64> m_observerTokens;
+    QPointer<Platform::Menu> m_contextMenu;
+    qint64 m_contextMenuContext = 3;
+    // The row under the context menu being shown, −1 for none.
+    qint64 m_contextMenuRow = -1;
+    std::unique_ptr<VKTEntitiesAreaDropDestination> m_dropDestination;
 };

@@ -2,8 +2,10 @@
 // view mode and the default order, the rows of a code list with its results row, a rename that
 // ends the load it began and runs what waited for it, a failed fetch that ends loading, a
 // selected code deleted, a long list turned round that keeps its selection and its top row, a
-// header click that sorts and saves its direction, the saved state read back, and the compact
-// mode's titles, order, renaming, highlighting and common number width.
+// header click that sorts and saves its direction, the saved state read back, the compact
+// mode's titles, order, renaming, highlighting and common number width; then the checked mode
+// and the interaction: selection across groups, keys by mode, drags and drops, and, in a
+// project with windows, its context menus and the groups and documents it opens.
 
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
@@ -14,12 +16,16 @@
 #include "Areas/VKTAreaHost.h"
 #include "Common/VKTInterfaceColor.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityListsUI/VKTCheckedEntityTableCellView.h"
 #include "EntityListsUI/VKTCompactColumnController.h"
 #include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
+#include "InterfaceUI/VKTWindowController.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -29,6 +35,12 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/ButtonCell.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Dates.h"
@@ -37,18 +49,29 @@
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
+#include "ProjectControllerUI/VKTProjectWindowOpening.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Shell/VKTConstants.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -1219,4 +1242,751 @@ TEST_F(EntitiesAreaTest, ACompactQuotationKeepsItsMissingNameWhenItsEditorCloses
     table->currentEditor()->setText(u"Named"_s);
     QTest::keyClick(table->currentEditor(), Qt::Key_Return);
     EXPECT_EQ(quotation->name(), u"Named"_s);
+}
+
+// --- Interaction and the checked mode ---------------------------------------------------------
+
+namespace {
+
+class CountingListBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class EntitiesAreaInteractionTest : public EntitiesAreaTest
+{
+protected:
+    void SetUp() override
+    {
+        EntitiesAreaTest::SetUp();
+        Platform::Application::shared().setBeepSink(&beeps);
+    }
+    void TearDown() override { Platform::Application::shared().setBeepSink(nullptr); }
+
+    // A left click at \a x points into \a row, through the viewport as the user clicks.
+    static void clickRow(Platform::TableView *table, qint64 row, double x,
+                         Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRectF rect = table->convertRectToViewport(table->rectOfRow(row));
+        const QPoint at(int(rect.left() + x), int(rect.center().y()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, at);
+    }
+
+    // The codes "Code n", fetched into the list's context when no list of codes has them yet.
+    QList<VKTEntity *> codesNamed(const QList<int> &numbers) const
+    {
+        (void)VKTEntity::allWithResultType(codes, context.get());
+        QList<VKTEntity *> found;
+        for (int number : numbers)
+            found.append(tagNamed(u"Code %1"_s.arg(number)));
+        return found;
+    }
+
+    CountingListBeeps beeps;
+};
+
+} // namespace
+
+// The box sits after the 4-point lead of a code without colour: x 4–22 of the row.
+TEST_F(EntitiesAreaInteractionTest, CheckedBoxesFollowTheListOrderAndTheSelection)
+{
+    openProject(5);
+    VKTEntitiesArea *area = install(codes, 2);
+    Platform::TableView *table = area->tableView();
+    ASSERT_GE(table->columnWithIdentifier(VKTTableColumnChecked), 0);
+    ASSERT_EQ(table->numberOfRows(), 6); // five codes and the results row
+
+    // Third, then first: the list is in list order.
+    clickRow(table, 2, 12);
+    clickRow(table, 0, 12);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 0, 2 }));
+    EXPECT_TRUE(area->selectedEntities().isEmpty()); // a box click selects nothing
+
+    // A click on the box of one of three selected rows checks all three.
+    area->setSelectedEntities(codesNamed({ 1, 3, 4 }));
+    clickRow(table, 3, 12);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 0, 1, 2, 3, 4 }));
+    // Unchecking one of them removes the whole selection, also those checked before.
+    area->setSelectedEntities(codesNamed({ 0, 1 }));
+    clickRow(table, 1, 12);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 2, 3, 4 }));
+    // A row not selected flips alone.
+    clickRow(table, 4, 12);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 2, 3 }));
+    // The results row has no box and changes nothing.
+    area->setObjectValueForTableColumn(table, {},
+                                       table->tableColumnWithIdentifier(VKTTableColumnChecked), 5);
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 2, 3 }));
+
+    // Space: any selected checked → all unchecked; else all checked; nothing selected beeps.
+    table->setFocus();
+    area->setSelectedEntities(codesNamed({ 0, 2 }));
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 3 }));
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 0, 2, 3 }));
+    area->setSelectedEntities({});
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(beeps.count, 2);
+
+    // A double click on a checked entity of the selection unchecks the selection.
+    area->setSelectedEntities(codesNamed({ 0, 1, 2 }));
+    const QRectF first = table->convertRectToViewport(table->rectOfRow(0));
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                       QPoint(int(first.left() + 60), int(first.center().y())));
+    EXPECT_EQ(area->checkedEntities(), codesNamed({ 3 }));
+
+    // The boxes show the list: a deleted code leaves it at the next click.
+    EXPECT_EQ(table->preparedCellAtColumn(0, 3)->objectValue(), u"Code 3"_s);
+    auto *cell = dynamic_cast<VKTCheckedEntityTableCellView *>(
+        table->tableColumnWithIdentifier(VKTTableColumnChecked)->dataCell());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->state(), Platform::CellStateOn);
+    table->preparedCellAtColumn(0, 4);
+    EXPECT_EQ(cell->state(), Platform::CellStateOff);
+}
+
+TEST_F(EntitiesAreaInteractionTest, OneRowOfACodeInTwoGroupsSelectsBothAndMenusActOnTheClick)
+{
+    openProject(4);
+    VKTEntitiesArea *area = install(codes);
+    change([&] {
+        for (const QString &name : { u"A"_s, u"B"_s }) {
+            auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+            group->setName(name);
+            group->setItemEntityTypeValue(VKTEntityTypeTag);
+            group->setIncludedTags({ tagNamed(u"Code 0"_s), tagNamed(u"Code 1"_s) });
+        }
+    });
+    area->setGrouping(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 10; }));
+    Platform::TableView *table = area->tableView();
+    // A, Code 0, Code 1, B, Code 0, Code 1, No code group, Code 2, Code 3, results.
+    clickRow(table, 1, 60);
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 1, 4 }));
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 0 }));
+    clickRow(table, 5, 60, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 1, 2, 4, 5 }));
+    clickRow(table, 2, 60, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 1, 4 }));
+    // Header rows and the results row select nothing.
+    clickRow(table, 3, 60);
+    EXPECT_TRUE(table->selectedRowIndexes().isEmpty());
+    clickRow(table, 9, 60);
+    EXPECT_TRUE(area->selectedEntities().isEmpty());
+
+    // A right click on a selected row acts on the selection, elsewhere on its row alone.
+    // A host's menu, parented: one without a parent is deleted when it closes.
+    auto *menu = new Platform::Menu(QString(), table);
+    menu->addItemWithTitle(u"Item"_s, u"noop:"_s);
+    area->setContextMenu(menu);
+    area->setSelectedEntities(codesNamed({ 0, 1 }));
+    const auto rightClick = [&](qint64 row) {
+        const QRectF rect = table->convertRectToViewport(table->rectOfRow(row));
+        const QPoint at(int(rect.left() + 60), int(rect.center().y()));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(table->viewport(), &event);
+        const QList<VKTEntity *> entities = area->selectedEntitiesForContextMenu();
+        menu->close();
+        return entities;
+    };
+    EXPECT_EQ(rightClick(4), codesNamed({ 0, 1 }));
+    EXPECT_EQ(rightClick(3), QList<VKTEntity *>()); // a header row
+    area->setGrouping(0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 5; }));
+    area->setSelectedEntities(codesNamed({ 0, 1, 2 }));
+    EXPECT_EQ(rightClick(3), codesNamed({ 3 }));
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 0, 1, 2 }));
+    EXPECT_EQ(rightClick(1), codesNamed({ 0, 1, 2 }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->rowForPopOver() < 0; }));
+    area->setContextMenu(nullptr);
+}
+
+// The keys the list takes in each mode: preview mode reports Return and Enter and keeps every
+// other character, checked mode checks on space; every other key goes on to the window, which
+// sends its command along the chain (deleting is the host's) and beeps when nobody takes it.
+TEST_F(EntitiesAreaInteractionTest, KeysGoOnToTheHostUnlessTheModeTakesThem)
+{
+    openProject(3);
+    struct KeyCase
+    {
+        VKTEntitiesAreaViewMode mode;
+        Qt::Key key;
+        QString reachesWindow; // the command the window's chain is given, or none
+        int doubleClicks;
+        int checked; // checked entities after the key
+        Qt::KeyboardModifiers modifiers = {};
+    };
+    const QString back = u"deleteBackward:"_s, forward = u"deleteForward:"_s;
+    const QString newline = u"insertNewline:"_s;
+    const std::vector<KeyCase> cases {
+        { 0, Qt::Key_Backspace, back, 0, 0 },
+        { 0, Qt::Key_Delete, forward, 0, 0 },
+        { 0, Qt::Key_Return, newline, 0, 0 },
+        { 1, Qt::Key_Backspace, back, 0, 0 },
+        { 1, Qt::Key_Delete, forward, 0, 0 },
+        { 4, Qt::Key_Backspace, back, 0, 0 },
+        { 4, Qt::Key_Delete, forward, 0, 0 },
+        { 2, Qt::Key_Backspace, back, 0, 0 },
+        { 2, Qt::Key_Delete, forward, 0, 0 },
+        { 2, Qt::Key_Return, newline, 0, 0 },
+        { 2, Qt::Key_Space, {}, 0, 2 },
+        { 3, Qt::Key_Backspace, {}, 0, 0 },
+        { 3, Qt::Key_Delete, {}, 0, 0 },
+        { 3, Qt::Key_Return, {}, 1, 0 },
+        { 3, Qt::Key_Enter, {}, 1, 0 },
+        { 3, Qt::Key_C, {}, 0, 0 },
+        // Keys are told by the key: Ctrl+M and Ctrl+C carry Return's and Enter's characters.
+        { 3, Qt::Key_M, {}, 0, 0, Qt::ControlModifier },
+        { 3, Qt::Key_C, {}, 0, 0, Qt::ControlModifier },
+        { 2, Qt::Key_Space, {}, 0, 2, Qt::ControlModifier },
+    };
+    struct Opened : RecordingAreaDelegate
+    {
+        void didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *) override { ++count; }
+        int count = 0;
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(u"mode %1, key %2"_s.arg(c.mode)
+                         .arg(QKeySequence(c.key | c.modifiers).toString())
+                         .toStdString());
+        VKTEntitiesArea *area = install(codes, c.mode);
+        Opened opened;
+        area->setDelegate(&opened);
+        QStringList commands;
+        for (const QString &selector : { back, forward, newline })
+            window->addActionHandler(
+                selector, [&commands, selector](QObject *) { commands.append(selector); });
+        Platform::TableView *table = area->tableView();
+        table->setFocus();
+        area->setSelectedEntities(codesNamed({ 0, 2 }));
+        const int beepsBefore = beeps.count;
+        if (c.modifiers.testFlag(Qt::ControlModifier)) {
+            // With the text the window system gives: the control character of the letter.
+            const QString text
+                = c.key == Qt::Key_Space ? u" "_s : QString(QChar(c.key - Qt::Key_A + 1));
+            QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, text);
+            QCoreApplication::sendEvent(table, &press);
+        } else {
+            QTest::keyClick(table, c.key);
+        }
+        EXPECT_EQ(commands,
+                  c.reachesWindow.isEmpty() ? QStringList() : QStringList { c.reachesWindow });
+        EXPECT_EQ(opened.count, c.doubleClicks);
+        EXPECT_EQ(area->checkedEntities().size(), c.checked);
+        EXPECT_EQ(area->selectedEntities(), codesNamed({ 0, 2 }));
+        EXPECT_EQ(beeps.count, beepsBefore);
+        // Nothing is deleted by the list itself.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(area->entities().size(), 3);
+
+        // Without a host taking it, a delete key beeps (at the window).
+        if (c.reachesWindow == back) {
+            window->removeActionHandler(back);
+            QTest::keyClick(table, c.key);
+            EXPECT_EQ(beeps.count, beepsBefore + 1);
+        }
+        area->setDelegate(&delegate);
+    }
+
+    // Copy without a selection beeps; with one the codes' names are the text.
+    VKTEntitiesArea *area = install(codes);
+    const int beepsBefore = beeps.count;
+    area->copy();
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
+    area->setSelectedEntities(codesNamed({ 1 }));
+    area->copy();
+    EXPECT_EQ(Platform::Pasteboard::generalPasteboard()->stringForType(), u"Code 1"_s);
+}
+
+TEST_F(EntitiesAreaInteractionTest, CodesDroppedOnADocumentListAreRefused)
+{
+    openProject(2);
+    VKTEntitiesArea *area = install(documents);
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    pasteboard->clearContents();
+    VKTManagedObjectPasteboardSupport::putEntities(codesNamed({ 0, 1 }), pasteboard);
+    EXPECT_EQ(area->validateDrop(pasteboard, -1, false), 0u);
+    EXPECT_FALSE(area->acceptDrop(pasteboard, -1, false, {}));
+
+    // The same through the events Qt gives the table's viewport.
+    QMimeData data;
+    data.setData(Platform::PasteboardTypeRegistry::mimeTypeForType(VKTPasteboardTypeManagedObjects),
+                 pasteboard->dataForType(VKTPasteboardTypeManagedObjects));
+    const QPoint at(20, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(area->tableView()->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(area->tableView()->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+}
+
+// A folder gives its importable files at any depth; hidden entries, unknown types and the
+// second way into a folder through a link are left out, and a link loop ends.
+TEST(EntitiesAreaImportableFiles, AFolderGivesItsImportableFilesOnceEach)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(u"sub/deeper"_s));
+    ASSERT_TRUE(root.mkpath(u".hiddenFolder"_s));
+    const auto write = [&](const QString &path, const QByteArray &content = "plain words\n") {
+        QFile file(root.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write(u"a.txt"_s);
+    write(u".hidden.txt"_s);
+    write(u"sub/b.txt"_s);
+    write(u"sub/deeper/c.txt"_s);
+    write(u".hiddenFolder/d.txt"_s);
+    // Neither its name nor its content tells a type that can be imported.
+    write(u"sub/unknown.zzqq"_s, QByteArray("\x00\x01\x02\xff\xfe", 5));
+    // A link back to the top folder: a loop.
+    ASSERT_TRUE(QFile::link(root.path(), root.filePath(u"sub/deeper/loop"_s)));
+
+    QStringList names;
+    for (const QUrl &url : VKTEntitiesArea::importableURLsForFilenames({ root.path() }))
+        names.append(QDir(root.path()).relativeFilePath(url.toLocalFile()));
+    names.sort();
+    EXPECT_EQ(names, (QStringList { u"a.txt"_s, u"sub/b.txt"_s, u"sub/deeper/c.txt"_s }));
+
+    // A file stands for itself; paths that do not exist and unknown types go.
+    const QList<QUrl> files = VKTEntitiesArea::importableURLsForFilenames(
+        { root.filePath(u"a.txt"_s), root.filePath(u"missing.txt"_s),
+          root.filePath(u"sub/unknown.zzqq"_s) });
+    EXPECT_EQ(files, (QList<QUrl> { QUrl::fromLocalFile(root.filePath(u"a.txt"_s)) }));
+    EXPECT_TRUE(VKTEntitiesArea::importableURLsForFilenames({}).isEmpty());
+}
+
+namespace {
+
+// Interview texts at \a paths under \a root; false when one cannot be written.
+bool writeInterviews(const QDir &root, const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QFile file(root.filePath(path));
+        if (!file.open(QIODevice::WriteOnly) || file.write("Words of an interview.\n") < 0)
+            return false;
+    }
+    return true;
+}
+
+// A drag from another program as Qt hands it to the table's viewport, at \a row's top edge
+// (between rows) or its middle (on it); true when the drop was taken.
+bool dropOnTable(Platform::TableView *table, QMimeData &data, qint64 row, bool onRow)
+{
+    const QRectF rect = table->convertRectToViewport(table->rectOfRow(row));
+    const QPoint at(int(rect.left() + 30), int(onRow ? rect.center().y() : rect.top() + 1));
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(table->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(table->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(table->viewport(), &drop);
+    return drop.isAccepted() && drop.dropAction() != Qt::MoveAction;
+}
+
+void putEntitiesAsMime(const QList<VKTEntity *> &entities, QMimeData &data)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithName(u"test drag"_s);
+    pasteboard->clearContents();
+    VKTManagedObjectPasteboardSupport::putEntities(entities, pasteboard);
+    data.setData(Platform::PasteboardTypeRegistry::mimeTypeForType(VKTPasteboardTypeManagedObjects),
+                 pasteboard->dataForType(VKTPasteboardTypeManagedObjects));
+}
+
+} // namespace
+
+TEST_F(EntitiesAreaInteractionTest, DraggedRowsCarryTheirEntitiesOnceInRowOrder)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithName(u"test out"_s);
+    // Rows 2 and 0, and the results row, which carries nothing.
+    ASSERT_TRUE(area->writeRowsWithIndexes(table, Platform::IndexSet { 0, 2, 3 }, pasteboard));
+    EXPECT_EQ(pasteboard->stringForType(), u"Code 0\nCode 2"_s);
+    EXPECT_EQ(VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(pasteboard, context.get()),
+              codesNamed({ 0, 2 }));
+    EXPECT_FALSE(area->writeRowsWithIndexes(table, Platform::IndexSet { 3 }, pasteboard));
+}
+
+// Documents dropped between the rows of a document-group list make a new group of them, whose
+// name is then edited; codes, or documents mixed with memos, are refused there.
+TEST_F(EntitiesAreaInteractionTest, DocumentsDroppedBetweenGroupRowsMakeAGroupAndEditItsName)
+{
+    openProject(1);
+    QList<VKTEntity *> dropped;
+    change([&] {
+        for (quint64 number : { 1, 2 }) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            document->setNumberValue(number);
+            document->setName(u"Interview %1"_s.arg(number));
+            dropped.append(document);
+        }
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"Existing"_s);
+        group->setItemEntityTypeValue(3);
+    });
+    VKTEntitiesArea *area = install(VKTResultType { 11, 3, 0, 0 });
+    area->setEditable(true);
+    Platform::TableView *table = area->tableView();
+    ASSERT_EQ(table->numberOfRows(), 2); // the group and the results row
+
+    QMimeData codesData;
+    putEntitiesAsMime(codesNamed({ 0 }), codesData);
+    EXPECT_FALSE(dropOnTable(table, codesData, 0, false));
+
+    QMimeData documentsData;
+    putEntitiesAsMime(dropped, documentsData);
+    ASSERT_TRUE(dropOnTable(table, documentsData, 0, false));
+    // The group is made after the drop has returned.
+    EXPECT_EQ(table->numberOfRows(), 2);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return table->numberOfRows() == 3 && table->currentEditor() != nullptr; }));
+    ASSERT_EQ(area->selectedEntities().size(), 1);
+    auto *group = dynamic_cast<VKTEntityGroup *>(area->selectedEntities().front());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->includedDocuments().size(), 2);
+    EXPECT_EQ(table->editedColumn(), table->columnWithIdentifier(VKTTableColumnName));
+    table->abortEditing();
+}
+
+// A folder dropped on a document list imports the importable files in it and its subfolders,
+// leaving out hidden ones and ending at a link loop; a drop of files that cannot be imported is
+// refused.
+TEST_F(EntitiesAreaInteractionTest, AFolderDroppedOnADocumentListImportsItsFiles)
+{
+    openProject(1);
+    VKTEntitiesArea *area = install(documents);
+    Platform::TableView *table = area->tableView();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(u"sub"_s));
+    ASSERT_TRUE(writeInterviews(root, { u"one.txt"_s, u"sub/two.txt"_s, u".hidden.txt"_s }));
+    QFile binary(root.filePath(u"sub/data.zzqq"_s));
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("\x00\x01\x02\xff\xfe", 5));
+    binary.close();
+    ASSERT_TRUE(QFile::link(root.path(), root.filePath(u"sub/loop"_s)));
+
+    QMimeData refused;
+    refused.setUrls({ QUrl::fromLocalFile(root.filePath(u"sub/data.zzqq"_s)) });
+    EXPECT_FALSE(dropOnTable(table, refused, 0, true));
+
+    QMimeData folder;
+    folder.setUrls({ QUrl::fromLocalFile(root.path()) });
+    ASSERT_TRUE(dropOnTable(table, folder, 0, true));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && area->entities().size() == 2; },
+        std::chrono::milliseconds(20000)));
+    QStringList names;
+    for (VKTEntity *entity : area->entities())
+        names.append(VKTEntityView::titleForEntity(entity));
+    names.sort();
+    EXPECT_EQ(names, (QStringList { u"one.txt"_s, u"two.txt"_s }));
+}
+
+// In preview mode Return reports the first selected entity as double-clicked, and typed letters
+// stay in the list; Control-click and Shift-click select as in every mode.
+TEST_F(EntitiesAreaInteractionTest, PreviewKeysReportTheFirstSelectedAndKeepLettersInTheList)
+{
+    openProject(4);
+    VKTEntitiesArea *area = install(codes, 3);
+    struct Opened : RecordingAreaDelegate
+    {
+        void didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity) override
+        {
+            opened.append(entity);
+        }
+        QList<VKTEntity *> opened;
+    } opened;
+    area->setDelegate(&opened);
+    Platform::TableView *table = area->tableView();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_TRUE(opened.opened.isEmpty());
+
+    clickRow(table, 1, 20);
+    clickRow(table, 3, 20, Qt::ShiftModifier);
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 1, 2, 3 }));
+    clickRow(table, 2, 20, Qt::ControlModifier);
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 1, 3 }));
+    QTest::keyClick(table, Qt::Key_Enter);
+    EXPECT_EQ(opened.opened, codesNamed({ 1 }));
+
+    // A letter does not reach type-select, the window or the selection.
+    QTest::keyClick(table, Qt::Key_C);
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 1, 3 }));
+    area->setDelegate(&delegate);
+}
+
+// Checked lists: names are read-only by default and rename once the host makes the list
+// editable; highlighted entities grey the others without a bold name; type-select reads the
+// names; project lists cannot use the mode.
+TEST_F(EntitiesAreaInteractionTest, CheckedNamesHighlightingTypeSelectAndTheProjectList)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes, 2);
+    Platform::TableView *table = area->tableView();
+    Platform::TableColumn *column = table->tableColumnWithIdentifier(VKTTableColumnChecked);
+    ASSERT_NE(column, nullptr);
+    EXPECT_FALSE(column->isEditable());
+    area->setEditable(true);
+    EXPECT_TRUE(column->isEditable());
+
+    area->setHighlightedEntities(codesNamed({ 1 }));
+    auto *cell = dynamic_cast<VKTCheckedEntityTableCellView *>(table->preparedCellAtColumn(0, 0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->isDimmed());
+    table->preparedCellAtColumn(0, 1);
+    EXPECT_FALSE(cell->isDimmed());
+    EXPECT_NE(cell->nameFont().weight(), QFont::Bold);
+
+    table->setFocus();
+    table->keyboardSearch(u"code 2"_s);
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 2 }));
+
+    Platform::CapturingDiagnosticsSink sink;
+    VKTEntitiesArea *projects = install(VKTResultType { 1, 0, 0, 0 }, 2);
+    Platform::TableColumn *projectColumn
+        = projects->tableView()->tableColumnWithIdentifier(VKTTableColumnChecked);
+    ASSERT_NE(projectColumn, nullptr);
+    projects->setEditable(true);
+    EXPECT_FALSE(projectColumn->isEditable());
+    const auto reported = std::count_if(sink.lines().cbegin(), sink.lines().cend(), [](auto &line) {
+        return line.message.contains(u"Unsupported entity type"_s);
+    });
+    EXPECT_EQ(reported, 1);
+}
+
+TEST_F(EntitiesAreaInteractionTest, TheColorColumnsToolTipIsTheColorsName)
+{
+    openProject(2);
+    change([&] {
+        VKTColor::createDefaultColorsForManagedObjectContext(context.get());
+        static_cast<VKTTag *>(codesNamed({ 0 }).front())
+            ->setColor(VKTColor::colorForPreset(2, context.get()));
+    });
+    VKTEntitiesArea *area = install(codes);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    Platform::TableView *table = area->tableView();
+    Platform::TableColumn *color = table->tableColumnWithIdentifier(VKTTableColumnColor);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(area->toolTipForCell(color, 0), VKTColor::nameForPreset(2));
+    EXPECT_EQ(area->toolTipForCell(color, 1), QString()); // no colour
+    EXPECT_EQ(area->toolTipForCell(color, 2), QString()); // the results row
+    EXPECT_EQ(area->toolTipForCell(table->tableColumnWithIdentifier(VKTTableColumnName), 0),
+              QString());
+}
+
+namespace {
+
+// The windows a project opens entities in, standing in for the real ones: each notes what it
+// is asked to show.
+class NotingGroupManager : public VKTWindowController, public VKTEntityGroupSelecting
+{
+public:
+    explicit NotingGroupManager(QStringList &shown)
+        : VKTWindowController(new Platform::Window)
+        , shown(shown)
+    { }
+    void selectEntityGroups(const QList<Platform::ManagedObject *> &groups) override
+    {
+        for (Platform::ManagedObject *group : groups)
+            shown.append(u"group "_s + static_cast<VKTEntity *>(group)->name());
+    }
+    QStringList &shown;
+};
+
+class NotingProjectWindow : public VKTProjectWindowControlling
+{
+public:
+    explicit NotingProjectWindow(QStringList &shown)
+        : shown(shown)
+    { }
+    QObject *openDocument(VKTDocument *document) override
+    {
+        shown.append(u"document "_s + document->name());
+        return this;
+    }
+    QStringList &shown;
+};
+
+class WindowedProject : public VKTWindowedProjectController
+{
+public:
+    WindowedProject(VKTProjectProxy *proxy, VKTProjectControllerOptions options)
+        : VKTWindowedProjectController(proxy, options)
+    { }
+};
+
+// The lists of a project with windows (its group managers and project window noting what they
+// are asked to show).
+class WindowedEntitiesAreaTest : public EntitiesAreaInteractionTest
+{
+protected:
+    void SetUp() override
+    {
+        EntitiesAreaInteractionTest::SetUp();
+        VKTProjectWindowKind managers;
+        managers.make = [this](VKTWindowedProjectController &,
+                               const VKTWindowKindKey &) -> VKTWindowController * {
+            return keep(new NotingGroupManager(shown));
+        };
+        VKTProjectWindowKinds::registerKind("VKTEntityGroupBrowserWindowController", managers);
+        VKTProjectWindowKind projectWindows;
+        projectWindows.make = [this](VKTWindowedProjectController &,
+                                     const VKTWindowKindKey &) -> VKTWindowController * {
+            return keep(new NotingProjectWindow(shown));
+        };
+        VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", projectWindows);
+    }
+    void TearDown() override
+    {
+        if (windowed())
+            windowed()->setWindowControllers({});
+        for (const QPointer<VKTWindowController> &made : std::as_const(m_made)) {
+            if (made && made->isWindowLoaded())
+                made->window()->orderOut();
+            delete made.data();
+        }
+        VKTProjectWindowKinds::unregisterKind("VKTEntityGroupBrowserWindowController");
+        VKTProjectWindowKinds::unregisterKind("VKTProjectWindowControlling");
+        EntitiesAreaInteractionTest::TearDown();
+    }
+
+    void openWindowedProject(int tags)
+    {
+        VKTProjectController::setMaker(
+            [](VKTProjectProxy *proxy,
+               VKTProjectControllerOptions options) -> VKTProjectController * {
+                return new WindowedProject(proxy, options);
+            });
+        fixture.makeSavedProject(tags);
+        controller = fixture.open(VKTProjectControllerOptionSkipPassword);
+        VKTProjectController::setMaker({});
+        ASSERT_NE(windowed(), nullptr);
+        context = controller->managedObjectContext();
+        VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(),
+                             fixture.dataURL());
+        windowed()->createProjectWindowController();
+    }
+    VKTWindowedProjectController *windowed() const
+    {
+        return VKTWindowedProjectController::from(controller.get());
+    }
+    VKTWindowController *keep(VKTWindowController *made)
+    {
+        m_made.append(made);
+        return made;
+    }
+
+    QStringList shown;
+
+private:
+    QList<QPointer<VKTWindowController>> m_made;
+};
+
+} // namespace
+
+// A right click without a host menu shows the project's items for the entities under the
+// click; a double click on a group row opens its group in front, one on the row of the codes in
+// no group beeps.
+TEST_F(WindowedEntitiesAreaTest, TheProjectGivesTheMenuAndOpensGroupRows)
+{
+    openWindowedProject(3);
+    VKTEntitiesArea *area = install(codes);
+    change([&] {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"A"_s);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        group->setIncludedTags({ tagNamed(u"Code 0"_s) });
+    });
+    area->setGrouping(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 6; }));
+    Platform::TableView *table = area->tableView();
+    // A, Code 0, No code group, Code 1, Code 2, results.
+    const auto pointIn = [&](qint64 row) {
+        const QRectF rect = table->convertRectToViewport(table->rectOfRow(row));
+        return QPoint(int(rect.left() + 60), int(rect.center().y()));
+    };
+    shown.clear();
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, pointIn(0));
+    EXPECT_EQ(shown, QStringList { u"group A"_s });
+    EXPECT_EQ(beeps.count, 0);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, pointIn(2));
+    EXPECT_EQ(shown, QStringList { u"group A"_s });
+    EXPECT_EQ(beeps.count, 1);
+
+    // A right click on Code 2 while Code 1 is selected: the items for Code 2.
+    area->setSelectedEntities(codesNamed({ 1 }));
+    const QList<Platform::MenuItem *> expected
+        = windowed()->contextMenuItemsForEntities({ tagNamed(u"Code 2"_s) }, 3, area);
+    QStringList expectedTitles;
+    for (Platform::MenuItem *item : expected)
+        expectedTitles.append(item->title());
+    qDeleteAll(expected);
+    ASSERT_FALSE(expectedTitles.isEmpty());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pointIn(4),
+                            table->viewport()->mapToGlobal(pointIn(4)));
+    QCoreApplication::sendEvent(table->viewport(), &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->text());
+    EXPECT_EQ(titles, expectedTitles);
+    EXPECT_EQ(area->selectedEntitiesForContextMenu(), codesNamed({ 2 }));
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 1 }));
+    menu->close();
+    // The clicked row lasts until the chosen item would have run.
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->selectedEntitiesForContextMenu().isEmpty(); }));
+}
+
+// One file dropped on a document list becomes a document that is selected and opened in front;
+// two files become two documents, selected and opened in no window.
+TEST_F(WindowedEntitiesAreaTest, OneDroppedFileOpensItsDocumentInFront)
+{
+    openWindowedProject(1);
+    VKTEntitiesArea *area = install(documents);
+    Platform::TableView *table = area->tableView();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    ASSERT_TRUE(writeInterviews(root, { u"one.txt"_s, u"two.txt"_s, u"three.txt"_s }));
+    shown.clear();
+    QMimeData one;
+    one.setUrls({ QUrl::fromLocalFile(root.filePath(u"one.txt"_s)) });
+    ASSERT_TRUE(dropOnTable(table, one, 0, true));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !shown.isEmpty(); },
+                                               std::chrono::milliseconds(20000)));
+    EXPECT_EQ(shown, QStringList { u"document one.txt"_s });
+    ASSERT_EQ(area->selectedEntities().size(), 1);
+    EXPECT_EQ(VKTEntityView::titleForEntity(area->selectedEntities().front()), u"one.txt"_s);
+
+    shown.clear();
+    QMimeData two;
+    two.setUrls({ QUrl::fromLocalFile(root.filePath(u"two.txt"_s)),
+                  QUrl::fromLocalFile(root.filePath(u"three.txt"_s)) });
+    ASSERT_TRUE(dropOnTable(table, two, 0, true));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && area->selectedEntities().size() == 2; },
+        std::chrono::milliseconds(20000)));
+    // Each dropped file once.
+    QStringList names;
+    for (VKTEntity *entity : area->entities())
+        names.append(VKTEntityView::titleForEntity(entity));
+    names.sort();
+    EXPECT_EQ(names, (QStringList { u"one.txt"_s, u"three.txt"_s, u"two.txt"_s }));
+    EXPECT_TRUE(shown.isEmpty());
 }

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QMimeData>
+#include <QSet>
 #include <QUuid>
 
 #include <utility>
@@ -18,26 +19,34 @@ namespace {
 
 const QString UriListMime = QStringLiteral("text/uri-list");
 
+// Each URL once, in the order first met: an item's file-name list repeats the files that the
+// other items name one each.
 QList<QUrl> urlsOfItems(const QList<PasteboardItem> &items, bool fileURLsOnly)
 {
     QList<QUrl> urls;
+    QSet<QUrl> seen;
+    const auto add = [&](const QUrl &url) {
+        if (!seen.contains(url)) {
+            seen.insert(url);
+            urls.append(url);
+        }
+    };
     for (const PasteboardItem &item : items) {
         const QString type = fileURLsOnly ? PasteboardTypeFileURL : PasteboardTypeURL;
         if (item.hasType(type)) {
             const QUrl url(item.stringForType(type));
             if (url.isValid() && (!fileURLsOnly || url.isLocalFile()))
-                urls.append(url);
+                add(url);
         } else if (!fileURLsOnly && item.hasType(PasteboardTypeFileURL)) {
             const QUrl url(item.stringForType(PasteboardTypeFileURL));
             if (url.isValid())
-                urls.append(url);
+                add(url);
         }
         if (item.hasType(PasteboardTypeFilenames)) {
             const QVariantList paths = item.propertyListForType(PasteboardTypeFilenames).toList();
             for (const QVariant &path : paths) {
-                const QUrl url = QUrl::fromLocalFile(path.toString());
-                if (!path.toString().isEmpty() && !urls.contains(url))
-                    urls.append(url);
+                if (!path.toString().isEmpty())
+                    add(QUrl::fromLocalFile(path.toString()));
             }
         }
     }

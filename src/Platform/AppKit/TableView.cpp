@@ -1,5 +1,7 @@
 #include "Platform/AppKit/TableView.h"
 
+#include "Platform/AppKit/DraggingSession.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/TableHeaderCell.h"
@@ -202,10 +204,12 @@ public:
         QItemSelectionModel::select(selection, command);
         const IndexSet proposed = m_table->selectedRowIndexes();
         IndexSet answer = proposed;
+        m_table->m_selectionBeforeProposal = before;
         if (TableViewDelegate *delegate = m_table->delegate())
             answer = delegate->selectionIndexesForProposedSelection(m_table, proposed);
         else
             answer = TableViewDelegate::withoutGroupRows(m_table, proposed);
+        m_table->m_selectionBeforeProposal = IndexSet();
         if (answer.isEmpty() && !before.isEmpty() && !m_table->allowsEmptySelection())
             answer = before;
         if (answer != proposed) {
@@ -1597,6 +1601,19 @@ void TableView::startDrag(Qt::DropActions supportedActions)
     const IndexSet rows = selectedRowIndexes();
     if (rows.isEmpty())
         return;
+    if (m_dataSource) {
+        Pasteboard *pasteboard = Pasteboard::pasteboardWithName(QStringLiteral("drag"));
+        pasteboard->clearContents();
+        if (m_dataSource->writeRowsWithIndexes(this, rows, pasteboard)) {
+            QPoint offset;
+            const QPixmap image = dragImageForRowsWithIndexes(rows, tableColumns(), &offset);
+            // The default source allows copying everywhere: a drop never removes the rows.
+            static DraggingSource copyingSource;
+            DraggingSession session(&copyingSource, pasteboard, this);
+            session.run(this, image, offset);
+            return;
+        }
+    }
     QModelIndexList indexes;
     for (const Range &range : rows.ranges()) {
         for (qint64 row = range.location; row < range.location + range.length; ++row)

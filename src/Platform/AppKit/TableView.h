@@ -41,6 +41,7 @@ private:
     std::vector<std::pair<const void *, std::function<void()>>> m_views;
 };
 
+class Pasteboard;
 class TableColumn;
 class TableHeaderView;
 
@@ -77,6 +78,14 @@ public:
     virtual void sortDescriptorsDidChange(TableView *tableView,
                                           const QList<SortDescriptor> &oldDescriptors)
     { }
+    // A drag of \a rows begins: true when the data source wrote them onto \a pasteboard (cleared
+    // for it), which the drag then carries as a copy, never as a move; false (the default) lets
+    // the table drag its model's data.
+    virtual bool writeRowsWithIndexes(TableView *tableView, const IndexSet &rows,
+                                      Pasteboard *pasteboard)
+    {
+        return false;
+    }
 
 private:
     friend class TableView;
@@ -261,6 +270,8 @@ public:
     void selectRowIndexes(const IndexSet &rows, bool byExtendingSelection);
     void deselectAll();
     bool isRowSelected(qint64 row) const;
+    // While the delegate weighs a proposed selection: the rows selected before the proposal.
+    const IndexSet &selectedRowIndexesBeforeProposal() const { return m_selectionBeforeProposal; }
     IndexSet selectedColumnIndexes() const;
     void selectColumnIndexes(const IndexSet &columns, bool byExtendingSelection);
     bool isColumnSelected(qint64 column) const;
@@ -431,6 +442,7 @@ private:
     mutable IndexSet m_laidOutGroupRows;
     IndexSet m_selectedColumns;
     IndexSet m_paintSelection;
+    IndexSet m_selectionBeforeProposal;
     QColor m_gridColor;
     QLineEdit *m_fieldEditor = nullptr;
     QPointer<QWidget> m_verticalRuler;

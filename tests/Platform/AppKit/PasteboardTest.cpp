@@ -2,7 +2,7 @@
 // reader's order wins over the writer's), promised data asked for once and only when read, the
 // change count (raised by clearing and by other programs, not by writing or by our own
 // publishing), MIME mapping in both directions including the program's own types and the
-// shared uri-list of URLs and file URLs, and hostile MIME data from a drop.
+// shared uri-list of URLs and file URLs (each file once), and hostile MIME data from a drop.
 
 #include "Platform/AppKit/Pasteboard.h"
 
@@ -184,6 +184,34 @@ TEST_F(PasteboardTest, MimeDataRoundTripKeepsTypesAndJoinsURLs)
     EXPECT_EQ(copy->readURLs(true), (QList<QUrl> { file }));
     EXPECT_EQ(copy->propertyListForType(PasteboardTypeFilenames).toList(),
               (QVariantList { u"/tmp/-leading dash.txt"_s }));
+}
+
+// A drag of several files from another program: one item a file, the first also carrying the
+// file-name list of all of them; each file is read once, in the drag's order.
+TEST(PasteboardFromMimeData, SeveralFilesReadOnceEachInOrder)
+{
+    struct FilesCase
+    {
+        QStringList paths;
+    };
+    for (const FilesCase &c :
+         { FilesCase { { u"/tmp/a.txt"_s } }, FilesCase { { u"/tmp/a.txt"_s, u"/tmp/b.txt"_s } },
+           FilesCase { { u"/tmp/c.txt"_s, u"/tmp/a.txt"_s, u"/tmp/b.txt"_s } },
+           FilesCase { { u"/tmp/a.txt"_s, u"/tmp/a.txt"_s } } }) {
+        QList<QUrl> urls;
+        for (const QString &path : c.paths)
+            urls.append(QUrl::fromLocalFile(path));
+        QMimeData mime;
+        mime.setUrls(urls);
+        const std::unique_ptr<Pasteboard> pasteboard = Pasteboard::fromMimeData(&mime);
+        QList<QUrl> once;
+        for (const QUrl &url : urls) {
+            if (!once.contains(url))
+                once.append(url);
+        }
+        EXPECT_EQ(pasteboard->readURLs(true), once) << c.paths.join(u", "_s).toStdString();
+        EXPECT_EQ(pasteboard->readURLs(false), once) << c.paths.join(u", "_s).toStdString();
+    }
 }
 
 // Counts what is read from it, as another program's drag data would be fetched.

@@ -3,12 +3,14 @@
 // moves, and a miscounted batch that reloads; selected rows drawn on the dark background; the sort
 // state reported to every header cell; one field editor that commits once; cell widgets made
 // only when asked; the floating group row; the header's height; wheel events as values; the
-// selection hook, held-back selection reports, group rows of their own height, a relayout that
-// keeps rows by mapping, the header menu, refused edits and the clicked row's lifetime.
+// selection hook with the selection it replaces, held-back selection reports, group rows of their
+// own height, a relayout that keeps rows by mapping, the header menu, refused edits, the clicked
+// row's lifetime and the rows a data source writes for a drag.
 
 #include "Platform/AppKit/TableView.h"
 #include "AppKitFixtures.h"
 #include "Platform/AppKit/ButtonCell.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/ScrollWheelEvent.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/TableHeaderCell.h"
@@ -755,6 +757,86 @@ TEST_F(TableViewTest, UserSelectionsPassTheHookAndSkipGroupRows)
     table.selectRowIndexes(IndexSet { 1 }, false);
     QTest::keyClick(&table, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1 }));
+}
+
+// Qt has applied a proposal before the hook hears it: the hook reads the selection it replaces
+// from the table, which keeps it only for as long as the hook runs.
+TEST_F(TableViewTest, TheHookSeesTheSelectionBeforeTheProposal)
+{
+    struct BeforeDelegate : RecordingDelegate
+    {
+        IndexSet selectionIndexesForProposedSelection(Platform::TableView *table,
+                                                      const IndexSet &proposed) override
+        {
+            seen.append({ table->selectedRowIndexesBeforeProposal(), proposed });
+            return proposed;
+        }
+        QList<std::pair<IndexSet, IndexSet>> seen;
+    } delegate;
+    table.setDelegate(&delegate);
+    paint();
+    const auto click = [&](qint64 row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, modifiers,
+                          table.convertRectToViewport(table.rectOfRow(row)).center().toPoint());
+    };
+    click(1, {});
+    click(3, Qt::ControlModifier);
+    click(1, Qt::ControlModifier);
+    ASSERT_FALSE(delegate.seen.isEmpty());
+    // The last word of each click is the one that stands.
+    EXPECT_EQ(delegate.seen.last(), (std::pair { IndexSet { 1, 3 }, IndexSet { 3 } }));
+    EXPECT_TRUE(std::any_of(delegate.seen.cbegin(), delegate.seen.cend(), [](const auto &seen) {
+        return seen == std::pair { IndexSet { 1 }, IndexSet { 1, 3 } };
+    }));
+    EXPECT_EQ(table.selectedRowIndexes(), IndexSet { 3 });
+    EXPECT_TRUE(table.selectedRowIndexesBeforeProposal().isEmpty());
+}
+
+// A drag of the selected rows carries what the data source writes for them; a data source that
+// declines leaves the drag to the model's data.
+TEST(TableViewDragTest, TheDataSourceWritesTheDraggedRows)
+{
+    struct WritingSource : CountingSource
+    {
+        bool writeRowsWithIndexes(Platform::TableView *, const IndexSet &rows,
+                                  Platform::Pasteboard *pasteboard) override
+        {
+            asked.append(rows);
+            writtenOnEmpty = pasteboard->stringForType().isEmpty();
+            return writes && pasteboard->setString(u"rows %1"_s.arg(rows.count()));
+        }
+        QList<IndexSet> asked;
+        bool writes = true;
+        bool writtenOnEmpty = false;
+    } source;
+    struct DraggingTable : Platform::TableView
+    {
+        using Platform::TableView::startDrag;
+    } table;
+    table.addTableColumn(std::make_unique<Platform::TableColumn>(u"a"_s));
+    table.setDataSource(&source);
+    table.resize(200, 200);
+    table.show();
+    Platform::Pasteboard *drag
+        = Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameDrag);
+    drag->setString(u"left from before"_s);
+
+    // Nothing selected: no drag, nothing asked.
+    table.startDrag(Qt::CopyAction | Qt::MoveAction);
+    EXPECT_TRUE(source.asked.isEmpty());
+
+    table.selectRowIndexes(IndexSet { 2, 4 }, false);
+    // Offscreen, the drag ends at once without a drop.
+    table.startDrag(Qt::CopyAction | Qt::MoveAction);
+    EXPECT_EQ(source.asked, QList<IndexSet> { (IndexSet { 2, 4 }) });
+    EXPECT_TRUE(source.writtenOnEmpty);
+    EXPECT_EQ(drag->stringForType(), u"rows 2"_s);
+    EXPECT_EQ(source.rows, 10) << "the rows stay";
+
+    source.writes = false;
+    table.startDrag(Qt::CopyAction | Qt::MoveAction);
+    EXPECT_EQ(source.asked.size(), 2);
+    EXPECT_EQ(table.numberOfRows(), 10);
 }
 
 TEST_F(TableViewTest, SelectionReportsWaitForTheEndOfAnUpdate)
