@@ -65,6 +65,15 @@ protected:
 
     static VKTResultType codeGroups() { return VKTResultTypeWithItemEntityType(VKTEntityTypeTag); }
 
+    // What the term's own calculation answers over its sub-terms' stored results.
+    QList<qint64> ownCalculation(const VKTComputationQueryTermPointer &each)
+    {
+        VKTQueryTermMap subResults;
+        for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
+            subResults.insert(subTerm, subTerm->resultIDs());
+        return keys(each->calculateResultIDsInContext(project(), {}, subResults));
+    }
+
 private:
     QHash<Platform::ObjectID, VKTComputationQueryTermPointer> m_definitions;
 };
@@ -354,14 +363,9 @@ TEST_F(QueryPassTest, BatchedFirstCalculationsAnswerWhatEachTermAnswersAlone)
           << identity(group, VKTResultTypeWithItemEntityType(VKTEntityTypeMemo));
     ASSERT_TRUE(settle());
 
-    for (const VKTComputationQueryTermPointer &each : std::as_const(terms)) {
-        VKTQueryTermMap subResults;
-        for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
-            subResults.insert(subTerm, subTerm->resultIDs());
-        EXPECT_EQ(keys(each->resultIDs()),
-                  keys(each->calculateResultIDsInContext(project(), {}, subResults)))
+    for (const VKTComputationQueryTermPointer &each : std::as_const(terms))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
             << each->description().toStdString();
-    }
     EXPECT_EQ(keys(terms.at(1)->resultIDs()), ids({ m1, m2 }));
     EXPECT_EQ(keys(terms.at(3)->resultIDs()), ids({ m1 }));
     EXPECT_EQ(keys(terms.at(6)->resultIDs()), none()); // the deleted code
@@ -668,33 +672,29 @@ TEST_P(CodingMaps, HoldTheOtherEndsOfTheLiveCodings)
 
     const auto check = [&](bool afterPass) {
         const QList<std::pair<int, int>> live = liveCodings(afterPass);
-        QList<std::pair<VKTComputationQueryTermPointer, QList<qint64>>> expected;
-        for (int k = 0; k < c.codes; ++k) {
+        // The other ends of the live codings of one code (\a ofCode) or quotation.
+        const auto otherEnds = [&](bool ofCode, int index) {
             QList<Platform::ObjectID> ends;
             for (const auto &[lk, lq] : std::as_const(live))
-                if (lk == k && alive(lk, lq))
-                    ends << quotationList.at(lq)->objectID();
+                if ((ofCode ? lk : lq) == index && alive(lk, lq))
+                    ends << (ofCode ? static_cast<const VKTEntity *>(quotationList.at(lq))
+                                    : codeList.at(lk))
+                                ->objectID();
+            return keys(VKTResultIDs::fromList(ends));
+        };
+        QList<std::pair<VKTComputationQueryTermPointer, QList<qint64>>> expected;
+        for (int k = 0; k < c.codes; ++k)
             expected.append({ term(quotations(), VKTComputationQueryOperationHasLinkToTag,
                                    { identity(codeList.at(k), codes()) }),
-                              keys(VKTResultIDs::fromList(ends)) });
-        }
-        for (int q = 0; q < c.quotations; ++q) {
-            QList<Platform::ObjectID> ends;
-            for (const auto &[lk, lq] : std::as_const(live))
-                if (lq == q && alive(lk, lq))
-                    ends << codeList.at(lk)->objectID();
+                              otherEnds(true, k) });
+        for (int q = 0; q < c.quotations; ++q)
             expected.append({ term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
                                    { identity(quotationList.at(q), quotations()) }),
-                              keys(VKTResultIDs::fromList(ends)) });
-        }
+                              otherEnds(false, q) });
         ASSERT_TRUE(settle());
         for (const auto &[each, ends] : std::as_const(expected)) {
             EXPECT_EQ(keys(each->resultIDs()), ends) << each->description().toStdString();
-            VKTQueryTermMap subResults;
-            for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
-                subResults.insert(subTerm, subTerm->resultIDs());
-            EXPECT_EQ(keys(each->resultIDs()),
-                      keys(each->calculateResultIDsInContext(project(), {}, subResults)))
+            EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
                 << each->description().toStdString();
         }
     };
