@@ -241,9 +241,11 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
             }
         }
         for (const Platform::ObjectID &id : changes.touchedIDs()) {
-            for (auto it = d->queryTermsByFollowedEntity.constFind(id);
-                 it != d->queryTermsByFollowedEntity.cend() && it.key() == id; ++it) {
-                VKTComputationQueryTermPointer term = d->lockedQueryTerm(it.value(), held);
+            const auto bucket = d->queryTermsByFollowedEntity.constFind(id);
+            if (bucket == d->queryTermsByFollowedEntity.cend())
+                continue;
+            for (const VKTComputationQueryTerm *followed : *bucket) {
+                VKTComputationQueryTermPointer term = d->lockedQueryTerm(followed, held);
                 if (!term)
                     continue;
                 if (!deletedIDs.isEmpty())
@@ -262,9 +264,11 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         if (!deletedIDs.isEmpty()) {
             for (auto entity = d->queryTermsForEntities.cbegin();
                  entity != d->queryTermsForEntities.cend(); ++entity) {
-                for (auto it = d->queryTermsByFollowedEntity.constFind(entity.key());
-                     it != d->queryTermsByFollowedEntity.cend() && it.key() == entity.key(); ++it)
-                    if (VKTComputationQueryTermPointer term = d->lockedQueryTerm(it.value(), held))
+                const auto bucket = d->queryTermsByFollowedEntity.constFind(entity.key());
+                if (bucket == d->queryTermsByFollowedEntity.cend())
+                    continue;
+                for (const VKTComputationQueryTerm *followed : *bucket)
+                    if (VKTComputationQueryTermPointer term = d->lockedQueryTerm(followed, held))
                         mayHoldDeleted.append(std::move(term));
             }
         }
