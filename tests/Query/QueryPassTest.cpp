@@ -606,10 +606,10 @@ TEST_F(QueryPassTest, SmartCodeGainingAQuotationReachesTheQuotationsCodes)
 
 // A first pass groups the codings into the quotations of each code and the codes of each
 // quotation. Each case lists codings as (code, quotation) places, the codings and objects then
-// deleted without a save, and the codings added without one; every code's and quotation's
-// result must hold exactly the live codings' other ends, and equal what the term's own
-// calculation answers; so again after the codings deleted once the first pass has run (a pair
-// that another coding still makes stays).
+// deleted without a save, and the codings added without one (the keys far above the number of
+// codings in one case); every code's and quotation's result must hold exactly the live
+// codings' other ends, and equal what the term's own calculation answers; so again after the
+// codings deleted once the first pass has run (a pair that another coding still makes stays).
 struct CodingMapCase
 {
     const char *name;
@@ -621,6 +621,7 @@ struct CodingMapCase
     QList<int> deletedQuotations;
     QList<std::pair<int, int>> pendingCodings;
     QList<int> deletedAfterPass = {}; // places in codings
+    int objectsBefore = 0; // codes and quotations made first, so that the case's have large keys
 
     friend void PrintTo(const CodingMapCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -632,6 +633,10 @@ class CodingMaps : public QueryPassTest, public ::testing::WithParamInterface<Co
 TEST_P(CodingMaps, HoldTheOtherEndsOfTheLiveCodings)
 {
     const CodingMapCase &c = GetParam();
+    for (int i = 0; i < c.objectsBefore; ++i) {
+        code(u"Before%1"_s.arg(i));
+        quotation();
+    }
     QList<VKTTag *> codeList;
     for (int i = 0; i < c.codes; ++i)
         codeList << code(u"K%1"_s.arg(i));
@@ -728,6 +733,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodingMapCase { "DeletedCode", 3, 2, { { 0, 0 }, { 1, 0 }, { 2, 1 } }, {}, { 1 }, {}, {} },
         CodingMapCase { "CodingsNotSaved", 2, 2, { { 0, 0 } }, {}, {}, {},
                         { { 1, 0 }, { 0, 0 }, { 1, 1 } } },
-        CodingMapCase { "EveryCodingDeleted", 2, 2, { { 0, 0 }, { 1, 1 } }, { 0, 1 }, {}, {}, {} }),
+        CodingMapCase { "EveryCodingDeleted", 2, 2, { { 0, 0 }, { 1, 1 } }, { 0, 1 }, {}, {}, {} },
+        CodingMapCase { "KeysFarAboveTheNumberOfCodings", 2, 2,
+                        { { 0, 0 }, { 0, 0 }, { 1, 0 }, { 0, 1 } }, {}, {}, {}, { { 1, 1 } },
+                        { 0 }, 1100 }),
     [](const ::testing::TestParamInfo<CodingMapCase> &info) { return info.param.name; });
 // clang-format on
