@@ -14,9 +14,23 @@ namespace VKTComputationQueries {
 std::shared_ptr<VKTComputationQueryContext> queryContext(Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
-    return context->attachmentOrCreate<VKTComputationQueryContext>(
-        u"VKTComputationQueryContext"_s,
-        [context] { return VKTComputationQueryContext::make(context->shared_from_this()); });
+    // The query context last answered on this thread, while it is still the one of \a context:
+    // building the terms of a project asks for it once per term, and the attachment (made once,
+    // never replaced) is looked up under a lock by a string key.
+    thread_local const Platform::ManagedObjectContext *lastContext = nullptr;
+    thread_local std::weak_ptr<VKTComputationQueryContext> lastQueryContext;
+    if (lastContext == context) {
+        std::shared_ptr<VKTComputationQueryContext> known = lastQueryContext.lock();
+        if (known && known->context().get() == context)
+            return known;
+    }
+    std::shared_ptr<VKTComputationQueryContext> made
+        = context->attachmentOrCreate<VKTComputationQueryContext>(
+            u"VKTComputationQueryContext"_s,
+            [context] { return VKTComputationQueryContext::make(context->shared_from_this()); });
+    lastContext = context;
+    lastQueryContext = made;
+    return made;
 }
 
 VKTComputationQueryTermPointer queryTermWithResultType(Platform::ManagedObjectContext *context,

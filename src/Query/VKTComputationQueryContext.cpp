@@ -149,10 +149,11 @@ VKTComputationQueryContext::registeredQueryTerm(const VKTComputationQueryTerm &t
     {
         std::lock_guard lock(d->registryMutex);
         const quint64 hash = term.hash();
-        for (auto it = d->queryTermsByHash.constFind(hash);
-             it != d->queryTermsByHash.cend() && it.key() == hash; ++it) {
+        const auto bucket = d->queryTermsByHash.constFind(hash);
+        const qsizetype count = bucket == d->queryTermsByHash.cend() ? 0 : bucket->size();
+        for (qsizetype i = 0; i < count; ++i) {
             VKTComputationQueryTermPointer candidate
-                = d->queryTermReferences.value(it.value()).lock();
+                = d->queryTermReferences.value(bucket->at(i)).lock();
             if (!candidate)
                 continue;
             held.append(candidate);
@@ -199,7 +200,7 @@ void VKTComputationQueryContext::registerQueryTerm(const VKTComputationQueryTerm
     {
         std::lock_guard lock(d->registryMutex);
         d->queryTermReferences.insert(term.get(), term);
-        d->queryTermsByHash.insert(term->hash(), term.get());
+        d->queryTermsByHash[term->hash()].append(term.get());
         d->indexQueryTerm(term.get());
     }
     invalidateQueryTerm(term.get());
@@ -209,7 +210,7 @@ void VKTComputationQueryContext::deregisterQueryTerm(const VKTComputationQueryTe
 {
     std::lock_guard lock(d->registryMutex);
     if (d->queryTermReferences.remove(term)) {
-        d->queryTermsByHash.remove(term->hash(), term);
+        VKTQueryTermBucketRemove(d->queryTermsByHash, term->hash(), term);
         d->unindexQueryTerm(term);
     }
 }
@@ -237,7 +238,7 @@ void VKTComputationQueryContextPrivate::indexQueryTerm(const VKTComputationQuery
 {
     const Platform::ObjectID followed = term->followedEntityID();
     if (!followed.isNull())
-        queryTermsByFollowedEntity.insert(followed, term);
+        queryTermsByFollowedEntity[followed].append(term);
     queryTermsByRule[{ term->operation(), term->resultType(), !followed.isNull() }].insert(term);
     for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
         if (subTerm)
@@ -249,7 +250,7 @@ void VKTComputationQueryContextPrivate::unindexQueryTerm(const VKTComputationQue
     // The term is being destroyed, but what it was made with is still there.
     const Platform::ObjectID followed = term->followedEntityID();
     if (!followed.isNull())
-        queryTermsByFollowedEntity.remove(followed, term);
+        VKTQueryTermBucketRemove(queryTermsByFollowedEntity, followed, term);
     const RuleKey key { term->operation(), term->resultType(), !followed.isNull() };
     if (auto found = queryTermsByRule.find(key); found != queryTermsByRule.end()) {
         found->remove(term);

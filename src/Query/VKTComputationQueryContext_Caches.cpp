@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -227,6 +228,83 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
         quint32 valueStore;
         quint32 index; // in pairs
     };
+    auto map = std::make_shared<VKTObjectIDSetMap>();
+
+    // Where the keys are small, as a store's keys are, each key gets a dense number through an
+    // array per store, and the pairs are grouped by counting them per number; each group's
+    // values are then sorted on their own (a few per key). Otherwise the pairs are sorted whole.
+    const std::size_t keyLimit = 4 * pairs.size() + 1024;
+    std::vector<std::vector<std::int32_t>> denseOfKey; // per store: key → dense number, -1 none
+    std::vector<std::int32_t> denseOfPair(pairs.size());
+    std::vector<std::size_t> firstPairOfDense;
+    bool dense = true;
+    for (std::size_t i = 0; i < pairs.size() && dense; ++i) {
+        const Platform::ObjectID &key = reversed ? pairs[i].second : pairs[i].first;
+        if (key.key() < 0 || std::size_t(key.key()) >= keyLimit) {
+            dense = false;
+            break;
+        }
+        const quint32 store = storeNumber(key);
+        if (store >= denseOfKey.size())
+            denseOfKey.resize(store + 1);
+        std::vector<std::int32_t> &slots = denseOfKey[store];
+        if (slots.empty())
+            slots.assign(keyLimit, -1);
+        std::int32_t &slot = slots[std::size_t(key.key())];
+        if (slot < 0) {
+            slot = std::int32_t(firstPairOfDense.size());
+            firstPairOfDense.push_back(i);
+        }
+        denseOfPair[i] = slot;
+    }
+    if (dense) {
+        const std::size_t groups = firstPairOfDense.size();
+        std::vector<std::uint32_t> offsets(groups + 1, 0);
+        for (const std::int32_t slot : denseOfPair)
+            ++offsets[std::size_t(slot) + 1];
+        for (std::size_t g = 0; g < groups; ++g)
+            offsets[g + 1] += offsets[g];
+        std::vector<std::uint32_t> grouped(pairs.size());
+        std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            grouped[fill[std::size_t(denseOfPair[i])]++] = std::uint32_t(i);
+        map->reserve(qsizetype(groups));
+        struct Value
+        {
+            qint64 key;
+            quint32 store;
+            quint32 index; // in pairs
+        };
+        std::vector<Value> values;
+        for (std::size_t g = 0; g < groups; ++g) {
+            values.clear();
+            for (std::uint32_t at = offsets[g]; at < offsets[g + 1]; ++at) {
+                const Platform::ObjectID &value
+                    = reversed ? pairs[grouped[at]].first : pairs[grouped[at]].second;
+                values.push_back({ value.key(), storeNumber(value), grouped[at] });
+            }
+            std::sort(values.begin(), values.end(), [](const Value &a, const Value &b) {
+                return a.key != b.key ? a.key < b.key : a.store < b.store;
+            });
+            VKTResultIDs::Vector ids;
+            ids.reserve(values.size());
+            for (std::size_t v = 0; v < values.size(); ++v) {
+                const VKTQueryCacheState::LinkEnds &pair = pairs[values[v].index];
+                if (v > 0 && values[v].key == values[v - 1].key
+                    && values[v].store == values[v - 1].store) {
+                    if (repeated)
+                        ++(*repeated)[pair];
+                    continue;
+                }
+                ids.push_back(reversed ? pair.first : pair.second);
+            }
+            const VKTQueryCacheState::LinkEnds &first = pairs[firstPairOfDense[g]];
+            map->insert(reversed ? first.second : first.first,
+                        VKTResultIDs::fromVector(std::move(ids)));
+        }
+        return map;
+    }
+
     std::vector<Packed> packed;
     packed.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -247,7 +325,6 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
     const auto sameKey = [](const Packed &a, const Packed &b) {
         return a.key == b.key && a.keyStore == b.keyStore;
     };
-    auto map = std::make_shared<VKTObjectIDSetMap>();
     for (std::size_t from = 0; from < packed.size();) {
         VKTResultIDs::Vector values;
         std::size_t to = from;

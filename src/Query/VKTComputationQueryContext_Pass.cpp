@@ -241,9 +241,11 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
             }
         }
         for (const Platform::ObjectID &id : changes.touchedIDs()) {
-            for (auto it = d->queryTermsByFollowedEntity.constFind(id);
-                 it != d->queryTermsByFollowedEntity.cend() && it.key() == id; ++it) {
-                VKTComputationQueryTermPointer term = d->lockedQueryTerm(it.value(), held);
+            const auto bucket = d->queryTermsByFollowedEntity.constFind(id);
+            if (bucket == d->queryTermsByFollowedEntity.cend())
+                continue;
+            for (const VKTComputationQueryTerm *followed : *bucket) {
+                VKTComputationQueryTermPointer term = d->lockedQueryTerm(followed, held);
                 if (!term)
                     continue;
                 if (!deletedIDs.isEmpty())
@@ -262,9 +264,11 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         if (!deletedIDs.isEmpty()) {
             for (auto entity = d->queryTermsForEntities.cbegin();
                  entity != d->queryTermsForEntities.cend(); ++entity) {
-                for (auto it = d->queryTermsByFollowedEntity.constFind(entity.key());
-                     it != d->queryTermsByFollowedEntity.cend() && it.key() == entity.key(); ++it)
-                    if (VKTComputationQueryTermPointer term = d->lockedQueryTerm(it.value(), held))
+                const auto bucket = d->queryTermsByFollowedEntity.constFind(entity.key());
+                if (bucket == d->queryTermsByFollowedEntity.cend())
+                    continue;
+                for (const VKTComputationQueryTerm *followed : *bucket)
+                    if (VKTComputationQueryTermPointer term = d->lockedQueryTerm(followed, held))
                         mayHoldDeleted.append(std::move(term));
             }
         }
@@ -574,7 +578,18 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
 
 constexpr qsizetype QueryPassBatchChunk = 256;
 
-using QueryPassIDMap = QHash<Platform::ObjectID, Platform::ObjectID>;
+// The existing IDs as the store gives them, sorted as results are (one binary search a lookup,
+// no hash of 100,000 IDs built for one pass).
+using QueryPassIDMap = VKTResultIDs;
+
+// The store's ID equal to \a id, or null when \a existing does not hold it.
+const Platform::ObjectID *queryPassFindExisting(const QueryPassIDMap &existing,
+                                                const Platform::ObjectID &id)
+{
+    const VKTResultIDs::Vector &ids = existing.ids();
+    const auto found = std::lower_bound(ids.begin(), ids.end(), id, VKTResultIDs::lessThan);
+    return found != ids.end() && *found == id ? &*found : nullptr;
+}
 
 // The IDs as the store gives them, by themselves: of \a ids, those of existing objects of the
 // result type's kind (its restriction included), in chunks of "self IN"; past a few chunks every
@@ -600,7 +615,7 @@ std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContex
     } else {
         predicates.append(Platform::Predicate());
     }
-    QueryPassIDMap existing;
+    VKTResultIDs::Vector existing;
     if (ids.size() > 4 * QueryPassBatchChunk
         && VKTComputationQueryTerm::combinePredicate(Platform::Predicate(), resultType).isNull()) {
         // Every object of the kind, as IDs only: the store reads no other column.
@@ -608,10 +623,8 @@ std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContex
         const auto rows = context->fetchToOneIDsIncludingPendingChanges(entityName, {}, &error);
         if (!rows)
             return std::nullopt;
-        existing.reserve(rows->size());
-        for (const Platform::ObjectID &id : rows->objectIDs)
-            existing.insert(id, id);
-        return existing;
+        existing.assign(rows->objectIDs.begin(), rows->objectIDs.end());
+        return VKTResultIDs::fromVector(std::move(existing));
     }
     for (const Platform::Predicate &predicate : std::as_const(predicates)) {
         Platform::FetchRequest request(
@@ -620,10 +633,9 @@ std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContex
         const auto found = context->fetchObjectIDs(request, &error);
         if (!found)
             return std::nullopt;
-        for (const Platform::ObjectID &id : *found)
-            existing.insert(id, id);
+        existing.insert(existing.end(), found->begin(), found->end());
     }
-    return existing;
+    return VKTResultIDs::fromVector(std::move(existing));
 }
 
 // Identity terms, one fetch per result type: the entity's ID when it exists, else the empty set.
@@ -650,13 +662,11 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
             = queryPassExistingIDs(context, group.key(), ids);
         if (!existing)
             continue;
-        for (const VKTComputationQueryTermPointer *place : *group) {
-            const VKTComputationQueryTermPointer &term = *place;
-            const auto found = existing->constFind(term->arguments().constFirst().objectIDValue());
+        for (qsizetype i = 0; i < group->size(); ++i) {
+            const VKTComputationQueryTermPointer &term = *group->at(i);
+            const Platform::ObjectID *found = queryPassFindExisting(*existing, ids.at(i));
             pass.preliminary.insert(term,
-                                    found == existing->cend()
-                                        ? VKTResultIDs::empty()
-                                        : VKTResultIDs::single(found.value()));
+                                    found ? VKTResultIDs::single(*found) : VKTResultIDs::empty());
             pass.computed.append(term);
         }
     }
@@ -711,7 +721,7 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
              *pass.preliminary.value(*term->subTerms().constFirst()))
             if (memosByCode.contains(code))
                 linkedCodes.append(code);
-    std::optional<QueryPassIDMap> existing = QueryPassIDMap();
+    std::optional<QueryPassIDMap> existing = VKTResultIDs::empty();
     if (!linkedCodes.isEmpty())
         existing = queryPassExistingIDs(context, codes, linkedCodes);
     if (!existing)

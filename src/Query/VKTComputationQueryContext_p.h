@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +26,24 @@ class Timer;
 using VKTQueryTermSet = QHash<const VKTComputationQueryTerm *, VKTComputationQueryTermPointer>;
 using VKTCustomQueryTermSet
     = QHash<const VKTComputationCustomQueryTerm *, std::shared_ptr<VKTComputationCustomQueryTerm>>;
+
+// The terms of one key of the registry's hashes (one hash value, one followed entity): one to a
+// few, kept in place, so that registering a term allocates no node per term.
+template<qsizetype Kept>
+using VKTQueryTermBucket = QVarLengthArray<const VKTComputationQueryTerm *, Kept>;
+
+// Removes \a term from the bucket of \a key, and the bucket once it is empty.
+template<class Key, qsizetype Kept>
+void VKTQueryTermBucketRemove(QHash<Key, VKTQueryTermBucket<Kept>> &buckets, const Key &key,
+                              const VKTComputationQueryTerm *term)
+{
+    const auto found = buckets.find(key);
+    if (found == buckets.end())
+        return;
+    found->removeAll(term);
+    if (found->isEmpty())
+        buckets.erase(found);
+}
 
 // The terms over one term (its parents in the registry's index): a few, as a rule, so they are a
 // vector, searched in place; past a handful their places in it are hashed as well, so that
@@ -113,7 +132,7 @@ struct VKTComputationQueryContextPrivate
     mutable std::mutex registryMutex;
     QHash<const VKTComputationQueryTerm *, std::weak_ptr<VKTComputationQueryTerm>>
         queryTermReferences;
-    QMultiHash<quint64, const VKTComputationQueryTerm *> queryTermsByHash;
+    QHash<quint64, VKTQueryTermBucket<1>> queryTermsByHash;
     QHash<const VKTComputationCustomQueryTerm *, std::weak_ptr<VKTComputationCustomQueryTerm>>
         customQueryTermReferences;
     // The registry's indexes, kept with it: the terms that follow an entity by its ID
@@ -138,7 +157,7 @@ struct VKTComputationQueryContextPrivate
                               key.followsEntity);
         }
     };
-    QMultiHash<Platform::ObjectID, const VKTComputationQueryTerm *> queryTermsByFollowedEntity;
+    QHash<Platform::ObjectID, VKTQueryTermBucket<4>> queryTermsByFollowedEntity;
     QHash<RuleKey, QSet<const VKTComputationQueryTerm *>> queryTermsByRule;
     QHash<const VKTComputationQueryTerm *, VKTQueryTermParents> queryTermParents;
 

@@ -8,11 +8,27 @@
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTQueryComparator.h"
 
+#include <array>
 #include <initializer_list>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The entity class of a result type, made once per entity type on each thread (links by their
+// link type): a project's terms are made by the hundred thousand, and each would copy the name.
+QString queryTermEntityClass(const VKTResultType &resultType)
+{
+    constexpr std::size_t Kept = 32;
+    if (resultType.entityType == VKTEntityTypeLink || resultType.entityType >= Kept)
+        return VKTEntityClassFromResultType(resultType);
+    thread_local std::array<std::optional<QString>, Kept> classes;
+    std::optional<QString> &kept = classes[std::size_t(resultType.entityType)];
+    if (!kept)
+        kept = VKTEntityClassFromResultType(resultType);
+    return *kept;
+}
 
 // The hard assertion of a broken precondition, with the condition as the design quotes it.
 [[noreturn]] void termPreconditionFailed(const char *file, int line, const char *function,
@@ -548,7 +564,7 @@ VKTComputationQueryTerm::make(const VKTResultType &resultType, quint64 operation
     term->m_arguments = arguments;
     term->m_subTerms = subTerms;
     term->m_context = context;
-    term->m_entityClass = VKTEntityClassFromResultType(resultType);
+    term->m_entityClass = queryTermEntityClass(resultType);
 
     // 4. The operation's own checks, the identity's predicate and the input type; an operation
     // above the table skips them.

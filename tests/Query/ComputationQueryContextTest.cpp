@@ -1,5 +1,6 @@
-// The query context on its own: attaching (one per object context, a context required), the
-// object ID conversions (deleted and unknown objects left out), a query context without terms
+// The query context on its own: attaching (one per object context, a context required, a
+// project opened after another closed getting its own), the object ID conversions (deleted and
+// unknown objects left out), a query context without terms
 // (valid without a pass, deaf to changes), the dependency order, the terms that a running pass
 // leaves for the next one (a term made meanwhile, a change handled meanwhile, a chain over a
 // sub-term invalidated by hand: one pass per level), a term whose last owner lets go during a
@@ -38,6 +39,73 @@ TEST_F(ComputationQueryContextTest, OneQueryContextPerObjectContextAndAContextIs
               u"Invalid parameter not satisfying: context"_s);
     EXPECT_EQ(TavrelTest::reasonOf([] { VKTComputationQueryContext::make(nullptr); }),
               u"Invalid parameter not satisfying: context"_s);
+}
+
+// Projects opened and closed one after another on the main thread: each object context gets
+// its own query context, also when a project opens where a closed one was (its context then at
+// the same address), and terms made over each compute that project's objects only.
+TEST_F(ComputationQueryContextTest, EachProjectGetsItsOwnQueryContextAfterAnotherClosed)
+{
+    const auto settleProject = [](const std::shared_ptr<VKTComputationQueryContext> &q) {
+        return TavrelTest::processEventsUntil(
+            [&] { return q->isValid() && !q->isValidatingQueryTerms(); });
+    };
+    // A project with \a count codes; its query context answers for it, and its term over every
+    // code finds those codes.
+    struct Project
+    {
+        std::unique_ptr<ModelKitTest::ModelStores> stores;
+        std::shared_ptr<VKTComputationQueryContext> queryContext;
+        VKTComputationQueryTermPointer all;
+        QList<qint64> codes;
+    };
+    const auto open = [&](int count) {
+        Project p { std::make_unique<ModelKitTest::ModelStores>(), {}, {}, {} };
+        QList<Platform::ObjectID> made;
+        for (int i = 0; i < count; ++i)
+            made << VKTTag::insertInManagedObjectContext(p.stores->project())->objectID();
+        p.codes = keys(VKTResultIDs::fromList(made));
+        p.queryContext = VKTComputationQueries::queryContext(p.stores->project());
+        p.all = p.queryContext->queryTermWithResultType(codes(), VKTComputationQueryOperationAll);
+        return p;
+    };
+    const auto check = [&](const Project &p) {
+        const std::shared_ptr<VKTComputationQueryContext> answered
+            = VKTComputationQueries::queryContext(p.stores->project());
+        EXPECT_EQ(answered, p.queryContext);
+        EXPECT_EQ(answered->context().get(), p.stores->project());
+        ASSERT_TRUE(settleProject(answered));
+        EXPECT_EQ(keys(p.all->resultIDs()), p.codes);
+    };
+
+    // Two projects open together, asked for in turn; both compute at once.
+    Project first = open(1);
+    Project second = open(2);
+    EXPECT_NE(first.queryContext, second.queryContext);
+    first.queryContext->validate();
+    second.queryContext->validate();
+    check(first);
+    check(second);
+    check(first);
+
+    // The one asked for last closes; the next project may open at its address.
+    bool sameAddress = false;
+    for (int round = 0; round < 8 && !sameAddress; ++round) {
+        const Platform::ManagedObjectContext *closedAt = first.stores->project();
+        std::weak_ptr<VKTComputationQueryContext> closed = first.queryContext;
+        std::weak_ptr<Platform::ManagedObjectContext> closedContext
+            = first.stores->project()->shared_from_this();
+        check(first);
+        first.all.reset();
+        first.queryContext.reset();
+        first.stores.reset();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return closedContext.expired() && closed.expired(); }));
+        first = open(3 + round);
+        sameAddress = first.stores->project() == closedAt;
+        check(first);
+        check(second);
+    }
 }
 
 TEST_F(ComputationQueryContextTest, ObjectIDConversionsLeaveOutDeletedAndUnknownObjects)

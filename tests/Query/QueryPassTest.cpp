@@ -9,7 +9,8 @@
 // real cycle of defining results is logged while the query context becomes valid; a save
 // brings the co-occurrences, which are read from the stored positions, up to date; the
 // calculations a first pass does for many entities together (objects not yet saved included)
-// answer what each term's own calculation answers.
+// answer what each term's own calculation answers, and the codings grouped per code and per
+// quotation hold the other ends of the live codings, also after a pair coded twice loses one.
 
 #include "QueryContextFixture.h"
 
@@ -63,6 +64,15 @@ protected:
     }
 
     static VKTResultType codeGroups() { return VKTResultTypeWithItemEntityType(VKTEntityTypeTag); }
+
+    // What the term's own calculation answers over its sub-terms' stored results.
+    QList<qint64> ownCalculation(const VKTComputationQueryTermPointer &each)
+    {
+        VKTQueryTermMap subResults;
+        for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
+            subResults.insert(subTerm, subTerm->resultIDs());
+        return keys(each->calculateResultIDsInContext(project(), {}, subResults));
+    }
 
 private:
     QHash<Platform::ObjectID, VKTComputationQueryTermPointer> m_definitions;
@@ -353,14 +363,9 @@ TEST_F(QueryPassTest, BatchedFirstCalculationsAnswerWhatEachTermAnswersAlone)
           << identity(group, VKTResultTypeWithItemEntityType(VKTEntityTypeMemo));
     ASSERT_TRUE(settle());
 
-    for (const VKTComputationQueryTermPointer &each : std::as_const(terms)) {
-        VKTQueryTermMap subResults;
-        for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
-            subResults.insert(subTerm, subTerm->resultIDs());
-        EXPECT_EQ(keys(each->resultIDs()),
-                  keys(each->calculateResultIDsInContext(project(), {}, subResults)))
+    for (const VKTComputationQueryTermPointer &each : std::as_const(terms))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
             << each->description().toStdString();
-    }
     EXPECT_EQ(keys(terms.at(1)->resultIDs()), ids({ m1, m2 }));
     EXPECT_EQ(keys(terms.at(3)->resultIDs()), ids({ m1 }));
     EXPECT_EQ(keys(terms.at(6)->resultIDs()), none()); // the deleted code
@@ -598,3 +603,139 @@ TEST_F(QueryPassTest, SmartCodeGainingAQuotationReachesTheQuotationsCodes)
 }
 
 } // namespace
+
+// A first pass groups the codings into the quotations of each code and the codes of each
+// quotation. Each case lists codings as (code, quotation) places, the codings and objects then
+// deleted without a save, and the codings added without one (the keys far above the number of
+// codings in one case); every code's and quotation's result must hold exactly the live
+// codings' other ends, and equal what the term's own calculation answers; so again after the
+// codings deleted once the first pass has run (a pair that another coding still makes stays).
+struct CodingMapCase
+{
+    const char *name;
+    int codes;
+    int quotations;
+    QList<std::pair<int, int>> codings; // saved
+    QList<int> deletedCodings; // places in codings
+    QList<int> deletedCodes;
+    QList<int> deletedQuotations;
+    QList<std::pair<int, int>> pendingCodings;
+    QList<int> deletedAfterPass = {}; // places in codings
+    int objectsBefore = 0; // codes and quotations made first, so that the case's have large keys
+
+    friend void PrintTo(const CodingMapCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class CodingMaps : public QueryPassTest, public ::testing::WithParamInterface<CodingMapCase>
+{
+};
+
+TEST_P(CodingMaps, HoldTheOtherEndsOfTheLiveCodings)
+{
+    const CodingMapCase &c = GetParam();
+    for (int i = 0; i < c.objectsBefore; ++i) {
+        code(u"Before%1"_s.arg(i));
+        quotation();
+    }
+    QList<VKTTag *> codeList;
+    for (int i = 0; i < c.codes; ++i)
+        codeList << code(u"K%1"_s.arg(i));
+    QList<VKTQuotation *> quotationList;
+    for (int i = 0; i < c.quotations; ++i)
+        quotationList << quotation();
+    QList<Platform::ManagedObject *> codings;
+    for (const auto &[k, q] : c.codings) {
+        Platform::ManagedObject *coding
+            = project()->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
+        coding->setToOne(u"source"_s, codeList.at(k));
+        coding->setToOne(u"target"_s, quotationList.at(q));
+        codings << coding;
+    }
+    save();
+    for (int i : c.deletedCodings)
+        project()->deleteObject(codings.at(i));
+    for (int i : c.deletedCodes)
+        project()->deleteObject(codeList.at(i));
+    for (int i : c.deletedQuotations)
+        project()->deleteObject(quotationList.at(i));
+    for (const auto &[k, q] : c.pendingCodings)
+        link(*project(), VKTLinkTypeTagQuotation, codeList.at(k), quotationList.at(q));
+    project()->processPendingChanges();
+
+    // The live codings' ends, from the case itself.
+    const auto liveCodings = [&](bool afterPass) {
+        QList<std::pair<int, int>> live;
+        for (qsizetype i = 0; i < c.codings.size(); ++i)
+            if (!c.deletedCodings.contains(int(i))
+                && !(afterPass && c.deletedAfterPass.contains(int(i))))
+                live << c.codings.at(i);
+        return live << c.pendingCodings;
+    };
+    const auto alive = [&](int k, int q) {
+        return !c.deletedCodes.contains(k) && !c.deletedQuotations.contains(q);
+    };
+
+    const auto check = [&](bool afterPass) {
+        const QList<std::pair<int, int>> live = liveCodings(afterPass);
+        // The other ends of the live codings of one code (\a ofCode) or quotation.
+        const auto otherEnds = [&](bool ofCode, int index) {
+            QList<Platform::ObjectID> ends;
+            for (const auto &[lk, lq] : std::as_const(live))
+                if ((ofCode ? lk : lq) == index && alive(lk, lq))
+                    ends << (ofCode ? static_cast<const VKTEntity *>(quotationList.at(lq))
+                                    : codeList.at(lk))
+                                ->objectID();
+            return keys(VKTResultIDs::fromList(ends));
+        };
+        QList<std::pair<VKTComputationQueryTermPointer, QList<qint64>>> expected;
+        for (int k = 0; k < c.codes; ++k)
+            expected.append({ term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                                   { identity(codeList.at(k), codes()) }),
+                              otherEnds(true, k) });
+        for (int q = 0; q < c.quotations; ++q)
+            expected.append({ term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
+                                   { identity(quotationList.at(q), quotations()) }),
+                              otherEnds(false, q) });
+        ASSERT_TRUE(settle());
+        for (const auto &[each, ends] : std::as_const(expected)) {
+            EXPECT_EQ(keys(each->resultIDs()), ends) << each->description().toStdString();
+            EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+                << each->description().toStdString();
+        }
+    };
+    check(false);
+    if (c.deletedAfterPass.isEmpty())
+        return;
+    for (int i : c.deletedAfterPass)
+        project()->deleteObject(codings.at(i));
+    project()->processPendingChanges();
+    check(true);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodingMaps,
+    ::testing::Values(
+        CodingMapCase { "NoCodings", 2, 2, {}, {}, {}, {}, {} },
+        CodingMapCase { "OnePairCodedTwice", 2, 2, { { 0, 0 }, { 0, 0 }, { 0, 1 } }, {}, {}, {}, {} },
+        CodingMapCase { "OneOfTwoCodingsOfAPairDeleted", 2, 2, { { 0, 0 }, { 0, 0 }, { 1, 0 } },
+                        { 1 }, {}, {}, {} },
+        CodingMapCase { "OneOfThreeCodingsOfAPairDeletedAfterThePass", 2, 2,
+                        { { 0, 0 }, { 1, 1 }, { 0, 0 }, { 0, 0 }, { 1, 0 } }, {}, {}, {}, {},
+                        { 2, 3 } },
+        CodingMapCase { "EveryCodingOfAPairDeletedAfterThePass", 2, 2,
+                        { { 0, 0 }, { 0, 0 }, { 1, 0 }, { 0, 1 } }, {}, {}, {}, {}, { 0, 1 } },
+        CodingMapCase { "OverlappingCodingsOfManyCodes", 3, 3,
+                        { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 0, 1 }, { 1, 1 }, { 2, 2 } },
+                        {}, {}, {}, {} },
+        CodingMapCase { "DeletedQuotation", 2, 3, { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 2 } },
+                        {}, {}, { 1 }, {} },
+        CodingMapCase { "DeletedCode", 3, 2, { { 0, 0 }, { 1, 0 }, { 2, 1 } }, {}, { 1 }, {}, {} },
+        CodingMapCase { "CodingsNotSaved", 2, 2, { { 0, 0 } }, {}, {}, {},
+                        { { 1, 0 }, { 0, 0 }, { 1, 1 } } },
+        CodingMapCase { "EveryCodingDeleted", 2, 2, { { 0, 0 }, { 1, 1 } }, { 0, 1 }, {}, {}, {} },
+        CodingMapCase { "KeysFarAboveTheNumberOfCodings", 2, 2,
+                        { { 0, 0 }, { 0, 0 }, { 1, 0 }, { 0, 1 } }, {}, {}, {}, { { 1, 1 } },
+                        { 0 }, 1100 }),
+    [](const ::testing::TestParamInfo<CodingMapCase> &info) { return info.param.name; });
+// clang-format on
