@@ -567,6 +567,11 @@ TEST_F(MenuTest, ABoldAttributedTitleWidensTheMenu)
 
     EXPECT_GT(boldMenu.sizeHint().width(),
               plainMenu.sizeHint().width() + QFontMetrics(boldMenu.font()).averageCharWidth());
+
+    // The same text set plainly drops the runs, and the menu narrows back.
+    item->setTitle(text);
+    EXPECT_EQ(item->attributedTitle(), nullptr);
+    EXPECT_EQ(boldMenu.sizeHint().width(), plainMenu.sizeHint().width());
 }
 
 } // namespace
