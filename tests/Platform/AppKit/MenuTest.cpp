@@ -527,9 +527,10 @@ bool hasReddishPixel(const QImage &image, const QRect &row)
 
 TEST_F(MenuTest, AttributedTitlesDrawTheirRunsWhereAPlainTitleStands)
 {
+    chain.answer(Probe);
     Menu menu;
     MenuItem *plain = menu.addItemWithTitle(u"Joy"_s, Probe);
-    auto *attributed = new MenuItem;
+    auto *attributed = new MenuItem(QString(), Probe, QString());
     AttributedString title(u"Joy"_s);
     title.addAttribute(ForegroundColorAttributeName, QColor(Qt::red), { 1, 2 });
     attributed->setAttributedTitle(title);
@@ -547,6 +548,12 @@ TEST_F(MenuTest, AttributedTitlesDrawTheirRunsWhereAPlainTitleStands)
     EXPECT_NEAR(attributedInk, plainInk, 2);
     EXPECT_TRUE(hasReddishPixel(image, attributedRow));
     EXPECT_FALSE(hasReddishPixel(image, plainRow));
+    // Highlighted, the run takes the highlighted text colour.
+    menu.setActiveAction(attributed);
+    const QImage highlighted = menu.grab().toImage();
+    EXPECT_NE(highlighted.pixel(attributedRow.right() - 2, attributedRow.center().y()),
+              image.pixel(attributedRow.right() - 2, attributedRow.center().y()));
+    EXPECT_FALSE(hasReddishPixel(highlighted, attributedRow));
 
     // A plain title again drops the runs.
     attributed->setTitle(u"Joy"_s);
