@@ -206,15 +206,9 @@ void runEntityAction(benchmark::State &state,
                      const std::function<VKTActionPtr(VKTProjectController &)> &again = {})
 {
     ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
+    const auto controller = openScaleProject(state);
+    if (!controller)
         return;
-    }
-    const auto controller = project.open();
-    if (!controller) {
-        state.SkipWithError("the project did not open");
-        return;
-    }
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     Figures total;
     int iteration = 0;
@@ -796,15 +790,9 @@ double medianMs(QList<qint64> times)
 void BM_Entity_DragOperationOfAHundredCodes(benchmark::State &state)
 {
     ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
+    const auto controller = openScaleProject(state);
+    if (!controller)
         return;
-    }
-    const auto controller = project.open();
-    if (!controller) {
-        state.SkipWithError("the project did not open");
-        return;
-    }
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     Platform::ManagedObjectContext &context = *controller->managedObjectContext();
     const QList<Platform::ManagedObject *> codes = Store::findAll(context, VKTTag::entityName());
