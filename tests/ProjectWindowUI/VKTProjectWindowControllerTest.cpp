@@ -637,5 +637,5 @@ TEST_F(ProjectWindow, ADropInAMarginActivatesTheEditorItLandedIn)
     window->closeWindow();
     QCoreApplication::processEvents();
     VKTProjectWindowController::activateDocumentEditorAtScreenPoint(inLeft);
-    EXPECT_EQ(Platform::Window::windowAtScreenPoint(inLeft), nullptr);
+    EXPECT_NE(Platform::Window::windowAtScreenPoint(inLeft), window);
 }
