@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 
 class ScaleProject
@@ -134,3 +136,17 @@ private:
     }
     QTemporaryDir m_folder;
 };
+
+// The shared project opened for a benchmark, or null with the benchmark skipped and the reason.
+inline std::shared_ptr<VKTProjectController> openScaleProject(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return nullptr;
+    }
+    auto controller = project.open();
+    if (!controller)
+        state.SkipWithError("the project did not open");
+    return controller;
+}

@@ -14,7 +14,9 @@
 // codings (limit: as many quotation and coding rows written). Merging: a fresh code absorbs five
 // codes of n codings each, every code sharing half its quotations with the next (limit: the 5 n
 // coding rows written). Users by name: 200 users in 50 groups of one folded name, each the
-// creator of 20 codes (limit: the 150 user rows written).
+// creator of 20 codes (limit: the 150 user rows written). Drags: the drag operation of 100 codes
+// hovering over a code and over a quotation in the margin, the median call (limit: the 100
+// dropped references resolved to their objects).
 
 #include "BenchProjectStores.h"
 #include "BenchScaleProject.h"
@@ -26,6 +28,7 @@
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
+#include "EditingActions/VKTDropAction.h"
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
@@ -57,6 +60,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -202,15 +206,9 @@ void runEntityAction(benchmark::State &state,
                      const std::function<VKTActionPtr(VKTProjectController &)> &again = {})
 {
     ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
+    const auto controller = openScaleProject(state);
+    if (!controller)
         return;
-    }
-    const auto controller = project.open();
-    if (!controller) {
-        state.SkipWithError("the project did not open");
-        return;
-    }
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     Figures total;
     int iteration = 0;
@@ -774,5 +772,85 @@ void BM_Entity_MergeUsersByName(benchmark::State &state)
 }
 BENCHMARK(BM_Entity_MergeUsersByName)
     ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The median of \a times, in milliseconds.
+double medianMs(QList<qint64> times)
+{
+    if (times.isEmpty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    return double(times.at(times.size() / 2)) / 1e6;
+}
+
+// The drag operation of 100 dropped codes as a drag hovers: over another code in a list and over
+// a quotation in the margin, asked on the main context of the open project, each call timed.
+// The limit is the least any answer takes: the dropped references resolved to their objects.
+void BM_Entity_DragOperationOfAHundredCodes(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    const auto controller = openScaleProject(state);
+    if (!controller)
+        return;
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    Platform::ManagedObjectContext &context = *controller->managedObjectContext();
+    const QList<Platform::ManagedObject *> codes = Store::findAll(context, VKTTag::entityName());
+    auto *quotation
+        = dynamic_cast<VKTQuotation *>(Store::findFirst(context, VKTQuotation::entityName()));
+    if (codes.size() < 101 || !quotation) {
+        state.SkipWithError("the project has too few codes or no quotation");
+        project.close(controller);
+        return;
+    }
+    auto *destination = static_cast<VKTEntity *>(codes.first());
+    VKTDropPasteboard pasteboard;
+    for (qsizetype i = 1; i <= 100; ++i)
+        pasteboard.managedObjects.append(codes.at(i)->objectID().uriRepresentation());
+    const auto resolve = [&] {
+        int found = 0;
+        for (const QUrl &uri : std::as_const(pasteboard.managedObjects)) {
+            Platform::Error error;
+            const Platform::ObjectID id
+                = Platform::ObjectID::fromURIRepresentation(uri, context.model());
+            found += context.existingObjectWithID(id, &error) != nullptr;
+        }
+        return found;
+    };
+    if (resolve() != 100
+        || VKTDropAction::dragOperationWithDestinationEntity(destination, pasteboard, context)
+            == VKTDragOperationNone) {
+        state.SkipWithError("the dropped codes give no drag operation");
+        project.close(controller);
+        return;
+    }
+    QList<qint64> onACode;
+    QList<qint64> inTheMargin;
+    QList<qint64> limit;
+    VKTDragOperation answered = VKTDragOperationNone;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        answered
+            = VKTDropAction::dragOperationWithDestinationEntity(destination, pasteboard, context);
+        onACode.append(timer.nsecsElapsed());
+        timer.restart();
+        answered = VKTDropAction::dragOperationWithDestinationEntity(quotation, pasteboard, true,
+                                                                     false, context);
+        inTheMargin.append(timer.nsecsElapsed());
+        timer.restart();
+        benchmark::DoNotOptimize(resolve());
+        limit.append(timer.nsecsElapsed());
+        state.SetIterationTime(double(onACode.last()) / 1e9);
+    }
+    benchmark::DoNotOptimize(answered);
+    project.close(controller);
+    state.counters["on_a_code_median_ms"] = medianMs(onACode);
+    state.counters["in_the_margin_median_ms"] = medianMs(inTheMargin);
+    state.counters["limit_median_ms"] = medianMs(limit);
+    state.counters["ratio"] = medianMs(limit) > 0 ? medianMs(onACode) / medianMs(limit) : 0.0;
+}
+BENCHMARK(BM_Entity_DragOperationOfAHundredCodes)
+    ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

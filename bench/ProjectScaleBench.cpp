@@ -321,20 +321,6 @@ void waitUntilValid(const std::shared_ptr<VKTProjectController> &controller)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
-// The shared project opened for a benchmark, or null with the benchmark skipped and the reason.
-std::shared_ptr<VKTProjectController> openScaleProject(benchmark::State &state)
-{
-    ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
-        return nullptr;
-    }
-    auto controller = project.open();
-    if (!controller)
-        state.SkipWithError("the project did not open");
-    return controller;
-}
-
 // One action of \a links codings through the pipeline, to its end with autosave and the query
 // context valid again, then its undo (autosaved, valid again); the limit is the same rows
 // inserted raw plus one update.

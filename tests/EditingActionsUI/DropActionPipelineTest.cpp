@@ -9,6 +9,7 @@
 #include "EditingActions/VKTDropMenu.h"
 #include "EditingActions/VKTLinkQuotationsToQuotationsAction.h"
 #include "EditingActions/VKTLinkTagsToTagsAction.h"
+#include "EditingActionsUI/VKTDropMenuPresenter.h"
 
 #include "StoredProjectFixture.h"
 
@@ -28,12 +29,18 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
 #include "Project/VKTUndoManager.h"
 
 #include "TestSupport/TavrelTest.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace PipelineTest;
@@ -479,6 +486,65 @@ TEST_F(Drops, CodesOnACodeOfferMergeAndTheRelationsAndLinkWithTheChosenOne)
     const VKTDropMenuItem &relation = menu.items.at(3);
     EXPECT_EQ(relation.displayedTitle, label + u" "_s + relation.title + u" Anger"_s);
     EXPECT_EQ(relation.dimRanges.first(), std::make_pair(qsizetype(0), label.size()));
+    EXPECT_EQ(countOf(VKTTagTagLink::entityName()), linksBefore + 1);
+}
+
+// Drives the pop-up menu the application installs, by keys: once it shows, Down until the last
+// item is current where \a toTheLast says so, then \a keys in turn. The title of the item current
+// before \a keys lands in the string answered.
+std::shared_ptr<QString> pressInTheDropMenu(bool toTheLast, const QList<Qt::Key> &keys)
+{
+    auto *poll = new QTimer;
+    auto title = std::make_shared<QString>();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, toTheLast, keys, title] {
+        auto *menu = qobject_cast<Platform::Menu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        const auto press = [menu](Qt::Key key) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &event);
+        };
+        const QList<Platform::MenuItem *> items = menu->items();
+        for (int step = 0;
+             toTheLast && step < 2 * items.size() && menu->activeAction() != items.last(); ++step)
+            press(Qt::Key_Down);
+        if (menu->activeAction())
+            *title = menu->activeAction()->text();
+        for (Qt::Key key : keys)
+            press(key);
+    });
+    poll->start(10);
+    return title;
+}
+
+TEST_F(Drops, TheInstalledMenuLinksWithTheRelationChosenByKeyAndADismissStoresNothing)
+{
+    VKTDropMenuPresenter::install();
+    const qint64 linksBefore = countOf(VKTTagTagLink::entityName());
+
+    const std::shared_ptr<QString> chosen = pressInTheDropMenu(true, { Qt::Key_Return });
+    ASSERT_TRUE(
+        perform(std::make_shared<VKTDropAction>(codes[0], dragOf({ codes[1] }), QPointF(300, 200)))
+            ->isSuccess());
+    ASSERT_EQ(countOf(VKTTagTagLink::entityName()), linksBefore + 1);
+    VKTTagTagLink *made = nullptr;
+    for (Platform::ManagedObject *object :
+         Store::findAll(*projectContext(), VKTTagTagLink::entityName())) {
+        auto *link = dynamic_cast<VKTTagTagLink *>(object);
+        if (link && link->sourceEntity() == codes[1] && link->targetEntity() == codes[0])
+            made = link;
+    }
+    ASSERT_NE(made, nullptr);
+    auto *relation = dynamic_cast<VKTRelation *>(made->relationObject());
+    ASSERT_NE(relation, nullptr);
+    EXPECT_EQ(*chosen, u"Joy %1 Anger"_s.arg(relation->name()));
+
+    pressInTheDropMenu(false, { Qt::Key_Escape });
+    EXPECT_TRUE(
+        perform(std::make_shared<VKTDropAction>(codes[0], dragOf({ codes[1] }), QPointF(300, 200)))
+            ->isCancelled());
     EXPECT_EQ(countOf(VKTTagTagLink::entityName()), linksBefore + 1);
 }
 

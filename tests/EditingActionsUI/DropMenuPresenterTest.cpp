@@ -10,7 +10,6 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
-#include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/Font.h"
 
@@ -66,11 +65,13 @@ TEST(DropMenuPresenter, ItemsKeepTheirOrderKindsAndRuns)
         EXPECT_EQ(items[i]->tag(), i);
     EXPECT_TRUE(items[1]->isSeparator());
 
-    for (Platform::MenuItem *item : items)
-        Platform::UserInterfaceValidation::validateAction(item);
+    // As the menu shows them, validated on opening.
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return menu->isVisible(); }));
     EXPECT_TRUE(items[0]->isEnabled());
     EXPECT_FALSE(items[2]->isEnabled()) << "the header has no action";
     EXPECT_TRUE(items[3]->isEnabled());
+    menu->close();
 
     ASSERT_NE(items[0]->attributedTitle(), nullptr);
     EXPECT_EQ(items[0]->title(), u"Merge Joy into Anger"_s);

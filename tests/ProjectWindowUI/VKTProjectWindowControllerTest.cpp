@@ -631,5 +631,11 @@ TEST_F(ProjectWindow, ADropInAMarginActivatesTheEditorItLandedIn)
     VKTProjectWindowController::activateDocumentEditorAtScreenPoint(
         window->frameGeometry().bottomRight() + QPoint(50, 50));
     EXPECT_EQ(controller->activeWorkArea(), right);
+
+    // The window closed between the drop and the posted call: the point finds nothing.
+    const QPoint inLeft = centreOf(left);
     window->closeWindow();
+    QCoreApplication::processEvents();
+    VKTProjectWindowController::activateDocumentEditorAtScreenPoint(inLeft);
+    EXPECT_NE(Platform::Window::windowAtScreenPoint(inLeft), window);
 }

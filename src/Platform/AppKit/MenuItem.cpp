@@ -14,6 +14,17 @@ namespace Platform {
 
 namespace {
 
+// What QAction::setText() sends the widgets showing \a item when its text changes.
+void tellMenusOfChange(QAction *item)
+{
+    for (QObject *object : item->associatedObjects()) {
+        if (auto *widget = qobject_cast<QWidget *>(object)) {
+            QActionEvent event(QEvent::ActionChanged, item);
+            QCoreApplication::sendEvent(widget, &event);
+        }
+    }
+}
+
 // The platform's function-key characters.
 enum : char16_t {
     UpArrowFunctionKey = 0xF700,
@@ -131,22 +142,24 @@ QString MenuItem::title() const
 
 void MenuItem::setTitle(const QString &title)
 {
+    const bool hadRuns = m_attributedTitle != nullptr;
     m_attributedTitle.reset();
     QString escaped = title;
-    setText(escaped.replace(u'&', QStringLiteral("&&")));
+    escaped.replace(u'&', QStringLiteral("&&"));
+    // setText() tells the menus only when the text changes; without the runs the item is drawn
+    // and measured anew all the same.
+    if (hadRuns && escaped == text())
+        tellMenusOfChange(this);
+    else
+        setText(escaped);
 }
 
 void MenuItem::setAttributedTitle(const AttributedString &title)
 {
     setTitle(title.string());
     m_attributedTitle = std::make_shared<const AttributedString>(title);
-    // setText() above tells the menus only when the text changed; the runs may have changed alone.
-    for (QObject *object : associatedObjects()) {
-        if (auto *widget = qobject_cast<QWidget *>(object)) {
-            QActionEvent event(QEvent::ActionChanged, this);
-            QCoreApplication::sendEvent(widget, &event);
-        }
-    }
+    // The runs may have changed alone.
+    tellMenusOfChange(this);
 }
 
 void MenuItem::setKeyEquivalent(const QString &keyEquivalent)

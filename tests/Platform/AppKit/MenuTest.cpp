@@ -25,9 +25,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -524,9 +527,10 @@ bool hasReddishPixel(const QImage &image, const QRect &row)
 
 TEST_F(MenuTest, AttributedTitlesDrawTheirRunsWhereAPlainTitleStands)
 {
+    chain.answer(Probe);
     Menu menu;
     MenuItem *plain = menu.addItemWithTitle(u"Joy"_s, Probe);
-    auto *attributed = new MenuItem;
+    auto *attributed = new MenuItem(QString(), Probe, QString());
     AttributedString title(u"Joy"_s);
     title.addAttribute(ForegroundColorAttributeName, QColor(Qt::red), { 1, 2 });
     attributed->setAttributedTitle(title);
@@ -544,11 +548,94 @@ TEST_F(MenuTest, AttributedTitlesDrawTheirRunsWhereAPlainTitleStands)
     EXPECT_NEAR(attributedInk, plainInk, 2);
     EXPECT_TRUE(hasReddishPixel(image, attributedRow));
     EXPECT_FALSE(hasReddishPixel(image, plainRow));
+    // Highlighted, the run takes the highlighted text colour.
+    menu.setActiveAction(attributed);
+    const QImage highlighted = menu.grab().toImage();
+    EXPECT_NE(highlighted.pixel(attributedRow.right() - 2, attributedRow.center().y()),
+              image.pixel(attributedRow.right() - 2, attributedRow.center().y()));
+    EXPECT_FALSE(hasReddishPixel(highlighted, attributedRow));
 
     // A plain title again drops the runs.
     attributed->setTitle(u"Joy"_s);
     EXPECT_EQ(attributed->attributedTitle(), nullptr);
     menu.close();
+}
+
+// The last column of \a row's item that differs from the item's background (−1: none).
+int lastInkColumn(const QImage &image, const QRect &row)
+{
+    const QRgb background = image.pixel(row.right() - 2, row.center().y());
+    for (int x = row.right() - 2; x >= row.left(); --x) {
+        for (int y = row.top() + 2; y < row.bottom() - 1; ++y) {
+            if (image.pixel(x, y) != background)
+                return x;
+        }
+    }
+    return -1;
+}
+
+TEST_F(MenuTest, ABoldTitleInTheMenusFontIsDrawnWholeWithThePlainMargin)
+{
+    const QString text = u"Link Code to Code, Wide Words"_s;
+    // The space left right of the title in a menu of one item.
+    const auto marginRightOf = [](Menu &menu, MenuItem *item) {
+        menu.popup(QPoint(10, 10));
+        TavrelTest::processEventsUntil([&] { return menu.isVisible(); });
+        const QImage image = menu.grab().toImage();
+        const QRect row = menu.actionGeometry(item);
+        const int ink = lastInkColumn(image, row);
+        menu.close();
+        return ink < 0 ? -1 : row.right() - ink;
+    };
+    Menu plainMenu;
+    MenuItem *plain = plainMenu.addItemWithTitle(text, Probe);
+    Menu boldMenu;
+    auto *header = new MenuItem;
+    QFont bold = boldMenu.font();
+    bold.setBold(true);
+    header->setAttributedTitle(
+        AttributedString(text,
+                         { { FontAttributeName, QVariant::fromValue(Font::fromQFont(bold)) },
+                           { ForegroundColorAttributeName, QColor(Qt::black) } }));
+    boldMenu.addItem(header);
+
+    const int plainMargin = marginRightOf(plainMenu, plain);
+    ASSERT_GT(plainMargin, 0);
+    EXPECT_NEAR(marginRightOf(boldMenu, header), plainMargin, 3);
+}
+
+TEST_F(MenuTest, AttributedMenusLeaveTheApplicationsStyleAloneAndOutliveItsChange)
+{
+    const auto attributedMenu = [] {
+        auto menu = std::make_unique<Menu>();
+        auto *item = new MenuItem;
+        item->setAttributedTitle(AttributedString(u"Joy"_s));
+        menu->addItem(item);
+        return menu;
+    };
+    const QPointer<QStyle> applicationStyle = QApplication::style();
+    const QString styleName = applicationStyle->name();
+    for (int i = 0; i < 3; ++i) {
+        const auto menu = attributedMenu();
+        menu->popup(QPoint(10, 10));
+        TavrelTest::processEventsUntil([&] { return menu->isVisible(); });
+        EXPECT_FALSE(menu->grab().isNull());
+        menu->close();
+    }
+    EXPECT_EQ(QApplication::style(), applicationStyle.data());
+    ASSERT_TRUE(applicationStyle);
+
+    // The application changes its style while such a menu is open, and back again.
+    const auto open = attributedMenu();
+    open->popup(QPoint(10, 10));
+    TavrelTest::processEventsUntil([&] { return open->isVisible(); });
+    QApplication::setStyle(
+        styleName.compare(u"Windows"_s, Qt::CaseInsensitive) == 0 ? u"Fusion"_s : u"Windows"_s);
+    EXPECT_FALSE(open->grab().isNull());
+    EXPECT_GT(open->sizeHint().width(), 0);
+    open->close();
+    QApplication::setStyle(styleName);
+    EXPECT_FALSE(attributedMenu()->grab().isNull());
 }
 
 TEST_F(MenuTest, ABoldAttributedTitleWidensTheMenu)
@@ -567,6 +654,11 @@ TEST_F(MenuTest, ABoldAttributedTitleWidensTheMenu)
 
     EXPECT_GT(boldMenu.sizeHint().width(),
               plainMenu.sizeHint().width() + QFontMetrics(boldMenu.font()).averageCharWidth());
+
+    // The same text set plainly drops the runs, and the menu narrows back.
+    item->setTitle(text);
+    EXPECT_EQ(item->attributedTitle(), nullptr);
+    EXPECT_EQ(boldMenu.sizeHint().width(), plainMenu.sizeHint().width());
 }
 
 } // namespace

@@ -389,6 +389,23 @@ TEST(WindowAtScreenPoint, AnswersTheFrontmostWindowAndTheDeepestViewThere)
     }
     EXPECT_EQ(front.hitTest(QPoint(5, 5)), nullptr);
 
+    // A sheet on the front window answers where it lies, the window around it elsewhere.
+    Window sheet;
+    sheet.resize(80, 40);
+    front.beginSheet(&sheet);
+    TavrelTest::processEventsUntil([&] { return sheet.isVisible(); });
+    EXPECT_EQ(Window::windowAtScreenPoint(sheet.frameGeometry().center()), &sheet);
+    EXPECT_EQ(Window::windowAtScreenPoint(origin + QPoint(20, 190)), &front);
+    front.endSheet(&sheet);
+    TavrelTest::processEventsUntil([&] { return !sheet.isVisible(); });
+    EXPECT_EQ(Window::windowAtScreenPoint(sheet.frameGeometry().center()), &front);
+    // A minimised window is passed over.
+    front.showMinimized();
+    QApplication::processEvents();
+    EXPECT_EQ(Window::windowAtScreenPoint(origin + QPoint(20, 20)), &back);
+    front.showNormal();
+    QApplication::processEvents();
+
     front.closeWindow();
     EXPECT_EQ(Window::windowAtScreenPoint(origin + QPoint(20, 20)), &back);
     back.closeWindow();
