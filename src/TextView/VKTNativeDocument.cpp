@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 using namespace Platform::DOM;
@@ -394,5 +395,387 @@ VKTNativeDocument::splitParagraph(Platform::DOM::Text *textNode, VKTEncodedDOMRa
             paragraph->appendChild(node);
         newParagraph->remove();
     };
+    return edit;
+}
+
+quint64 VKTNativeDocument::nextAvailableElementID() const
+{
+    quint64 next = 1;
+    forEachBodyElement(*m_document, [&](Element &element) {
+        if (const auto id = numericID(element))
+            next = std::max<quint64>(next, quint64(*id) + 1);
+    });
+    return next;
+}
+
+VKTEncodedDOMRange VKTNativeDocument::encodedDOMRangeOfText(const Platform::DOM::Text *text)
+{
+    const auto container = text ? VKTEncodeTextContainer(text) : std::nullopt;
+    if (!container)
+        return VKTEncodedDOMRangeMakeNone();
+    return VKTEncodedDOMRangeMake(container->elementID, container->textNodeIndex, 0,
+                                  container->elementID, container->textNodeIndex,
+                                  text->dataLength());
+}
+
+namespace {
+
+using Declarations = QList<std::pair<QString, QString>>;
+
+// A family name as one CSS string: characters that would end the string, the declaration or the
+// family list are dropped.
+QString CSSFamily(const QString &family)
+{
+    QString clean;
+    for (QChar c : family) {
+        if (c.unicode() >= 0x20 && c != u'"' && c != u'\\' && c != u';' && c != u',' && c != u'<'
+            && c != u'>')
+            clean += c;
+    }
+    clean = clean.trimmed();
+    return clean.isEmpty() ? QString() : u"\""_s + clean + u"\""_s;
+}
+
+std::optional<double> finiteNumber(const QJsonValue &value)
+{
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return std::nullopt;
+    return value.toDouble();
+}
+
+// The declarations of the characters' style (font, colour, underline) of one single style.
+Declarations characterDeclarations(const QJsonObject &style)
+{
+    Declarations declarations;
+    if (const QJsonObject font = style.value(u"font"_s).toObject(); !font.isEmpty()) {
+        if (const QString family = CSSFamily(font.value(u"family"_s).toString()); !family.isEmpty())
+            declarations.append({ u"font-family"_s, family });
+        if (const auto weight = finiteNumber(font.value(u"weight"_s));
+            weight && *weight >= 100 && *weight <= 900)
+            declarations.append({ u"font-weight"_s, QString::number(qRound(*weight)) });
+        if (const auto slant = finiteNumber(font.value(u"style"_s)))
+            declarations.append({ u"font-style"_s, *slant == 1 ? u"italic"_s : u"normal"_s });
+        if (const auto size = finiteNumber(font.value(u"pointSize"_s)); size && *size > 0)
+            declarations.append({ u"font-size"_s, QString::number(*size) + u"px"_s });
+    }
+    if (const QJsonObject color = style.value(u"foregroundColor"_s).toObject(); !color.isEmpty()) {
+        const auto component = [&](const QString &key) -> std::optional<double> {
+            const auto value = finiteNumber(color.value(key));
+            return value ? std::optional(std::clamp(*value, 0.0, 1.0)) : std::nullopt;
+        };
+        const auto red = component(u"red"_s), green = component(u"green"_s),
+                   blue = component(u"blue"_s), alpha = component(u"alpha"_s);
+        if (red && green && blue) {
+            declarations.append({ u"color"_s,
+                                  u"rgba(%1, %2, %3, %4)"_s.arg(qRound(*red * 255))
+                                      .arg(qRound(*green * 255))
+                                      .arg(qRound(*blue * 255))
+                                      .arg(QString::number(alpha.value_or(1.0), 'g', 4)) });
+        }
+    }
+    if (const QJsonValue underline = style.value(u"underline"_s); underline.isBool())
+        declarations.append(
+            { u"text-decoration"_s, underline.toBool() ? u"underline"_s : u"none"_s });
+    return declarations;
+}
+
+std::optional<QString> alignmentDeclaration(const QJsonObject &style)
+{
+    const auto alignment
+        = finiteNumber(style.value(u"paragraphStyle"_s).toObject().value(u"alignment"_s));
+    static const QString values[]
+        = { u"left"_s, u"right"_s, u"center"_s, u"justify"_s, u"start"_s };
+    if (!alignment || *alignment < 0 || *alignment > 4 || *alignment != std::trunc(*alignment))
+        return std::nullopt;
+    return values[int(*alignment)];
+}
+
+bool isBlockElement(const Element &element)
+{
+    static const QSet<QString> names { u"p"_s,       u"div"_s,     u"h1"_s,      u"h2"_s,
+                                       u"h3"_s,      u"h4"_s,      u"h5"_s,      u"h6"_s,
+                                       u"li"_s,      u"td"_s,      u"th"_s,      u"blockquote"_s,
+                                       u"pre"_s,     u"address"_s, u"dt"_s,      u"dd"_s,
+                                       u"caption"_s, u"center"_s,  u"section"_s, u"article"_s,
+                                       u"header"_s,  u"footer"_s,  u"figure"_s,  u"figcaption"_s };
+    return element.isHTML() && names.contains(element.localName());
+}
+
+// The nearest block around a node, below the body; none for a node directly in the body.
+Element *blockOf(Node *node, const Element *body)
+{
+    for (Node *parent = node->isElement() ? node : node->parentNode(); parent && parent != body;
+         parent = parent->parentNode()) {
+        if (Element *element = parent->asElement(); element && isBlockElement(*element))
+            return element;
+    }
+    return nullptr;
+}
+
+// The body's child that holds a node, or the body itself for a node directly in it.
+Element *patchUnitOf(Node *node, Element *body)
+{
+    Node *unit = node;
+    while (unit->parentNode() && unit->parentNode() != body)
+        unit = unit->parentNode();
+    Element *element = unit->asElement();
+    return element && unit->parentNode() == body && numericID(*element) ? element : body;
+}
+
+// Records each change to the tree with the step that takes it back.
+class TreeEditor
+{
+public:
+    TreeEditor(Document &document, quint64 nextID)
+        : m_document(document)
+        , m_nextID(nextID)
+    { }
+
+    bool hasFreeID() const { return m_nextID <= 0xFFFFFFFFull; }
+
+    Text *split(Text *text, qsizetype offset)
+    {
+        Text *tail = text->splitText(offset);
+        m_undo.append([text, tail] {
+            text->appendData(tail->data());
+            tail->remove();
+        });
+        return tail;
+    }
+
+    void setStyle(Element *element, const Declarations &declarations)
+    {
+        const std::optional<QString> before = element->hasAttribute(u"style"_s)
+            ? std::optional(element->attribute(u"style"_s))
+            : std::nullopt;
+        Declarations merged;
+        for (const QString &declaration :
+             before.value_or(QString()).split(u';', Qt::SkipEmptyParts)) {
+            const qsizetype colon = declaration.indexOf(u':');
+            if (colon > 0)
+                merged.append({ declaration.left(colon).trimmed().toLower(),
+                                declaration.mid(colon + 1).trimmed() });
+        }
+        for (const auto &[property, value] : declarations) {
+            auto existing = std::find_if(merged.begin(), merged.end(),
+                                         [&](const auto &each) { return each.first == property; });
+            if (existing != merged.end())
+                existing->second = value;
+            else
+                merged.append({ property, value });
+        }
+        QStringList written;
+        for (const auto &[property, value] : std::as_const(merged))
+            written.append(property + u": "_s + value);
+        element->setAttribute(u"style"_s, written.join(u"; "_s));
+        m_undo.append([element, before] {
+            if (before)
+                element->setAttribute(u"style"_s, *before);
+            else
+                element->removeAttribute(u"style"_s);
+        });
+    }
+
+    // The children of an element from \a first on move into a copy of it (a new id) after it.
+    Element *splitElement(Element *element, Node *first)
+    {
+        Element *copy = m_document.createElement(element->localName(), element->elementNamespace());
+        copy->setAttribute(u"id"_s, QString::number(m_nextID++));
+        for (const Element::Attribute &attribute : element->attributes()) {
+            if (attribute.name != "id"_L1)
+                copy->setAttribute(attribute.name, attribute.value);
+        }
+        element->parentNode()->insertBefore(copy, element->nextSibling());
+        for (Node *node = first; node;) {
+            Node *next = node->nextSibling();
+            copy->appendChild(node);
+            node = next;
+        }
+        m_undo.append([element, copy] {
+            while (Node *child = copy->firstChild())
+                element->appendChild(child);
+            copy->remove();
+        });
+        return copy;
+    }
+
+    Element *wrap(Node *node)
+    {
+        Element *span = m_document.createElement(u"span"_s);
+        span->setAttribute(u"id"_s, QString::number(m_nextID++));
+        Node *parent = node->parentNode();
+        parent->insertBefore(span, node);
+        span->appendChild(node);
+        m_undo.append([parent, span, node] {
+            parent->insertBefore(node, span);
+            span->remove();
+        });
+        return span;
+    }
+
+    std::function<void()> takeUndo()
+    {
+        return [steps = std::exchange(m_undo, {})] {
+            for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+                (*step)();
+        };
+    }
+
+private:
+    Document &m_document;
+    quint64 m_nextID;
+    QList<std::function<void()>> m_undo;
+};
+
+struct StyledPart
+{
+    Text *text;
+    qsizetype from;
+    qsizetype to;
+    qsizetype style;
+};
+
+} // namespace
+
+std::optional<VKTNativeDocument::StyleEdit> VKTNativeDocument::applyStyles(const QJsonArray &styles)
+{
+    Element *body = m_document->body();
+    if (!body || styles.isEmpty())
+        return std::nullopt;
+    // Every range is read against the tree as it was: the parts first, the changes after.
+    QList<StyledPart> parts;
+    QList<std::pair<Element *, QString>> alignments;
+    QList<Declarations> declarationsOfStyle;
+    for (qsizetype index = 0; index < styles.size(); ++index) {
+        const QJsonObject style = styles.at(index).toObject();
+        const QJsonArray encoded = style.value(u"encodedDOMRange"_s).toArray();
+        std::optional<VKTEncodedDOMRange> range;
+        if (encoded.size() == 6
+            && std::all_of(encoded.begin(), encoded.end(), [](const QJsonValue &value) {
+                   return value.isDouble() && std::isfinite(value.toDouble())
+                       && std::abs(value.toDouble()) <= 9007199254740992.0
+                       && value.toDouble() == std::trunc(value.toDouble());
+               })) {
+            range = VKTEncodedDOMRangeMake(
+                qint64(encoded[0].toDouble()), qint64(encoded[1].toDouble()),
+                qint64(encoded[2].toDouble()), qint64(encoded[3].toDouble()),
+                qint64(encoded[4].toDouble()), qint64(encoded[5].toDouble()));
+        }
+        declarationsOfStyle.append(characterDeclarations(style));
+        Node *start = range ? VKTEncodedDOMRangeDecodeContainer(
+                          m_document.get(), range->startElementID, range->startTextNodeIndex)
+                            : nullptr;
+        Node *end = range ? VKTEncodedDOMRangeDecodeContainer(m_document.get(), range->endElementID,
+                                                              range->endTextNodeIndex)
+                          : nullptr;
+        if (!start || !end || !body->contains(start) || start->compareTreeOrder(end) > 0)
+            return std::nullopt;
+        const std::optional<QString> alignment = alignmentDeclaration(style);
+        const auto addBlock = [&](Node *node) {
+            Element *block = alignment ? blockOf(node, body) : nullptr;
+            if (block && std::none_of(alignments.begin(), alignments.end(), [&](const auto &each) {
+                    return each.first == block;
+                }))
+                alignments.append({ block, *alignment });
+        };
+        addBlock(start);
+        Node *last = end->isText() ? end : end->lastInclusiveDescendant();
+        for (Node *node = start; node; node = node->nextInTree()) {
+            if (Text *text = node->asText()) {
+                const qsizetype from = node == start
+                    ? std::clamp<qint64>(range->startOffset, 0, text->dataLength())
+                    : 0;
+                const qsizetype to = node == end
+                    ? std::clamp<qint64>(range->endOffset, from, text->dataLength())
+                    : text->dataLength();
+                if (to > from && !declarationsOfStyle.last().isEmpty() && text->parentElement())
+                    parts.append({ text, from, to, index });
+                if (to > from || node == start)
+                    addBlock(text);
+            }
+            if (node == last)
+                break;
+        }
+    }
+    if (parts.isEmpty() && alignments.isEmpty())
+        return std::nullopt;
+
+    // The blocks the page gets anew, found before the tree changes.
+    QList<Element *> units;
+    const auto addUnit = [&](Node *node) {
+        Element *unit = patchUnitOf(node, body);
+        if (!units.contains(unit))
+            units.append(unit);
+    };
+    for (const StyledPart &part : std::as_const(parts))
+        addUnit(part.text);
+    for (const auto &[block, alignment] : std::as_const(alignments))
+        addUnit(block);
+    if (units.contains(body))
+        units = { body };
+    std::sort(units.begin(), units.end(),
+              [](const Node *a, const Node *b) { return a->compareTreeOrder(b) < 0; });
+
+    TreeEditor editor(*m_document, nextAvailableElementID());
+    StyleEdit edit;
+    edit.textAfter.resize(styles.size());
+    // Later parts first: cutting a text node keeps the offsets of its earlier parts.
+    std::stable_sort(parts.begin(), parts.end(), [](const StyledPart &a, const StyledPart &b) {
+        if (a.text != b.text)
+            return a.text->compareTreeOrder(b.text) > 0;
+        return a.from > b.from;
+    });
+    for (const StyledPart &part : std::as_const(parts)) {
+        if (!editor.hasFreeID())
+            break;
+        Text *text = part.text;
+        if (part.to < text->dataLength())
+            editor.split(text, part.to);
+        if (part.from > 0)
+            text = editor.split(text, part.from);
+        Element *parent = text->parentElement();
+        Element *span = nullptr;
+        if (parent && parent != body && parent->hasHTMLName(u"span") && numericID(*parent)) {
+            if (text->nextSibling())
+                editor.splitElement(parent, text->nextSibling());
+            span = text->previousSibling() ? editor.splitElement(parent, text) : parent;
+        } else {
+            span = editor.wrap(text);
+        }
+        editor.setStyle(span, declarationsOfStyle.at(part.style));
+        edit.textAfter[part.style].prepend(text);
+    }
+    for (const auto &[block, alignment] : std::as_const(alignments))
+        editor.setStyle(block, { { u"text-align"_s, alignment } });
+    edit.undo = editor.takeUndo();
+
+    // The page gets each block cleaned as the served document is; a block that does not come
+    // back from the parser as itself alone sends the whole body instead.
+    const auto cleaned = [&](Element *unit) -> std::optional<QString> {
+        const auto copy = HTMLParser::parseDocument(
+            u"<!DOCTYPE html><html><head></head><body>"_s
+            + (unit == body ? HTMLSerializer::innerHTML(body) : HTMLSerializer::outerHTML(unit))
+            + u"</body></html>"_s);
+        removeActiveContent(*copy);
+        Element *copyBody = copy->body();
+        if (!copyBody)
+            return std::nullopt;
+        if (unit == body)
+            return HTMLSerializer::innerHTML(copyBody);
+        Element *block = copyBody->firstElementChild();
+        if (!block || copyBody->childCount() != 1 || block->id() != unit->id())
+            return std::nullopt;
+        return HTMLSerializer::outerHTML(block);
+    };
+    for (Element *unit : std::as_const(units)) {
+        const std::optional<QString> markup = cleaned(unit);
+        if (!markup && unit != body) {
+            edit.pageArguments = { QJsonArray { -1, cleaned(body).value_or(QString()) } };
+            break;
+        }
+        edit.pageArguments.append(
+            QJsonArray { unit == body ? -1.0 : double(numericID(*unit).value_or(0)),
+                         markup.value_or(QString()) });
+    }
     return edit;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include "Positions/VKTEncodedDOMRange.h"
@@ -78,12 +79,36 @@ public:
     // text node splits its paragraph: the rest follows in a new one (the next free element id).
     std::optional<TextEdit> replaceTextInRange(VKTEncodedDOMRange range, const QString &text);
 
+    // A style edit of the tree: the page's patch (for each changed block of the body, in
+    // document order, [its element id, its markup cleaned as served]; id -1 stands for the whole
+    // body and its inner markup) and how to take it back. textAfter holds, per style given, the
+    // text nodes that now carry it.
+    struct StyleEdit
+    {
+        QJsonArray pageArguments;
+        std::function<void()> undo;
+        QList<QList<Platform::DOM::Text *>> textAfter;
+    };
+    // Applies styles in the page's multiple-style form: an array of single styles, each with
+    // "encodedDOMRange" (six numbers) and any of "font" {"family", "weight" (CSS, 100–900),
+    // "style" (1 italic), "pointSize"}, "foregroundColor" {"red", "green", "blue", "alpha"},
+    // "underline" (bool) and "paragraphStyle" {"alignment"}. Every text-node part a style's range
+    // covers becomes the only child of a styled span with a new id (a span that holds just that
+    // part is restyled instead); an alignment goes to the blocks the range touches. Unknown keys
+    // and values that are out of range or not finite are left out. Nothing changes, and nothing
+    // is answered, when the form is wrong or no style reaches the tree.
+    std::optional<StyleEdit> applyStyles(const QJsonArray &styles);
+    // The encoded range of the whole of a text node (none when its parent has no numeric id).
+    static VKTEncodedDOMRange encodedDOMRangeOfText(const Platform::DOM::Text *text);
+
     QByteArray servedMarkup() const;
     // The same cleaning on a tree of its own (exposed for tests and the fuzz target).
     static void removeActiveContent(Platform::DOM::Document &document);
 
 private:
     std::optional<TextEdit> splitParagraph(Platform::DOM::Text *textNode, VKTEncodedDOMRange range);
+
+    quint64 nextAvailableElementID() const;
 
     std::unique_ptr<Platform::DOM::Document> m_document;
 };

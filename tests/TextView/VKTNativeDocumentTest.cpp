@@ -4,8 +4,12 @@
 #include "TextView/VKTNativeDocument.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
+#include "TextView/VKTNativeStyleCascade.h"
 
 #include "TestSupport/TavrelTest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -110,6 +114,145 @@ TEST(VKTNativeDocument, NormalisingAndContent)
     VKTNativeDocument blank(u"<body>  \n </body>"_s);
     blank.makeEmptyDocumentWellFormedIfNeeded();
     EXPECT_FALSE(blank.document().body()->hasChildNodes());
+}
+
+// Styles wrap the parts of text nodes they cover in spans with new ids (or restyle a span that
+// holds just that part), alignments go to the blocks, the page gets the changed blocks, and the
+// undo gives back the tree as it was.
+TEST(VKTNativeDocument, StylesChangeTheTreeAndUndoAsOneStep)
+{
+    const struct
+    {
+        const char *name;
+        QString markup;
+        QString styles;
+        QString after; // empty: refused
+        QList<int> patchedBlocks;
+    } cases[] = {
+        { "bold inside a text",
+          u"<p id=\"1\">abcdef</p>"_s,
+          uR"([{"font":{"weight":700},"encodedDOMRange":[1,0,2,1,0,4]}])"_s,
+          u"<p id=\"1\">ab<span id=\"2\" style=\"font-weight: 700\">cd</span>ef</p>"_s,
+          { 1 } },
+        { "a span holding the part is restyled",
+          u"<p id=\"1\">ab<span id=\"2\" style=\"font-weight: 700\">cd</span>ef</p>"_s,
+          uR"([{"underline":true,"encodedDOMRange":[2,0,0,2,0,2]}])"_s,
+          u"<p id=\"1\">ab<span id=\"2\" style=\"font-weight: 700; text-decoration: "
+          "underline\">cd</span>ef</p>"_s,
+          { 1 } },
+        { "part of a span splits it",
+          u"<p id=\"1\"><span id=\"2\" style=\"color: red\">abcd</span></p>"_s,
+          uR"([{"underline":false,"encodedDOMRange":[2,0,1,2,0,3]}])"_s,
+          u"<p id=\"1\"><span id=\"2\" style=\"color: red\">a</span><span id=\"4\" "
+          "style=\"color: red; text-decoration: none\">bc</span><span id=\"3\" style=\"color: "
+          "red\">d</span></p>"_s,
+          { 1 } },
+        { "across paragraphs",
+          u"<p id=\"1\">ab</p><p id=\"2\">cd</p>"_s,
+          uR"([{"font":{"style":1,"family":"Nimbus Roman","pointSize":14},"encodedDOMRange":[1,0,1,2,0,1]}])"_s,
+          u"<p id=\"1\">a<span id=\"4\" style=\"font-family: &quot;Nimbus Roman&quot;; "
+          "font-style: italic; font-size: 14px\">b</span></p><p id=\"2\"><span id=\"3\" "
+          "style=\"font-family: &quot;Nimbus Roman&quot;; font-style: italic; font-size: "
+          "14px\">c</span>d</p>"_s,
+          { 1, 2 } },
+        { "two runs of one text",
+          u"<p id=\"1\">abcd</p>"_s,
+          uR"([{"underline":true,"encodedDOMRange":[1,0,0,1,0,1]},
+               {"foregroundColor":{"red":1,"green":0,"blue":0,"alpha":0.5},"encodedDOMRange":[1,0,2,1,0,4]}])"_s,
+          u"<p id=\"1\"><span id=\"3\" style=\"text-decoration: underline\">a</span>b<span "
+          "id=\"2\" style=\"color: rgba(255, 0, 0, 0.5)\">cd</span></p>"_s,
+          { 1 } },
+        { "alignment at a caret",
+          u"<p id=\"1\">ab</p><p id=\"2\">cd</p>"_s,
+          uR"([{"paragraphStyle":{"alignment":2},"encodedDOMRange":[2,0,1,2,0,1]}])"_s,
+          u"<p id=\"1\">ab</p><p id=\"2\" style=\"text-align: center\">cd</p>"_s,
+          { 2 } },
+        { "a family cannot end its declaration",
+          u"<p id=\"1\">ab</p>"_s,
+          uR"([{"font":{"family":"A\"; color: red"},"encodedDOMRange":[1,0,0,1,0,1]}])"_s,
+          u"<p id=\"1\"><span id=\"2\" style=\"font-family: &quot;A color: red&quot;\">a</span>b</p>"_s,
+          { 1 } },
+        { "unknown keys only",
+          u"<p id=\"1\">ab</p>"_s,
+          uR"([{"shadow":3,"encodedDOMRange":[1,0,0,1,0,1]}])"_s,
+          {},
+          {} },
+        { "weight out of range, size not positive",
+          u"<p id=\"1\">ab</p>"_s,
+          uR"([{"font":{"weight":950,"pointSize":-3},"encodedDOMRange":[1,0,0,1,0,1]}])"_s,
+          {},
+          {} },
+        { "alignment out of range",
+          u"<p id=\"1\">ab</p>"_s,
+          uR"([{"paragraphStyle":{"alignment":7},"encodedDOMRange":[1,0,0,1,0,1]}])"_s,
+          {},
+          {} },
+        { "a range naming nothing",
+          u"<p id=\"1\">ab</p>"_s,
+          uR"([{"underline":true,"encodedDOMRange":[9,0,0,9,0,1]}])"_s,
+          {},
+          {} },
+        { "a range of five numbers",
+          u"<p id=\"1\">ab</p>"_s,
+          uR"([{"underline":true,"encodedDOMRange":[1,0,0,1,0]}])"_s,
+          {},
+          {} },
+        { "an end before the start",
+          u"<p id=\"1\">ab</p><p id=\"2\">cd</p>"_s,
+          uR"([{"underline":true,"encodedDOMRange":[2,0,0,1,0,1]}])"_s,
+          {},
+          {} },
+    };
+    for (const auto &c : cases) {
+        VKTNativeDocument document(u"<body>"_s + c.markup + u"</body>"_s);
+        const QString before = document.outerHTML();
+        const auto styles = QJsonDocument::fromJson(c.styles.toUtf8()).array();
+        ASSERT_FALSE(styles.isEmpty()) << c.name;
+        const auto edit = document.applyStyles(styles);
+        if (c.after.isEmpty()) {
+            EXPECT_FALSE(edit) << c.name;
+            EXPECT_EQ(document.outerHTML(), before) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(edit) << c.name;
+        EXPECT_EQ(bodyMarkup(document.outerHTML()), u"<body>"_s + c.after + u"</body>"_s) << c.name;
+        QList<int> patched;
+        for (const QJsonValue &block : edit->pageArguments)
+            patched.append(block.toArray().at(0).toInt());
+        EXPECT_EQ(patched, c.patchedBlocks) << c.name;
+        edit->undo();
+        EXPECT_EQ(document.outerHTML(), before) << c.name;
+    }
+}
+
+// The page gets a changed block cleaned as the served copy, and the cascade reads the new style.
+TEST(VKTNativeDocument, RestyledBlocksReachThePageCleanedAndReadBack)
+{
+    VKTNativeDocument document(
+        u"<body><p id=\"1\" onclick=\"x()\">abc<script>bad()</script></p></body>"_s);
+    const auto edit = document.applyStyles(
+        QJsonDocument::fromJson(
+            R"([{"font":{"weight":700},"underline":true,"encodedDOMRange":[1,0,0,1,0,2]}])")
+            .array());
+    ASSERT_TRUE(edit);
+    const QJsonArray patch { QJsonArray {
+        1,
+        u"<p id=\"1\"><span id=\"2\" style=\"font-weight: 700; text-decoration: "
+        "underline\">ab</span>c</p>"_s } };
+    EXPECT_EQ(edit->pageArguments, patch);
+    ASSERT_EQ(edit->textAfter.size(), 1);
+    ASSERT_EQ(edit->textAfter.first().size(), 1);
+    const VKTEncodedDOMRange range
+        = VKTNativeDocument::encodedDOMRangeOfText(edit->textAfter.first().first());
+    EXPECT_EQ(range, VKTEncodedDOMRangeMake(2, 0, 0, 2, 0, 2));
+    const QJsonObject style
+        = VKTNativeStyleCascade::styleInfoForEncodedDOMRange(document.document(), range)
+              .value(u"styleInfos"_s)
+              .toArray()
+              .first()
+              .toObject();
+    EXPECT_EQ(style.value(u"font"_s).toObject().value(u"weight"_s).toInt(), 700);
+    EXPECT_TRUE(style.value(u"underline"_s).toBool());
 }
 
 } // namespace
