@@ -296,6 +296,8 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
                                                     range.startTextNodeIndex);
     Node *end = VKTEncodedDOMRangeDecodeContainer(m_document.get(), range.endElementID,
                                                   range.endTextNodeIndex);
+    if (start && end && start != end && start->isText() && end->isText())
+        return replaceAcrossNodes(start->asText(), end->asText(), range, text);
     if (!start || start != end || range.startOffset < 0 || range.endOffset < range.startOffset
         || range.endOffset > start->length())
         return std::nullopt;
@@ -749,28 +751,11 @@ std::optional<VKTNativeDocument::StyleEdit> VKTNativeDocument::applyStyles(const
         editor.setStyle(block, { { u"text-align"_s, alignment } });
     edit.undo = editor.takeUndo();
 
-    // The page gets each block cleaned as the served document is; a block that does not come
-    // back from the parser as itself alone sends the whole body instead.
-    const auto cleaned = [&](Element *unit) -> std::optional<QString> {
-        const auto copy = HTMLParser::parseDocument(
-            u"<!DOCTYPE html><html><head></head><body>"_s
-            + (unit == body ? HTMLSerializer::innerHTML(body) : HTMLSerializer::outerHTML(unit))
-            + u"</body></html>"_s);
-        removeActiveContent(*copy);
-        Element *copyBody = copy->body();
-        if (!copyBody)
-            return std::nullopt;
-        if (unit == body)
-            return HTMLSerializer::innerHTML(copyBody);
-        Element *block = copyBody->firstElementChild();
-        if (!block || copyBody->childCount() != 1 || block->id() != unit->id())
-            return std::nullopt;
-        return HTMLSerializer::outerHTML(block);
-    };
     for (Element *unit : std::as_const(units)) {
-        const std::optional<QString> markup = cleaned(unit);
+        const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
         if (!markup && unit != body) {
-            edit.pageArguments = { QJsonArray { -1, cleaned(body).value_or(QString()) } };
+            edit.pageArguments
+                = { QJsonArray { -1, cleanedMarkupOfBlock(body).value_or(QString()) } };
             break;
         }
         edit.pageArguments.append(
@@ -778,4 +763,190 @@ std::optional<VKTNativeDocument::StyleEdit> VKTNativeDocument::applyStyles(const
                          markup.value_or(QString()) });
     }
     return edit;
+}
+
+// A range from one text node to another: what lies between goes, the end's block joins the
+// start's (the paragraphs merge) and the text takes the range's place. The blocks stay free of
+// empty and adjacent text nodes, as the page's parse of their markup has none.
+std::optional<VKTNativeDocument::TextEdit>
+VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Text *first, Platform::DOM::Text *last,
+                                      VKTEncodedDOMRange range, const QString &text)
+{
+    using namespace Platform::DOM;
+    Element *body = m_document->body();
+    if (!body || !body->contains(first) || first->compareTreeOrder(last) >= 0
+        || range.startOffset < 0 || range.startOffset > first->dataLength() || range.endOffset < 0
+        || range.endOffset > last->dataLength())
+        return std::nullopt;
+    Element *firstBlock = blockOf(first, body);
+    Element *lastBlock = blockOf(last, body);
+    // Blocks inside one another (a list item's nested list, a table's cells) are not merged.
+    if ((firstBlock && lastBlock && firstBlock != lastBlock
+         && (firstBlock->contains(lastBlock) || lastBlock->contains(firstBlock)))
+        || (!firstBlock) != (!lastBlock))
+        return std::nullopt;
+    const auto inCellWithout = [](Node *inside, const Node *other) {
+        for (Node *node = inside; node; node = node->parentNode()) {
+            if (Element *element = node->asElement(); element
+                && (element->hasHTMLName(u"td") || element->hasHTMLName(u"th"))
+                && !element->contains(other))
+                return true;
+        }
+        return false;
+    };
+    if (inCellWithout(first, last) || inCellWithout(last, first))
+        return std::nullopt;
+
+    // The body's children from the start's to the end's: the page gets them anew.
+    QList<Element *> units;
+    Element *firstUnit = patchUnitOf(first, body);
+    Element *lastUnit = patchUnitOf(last, body);
+    if (firstUnit == body || lastUnit == body) {
+        units = { body };
+    } else {
+        for (Node *node = firstUnit; node; node = node->nextSibling()) {
+            if (Element *element = node->asElement())
+                units.append(element);
+            if (node == lastUnit)
+                break;
+        }
+    }
+    QList<qint64> unitIDs;
+    for (Element *unit : std::as_const(units))
+        unitIDs.append(unit == body ? -1 : qint64(numericID(*unit).value_or(0)));
+
+    QList<std::function<void()>> undo;
+    const auto remove = [&](Node *node) {
+        Node *parent = node->parentNode();
+        Node *next = node->nextSibling();
+        node->remove();
+        undo.append([node, parent, next] { parent->insertBefore(node, next); });
+    };
+    const auto move = [&](Node *node, Node *newParent) {
+        Node *parent = node->parentNode();
+        Node *next = node->nextSibling();
+        newParent->appendChild(node);
+        undo.append([node, parent, next] { parent->insertBefore(node, next); });
+    };
+    const auto setData = [&](Text *node, const QString &data) {
+        const QString before = node->data();
+        node->setData(data);
+        undo.append([node, before] { node->setData(before); });
+    };
+
+    // Everything wholly between the two goes; their ancestors stay.
+    QList<Node *> between;
+    for (Node *node = first->nextInTree(); node && node != last;) {
+        if (node->contains(last)) {
+            node = node->nextInTree();
+            continue;
+        }
+        between.append(node);
+        node = node->lastInclusiveDescendant()->nextInTree();
+    }
+    const QString head = first->data().left(range.startOffset);
+    setData(first, head + text);
+    setData(last, last->data().mid(range.endOffset));
+    for (Node *node : std::as_const(between))
+        remove(node);
+    // The end's block joins the start's: its remaining children follow the start's, and the
+    // block goes, with ancestors it leaves empty.
+    if (firstBlock && lastBlock && firstBlock != lastBlock) {
+        for (Node *child = lastBlock->firstChild(); child;) {
+            Node *next = child->nextSibling();
+            move(child, firstBlock);
+            child = next;
+        }
+        Node *empty = lastBlock;
+        while (empty && empty != body && !empty->hasChildNodes() && !empty->contains(first)) {
+            Node *parent = empty->parentNode();
+            remove(empty);
+            empty = parent;
+        }
+    }
+    // No empty or adjacent text nodes in the joined block.
+    Node *scope = firstBlock ? static_cast<Node *>(firstBlock) : body;
+    Text *keeper = first;
+    for (Node *node = scope->firstChild(); node;) {
+        Node *next = node->nextInTree(scope);
+        if (Text *textNode = node->asText()) {
+            if (textNode->dataLength() == 0 && !(textNode == first && !text.isEmpty())) {
+                next = textNode->nextSibling() ? textNode->nextSibling()
+                                               : textNode->nextInTree(scope);
+                if (textNode == keeper)
+                    keeper = nullptr;
+                remove(textNode);
+            } else if (Text *previous = textNode->previousSibling()
+                           ? textNode->previousSibling()->asText()
+                           : nullptr) {
+                if (previous == first)
+                    keeper = first;
+                setData(previous, previous->data() + textNode->data());
+                remove(textNode);
+            }
+        }
+        node = next;
+    }
+
+    TextEdit edit;
+    const std::optional<VKTEncodedDOMContainer> container
+        = keeper && keeper->isConnected() ? VKTEncodeTextContainer(keeper) : std::nullopt;
+    if (container) {
+        edit.rangeAfter = VKTEncodedDOMRangeMake(
+            container->elementID, container->textNodeIndex, head.size(), container->elementID,
+            container->textNodeIndex, head.size() + text.size());
+    } else if (last->isConnected() && VKTEncodeTextContainer(last)) {
+        const VKTEncodedDOMContainer lastContainer = *VKTEncodeTextContainer(last);
+        edit.rangeAfter
+            = VKTEncodedDOMRangeMake(lastContainer.elementID, lastContainer.textNodeIndex, 0,
+                                     lastContainer.elementID, lastContainer.textNodeIndex, 0);
+    } else {
+        const auto steps = undo;
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+            (*step)();
+        return std::nullopt;
+    }
+    edit.pageCommand = u"replaceBlocks"_s;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        Element *unit = units.at(i);
+        if (unit != body && !unit->isConnected()) {
+            edit.pageArguments.append(QJsonArray { double(unitIDs.at(i)), QJsonValue() });
+            continue;
+        }
+        const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
+        if (!markup) {
+            edit.pageArguments
+                = { QJsonArray { -1, cleanedMarkupOfBlock(body).value_or(QString()) } };
+            break;
+        }
+        edit.pageArguments.append(QJsonArray { double(unitIDs.at(i)), *markup });
+    }
+    edit.undo = [steps = std::move(undo)] {
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+            (*step)();
+    };
+    return edit;
+}
+
+// A block of the body (or the body's inner markup) cleaned as the served document is; none when
+// the parser does not give back the block alone, as itself.
+std::optional<QString>
+VKTNativeDocument::cleanedMarkupOfBlock(const Platform::DOM::Element *unit) const
+{
+    using namespace Platform::DOM;
+    const Element *body = m_document->body();
+    const auto copy = HTMLParser::parseDocument(
+        u"<!DOCTYPE html><html><head></head><body>"_s
+        + (unit == body ? HTMLSerializer::innerHTML(body) : HTMLSerializer::outerHTML(unit))
+        + u"</body></html>"_s);
+    removeActiveContent(*copy);
+    Element *copyBody = copy->body();
+    if (!copyBody)
+        return std::nullopt;
+    if (unit == body)
+        return HTMLSerializer::innerHTML(copyBody);
+    Element *block = copyBody->firstElementChild();
+    if (!block || copyBody->childCount() != 1 || block->id() != unit->id())
+        return std::nullopt;
+    return HTMLSerializer::outerHTML(block);
 }

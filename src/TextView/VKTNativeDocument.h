@@ -14,6 +14,7 @@
 
 namespace Platform::DOM {
 class Document;
+class Element;
 class Text;
 } // namespace Platform::DOM
 
@@ -73,10 +74,13 @@ public:
         QJsonArray pageArguments;
         std::function<void()> undo;
     };
-    // Replaces \a range by \a text. The range must lie in one text node, or be a caret in an
-    // element (the text becomes a new text node there); any other range, one naming no node or
-    // offsets outside its node, changes nothing and answers none. A line break ("\n") in a
-    // text node splits its paragraph: the rest follows in a new one (the next free element id).
+    // Replaces \a range by \a text. The range lies in one text node, or runs from one text node
+    // to another (what lies between goes and the end's block joins the start's: the page gets
+    // a "replaceBlocks" command), or is a caret in an element (the text becomes a new text node
+    // there); any other range, one naming no node or offsets outside its nodes, or one across
+    // table cells or blocks nested in one another, changes nothing and answers none. A line break
+    // ("\n") in a text node splits its paragraph: the rest follows in a new one (the next free
+    // element id).
     std::optional<TextEdit> replaceTextInRange(VKTEncodedDOMRange range, const QString &text);
 
     // A style edit of the tree: the page's patch (for each changed block of the body, in
@@ -107,6 +111,10 @@ public:
 
 private:
     std::optional<TextEdit> splitParagraph(Platform::DOM::Text *textNode, VKTEncodedDOMRange range);
+    std::optional<TextEdit> replaceAcrossNodes(Platform::DOM::Text *first,
+                                               Platform::DOM::Text *last, VKTEncodedDOMRange range,
+                                               const QString &text);
+    std::optional<QString> cleanedMarkupOfBlock(const Platform::DOM::Element *unit) const;
 
     quint64 nextAvailableElementID() const;
 

@@ -225,6 +225,119 @@ TEST(VKTNativeDocument, StylesChangeTheTreeAndUndoAsOneStep)
     }
 }
 
+// A range from one text node to another: what lies between goes, the paragraphs merge, the page
+// gets the first block anew and loses the others, and the undo gives the tree back.
+TEST(VKTNativeDocument, ReplacingAcrossParagraphsMergesThem)
+{
+    const QString twoParagraphs = u"<p id=\"1\">ab</p><p id=\"2\">cd</p>"_s;
+    const struct
+    {
+        const char *name;
+        QString markup;
+        VKTEncodedDOMRange range;
+        QString text;
+        QString after; // empty: refused
+        VKTEncodedDOMRange rangeAfter;
+        QList<int> removedBlocks;
+    } cases[] = {
+        { "a deletion over the break",
+          twoParagraphs,
+          VKTEncodedDOMRangeMake(1, 0, 1, 2, 0, 1),
+          {},
+          u"<p id=\"1\">ad</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 1, 1, 0, 1),
+          { 2 } },
+        { "typing over the break",
+          twoParagraphs,
+          VKTEncodedDOMRangeMake(1, 0, 1, 2, 0, 1),
+          u"X"_s,
+          u"<p id=\"1\">aXd</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 1, 1, 0, 2),
+          { 2 } },
+        { "only the break",
+          twoParagraphs,
+          VKTEncodedDOMRangeMake(1, 0, 2, 2, 0, 0),
+          {},
+          u"<p id=\"1\">abcd</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 2, 1, 0, 2),
+          { 2 } },
+        { "a paragraph between goes",
+          u"<p id=\"1\">ab</p><p id=\"2\">mid</p><p id=\"3\">cd</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 1, 3, 0, 1),
+          {},
+          u"<p id=\"1\">ad</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 1, 1, 0, 1),
+          { 2, 3 } },
+        { "inline elements stay",
+          u"<p id=\"1\">a<b id=\"3\">bc</b></p><p id=\"2\">de</p>"_s,
+          VKTEncodedDOMRangeMake(3, 0, 1, 2, 0, 1),
+          {},
+          u"<p id=\"1\">a<b id=\"3\">b</b>e</p>"_s,
+          VKTEncodedDOMRangeMake(3, 0, 1, 3, 0, 1),
+          { 2 } },
+        { "the start's text emptied",
+          twoParagraphs,
+          VKTEncodedDOMRangeMake(1, 0, 0, 2, 0, 1),
+          {},
+          u"<p id=\"1\">d</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 0),
+          { 2 } },
+        { "both texts emptied",
+          twoParagraphs,
+          VKTEncodedDOMRangeMake(1, 0, 0, 2, 0, 2),
+          {},
+          {},
+          {},
+          {} },
+        { "across table cells",
+          u"<table id=\"5\"><tbody id=\"6\"><tr id=\"7\"><td id=\"8\">ab</td><td "
+          "id=\"9\">cd</td></tr></tbody></table>"_s,
+          VKTEncodedDOMRangeMake(8, 0, 1, 9, 0, 1),
+          {},
+          {},
+          {},
+          {} },
+        { "an end before the start",
+          twoParagraphs,
+          VKTEncodedDOMRangeMake(2, 0, 1, 1, 0, 1),
+          {},
+          {},
+          {},
+          {} },
+        { "an offset past the end's text",
+          twoParagraphs,
+          VKTEncodedDOMRangeMake(1, 0, 1, 2, 0, 3),
+          {},
+          {},
+          {},
+          {} },
+    };
+    for (const auto &c : cases) {
+        VKTNativeDocument document(u"<body>"_s + c.markup + u"</body>"_s);
+        const QString before = document.outerHTML();
+        const auto edit = document.replaceTextInRange(c.range, c.text);
+        if (c.after.isEmpty()) {
+            EXPECT_FALSE(edit) << c.name;
+            EXPECT_EQ(document.outerHTML(), before) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(edit) << c.name;
+        EXPECT_EQ(bodyMarkup(document.outerHTML()), u"<body>"_s + c.after + u"</body>"_s) << c.name;
+        EXPECT_EQ(edit->rangeAfter, c.rangeAfter) << c.name;
+        EXPECT_EQ(edit->pageCommand, u"replaceBlocks"_s) << c.name;
+        QList<int> removed;
+        for (const QJsonValue &block : edit->pageArguments) {
+            if (block.toArray().at(1).isNull())
+                removed.append(block.toArray().at(0).toInt());
+            else
+                EXPECT_EQ(block.toArray().at(1).toString(), c.after) << c.name;
+        }
+        EXPECT_EQ(removed, c.removedBlocks) << c.name;
+        edit->undo();
+        EXPECT_EQ(document.outerHTML(), before) << c.name;
+    }
+}
+
 // The page gets a changed block cleaned as the served copy, and the cascade reads the new style.
 TEST(VKTNativeDocument, RestyledBlocksReachThePageCleanedAndReadBack)
 {
