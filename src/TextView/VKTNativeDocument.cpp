@@ -4,6 +4,7 @@
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/DOM/Node.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Positions/VKTEncodedDOMRange+DOM.h"
 #include "Positions/VKTLookupTablePageData.h"
 
@@ -615,6 +616,26 @@ public:
         return span;
     }
 
+    // The lookup table takes text only where it has no element beside it: text next to an
+    // element within \a scope goes into a span of its own.
+    void wrapTextBesideElements(Element *scope)
+    {
+        QList<Text *> lonely;
+        for (Node *node = scope->firstChild(); node; node = node->nextInTree(scope)) {
+            Text *text = node->asText();
+            Node *parent = text ? text->parentNode() : nullptr;
+            if (!text || !parent->firstElementChild() || text->dataLength() == 0
+                || VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                    *text))
+                continue;
+            lonely.append(text);
+        }
+        for (Text *text : std::as_const(lonely)) {
+            if (hasFreeID())
+                wrap(text);
+        }
+    }
+
     std::function<void()> takeUndo()
     {
         return [steps = std::exchange(m_undo, {})] {
@@ -749,6 +770,8 @@ std::optional<VKTNativeDocument::StyleEdit> VKTNativeDocument::applyStyles(const
     }
     for (const auto &[block, alignment] : std::as_const(alignments))
         editor.setStyle(block, { { u"text-align"_s, alignment } });
+    for (Element *unit : std::as_const(units))
+        editor.wrapTextBesideElements(unit);
     edit.undo = editor.takeUndo();
 
     for (Element *unit : std::as_const(units)) {
@@ -887,6 +910,10 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Text *first, Platform::DOM:
         }
         node = next;
     }
+
+    TreeEditor editor(*m_document, nextAvailableElementID());
+    editor.wrapTextBesideElements(scope->asElement());
+    undo.append(editor.takeUndo());
 
     TextEdit edit;
     const std::optional<VKTEncodedDOMContainer> container

@@ -132,13 +132,14 @@ TEST(VKTNativeDocument, StylesChangeTheTreeAndUndoAsOneStep)
         { "bold inside a text",
           u"<p id=\"1\">abcdef</p>"_s,
           uR"([{"font":{"weight":700},"encodedDOMRange":[1,0,2,1,0,4]}])"_s,
-          u"<p id=\"1\">ab<span id=\"2\" style=\"font-weight: 700\">cd</span>ef</p>"_s,
+          u"<p id=\"1\"><span id=\"3\">ab</span><span id=\"2\" style=\"font-weight: 700\">cd</span><span id=\"4\">ef</span></p>"_s,
           { 1 } },
         { "a span holding the part is restyled",
-          u"<p id=\"1\">ab<span id=\"2\" style=\"font-weight: 700\">cd</span>ef</p>"_s,
+          u"<p id=\"1\"><span id=\"3\">ab</span><span id=\"2\" style=\"font-weight: 700\">cd</span></p>"_s,
           uR"([{"underline":true,"encodedDOMRange":[2,0,0,2,0,2]}])"_s,
-          u"<p id=\"1\">ab<span id=\"2\" style=\"font-weight: 700; text-decoration: "
-          "underline\">cd</span>ef</p>"_s,
+          u"<p id=\"1\"><span id=\"3\">ab</span><span id=\"2\" style=\"font-weight: 700; "
+          u"text-decoration: "
+          "underline\">cd</span></p>"_s,
           { 1 } },
         { "part of a span splits it",
           u"<p id=\"1\"><span id=\"2\" style=\"color: red\">abcd</span></p>"_s,
@@ -150,16 +151,18 @@ TEST(VKTNativeDocument, StylesChangeTheTreeAndUndoAsOneStep)
         { "across paragraphs",
           u"<p id=\"1\">ab</p><p id=\"2\">cd</p>"_s,
           uR"([{"font":{"style":1,"family":"Nimbus Roman","pointSize":14},"encodedDOMRange":[1,0,1,2,0,1]}])"_s,
-          u"<p id=\"1\">a<span id=\"4\" style=\"font-family: &quot;Nimbus Roman&quot;; "
+          u"<p id=\"1\"><span id=\"5\">a</span><span id=\"4\" style=\"font-family: &quot;Nimbus "
+          u"Roman&quot;; "
           "font-style: italic; font-size: 14px\">b</span></p><p id=\"2\"><span id=\"3\" "
           "style=\"font-family: &quot;Nimbus Roman&quot;; font-style: italic; font-size: "
-          "14px\">c</span>d</p>"_s,
+          "14px\">c</span><span id=\"6\">d</span></p>"_s,
           { 1, 2 } },
         { "two runs of one text",
           u"<p id=\"1\">abcd</p>"_s,
           uR"([{"underline":true,"encodedDOMRange":[1,0,0,1,0,1]},
                {"foregroundColor":{"red":1,"green":0,"blue":0,"alpha":0.5},"encodedDOMRange":[1,0,2,1,0,4]}])"_s,
-          u"<p id=\"1\"><span id=\"3\" style=\"text-decoration: underline\">a</span>b<span "
+          u"<p id=\"1\"><span id=\"3\" style=\"text-decoration: underline\">a</span><span "
+          u"id=\"4\">b</span><span "
           "id=\"2\" style=\"color: rgba(255, 0, 0, 0.5)\">cd</span></p>"_s,
           { 1 } },
         { "alignment at a caret",
@@ -170,7 +173,7 @@ TEST(VKTNativeDocument, StylesChangeTheTreeAndUndoAsOneStep)
         { "a family cannot end its declaration",
           u"<p id=\"1\">ab</p>"_s,
           uR"([{"font":{"family":"A\"; color: red"},"encodedDOMRange":[1,0,0,1,0,1]}])"_s,
-          u"<p id=\"1\"><span id=\"2\" style=\"font-family: &quot;A color: red&quot;\">a</span>b</p>"_s,
+          u"<p id=\"1\"><span id=\"2\" style=\"font-family: &quot;A color: red&quot;\">a</span><span id=\"3\">b</span></p>"_s,
           { 1 } },
         { "unknown keys only",
           u"<p id=\"1\">ab</p>"_s,
@@ -216,6 +219,8 @@ TEST(VKTNativeDocument, StylesChangeTheTreeAndUndoAsOneStep)
         }
         ASSERT_TRUE(edit) << c.name;
         EXPECT_EQ(bodyMarkup(document.outerHTML()), u"<body>"_s + c.after + u"</body>"_s) << c.name;
+        // The lookup table can be made of the new tree.
+        EXPECT_FALSE(document.pageData().isEmpty()) << c.name;
         QList<int> patched;
         for (const QJsonValue &block : edit->pageArguments)
             patched.append(block.toArray().at(0).toInt());
@@ -269,10 +274,10 @@ TEST(VKTNativeDocument, ReplacingAcrossParagraphsMergesThem)
           VKTEncodedDOMRangeMake(1, 0, 1, 1, 0, 1),
           { 2, 3 } },
         { "inline elements stay",
-          u"<p id=\"1\">a<b id=\"3\">bc</b></p><p id=\"2\">de</p>"_s,
+          u"<p id=\"1\"><i id=\"4\">a</i><b id=\"3\">bc</b></p><p id=\"2\">de</p>"_s,
           VKTEncodedDOMRangeMake(3, 0, 1, 2, 0, 1),
           {},
-          u"<p id=\"1\">a<b id=\"3\">b</b>e</p>"_s,
+          u"<p id=\"1\"><i id=\"4\">a</i><b id=\"3\">b</b><span id=\"5\">e</span></p>"_s,
           VKTEncodedDOMRangeMake(3, 0, 1, 3, 0, 1),
           { 2 } },
         { "the start's text emptied",
@@ -325,6 +330,7 @@ TEST(VKTNativeDocument, ReplacingAcrossParagraphsMergesThem)
         EXPECT_EQ(bodyMarkup(document.outerHTML()), u"<body>"_s + c.after + u"</body>"_s) << c.name;
         EXPECT_EQ(edit->rangeAfter, c.rangeAfter) << c.name;
         EXPECT_EQ(edit->pageCommand, u"replaceBlocks"_s) << c.name;
+        EXPECT_FALSE(document.pageData().isEmpty()) << c.name;
         QList<int> removed;
         for (const QJsonValue &block : edit->pageArguments) {
             if (block.toArray().at(1).isNull())
@@ -351,7 +357,7 @@ TEST(VKTNativeDocument, RestyledBlocksReachThePageCleanedAndReadBack)
     const QJsonArray patch { QJsonArray {
         1,
         u"<p id=\"1\"><span id=\"2\" style=\"font-weight: 700; text-decoration: "
-        "underline\">ab</span>c</p>"_s } };
+        "underline\">ab</span><span id=\"3\">c</span></p>"_s } };
     EXPECT_EQ(edit->pageArguments, patch);
     ASSERT_EQ(edit->textAfter.size(), 1);
     ASSERT_EQ(edit->textAfter.first().size(), 1);
