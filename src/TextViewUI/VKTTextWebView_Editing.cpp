@@ -8,6 +8,7 @@
 #include "TextViewUI/TextViewUILogging.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QLocale>
 
 #include <chrono>
@@ -54,6 +55,29 @@ std::optional<QJsonValue> VKTTextWebView::transformEncodedDOMRange(const QJsonAr
     m_pendingTextEdit.reset();
     if (document && range)
         m_pendingTextEdit = document->replaceTextInRange(*range, text);
+    // Typing attributes style the new text; its paragraph keeps its own alignment.
+    QJsonObject typingStyle = arguments.size() > 2
+        ? QJsonDocument::fromJson(arguments.at(2).toString().toUtf8()).object()
+        : QJsonObject();
+    typingStyle.remove(u"paragraphStyle"_s);
+    if (m_pendingTextEdit && !typingStyle.isEmpty() && !text.isEmpty()) {
+        typingStyle.insert(u"encodedDOMRange"_s,
+                           JSONFromEncodedDOMRange(m_pendingTextEdit->rangeAfter));
+        if (std::optional<VKTNativeDocument::StyleEdit> styled
+            = document->applyStyles(QJsonArray { typingStyle })) {
+            const QList<Platform::DOM::Text *> &texts = styled->textAfter.value(0);
+            if (texts.size() == 1)
+                m_pendingTextEdit->rangeAfter
+                    = VKTNativeDocument::encodedDOMRangeOfText(texts.first());
+            m_pendingTextEdit->pageCommand = u"replaceBlocks"_s;
+            m_pendingTextEdit->pageArguments = styled->pageArguments;
+            m_pendingTextEdit->undo
+                = [textUndo = m_pendingTextEdit->undo, styleUndo = styled->undo] {
+                      styleUndo();
+                      textUndo();
+                  };
+        }
+    }
     if (!m_pendingTextEdit) {
         // The page's answer for a change it could not make: no range after.
         webViewDidApplyTransformation(QJsonObject {});
@@ -65,10 +89,9 @@ std::optional<QJsonValue> VKTTextWebView::transformEncodedDOMRange(const QJsonAr
     return QJsonValue();
 }
 
-void VKTTextWebView::transformNaturalRange(VKTNaturalRange range,
-                                           const std::optional<QString> &text,
-                                           TransformationCompletion completion,
-                                           std::function<void()> failure)
+void VKTTextWebView::transformNaturalRange(
+    VKTNaturalRange range, const std::optional<QString> &text, TransformationCompletion completion,
+    std::function<void()> failure, const std::optional<Platform::TextAttributes> &typingAttributes)
 {
     VKTAssertWebViewMainThread();
     const auto failed = [&] {
@@ -88,8 +111,14 @@ void VKTTextWebView::transformNaturalRange(VKTNaturalRange range,
         = VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(*table, range,
                                                                             &document->document());
     QJsonArray arguments { JSONFromEncodedDOMRange(encoded) };
-    if (text)
+    if (text) {
         arguments.append(*text);
+        if (typingAttributes) {
+            if (const std::optional<QString> json
+                = VKTTextStyleInfo(*typingAttributes).singleStyleInfoJSON())
+                arguments.append(*json);
+        }
+    }
     m_transformationApplicationDidFinish = false;
     callWebScriptMethod(u"transformEncodedDOMRange"_s, moduleTransform(), arguments);
     Platform::WebView::waitUntil([this] { return m_transformationApplicationDidFinish; },
@@ -103,21 +132,11 @@ void VKTTextWebView::transformNaturalRange(VKTNaturalRange range,
         failed();
         return;
     }
-    // The tree and the table change together: a table that cannot be renewed takes the edit
-    // back, so the next save and the quotations never see a text the table does not describe.
-    const std::shared_ptr<VKTTextLookupTable> previousTable = m_lookupTable;
-    bool renewed = false;
-    renewLookupTableWithCompletion([&renewed] { renewed = true; }, nullptr);
-    if (!renewed) {
-        edit->undo();
-        m_lookupTable = previousTable;
+    if (!renewLookupTableAfterEdit(edit->undo)) {
         failed();
         return;
     }
-    runScript(u"window.VKT && VKT.Tavrel.command(%1, %2, %3); ''"_s.arg(loadGeneration())
-                  .arg(Platform::WebView::scriptValue(edit->pageCommand),
-                       Platform::WebView::scriptValue(edit->pageArguments)));
-    requestMeasurement();
+    sendPageCommand(edit->pageCommand, edit->pageArguments);
     if (completion)
         completion(*after, m_transformationDelta);
 }
@@ -158,6 +177,80 @@ std::optional<VKTTextStyleInfo> VKTTextWebView::styleInfoForNaturalRange(VKTNatu
         return std::nullopt;
     }
     return VKTTextStyleInfo::fromStyleInfo(*result);
+}
+
+// The tree and the table change together: a table that cannot be renewed takes the edit back,
+// so the next save and the quotations never see a text the table does not describe.
+bool VKTTextWebView::renewLookupTableAfterEdit(const std::function<void()> &undo)
+{
+    const std::shared_ptr<VKTTextLookupTable> previousTable = m_lookupTable;
+    bool renewed = false;
+    renewLookupTableWithCompletion([&renewed] { renewed = true; }, nullptr);
+    if (!renewed) {
+        if (undo)
+            undo();
+        m_lookupTable = previousTable;
+    }
+    return renewed;
+}
+
+void VKTTextWebView::sendPageCommand(const QString &command, const QJsonArray &arguments)
+{
+    runScript(u"window.VKT && VKT.Tavrel.command(%1, %2, %3); ''"_s.arg(loadGeneration())
+                  .arg(Platform::WebView::scriptValue(command),
+                       Platform::WebView::scriptValue(arguments)));
+    requestMeasurement();
+}
+
+std::optional<QJsonValue> VKTTextWebView::applyMultipleStyleInfoJSON(const QJsonArray &arguments)
+{
+    m_pendingStyleEdit.reset();
+    VKTNativeDocument *document = nativeDocument();
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(
+        arguments.isEmpty() ? QByteArray() : arguments.at(0).toString().toUtf8(), &error);
+    if (!document || error.error != QJsonParseError::NoError || !json.isArray())
+        return false;
+    m_pendingStyleEdit = document->applyStyles(json.array());
+    return m_pendingStyleEdit.has_value();
+}
+
+void VKTTextWebView::applyStyleInfo(const std::optional<VKTTextStyleInfo> &styleInfo,
+                                    std::function<void()> completion, std::function<void()> failure)
+{
+    VKTAssertWebViewMainThread();
+    const auto failed = [&](const QString &message) {
+        TAVREL_LOG(lcTextViewUI, Warning).noquote() << message;
+        if (failure)
+            failure();
+    };
+    if (!styleInfo) {
+        failed(u"styleInfo must not be nil"_s);
+        return;
+    }
+    const std::optional<QString> json = styleInfo->multipleStyleInfoJSON();
+    if (!json) {
+        failed(u"Failed to get multipleStyleInfoJSON from styleInfo: %1"_s.arg(
+            styleInfo->description()));
+        return;
+    }
+    const std::optional<QJsonValue> result
+        = callWebScriptMethod(u"applyMultipleStyleInfoJSON"_s, moduleStyle(), QJsonArray { *json });
+    std::optional<VKTNativeDocument::StyleEdit> edit
+        = std::exchange(m_pendingStyleEdit, std::nullopt);
+    if (!result || !result->isBool() || !result->toBool() || !edit) {
+        if (edit)
+            edit->undo();
+        failed(u"Failed to apply style info %1"_s.arg(styleInfo->description()));
+        return;
+    }
+    if (!renewLookupTableAfterEdit(edit->undo)) {
+        failed(u"Failed to renew lookup table"_s);
+        return;
+    }
+    sendPageCommand(u"replaceBlocks"_s, edit->pageArguments);
+    if (completion)
+        completion();
 }
 
 std::optional<VKTTextStyleInfo> VKTTextWebView::builtInSelectionStyleInfo()

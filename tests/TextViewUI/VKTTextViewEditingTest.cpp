@@ -218,7 +218,8 @@ TEST_F(VKTTextViewEditingTest, TheTypingStyleIsTheProbeCharactersStyle)
     s_view->setDelegate(&counter);
     const auto boldAt = [](quint64 location, quint64 length) {
         s_view->setSelectedRange(VKTNaturalRangeMake(location, length), 1, false);
-        return s_view->typingAttributesStyleInfoFlags().allBold;
+        const auto &flags = s_view->typingAttributesStyleInfoFlags();
+        return flags && flags->allBold();
     };
     EXPECT_TRUE(boldAt(0, 0)); // the first character
     EXPECT_TRUE(boldAt(3, 0)); // the one before: the end of the bold paragraph
@@ -270,7 +271,108 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QStr
     QCoreApplication::sendEvent(T::view()->textInputView(), &event);
 }
 
+// Whether every run of the range is underlined, and the first run's alignment.
+bool underlinedAt(quint64 location, quint64 length)
+{
+    const auto style = T::view()->textWebView()->styleInfoForNaturalRange(R(location, length));
+    return style && !style->allAttributes().isEmpty()
+        && VKTTextStyleInfoFlags(style->allAttributes()).allUnderlined();
+}
+
+qint64 alignmentAt(quint64 location)
+{
+    const auto style = T::view()->textWebView()->styleInfoForNaturalRange(R(location, 1));
+    return style && !style->allAttributes().isEmpty()
+        ? VKTTextStyleInfoFlags(style->allAttributes()).alignment()
+        : -1;
+}
+
 const EditCase editCases[] = {
+    { "UnderlineTogglesOverASelection",
+      [](T &t) {
+          T::view()->setSelectedRange(R(2, 3), 1, false);
+          T::view()->underline();
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          EXPECT_TRUE(t.logLines().isEmpty());
+          EXPECT_TRUE(underlinedAt(2, 3));
+          EXPECT_FALSE(underlinedAt(1, 1));
+          EXPECT_FALSE(underlinedAt(5, 1));
+          EXPECT_EQ(t.recorder.messages, (QStringList { u"begin"_s, u"change"_s }));
+          t.expectPageShowsTheMasterCopy();
+          // The first character decides: underlined, so the underline goes.
+          T::view()->setSelectedRange(R(3, 3), 1, false);
+          T::view()->underline();
+          EXPECT_FALSE(underlinedAt(3, 3));
+          EXPECT_TRUE(underlinedAt(2, 1));
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "AlignmentGoesToTheParagraphsOfTheSelection",
+      [](T &t) {
+          T::view()->setSelectedRange(R(1, 2), 1, false);
+          T::view()->changeAlignment(2);
+          EXPECT_EQ(alignmentAt(0), 2);
+          EXPECT_EQ(alignmentAt(10), 4);
+          t.expectPageShowsTheMasterCopy();
+          caret(10); // at a caret: the typing style's paragraph
+          T::view()->changeAlignment(1);
+          EXPECT_EQ(alignmentAt(10), 1);
+          EXPECT_EQ(alignmentAt(0), 2);
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "TypingAfterUnderlineAtACaretIsUnderlined",
+      [](T &t) {
+          caret(8);
+          T::view()->underline();
+          EXPECT_TRUE(t.recorder.messages.isEmpty());
+          press(Qt::Key_X, Qt::NoModifier, u"x"_s);
+          EXPECT_EQ(t.text(), u"abcdefghx\nklm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTInsertTextTransformation(8, 1).description()) });
+          EXPECT_TRUE(underlinedAt(8, 1));
+          EXPECT_FALSE(underlinedAt(7, 1));
+          EXPECT_EQ(T::view()->selectedRange(), R(9, 0));
+          // The next letter takes the style of the one before: nothing more to send.
+          press(Qt::Key_Y, Qt::NoModifier, u"y"_s);
+          EXPECT_EQ(t.text(), u"abcdefghxy\nklm"_s);
+          EXPECT_TRUE(underlinedAt(8, 2));
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "AStyleThePageCannotApplyBeeps",
+      [](T &t) {
+          T::view()->applyStyleInfo(VKTTextStyleInfo(Platform::TextAttributes {
+              { VKTEncodedDOMRangesAttributeName,
+                QVariantList { QVariant::fromValue(VKTEncodedDOMRangeMake(99, 0, 0, 99, 0, 1)) } },
+              { Platform::UnderlineStyleAttributeName, 1 } }));
+          EXPECT_EQ(t.beeps.count, 1);
+          EXPECT_TRUE(t.recorder.messages.isEmpty());
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "BackspaceAtAParagraphStartMergesTheParagraphs",
+      [](T &t) {
+          caret(9);
+          press(Qt::Key_Backspace);
+          EXPECT_EQ(t.text(), u"abcdefghklm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTDeleteTextTransformation(R(8, 1)).description()) });
+          EXPECT_EQ(T::view()->selectedRange(), R(8, 0));
+          t.expectPageShowsTheMasterCopy();
+          press(Qt::Key_Z, Qt::NoModifier, u"z"_s);
+          EXPECT_EQ(t.text(), u"abcdefghzklm"_s);
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "DeletingAcrossParagraphs",
+      [](T &t) {
+          T::view()->setSelectedRange(R(6, 5), 1, false);
+          press(Qt::Key_Delete);
+          EXPECT_EQ(t.text(), u"abcdefm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTDeleteTextTransformation(R(6, 5)).description()) });
+          t.expectPageShowsTheMasterCopy();
+      } },
     { "TypingAtACaretIsOneInsertion",
       [](T &t) {
           caret(8);
@@ -373,14 +475,15 @@ const EditCase editCases[] = {
       } },
     { "ADeletionTheMasterCopyCannotMakeChangesNothing",
       [](T &t) {
-          // Across the paragraphs: the text, its table and the page stay as they were.
+          // All of both paragraphs: no text would be left to hold the caret. The text, its
+          // table and the page stay as they were.
           Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
-          T::view()->setSelectedRange(R(6, 4), 1, false);
+          T::view()->setSelectedRange(R(0, 12), 1, false);
           press(Qt::Key_Delete);
           EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
           EXPECT_TRUE(t.logLines().isEmpty());
           EXPECT_TRUE(t.recorder.messages.isEmpty());
-          EXPECT_EQ(T::view()->selectedRange(), R(6, 4));
+          EXPECT_EQ(T::view()->selectedRange(), R(0, 12));
           EXPECT_TRUE(logged(sink, u"Failed to apply the transformation"_s));
           EXPECT_EQ(t.beeps.count, 0);
           t.expectPageShowsTheMasterCopy();
@@ -611,6 +714,7 @@ TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
         model.origin.append(i);
     const QString loaded = model.text;
     std::mt19937 random(20261229);
+    int merges = 0;
     const auto pick = [&](qsizetype below) {
         return qsizetype(std::uniform_int_distribution<qsizetype>(0, below)(random));
     };
@@ -648,13 +752,17 @@ TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
         }
         const qsizetype start = what == "backspace" && length ? at - 1 : at;
         const QString after = text();
-        // A refused edit (across a paragraph end, or in an empty paragraph) changes nothing.
+        // A refused edit (in an empty paragraph, or one leaving no text) changes nothing.
         if (after == before && (length > 0 || !typed.isEmpty()))
             continue;
+        if (before.mid(start, length).contains(u'\n'))
+            ++merges;
         model.replace(start, length, typed);
         ASSERT_EQ(escaped(after), escaped(model.text))
             << what << " at " << at << " over " << length << " in " << escaped(before);
     }
+    // Paragraphs were merged along the way.
+    EXPECT_GT(merges, 0);
     // Every loaded character still there is where the log carries its position.
     for (qsizetype i = 0; i < model.text.size(); ++i) {
         if (model.origin[i] < 0)
@@ -789,7 +897,7 @@ TEST_F(VKTTextViewEditingTest, EditsBesideAnInlineElement)
         { 2, 0, Qt::Key_Backspace, {}, "acdef" }, { 2, 0, Qt::Key_Delete, {}, "abdef" },
         { 4, 0, Qt::Key_Backspace, {}, "abcef" }, { 4, 0, Qt::Key_Delete, {}, "abcdf" },
         { 2, 0, Qt::Key_X, u"x"_s, "abxcdef" },   { 4, 0, Qt::Key_X, u"x"_s, "abcdxef" },
-        { 2, 2, Qt::Key_Delete, {}, "abef" },     { 1, 2, Qt::Key_Delete, {}, "abcdef" },
+        { 2, 2, Qt::Key_Delete, {}, "abef" },     { 1, 2, Qt::Key_Delete, {}, "adef" },
     };
     for (const Case &edit : cases) {
         load();
