@@ -123,10 +123,25 @@
             splitParagraph(args[0], args[1], args[2], args[3], args[4]);
         else if (name === 'replaceBlocks')
             replaceBlocks(args);
+        else if (name === 'insertElementAfter')
+            insertElementAfter(args[0], args[1]);
     };
 
+    // A new block of the program's after the element with the id.
+    function insertElementAfter(elementID, markup) {
+        var element = document.getElementById(String(elementID));
+        if (!element || typeof markup !== 'string')
+            return;
+        var template = document.createElement('template');
+        template.innerHTML = markup;
+        var created = template.content.firstElementChild;
+        if (created)
+            element.after(document.importNode(created, true));
+    }
+
     // Blocks the program changed, each as [element id, markup]; id -1 is the whole body and its
-    // inner markup, markup null a block that went. The markup is the program's own, cleaned as the served document.
+    // inner markup, markup null a block that went. The markup is the program's own, cleaned as
+    // the served document is.
     function replaceBlocks(blocks) {
         blocks.forEach(function (block) {
             if (block[1] === null) {

@@ -289,6 +289,10 @@ void VKTNativeDocument::removeActiveContent(Document &document)
     }
 }
 
+namespace {
+bool isBlockElement(const Element &element);
+} // namespace
+
 std::optional<VKTNativeDocument::TextEdit>
 VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &text)
 {
@@ -297,8 +301,17 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
                                                     range.startTextNodeIndex);
     Node *end = VKTEncodedDOMRangeDecodeContainer(m_document.get(), range.endElementID,
                                                   range.endTextNodeIndex);
-    if (start && end && start != end && start->isText() && end->isText())
-        return replaceAcrossNodes(start->asText(), end->asText(), range, text);
+    // A text or an empty block at each end: a replacement across blocks.
+    const auto isEnd = [](const Node *node) {
+        const Element *element = node ? node->asElement() : nullptr;
+        return node
+            && (node->isText() || (element && isBlockElement(*element) && !node->hasChildNodes()));
+    };
+    if (start != end && isEnd(start) && isEnd(end))
+        return replaceAcrossNodes(start, end, range, text);
+    // A line break in an empty block: a new empty block of the same kind follows it.
+    if (start && start == end && text == u"\n"_s && isEnd(start) && !start->isText())
+        return splitEmptyBlock(start->asElement());
     if (!start || start != end || range.startOffset < 0 || range.endOffset < range.startOffset
         || range.endOffset > start->length())
         return std::nullopt;
@@ -616,6 +629,22 @@ public:
         return span;
     }
 
+    // The page's parse of a block's markup has no empty text nodes: neither has the block.
+    void removeEmptyTexts(Element *scope)
+    {
+        QList<Text *> empty;
+        for (Node *node = scope->firstChild(); node; node = node->nextInTree(scope)) {
+            if (Text *text = node->asText(); text && text->dataLength() == 0)
+                empty.append(text);
+        }
+        for (Text *text : std::as_const(empty)) {
+            Node *parent = text->parentNode();
+            Node *next = text->nextSibling();
+            text->remove();
+            m_undo.append([text, parent, next] { parent->insertBefore(text, next); });
+        }
+    }
+
     // The lookup table takes text only where it has no element beside it: text next to an
     // element within \a scope goes into a span of its own.
     void wrapTextBesideElements(Element *scope)
@@ -770,8 +799,10 @@ std::optional<VKTNativeDocument::StyleEdit> VKTNativeDocument::applyStyles(const
     }
     for (const auto &[block, alignment] : std::as_const(alignments))
         editor.setStyle(block, { { u"text-align"_s, alignment } });
-    for (Element *unit : std::as_const(units))
+    for (Element *unit : std::as_const(units)) {
+        editor.removeEmptyTexts(unit);
         editor.wrapTextBesideElements(unit);
+    }
     edit.undo = editor.takeUndo();
 
     for (Element *unit : std::as_const(units)) {
@@ -792,14 +823,16 @@ std::optional<VKTNativeDocument::StyleEdit> VKTNativeDocument::applyStyles(const
 // start's (the paragraphs merge) and the text takes the range's place. The blocks stay free of
 // empty and adjacent text nodes, as the page's parse of their markup has none.
 std::optional<VKTNativeDocument::TextEdit>
-VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Text *first, Platform::DOM::Text *last,
+VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Node *first, Platform::DOM::Node *last,
                                       VKTEncodedDOMRange range, const QString &text)
 {
     using namespace Platform::DOM;
     Element *body = m_document->body();
+    Text *firstText = first->asText();
+    Text *lastText = last->asText();
     if (!body || !body->contains(first) || first->compareTreeOrder(last) >= 0
-        || range.startOffset < 0 || range.startOffset > first->dataLength() || range.endOffset < 0
-        || range.endOffset > last->dataLength())
+        || range.startOffset < 0 || range.startOffset > (firstText ? firstText->dataLength() : 0)
+        || range.endOffset < 0 || range.endOffset > (lastText ? lastText->dataLength() : 0))
         return std::nullopt;
     Element *firstBlock = blockOf(first, body);
     Element *lastBlock = blockOf(last, body);
@@ -867,9 +900,17 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Text *first, Platform::DOM:
         between.append(node);
         node = node->lastInclusiveDescendant()->nextInTree();
     }
-    const QString head = first->data().left(range.startOffset);
-    setData(first, head + text);
-    setData(last, last->data().mid(range.endOffset));
+    const QString head = firstText ? firstText->data().left(range.startOffset) : QString();
+    Text *keeper = firstText;
+    if (firstText) {
+        setData(firstText, head + text);
+    } else if (!text.isEmpty()) {
+        keeper = m_document->createTextNode(text);
+        first->appendChild(keeper);
+        undo.append([keeper] { keeper->remove(); });
+    }
+    if (lastText)
+        setData(lastText, lastText->data().mid(range.endOffset));
     for (Node *node : std::as_const(between))
         remove(node);
     // The end's block joins the start's: its remaining children follow the start's, and the
@@ -889,11 +930,10 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Text *first, Platform::DOM:
     }
     // No empty or adjacent text nodes in the joined block.
     Node *scope = firstBlock ? static_cast<Node *>(firstBlock) : body;
-    Text *keeper = first;
     for (Node *node = scope->firstChild(); node;) {
         Node *next = node->nextInTree(scope);
         if (Text *textNode = node->asText()) {
-            if (textNode->dataLength() == 0 && !(textNode == first && !text.isEmpty())) {
+            if (textNode->dataLength() == 0) {
                 next = textNode->nextSibling() ? textNode->nextSibling()
                                                : textNode->nextInTree(scope);
                 if (textNode == keeper)
@@ -902,8 +942,6 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Text *first, Platform::DOM:
             } else if (Text *previous = textNode->previousSibling()
                            ? textNode->previousSibling()->asText()
                            : nullptr) {
-                if (previous == first)
-                    keeper = first;
                 setData(previous, previous->data() + textNode->data());
                 remove(textNode);
             }
@@ -912,6 +950,10 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Text *first, Platform::DOM:
     }
 
     TreeEditor editor(*m_document, nextAvailableElementID());
+    for (Element *unit : std::as_const(units)) {
+        if (unit->isConnected())
+            editor.removeEmptyTexts(unit);
+    }
     editor.wrapTextBesideElements(scope->asElement());
     undo.append(editor.takeUndo());
 
@@ -922,11 +964,16 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Text *first, Platform::DOM:
         edit.rangeAfter = VKTEncodedDOMRangeMake(
             container->elementID, container->textNodeIndex, head.size(), container->elementID,
             container->textNodeIndex, head.size() + text.size());
-    } else if (last->isConnected() && VKTEncodeTextContainer(last)) {
-        const VKTEncodedDOMContainer lastContainer = *VKTEncodeTextContainer(last);
+    } else if (lastText && lastText->isConnected() && VKTEncodeTextContainer(lastText)) {
+        const VKTEncodedDOMContainer lastContainer = *VKTEncodeTextContainer(lastText);
         edit.rangeAfter
             = VKTEncodedDOMRangeMake(lastContainer.elementID, lastContainer.textNodeIndex, 0,
                                      lastContainer.elementID, lastContainer.textNodeIndex, 0);
+    } else if (firstBlock && firstBlock->isConnected() && !firstBlock->hasChildNodes()
+               && numericID(*firstBlock)) {
+        // Nothing is left of the text: the caret is in the block, empty now.
+        const qint64 id = *numericID(*firstBlock);
+        edit.rangeAfter = VKTEncodedDOMRangeMake(id, VKTNoTextNode, 0, id, VKTNoTextNode, 0);
     } else {
         const auto steps = undo;
         for (auto step = steps.rbegin(); step != steps.rend(); ++step)
@@ -976,4 +1023,26 @@ VKTNativeDocument::cleanedMarkupOfBlock(const Platform::DOM::Element *unit) cons
     if (!block || copyBody->childCount() != 1 || block->id() != unit->id())
         return std::nullopt;
     return HTMLSerializer::outerHTML(block);
+}
+
+std::optional<VKTNativeDocument::TextEdit>
+VKTNativeDocument::splitEmptyBlock(Platform::DOM::Element *block)
+{
+    using namespace Platform::DOM;
+    Element *body = m_document->body();
+    const auto id = numericID(*block);
+    const quint64 next = nextAvailableElementID();
+    if (!body || block == body || !body->contains(block) || !id || next > 0xFFFFFFFFull)
+        return std::nullopt;
+    Element *created = m_document->createElement(block->localName(), block->elementNamespace());
+    created->setAttribute(u"id"_s, QString::number(next));
+    block->parentNode()->insertBefore(created, block->nextSibling());
+    TextEdit edit;
+    // The line break runs from the empty block to the new one.
+    edit.rangeAfter = VKTEncodedDOMRangeMake(*id, VKTNoTextNode, 0, qint64(next), VKTNoTextNode, 0);
+    edit.pageCommand = u"insertElementAfter"_s;
+    edit.pageArguments
+        = QJsonArray { double(*id), cleanedMarkupOfBlock(created).value_or(QString()) };
+    edit.undo = [created] { created->remove(); };
+    return edit;
 }

@@ -15,6 +15,7 @@
 namespace Platform::DOM {
 class Document;
 class Element;
+class Node;
 class Text;
 } // namespace Platform::DOM
 
@@ -111,9 +112,10 @@ public:
 
 private:
     std::optional<TextEdit> splitParagraph(Platform::DOM::Text *textNode, VKTEncodedDOMRange range);
-    std::optional<TextEdit> replaceAcrossNodes(Platform::DOM::Text *first,
-                                               Platform::DOM::Text *last, VKTEncodedDOMRange range,
+    std::optional<TextEdit> replaceAcrossNodes(Platform::DOM::Node *first,
+                                               Platform::DOM::Node *last, VKTEncodedDOMRange range,
                                                const QString &text);
+    std::optional<TextEdit> splitEmptyBlock(Platform::DOM::Element *block);
     std::optional<QString> cleanedMarkupOfBlock(const Platform::DOM::Element *unit) const;
 
     quint64 nextAvailableElementID() const;

@@ -316,6 +316,7 @@ private:
     // Renews the table after an edit of the master copy; when it cannot be renewed the edit is
     // taken back and the previous table restored (false).
     bool renewLookupTableAfterEdit(const std::function<void()> &undo);
+    bool textAtRangeHasStyle(VKTEncodedDOMRange range, const Platform::TextAttributes &attributes);
     void sendPageCommand(const QString &command, const QJsonArray &arguments);
     // Six whole numbers, as the page and the native modules pass encoded ranges; none otherwise.
     static std::optional<VKTEncodedDOMRange> encodedDOMRangeFromJSON(const QJsonValue &value);

@@ -2,9 +2,12 @@
 // and only then is the page told, so page, tree and table never disagree.
 #include "TextViewUI/VKTTextWebView.h"
 
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Log.h"
 #include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
+#include "TextView/VKTNativeStyleCascade.h"
 #include "TextViewUI/TextViewUILogging.h"
 
 #include <QDateTime>
@@ -107,13 +110,49 @@ void VKTTextWebView::transformNaturalRange(
         failed();
         return;
     }
-    const VKTEncodedDOMRange encoded
-        = VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(*table, range,
-                                                                            &document->document());
+    VKTEncodedDOMRange encoded = VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(
+        *table, range, &document->document());
+    // A position in an empty block has no text to align to: the table aligns it to a point
+    // between the body's children, which does not say which block. It names the block itself.
+    const VKTHTMLRange html = table->HTMLRangeForNaturalRange(range);
+    const auto emptyBlock = [&](VKTHTMLLocation location) -> std::optional<qint64> {
+        if (VKTHTMLRangeEqualsNone(html) || !VKTHTMLLocationIsElement(location)
+            || VKTHTMLLocationGetElementID(location) == 0)
+            return std::nullopt;
+        const Platform::DOM::Element *element = document->document().getElementById(
+            QString::number(VKTHTMLLocationGetElementID(location)));
+        if (!element || element->hasChildNodes())
+            return std::nullopt;
+        return qint64(VKTHTMLLocationGetElementID(location));
+    };
+    // An empty text has no positions in the table: its first empty block holds the caret.
+    if (table->naturalLength() == 0 && range.location == 0 && range.length == 0) {
+        const Platform::DOM::Element *body = document->document().body();
+        for (const Platform::DOM::Node *node = body ? body->firstChild() : nullptr; node;
+             node = node->nextInTree(body)) {
+            const Platform::DOM::Element *element = node->asElement();
+            bool numeric = false;
+            const qint64 id = element ? element->id().toLongLong(&numeric) : 0;
+            if (element && !element->hasChildNodes() && numeric && id > 0) {
+                encoded = VKTEncodedDOMRangeMake(id, VKTNoTextNode, 0, id, VKTNoTextNode, 0);
+                break;
+            }
+        }
+    }
+    if (const auto id = emptyBlock(html.startLocation)) {
+        encoded.startElementID = *id;
+        encoded.startTextNodeIndex = VKTNoTextNode;
+        encoded.startOffset = 0;
+    }
+    if (const auto id = emptyBlock(html.endLocation)) {
+        encoded.endElementID = *id;
+        encoded.endTextNodeIndex = VKTNoTextNode;
+        encoded.endOffset = 0;
+    }
     QJsonArray arguments { JSONFromEncodedDOMRange(encoded) };
     if (text) {
         arguments.append(*text);
-        if (typingAttributes) {
+        if (typingAttributes && !textAtRangeHasStyle(encoded, *typingAttributes)) {
             if (const std::optional<QString> json
                 = VKTTextStyleInfo(*typingAttributes).singleStyleInfoJSON())
                 arguments.append(*json);
@@ -177,6 +216,31 @@ std::optional<VKTTextStyleInfo> VKTTextWebView::styleInfoForNaturalRange(VKTNatu
         return std::nullopt;
     }
     return VKTTextStyleInfo::fromStyleInfo(*result);
+}
+
+// Whether text put at the range takes the style of the attributes anyway (the style of the text
+// there, its paragraph's alignment aside): then it needs no span of its own.
+bool VKTTextWebView::textAtRangeHasStyle(VKTEncodedDOMRange range,
+                                         const Platform::TextAttributes &attributes)
+{
+    VKTNativeDocument *document = nativeDocument();
+    const VKTEncodedDOMRange caret
+        = VKTEncodedDOMRangeMake(range.startElementID, range.startTextNodeIndex, range.startOffset,
+                                 range.startElementID, range.startTextNodeIndex, range.startOffset);
+    const std::optional<VKTTextStyleInfo> style = document
+        ? VKTTextStyleInfo::fromStyleInfo(
+            VKTNativeStyleCascade::styleInfoForEncodedDOMRange(document->document(), caret))
+        : std::nullopt;
+    if (!style || style->allAttributes().isEmpty())
+        return false;
+    const auto characterStyle = [](Platform::TextAttributes each) {
+        each.remove(VKTEncodedDOMRangesAttributeName);
+        each.remove(Platform::ParagraphStyleAttributeName);
+        if (each.value(Platform::UnderlineStyleAttributeName).toInt() == 0)
+            each.remove(Platform::UnderlineStyleAttributeName);
+        return each;
+    };
+    return characterStyle(style->typingAttributes()) == characterStyle(attributes);
 }
 
 // The tree and the table change together: a table that cannot be renewed takes the edit back,

@@ -287,13 +287,34 @@ TEST(VKTNativeDocument, ReplacingAcrossParagraphsMergesThem)
           u"<p id=\"1\">d</p>"_s,
           VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 0),
           { 2 } },
-        { "both texts emptied",
+        { "nothing left: an empty paragraph",
           twoParagraphs,
           VKTEncodedDOMRangeMake(1, 0, 0, 2, 0, 2),
           {},
+          u"<p id=\"1\"></p>"_s,
+          VKTEncodedDOMRangeMake(1, -1, 0, 1, -1, 0),
+          { 2 } },
+        { "from an empty paragraph",
+          u"<p id=\"1\"></p><p id=\"2\">cd</p>"_s,
+          VKTEncodedDOMRangeMake(1, -1, 0, 2, 0, 0),
           {},
+          u"<p id=\"1\">cd</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 0),
+          { 2 } },
+        { "to an empty paragraph",
+          u"<p id=\"1\">ab</p><p id=\"2\"></p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 2, 2, -1, 0),
           {},
-          {} },
+          u"<p id=\"1\">ab</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 2, 1, 0, 2),
+          { 2 } },
+        { "typing over two empty paragraphs",
+          u"<p id=\"1\"></p><p id=\"2\"></p>"_s,
+          VKTEncodedDOMRangeMake(1, -1, 0, 2, -1, 0),
+          u"x"_s,
+          u"<p id=\"1\">x</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 1),
+          { 2 } },
         { "across table cells",
           u"<table id=\"5\"><tbody id=\"6\"><tr id=\"7\"><td id=\"8\">ab</td><td "
           "id=\"9\">cd</td></tr></tbody></table>"_s,
@@ -342,6 +363,33 @@ TEST(VKTNativeDocument, ReplacingAcrossParagraphsMergesThem)
         edit->undo();
         EXPECT_EQ(document.outerHTML(), before) << c.name;
     }
+}
+
+// Positions in an empty block name the block: typing there puts a text into it, Return adds an
+// empty block of the same kind after it.
+TEST(VKTNativeDocument, AnEmptyParagraphTakesTextAndLineBreaks)
+{
+    VKTNativeDocument document(u"<body><p id=\"1\">ab</p><h2 id=\"2\"></h2></body>"_s);
+    const QString before = document.outerHTML();
+    const auto lineBreak
+        = document.replaceTextInRange(VKTEncodedDOMRangeMake(2, -1, 0, 2, -1, 0), u"\n"_s);
+    ASSERT_TRUE(lineBreak);
+    EXPECT_EQ(bodyMarkup(document.outerHTML()),
+              u"<body><p id=\"1\">ab</p><h2 id=\"2\"></h2><h2 id=\"3\"></h2></body>"_s);
+    EXPECT_EQ(lineBreak->rangeAfter, VKTEncodedDOMRangeMake(2, -1, 0, 3, -1, 0));
+    EXPECT_EQ(lineBreak->pageCommand, u"insertElementAfter"_s);
+    const QJsonArray inserted { 2, u"<h2 id=\"3\"></h2>"_s };
+    EXPECT_EQ(lineBreak->pageArguments, inserted);
+    const auto typed
+        = document.replaceTextInRange(VKTEncodedDOMRangeMake(3, -1, 0, 3, -1, 0), u"xy"_s);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(bodyMarkup(document.outerHTML()),
+              u"<body><p id=\"1\">ab</p><h2 id=\"2\"></h2><h2 id=\"3\">xy</h2></body>"_s);
+    EXPECT_EQ(typed->rangeAfter, VKTEncodedDOMRangeMake(3, 0, 0, 3, 0, 2));
+    EXPECT_FALSE(document.pageData().isEmpty());
+    typed->undo();
+    lineBreak->undo();
+    EXPECT_EQ(document.outerHTML(), before);
 }
 
 // The page gets a changed block cleaned as the served copy, and the cascade reads the new style.

@@ -363,6 +363,33 @@ const EditCase editCases[] = {
           EXPECT_EQ(t.text(), u"abcdefghzklm"_s);
           t.expectPageShowsTheMasterCopy();
       } },
+    { "EmptyLinesTakeTypingReturnAndBackspace",
+      [](T &t) {
+          caret(8);
+          press(Qt::Key_Return);
+          ASSERT_EQ(t.text(), u"abcdefgh\n\nklm"_s);
+          ASSERT_EQ(T::view()->selectedRange(), R(9, 0));
+          press(Qt::Key_Return); // in the empty line
+          EXPECT_EQ(t.text(), u"abcdefgh\n\n\nklm"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(10, 0));
+          t.expectPageShowsTheMasterCopy();
+          press(Qt::Key_Backspace); // the empty line goes
+          EXPECT_EQ(t.text(), u"abcdefgh\n\nklm"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(9, 0));
+          press(Qt::Key_X, Qt::NoModifier, u"x"_s);
+          EXPECT_EQ(t.text(), u"abcdefgh\nx\nklm"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(10, 0));
+          t.expectPageShowsTheMasterCopy();
+          // At the very end of the text.
+          caret(14);
+          press(Qt::Key_Return);
+          press(Qt::Key_Z, Qt::NoModifier, u"z"_s);
+          EXPECT_EQ(t.text(), u"abcdefgh\nx\nklm\nz"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(16, 0));
+          t.expectPageShowsTheMasterCopy();
+          // The log carries the loaded "k" to where it is now.
+          EXPECT_EQ(T::view()->transformationLog()->rangeByTransformingRange(R(9, 1)), R(11, 1));
+      } },
     { "DeletingAcrossParagraphs",
       [](T &t) {
           T::view()->setSelectedRange(R(6, 5), 1, false);
@@ -473,19 +500,17 @@ const EditCase editCases[] = {
           EXPECT_EQ(t.beeps.count, 0);
           EXPECT_EQ(T::view()->previousAction(), u"deleteForward:"_s);
       } },
-    { "ADeletionTheMasterCopyCannotMakeChangesNothing",
+    { "DeletingEverythingLeavesAnEmptyParagraph",
       [](T &t) {
-          // All of both paragraphs: no text would be left to hold the caret. The text, its
-          // table and the page stay as they were.
-          Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
           T::view()->setSelectedRange(R(0, 12), 1, false);
           press(Qt::Key_Delete);
-          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
-          EXPECT_TRUE(t.logLines().isEmpty());
-          EXPECT_TRUE(t.recorder.messages.isEmpty());
-          EXPECT_EQ(T::view()->selectedRange(), R(0, 12));
-          EXPECT_TRUE(logged(sink, u"Failed to apply the transformation"_s));
-          EXPECT_EQ(t.beeps.count, 0);
+          EXPECT_EQ(t.text(), QString());
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTDeleteTextTransformation(R(0, 12)).description()) });
+          t.expectPageShowsTheMasterCopy();
+          press(Qt::Key_X, Qt::NoModifier, u"x"_s);
+          EXPECT_EQ(t.text(), u"x"_s);
           t.expectPageShowsTheMasterCopy();
       } },
     { "AReadOnlyViewTellsTheDelegateOfDeleteKeys",
