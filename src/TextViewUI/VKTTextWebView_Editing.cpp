@@ -110,11 +110,16 @@ void VKTTextWebView::transformNaturalRange(
         failed();
         return;
     }
-    VKTEncodedDOMRange encoded = VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(
-        *table, range, &document->document());
+    // An empty text has no positions in the table to align.
+    const bool emptyText = table->naturalLength() == 0;
+    VKTEncodedDOMRange encoded = emptyText
+        ? VKTEncodedDOMRangeMakeNone()
+        : VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(*table, range,
+                                                                            &document->document());
     // A position in an empty block has no text to align to: the table aligns it to a point
     // between the body's children, which does not say which block. It names the block itself.
-    const VKTHTMLRange html = table->HTMLRangeForNaturalRange(range);
+    const VKTHTMLRange html
+        = emptyText ? VKTHTMLRangeMakeNone() : table->HTMLRangeForNaturalRange(range);
     const auto emptyBlock = [&](VKTHTMLLocation location) -> std::optional<qint64> {
         if (VKTHTMLRangeEqualsNone(html) || !VKTHTMLLocationIsElement(location)
             || VKTHTMLLocationGetElementID(location) == 0)
@@ -126,7 +131,7 @@ void VKTTextWebView::transformNaturalRange(
         return qint64(VKTHTMLLocationGetElementID(location));
     };
     // An empty text has no positions in the table: its first empty block holds the caret.
-    if (table->naturalLength() == 0 && range.location == 0 && range.length == 0) {
+    if (emptyText && range.location == 0 && range.length == 0) {
         const Platform::DOM::Element *body = document->document().body();
         for (const Platform::DOM::Node *node = body ? body->firstChild() : nullptr; node;
              node = node->nextInTree(body)) {

@@ -307,6 +307,35 @@ const EditCase editCases[] = {
           EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
           t.expectPageShowsTheMasterCopy();
       } },
+    { "ChangeFontConvertsEachRunOfTheSelection",
+      [](T &t) {
+          const auto bolder = [](const Platform::Font &font) {
+              return Platform::Font(u"DejaVu Serif"_s, 20,
+                                    font.traits() | Platform::Font::BoldTrait);
+          };
+          T::view()->setSelectedRange(R(6, 5), 1, false); // across both paragraphs
+          T::view()->changeFont(bolder);
+          const auto style = T::view()->textWebView()->styleInfoForNaturalRange(R(6, 5));
+          ASSERT_TRUE(style);
+          const VKTTextStyleInfoFlags flags(style->allAttributes());
+          EXPECT_TRUE(flags.allBold());
+          EXPECT_EQ(flags.usedFontSizes(), QList<double> { 20 });
+          EXPECT_EQ(flags.usedFontFamilies(), QStringList { u"DejaVu Serif"_s });
+          const auto before = T::view()->textWebView()->styleInfoForNaturalRange(R(5, 1));
+          ASSERT_TRUE(before);
+          EXPECT_FALSE(VKTTextStyleInfoFlags(before->allAttributes()).allBold());
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          t.expectPageShowsTheMasterCopy();
+          // At a caret only the typing style changes.
+          caret(1);
+          T::view()->changeFont(bolder);
+          ASSERT_TRUE(T::view()->typingAttributesStyleInfoFlags());
+          EXPECT_TRUE(T::view()->typingAttributesStyleInfoFlags()->allBold());
+          EXPECT_FALSE(
+              VKTTextStyleInfoFlags(
+                  T::view()->textWebView()->styleInfoForNaturalRange(R(0, 2))->allAttributes())
+                  .allBold());
+      } },
     { "AlignmentGoesToTheParagraphsOfTheSelection",
       [](T &t) {
           T::view()->setSelectedRange(R(1, 2), 1, false);
