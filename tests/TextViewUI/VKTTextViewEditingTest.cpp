@@ -376,6 +376,18 @@ const EditCase editCases[] = {
               { Platform::UnderlineStyleAttributeName, 1 } }));
           EXPECT_EQ(t.beeps.count, 1);
           EXPECT_TRUE(t.recorder.messages.isEmpty());
+          // The module refuses what is not the multiple-style form, and changes nothing.
+          VKTTextWebView *web = T::view()->textWebView();
+          for (const QString &json :
+               { u"not json"_s, u"{\"encodedDOMRange\":[1,0,0,1,0,1]}"_s, u"[]"_s,
+                 u"[{\"underline\":true,\"encodedDOMRange\":[1,0,0,1,0,1e300]}]"_s }) {
+              const auto answer
+                  = web->callWebScriptMethod(u"applyMultipleStyleInfoJSON"_s,
+                                             VKTTextWebView::moduleStyle(), QJsonArray { json });
+              ASSERT_TRUE(answer) << json.toStdString();
+              EXPECT_EQ(*answer, QJsonValue(false)) << json.toStdString();
+          }
+          EXPECT_FALSE(underlinedAt(0, 1));
           t.expectPageShowsTheMasterCopy();
       } },
     { "BackspaceAtAParagraphStartMergesTheParagraphs",
