@@ -157,12 +157,15 @@
                     document.body.innerHTML = block[1];
                 return;
             }
+            // A block that broke in two comes with the new one after it.
             var old = document.getElementById(String(block[0]));
             var template = document.createElement('template');
             template.innerHTML = block[1];
-            var created = template.content.firstElementChild;
-            if (old && created)
-                old.replaceWith(document.importNode(created, true));
+            var created = Array.prototype.map.call(template.content.children, function (element) {
+                return document.importNode(element, true);
+            });
+            if (old && created.length)
+                old.replaceWith.apply(old, created);
         });
     }
 

@@ -70,6 +70,14 @@ bool isWhiteSpaceOnly(const QString &text)
     return true;
 }
 
+// A page patch of one block. (A braced list of one array would be that array itself.)
+QJsonArray singleBlockPatch(double elementID, const QString &markup)
+{
+    QJsonArray blocks;
+    blocks.append(QJsonArray { elementID, markup });
+    return blocks;
+}
+
 } // namespace
 
 VKTNativeDocument::VKTNativeDocument(const QString &markup)
@@ -291,6 +299,7 @@ void VKTNativeDocument::removeActiveContent(Document &document)
 
 namespace {
 bool isBlockElement(const Element &element);
+Element *blockOf(Node *node, const Element *body);
 } // namespace
 
 std::optional<VKTNativeDocument::TextEdit>
@@ -307,8 +316,70 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
         return node
             && (node->isText() || (element && isBlockElement(*element) && !node->hasChildNodes()));
     };
-    if (start != end && isEnd(start) && isEnd(end))
-        return replaceAcrossNodes(start, end, range, text);
+    // A line break there would be a character in a text node, not a new paragraph: refused.
+    if (start != end && isEnd(start) && isEnd(end)) {
+        if (text != u"\n"_s)
+            return replaceAcrossNodes(start, end, range, text);
+        // A typed line break over blocks: they merge, then the merged block breaks at the
+        // caret.
+        std::optional<TextEdit> merged = replaceAcrossNodes(start, end, range, QString());
+        if (!merged)
+            return std::nullopt;
+        const VKTEncodedDOMRange caret = merged->rangeAfter;
+        Node *at = VKTEncodedDOMRangeDecodeContainer(m_document.get(), caret.startElementID,
+                                                     caret.startTextNodeIndex);
+        std::optional<TextEdit> broken;
+        if (Text *textNode = at ? at->asText() : nullptr)
+            broken = breakBlock(textNode, caret.startOffset, caret.startOffset);
+        else if (at && isEnd(at))
+            broken = splitEmptyBlock(at->asElement());
+        if (!broken) {
+            merged->undo();
+            return std::nullopt;
+        }
+        // The page gets the merge's blocks as they are now, a new block after the one it
+        // follows.
+        Element *body = m_document->body();
+        Node *endNode = VKTEncodedDOMRangeDecodeContainer(
+            m_document.get(), broken->rangeAfter.endElementID, broken->rangeAfter.endTextNodeIndex);
+        Element *created = endNode ? blockOf(endNode, body) : nullptr;
+        // The blocks that went first: the new block may have taken the id of one of them.
+        QJsonArray blocks;
+        for (const QJsonValue &value : std::as_const(merged->pageArguments)) {
+            if (value.toArray().at(1).isNull())
+                blocks.append(value);
+        }
+        for (const QJsonValue &value : std::as_const(merged->pageArguments)) {
+            const QJsonArray block = value.toArray();
+            if (block.at(1).isNull())
+                continue;
+            const qint64 id = block.at(0).toInteger();
+            Node *node = id < 0
+                ? body
+                : VKTEncodedDOMRangeDecodeContainer(m_document.get(), id, VKTNoTextNode);
+            Element *unit = node ? node->asElement() : nullptr;
+            std::optional<QString> markup = unit ? cleanedMarkupOfBlock(unit) : std::nullopt;
+            if (markup && unit != body && created && created->parentNode() == body
+                && unit->nextSibling() == created) {
+                const std::optional<QString> createdMarkup = cleanedMarkupOfBlock(created);
+                markup = createdMarkup ? std::optional(*markup + *createdMarkup) : std::nullopt;
+            }
+            if (!markup) {
+                blocks = singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
+                break;
+            }
+            blocks.append(QJsonArray { block.at(0), *markup });
+        }
+        TextEdit edit;
+        edit.rangeAfter = broken->rangeAfter;
+        edit.pageCommand = u"replaceBlocks"_s;
+        edit.pageArguments = blocks;
+        edit.undo = [mergeUndo = merged->undo, breakUndo = broken->undo] {
+            breakUndo();
+            mergeUndo();
+        };
+        return edit;
+    }
     // A line break in an empty block: a new empty block of the same kind follows it.
     if (start && start == end && text == u"\n"_s && isEnd(start) && !start->isText())
         return splitEmptyBlock(start->asElement());
@@ -316,12 +387,18 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
         || range.endOffset > start->length())
         return std::nullopt;
     const qint64 elementID = range.startElementID;
-    if (Text *textNode = start->asText(); textNode && text == u"\n"_s)
-        return splitParagraph(textNode, range);
+    if (Text *textNode = start->asText(); textNode && text == u"\n"_s) {
+        const Element *parent = textNode->parentElement();
+        return parent && isBlockElement(*parent)
+            ? splitParagraph(textNode, range)
+            : breakBlock(textNode, range.startOffset, range.endOffset);
+    }
     if (Text *textNode = start->asText()) {
         const QString before = textNode->data();
         QString after = before;
         after.replace(range.startOffset, range.endOffset - range.startOffset, text);
+        if (after.isEmpty())
+            return removeEmptiedText(textNode);
         textNode->setData(after);
         TextEdit edit;
         edit.rangeAfter = VKTEncodedDOMRangeMake(
@@ -538,6 +615,22 @@ Element *patchUnitOf(Node *node, Element *body)
     return element && unit->parentNode() == body && numericID(*element) ? element : body;
 }
 
+// Whether an element draws an underline of its own (through all its text): a U, or an inline
+// text decoration with an underline.
+bool drawsOwnUnderline(const Element &element)
+{
+    bool underline = element.hasHTMLName(u"u");
+    for (const QString &declaration :
+         element.attribute(u"style"_s).split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = declaration.indexOf(u':');
+        const QString property = declaration.left(colon).trimmed().toLower();
+        if (colon > 0
+            && (property == "text-decoration"_L1 || property == "text-decoration-line"_L1))
+            underline = declaration.mid(colon + 1).contains(u"underline"_s, Qt::CaseInsensitive);
+    }
+    return underline;
+}
+
 // Records each change to the tree with the step that takes it back.
 class TreeEditor
 {
@@ -548,6 +641,12 @@ public:
     { }
 
     bool hasFreeID() const { return m_nextID <= 0xFFFFFFFFull; }
+
+    void setData(Text *text, const QString &data)
+    {
+        m_undo.append([text, before = text->data()] { text->setData(before); });
+        text->setData(data);
+    }
 
     Text *split(Text *text, qsizetype offset)
     {
@@ -615,6 +714,41 @@ public:
         return copy;
     }
 
+    // The element's children take its place, and it goes.
+    void unwrap(Element *element)
+    {
+        Node *parent = element->parentNode();
+        QList<Node *> children;
+        for (Node *child = element->firstChild(); child; child = child->nextSibling())
+            children.append(child);
+        for (Node *child : std::as_const(children))
+            parent->insertBefore(child, element);
+        Node *next = element->nextSibling();
+        element->remove();
+        m_undo.append([element, parent, next, children] {
+            parent->insertBefore(element, next);
+            for (Node *child : children)
+                element->appendChild(child);
+        });
+    }
+
+    // Each element from \a node's parent up to \a top is split around the path to \a node, so
+    // that the last one (\a top or its copy) holds nothing else; answers that one.
+    Element *isolate(Node *node, Element *top)
+    {
+        for (Node *path = node;;) {
+            Element *parent = path->parentElement();
+            const bool atTop = parent == top;
+            if (path->nextSibling())
+                splitElement(parent, path->nextSibling());
+            if (path->previousSibling())
+                parent = splitElement(parent, path);
+            if (atTop || !parent)
+                return parent;
+            path = parent;
+        }
+    }
+
     Element *wrap(Node *node)
     {
         Element *span = m_document.createElement(u"span"_s);
@@ -637,11 +771,19 @@ public:
             if (Text *text = node->asText(); text && text->dataLength() == 0)
                 empty.append(text);
         }
+        const auto remove = [&](Node *node) {
+            Node *parent = node->parentNode();
+            Node *next = node->nextSibling();
+            node->remove();
+            m_undo.append([node, parent, next] { parent->insertBefore(node, next); });
+            return parent;
+        };
         for (Text *text : std::as_const(empty)) {
-            Node *parent = text->parentNode();
-            Node *next = text->nextSibling();
-            text->remove();
-            m_undo.append([text, parent, next] { parent->insertBefore(text, next); });
+            // An inline element left empty goes too: it would hold no position to type at.
+            Node *parent = remove(text);
+            while (parent && parent != scope && !parent->hasChildNodes() && parent->asElement()
+                   && !isBlockElement(*parent->asElement()))
+                parent = remove(parent);
         }
     }
 
@@ -796,6 +938,37 @@ std::optional<VKTNativeDocument::StyleEdit> VKTNativeDocument::applyStyles(const
         }
         editor.setStyle(span, declarationsOfStyle.at(part.style));
         edit.textAfter[part.style].prepend(text);
+        // "none" takes away only the span's own underline; one drawn by an element around it
+        // (a U of the stored markup) goes only with that element, which is split around the
+        // span first: the underline stays on the rest of its text.
+        if (std::find(declarationsOfStyle.at(part.style).begin(),
+                      declarationsOfStyle.at(part.style).end(),
+                      std::pair(u"text-decoration"_s, u"none"_s))
+            != declarationsOfStyle.at(part.style).end()) {
+            Element *block = blockOf(span, body);
+            Element *outermost = nullptr;
+            for (Element *up = span->parentElement(); block && up != block;
+                 up = up->parentElement()) {
+                if (drawsOwnUnderline(*up))
+                    outermost = up;
+            }
+            if (outermost && editor.hasFreeID()) {
+                Element *path = editor.isolate(span, outermost);
+                QList<Element *> underlining;
+                for (Element *up = span->parentElement(); up; up = up->parentElement()) {
+                    if (drawsOwnUnderline(*up))
+                        underlining.append(up);
+                    if (up == path)
+                        break;
+                }
+                for (Element *element : std::as_const(underlining)) {
+                    if (element->hasHTMLName(u"u"))
+                        editor.unwrap(element);
+                    else
+                        editor.setStyle(element, { { u"text-decoration"_s, u"none"_s } });
+                }
+            }
+        }
     }
     for (const auto &[block, alignment] : std::as_const(alignments))
         editor.setStyle(block, { { u"text-align"_s, alignment } });
@@ -809,7 +982,7 @@ std::optional<VKTNativeDocument::StyleEdit> VKTNativeDocument::applyStyles(const
         const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
         if (!markup && unit != body) {
             edit.pageArguments
-                = { QJsonArray { -1, cleanedMarkupOfBlock(body).value_or(QString()) } };
+                = singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
             break;
         }
         edit.pageArguments.append(
@@ -890,6 +1063,22 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Node *first, Platform::DOM:
         undo.append([node, before] { node->setData(before); });
     };
 
+    // The texts around the range, for a caret when nothing is left at either end.
+    Text *textBefore = nullptr, *textAfter = nullptr;
+    if (Node *scope = firstBlock ? static_cast<Node *>(firstBlock) : body) {
+        for (Node *node = scope->firstChild(); node; node = node->nextInTree(scope)) {
+            if (Text *each = node->asText(); each && each != first && each->dataLength() > 0
+                && each->compareTreeOrder(first) < 0)
+                textBefore = each;
+        }
+    }
+    for (Node *node = last->nextInTree(); node && lastBlock && lastBlock->contains(node);
+         node = node->nextInTree()) {
+        if (Text *each = node->asText(); each && each->dataLength() > 0) {
+            textAfter = each;
+            break;
+        }
+    }
     // Everything wholly between the two goes; their ancestors stay.
     QList<Node *> between;
     for (Node *node = first->nextInTree(); node && node != last;) {
@@ -938,7 +1127,17 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Node *first, Platform::DOM:
                                                : textNode->nextInTree(scope);
                 if (textNode == keeper)
                     keeper = nullptr;
+                Node *parent = textNode->parentNode();
                 remove(textNode);
+                // An inline element left empty goes too: it would hold no position to type at.
+                while (parent != scope && !parent->hasChildNodes() && parent->asElement()
+                       && !isBlockElement(*parent->asElement())) {
+                    if (next == parent)
+                        next = parent->nextInTree(scope);
+                    Node *up = parent->parentNode();
+                    remove(parent);
+                    parent = up;
+                }
             } else if (Text *previous = textNode->previousSibling()
                            ? textNode->previousSibling()->asText()
                            : nullptr) {
@@ -969,6 +1168,17 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Node *first, Platform::DOM:
         edit.rangeAfter
             = VKTEncodedDOMRangeMake(lastContainer.elementID, lastContainer.textNodeIndex, 0,
                                      lastContainer.elementID, lastContainer.textNodeIndex, 0);
+    } else if (const auto before = textBefore && textBefore->isConnected()
+                   ? VKTEncodeTextContainer(textBefore)
+                   : std::nullopt) {
+        edit.rangeAfter = VKTEncodedDOMRangeMake(before->elementID, before->textNodeIndex,
+                                                 textBefore->dataLength(), before->elementID,
+                                                 before->textNodeIndex, textBefore->dataLength());
+    } else if (const auto after = textAfter && textAfter->isConnected()
+                   ? VKTEncodeTextContainer(textAfter)
+                   : std::nullopt) {
+        edit.rangeAfter = VKTEncodedDOMRangeMake(after->elementID, after->textNodeIndex, 0,
+                                                 after->elementID, after->textNodeIndex, 0);
     } else if (firstBlock && firstBlock->isConnected() && !firstBlock->hasChildNodes()
                && numericID(*firstBlock)) {
         // Nothing is left of the text: the caret is in the block, empty now.
@@ -990,11 +1200,20 @@ VKTNativeDocument::replaceAcrossNodes(Platform::DOM::Node *first, Platform::DOM:
         const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
         if (!markup) {
             edit.pageArguments
-                = { QJsonArray { -1, cleanedMarkupOfBlock(body).value_or(QString()) } };
+                = singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
             break;
         }
         edit.pageArguments.append(QJsonArray { double(unitIDs.at(i)), *markup });
     }
+    // The blocks that went first: an element made by the edit may have taken the id of one.
+    QJsonArray ordered;
+    for (const bool gone : { true, false }) {
+        for (const QJsonValue &block : std::as_const(edit.pageArguments)) {
+            if (block.toArray().at(1).isNull() == gone)
+                ordered.append(block);
+        }
+    }
+    edit.pageArguments = ordered;
     edit.undo = [steps = std::move(undo)] {
         for (auto step = steps.rbegin(); step != steps.rend(); ++step)
             (*step)();
@@ -1044,5 +1263,139 @@ VKTNativeDocument::splitEmptyBlock(Platform::DOM::Element *block)
     edit.pageArguments
         = QJsonArray { double(*id), cleanedMarkupOfBlock(created).value_or(QString()) };
     edit.undo = [created] { created->remove(); };
+    return edit;
+}
+
+// A line break in a text inside inline elements: the text's rest and everything after it in its
+// block move into a new block of the same kind after it, the inline elements around it split
+// (each part a copy with a new id). The page gets the block and the new one as markup.
+std::optional<VKTNativeDocument::TextEdit>
+VKTNativeDocument::breakBlock(Platform::DOM::Text *textNode, qsizetype from, qsizetype to)
+{
+    using namespace Platform::DOM;
+    Element *body = m_document->body();
+    Element *block = body ? blockOf(textNode, body) : nullptr;
+    const auto blockID = block ? numericID(*block) : std::nullopt;
+    if (!blockID || from < 0 || to < from || to > textNode->dataLength())
+        return std::nullopt;
+    Element *unit = patchUnitOf(block, body);
+    TreeEditor editor(*m_document, nextAvailableElementID());
+    Text *tail = editor.split(textNode, to);
+    editor.setData(textNode, textNode->data().left(from));
+    // Every element from the text's parent up to the block is split before the tail.
+    Element *created = nullptr;
+    for (Node *path = tail;;) {
+        Element *parent = path->parentElement();
+        if (!editor.hasFreeID()) {
+            editor.takeUndo()();
+            return std::nullopt;
+        }
+        Element *copy = editor.splitElement(parent, path);
+        if (parent == block) {
+            created = copy;
+            break;
+        }
+        path = copy;
+    }
+    Element *scope = unit == body ? block : unit;
+    editor.removeEmptyTexts(scope);
+    if (!scope->contains(created))
+        editor.removeEmptyTexts(created);
+    for (Element *scope : { block, created }) {
+        if (editor.hasFreeID())
+            editor.wrapTextBesideElements(scope);
+    }
+    const std::function<void()> undo = editor.takeUndo();
+
+    // The line break runs from the end of the block's text to the start of the new block's.
+    const auto endOf = [](Element *element, bool last) {
+        Text *found = nullptr;
+        for (Node *node = element->firstChild(); node; node = node->nextInTree(element)) {
+            if (Text *text = node->asText()) {
+                found = text;
+                if (!last)
+                    break;
+            }
+        }
+        const auto container = found ? VKTEncodeTextContainer(found) : std::nullopt;
+        if (container)
+            return std::pair(*container, last ? found->dataLength() : 0);
+        const qint64 id = numericID(*element).value_or(0);
+        return std::pair(VKTEncodedDOMContainer { id, VKTNoTextNode }, qsizetype(0));
+    };
+    const auto [startContainer, startOffset] = endOf(block, true);
+    const auto [endContainer, endOffset] = endOf(created, false);
+    TextEdit edit;
+    edit.rangeAfter = VKTEncodedDOMRangeMake(startContainer.elementID, startContainer.textNodeIndex,
+                                             startOffset, endContainer.elementID,
+                                             endContainer.textNodeIndex, endOffset);
+    edit.pageCommand = u"replaceBlocks"_s;
+    const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
+    const std::optional<QString> createdMarkup
+        = unit == block ? cleanedMarkupOfBlock(created) : std::optional(QString());
+    if (unit != body && markup && createdMarkup) {
+        edit.pageArguments
+            = singleBlockPatch(double(numericID(*unit).value_or(0)), *markup + *createdMarkup);
+    } else {
+        edit.pageArguments = singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
+    }
+    edit.undo = undo;
+    return edit;
+}
+
+// A deletion that empties a text: the text goes, with the inline elements it leaves empty (an
+// empty text has no position the lookup table can name, nor has an empty inline element), and
+// the page gets the block anew. The caret is at the end of the text before it in its block, else at
+// the start of the one after, else in the block, empty now.
+std::optional<VKTNativeDocument::TextEdit>
+VKTNativeDocument::removeEmptiedText(Platform::DOM::Text *textNode)
+{
+    using namespace Platform::DOM;
+    Element *body = m_document->body();
+    Element *block = body ? blockOf(textNode, body) : nullptr;
+    if (!block || !numericID(*block))
+        return std::nullopt;
+    Element *unit = patchUnitOf(block, body);
+    Text *previous = nullptr, *next = nullptr;
+    for (Node *node = block->firstChild(); node; node = node->nextInTree(block)) {
+        Text *text = node->asText();
+        if (!text || text == textNode || text->dataLength() == 0)
+            continue;
+        if (text->compareTreeOrder(textNode) < 0)
+            previous = text;
+        else if (!next)
+            next = text;
+    }
+    TreeEditor editor(*m_document, nextAvailableElementID());
+    editor.setData(textNode, QString());
+    editor.removeEmptyTexts(unit == body ? block : unit);
+    editor.wrapTextBesideElements(block);
+    TextEdit edit;
+    edit.undo = editor.takeUndo();
+    const auto at = [](Text *text, bool end) {
+        const auto container = text->isConnected() ? VKTEncodeTextContainer(text) : std::nullopt;
+        const qint64 offset = end ? text->dataLength() : 0;
+        return container ? std::optional(
+                   VKTEncodedDOMRangeMake(container->elementID, container->textNodeIndex, offset,
+                                          container->elementID, container->textNodeIndex, offset))
+                         : std::nullopt;
+    };
+    std::optional<VKTEncodedDOMRange> caret = previous ? at(previous, true) : std::nullopt;
+    if (!caret && next)
+        caret = at(next, false);
+    if (!caret && !block->hasChildNodes()) {
+        const qint64 id = *numericID(*block);
+        caret = VKTEncodedDOMRangeMake(id, VKTNoTextNode, 0, id, VKTNoTextNode, 0);
+    }
+    if (!caret) {
+        edit.undo();
+        return std::nullopt;
+    }
+    edit.rangeAfter = *caret;
+    edit.pageCommand = u"replaceBlocks"_s;
+    const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
+    edit.pageArguments = markup && unit != body
+        ? singleBlockPatch(double(numericID(*unit).value_or(0)), *markup)
+        : singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
     return edit;
 }

@@ -4,12 +4,15 @@
 #include "TextView/VKTNativeDocument.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
+#include "Positions/VKTEncodedDOMRange+DOM.h"
 #include "TextView/VKTNativeStyleCascade.h"
 
 #include "TestSupport/TavrelTest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -174,6 +177,20 @@ TEST(VKTNativeDocument, StylesChangeTheTreeAndUndoAsOneStep)
           u"<p id=\"1\">ab</p>"_s,
           uR"([{"font":{"family":"A\"; color: red"},"encodedDOMRange":[1,0,0,1,0,1]}])"_s,
           u"<p id=\"1\"><span id=\"2\" style=\"font-family: &quot;A color: red&quot;\">a</span><span id=\"3\">b</span></p>"_s,
+          { 1 } },
+        { "an underline from a U goes with the U around the part",
+          u"<p id=\"1\"><u id=\"2\"><span id=\"3\">abcd</span></u></p>"_s,
+          uR"([{"underline":false,"encodedDOMRange":[3,0,1,3,0,3]}])"_s,
+          u"<p id=\"1\"><u id=\"2\"><span id=\"3\">a</span></u><span id=\"5\" "
+          "style=\"text-decoration: none\">bc</span><u id=\"6\"><span "
+          "id=\"4\">d</span></u></p>"_s,
+          { 1 } },
+        { "and from an element with an underline of its own, inside another",
+          u"<p id=\"1\"><u id=\"2\"><i id=\"3\" style=\"text-decoration: "
+          "underline\"><span id=\"4\">ab</span></i></u></p>"_s,
+          uR"([{"underline":false,"encodedDOMRange":[4,0,0,4,0,2]}])"_s,
+          u"<p id=\"1\"><i id=\"3\" style=\"text-decoration: none\"><span id=\"4\" "
+          "style=\"text-decoration: none\">ab</span></i></p>"_s,
           { 1 } },
         { "unknown keys only",
           u"<p id=\"1\">ab</p>"_s,
@@ -365,6 +382,55 @@ TEST(VKTNativeDocument, ReplacingAcrossParagraphsMergesThem)
     }
 }
 
+// A line break in a text inside inline elements, or over a range across blocks, breaks the
+// block: the inline elements split around it, and the page gets the block and the new one.
+TEST(VKTNativeDocument, LineBreaksInInlineElementsAndOverBlocksBreakTheBlock)
+{
+    const struct
+    {
+        const char *name;
+        QString markup;
+        VKTEncodedDOMRange range;
+        QString after;
+        VKTEncodedDOMRange rangeAfter;
+        QString patch;
+    } cases[] = {
+        { "in a span", u"<p id=\"1\"><span id=\"3\">ab</span><span id=\"4\">cd</span></p>"_s,
+          VKTEncodedDOMRangeMake(3, 0, 1, 3, 0, 1),
+          u"<p id=\"1\"><span id=\"3\">a</span></p><p id=\"6\"><span id=\"5\">b</span><span "
+          "id=\"4\">cd</span></p>"_s,
+          VKTEncodedDOMRangeMake(3, 0, 1, 5, 0, 0),
+          uR"([[1,"<p id=\"1\"><span id=\"3\">a</span></p><p id=\"6\"><span id=\"5\">b</span><span id=\"4\">cd</span></p>"]])"_s },
+        { "at the end of a span in a list item",
+          u"<ul id=\"7\"><li id=\"1\"><b id=\"3\">ab</b></li></ul>"_s,
+          VKTEncodedDOMRangeMake(3, 0, 2, 3, 0, 2),
+          u"<ul id=\"7\"><li id=\"1\"><b id=\"3\">ab</b></li><li id=\"9\"></li></ul>"_s,
+          VKTEncodedDOMRangeMake(3, 0, 2, 9, -1, 0),
+          uR"([[7,"<ul id=\"7\"><li id=\"1\"><b id=\"3\">ab</b></li><li id=\"9\"></li></ul>"]])"_s },
+        { "over two paragraphs", u"<p id=\"1\">ab</p><p id=\"2\">cd</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 1, 2, 0, 1), u"<p id=\"1\">a</p><p id=\"2\">d</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 1, 2, 0, 0),
+          uR"([[2,null],[1,"<p id=\"1\">a</p><p id=\"2\">d</p>"]])"_s },
+        { "over all of two paragraphs", u"<p id=\"1\">ab</p><p id=\"2\">cd</p>"_s,
+          VKTEncodedDOMRangeMake(1, 0, 0, 2, 0, 2), u"<p id=\"1\"></p><p id=\"2\"></p>"_s,
+          VKTEncodedDOMRangeMake(1, -1, 0, 2, -1, 0),
+          uR"([[2,null],[1,"<p id=\"1\"></p><p id=\"2\"></p>"]])"_s },
+    };
+    for (const auto &c : cases) {
+        VKTNativeDocument document(u"<body>"_s + c.markup + u"</body>"_s);
+        const QString before = document.outerHTML();
+        const auto edit = document.replaceTextInRange(c.range, u"\n"_s);
+        ASSERT_TRUE(edit) << c.name;
+        EXPECT_EQ(bodyMarkup(document.outerHTML()), u"<body>"_s + c.after + u"</body>"_s) << c.name;
+        EXPECT_EQ(edit->rangeAfter, c.rangeAfter) << c.name;
+        EXPECT_EQ(edit->pageCommand, u"replaceBlocks"_s) << c.name;
+        EXPECT_EQ(edit->pageArguments, QJsonDocument::fromJson(c.patch.toUtf8()).array()) << c.name;
+        EXPECT_FALSE(document.pageData().isEmpty()) << c.name;
+        edit->undo();
+        EXPECT_EQ(document.outerHTML(), before) << c.name;
+    }
+}
+
 // Positions in an empty block name the block: typing there puts a text into it, Return adds an
 // empty block of the same kind after it.
 TEST(VKTNativeDocument, AnEmptyParagraphTakesTextAndLineBreaks)
@@ -420,6 +486,162 @@ TEST(VKTNativeDocument, RestyledBlocksReachThePageCleanedAndReadBack)
               .toObject();
     EXPECT_EQ(style.value(u"font"_s).toObject().value(u"weight"_s).toInt(), 700);
     EXPECT_TRUE(style.value(u"underline"_s).toBool());
+}
+
+// Random edits of the master copy, text and styles mixed, on a text with inline elements, an
+// underline, an empty paragraph, right-to-left text, characters outside the basic plane, a list
+// and a table. After every edit: the text is the model's, the lookup table can be made of the
+// tree, each block the page gets anew parses back as the tree holds it. Taking every edit back,
+// last first, gives the loaded tree again.
+TEST(VKTNativeDocument, RandomEditsKeepTheTextAndTakeBackExactly)
+{
+    using namespace Platform::DOM;
+    const QString markup
+        = u"<body><p id=\"1\"><span id=\"10\">ab</span><b id=\"11\">cd</b><u id=\"12\"><span "
+          u"id=\"14\">ef</span><i "
+          "id=\"13\">gh</i></u></p><p id=\"2\"></p><h2 id=\"3\">\u05E9\u05DC\u05D5\u05DD "
+          "\u05E2\u05D5\u05DC\u05DD</h2><p id=\"4\">x\U0001F600y\U0001F601</p><ul id=\"5\"><li "
+          "id=\"6\">list</li><li id=\"7\"></li></ul><table id=\"20\"><tbody id=\"21\"><tr "
+          "id=\"22\"><td id=\"23\">c1</td><td id=\"24\">c2</td></tr></tbody></table><p "
+          "id=\"8\">end</p></body>"_s;
+    const auto isBlock = [](const Node *node) {
+        static const QSet<QString> names { u"p"_s, u"h2"_s, u"li"_s, u"td"_s };
+        const Element *element = node->asElement();
+        return element && names.contains(element->localName());
+    };
+    // A subtree as the page lists it: [depth, type, name, id, data].
+    const auto listing = [](const Node *top) {
+        QStringList lines;
+        for (const Node *node = top; node; node = node->nextInTree(top)) {
+            int depth = 0;
+            for (const Node *up = node; up != top; up = up->parentNode())
+                ++depth;
+            const Element *element = node->asElement();
+            lines.append(u"%1 %2 %3 %4 [%5]"_s.arg(depth)
+                             .arg(int(node->nodeType()))
+                             .arg(node->nodeName(),
+                                  element ? element->attribute(u"id"_s) : QString(),
+                                  node->isText() ? node->asText()->data() : QString()));
+        }
+        return lines;
+    };
+    struct Point
+    {
+        VKTEncodedDOMContainer container;
+        qsizetype offset;
+        qsizetype textBefore; // in the text of the body
+    };
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        VKTNativeDocument document(markup);
+        const QString loaded = document.outerHTML();
+        const QJsonObject loadedPageData = document.pageData();
+        ASSERT_FALSE(loadedPageData.isEmpty());
+        QString model = document.document().body()->textContent();
+        std::mt19937 random(seed);
+        const auto pick = [&](qsizetype below) {
+            return qsizetype(std::uniform_int_distribution<qsizetype>(0, below)(random));
+        };
+        QList<std::function<void()>> undos;
+        for (int step = 0; step < 40; ++step) {
+            Element *body = document.document().body();
+            QList<Point> points;
+            qsizetype textBefore = 0;
+            for (Node *node = body->firstChild(); node; node = node->nextInTree(body)) {
+                if (Text *text = node->asText()) {
+                    const auto container = VKTEncodeTextContainer(text);
+                    for (qsizetype offset = 0; container && offset <= text->dataLength();
+                         ++offset) {
+                        if (offset > 0 && offset < text->dataLength()
+                            && text->data().at(offset).isLowSurrogate())
+                            continue;
+                        points.append({ *container, offset, textBefore + offset });
+                    }
+                    textBefore += text->dataLength();
+                } else if (isBlock(node) && !node->hasChildNodes()) {
+                    points.append({ *VKTEncodeContainer(node), 0, textBefore });
+                }
+            }
+            ASSERT_FALSE(points.isEmpty()) << "seed " << seed << " step " << step << " in "
+                                           << bodyMarkup(document.outerHTML()).toStdString();
+            qsizetype first = pick(points.size() - 1), last = pick(points.size() - 1);
+            if (first > last)
+                std::swap(first, last);
+            if (pick(2) == 0) // often a caret or a short range
+                last = std::min(points.size() - 1, first + pick(2));
+            const Point &from = points[first], &to = points[last];
+            const VKTEncodedDOMRange range = VKTEncodedDOMRangeMake(
+                from.container.elementID, from.container.textNodeIndex, from.offset,
+                to.container.elementID, to.container.textNodeIndex, to.offset);
+            const QString before = document.outerHTML();
+            const int kind = int(pick(5));
+            QJsonArray patch;
+            std::function<void()> undo;
+            std::string what;
+            if (kind <= 2) {
+                static const QString texts[]
+                    = { QString(), u"z"_s, u"\n"_s, u"\u05D0"_s, u"\U0001F602"_s };
+                const QString text = texts[pick(4)];
+                what = "replace by '" + text.toStdString() + "'";
+                auto edit = document.replaceTextInRange(range, text);
+                if (!edit) {
+                    EXPECT_EQ(document.outerHTML(), before) << what;
+                    continue;
+                }
+                model.replace(from.textBefore, to.textBefore - from.textBefore,
+                              text == u"\n"_s ? QString() : text);
+                if (edit->pageCommand == u"replaceBlocks"_s)
+                    patch = edit->pageArguments;
+                undo = edit->undo;
+            } else {
+                static const char *styles[]
+                    = { R"({"underline":true})", R"({"underline":false})",
+                        R"({"font":{"weight":700,"style":1}})",
+                        R"({"foregroundColor":{"red":1,"green":0,"blue":0}})",
+                        R"({"paragraphStyle":{"alignment":2}})" };
+                QJsonObject style = QJsonDocument::fromJson(styles[pick(4)]).object();
+                what = "style " + QJsonDocument(style).toJson(QJsonDocument::Compact).toStdString();
+                style.insert(
+                    u"encodedDOMRange"_s,
+                    QJsonArray { double(range.startElementID), double(range.startTextNodeIndex),
+                                 double(range.startOffset), double(range.endElementID),
+                                 double(range.endTextNodeIndex), double(range.endOffset) });
+                auto edit = document.applyStyles({ style });
+                if (!edit) {
+                    EXPECT_EQ(document.outerHTML(), before) << what;
+                    continue;
+                }
+                patch = edit->pageArguments;
+                undo = edit->undo;
+            }
+            undos.append(undo);
+            const std::string where = what + " over "
+                + VKTStringFromEncodedDOMRange(range).toStdString() + ", seed "
+                + std::to_string(seed) + " step " + std::to_string(step) + " in "
+                + bodyMarkup(before).toStdString();
+            ASSERT_EQ(document.document().body()->textContent(), model) << where;
+            ASSERT_FALSE(document.pageData().isEmpty())
+                << where << "\n -> " << bodyMarkup(document.outerHTML()).toStdString();
+            for (const QJsonValue &value : std::as_const(patch)) {
+                const QJsonArray block = value.toArray();
+                if (block.at(1).isNull())
+                    continue;
+                const qint64 id = block.at(0).toInteger();
+                Node *native = id < 0
+                    ? document.document().body()
+                    : VKTEncodedDOMRangeDecodeContainer(&document.document(), id, VKTNoTextNode);
+                ASSERT_TRUE(native) << where;
+                VKTNativeDocument page(u"<body>"_s + block.at(1).toString() + u"</body>"_s);
+                Node *parsed
+                    = id < 0 ? page.document().body() : page.document().body()->firstChild();
+                ASSERT_TRUE(parsed) << where;
+                ASSERT_EQ(listing(parsed), listing(native)) << where;
+            }
+        }
+        for (auto undo = undos.rbegin(); undo != undos.rend(); ++undo)
+            (*undo)();
+        ASSERT_EQ(document.outerHTML(), loaded) << "seed " << seed;
+        ASSERT_EQ(document.pageData(), loadedPageData) << "seed " << seed;
+    }
 }
 
 } // namespace
