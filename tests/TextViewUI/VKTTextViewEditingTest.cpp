@@ -842,6 +842,122 @@ TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
     expectPageShowsTheMasterCopy();
 }
 
+// Random edits, styles and selections over paragraph boundaries mixed, on a text with inline
+// elements, an underline, an empty paragraph, right-to-left text and characters outside the
+// basic plane. After every step the page's tree is the master copy's and the text is the
+// model's; at the end the log carries every loaded character still there to where it is.
+TEST_F(VKTTextViewEditingTest, RandomEditsAndStylesKeepThePageAndTheText)
+{
+    const QString markup
+        = u"<body><p id=\"1\"><span id=\"10\">ab</span><b id=\"11\">cd</b><u id=\"12\"><span "
+          "id=\"14\">ef</span><i id=\"13\">gh</i></u></p><p id=\"2\"></p><h2 "
+          "id=\"3\">\u05E9\u05DC\u05D5\u05DD</h2><p id=\"4\">x\U0001F600y\U0001F601</p><p "
+          "id=\"8\">end</p></body>"_s;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        bool loaded = false;
+        s_view->setDelegate(nullptr);
+        s_view->loadHTMLStringInMainFrame(
+            markup, QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->transformationLog()->clear();
+        s_view->setContentEditable(true);
+        TextModel model { text(), {} };
+        for (qsizetype i = 0; i < model.text.size(); ++i)
+            model.origin.append(i);
+        const QString loadedText = model.text;
+        std::mt19937 random(seed);
+        const auto pick = [&](qsizetype below) {
+            return qsizetype(std::uniform_int_distribution<qsizetype>(0, below)(random));
+        };
+        // A position never inside a surrogate pair.
+        const auto position = [&](qsizetype at) {
+            return at > 0 && at < model.text.size() && model.text.at(at).isLowSurrogate() ? at - 1
+                                                                                          : at;
+        };
+        for (int step = 0; step < 60; ++step) {
+            const QString before = text();
+            const qsizetype logged = s_view->transformationLog()->transformations().size();
+            ASSERT_EQ(escaped(before), escaped(model.text)) << "seed " << seed << " step " << step;
+            const qsizetype at = position(pick(model.text.size()));
+            const qsizetype end = position(std::min(model.text.size(), at + pick(6)));
+            const qsizetype length = end - at;
+            const int kind = int(pick(6));
+            qsizetype start = at, removed = length;
+            QString typed;
+            std::string what;
+            // The model counts code units, the selection natural positions (a pair is one).
+            T::view()->setSelectedRange(
+                s_view->lookupTable()->naturalRangeForCodeUnitRange(
+                    Platform::Range { qint64(at), qint64(kind == 3 ? 0 : length) }),
+                1, false);
+            if (kind == 0) {
+                typed = QString(QChar(u'a' + char16_t(pick(25))));
+                press(Qt::Key_A, Qt::NoModifier, typed);
+                what = "type";
+            } else if (kind == 1) {
+                press(Qt::Key_Return);
+                typed = u"\n"_s;
+                what = "return";
+            } else if (kind == 2) {
+                press(Qt::Key_Delete);
+                if (length == 0)
+                    removed = at < model.text.size() ? (model.text.at(at).isHighSurrogate() ? 2 : 1)
+                                                     : 0;
+                what = "delete";
+            } else if (kind == 3) {
+                press(Qt::Key_Backspace);
+                removed = at == 0 ? 0 : model.text.at(at - 1).isLowSurrogate() ? 2 : 1;
+                start = at - removed;
+                what = "backspace";
+            } else if (kind == 4) {
+                T::view()->underline();
+                removed = 0;
+                what = "underline";
+            } else {
+                T::view()->changeAlignment(int(pick(2)));
+                removed = 0;
+                what = "alignment";
+            }
+            const QString after = text();
+            const std::string where = what + " at " + std::to_string(at) + " over "
+                + std::to_string(length) + " in " + escaped(before) + ", seed "
+                + std::to_string(seed) + " step " + std::to_string(step);
+            expectPageShowsTheMasterCopy();
+            if (HasFailure())
+                FAIL() << where;
+            if (s_view->transformationLog()->transformations().size() == logged
+                && (removed > 0 || !typed.isEmpty())) {
+                EXPECT_EQ(escaped(after), escaped(before)) << "refused, yet changed: " << where;
+                // Only an edit at an empty line may be refused: its positions are the ones the
+                // table cannot always name.
+                const qsizetype from = std::max<qsizetype>(0, start - 1);
+                const bool atAnEmptyLine
+                    = model.text.mid(from, start + removed + 1 - from).contains(u"\n\n"_s)
+                    || (start == 0 && model.text.startsWith(u'\n'))
+                    || (start + removed == model.text.size() && model.text.endsWith(u'\n'));
+                EXPECT_TRUE(atAnEmptyLine) << "refused: " << where;
+                continue;
+            }
+            model.replace(start, removed, typed);
+            ASSERT_EQ(escaped(after), escaped(model.text)) << where;
+        }
+        const auto natural = [](const QString &text, qsizetype codeUnit) {
+            return quint64(codeUnit
+                           - std::count_if(text.begin(), text.begin() + codeUnit,
+                                           [](QChar c) { return c.isLowSurrogate(); }));
+        };
+        for (qsizetype i = 0; i < model.text.size(); ++i) {
+            if (model.origin[i] < 0 || model.text.at(i).isSurrogate())
+                continue;
+            EXPECT_EQ(s_view->transformationLog()->rangeByTransformingRange(
+                          R(natural(loadedText, model.origin[i]), 1)),
+                      R(natural(model.text, i), 1))
+                << "the loaded '" << QString(loadedText[model.origin[i]]).toStdString() << "' at "
+                << model.origin[i] << ", seed " << seed;
+        }
+    }
+}
+
 // White space the markup collapses: the log follows the text the table shows, whatever the page
 // made of the typed spaces.
 TEST_F(VKTTextViewEditingTest, SpacesTheMarkupCollapsesMoveNoStoredPosition)
