@@ -1015,6 +1015,33 @@ TEST_F(VKTTextViewEditingTest, AReadOnlyViewRefusesEveryEdit)
     expectPageShowsTheMasterCopy();
 }
 
+// The underline of a U in the stored markup goes from the part the user takes it from, and
+// stays on the rest.
+TEST_F(VKTTextViewEditingTest, AnUnderlineFromTheStoredMarkupCanBeRemoved)
+{
+    bool loaded = false;
+    s_view->setDelegate(nullptr);
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\"><u id=\"2\"><span id=\"3\">abcd</span></u></p></body>"_s, QUrl(),
+        [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    s_view->setContentEditable(true);
+    ASSERT_TRUE(underlinedAt(0, 4));
+    s_view->setSelectedRange(R(1, 2), 1, false);
+    s_view->underline();
+    EXPECT_FALSE(underlinedAt(1, 2));
+    EXPECT_TRUE(underlinedAt(0, 1));
+    EXPECT_TRUE(underlinedAt(3, 1));
+    EXPECT_EQ(text(), u"abcd"_s);
+    EXPECT_EQ(beeps.count, 0);
+    expectPageShowsTheMasterCopy();
+    // And back: the first character decides.
+    s_view->setSelectedRange(R(1, 2), 1, false);
+    s_view->underline();
+    EXPECT_TRUE(underlinedAt(0, 4));
+    expectPageShowsTheMasterCopy();
+}
+
 TEST_F(VKTTextViewEditingTest, CharactersOutsideTheBasicPlaneStayWhole)
 {
     const QString loadedText = u"a\U0001F600b"_s;
