@@ -121,7 +121,53 @@
             applyTextEdit(name, args[0], args[1], args[2]);
         else if (name === 'splitParagraph')
             splitParagraph(args[0], args[1], args[2], args[3], args[4]);
+        else if (name === 'replaceBlocks')
+            replaceBlocks(args);
+        else if (name === 'insertElementAfter')
+            insertElementAfter(args[0], args[1]);
     };
+
+    // A new block of the program's after the element with the id.
+    function insertElementAfter(elementID, markup) {
+        var element = document.getElementById(String(elementID));
+        if (!element || typeof markup !== 'string')
+            return;
+        var template = document.createElement('template');
+        template.innerHTML = markup;
+        var created = template.content.firstElementChild;
+        if (created)
+            element.after(document.importNode(created, true));
+    }
+
+    // Blocks the program changed, each as [element id, markup]; id -1 is the whole body and its
+    // inner markup, markup null a block that went. The markup is the program's own, cleaned as
+    // the served document is.
+    function replaceBlocks(blocks) {
+        blocks.forEach(function (block) {
+            if (block[1] === null) {
+                var gone = document.getElementById(String(block[0]));
+                if (gone)
+                    gone.remove();
+                return;
+            }
+            if (typeof block[1] !== 'string')
+                return;
+            if (block[0] === -1) {
+                if (document.body)
+                    document.body.innerHTML = block[1];
+                return;
+            }
+            // A block that broke in two comes with the new one after it.
+            var old = document.getElementById(String(block[0]));
+            var template = document.createElement('template');
+            template.innerHTML = block[1];
+            var created = Array.prototype.map.call(template.content.children, function (element) {
+                return document.importNode(element, true);
+            });
+            if (old && created.length)
+                old.replaceWith.apply(old, created);
+        });
+    }
 
     // The program's line break: the text node's rest and its later siblings move into a new
     // paragraph of the same kind (empty when nothing moved).

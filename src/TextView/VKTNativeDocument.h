@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include "Positions/VKTEncodedDOMRange.h"
@@ -13,6 +14,8 @@
 
 namespace Platform::DOM {
 class Document;
+class Element;
+class Node;
 class Text;
 } // namespace Platform::DOM
 
@@ -72,11 +75,36 @@ public:
         QJsonArray pageArguments;
         std::function<void()> undo;
     };
-    // Replaces \a range by \a text. The range must lie in one text node, or be a caret in an
-    // element (the text becomes a new text node there); any other range, one naming no node or
-    // offsets outside its node, changes nothing and answers none. A line break ("\n") in a
-    // text node splits its paragraph: the rest follows in a new one (the next free element id).
+    // Replaces \a range by \a text. The range lies in one text node, or runs from one text node
+    // to another (what lies between goes and the end's block joins the start's: the page gets
+    // a "replaceBlocks" command), or is a caret in an element (the text becomes a new text node
+    // there); any other range, one naming no node or offsets outside its nodes, or one across
+    // table cells or blocks nested in one another, changes nothing and answers none. A line break
+    // ("\n") in a text node splits its paragraph: the rest follows in a new one (the next free
+    // element id).
     std::optional<TextEdit> replaceTextInRange(VKTEncodedDOMRange range, const QString &text);
+
+    // A style edit of the tree: the page's patch (for each changed block of the body, in
+    // document order, [its element id, its markup cleaned as served]; id -1 stands for the whole
+    // body and its inner markup) and how to take it back. textAfter holds, per style given, the
+    // text nodes that now carry it.
+    struct StyleEdit
+    {
+        QJsonArray pageArguments;
+        std::function<void()> undo;
+        QList<QList<Platform::DOM::Text *>> textAfter;
+    };
+    // Applies styles in the page's multiple-style form: an array of single styles, each with
+    // "encodedDOMRange" (six numbers) and any of "font" {"family", "weight" (CSS, 100–900),
+    // "style" (1 italic), "pointSize"}, "foregroundColor" {"red", "green", "blue", "alpha"},
+    // "underline" (bool) and "paragraphStyle" {"alignment"}. Every text-node part a style's range
+    // covers becomes the only child of a styled span with a new id (a span that holds just that
+    // part is restyled instead); an alignment goes to the blocks the range touches. Unknown keys
+    // and values that are out of range or not finite are left out. Nothing changes, and nothing
+    // is answered, when the form is wrong or no style reaches the tree.
+    std::optional<StyleEdit> applyStyles(const QJsonArray &styles);
+    // The encoded range of the whole of a text node (none when its parent has no numeric id).
+    static VKTEncodedDOMRange encodedDOMRangeOfText(const Platform::DOM::Text *text);
 
     QByteArray servedMarkup() const;
     // The same cleaning on a tree of its own (exposed for tests and the fuzz target).
@@ -84,6 +112,15 @@ public:
 
 private:
     std::optional<TextEdit> splitParagraph(Platform::DOM::Text *textNode, VKTEncodedDOMRange range);
+    std::optional<TextEdit> replaceAcrossNodes(Platform::DOM::Node *first,
+                                               Platform::DOM::Node *last, VKTEncodedDOMRange range,
+                                               const QString &text);
+    std::optional<TextEdit> splitEmptyBlock(Platform::DOM::Element *block);
+    std::optional<TextEdit> removeEmptiedText(Platform::DOM::Text *textNode);
+    std::optional<TextEdit> breakBlock(Platform::DOM::Text *textNode, qsizetype from, qsizetype to);
+    std::optional<QString> cleanedMarkupOfBlock(const Platform::DOM::Element *unit) const;
+
+    quint64 nextAvailableElementID() const;
 
     std::unique_ptr<Platform::DOM::Document> m_document;
 };

@@ -101,6 +101,10 @@ void applyDeclaration(CascadedStyle &style, const QString &property, const QStri
 void applyElement(CascadedStyle &style, const Element &element)
 {
     const QString name = element.localName();
+    // An underline is drawn through every descendant: an element's own decoration adds to the
+    // one it is inside, and "none" takes away only its own.
+    const bool underlinedAround = style.underline;
+    style.underline = false;
     if (name == "b"_L1 || name == "strong"_L1 || name == "th"_L1
         || (name.size() == 2 && name.front() == u'h' && name.back() >= u'1' && name.back() <= u'6'))
         style.weight = 700;
@@ -120,6 +124,7 @@ void applyElement(CascadedStyle &style, const Element &element)
         // Family names keep their case; keywords and numbers do not have one.
         applyDeclaration(style, property, property == "font-family"_L1 ? value : value.toLower());
     }
+    style.underline = style.underline || underlinedAround;
 }
 
 CascadedStyle styleOfNode(const Node *node, const Element *body)

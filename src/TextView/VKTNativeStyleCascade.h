@@ -18,8 +18,10 @@ class Range;
     the body down: the elements' own meaning (B and STRONG bold, I and EM italic, U underlined, H1
     to H6 and TH bold) and their inline "style" attribute (font-family, font-weight, font-style,
     font-size in px, pt or em, color as #rgb, #rrggbb or rgb()/rgba(), text-decoration with
-    underline, text-align). Style sheets are not read. Values that do not parse are skipped; a
-    weight outside 100–900 or a size that is not finite and positive is not taken.
+    underline, text-align; an underline around a text stays whatever the text's own elements
+    say, as the page draws it through them). Style sheets are not read. Values that do not
+    parse are skipped; a weight outside 100–900 or a size that is not finite and positive is
+    not taken.
 
     \note The document's thread.
 */

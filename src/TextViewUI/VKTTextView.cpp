@@ -548,18 +548,21 @@ bool VKTTextView::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
         if (QAction *qAction = menuItem ? menuItem->qAction() : nullptr)
             qAction->setProperty("tag", newTag);
     };
-    const TypingTraitFlags &flags = m_typingTraitFlags;
+    const std::optional<VKTTextStyleInfoFlags> &flags = m_typingAttributesStyleInfoFlags;
+    const bool allBold = flags && flags->allBold(), allItalic = flags && flags->allItalic();
+    const bool boldFlippable = flags && flags->allBoldFlippable();
+    const bool italicFlippable = flags && flags->allItalicFlippable();
     if (tag == boldTrait || tag == unboldTrait) {
-        item.setState(flags.allBold ? Platform::ControlState::On : Platform::ControlState::Off);
-        if (flags.allBoldFlippable)
-            setTag(flags.allBold ? unboldTrait : boldTrait);
-        return editable && flags.allBoldFlippable;
+        item.setState(allBold ? Platform::ControlState::On : Platform::ControlState::Off);
+        if (boldFlippable)
+            setTag(allBold ? unboldTrait : boldTrait);
+        return editable && boldFlippable;
     }
     if (tag == italicTrait || tag == unitalicTrait) {
-        item.setState(flags.allItalic ? Platform::ControlState::On : Platform::ControlState::Off);
-        if (flags.allItalicFlippable)
-            setTag(flags.allItalic ? unitalicTrait : italicTrait);
-        return editable && flags.allItalicFlippable;
+        item.setState(allItalic ? Platform::ControlState::On : Platform::ControlState::Off);
+        if (italicFlippable)
+            setTag(allItalic ? unitalicTrait : italicTrait);
+        return editable && italicFlippable;
     }
     item.setState(Platform::ControlState::Off);
     return false;

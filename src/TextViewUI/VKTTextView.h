@@ -74,15 +74,6 @@ public:
     using Completion = std::function<void()>;
     using Failure = std::function<void(const Platform::Error &)>;
 
-    // The bold and italic part of the typing attributes' style flags that menu validation reads.
-    struct TypingTraitFlags
-    {
-        bool allBold = false;
-        bool allBoldFlippable = false;
-        bool allItalic = false;
-        bool allItalicFlippable = false;
-    };
-
     explicit VKTTextView(const Platform::Rect &frame = {}, QWidget *parent = nullptr);
     ~VKTTextView() override;
 
@@ -186,10 +177,10 @@ public:
     bool madeFirstChange() const { return m_madeFirstChange; }
     QString currentAction() const { return m_currentAction; }
     QString previousAction() const { return m_previousAction; }
-    TypingTraitFlags typingAttributesStyleInfoFlags() const { return m_typingTraitFlags; }
-    void setTypingAttributesStyleInfoFlags(const TypingTraitFlags &flags)
+    // The flags of the typing attributes (none while they hold no font).
+    const std::optional<VKTTextStyleInfoFlags> &typingAttributesStyleInfoFlags() const
     {
-        m_typingTraitFlags = flags;
+        return m_typingAttributesStyleInfoFlags;
     }
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
     // Whether the general pasteboard holds rich or plain text.
@@ -333,6 +324,23 @@ public:
     // Whether \a action keeps the typed style (the deletions and newlines).
     static bool actionMaintainsTypingAttributes(const QString &action);
 
+    // --- Style commands -------------------------------------------------------------------
+
+    // Each works on the selection's style runs, or on the typing attributes at a caret, in an
+    // editable view. A conversion gives the new attributes (font) of a run.
+    using AttributesConversion
+        = std::function<Platform::TextAttributes(const Platform::TextAttributes &)>;
+    using FontConversion = std::function<Platform::Font(const Platform::Font &)>;
+    void changeAttributes(const AttributesConversion &convertAttributes);
+    void changeFont(const FontConversion &convertFont);
+    // Underlines, or removes the underline when the typing attributes are underlined.
+    void underline();
+    // 0 left, 1 right, 2 centre (alignLeft:, alignRight:, alignCenter:).
+    void changeAlignment(int alignment);
+    // Applies the style through the web view; then the typing attributes follow, the delegate is
+    // told (textViewDidApplyTypingAttributes) and the overlays reload. A refusal beeps.
+    void applyStyleInfo(const VKTTextStyleInfo &styleInfo);
+
     // The brackets of every change: the first one of an editing cycle begins editing.
     void willMakeChange();
     void didMakeChange();
@@ -343,6 +351,8 @@ protected:
 
 private:
     void registerCommands();
+    void applyToSelectionRuns(
+        const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert);
     bool hasSelectionForMovement();
     void restartCaretTimer();
     void moveCaretTo(quint64 location, quint64 affinity);
@@ -414,5 +424,5 @@ private:
     QString m_funnelledTextAction;
     Platform::TextAttributes m_typingAttributes;
     std::optional<VKTTextStyleInfo> m_selectionStyleInfo;
-    TypingTraitFlags m_typingTraitFlags;
+    std::optional<VKTTextStyleInfoFlags> m_typingAttributesStyleInfoFlags;
 };

@@ -85,6 +85,10 @@ void VKTTextView::registerCommands()
         m_funnelledTextAction = u"insertNewline:"_s;
         insertText(u"\n"_s, { Platform::NotFound, 0 });
     });
+    command("underline:", [this] { underline(); });
+    command("alignLeft:", [this] { changeAlignment(0); });
+    command("alignRight:", [this] { changeAlignment(1); });
+    command("alignCenter:", [this] { changeAlignment(2); });
     addActionHandler(u"insertTimestamp:"_s, [this](QObject *) {
         m_funnelledTextAction = u"insertText:"_s;
         insertText(VKTTextWebView::timestampString(), { Platform::NotFound, 0 });

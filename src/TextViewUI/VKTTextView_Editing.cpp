@@ -4,6 +4,7 @@
 
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Text/Font.h"
 #include "Platform/Text/ParagraphStyle.h"
@@ -14,6 +15,7 @@
 #include "Positions/VKTReplaceTextTransformation.h"
 #include "Positions/VKTTextTransformationLog.h"
 #include "TextView/VKTNativeDocument.h"
+#include "TextViewUI/TextViewUILogging.h"
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextWebView.h"
 
@@ -85,14 +87,10 @@ void VKTTextView::setTypingAttributes(const Platform::TextAttributes &attributes
 {
     m_typingAttributes = attributes;
     // Attributes without a font (none known yet) have no traits to summarise.
-    const std::optional<VKTTextStyleInfoFlags> flags
+    m_typingAttributesStyleInfoFlags
         = attributes.value(Platform::FontAttributeName).canConvert<Platform::Font>()
         ? VKTTextStyleInfoFlags::withSingleAttributes(attributes)
         : std::nullopt;
-    m_typingTraitFlags = flags
-        ? TypingTraitFlags { flags->allBold(), flags->allBoldFlippable(), flags->allItalic(),
-                             flags->allItalicFlippable() }
-        : TypingTraitFlags {};
     const Platform::Notification notification {
         u"NSTextViewDidChangeTypingAttributesNotification"_s, this, {}
     };
@@ -158,6 +156,12 @@ void VKTTextView::insertText(const QString &text, Platform::Range replacementRan
     }
     const quint64 undeletable = table->numberOfUndeletableIndexesInNaturalRange(n);
     const quint64 lengthBefore = table->naturalLength();
+    // The typed style goes with the text where it is not the style the text would take anyway.
+    std::optional<Platform::TextAttributes> typingAttributes;
+    if (n.length == 0
+        && (actionMaintainsTypingAttributes(m_previousAction) || !m_selectionStyleInfo
+            || m_typingAttributes != m_selectionStyleInfo->typingAttributes()))
+        typingAttributes = m_typingAttributes;
     QPointer<VKTTextView> self(this);
     m_textWebView->transformNaturalRange(
         n, text,
@@ -209,7 +213,8 @@ void VKTTextView::insertText(const QString &text, Platform::Range replacementRan
                 return;
             Platform::Application::shared().beep();
             self->finishEdit(routine);
-        });
+        },
+        typingAttributes);
 }
 
 void VKTTextView::deleteFunnel(bool forward)
@@ -270,4 +275,138 @@ void VKTTextView::deleteFunnel(bool forward)
             if (self)
                 self->finishEdit(routine);
         });
+}
+
+// A style request from the selection's runs: each run's converted attributes over its encoded
+// ranges. The cascade gives one run per text part, so a run never spans two styles.
+void VKTTextView::applyToSelectionRuns(
+    const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert)
+{
+    const std::optional<VKTTextStyleInfo> style
+        = m_textWebView->styleInfoForNaturalRange(m_selectedRange);
+    if (!style)
+        return;
+    QList<Platform::TextAttributes> request;
+    for (const Platform::TextAttributes &run : style->allAttributes()) {
+        const QVariantList ranges = run.value(VKTEncodedDOMRangesAttributeName).toList();
+        Platform::TextAttributes attributes = run;
+        attributes.remove(VKTEncodedDOMRangesAttributeName);
+        if (attributes.isEmpty()) {
+            TAVREL_LOG(lcTextViewUI, Warning) << "Empty attributes for range";
+            continue;
+        }
+        Platform::TextAttributes converted = convert(attributes);
+        for (const QVariant &range : ranges) {
+            const VKTEncodedDOMRange encoded = range.value<VKTEncodedDOMRange>();
+            if (encoded.startElementID == VKTNoElementID) {
+                TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                    << u"Failed to get encoded DOM range for natural range %1"_s.arg(
+                           VKTStringFromNaturalRange(m_selectedRange));
+                continue;
+            }
+            converted.insert(VKTEncodedDOMRangesAttributeName, QVariantList { range });
+            request.append(converted);
+        }
+    }
+    if (!request.isEmpty())
+        applyStyleInfo(VKTTextStyleInfo(request));
+}
+
+void VKTTextView::changeAttributes(const AttributesConversion &convertAttributes)
+{
+    if (!m_contentEditable || !convertAttributes)
+        return;
+    if (m_selectedRange.length > 0)
+        applyToSelectionRuns(convertAttributes);
+    else
+        setTypingAttributes(convertAttributes(m_typingAttributes));
+}
+
+void VKTTextView::changeFont(const FontConversion &convertFont)
+{
+    if (!m_contentEditable || !convertFont)
+        return;
+    const auto converted = [&](const Platform::TextAttributes &attributes) {
+        const Platform::Font font
+            = convertFont(attributes.value(Platform::FontAttributeName).value<Platform::Font>());
+        return Platform::TextAttributes { { Platform::FontAttributeName,
+                                            QVariant::fromValue(font) } };
+    };
+    if (m_selectedRange.length > 0) {
+        applyToSelectionRuns(converted);
+    } else {
+        Platform::TextAttributes attributes = m_typingAttributes;
+        attributes.insert(Platform::FontAttributeName,
+                          converted(attributes).value(Platform::FontAttributeName));
+        setTypingAttributes(attributes);
+    }
+}
+
+void VKTTextView::underline()
+{
+    if (!m_contentEditable)
+        return;
+    // The first character (the typing style) decides for the whole selection.
+    const int value = m_typingAttributes.value(Platform::UnderlineStyleAttributeName).toInt() == 0
+        ? Platform::UnderlineStyle::Single
+        : 0;
+    if (m_selectedRange.length > 0) {
+        applyToSelectionRuns([value](const Platform::TextAttributes &) {
+            return Platform::TextAttributes { { Platform::UnderlineStyleAttributeName, value } };
+        });
+    } else {
+        Platform::TextAttributes attributes = m_typingAttributes;
+        attributes.insert(Platform::UnderlineStyleAttributeName, value);
+        setTypingAttributes(attributes);
+    }
+}
+
+void VKTTextView::changeAlignment(int alignment)
+{
+    if (!m_contentEditable)
+        return;
+    QVariantList ranges;
+    if (m_selectedRange.length > 0) {
+        const auto table = lookupTable();
+        const VKTEncodedDOMRange encoded = table
+            ? VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(
+                *table, m_selectedRange, mainFrameDocument())
+            : VKTEncodedDOMRangeMakeNone();
+        if (encoded.startElementID == VKTNoElementID) {
+            TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                << u"Failed to get encoded DOM range for natural range %1"_s.arg(
+                       VKTStringFromNaturalRange(m_selectedRange));
+            return;
+        }
+        ranges.append(QVariant::fromValue(encoded));
+    } else {
+        ranges = m_typingAttributes.value(VKTEncodedDOMRangesAttributeName).toList();
+        if (ranges.isEmpty())
+            return;
+    }
+    Platform::ParagraphStyle paragraph;
+    paragraph.setAlignment(Platform::TextAlignment(alignment));
+    applyStyleInfo(VKTTextStyleInfo(Platform::TextAttributes {
+        { VKTEncodedDOMRangesAttributeName, ranges },
+        { Platform::ParagraphStyleAttributeName, QVariant::fromValue(paragraph) } }));
+}
+
+void VKTTextView::applyStyleInfo(const VKTTextStyleInfo &styleInfo)
+{
+    QPointer<VKTTextView> self(this);
+    m_textWebView->applyStyleInfo(
+        styleInfo,
+        [self] {
+            if (!self)
+                return;
+            self->willMakeChange();
+            self->updateTypingAttributes();
+            if (self->m_delegate)
+                self->m_delegate->textViewDidApplyTypingAttributes(self);
+            self->m_textWebView->resetGeometries();
+            if (self->m_overlayView)
+                self->m_overlayView->reloadOverlays();
+            self->didMakeChange();
+        },
+        [] { Platform::Application::shared().beep(); });
 }

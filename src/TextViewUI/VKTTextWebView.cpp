@@ -135,7 +135,13 @@ void VKTTextWebView::registerNativeModules()
         }
         return std::nullopt;
     };
-    registerModule(moduleStyle(), style);
+    registerModule(moduleStyle(),
+                   [this, style](const QString &method,
+                                 const QJsonArray &arguments) -> std::optional<QJsonValue> {
+                       if (method == "applyMultipleStyleInfoJSON"_L1)
+                           return applyMultipleStyleInfoJSON(arguments);
+                       return style(method, arguments);
+                   });
     registerModule(moduleStyle2(), style);
     registerModule(moduleHTML(),
                    [this](const QString &method, const QJsonArray &) -> std::optional<QJsonValue> {

@@ -153,14 +153,24 @@ public:
     // calls \a failure, with the warning "Failed to apply the transformation %@ '%@'".
     using TransformationCompletion
         = std::function<void(VKTEncodedDOMRange rangeAfter, qint64 delta)>;
+    // Typing attributes given with text style the new text (its paragraph keeps its alignment).
     void transformNaturalRange(VKTNaturalRange range, const std::optional<QString> &text,
-                               TransformationCompletion completion, std::function<void()> failure);
+                               TransformationCompletion completion, std::function<void()> failure,
+                               const std::optional<Platform::TextAttributes> &typingAttributes
+                               = std::nullopt);
     // Styles, from the master copy's cascade (VKTNativeStyleCascade). The style of a range
     // (defaultStyleInfo for an empty one or location NotFound); nothing without page scripts or
     // table, with "Can not determine style info with invalid encoded DOM range %@ for natural
     // range %@" for a range that names no element, or "Unable to get style info for natural
     // range %@" when the cascade answers nothing.
     std::optional<VKTTextStyleInfo> styleInfoForNaturalRange(VKTNaturalRange range);
+    // Applies the runs of \a styleInfo (each dictionary's attributes over its encoded ranges) to
+    // the master copy, renews the table and then shows the changed blocks on the page; on a
+    // refusal ("styleInfo must not be nil", "Failed to get multipleStyleInfoJSON from styleInfo:
+    // %@", "Failed to apply style info %@") or a table that cannot be renewed ("Failed to renew
+    // lookup table") tree, table and page stay as they were and \a failure is called.
+    void applyStyleInfo(const std::optional<VKTTextStyleInfo> &styleInfo,
+                        std::function<void()> completion, std::function<void()> failure);
     // The style of the engine's own selection: this view never lets the engine select for
     // editing, so there is none ("Failed to get style info for current selection").
     std::optional<VKTTextStyleInfo> builtInSelectionStyleInfo();
@@ -302,11 +312,18 @@ private:
                                                                  quint64 affinity, bool tolerant);
 
     std::optional<QJsonValue> transformEncodedDOMRange(const QJsonArray &arguments);
+    std::optional<QJsonValue> applyMultipleStyleInfoJSON(const QJsonArray &arguments);
+    // Renews the table after an edit of the master copy; when it cannot be renewed the edit is
+    // taken back and the previous table restored (false).
+    bool renewLookupTableAfterEdit(const std::function<void()> &undo);
+    bool textAtRangeHasStyle(VKTEncodedDOMRange range, const Platform::TextAttributes &attributes);
+    void sendPageCommand(const QString &command, const QJsonArray &arguments);
     // Six whole numbers, as the page and the native modules pass encoded ranges; none otherwise.
     static std::optional<VKTEncodedDOMRange> encodedDOMRangeFromJSON(const QJsonValue &value);
 
     // The edit of the master copy that the transformation under way made, until it is shown.
     std::optional<VKTNativeDocument::TextEdit> m_pendingTextEdit;
+    std::optional<VKTNativeDocument::StyleEdit> m_pendingStyleEdit;
     std::shared_ptr<const VKTGeometryIndex> m_geometryIndex;
     std::unique_ptr<VKTHTMLRangeToTextLocatorGeometryMap> m_geometriesForRanges;
     QHash<double, int> m_signBitsByEqualDeltas;

@@ -2,12 +2,16 @@
 // and only then is the page told, so page, tree and table never disagree.
 #include "TextViewUI/VKTTextWebView.h"
 
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Log.h"
 #include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
+#include "TextView/VKTNativeStyleCascade.h"
 #include "TextViewUI/TextViewUILogging.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QLocale>
 
 #include <chrono>
@@ -54,6 +58,29 @@ std::optional<QJsonValue> VKTTextWebView::transformEncodedDOMRange(const QJsonAr
     m_pendingTextEdit.reset();
     if (document && range)
         m_pendingTextEdit = document->replaceTextInRange(*range, text);
+    // Typing attributes style the new text; its paragraph keeps its own alignment.
+    QJsonObject typingStyle = arguments.size() > 2
+        ? QJsonDocument::fromJson(arguments.at(2).toString().toUtf8()).object()
+        : QJsonObject();
+    typingStyle.remove(u"paragraphStyle"_s);
+    if (m_pendingTextEdit && !typingStyle.isEmpty() && !text.isEmpty()) {
+        typingStyle.insert(u"encodedDOMRange"_s,
+                           JSONFromEncodedDOMRange(m_pendingTextEdit->rangeAfter));
+        if (std::optional<VKTNativeDocument::StyleEdit> styled
+            = document->applyStyles(QJsonArray { typingStyle })) {
+            const QList<Platform::DOM::Text *> &texts = styled->textAfter.value(0);
+            if (texts.size() == 1)
+                m_pendingTextEdit->rangeAfter
+                    = VKTNativeDocument::encodedDOMRangeOfText(texts.first());
+            m_pendingTextEdit->pageCommand = u"replaceBlocks"_s;
+            m_pendingTextEdit->pageArguments = styled->pageArguments;
+            m_pendingTextEdit->undo
+                = [textUndo = m_pendingTextEdit->undo, styleUndo = styled->undo] {
+                      styleUndo();
+                      textUndo();
+                  };
+        }
+    }
     if (!m_pendingTextEdit) {
         // The page's answer for a change it could not make: no range after.
         webViewDidApplyTransformation(QJsonObject {});
@@ -65,10 +92,9 @@ std::optional<QJsonValue> VKTTextWebView::transformEncodedDOMRange(const QJsonAr
     return QJsonValue();
 }
 
-void VKTTextWebView::transformNaturalRange(VKTNaturalRange range,
-                                           const std::optional<QString> &text,
-                                           TransformationCompletion completion,
-                                           std::function<void()> failure)
+void VKTTextWebView::transformNaturalRange(
+    VKTNaturalRange range, const std::optional<QString> &text, TransformationCompletion completion,
+    std::function<void()> failure, const std::optional<Platform::TextAttributes> &typingAttributes)
 {
     VKTAssertWebViewMainThread();
     const auto failed = [&] {
@@ -84,12 +110,59 @@ void VKTTextWebView::transformNaturalRange(VKTNaturalRange range,
         failed();
         return;
     }
-    const VKTEncodedDOMRange encoded
-        = VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(*table, range,
+    // An empty text has no positions in the table to align.
+    const bool emptyText = table->naturalLength() == 0;
+    VKTEncodedDOMRange encoded = emptyText
+        ? VKTEncodedDOMRangeMakeNone()
+        : VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(*table, range,
                                                                             &document->document());
+    // A position in an empty block has no text to align to: the table aligns it to a point
+    // between the body's children, which does not say which block. It names the block itself.
+    const VKTHTMLRange html
+        = emptyText ? VKTHTMLRangeMakeNone() : table->HTMLRangeForNaturalRange(range);
+    const auto emptyBlock = [&](VKTHTMLLocation location) -> std::optional<qint64> {
+        if (VKTHTMLRangeEqualsNone(html) || !VKTHTMLLocationIsElement(location)
+            || VKTHTMLLocationGetElementID(location) == 0)
+            return std::nullopt;
+        const Platform::DOM::Element *element = document->document().getElementById(
+            QString::number(VKTHTMLLocationGetElementID(location)));
+        if (!element || element->hasChildNodes())
+            return std::nullopt;
+        return qint64(VKTHTMLLocationGetElementID(location));
+    };
+    // An empty text has no positions in the table: its first empty block holds the caret.
+    if (emptyText && range.location == 0 && range.length == 0) {
+        const Platform::DOM::Element *body = document->document().body();
+        for (const Platform::DOM::Node *node = body ? body->firstChild() : nullptr; node;
+             node = node->nextInTree(body)) {
+            const Platform::DOM::Element *element = node->asElement();
+            bool numeric = false;
+            const qint64 id = element ? element->id().toLongLong(&numeric) : 0;
+            if (element && !element->hasChildNodes() && numeric && id > 0) {
+                encoded = VKTEncodedDOMRangeMake(id, VKTNoTextNode, 0, id, VKTNoTextNode, 0);
+                break;
+            }
+        }
+    }
+    if (const auto id = emptyBlock(html.startLocation)) {
+        encoded.startElementID = *id;
+        encoded.startTextNodeIndex = VKTNoTextNode;
+        encoded.startOffset = 0;
+    }
+    if (const auto id = emptyBlock(html.endLocation)) {
+        encoded.endElementID = *id;
+        encoded.endTextNodeIndex = VKTNoTextNode;
+        encoded.endOffset = 0;
+    }
     QJsonArray arguments { JSONFromEncodedDOMRange(encoded) };
-    if (text)
+    if (text) {
         arguments.append(*text);
+        if (typingAttributes && !textAtRangeHasStyle(encoded, *typingAttributes)) {
+            if (const std::optional<QString> json
+                = VKTTextStyleInfo(*typingAttributes).singleStyleInfoJSON())
+                arguments.append(*json);
+        }
+    }
     m_transformationApplicationDidFinish = false;
     callWebScriptMethod(u"transformEncodedDOMRange"_s, moduleTransform(), arguments);
     Platform::WebView::waitUntil([this] { return m_transformationApplicationDidFinish; },
@@ -103,21 +176,11 @@ void VKTTextWebView::transformNaturalRange(VKTNaturalRange range,
         failed();
         return;
     }
-    // The tree and the table change together: a table that cannot be renewed takes the edit
-    // back, so the next save and the quotations never see a text the table does not describe.
-    const std::shared_ptr<VKTTextLookupTable> previousTable = m_lookupTable;
-    bool renewed = false;
-    renewLookupTableWithCompletion([&renewed] { renewed = true; }, nullptr);
-    if (!renewed) {
-        edit->undo();
-        m_lookupTable = previousTable;
+    if (!renewLookupTableAfterEdit(edit->undo)) {
         failed();
         return;
     }
-    runScript(u"window.VKT && VKT.Tavrel.command(%1, %2, %3); ''"_s.arg(loadGeneration())
-                  .arg(Platform::WebView::scriptValue(edit->pageCommand),
-                       Platform::WebView::scriptValue(edit->pageArguments)));
-    requestMeasurement();
+    sendPageCommand(edit->pageCommand, edit->pageArguments);
     if (completion)
         completion(*after, m_transformationDelta);
 }
@@ -158,6 +221,105 @@ std::optional<VKTTextStyleInfo> VKTTextWebView::styleInfoForNaturalRange(VKTNatu
         return std::nullopt;
     }
     return VKTTextStyleInfo::fromStyleInfo(*result);
+}
+
+// Whether text put at the range takes the style of the attributes anyway (the style of the text
+// there, its paragraph's alignment aside): then it needs no span of its own.
+bool VKTTextWebView::textAtRangeHasStyle(VKTEncodedDOMRange range,
+                                         const Platform::TextAttributes &attributes)
+{
+    VKTNativeDocument *document = nativeDocument();
+    const VKTEncodedDOMRange caret
+        = VKTEncodedDOMRangeMake(range.startElementID, range.startTextNodeIndex, range.startOffset,
+                                 range.startElementID, range.startTextNodeIndex, range.startOffset);
+    const std::optional<VKTTextStyleInfo> style = document
+        ? VKTTextStyleInfo::fromStyleInfo(
+            VKTNativeStyleCascade::styleInfoForEncodedDOMRange(document->document(), caret))
+        : std::nullopt;
+    if (!style || style->allAttributes().isEmpty())
+        return false;
+    const auto characterStyle = [](Platform::TextAttributes each) {
+        each.remove(VKTEncodedDOMRangesAttributeName);
+        each.remove(Platform::ParagraphStyleAttributeName);
+        if (each.value(Platform::UnderlineStyleAttributeName).toInt() == 0)
+            each.remove(Platform::UnderlineStyleAttributeName);
+        return each;
+    };
+    return characterStyle(style->typingAttributes()) == characterStyle(attributes);
+}
+
+// The tree and the table change together: a table that cannot be renewed takes the edit back,
+// so the next save and the quotations never see a text the table does not describe.
+bool VKTTextWebView::renewLookupTableAfterEdit(const std::function<void()> &undo)
+{
+    const std::shared_ptr<VKTTextLookupTable> previousTable = m_lookupTable;
+    bool renewed = false;
+    renewLookupTableWithCompletion([&renewed] { renewed = true; }, nullptr);
+    if (!renewed) {
+        if (undo)
+            undo();
+        m_lookupTable = previousTable;
+    }
+    return renewed;
+}
+
+void VKTTextWebView::sendPageCommand(const QString &command, const QJsonArray &arguments)
+{
+    runScript(u"window.VKT && VKT.Tavrel.command(%1, %2, %3); ''"_s.arg(loadGeneration())
+                  .arg(Platform::WebView::scriptValue(command),
+                       Platform::WebView::scriptValue(arguments)));
+    requestMeasurement();
+}
+
+std::optional<QJsonValue> VKTTextWebView::applyMultipleStyleInfoJSON(const QJsonArray &arguments)
+{
+    m_pendingStyleEdit.reset();
+    VKTNativeDocument *document = nativeDocument();
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(
+        arguments.isEmpty() ? QByteArray() : arguments.at(0).toString().toUtf8(), &error);
+    if (!document || error.error != QJsonParseError::NoError || !json.isArray())
+        return false;
+    m_pendingStyleEdit = document->applyStyles(json.array());
+    return m_pendingStyleEdit.has_value();
+}
+
+void VKTTextWebView::applyStyleInfo(const std::optional<VKTTextStyleInfo> &styleInfo,
+                                    std::function<void()> completion, std::function<void()> failure)
+{
+    VKTAssertWebViewMainThread();
+    const auto failed = [&](const QString &message) {
+        TAVREL_LOG(lcTextViewUI, Warning).noquote() << message;
+        if (failure)
+            failure();
+    };
+    if (!styleInfo) {
+        failed(u"styleInfo must not be nil"_s);
+        return;
+    }
+    const std::optional<QString> json = styleInfo->multipleStyleInfoJSON();
+    if (!json) {
+        failed(u"Failed to get multipleStyleInfoJSON from styleInfo: %1"_s.arg(
+            styleInfo->description()));
+        return;
+    }
+    const std::optional<QJsonValue> result
+        = callWebScriptMethod(u"applyMultipleStyleInfoJSON"_s, moduleStyle(), QJsonArray { *json });
+    std::optional<VKTNativeDocument::StyleEdit> edit
+        = std::exchange(m_pendingStyleEdit, std::nullopt);
+    if (!result || !result->isBool() || !result->toBool() || !edit) {
+        if (edit)
+            edit->undo();
+        failed(u"Failed to apply style info %1"_s.arg(styleInfo->description()));
+        return;
+    }
+    if (!renewLookupTableAfterEdit(edit->undo)) {
+        failed(u"Failed to renew lookup table"_s);
+        return;
+    }
+    sendPageCommand(u"replaceBlocks"_s, edit->pageArguments);
+    if (completion)
+        completion();
 }
 
 std::optional<VKTTextStyleInfo> VKTTextWebView::builtInSelectionStyleInfo()

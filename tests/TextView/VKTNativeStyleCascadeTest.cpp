@@ -106,6 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
             "rgb(1,2); text-align: middle; font-style: italic; unknown: 3\">ab</p>"_s,
             VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 2),
             { { u"Times"_s, 400, 1, 12, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } } } },
+        CascadeCase {
+            "AnUnderlineAroundCannotBeTakenAwayInside",
+            u"<p id=\"1\"><u id=\"2\"><span id=\"3\" style=\"text-decoration: "
+            "none\">ab</span></u><u id=\"4\" style=\"text-decoration: none\">cd</u></p>"_s,
+            VKTEncodedDOMRangeMake(3, 0, 0, 4, 0, 2),
+            { { u"Times"_s, 400, 0, 12, true, 4, u"#000000"_s, { 3, 0, 0, 3, 0, 2 } },
+              { u"Times"_s, 400, 0, 12, false, 4, u"#000000"_s, { 4, 0, 0, 4, 0, 2 } } } },
         CascadeCase { "ARangeThatNamesNoNodeGivesNothing",
                       u"<p id=\"1\">ab</p>"_s,
                       VKTEncodedDOMRangeMake(7, 0, 0, 7, 0, 1),

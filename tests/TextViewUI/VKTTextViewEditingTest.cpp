@@ -218,7 +218,8 @@ TEST_F(VKTTextViewEditingTest, TheTypingStyleIsTheProbeCharactersStyle)
     s_view->setDelegate(&counter);
     const auto boldAt = [](quint64 location, quint64 length) {
         s_view->setSelectedRange(VKTNaturalRangeMake(location, length), 1, false);
-        return s_view->typingAttributesStyleInfoFlags().allBold;
+        const auto &flags = s_view->typingAttributesStyleInfoFlags();
+        return flags && flags->allBold();
     };
     EXPECT_TRUE(boldAt(0, 0)); // the first character
     EXPECT_TRUE(boldAt(3, 0)); // the one before: the end of the bold paragraph
@@ -270,7 +271,176 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QStr
     QCoreApplication::sendEvent(T::view()->textInputView(), &event);
 }
 
+// Whether every run of the range is underlined, and the first run's alignment.
+bool underlinedAt(quint64 location, quint64 length)
+{
+    const auto style = T::view()->textWebView()->styleInfoForNaturalRange(R(location, length));
+    return style && !style->allAttributes().isEmpty()
+        && VKTTextStyleInfoFlags(style->allAttributes()).allUnderlined();
+}
+
+qint64 alignmentAt(quint64 location)
+{
+    const auto style = T::view()->textWebView()->styleInfoForNaturalRange(R(location, 1));
+    return style && !style->allAttributes().isEmpty()
+        ? VKTTextStyleInfoFlags(style->allAttributes()).alignment()
+        : -1;
+}
+
 const EditCase editCases[] = {
+    { "UnderlineTogglesOverASelection",
+      [](T &t) {
+          T::view()->setSelectedRange(R(2, 3), 1, false);
+          T::view()->underline();
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          EXPECT_TRUE(t.logLines().isEmpty());
+          EXPECT_TRUE(underlinedAt(2, 3));
+          EXPECT_FALSE(underlinedAt(1, 1));
+          EXPECT_FALSE(underlinedAt(5, 1));
+          EXPECT_EQ(t.recorder.messages, (QStringList { u"begin"_s, u"change"_s }));
+          t.expectPageShowsTheMasterCopy();
+          // The first character decides: underlined, so the underline goes.
+          T::view()->setSelectedRange(R(3, 3), 1, false);
+          T::view()->underline();
+          EXPECT_FALSE(underlinedAt(3, 3));
+          EXPECT_TRUE(underlinedAt(2, 1));
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "ChangeFontConvertsEachRunOfTheSelection",
+      [](T &t) {
+          const auto bolder = [](const Platform::Font &font) {
+              return Platform::Font(u"DejaVu Serif"_s, 20,
+                                    font.traits() | Platform::Font::BoldTrait);
+          };
+          T::view()->setSelectedRange(R(6, 5), 1, false); // across both paragraphs
+          T::view()->changeFont(bolder);
+          const auto style = T::view()->textWebView()->styleInfoForNaturalRange(R(6, 5));
+          ASSERT_TRUE(style);
+          const VKTTextStyleInfoFlags flags(style->allAttributes());
+          EXPECT_TRUE(flags.allBold());
+          EXPECT_EQ(flags.usedFontSizes(), QList<double> { 20 });
+          EXPECT_EQ(flags.usedFontFamilies(), QStringList { u"DejaVu Serif"_s });
+          const auto before = T::view()->textWebView()->styleInfoForNaturalRange(R(5, 1));
+          ASSERT_TRUE(before);
+          EXPECT_FALSE(VKTTextStyleInfoFlags(before->allAttributes()).allBold());
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          t.expectPageShowsTheMasterCopy();
+          // At a caret only the typing style changes.
+          caret(1);
+          T::view()->changeFont(bolder);
+          ASSERT_TRUE(T::view()->typingAttributesStyleInfoFlags());
+          EXPECT_TRUE(T::view()->typingAttributesStyleInfoFlags()->allBold());
+          EXPECT_FALSE(
+              VKTTextStyleInfoFlags(
+                  T::view()->textWebView()->styleInfoForNaturalRange(R(0, 2))->allAttributes())
+                  .allBold());
+      } },
+    { "AlignmentGoesToTheParagraphsOfTheSelection",
+      [](T &t) {
+          T::view()->setSelectedRange(R(1, 2), 1, false);
+          T::view()->changeAlignment(2);
+          EXPECT_EQ(alignmentAt(0), 2);
+          EXPECT_EQ(alignmentAt(10), 4);
+          t.expectPageShowsTheMasterCopy();
+          caret(10); // at a caret: the typing style's paragraph
+          T::view()->changeAlignment(1);
+          EXPECT_EQ(alignmentAt(10), 1);
+          EXPECT_EQ(alignmentAt(0), 2);
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "TypingAfterUnderlineAtACaretIsUnderlined",
+      [](T &t) {
+          caret(8);
+          T::view()->underline();
+          EXPECT_TRUE(t.recorder.messages.isEmpty());
+          press(Qt::Key_X, Qt::NoModifier, u"x"_s);
+          EXPECT_EQ(t.text(), u"abcdefghx\nklm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTInsertTextTransformation(8, 1).description()) });
+          EXPECT_TRUE(underlinedAt(8, 1));
+          EXPECT_FALSE(underlinedAt(7, 1));
+          EXPECT_EQ(T::view()->selectedRange(), R(9, 0));
+          // The next letter takes the style of the one before: nothing more to send.
+          press(Qt::Key_Y, Qt::NoModifier, u"y"_s);
+          EXPECT_EQ(t.text(), u"abcdefghxy\nklm"_s);
+          EXPECT_TRUE(underlinedAt(8, 2));
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "AStyleThePageCannotApplyBeeps",
+      [](T &t) {
+          T::view()->applyStyleInfo(VKTTextStyleInfo(Platform::TextAttributes {
+              { VKTEncodedDOMRangesAttributeName,
+                QVariantList { QVariant::fromValue(VKTEncodedDOMRangeMake(99, 0, 0, 99, 0, 1)) } },
+              { Platform::UnderlineStyleAttributeName, 1 } }));
+          EXPECT_EQ(t.beeps.count, 1);
+          EXPECT_TRUE(t.recorder.messages.isEmpty());
+          // The module refuses what is not the multiple-style form, and changes nothing.
+          VKTTextWebView *web = T::view()->textWebView();
+          for (const QString &json :
+               { u"not json"_s, u"{\"encodedDOMRange\":[1,0,0,1,0,1]}"_s, u"[]"_s,
+                 u"[{\"underline\":true,\"encodedDOMRange\":[1,0,0,1,0,1e300]}]"_s }) {
+              const auto answer
+                  = web->callWebScriptMethod(u"applyMultipleStyleInfoJSON"_s,
+                                             VKTTextWebView::moduleStyle(), QJsonArray { json });
+              ASSERT_TRUE(answer) << json.toStdString();
+              EXPECT_EQ(*answer, QJsonValue(false)) << json.toStdString();
+          }
+          EXPECT_FALSE(underlinedAt(0, 1));
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "BackspaceAtAParagraphStartMergesTheParagraphs",
+      [](T &t) {
+          caret(9);
+          press(Qt::Key_Backspace);
+          EXPECT_EQ(t.text(), u"abcdefghklm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTDeleteTextTransformation(R(8, 1)).description()) });
+          EXPECT_EQ(T::view()->selectedRange(), R(8, 0));
+          t.expectPageShowsTheMasterCopy();
+          press(Qt::Key_Z, Qt::NoModifier, u"z"_s);
+          EXPECT_EQ(t.text(), u"abcdefghzklm"_s);
+          t.expectPageShowsTheMasterCopy();
+      } },
+    { "EmptyLinesTakeTypingReturnAndBackspace",
+      [](T &t) {
+          caret(8);
+          press(Qt::Key_Return);
+          ASSERT_EQ(t.text(), u"abcdefgh\n\nklm"_s);
+          ASSERT_EQ(T::view()->selectedRange(), R(9, 0));
+          press(Qt::Key_Return); // in the empty line
+          EXPECT_EQ(t.text(), u"abcdefgh\n\n\nklm"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(10, 0));
+          t.expectPageShowsTheMasterCopy();
+          press(Qt::Key_Backspace); // the empty line goes
+          EXPECT_EQ(t.text(), u"abcdefgh\n\nklm"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(9, 0));
+          press(Qt::Key_X, Qt::NoModifier, u"x"_s);
+          EXPECT_EQ(t.text(), u"abcdefgh\nx\nklm"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(10, 0));
+          t.expectPageShowsTheMasterCopy();
+          // At the very end of the text.
+          caret(14);
+          press(Qt::Key_Return);
+          press(Qt::Key_Z, Qt::NoModifier, u"z"_s);
+          EXPECT_EQ(t.text(), u"abcdefgh\nx\nklm\nz"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(16, 0));
+          t.expectPageShowsTheMasterCopy();
+          // The log carries the loaded "k" to where it is now.
+          EXPECT_EQ(T::view()->transformationLog()->rangeByTransformingRange(R(9, 1)), R(11, 1));
+      } },
+    { "DeletingAcrossParagraphs",
+      [](T &t) {
+          T::view()->setSelectedRange(R(6, 5), 1, false);
+          press(Qt::Key_Delete);
+          EXPECT_EQ(t.text(), u"abcdefm"_s);
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTDeleteTextTransformation(R(6, 5)).description()) });
+          t.expectPageShowsTheMasterCopy();
+      } },
     { "TypingAtACaretIsOneInsertion",
       [](T &t) {
           caret(8);
@@ -371,18 +541,17 @@ const EditCase editCases[] = {
           EXPECT_EQ(t.beeps.count, 0);
           EXPECT_EQ(T::view()->previousAction(), u"deleteForward:"_s);
       } },
-    { "ADeletionTheMasterCopyCannotMakeChangesNothing",
+    { "DeletingEverythingLeavesAnEmptyParagraph",
       [](T &t) {
-          // Across the paragraphs: the text, its table and the page stay as they were.
-          Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
-          T::view()->setSelectedRange(R(6, 4), 1, false);
+          T::view()->setSelectedRange(R(0, 12), 1, false);
           press(Qt::Key_Delete);
-          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
-          EXPECT_TRUE(t.logLines().isEmpty());
-          EXPECT_TRUE(t.recorder.messages.isEmpty());
-          EXPECT_EQ(T::view()->selectedRange(), R(6, 4));
-          EXPECT_TRUE(logged(sink, u"Failed to apply the transformation"_s));
-          EXPECT_EQ(t.beeps.count, 0);
+          EXPECT_EQ(t.text(), QString());
+          EXPECT_EQ(
+              t.logLines(),
+              QStringList { withoutAddress(VKTDeleteTextTransformation(R(0, 12)).description()) });
+          t.expectPageShowsTheMasterCopy();
+          press(Qt::Key_X, Qt::NoModifier, u"x"_s);
+          EXPECT_EQ(t.text(), u"x"_s);
           t.expectPageShowsTheMasterCopy();
       } },
     { "AReadOnlyViewTellsTheDelegateOfDeleteKeys",
@@ -611,6 +780,7 @@ TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
         model.origin.append(i);
     const QString loaded = model.text;
     std::mt19937 random(20261229);
+    int merges = 0;
     const auto pick = [&](qsizetype below) {
         return qsizetype(std::uniform_int_distribution<qsizetype>(0, below)(random));
     };
@@ -648,13 +818,17 @@ TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
         }
         const qsizetype start = what == "backspace" && length ? at - 1 : at;
         const QString after = text();
-        // A refused edit (across a paragraph end, or in an empty paragraph) changes nothing.
+        // A refused edit (in an empty paragraph, or one leaving no text) changes nothing.
         if (after == before && (length > 0 || !typed.isEmpty()))
             continue;
+        if (before.mid(start, length).contains(u'\n'))
+            ++merges;
         model.replace(start, length, typed);
         ASSERT_EQ(escaped(after), escaped(model.text))
             << what << " at " << at << " over " << length << " in " << escaped(before);
     }
+    // Paragraphs were merged along the way.
+    EXPECT_GT(merges, 0);
     // Every loaded character still there is where the log carries its position.
     for (qsizetype i = 0; i < model.text.size(); ++i) {
         if (model.origin[i] < 0)
@@ -666,6 +840,122 @@ TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
             << model.origin[i];
     }
     expectPageShowsTheMasterCopy();
+}
+
+// Random edits, styles and selections over paragraph boundaries mixed, on a text with inline
+// elements, an underline, an empty paragraph, right-to-left text and characters outside the
+// basic plane. After every step the page's tree is the master copy's and the text is the
+// model's; at the end the log carries every loaded character still there to where it is.
+TEST_F(VKTTextViewEditingTest, RandomEditsAndStylesKeepThePageAndTheText)
+{
+    const QString markup
+        = u"<body><p id=\"1\"><span id=\"10\">ab</span><b id=\"11\">cd</b><u id=\"12\"><span "
+          "id=\"14\">ef</span><i id=\"13\">gh</i></u></p><p id=\"2\"></p><h2 "
+          "id=\"3\">\u05E9\u05DC\u05D5\u05DD</h2><p id=\"4\">x\U0001F600y\U0001F601</p><p "
+          "id=\"8\">end</p></body>"_s;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        bool loaded = false;
+        s_view->setDelegate(nullptr);
+        s_view->loadHTMLStringInMainFrame(
+            markup, QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->transformationLog()->clear();
+        s_view->setContentEditable(true);
+        TextModel model { text(), {} };
+        for (qsizetype i = 0; i < model.text.size(); ++i)
+            model.origin.append(i);
+        const QString loadedText = model.text;
+        std::mt19937 random(seed);
+        const auto pick = [&](qsizetype below) {
+            return qsizetype(std::uniform_int_distribution<qsizetype>(0, below)(random));
+        };
+        // A position never inside a surrogate pair.
+        const auto position = [&](qsizetype at) {
+            return at > 0 && at < model.text.size() && model.text.at(at).isLowSurrogate() ? at - 1
+                                                                                          : at;
+        };
+        for (int step = 0; step < 60; ++step) {
+            const QString before = text();
+            const qsizetype logged = s_view->transformationLog()->transformations().size();
+            ASSERT_EQ(escaped(before), escaped(model.text)) << "seed " << seed << " step " << step;
+            const qsizetype at = position(pick(model.text.size()));
+            const qsizetype end = position(std::min(model.text.size(), at + pick(6)));
+            const qsizetype length = end - at;
+            const int kind = int(pick(6));
+            qsizetype start = at, removed = length;
+            QString typed;
+            std::string what;
+            // The model counts code units, the selection natural positions (a pair is one).
+            T::view()->setSelectedRange(
+                s_view->lookupTable()->naturalRangeForCodeUnitRange(
+                    Platform::Range { qint64(at), qint64(kind == 3 ? 0 : length) }),
+                1, false);
+            if (kind == 0) {
+                typed = QString(QChar(u'a' + char16_t(pick(25))));
+                press(Qt::Key_A, Qt::NoModifier, typed);
+                what = "type";
+            } else if (kind == 1) {
+                press(Qt::Key_Return);
+                typed = u"\n"_s;
+                what = "return";
+            } else if (kind == 2) {
+                press(Qt::Key_Delete);
+                if (length == 0)
+                    removed = at < model.text.size() ? (model.text.at(at).isHighSurrogate() ? 2 : 1)
+                                                     : 0;
+                what = "delete";
+            } else if (kind == 3) {
+                press(Qt::Key_Backspace);
+                removed = at == 0 ? 0 : model.text.at(at - 1).isLowSurrogate() ? 2 : 1;
+                start = at - removed;
+                what = "backspace";
+            } else if (kind == 4) {
+                T::view()->underline();
+                removed = 0;
+                what = "underline";
+            } else {
+                T::view()->changeAlignment(int(pick(2)));
+                removed = 0;
+                what = "alignment";
+            }
+            const QString after = text();
+            const std::string where = what + " at " + std::to_string(at) + " over "
+                + std::to_string(length) + " in " + escaped(before) + ", seed "
+                + std::to_string(seed) + " step " + std::to_string(step);
+            expectPageShowsTheMasterCopy();
+            if (HasFailure())
+                FAIL() << where;
+            if (s_view->transformationLog()->transformations().size() == logged
+                && (removed > 0 || !typed.isEmpty())) {
+                EXPECT_EQ(escaped(after), escaped(before)) << "refused, yet changed: " << where;
+                // Only an edit at an empty line may be refused: its positions are the ones the
+                // table cannot always name.
+                const qsizetype from = std::max<qsizetype>(0, start - 1);
+                const bool atAnEmptyLine
+                    = model.text.mid(from, start + removed + 1 - from).contains(u"\n\n"_s)
+                    || (start == 0 && model.text.startsWith(u'\n'))
+                    || (start + removed == model.text.size() && model.text.endsWith(u'\n'));
+                EXPECT_TRUE(atAnEmptyLine) << "refused: " << where;
+                continue;
+            }
+            model.replace(start, removed, typed);
+            ASSERT_EQ(escaped(after), escaped(model.text)) << where;
+        }
+        const auto natural = [](const QString &text, qsizetype codeUnit) {
+            return quint64(codeUnit
+                           - std::count_if(text.begin(), text.begin() + codeUnit,
+                                           [](QChar c) { return c.isLowSurrogate(); }));
+        };
+        for (qsizetype i = 0; i < model.text.size(); ++i) {
+            if (model.origin[i] < 0 || model.text.at(i).isSurrogate())
+                continue;
+            EXPECT_EQ(s_view->transformationLog()->rangeByTransformingRange(
+                          R(natural(loadedText, model.origin[i]), 1)),
+                      R(natural(model.text, i), 1))
+                << "the loaded '" << QString(loadedText[model.origin[i]]).toStdString() << "' at "
+                << model.origin[i] << ", seed " << seed;
+        }
+    }
 }
 
 // White space the markup collapses: the log follows the text the table shows, whatever the page
@@ -722,6 +1012,33 @@ TEST_F(VKTTextViewEditingTest, AReadOnlyViewRefusesEveryEdit)
     EXPECT_TRUE(logLines().isEmpty());
     EXPECT_FALSE(recorder.messages.contains(u"change"_s));
     EXPECT_FALSE(recorder.messages.contains(u"begin"_s));
+    expectPageShowsTheMasterCopy();
+}
+
+// The underline of a U in the stored markup goes from the part the user takes it from, and
+// stays on the rest.
+TEST_F(VKTTextViewEditingTest, AnUnderlineFromTheStoredMarkupCanBeRemoved)
+{
+    bool loaded = false;
+    s_view->setDelegate(nullptr);
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\"><u id=\"2\"><span id=\"3\">abcd</span></u></p></body>"_s, QUrl(),
+        [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    s_view->setContentEditable(true);
+    ASSERT_TRUE(underlinedAt(0, 4));
+    s_view->setSelectedRange(R(1, 2), 1, false);
+    s_view->underline();
+    EXPECT_FALSE(underlinedAt(1, 2));
+    EXPECT_TRUE(underlinedAt(0, 1));
+    EXPECT_TRUE(underlinedAt(3, 1));
+    EXPECT_EQ(text(), u"abcd"_s);
+    EXPECT_EQ(beeps.count, 0);
+    expectPageShowsTheMasterCopy();
+    // And back: the first character decides.
+    s_view->setSelectedRange(R(1, 2), 1, false);
+    s_view->underline();
+    EXPECT_TRUE(underlinedAt(0, 4));
     expectPageShowsTheMasterCopy();
 }
 
@@ -789,7 +1106,7 @@ TEST_F(VKTTextViewEditingTest, EditsBesideAnInlineElement)
         { 2, 0, Qt::Key_Backspace, {}, "acdef" }, { 2, 0, Qt::Key_Delete, {}, "abdef" },
         { 4, 0, Qt::Key_Backspace, {}, "abcef" }, { 4, 0, Qt::Key_Delete, {}, "abcdf" },
         { 2, 0, Qt::Key_X, u"x"_s, "abxcdef" },   { 4, 0, Qt::Key_X, u"x"_s, "abcdxef" },
-        { 2, 2, Qt::Key_Delete, {}, "abef" },     { 1, 2, Qt::Key_Delete, {}, "abcdef" },
+        { 2, 2, Qt::Key_Delete, {}, "abef" },     { 1, 2, Qt::Key_Delete, {}, "adef" },
     };
     for (const Case &edit : cases) {
         load();

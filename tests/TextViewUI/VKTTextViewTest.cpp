@@ -595,20 +595,26 @@ const EdgeCase edgeCases[] = {
           Platform::ActionItem::configure(&action, u"addFontTrait:"_s, 2);
           Platform::ActionItem item(&action);
           C::view()->setContentEditable(true);
-          C::view()->setTypingAttributesStyleInfoFlags({ true, true, false, false });
+          const auto typeIn = [](const QString &family, Platform::Font::Traits traits) {
+              C::view()->setTypingAttributes(Platform::TextAttributes {
+                  { Platform::FontAttributeName,
+                    QVariant::fromValue(Platform::Font(family, 12, traits)) } });
+          };
+          typeIn(u"DejaVu Sans"_s, Platform::Font::BoldTrait);
           EXPECT_TRUE(C::view()->validateUserInterfaceItem(item));
           EXPECT_EQ(Platform::ActionItem::state(&action), Platform::ControlState::On);
           EXPECT_EQ(item.tag(), 4);
-          C::view()->setTypingAttributesStyleInfoFlags({ false, true, false, false });
+          typeIn(u"DejaVu Sans"_s, 0);
           EXPECT_TRUE(C::view()->validateUserInterfaceItem(item));
           EXPECT_EQ(item.tag(), 2);
-          // Italic is not flippable: disabled; an unknown tag is disabled and off.
+          // A family of one face cannot flip: disabled; an unknown tag is disabled and off.
+          typeIn(u"DejaVu Math TeX Gyre"_s, 0);
           Platform::ActionItem::configure(&action, u"addFontTrait:"_s, 1);
           EXPECT_FALSE(C::view()->validateUserInterfaceItem(item));
           Platform::ActionItem::configure(&action, u"addFontTrait:"_s, 8);
           EXPECT_FALSE(C::view()->validateUserInterfaceItem(item));
           EXPECT_EQ(Platform::ActionItem::state(&action), Platform::ControlState::Off);
-          C::view()->setTypingAttributesStyleInfoFlags({});
+          C::view()->setTypingAttributes({});
       } },
     { "ADocumentOverTheScreenshotLimitGivesNoImage",
       [](VKTTextViewTest &, Recorder &) {
