@@ -1,8 +1,10 @@
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 
+#include "InspectorsUI/VKTAbstractLinkInspector.h"
 #include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTGroupInspector.h"
+#include "InspectorsUI/VKTMemberInspector.h"
 #include "InspectorsUI/VKTMemoInspector.h"
 #include "InspectorsUI/VKTNetworkInspector.h"
 #include "InspectorsUI/VKTOwnershipInspector.h"
@@ -44,6 +46,11 @@ VKTAttributesInspectorArea::VKTAttributesInspectorArea(VKTProjectController *pro
                  new VKTUserInspector,
                  new VKTDirectedLinkOwnerInspector,
                  new VKTCommentInspector,
+                 new VKTGroupMembershipInspector(projectController),
+                 new VKTMemberInspector(projectController),
+                 new VKTTagLinkInspector(projectController),
+                 new VKTQuotationLinkInspector(projectController),
+                 new VKTMemoLinkInspector(projectController),
                  new VKTOwnershipInspector,
              });
 }
