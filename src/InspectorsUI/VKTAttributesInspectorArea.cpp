@@ -4,6 +4,7 @@
 #include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTGroupInspector.h"
+#include "InspectorsUI/VKTLinkRelationInspector.h"
 #include "InspectorsUI/VKTMemberInspector.h"
 #include "InspectorsUI/VKTMemoInspector.h"
 #include "InspectorsUI/VKTNetworkInspector.h"
@@ -43,6 +44,7 @@ VKTAttributesInspectorArea::VKTAttributesInspectorArea(VKTProjectController *pro
                  new VKTMemoInspector,
                  new VKTNetworkInspector,
                  new VKTGroupInspector,
+                 new VKTLinkRelationInspector(projectController),
                  new VKTUserInspector,
                  new VKTDirectedLinkOwnerInspector,
                  new VKTCommentInspector,

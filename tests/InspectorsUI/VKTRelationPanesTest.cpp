@@ -1,0 +1,173 @@
+// The link relation pane over an opened project: titles and pop-up by link kind, the relations
+// of the inspected kind in their order, common values and placeholders, one step for a new
+// relation of several links.
+
+#include "FormPanesFixture.h"
+
+#include "InspectorsUI/VKTLinkRelationInspector.h"
+#include "InterfaceUI/Bindings/VKTPopUpButtonBinding.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/PopUpButton.h"
+
+#include <QLabel>
+
+using namespace FormPanesTest;
+
+namespace {
+
+class RelationPanes : public FormPanes
+{
+protected:
+    VKTRelation *relation(const QString &name, quint64 type)
+    {
+        VKTRelation *made = named<VKTRelation>(name);
+        made->setRelationTypeValue(type);
+        return made;
+    }
+    template<class Link, class Source, class Target>
+    Link *link(Source *source, Target *target, VKTRelation *relation)
+    {
+        auto *made = Link::insertInManagedObjectContext(context());
+        made->setSource(source);
+        made->setTarget(target);
+        made->setRelation(relation);
+        return made;
+    }
+    VKTLinkRelationInspector *linkPane() const { return pane<VKTLinkRelationInspector>(); }
+    QString title() const { return qobject_cast<QLabel *>(linkPane()->titleLabel())->text(); }
+    QStringList items() const
+    {
+        QStringList titles;
+        for (Platform::MenuItem *item : linkPane()->relationButton()->itemArray()) {
+            if (item->isVisible())
+                titles.append(item->title());
+        }
+        return titles;
+    }
+    Platform::MenuItem *item(const QString &title) const
+    {
+        for (Platform::MenuItem *candidate : linkPane()->relationButton()->itemArray()) {
+            if (candidate->title() == title)
+                return candidate;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(RelationPanes, EachLinkKindHasItsTitleAndPopUp)
+{
+    VKTTagTagLink *codeCode = nullptr;
+    VKTQuotationQuotationLink *hyperlink = nullptr;
+    VKTTagQuotationLink *coding = nullptr;
+    VKTMemoTagLink *memoLink = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        VKTRelation *rel2 = relation(u"Rel 2"_s, 1);
+        relation(u"rel 10"_s, 1);
+        VKTRelation *supports = relation(u"supports"_s, 2);
+        VKTRelation *coded = relation(u"Coded"_s, 3);
+        VKTRelation *memoRelation = relation(u"Memo"_s, 5);
+        VKTTag *a = named<VKTTag>(u"A"_s);
+        VKTTag *b = named<VKTTag>(u"B"_s);
+        VKTDocument *document = named<VKTDocument>(u"D"_s);
+        VKTQuotation *q1 = quotationIn(document, u"q1"_s);
+        VKTQuotation *q2 = quotationIn(document, u"q2"_s);
+        codeCode = link<VKTTagTagLink>(a, b, rel2);
+        hyperlink = link<VKTQuotationQuotationLink>(q1, q2, supports);
+        coding = link<VKTTagQuotationLink>(a, q1, coded);
+        memoLink = link<VKTMemoTagLink>(named<VKTMemo>(u"M"_s), a, memoRelation);
+    });
+    struct Case
+    {
+        const char *name;
+        QList<Platform::Object *> links;
+        QString title;
+        bool editable;
+        QStringList items;
+        QString shown;
+    };
+    const Case cases[] = {
+        { "code-code",
+          { codeCode },
+          u"Code-Code Link"_s,
+          true,
+          { u"Rel 2"_s, u"rel 10"_s },
+          u"Rel 2"_s },
+        { "hyperlink", { hyperlink }, u"Hyperlink"_s, true, { u"supports"_s }, u"supports"_s },
+        { "coding", { coding }, u"Coding"_s, false, { u"coding"_s }, u"coding"_s },
+        { "memo link", { memoLink }, u"Link"_s, false, { u"linked to"_s }, u"linked to"_s },
+        { "two kinds",
+          { codeCode, hyperlink },
+          u"Link"_s,
+          false,
+          { u"Multiple relations"_s },
+          u"Multiple relations"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        inspect(c.links);
+        EXPECT_EQ(title(), c.title);
+        EXPECT_EQ(linkPane()->relationButton()->isEnabled(), c.editable);
+        EXPECT_EQ(linkPane()->relationButton()->isFlat(), !c.editable);
+        QStringList shownItems = items();
+        shownItems.removeAll(QString());
+        if (c.items.size() == 1 && c.items.first() == u"Multiple relations"_s) {
+            EXPECT_TRUE(shownItems.contains(c.items.first()));
+        } else {
+            for (const QString &expected : c.items)
+                EXPECT_TRUE(shownItems.contains(expected)) << expected.toStdString();
+        }
+        EXPECT_EQ(linkPane()->relationButton()->titleOfSelectedItem(), c.shown);
+    }
+    // By name, case-insensitively, digit runs by value.
+    inspect({ codeCode });
+    QStringList relations = items();
+    relations.removeAll(QString());
+    EXPECT_EQ(relations, QStringList({ u"Rel 2"_s, u"rel 10"_s }));
+}
+
+TEST_F(RelationPanes, SeveralLinksTakeANewRelationInOneStepAndUnchangedOnesKeepTheirDate)
+{
+    VKTRelation *first = nullptr;
+    VKTRelation *second = nullptr;
+    QList<VKTTagTagLink *> links;
+    stored([&](VKTManagedObjectContext *) {
+        first = relation(u"first"_s, 1);
+        second = relation(u"second"_s, 1);
+        VKTTag *a = named<VKTTag>(u"A"_s);
+        links.append(link<VKTTagTagLink>(a, named<VKTTag>(u"B"_s), first));
+        links.append(link<VKTTagTagLink>(a, named<VKTTag>(u"C"_s), second));
+        links.append(link<VKTTagTagLink>(named<VKTTag>(u"D"_s), a, second));
+    });
+    inspect({ links.at(0), links.at(1), links.at(2) });
+    EXPECT_EQ(linkPane()->relationButton()->titleOfSelectedItem(), u"Multiple relations"_s);
+    EXPECT_TRUE(linkPane()->relationButton()->isEnabled());
+    EXPECT_EQ(vkt_binding(linkPane()->sourceLabel()).multipleValuesPlaceholder(),
+              u"Multiple sources"_s);
+    EXPECT_EQ(linkPane()->sourceLabel()->placeholderText(), u"Multiple sources"_s);
+
+    const QDateTime kept = links.at(1)->modificationDate();
+    Platform::MenuItem *choice = item(u"second"_s);
+    ASSERT_NE(choice, nullptr);
+    vkt_binding(linkPane()->relationButton()).sendAction(choice);
+    for (VKTTagTagLink *changed : links)
+        EXPECT_EQ(changed->relation(), second);
+    EXPECT_EQ(links.at(1)->modificationDate(), kept);
+    EXPECT_EQ(undo()->undoActionName(), u"Change Link Relation"_s);
+    settle();
+    EXPECT_EQ(linkPane()->relationButton()->titleOfSelectedItem(), u"second"_s);
+    undo()->undo();
+    EXPECT_EQ(links.at(0)->relation(), first);
+
+    // A relation renamed elsewhere retitles its item.
+    first->setName(u"renamed"_s);
+    context()->processPendingChanges();
+    settle();
+    EXPECT_NE(item(u"renamed"_s), nullptr);
+}
