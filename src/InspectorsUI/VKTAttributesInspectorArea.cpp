@@ -11,6 +11,7 @@
 #include "InspectorsUI/VKTOwnershipInspector.h"
 #include "InspectorsUI/VKTProjectInspector.h"
 #include "InspectorsUI/VKTQuotationInspector.h"
+#include "InspectorsUI/VKTRelationInspector.h"
 #include "InspectorsUI/VKTTagInspector.h"
 #include "InspectorsUI/VKTUserInspector.h"
 #include "Platform/Foundation/Bundle.h"
@@ -45,6 +46,7 @@ VKTAttributesInspectorArea::VKTAttributesInspectorArea(VKTProjectController *pro
                  new VKTNetworkInspector,
                  new VKTGroupInspector,
                  new VKTLinkRelationInspector(projectController),
+                 new VKTRelationInspector,
                  new VKTUserInspector,
                  new VKTDirectedLinkOwnerInspector,
                  new VKTCommentInspector,

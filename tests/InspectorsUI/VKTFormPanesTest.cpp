@@ -400,11 +400,12 @@ TEST_F(FormPanes, TheAreasStackTheFormPanesInTheirOrder)
               QStringList({ u"VKTProjectInspector"_s, u"VKTDocumentInspector"_s,
                             u"VKTQuotationInspector"_s, u"VKTTagInspector"_s, u"VKTMemoInspector"_s,
                             u"VKTNetworkInspector"_s, u"VKTGroupInspector"_s,
-                            u"VKTLinkRelationInspector"_s, u"VKTUserInspector"_s,
-                            u"VKTDirectedLinkOwnerInspector"_s, u"VKTCommentInspector"_s,
-                            u"VKTGroupMembershipInspector"_s, u"VKTMemberInspector"_s,
-                            u"VKTTagLinkInspector"_s, u"VKTQuotationLinkInspector"_s,
-                            u"VKTMemoLinkInspector"_s, u"VKTOwnershipInspector"_s }));
+                            u"VKTLinkRelationInspector"_s, u"VKTRelationInspector"_s,
+                            u"VKTUserInspector"_s, u"VKTDirectedLinkOwnerInspector"_s,
+                            u"VKTCommentInspector"_s, u"VKTGroupMembershipInspector"_s,
+                            u"VKTMemberInspector"_s, u"VKTTagLinkInspector"_s,
+                            u"VKTQuotationLinkInspector"_s, u"VKTMemoLinkInspector"_s,
+                            u"VKTOwnershipInspector"_s }));
     VKTProjectInspectorArea projectArea(controller.get());
     ASSERT_EQ(projectArea.inspectors().size(), 2);
     EXPECT_EQ(projectArea.inspectors().at(0)->className(), u"VKTProjectInspector"_s);

@@ -5,6 +5,7 @@
 #include "FormPanesFixture.h"
 
 #include "InspectorsUI/VKTLinkRelationInspector.h"
+#include "InspectorsUI/VKTRelationInspector.h"
 #include "InterfaceUI/Bindings/VKTPopUpButtonBinding.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
@@ -27,6 +28,8 @@ protected:
     {
         VKTRelation *made = named<VKTRelation>(name);
         made->setRelationTypeValue(type);
+        made->setLineStyleValue(0);
+        made->setLayoutDirectionValue(0);
         return made;
     }
     template<class Link, class Source, class Target>
@@ -170,4 +173,122 @@ TEST_F(RelationPanes, SeveralLinksTakeANewRelationInOneStepAndUnchangedOnesKeepT
     context()->processPendingChanges();
     settle();
     EXPECT_NE(item(u"renamed"_s), nullptr);
+}
+
+namespace {
+
+Platform::MenuItem *itemOf(Platform::PopUpButton *button, const QString &title)
+{
+    for (Platform::MenuItem *candidate : button->itemArray()) {
+        if (candidate->isVisible() && candidate->title() == title)
+            return candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(RelationPanes, PopUpsChangeEveryRelationInOneStep)
+{
+    VKTRelation *first = nullptr;
+    VKTRelation *second = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        first = relation(u"is part of"_s, 1);
+        second = relation(u"contradicts"_s, 1);
+        first->setTransitiveValue(true);
+        second->setSymmetricValue(true);
+    });
+    inspect({ first });
+    VKTRelationInspector *relationPane = pane<VKTRelationInspector>();
+    ASSERT_TRUE(relationPane->hasInspectedObjects());
+    EXPECT_EQ(relationPane->formalButton()->titleOfSelectedItem(), u"Transitive"_s);
+    EXPECT_EQ(relationPane->lineStyleButton()->titleOfSelectedItem(), u"Solid"_s);
+    EXPECT_EQ(relationPane->directionButton()->titleOfSelectedItem(), u"None"_s);
+
+    inspect({ first, second });
+    EXPECT_EQ(relationPane->formalButton()->titleOfSelectedItem(), u"Multiple formal types"_s);
+    EXPECT_TRUE(relationPane->nameTextField()->isReadOnly()) << "a name for several is dropped";
+    EXPECT_EQ(relationPane->nameTextField()->placeholderText(), u"Multiple names"_s);
+
+    struct Choice
+    {
+        Platform::PopUpButton *button;
+        QString title;
+        QString undoName;
+        QString key;
+        quint64 value;
+    };
+    const Choice choices[] = {
+        { relationPane->formalButton(), u"Transitive"_s, u"Change Relation Formal Type"_s,
+          u"formalType"_s, 2 },
+        { relationPane->lineStyleButton(), u"Dashed"_s, u"Change Relation Line Style"_s,
+          u"lineStyle"_s, 1 },
+        { relationPane->directionButton(), u"Top → Bottom"_s, u"Change Relation Layout Direction"_s,
+          u"layoutDirection"_s, 3 },
+    };
+    for (const Choice &c : choices) {
+        SCOPED_TRACE(c.title.toStdString());
+        Platform::MenuItem *choice = itemOf(c.button, c.title);
+        ASSERT_NE(choice, nullptr);
+        vkt_binding(c.button).sendAction(choice);
+        EXPECT_EQ(first->valueForKey(c.key).toULongLong(), c.value);
+        EXPECT_EQ(second->valueForKey(c.key).toULongLong(), c.value);
+        EXPECT_EQ(undo()->undoActionName(), c.undoName);
+        settle();
+        EXPECT_EQ(c.button->titleOfSelectedItem(), c.title);
+    }
+}
+
+TEST_F(RelationPanes, TypedValuesAreCheckedBeforeTheyReachTheRelations)
+{
+    VKTRelation *codeRelation = nullptr;
+    VKTRelation *hyperlinkRelation = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        codeRelation = relation(u"is cause of"_s, 1);
+        relation(u"is associated with"_s, 1);
+        hyperlinkRelation = relation(u"expands"_s, 2);
+        codeRelation->setLineWidthValue(2);
+    });
+    inspect({ codeRelation });
+    VKTRelationInspector *relationPane = pane<VKTRelationInspector>();
+    struct Typed
+    {
+        const char *name;
+        Platform::TextField *(VKTRelationInspector::*field)() const;
+        QString text;
+        bool accepted;
+        QString error;
+    };
+    const Typed cases[] = {
+        { "negative width", &VKTRelationInspector::lineWidthTextField, u"-3"_s, false, {} },
+        { "not a number", &VKTRelationInspector::lineWidthTextField, u"abc"_s, false, {} },
+        { "huge width", &VKTRelationInspector::lineWidthTextField, u"1e9"_s, false, {} },
+        { "past the widest", &VKTRelationInspector::lineWidthTextField, u"101"_s, false, {} },
+        { "a width", &VKTRelationInspector::lineWidthTextField, u"4"_s, true, {} },
+        { "no name", &VKTRelationInspector::nameTextField, u""_s, false,
+          u"No relation name given."_s },
+        { "a taken name", &VKTRelationInspector::nameTextField, u"is associated with"_s, false,
+          u"Relation \"is associated with\" has a non unique name"_s },
+        { "a symbol", &VKTRelationInspector::symbolTextField, u"=>"_s, true, {} },
+    };
+    for (const Typed &c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::Error error;
+        const bool accepted = typeAndCommit((relationPane->*c.field)(), c.text, &error);
+        EXPECT_EQ(accepted, c.accepted);
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(error.localizedDescription(), c.error);
+        }
+        if (!accepted)
+            vkt_binding((relationPane->*c.field)()).discardEditing();
+    }
+    EXPECT_EQ(codeRelation->lineWidthValue(), 4u) << "only the whole number in range arrived";
+    EXPECT_EQ(codeRelation->name(), u"is cause of"_s);
+    EXPECT_EQ(codeRelation->symbolicName(), u"=>"_s);
+
+    // Another relation type may take the code-code name.
+    inspect({ hyperlinkRelation });
+    Platform::Error error;
+    EXPECT_TRUE(typeAndCommit(relationPane->nameTextField(), u"is associated with"_s, &error));
+    EXPECT_EQ(hyperlinkRelation->name(), u"is associated with"_s);
 }
