@@ -245,19 +245,7 @@ void VKTRelationInspector::viewDidLoad()
                   return std::make_shared<VKTChangeRelationLayoutDirectionAction>(
                       relations, value.toULongLong());
               });
-    if (m_colorChooser) {
-        m_colorChooser->setControlSize(Platform::ControlSize::Small);
-        QPointer<VKTColorChooser> chooser(m_colorChooser);
-        const auto show = [chooser, controller] {
-            if (chooser)
-                chooser->setObjectValue(controller->valueForKeyPath(u"selection.colorByUUID"_s));
-        };
-        WZObservations::addObservationWithObject(
-            this, controller, u"selection.colorByUUID"_s, Platform::KeyValueObservingOptions(),
-            [show](WZBlockObservation &, const Platform::KeyValueChangeRecord &) { show(); },
-            RelationColorContext);
-        show();
-    }
+    bindColorChooser(m_colorChooser, RelationColorContext);
     updateView();
 }
 
@@ -342,32 +330,12 @@ void VKTRelationInspector::updateView()
 void VKTRelationInspector::chooseColor(QObject *sender)
 {
     auto *chooser = qobject_cast<VKTColorChooser *>(sender);
-    if (!chooser)
-        chooser = m_colorChooser;
-    if (!chooser)
-        return;
-    // Ends the window's editing: a pending edit is committed (or refused) first.
-    if (auto *window = qobject_cast<Platform::Window *>(chooser->window())) {
-        if (!window->makeFirstResponder(nullptr)) {
-            Platform::Application::shared().beep();
-            return;
-        }
-    }
     const std::shared_ptr<VKTManagedObjectContext> context
         = VKTActions::projectManagedObjectContextForAction(this);
-    TAVREL_SOFT_ASSERT_MSG(context != nullptr, u"Missing managed object context"_s, {
-        Platform::Application::shared().beep();
-        return;
-    });
-    VKTColor *current
-        = VKTColorChooserCell::colorForReference(chooser->cell().objectValue(), context.get());
-    const Platform::Rect frame = chooser->cell().popoverRectForBounds(chooser->bounds());
-    VKTColorTableController &table = VKTColorTableController::sharedColorTableController();
-    table.setManagedObjectContext(context.get());
-    table.setAllowNoColor(false);
-    table.setDelegate(this);
-    m_colorTable = &table;
-    table.editColor(current, chooser, frame);
+    // The relations' colours come without an entry for no colour.
+    if (VKTColorTableController *table
+        = openColorTable(chooser ? chooser : m_colorChooser.data(), context.get(), false, this))
+        m_colorTable = table;
 }
 
 void VKTRelationInspector::didChooseColor(VKTColorTableController *, VKTColor *color)
