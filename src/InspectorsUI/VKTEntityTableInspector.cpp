@@ -31,8 +31,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/Foundation/ObjectValue.h"
-#include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ValueComparison.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -186,17 +186,6 @@ private:
 
     QPointer<VKTEntityTableInspector> m_pane;
     QPointer<Platform::TableView> m_table;
-};
-
-// Reads sort keys through the objects' key-value coding (derived keys included).
-class TableRowKeyValueAccess : public Platform::KeyValueAccess
-{
-public:
-    QVariant valueForKey(const QVariant &object, const QString &key) const override
-    {
-        Platform::Object *target = Platform::objectCast<Platform::Object>(object);
-        return target ? target->valueForKey(key) : QVariant();
-    }
 };
 
 } // namespace
@@ -427,26 +416,25 @@ QSet<const void *> VKTEntityTableInspector::inspectedObjectSet() const
 
 void VKTEntityTableInspector::sortRows(QList<VKTEntity *> &entities, VKTEntityType entityType)
 {
-    if (entityType == VKTEntityTypeQuotation) {
-        QVariantList values;
-        for (VKTEntity *entity : std::as_const(entities))
-            values.append(Platform::objectVariant(entity));
-        static const TableRowKeyValueAccess access;
-        Platform::SortDescriptor::sortObjects(
-            values,
-            { Platform::SortDescriptor(u"sortableObject"_s, true,
-                                       Platform::SortDescriptor::Comparison::Plain) },
-            access);
-        entities.clear();
-        for (const QVariant &value : std::as_const(values))
-            entities.append(Platform::objectCast<VKTEntity>(value));
-        return;
-    }
-    std::stable_sort(entities.begin(), entities.end(), [](VKTEntity *a, VKTEntity *b) {
-        return VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(
-                   a->valueForKey(u"name"_s).toString(), b->valueForKey(u"name"_s).toString())
+    // Each row's key is read once (a quotation's derived "sortableObject" costs a lookup).
+    const bool quotations = entityType == VKTEntityTypeQuotation;
+    const QString key = quotations ? u"sortableObject"_s : u"name"_s;
+    QList<std::pair<QVariant, VKTEntity *>> keyed;
+    keyed.reserve(entities.size());
+    for (VKTEntity *entity : std::as_const(entities))
+        keyed.append({ entity->valueForKey(key), entity });
+    std::stable_sort(keyed.begin(), keyed.end(), [quotations](const auto &a, const auto &b) {
+        if (quotations)
+            return Platform::ValueComparison::sortCompare(
+                       a.first, b.first, Platform::ValueComparison::SortComparison::Plain)
+                < 0;
+        return VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(a.first.toString(),
+                                                                         b.first.toString())
             < 0;
     });
+    entities.clear();
+    for (const auto &entry : std::as_const(keyed))
+        entities.append(entry.second);
 }
 
 QList<VKTEntity *> VKTEntityTableInspector::rowEntities() const

@@ -7,6 +7,8 @@
 #include "InspectorsUI/VKTLinkRelationInspector.h"
 #include "InspectorsUI/VKTRelationInspector.h"
 #include "InterfaceUI/Bindings/VKTPopUpButtonBinding.h"
+#include "InterfaceUI/ColorChooser/VKTColorTableController.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTRelation.h"
@@ -291,4 +293,33 @@ TEST_F(RelationPanes, TypedValuesAreCheckedBeforeTheyReachTheRelations)
     Platform::Error error;
     EXPECT_TRUE(typeAndCommit(relationPane->nameTextField(), u"is associated with"_s, &error));
     EXPECT_EQ(hyperlinkRelation->name(), u"is associated with"_s);
+}
+
+TEST_F(RelationPanes, AColourGoesToEverySelectedRelationInOneStep)
+{
+    VKTRelation *first = nullptr;
+    VKTRelation *second = nullptr;
+    VKTColor *red = nullptr;
+    stored([&](VKTManagedObjectContext *context) {
+        first = relation(u"one"_s, 1);
+        second = relation(u"two"_s, 2);
+        red = VKTColor::defaultColorsForManagedObjectContext(context).value(0);
+    });
+    ASSERT_NE(red, nullptr);
+    inspect({ first, second });
+    VKTRelationInspector *relationPane = pane<VKTRelationInspector>();
+    relationPane->chooseColor(relationPane->colorChooser());
+    VKTColorTableController &table = VKTColorTableController::sharedColorTableController();
+    EXPECT_EQ(table.delegate(), static_cast<VKTColorTableControllerDelegate *>(relationPane));
+    relationPane->didChooseColor(&table, red);
+    EXPECT_EQ(first->color(), red);
+    EXPECT_EQ(second->color(), red);
+    EXPECT_EQ(undo()->undoActionName(), u"Change Code Color"_s);
+    if (table.popover())
+        table.popover()->close();
+
+    inspect({});
+    const int before = beeps.count;
+    relationPane->didChooseColor(&table, red);
+    EXPECT_EQ(beeps.count, before + 1);
 }
