@@ -323,3 +323,37 @@ TEST_F(RelationPanes, AColourGoesToEverySelectedRelationInOneStep)
     relationPane->didChooseColor(&table, red);
     EXPECT_EQ(beeps.count, before + 1);
 }
+
+TEST_F(RelationPanes, ALinkDeletedWhileShownLeavesThePaneAndComesBackWithTheUndo)
+{
+    VKTTagTagLink *shown = nullptr;
+    VKTRelation *other = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        VKTRelation *first = relation(u"first"_s, 1);
+        other = relation(u"other"_s, 1);
+        shown = link<VKTTagTagLink>(named<VKTTag>(u"A"_s), named<VKTTag>(u"B"_s), first);
+    });
+    inspect({ shown });
+    ASSERT_EQ(title(), u"Code-Code Link"_s);
+    Platform::MenuItem *choice = item(u"other"_s);
+    ASSERT_NE(choice, nullptr);
+
+    undo()->beginUndoGrouping();
+    context()->deleteObject(shown);
+    context()->processPendingChanges();
+    undo()->endUndoGrouping();
+    // Chosen before the pane's next pass: the deleted link takes no relation.
+    vkt_binding(linkPane()->relationButton()).sendAction(choice);
+    EXPECT_NE(shown->relation(), other);
+    settle();
+    EXPECT_EQ(title(), u"Link"_s);
+    EXPECT_FALSE(linkPane()->relationButton()->isEnabled());
+    EXPECT_EQ(linkPane()->sourceLabel()->placeholderText(), u"No source"_s);
+
+    undo()->undo();
+    settle();
+    EXPECT_FALSE(shown->isDeleted());
+    EXPECT_EQ(title(), u"Code-Code Link"_s);
+    EXPECT_EQ(linkPane()->relationButton()->titleOfSelectedItem(), u"first"_s);
+    EXPECT_TRUE(linkPane()->relationButton()->isEnabled());
+}

@@ -342,6 +342,27 @@ TEST_F(TablePanes, RemovingMembersTakesThemOutOfEveryInspectedGroupInOneStep)
     EXPECT_NE(undo()->undoActionName(), u"Remove from group"_s) << "one action, its own name";
 }
 
+TEST_F(TablePanes, AGroupEmptiedWhileShownCollapsesItsMemberPaneUntilTheUndo)
+{
+    VKTEntityGroup *group = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        group = codeGroup(u"Group"_s, { named<VKTTag>(u"A"_s), named<VKTTag>(u"B"_s) });
+    });
+    inspect({ group });
+    VKTMemberInspector *members = pane<VKTMemberInspector>();
+    ASSERT_TRUE(waitForRows(members, 2));
+    undo()->beginUndoGrouping();
+    group->setIncludedTags({});
+    context()->processPendingChanges();
+    undo()->endUndoGrouping();
+    ASSERT_TRUE(waitForRows(members, 0));
+    EXPECT_EQ(members->view()->frame().size.height, 0);
+    undo()->undo();
+    ASSERT_TRUE(waitForRows(members, 2));
+    EXPECT_EQ(rowNames(members), QStringList({ u"A"_s, u"B"_s }));
+    EXPECT_GT(members->view()->frame().size.height, 0);
+}
+
 TEST_F(TablePanes, AGroupOfAnItemTypeWithoutRemovalIsReportedAndBeeps)
 {
     VKTTag *code = nullptr;
