@@ -14,6 +14,7 @@
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTTableRowView.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingSession.h"
@@ -32,8 +33,8 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
-#include "Platform/ObjectStore/ValueComparison.h"
 #include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTQuotation+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
@@ -416,25 +417,36 @@ QSet<const void *> VKTEntityTableInspector::inspectedObjectSet() const
 
 void VKTEntityTableInspector::sortRows(QList<VKTEntity *> &entities, VKTEntityType entityType)
 {
-    // Each row's key is read once (a quotation's derived "sortableObject" costs a lookup).
-    const bool quotations = entityType == VKTEntityTypeQuotation;
-    const QString key = quotations ? u"sortableObject"_s : u"name"_s;
-    QList<std::pair<QVariant, VKTEntity *>> keyed;
-    keyed.reserve(entities.size());
-    for (VKTEntity *entity : std::as_const(entities))
-        keyed.append({ entity->valueForKey(key), entity });
-    std::stable_sort(keyed.begin(), keyed.end(), [quotations](const auto &a, const auto &b) {
-        if (quotations)
-            return Platform::ValueComparison::sortCompare(
-                       a.first, b.first, Platform::ValueComparison::SortComparison::Plain)
-                < 0;
-        return VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(a.first.toString(),
-                                                                         b.first.toString())
-            < 0;
-    });
-    entities.clear();
-    for (const auto &entry : std::as_const(keyed))
-        entities.append(entry.second);
+    // Each row's key is read once, in the form it is compared in: a quotation's order as its
+    // sortable object's bytes (the key "sortableObject" answers them), a name as text.
+    const auto sorted = [&entities](auto keyOf, auto less) {
+        using Key = decltype(keyOf(entities.first()));
+        QList<std::pair<Key, VKTEntity *>> keyed;
+        keyed.reserve(entities.size());
+        for (VKTEntity *entity : std::as_const(entities))
+            keyed.append({ keyOf(entity), entity });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [&less](const auto &a, const auto &b) { return less(a.first, b.first); });
+        entities.clear();
+        for (const auto &entry : std::as_const(keyed))
+            entities.append(entry.second);
+    };
+    if (entities.size() < 2)
+        return;
+    if (entityType == VKTEntityTypeQuotation) {
+        sorted(
+            [](VKTEntity *entity) {
+                auto *quotation = dynamic_cast<VKTQuotation *>(entity);
+                return quotation ? VKTQuotationView::sortableObject(*quotation).sortKey()
+                                 : QByteArray();
+            },
+            [](const QByteArray &a, const QByteArray &b) { return a < b; });
+        return;
+    }
+    sorted([](VKTEntity *entity) { return entity->valueForKey(u"name"_s).toString(); },
+           [](const QString &a, const QString &b) {
+               return VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(a, b) < 0;
+           });
 }
 
 QList<VKTEntity *> VKTEntityTableInspector::rowEntities() const

@@ -140,6 +140,39 @@ TEST_F(TablePanes, TwoQuotationsOfOneCodeShowItOnceAndTheTitlesFollowTheKinds)
     EXPECT_EQ(linkCount(), 2);
 }
 
+TEST_F(TablePanes, QuotationsSortByDocumentThenQuotationNumberAndCodesByName)
+{
+    VKTTag *code = nullptr;
+    VKTQuotation *quotation = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        code = named<VKTTag>(u"Code 10"_s);
+        VKTDocument *one = named<VKTDocument>(u"One"_s);
+        VKTDocument *two = named<VKTDocument>(u"Two"_s);
+        one->setNumberValue(1);
+        two->setNumberValue(2);
+        const struct
+        {
+            VKTDocument *document;
+            quint64 number;
+            QString name;
+        } quotations[] = { { two, 1, u"2:1"_s }, { one, 10, u"1:10"_s }, { one, 2, u"1:2"_s } };
+        for (const auto &made : quotations) {
+            VKTQuotation *coded = quotationIn(made.document, made.name);
+            coded->setNumberValue(made.number);
+            coding(code, coded);
+            quotation = coded;
+        }
+        coding(named<VKTTag>(u"code 2"_s), quotation);
+        coding(named<VKTTag>(u"Anger"_s), quotation);
+    });
+    inspect({ code });
+    EXPECT_EQ(rowNames(pane<VKTQuotationLinkInspector>()),
+              QStringList({ u"1:2"_s, u"1:10"_s, u"2:1"_s }));
+    inspect({ quotation });
+    EXPECT_EQ(rowNames(pane<VKTTagLinkInspector>()),
+              QStringList({ u"Anger"_s, u"code 2"_s, u"Code 10"_s }));
+}
+
 TEST_F(TablePanes, KeysUnlinkOpenOrPassOn)
 {
     struct KeyCase
