@@ -13,7 +13,8 @@
 //   goal under 200 ms ("limit_ms");
 // - the coded-quotations pane of a code with 10,000 codings rebuilt (rows collected, sorted,
 //   reloaded and laid out), beside the code's directed links to its quotations read alone
-//   ("reads_ms"); goal under 50 ms ("limit_ms").
+//   ("reads_ms"); goal under 50 ms ("limit_ms"); once with no row selected (/0) and once with
+//   every row selected (/1), which the pass selects again.
 
 #include "BenchHeadlessProject.h"
 #include "BenchProjectContents.h"
@@ -29,9 +30,11 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/AppKit/TableView.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/ArrayController.h"
+#include "Platform/Foundation/IndexSet.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
@@ -322,8 +325,14 @@ void BM_CodedQuotationsOfABusyCode(benchmark::State &state)
         state.SkipWithError(why.c_str());
         return;
     }
+    const bool selectAll = state.range(0) != 0;
     double reads = 0;
     for (auto _ : state) {
+        if (selectAll) {
+            Platform::IndexSet rows;
+            rows.addIndexes(Platform::Range(0, pane->numberOfRows()));
+            pane->tableView()->selectRowIndexes(rows, false);
+        }
         QElapsedTimer timer;
         timer.start();
         pane->updateView();
@@ -339,6 +348,8 @@ void BM_CodedQuotationsOfABusyCode(benchmark::State &state)
     state.counters["limit_ms"] = 50;
 }
 BENCHMARK(BM_CodedQuotationsOfABusyCode)
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

@@ -42,6 +42,7 @@
 #include "Shell/VKTConstants.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -686,10 +687,19 @@ void VKTEntityTableInspector::selectEntities(const QList<VKTEntity *> &entities)
     if (!m_tableView)
         return;
     Platform::IndexSet rows;
-    for (VKTEntity *entity : entities) {
-        const qint64 row = m_rows.indexOf(Platform::WeakRef<VKTEntity>(entity));
-        if (row >= 0)
-            rows.addIndex(row);
+    if (!entities.isEmpty()) {
+        // One look-up per entity: a busy code's pane may have every one of 10,000 rows selected.
+        QHash<const void *, qint64> rowOfEntity;
+        rowOfEntity.reserve(m_rows.size());
+        for (qint64 row = 0; row < m_rows.size(); ++row) {
+            if (VKTEntity *entity = m_rows.at(row).get())
+                rowOfEntity.insert(entity, row);
+        }
+        for (VKTEntity *entity : entities) {
+            const auto found = rowOfEntity.constFind(entity);
+            if (found != rowOfEntity.constEnd())
+                rows.addIndex(found.value());
+        }
     }
     m_tableView->selectRowIndexes(rows, false);
 }

@@ -8,6 +8,7 @@
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "InspectorsUI/VKTAbstractLinkInspector.h"
 #include "InspectorsUI/VKTMemberInspector.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -313,6 +314,56 @@ TEST_F(TablePanes, DropsBetweenRowsOrOfGarbageAreRefused)
     EXPECT_EQ(links->validateDrop(pasteboard, 0, false), Platform::DragOperationNone);
     EXPECT_EQ(links->validateDrop(pasteboard, 5, false), Platform::DragOperationNone);
     EXPECT_EQ(linkCount(), 1);
+}
+
+TEST_F(TablePanes, DropsOnARowFollowWhatTheRowsEntityTakes)
+{
+    VKTTag *a = nullptr;
+    VKTTag *b = nullptr;
+    VKTTag *c = nullptr;
+    VKTDocument *document = nullptr;
+    VKTEntityGroup *group = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        a = named<VKTTag>(u"A"_s);
+        b = named<VKTTag>(u"B"_s);
+        c = named<VKTTag>(u"C"_s);
+        document = named<VKTDocument>(u"D"_s);
+        codeLink(a, b);
+        group = codeGroup(u"Group"_s, { a });
+    });
+    inspect({ a });
+    VKTTagLinkInspector *links = pane<VKTTagLinkInspector>();
+    VKTGroupMembershipInspector *groups = pane<VKTGroupMembershipInspector>();
+    ASSERT_EQ(rowNames(links), QStringList({ u"B"_s }));
+    ASSERT_TRUE(waitForRows(groups, 1));
+    struct Case
+    {
+        const char *name;
+        VKTEntityTableInspector *pane;
+        QList<VKTEntity *> dropped;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "a document on a code", links, { document }, false },
+        { "the code on itself", links, { b }, false },
+        { "another code on a code", links, { c }, true },
+        { "a code on a code group", groups, { c }, true },
+        { "a document on a code group", groups, { document }, false },
+    };
+    for (const Case &drop : cases) {
+        SCOPED_TRACE(drop.name);
+        Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+        pasteboard->clearContents();
+        VKTManagedObjectPasteboardSupport::putEntities(drop.dropped, pasteboard);
+        const Platform::DragOperation operation = drop.pane->validateDrop(pasteboard, 0, false);
+        EXPECT_EQ(operation != Platform::DragOperationNone, drop.accepted);
+        if (!drop.accepted) {
+            const qsizetype before = linkCount();
+            EXPECT_FALSE(drop.pane->acceptDrop(pasteboard, 0, false, Platform::Point(0, 0)));
+            EXPECT_EQ(linkCount(), before);
+            EXPECT_EQ(group->includedTags(), QList<VKTTag *>({ a }));
+        }
+    }
 }
 
 TEST_F(TablePanes, AClosedProjectLeavesAPendingUpdateUndone)
