@@ -357,3 +357,30 @@ TEST_F(RelationPanes, ALinkDeletedWhileShownLeavesThePaneAndComesBackWithTheUndo
     EXPECT_EQ(linkPane()->relationButton()->titleOfSelectedItem(), u"first"_s);
     EXPECT_TRUE(linkPane()->relationButton()->isEnabled());
 }
+
+TEST_F(RelationPanes, ARelationChangedElsewhereShowsItsNewNameAndFormalType)
+{
+    VKTRelation *shown = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        shown = relation(u"is part of"_s, 1);
+        shown->setTransitiveValue(true);
+    });
+    inspect({ shown });
+    VKTRelationInspector *relationPane = pane<VKTRelationInspector>();
+    ASSERT_EQ(relationPane->formalButton()->titleOfSelectedItem(), u"Transitive"_s);
+
+    undo()->beginUndoGrouping();
+    shown->setName(u"belongs to"_s);
+    shown->setTransitiveValue(false);
+    shown->setSymmetricValue(false);
+    context()->processPendingChanges();
+    undo()->endUndoGrouping();
+    settle();
+    EXPECT_EQ(relationPane->nameTextField()->text(), u"belongs to"_s);
+    EXPECT_EQ(relationPane->formalButton()->titleOfSelectedItem(), u"Asymmetric"_s);
+
+    undo()->undo();
+    settle();
+    EXPECT_EQ(relationPane->nameTextField()->text(), u"is part of"_s);
+    EXPECT_EQ(relationPane->formalButton()->titleOfSelectedItem(), u"Transitive"_s);
+}
