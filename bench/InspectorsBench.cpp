@@ -10,13 +10,18 @@
 //   ("saved_ms"); goal under 2 ms ("limit_ms");
 // - 100 change notifications of the main context of an opened project (one new code each) while
 //   the project pane shows it, beside the same 100 changes without the pane ("changes_ms");
-//   goal under 200 ms ("limit_ms").
+//   goal under 200 ms ("limit_ms");
+// - the coded-quotations pane of a code with 10,000 codings rebuilt (rows collected, sorted,
+//   reloaded and laid out), beside the code's directed links to its quotations read alone
+//   ("reads_ms"); goal under 50 ms ("limit_ms"); once with no row selected (/0) and once with
+//   every row selected (/1), which the pass selects again.
 
 #include "BenchHeadlessProject.h"
 #include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
 
 #include "Inspectors/Selection/VKTSelectedObject.h"
+#include "InspectorsUI/VKTAbstractLinkInspector.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InspectorsUI/VKTInspector.h"
 #include "InspectorsUI/VKTProjectInspector.h"
@@ -24,9 +29,12 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/AppKit/TableView.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/ArrayController.h"
+#include "Platform/Foundation/IndexSet.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
@@ -274,6 +282,77 @@ BENCHMARK(BM_ProjectPaneDuringHundredChanges)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+void BM_CodedQuotationsOfABusyCode(benchmark::State &state)
+{
+    // The quotations sort by their derived "sortableObject".
+    VKTPresentationModelHooks::install();
+    Column column;
+    if (!column.open() || column.quotations.size() < 10000) {
+        state.SkipWithError("stores");
+        return;
+    }
+    auto *code = dynamic_cast<VKTTag *>(
+        Platform::ObjectStoreConvenience::findFirst(*column.stores.project, u"Tag"_s));
+    if (!code) {
+        state.SkipWithError("no code");
+        return;
+    }
+    // The code's own codings plus enough new ones to reach 10,000.
+    const qsizetype own = code->sortedDirectedLinksToQuotations().size();
+    for (qsizetype next = 0; next < column.quotations.size() && own + next < 10000; ++next) {
+        auto *coding
+            = VKTTagQuotationLink::insertInManagedObjectContext(column.stores.project.get());
+        coding->setSource(code);
+        coding->setTarget(dynamic_cast<VKTQuotation *>(column.quotations.at(next)));
+    }
+    column.stores.project->processPendingChanges();
+    column.show({ VKTSelectedObject(static_cast<Platform::Object *>(code)) });
+    VKTQuotationLinkInspector *pane = nullptr;
+    for (VKTInspector *candidate : column.area->inspectors()) {
+        if (auto *found = dynamic_cast<VKTQuotationLinkInspector *>(candidate))
+            pane = found;
+    }
+    if (pane)
+        pane->updateView();
+    if (!pane || pane->inspectedLinks().size() < 10000) {
+        const std::string why = u"the pane lists %1 of %2 codings (%3 objects, loaded %4)"_s
+                                    .arg(pane ? pane->numberOfRows() : -1)
+                                    .arg(code->sortedDirectedLinksToQuotations().size())
+                                    .arg(pane ? pane->inspectedObjects().size() : -1)
+                                    .arg(pane && pane->isViewLoaded())
+                                    .toStdString();
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const bool selectAll = state.range(0) != 0;
+    double reads = 0;
+    for (auto _ : state) {
+        if (selectAll) {
+            Platform::IndexSet rows;
+            rows.addIndexes(Platform::Range(0, pane->numberOfRows()));
+            pane->tableView()->selectRowIndexes(rows, false);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        pane->updateView();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        timer.restart();
+        benchmark::DoNotOptimize(code->sortedDirectedLinksToQuotations());
+        reads = double(timer.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(pane->numberOfRows());
+    state.counters["reads_ms"] = reads;
+    state.counters["limit_ms"] = 50;
+}
+BENCHMARK(BM_CodedQuotationsOfABusyCode)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 

@@ -1,13 +1,17 @@
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 
+#include "InspectorsUI/VKTAbstractLinkInspector.h"
 #include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTGroupInspector.h"
+#include "InspectorsUI/VKTLinkRelationInspector.h"
+#include "InspectorsUI/VKTMemberInspector.h"
 #include "InspectorsUI/VKTMemoInspector.h"
 #include "InspectorsUI/VKTNetworkInspector.h"
 #include "InspectorsUI/VKTOwnershipInspector.h"
 #include "InspectorsUI/VKTProjectInspector.h"
 #include "InspectorsUI/VKTQuotationInspector.h"
+#include "InspectorsUI/VKTRelationInspector.h"
 #include "InspectorsUI/VKTTagInspector.h"
 #include "InspectorsUI/VKTUserInspector.h"
 #include "Platform/Foundation/Bundle.h"
@@ -41,9 +45,16 @@ VKTAttributesInspectorArea::VKTAttributesInspectorArea(VKTProjectController *pro
                  new VKTMemoInspector,
                  new VKTNetworkInspector,
                  new VKTGroupInspector,
+                 new VKTLinkRelationInspector(projectController),
+                 new VKTRelationInspector,
                  new VKTUserInspector,
                  new VKTDirectedLinkOwnerInspector,
                  new VKTCommentInspector,
+                 new VKTGroupMembershipInspector(projectController),
+                 new VKTMemberInspector(projectController),
+                 new VKTTagLinkInspector(projectController),
+                 new VKTQuotationLinkInspector(projectController),
+                 new VKTMemoLinkInspector(projectController),
                  new VKTOwnershipInspector,
              });
 }

@@ -8,12 +8,17 @@
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Bindings/VKTTextFieldBinding.h"
+#include "InterfaceUI/ColorChooser/VKTColorChooser.h"
+#include "InterfaceUI/ColorChooser/VKTColorTableController.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FrameChangeNotifications.h"
 #include "Platform/AppKit/Nib.h"
 #include "Platform/AppKit/TextField.h"
 #include "Platform/AppKit/View.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/ArrayController.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
@@ -417,4 +422,50 @@ VKTSelectedObject VKTInspector::associationTargetOrObject(const VKTSelectedObjec
             return VKTSelectedObject(static_cast<Platform::Object *>(target));
     }
     return object;
+}
+
+void VKTInspector::bindColorChooser(VKTColorChooser *chooser, const void *context)
+{
+    if (!chooser)
+        return;
+    chooser->setControlSize(Platform::ControlSize::Small);
+    QPointer<VKTColorChooser> weakChooser(chooser);
+    Platform::ArrayController *controller = m_inspectedObjectsController.get();
+    const auto show = [weakChooser, controller] {
+        if (weakChooser)
+            weakChooser->setObjectValue(controller->valueForKeyPath(u"selection.colorByUUID"_s));
+    };
+    WZObservations::addObservationWithObject(
+        this, controller, u"selection.colorByUUID"_s, Platform::KeyValueObservingOptions(),
+        [show](WZBlockObservation &, const Platform::KeyValueChangeRecord &) { show(); }, context);
+    show();
+}
+
+VKTColorTableController *VKTInspector::openColorTable(VKTColorChooser *chooser,
+                                                      VKTManagedObjectContext *context,
+                                                      bool allowNoColor,
+                                                      VKTColorTableControllerDelegate *delegate)
+{
+    if (!chooser)
+        return nullptr;
+    // Ends the window's editing: a pending name is committed (or refused) first.
+    if (auto *window = qobject_cast<Platform::Window *>(chooser->window())) {
+        if (!window->makeFirstResponder(nullptr)) {
+            Platform::Application::shared().beep();
+            return nullptr;
+        }
+    }
+    TAVREL_SOFT_ASSERT_MSG(context != nullptr, u"Missing managed object context"_s, {
+        Platform::Application::shared().beep();
+        return nullptr;
+    });
+    VKTColor *current
+        = VKTColorChooserCell::colorForReference(chooser->cell().objectValue(), context);
+    const Platform::Rect frame = chooser->cell().popoverRectForBounds(chooser->bounds());
+    VKTColorTableController &table = VKTColorTableController::sharedColorTableController();
+    table.setManagedObjectContext(context);
+    table.setAllowNoColor(allowNoColor);
+    table.setDelegate(delegate);
+    table.editColor(current, chooser, frame);
+    return &table;
 }

@@ -16,6 +16,10 @@
 class QLineEdit;
 class QWidget;
 class VKTAction;
+class VKTColorChooser;
+class VKTColorTableController;
+class VKTColorTableControllerDelegate;
+class VKTManagedObjectContext;
 class WZDelayedInvocation;
 
 namespace Platform {
@@ -170,6 +174,19 @@ protected:
     WZDelayedInvocation *updateViewInvocation() const { return m_updateViewInvocation.get(); }
     // Ends the pending layout pass.
     void cancelUpdateView();
+
+    // --- Colour choosers of form panes ---
+    // \a chooser shows the inspected objects' common "selection.colorByUUID", now and after every
+    // change, until the observations of \a context are removed.
+    void bindColorChooser(VKTColorChooser *chooser, const void *context);
+    // "chooseColor:": ends the window's editing (a beep, and nothing opens, when a pending edit
+    // is refused), then shows the shared colour table of \a context next to \a chooser for its
+    // current colour, telling \a delegate of the choice. Without a context a soft assertion
+    // "Missing managed object context" and a beep. Answers the table shown, or null.
+    static VKTColorTableController *openColorTable(VKTColorChooser *chooser,
+                                                   VKTManagedObjectContext *context,
+                                                   bool allowNoColor,
+                                                   VKTColorTableControllerDelegate *delegate);
 
     // The program's template image \a name (resources/Icons) at \a size points square; null
     // when it is missing.

@@ -1,5 +1,6 @@
 #include "InspectorsUI/VKTLinkInspectorArea.h"
 
+#include "InspectorsUI/VKTAbstractLinkInspector.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "Platform/Foundation/ObjectClass.h"
 
@@ -17,8 +18,8 @@ VKTLinkInspectorArea::VKTLinkInspectorArea(VKTProjectController *projectControll
 {
     setTitleImage(VKTAttributesInspectorArea::titleImageNamed(u"FollowLinkFreestandingTemplate"_s));
     setCollapsible(true);
-    // Its one pane, the quotation links, comes with the link panes.
-    VKTAttributesInspectorArea::setPanes(this, projectController, {});
+    VKTAttributesInspectorArea::setPanes(this, projectController,
+                                         { new VKTQuotationLinkInspector(projectController) });
 }
 
 VKTLinkInspectorArea::~VKTLinkInspectorArea() = default;

@@ -55,7 +55,7 @@ const QList<ValueRow> &valueRows()
     return rows;
 }
 
-Platform::TextField *makeValueField(QWidget *parent)
+Platform::TextField *makeProjectValueField(QWidget *parent)
 {
     auto *field = new Platform::TextField(parent);
     field->setEditable(false);
@@ -136,7 +136,7 @@ QWidget *VKTProjectInspector::buildView(QObject *owner)
         auto *label = new QLabel(tr(row.label), view);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         pane->m_rowLabels.append(label);
-        pane->m_valueTextFields.append(makeValueField(view));
+        pane->m_valueTextFields.append(makeProjectValueField(view));
     }
     pane->m_separator = new WZSeparator(view);
     return view;

@@ -98,20 +98,7 @@ void VKTTagInspector::viewDidLoad()
             return std::make_shared<VKTChangeTagNameAction>(tag, name);
         },
         u"VKTTagInspector UVI"_s);
-    if (m_colorChooser) {
-        m_colorChooser->setControlSize(Platform::ControlSize::Small);
-        QPointer<VKTColorChooser> chooser(m_colorChooser);
-        Platform::ArrayController *controller = inspectedObjectsController();
-        const auto show = [chooser, controller] {
-            if (chooser)
-                chooser->setObjectValue(controller->valueForKeyPath(u"selection.colorByUUID"_s));
-        };
-        WZObservations::addObservationWithObject(
-            this, controller, u"selection.colorByUUID"_s, Platform::KeyValueObservingOptions(),
-            [show](WZBlockObservation &, const Platform::KeyValueChangeRecord &) { show(); },
-            ColorContext);
-        show();
-    }
+    bindColorChooser(m_colorChooser, ColorContext);
     updateView();
 }
 
@@ -156,31 +143,9 @@ void VKTTagInspector::updateView()
 void VKTTagInspector::chooseColor(QObject *sender)
 {
     auto *chooser = qobject_cast<VKTColorChooser *>(sender);
-    if (!chooser)
-        chooser = m_colorChooser;
-    if (!chooser)
-        return;
-    // Ends the window's editing: a pending name is committed (or refused) first.
-    if (auto *window = qobject_cast<Platform::Window *>(chooser->window())) {
-        if (!window->makeFirstResponder(nullptr)) {
-            Platform::Application::shared().beep();
-            return;
-        }
-    }
-    VKTManagedObjectContext *context = mainContextOf(*this);
-    TAVREL_SOFT_ASSERT_MSG(context != nullptr, u"Missing managed object context"_s, {
-        Platform::Application::shared().beep();
-        return;
-    });
-    VKTColor *current
-        = VKTColorChooserCell::colorForReference(chooser->cell().objectValue(), context);
-    const Platform::Rect frame = chooser->cell().popoverRectForBounds(chooser->bounds());
-    VKTColorTableController &table = VKTColorTableController::sharedColorTableController();
-    table.setManagedObjectContext(context);
-    table.setAllowNoColor(true);
-    table.setDelegate(this);
-    m_colorTable = &table;
-    table.editColor(current, chooser, frame);
+    if (VKTColorTableController *table = openColorTable(chooser ? chooser : m_colorChooser.data(),
+                                                        mainContextOf(*this), true, this))
+        m_colorTable = table;
 }
 
 void VKTTagInspector::didChooseColor(VKTColorTableController *, VKTColor *color)

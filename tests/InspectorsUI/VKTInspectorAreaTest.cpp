@@ -34,9 +34,9 @@ TEST_F(InspectorArea, OneDocumentStacksItsPanesInTheAreasOrderFromTheTop)
     inspect(listOf({ doc }));
     EXPECT_EQ(shownPanes(),
               QStringList({ u"VKTDocumentInspector"_s, u"VKTCommentInspector"_s,
-                            u"VKTOwnershipInspector"_s }));
+                            u"VKTGroupMembershipInspector"_s, u"VKTOwnershipInspector"_s }));
     const QList<VKTInspector *> shown = area->visibleInspectors();
-    ASSERT_EQ(shown.size(), 3);
+    ASSERT_EQ(shown.size(), 4);
     double y = 0;
     for (VKTInspector *pane : shown) {
         EXPECT_EQ(pane->view()->frame().origin.y, y) << pane->className().toStdString();
@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       1,
                                       1,
                                       0,
-                                      { u"VKTCommentInspector"_s, u"VKTOwnershipInspector"_s },
+                                      { u"VKTCommentInspector"_s, u"VKTGroupMembershipInspector"_s,
+                                        u"VKTOwnershipInspector"_s },
                                       false,
                                       {},
                                       2 },
@@ -107,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       30,
                                       0,
                                       { u"VKTTagInspector"_s, u"VKTCommentInspector"_s,
+                                        u"VKTGroupMembershipInspector"_s, u"VKTTagLinkInspector"_s,
+                                        u"VKTQuotationLinkInspector"_s, u"VKTMemoLinkInspector"_s,
                                         u"VKTOwnershipInspector"_s },
                                       false,
                                       {},
@@ -287,7 +290,10 @@ TEST_F(InspectorArea, APaneWithoutCategoryIsReportedAndLeftOut)
     for (const auto &line : sink.lines())
         reported = reported || line.message.contains(u"Missing category for inspector"_s);
     EXPECT_TRUE(reported);
-    EXPECT_EQ(area->categorizedInspectors().size(), area->inspectors().size() - 1);
+    qsizetype categorized = 0;
+    for (const QList<VKTInspector *> &panes : area->categorizedInspectors())
+        categorized += panes.size();
+    EXPECT_EQ(categorized, area->inspectors().size() - 1);
 }
 
 TEST_F(InspectorArea, OutOfItsWindowTheAreaFollowsNothingAndCatchesUpWhenBack)

@@ -14,7 +14,7 @@ void registerTransformers()
     VKTRelationFormalTypeTransformer::registerTransformer();
     VKTRelationLineStyleTransformer::registerTransformer();
     VKTRelationLayoutDirectionTransformer::registerTransformer();
-    VKTRelationInspector::registerKeys();
+    VKTRelationInspectorWords::registerKeys();
 }
 
 } // namespace VKTInspectorTransformers

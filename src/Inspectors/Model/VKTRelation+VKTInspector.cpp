@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace VKTRelationInspector {
+namespace VKTRelationInspectorWords {
 
 QString formalTypeAsString(const VKTRelation &relation)
 {
@@ -60,4 +60,4 @@ void registerKeys()
     }
 }
 
-} // namespace VKTRelationInspector
+} // namespace VKTRelationInspectorWords

@@ -10,8 +10,9 @@ class VKTRelation;
     Relations answer them as the derived keys "formalTypeAsString", "lineStyleAsString" and
     "layoutDirectionAsString" once registerKeys() ran, and observers of each hear changes of
     "formalType", "lineStyle" and "layoutDirection". Thread: the relation's context queue.
+    The namespace carries "Words" because VKTRelationInspector is the relation pane's class.
 */
-namespace VKTRelationInspector {
+namespace VKTRelationInspectorWords {
 
 QString formalTypeAsString(const VKTRelation &relation);
 QString lineStyleAsString(const VKTRelation &relation);
@@ -22,4 +23,4 @@ QStringList keyPathsForValuesAffectingKey(const QString &key);
 // Registers the three derived keys for relations (VKTPresentationKeys); idempotent.
 void registerKeys();
 
-} // namespace VKTRelationInspector
+} // namespace VKTRelationInspectorWords

@@ -184,7 +184,10 @@ QList<std::pair<QString, QVariantMap>> VKTRelation::relationEntriesFromList(cons
 
 const Platform::ObjectClass &VKTRelation::staticObjectClass()
 {
-    static const auto info = Platform::ObjectClass::Builder<VKTRelation>(u"VKTRelation"_s).build();
+    // "formalType" is read by key too (bindings of the relation pane), from the two flags.
+    static const auto info = Platform::ObjectClass::Builder<VKTRelation>(u"VKTRelation"_s)
+                                 .readOnly(u"formalType"_s, &VKTRelation::formalType)
+                                 .build();
     return info;
 }
 

@@ -266,7 +266,7 @@ TEST_F(RelationWords, DerivedKeysFollowTheStoredAttributes)
     EXPECT_EQ(VKTRelationView::formalTypeName(*relation), u"Transitive"_s);
 
     relation->setLineStyleValue(7);
-    EXPECT_EQ(VKTRelationInspector::lineStyleAsString(*relation), u"Undefined"_s);
+    EXPECT_EQ(VKTRelationInspectorWords::lineStyleAsString(*relation), u"Undefined"_s);
 }
 
 TEST_F(RelationWords, ObserversHearChangesOfTheStoredAttributes)

@@ -4,6 +4,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "../KeyPathRecorder.h"
 #include "../ModelStores.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -14,6 +15,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dates.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
 using namespace Qt::StringLiterals;
@@ -303,6 +305,49 @@ INSTANTIATE_TEST_SUITE_P(Relations, FormalType,
                                            FormalTypeCase { "SymmetricAndTransitive", true, true,
                                                             2 }),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Relations, TheFormalTypeIsReadByKeyFromTheStoreAndAfterUndo)
+{
+    const QList<qint64> formalTypes { 0, 1, 2 };
+    for (const qint64 formalType : formalTypes) {
+        VKTRelation *relation = VKTRelation::insertInManagedObjectContext(context());
+        relation->setName(u"type %1"_s.arg(formalType));
+        ASSERT_TRUE(relation->setFormalType(formalType));
+    }
+    ASSERT_TRUE(context()->save());
+    stores.reopen();
+
+    const auto relations = context()->fetch(Platform::FetchRequest(VKTRelation::entityName()));
+    ASSERT_TRUE(relations.has_value());
+    ASSERT_EQ(relations->size(), formalTypes.size());
+    Platform::UndoManager undo;
+    context()->setUndoManager(&undo);
+    for (Platform::ManagedObject *object : *relations) {
+        auto *relation = static_cast<VKTRelation *>(object);
+        const qint64 stored = relation->name().mid(5).toLongLong();
+        SCOPED_TRACE(relation->name().toStdString());
+        EXPECT_EQ(relation->valueForKey(u"formalType"_s).toLongLong(), stored);
+        EXPECT_EQ(relation->valueForKeyPath(u"formalType"_s).toLongLong(), stored);
+
+        const qint64 other = (stored + 1) % 3;
+        ModelKitTest::KeyPathRecorder recorder;
+        relation->addObserver(&recorder, u"formalType"_s, Platform::KeyValueObservingOptionNew,
+                              nullptr);
+        context()->processPendingChanges();
+        undo.beginUndoGrouping();
+        ASSERT_TRUE(relation->setFormalType(other));
+        undo.endUndoGrouping();
+        EXPECT_EQ(relation->valueForKey(u"formalType"_s).toLongLong(), other);
+        EXPECT_FALSE(recorder.paths.isEmpty());
+
+        recorder.paths.clear();
+        undo.undo();
+        EXPECT_EQ(relation->valueForKey(u"formalType"_s).toLongLong(), stored);
+        EXPECT_FALSE(recorder.paths.isEmpty());
+        relation->removeObserver(&recorder, u"formalType"_s);
+    }
+    context()->setUndoManager(nullptr);
+}
 
 TEST_F(Relations, AnUnknownFormalTypeChangesNothing)
 {

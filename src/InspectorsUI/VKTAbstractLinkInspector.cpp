@@ -1,0 +1,385 @@
+#include "InspectorsUI/VKTAbstractLinkInspector.h"
+
+#include "Actions/VKTActionResult.h"
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "EditingActions/VKTUnlinkEntitiesAction.h"
+#include "Inspectors/Model/VKTInspectedObject.h"
+#include "ModelKit/Model/VKTDirectedLink.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/ObjectClass.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+VKTLink::DirectedLinks linksFromTags(VKTEntity *entity)
+{
+    if (auto *quotation = dynamic_cast<VKTQuotation *>(entity))
+        return quotation->sortedDirectedLinksFromTags();
+    if (auto *tag = dynamic_cast<VKTTag *>(entity))
+        return tag->sortedDirectedLinksFromTags();
+    return {};
+}
+
+VKTLink::DirectedLinks linksToTags(VKTEntity *entity)
+{
+    if (auto *tag = dynamic_cast<VKTTag *>(entity))
+        return tag->sortedDirectedLinksToTags();
+    if (auto *memo = dynamic_cast<VKTMemo *>(entity))
+        return memo->sortedDirectedLinksToTags();
+    return {};
+}
+
+VKTLink::DirectedLinks linksFromMemos(VKTEntity *entity)
+{
+    if (auto *quotation = dynamic_cast<VKTQuotation *>(entity))
+        return quotation->sortedDirectedLinksFromMemos();
+    if (auto *tag = dynamic_cast<VKTTag *>(entity))
+        return tag->sortedDirectedLinksFromMemos();
+    if (auto *memo = dynamic_cast<VKTMemo *>(entity))
+        return memo->sortedDirectedLinksFromMemos();
+    return {};
+}
+
+VKTLink::DirectedLinks linksToMemos(VKTEntity *entity)
+{
+    if (auto *memo = dynamic_cast<VKTMemo *>(entity))
+        return memo->sortedDirectedLinksToMemos();
+    return {};
+}
+
+VKTLink::DirectedLinks linksFromQuotations(VKTEntity *entity)
+{
+    if (auto *quotation = dynamic_cast<VKTQuotation *>(entity))
+        return quotation->sortedDirectedLinksFromQuotations();
+    return {};
+}
+
+VKTLink::DirectedLinks linksToQuotations(VKTEntity *entity)
+{
+    if (auto *quotation = dynamic_cast<VKTQuotation *>(entity))
+        return quotation->sortedDirectedLinksToQuotations();
+    if (auto *tag = dynamic_cast<VKTTag *>(entity))
+        return tag->sortedDirectedLinksToQuotations();
+    if (auto *memo = dynamic_cast<VKTMemo *>(entity))
+        return memo->sortedDirectedLinksToQuotations();
+    return {};
+}
+
+// A link still stored with both ends.
+bool isLiveDirectedLink(const std::shared_ptr<VKTDirectedLink> &directed)
+{
+    VKTLink *link = directed ? directed->link() : nullptr;
+    return link && !link->isDeleted() && link->managedObjectContext() && directed->target()
+        && directed->source();
+}
+
+} // namespace
+
+const Platform::ObjectClass &VKTAbstractLinkInspector::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTAbstractLinkInspector>(u"VKTAbstractLinkInspector"_s)
+              .build();
+    return info;
+}
+
+VKTAbstractLinkInspector::VKTAbstractLinkInspector(VKTProjectController *projectController,
+                                                   QObject *parent)
+    : VKTEntityTableInspector(projectController, u"VKTAbstractLinkInspector"_s,
+                              u"VKTAbstractLinkInspector UVI"_s, parent)
+{
+    setTitle(tr("Links"));
+    addActionHandler(u"selectLink:"_s, [this](QObject *sender) { selectLink(sender); });
+    addActionHandler(u"deleteLinks:"_s, [this](QObject *sender) { deleteLinks(sender); });
+}
+
+VKTAbstractLinkInspector::~VKTAbstractLinkInspector() = default;
+
+QString VKTAbstractLinkInspector::inspectorCategory() const
+{
+    return VKTInspectorCategoryLinks;
+}
+
+void VKTAbstractLinkInspector::updateInspectedLinks()
+{
+    TAVREL_ASSERT(false, u"Abstract methods"_s);
+}
+
+QList<VKTEntity *> VKTAbstractLinkInspector::inspectedEntities() const
+{
+    QList<VKTEntity *> entities;
+    for (const VKTSelectedObject &object : inspectedObjects()) {
+        auto *entity
+            = dynamic_cast<VKTEntity *>(inspectedObjectForProposedInspectedObject(object).object());
+        if (entity && !entity->isDeleted() && entity->managedObjectContext())
+            entities.append(entity);
+    }
+    return entities;
+}
+
+void VKTAbstractLinkInspector::collectLinks(LinkList first, LinkList second, VKTEntityType rowType)
+{
+    VKTLink::DirectedLinks links;
+    for (VKTEntity *entity : inspectedEntities()) {
+        for (const auto &link : first(entity)) {
+            if (isLiveDirectedLink(link))
+                links.append(link);
+        }
+        for (const auto &link : second(entity)) {
+            if (isLiveDirectedLink(link))
+                links.append(link);
+        }
+    }
+    const std::shared_ptr<VKTProjectController> controller = projectController();
+    const std::optional<QSet<VKTEntity *>> admitted = controller
+        ? controller->globalFilteredEntitiesWithResultType(VKTResultTypeWithEntityType(rowType))
+        : std::nullopt;
+    VKTLink::DirectedLinks kept;
+    QList<VKTEntity *> rows;
+    QSet<const void *> seen;
+    for (const auto &link : std::as_const(links)) {
+        auto *target = dynamic_cast<VKTEntity *>(link->target());
+        if (!target || (admitted && !admitted->contains(target)))
+            continue;
+        kept.append(link);
+        if (!seen.contains(target)) {
+            seen.insert(target);
+            rows.append(target);
+        }
+    }
+    sortRows(rows, rowType);
+    m_inspectedLinks = kept;
+    m_collectedRows = rows;
+}
+
+QList<VKTEntity *> VKTAbstractLinkInspector::collectRows()
+{
+    m_inspectedLinks.clear();
+    m_collectedRows.clear();
+    updateInspectedLinks();
+    return m_collectedRows;
+}
+
+bool VKTAbstractLinkInspector::changeConcernsPane(
+    const QList<Platform::ManagedObject *> &changed) const
+{
+    const QSet<const void *> inspected = inspectedObjectSet();
+    QSet<const void *> shownLinks;
+    for (const auto &link : m_inspectedLinks) {
+        if (link)
+            shownLinks.insert(link->link());
+    }
+    QSet<const void *> rows;
+    for (VKTEntity *entity : rowEntities())
+        rows.insert(entity);
+    for (Platform::ManagedObject *object : changed) {
+        if (dynamic_cast<VKTRelation *>(object))
+            return true;
+        // A link or row that went away, also one whose ends are already cleared.
+        if (object->isDeleted() && (shownLinks.contains(object) || rows.contains(object)))
+            return true;
+        if (auto *link = dynamic_cast<VKTLink *>(object)) {
+            if (inspected.contains(link->sourceEntity())
+                || inspected.contains(link->targetEntity()))
+                return true;
+            continue;
+        }
+        auto *entity = dynamic_cast<VKTEntity *>(object);
+        if (!entity)
+            continue;
+        for (Platform::ManagedObject *linkObject : entity->allLinks()) {
+            auto *link = dynamic_cast<VKTLink *>(linkObject);
+            if (!link)
+                continue;
+            VKTEntity *other
+                = link->sourceEntity() == entity ? link->targetEntity() : link->sourceEntity();
+            if (other && inspected.contains(other))
+                return true;
+        }
+    }
+    return false;
+}
+
+VKTLink::DirectedLinks
+VKTAbstractLinkInspector::linksOfEntities(const QList<VKTEntity *> &entities) const
+{
+    QSet<const void *> targets;
+    for (VKTEntity *entity : entities)
+        targets.insert(entity);
+    VKTLink::DirectedLinks links;
+    for (const auto &link : m_inspectedLinks) {
+        if (isLiveDirectedLink(link) && targets.contains(link->target()))
+            links.append(link);
+    }
+    return links;
+}
+
+VKTLink::DirectedLinks VKTAbstractLinkInspector::selectedLinks() const
+{
+    return linksOfEntities(selectedEntities());
+}
+
+VKTLink::DirectedLinks VKTAbstractLinkInspector::selectedLinksForContextMenu() const
+{
+    return linksOfEntities(selectedEntitiesForContextMenu());
+}
+
+QVariantList VKTAbstractLinkInspector::selectedItems() const
+{
+    QVariantList items;
+    for (VKTEntity *entity : selectedEntitiesForContextMenu())
+        items.append(Platform::objectVariant(entity));
+    return items;
+}
+
+QList<Platform::Object *> VKTAbstractLinkInspector::contextMenuObjects() const
+{
+    QList<Platform::Object *> objects;
+    for (const auto &link : selectedLinksForContextMenu())
+        objects.append(link.get());
+    return objects;
+}
+
+QString VKTAbstractLinkInspector::doubleActionSelector() const
+{
+    return u"selectLink:"_s;
+}
+
+QString VKTAbstractLinkInspector::removeSelector() const
+{
+    return u"deleteLinks:"_s;
+}
+
+QStringList VKTAbstractLinkInspector::rowActions() const
+{
+    return { u"deleteLinks:"_s, u"delete:"_s, u"copy:"_s };
+}
+
+void VKTAbstractLinkInspector::selectLink(QObject *)
+{
+    const QList<VKTEntity *> entities = selectedEntities();
+    if (entities.isEmpty()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    const std::shared_ptr<VKTProjectController> controller = projectController();
+    TAVREL_ASSERT(controller != nullptr, u"No project controller available"_s);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
+    if (!windowed || controller->isClosed()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    for (VKTEntity *entity : entities) {
+        if (auto *document = dynamic_cast<VKTDocument *>(entity))
+            windowed->openDocument(document, true);
+        else if (auto *quotation = dynamic_cast<VKTQuotation *>(entity))
+            windowed->openQuotation(quotation, true);
+        else if (auto *tag = dynamic_cast<VKTTag *>(entity))
+            windowed->openTag(tag);
+        else if (auto *memo = dynamic_cast<VKTMemo *>(entity))
+            windowed->openMemo(memo, true);
+        else if (auto *network = dynamic_cast<VKTNetwork *>(entity))
+            windowed->openNetwork(network, true);
+        else
+            TAVREL_ASSERT(false, u"Unable to handle open entity %1"_s.arg(entity->description()));
+    }
+}
+
+void VKTAbstractLinkInspector::deleteLinks(QObject *)
+{
+    const VKTLink::DirectedLinks links = selectedLinks();
+    QList<VKTLink *> stored;
+    QSet<const void *> seen;
+    for (const auto &directed : links) {
+        VKTLink *link = directed->link();
+        if (link && !seen.contains(link)) {
+            seen.insert(link);
+            stored.append(link);
+        }
+    }
+    if (stored.isEmpty()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    VKTActions::performActionFromInterface(this, std::make_shared<VKTUnlinkEntitiesAction>(stored));
+}
+
+// --- The kinds ---
+
+VKTTagLinkInspector::VKTTagLinkInspector(VKTProjectController *projectController, QObject *parent)
+    : VKTAbstractLinkInspector(projectController, parent)
+{
+    setTitle(tr("Codings"));
+}
+
+const Platform::ObjectClass &VKTTagLinkInspector::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTTagLinkInspector>(u"VKTTagLinkInspector"_s).build();
+    return info;
+}
+
+void VKTTagLinkInspector::updateInspectedLinks()
+{
+    bool quotation = false;
+    for (VKTEntity *entity : inspectedEntities())
+        quotation = quotation || dynamic_cast<VKTQuotation *>(entity);
+    setTitle(quotation ? tr("Codings") : tr("Linked Codes"));
+    collectLinks(&linksFromTags, &linksToTags, VKTEntityTypeTag);
+}
+
+VKTMemoLinkInspector::VKTMemoLinkInspector(VKTProjectController *projectController, QObject *parent)
+    : VKTAbstractLinkInspector(projectController, parent)
+{
+    setTitle(tr("Linked Memos"));
+}
+
+const Platform::ObjectClass &VKTMemoLinkInspector::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTMemoLinkInspector>(u"VKTMemoLinkInspector"_s).build();
+    return info;
+}
+
+void VKTMemoLinkInspector::updateInspectedLinks()
+{
+    collectLinks(&linksFromMemos, &linksToMemos, VKTEntityTypeMemo);
+}
+
+VKTQuotationLinkInspector::VKTQuotationLinkInspector(VKTProjectController *projectController,
+                                                     QObject *parent)
+    : VKTAbstractLinkInspector(projectController, parent)
+{
+    setTitle(tr("Linked Quotations"));
+}
+
+const Platform::ObjectClass &VKTQuotationLinkInspector::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTQuotationLinkInspector>(u"VKTQuotationLinkInspector"_s)
+              .build();
+    return info;
+}
+
+void VKTQuotationLinkInspector::updateInspectedLinks()
+{
+    bool code = false;
+    for (VKTEntity *entity : inspectedEntities())
+        code = code || dynamic_cast<VKTTag *>(entity);
+    setTitle(code ? tr("Coded Quotations") : tr("Linked Quotations"));
+    collectLinks(&linksFromQuotations, &linksToQuotations, VKTEntityTypeQuotation);
+}
