@@ -30,10 +30,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "TestSupport/BeepCounter.h"
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -135,14 +137,7 @@ private:
     std::unique_ptr<Platform::MenuItem> m_menuItem;
 };
 
-class Beeps : public Platform::BeepSink
-{
-public:
-    Beeps() { Platform::Application::shared().setBeepSink(this); }
-    ~Beeps() override { Platform::Application::shared().setBeepSink(nullptr); }
-    void beep() override { ++count; }
-    int count = 0;
-};
+using Beeps = TavrelTest::BeepCounter;
 
 class ProjectCommands : public ::testing::Test
 {
@@ -246,8 +241,7 @@ TEST_F(ProjectCommands, MenuItemsAreHiddenOrCheckedOnlyWhereTheRuleSaysSo)
 TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
 {
     Beeps beeps;
-    for (const char *action : { "newTextDocument:",
-                                "importSurvey:",
+    for (const char *action : { "importSurvey:",
                                 "importCodelist:",
                                 "importCodebook:",
                                 "importDocumentGroups:",
@@ -270,18 +264,36 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "openRedundantCodingsAnalyzer:",
                                 "autoCoding:",
                                 "codeFocusGroups:",
-                                "newNetwork:",
-                                "newMemo:",
-                                "newSmartCode:",
-                                "mergeUsersByName:" }) {
+                                "newNetwork:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
     }
     EXPECT_TRUE(validate(u"testLongRunningAction:"_s)) << "the debug menu's long run is here";
     const int before = beeps.count;
-    EXPECT_TRUE(project->performAction(u"newTextDocument:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"importSurvey:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 1);
+}
+
+// The creating commands are enabled (the text document as text editing says); without a
+// project they only beep and make nothing.
+TEST_F(ProjectCommands, CreatingCommandsAreEnabledAndAProjectlessControllerOnlyBeeps)
+{
+    for (const char *action : { "newMemo:", "newSmartCode:", "mergeUsersByName:" }) {
+        SCOPED_TRACE(action);
+        EXPECT_TRUE(validate(QString::fromLatin1(action)));
+    }
+    EXPECT_EQ(validate(u"newTextDocument:"_s), VKTConstants::isTextEditingEnabled());
+
+    Beeps beeps;
+    const auto plain = std::make_shared<ProjectlessController>();
+    for (const char *action :
+         { "newMemo:", "newTextDocument:", "newSmartCode:", "mergeUsersByName:" }) {
+        SCOPED_TRACE(action);
+        const int before = beeps.count;
+        EXPECT_TRUE(plain->performAction(QString::fromLatin1(action), nullptr));
+        EXPECT_EQ(beeps.count, before + 1);
+    }
 }
 
 TEST_F(ProjectCommands, RenumberingPassesTheKindsOfItsCommand)
