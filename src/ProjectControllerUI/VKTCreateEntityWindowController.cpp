@@ -93,18 +93,22 @@ void VKTCreateEntityWindowController::showSheetWithContext(
     m_entityName.reset();
     validateButtons();
     m_nameField->setFocus();
+    // The end of a sheet reaches its handler from a later turn of the event loop, when the next
+    // showing may have begun: each showing keeps its own result, and only the latest one's end
+    // clears the controller.
+    const quint64 showing = ++m_showing;
+    m_result = std::make_shared<std::optional<QString>>();
     QPointer<VKTCreateEntityWindowController> controller(this);
     WZBlocks::wz_beginSheetApplicationModalForWindow(
         *this, parentWindow,
-        [controller, completionHandler = std::move(completionHandler)](Platform::ModalResponse) {
-            if (!controller)
-                return;
-            const std::optional<QString> name = controller->m_entityName;
+        [controller, showing, result = m_result,
+         completionHandler = std::move(completionHandler)](Platform::ModalResponse) {
             if (completionHandler)
-                completionHandler(name);
-            if (controller) {
+                completionHandler(*result);
+            if (controller && controller->m_showing == showing) {
                 controller->m_context.reset();
                 controller->m_entityName.reset();
+                controller->m_result.reset();
             }
         });
 }
@@ -128,6 +132,8 @@ void VKTCreateEntityWindowController::done(QObject *)
     if (!m_entityNameRule->validateName(name) || name.isEmpty())
         return Platform::Application::shared().beep();
     m_entityName = name;
+    if (m_result)
+        *m_result = name;
     if (window()->isSheet())
         WZBlocks::wz_endSheetWithReturnCode(*this, 1);
     else
@@ -137,6 +143,8 @@ void VKTCreateEntityWindowController::done(QObject *)
 void VKTCreateEntityWindowController::cancel(QObject *)
 {
     m_entityName.reset();
+    if (m_result)
+        m_result->reset();
     if (isWindowLoaded() && window()->isSheet())
         WZBlocks::wz_endSheetWithReturnCode(*this, 0);
     else if (isWindowLoaded())

@@ -86,6 +86,9 @@ private:
     VKTResultType m_resultType;
     std::optional<VKTEntityNameRule> m_entityNameRule;
     std::optional<QString> m_entityName;
+    // The result of the current showing, which its handler reads once the sheet has ended.
+    std::shared_ptr<std::optional<QString>> m_result;
+    quint64 m_showing = 0;
     QPointer<QLabel> m_titleLabel;
     QPointer<QLineEdit> m_nameField;
     QPointer<QPushButton> m_okButton;

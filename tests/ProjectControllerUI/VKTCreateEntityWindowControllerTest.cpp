@@ -157,6 +157,26 @@ TEST_F(CreateEntitySheet, ReturnConfirmsAndCancelOrEscapeHandsNoName)
     }
 }
 
+// The end of a sheet reaches its handler a moment later: a showing that begins before then keeps
+// its own context and name, and each handler gets its own showing's answer.
+TEST_F(CreateEntitySheet, TheEndOfOneShowingLeavesTheNextOneAlone)
+{
+    QList<std::optional<QString>> answers;
+    const auto record = [&](const std::optional<QString> &name) { answers.append(name); };
+    QTimer::singleShot(0, &parent, [&] { controller.cancel(); });
+    controller.showSheetWithContext(context, &parent, smartCodes, true, record);
+    QTimer::singleShot(0, &parent, [&] {
+        EXPECT_EQ(controller.managedObjectContext(), context);
+        controller.nameField()->setText(u"Hope"_s);
+        EXPECT_TRUE(okEnabled());
+        controller.done();
+    });
+    controller.showSheetWithContext(context, &parent, smartCodes, true, record);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers, (QList<std::optional<QString>> { std::nullopt, u"Hope"_s }));
+    EXPECT_EQ(controller.managedObjectContext(), nullptr);
+}
+
 TEST_F(CreateEntitySheet, TheKindNamesTheSheetAndOthersFailItsAssertion)
 {
     const struct
