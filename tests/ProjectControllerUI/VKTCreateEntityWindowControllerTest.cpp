@@ -16,7 +16,6 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include "TestSupport/BeepCounter.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QLabel>
@@ -30,12 +29,19 @@ namespace {
 
 constexpr VKTResultType smartCodes { VKTEntityTypeTag, 0, 0, 0 };
 
-using Beeps = TavrelTest::BeepCounter;
-
-class Item : public Platform::UserInterfaceItem
+class SheetBeeps : public Platform::BeepSink
 {
 public:
-    explicit Item(QString action)
+    SheetBeeps() { Platform::Application::shared().setBeepSink(this); }
+    ~SheetBeeps() override { Platform::Application::shared().setBeepSink(nullptr); }
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class ValidatedItem : public Platform::UserInterfaceItem
+{
+public:
+    explicit ValidatedItem(QString action)
         : m_action(std::move(action))
     { }
     QString action() const override { return m_action; }
@@ -78,7 +84,7 @@ protected:
 
     bool okEnabled()
     {
-        Item ok(u"done:"_s);
+        ValidatedItem ok(u"done:"_s);
         const bool validated = controller.validateUserInterfaceItem(ok);
         EXPECT_EQ(validated, controller.okButton()->isEnabled());
         return validated;
@@ -115,7 +121,7 @@ TEST_F(CreateEntitySheet, OkHandsTheCleanedNameAndRefusesBlankOrTakenNames)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.left(20).toStdString());
-        Beeps beeps;
+        SheetBeeps beeps;
         bool refused = false;
         const auto answer = run(smartCodes, true, [&] {
             EXPECT_TRUE(controller.nameField()->text().isEmpty()) << "each showing starts empty";

@@ -35,7 +35,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-#include "TestSupport/BeepCounter.h"
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -137,7 +136,14 @@ private:
     std::unique_ptr<Platform::MenuItem> m_menuItem;
 };
 
-using Beeps = TavrelTest::BeepCounter;
+class Beeps : public Platform::BeepSink
+{
+public:
+    Beeps() { Platform::Application::shared().setBeepSink(this); }
+    ~Beeps() override { Platform::Application::shared().setBeepSink(nullptr); }
+    void beep() override { ++count; }
+    int count = 0;
+};
 
 class ProjectCommands : public ::testing::Test
 {

@@ -56,7 +56,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include "TestSupport/BeepCounter.h"
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -721,8 +720,6 @@ TEST_F(CodesSheet, AddCodingOfAQuotationDeletedUnderTheSheetCodesNothing)
 
 namespace {
 
-using Beeps = TavrelTest::BeepCounter;
-
 // A memo editor standing in for the memo module's.
 class StandInMemoEditor : public VKTArea, public VKTMemoEditor
 {
@@ -893,11 +890,9 @@ TEST_F(NewEntities, SmartCodesAreNamedOnTheSheet)
         EXPECT_TRUE(sheet->window()->isVisible());
         sheet->cancel();
     });
-    {
-        Beeps beeps;
-        ASSERT_TRUE(windowed->performAction(u"newSmartCode:"_s, nullptr));
-        EXPECT_EQ(beeps.count, 1);
-    }
+    const int beepsBefore = beeps.count;
+    ASSERT_TRUE(windowed->performAction(u"newSmartCode:"_s, nullptr));
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
     EXPECT_EQ(codes(), expected);
 
     // One code of a context menu: its smart code, named on the sheet.

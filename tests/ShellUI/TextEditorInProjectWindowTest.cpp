@@ -47,7 +47,6 @@
 #include <QPointer>
 #include <QTest>
 
-#include "TestSupport/BeepCounter.h"
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -228,7 +227,14 @@ TEST_F(TextEditorInProjectWindow, ANewTextDocumentOpensInFrontReadyForTyping)
     ASSERT_TRUE(closeDiscarding());
 }
 
-using Beeps = TavrelTest::BeepCounter;
+class Beeps : public Platform::BeepSink
+{
+public:
+    Beeps() { Platform::Application::shared().setBeepSink(this); }
+    ~Beeps() override { Platform::Application::shared().setBeepSink(nullptr); }
+    void beep() override { ++count; }
+    int count = 0;
+};
 
 QStringList codeNames(VKTQuotation *quotation)
 {
