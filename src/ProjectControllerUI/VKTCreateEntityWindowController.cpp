@@ -83,6 +83,17 @@ void VKTCreateEntityWindowController::showSheetWithContext(
     TAVREL_ASSERT(
         !title.isNull(),
         u"Type %1 is currently not supported"_s.arg(NSStringFromVKTResultType(resultType)));
+    if (isWindowLoaded() && window()->isVisible()) {
+        // A showing is under way: it keeps its field, context and answer, and this caller gets
+        // no name (after the warning of a sheet shown twice).
+        WZBlocks::wz_beginSheetApplicationModalForWindow(
+            *this, parentWindow,
+            [completionHandler = std::move(completionHandler)](Platform::ModalResponse) {
+                if (completionHandler)
+                    completionHandler(std::nullopt);
+            });
+        return;
+    }
     m_resultType = resultType;
     m_entityNameRule
         = VKTEntityNameRule::ruleWithResultType(resultType, context.get(), nullptr, smart);
@@ -149,6 +160,20 @@ void VKTCreateEntityWindowController::cancel(QObject *)
         WZBlocks::wz_endSheetWithReturnCode(*this, 0);
     else if (isWindowLoaded())
         window()->close();
+}
+
+void VKTCreateEntityWindowController::close()
+{
+    // A sheet closed under its modal loop ends first, without a name: the loop would otherwise
+    // keep the application waiting for a sheet nobody can see.
+    if (isWindowLoaded() && window()->isSheet()) {
+        m_entityName.reset();
+        if (m_result)
+            m_result->reset();
+        if (Platform::Window *parent = window()->sheetParent())
+            parent->endSheet(window(), Platform::ModalResponseAbort);
+    }
+    VKTWindowController::close();
 }
 
 bool VKTCreateEntityWindowController::validateUserInterfaceItem(Platform::UserInterfaceItem &item)

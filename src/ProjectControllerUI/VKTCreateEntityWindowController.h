@@ -33,7 +33,9 @@ class VKTManagedObjectContext;
     Cancel (also Escape). OK (done()) is enabled only while the rule accepts the field's text:
     an empty name, or one another entity of the same kind has, cannot be confirmed, and Return
     or a forced done() on such a name only beeps. One controller serves many sheets: each
-    showing starts with an empty field.
+    showing starts with an empty field; showing it again while it shows hands the second caller
+    no name and leaves the showing alone. Closing the controller while the sheet shows ends it
+    without a name.
 
     Titles: "Create Group" (groups), "Create Smart Group" (smart groups), "Create Smart Code"
     (smart codes). Any other result type, and plain codes, fail the assertion "Type %@ is
@@ -59,6 +61,8 @@ public:
     void done(QObject *sender = nullptr);
     // Ends the sheet without a name.
     void cancel(QObject *sender = nullptr);
+    // Also ends a showing sheet, without a name.
+    void close() override;
     // Whether the field holds a name the rule accepts.
     bool validateName() const;
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;

@@ -111,6 +111,10 @@ TEST_F(CreateEntitySheet, OkHandsTheCleanedNameAndRefusesBlankOrTakenNames)
         { u"Calm"_s, u"Calm"_s },
         { u"  Calm\tHope  "_s, u"Calm Hope"_s },
         { u"\u200BCalm\x01"_s, u"Calm"_s },
+        { u"Calm\r\nHope\n"_s, u"Calm Hope"_s },
+        { u"  \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD  "_s,
+          u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"_s },
+        { QString(10000, u'x'), QString(1000, u'x') },
         // Cut to at most 1,000 units, never inside the composed "é́".
         { overlong, QString(999, u'a') },
         { u"   "_s, std::nullopt },
@@ -181,6 +185,48 @@ TEST_F(CreateEntitySheet, TheEndOfOneShowingLeavesTheNextOneAlone)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers, (QList<std::optional<QString>> { std::nullopt, u"Hope"_s }));
     EXPECT_EQ(controller.managedObjectContext(), nullptr);
+}
+
+// A second caller showing the sheet while it shows gets no name at once; the showing under way
+// keeps its field, its context and its own answer.
+TEST_F(CreateEntitySheet, ShowingItAgainWhileItShowsLeavesTheShowingAlone)
+{
+    QList<std::optional<QString>> second;
+    const auto answer = run(smartCodes, true, [&] {
+        controller.nameField()->setText(u"Hope"_s);
+        controller.showSheetWithContext(
+            context, &parent, smartCodes, true,
+            [&](const std::optional<QString> &name) { second.append(name); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !second.isEmpty(); }));
+        EXPECT_EQ(second, (QList<std::optional<QString>> { std::nullopt }));
+        EXPECT_EQ(controller.nameField()->text(), u"Hope"_s);
+        EXPECT_EQ(controller.managedObjectContext(), context);
+        EXPECT_TRUE(okEnabled());
+        controller.done();
+    });
+    EXPECT_EQ(answer, std::optional<std::optional<QString>>(u"Hope"_s));
+    EXPECT_EQ(second.size(), 1);
+}
+
+// Closing the sheet's window while it shows (its owner going away) ends the sheet: the modal
+// loop returns and the handler gets no name.
+TEST_F(CreateEntitySheet, ClosingItWhileItShowsEndsItWithoutAName)
+{
+    bool stuck = false;
+    QTimer::singleShot(3000, &parent, [&] {
+        // Only reached when closing left the modal loop running.
+        stuck = true;
+        if (Platform::Window *sheet = parent.attachedSheet())
+            parent.endSheet(sheet, Platform::ModalResponseAbort);
+    });
+    const auto answer = run(smartCodes, true, [&] {
+        controller.nameField()->setText(u"Hope"_s);
+        controller.close();
+    });
+    EXPECT_FALSE(stuck) << "the modal loop outlived the closed sheet";
+    EXPECT_EQ(answer, std::optional<std::optional<QString>>(std::in_place));
+    EXPECT_FALSE(parent.attachedSheet());
+    EXPECT_FALSE(controller.window()->isVisible());
 }
 
 TEST_F(CreateEntitySheet, TheKindNamesTheSheetAndOthersFailItsAssertion)
