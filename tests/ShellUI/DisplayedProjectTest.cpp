@@ -917,3 +917,28 @@ TEST_F(NewEntities, SmartCodesAreNamedOnTheSheet)
     undo->undo();
     EXPECT_EQ(codes(), before) << "one undo for each smart code";
 }
+
+// The project closed while its smart-code sheet shows: the sheet ends with it, the command
+// returns, and the name typed makes nothing.
+TEST_F(NewEntities, TheSmartCodeSheetEndsWithItsProject)
+{
+    bool stuck = false;
+    QPointer<VKTCreateEntityWindowController> shown;
+    onSmartCodeSheet([&](VKTCreateEntityWindowController *sheet) {
+        shown = sheet;
+        // Only reached when the closed sheet left its modal loop running.
+        QTimer::singleShot(3000, sheet, [&stuck, sheet] {
+            stuck = true;
+            sheet->cancel();
+        });
+        sheet->nameField()->setText(u"Hope"_s);
+        EXPECT_TRUE(project->close(true));
+    });
+    ASSERT_TRUE(windowed->performAction(u"newSmartCode:"_s, nullptr));
+    EXPECT_FALSE(stuck) << "the modal loop outlived the project";
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !shown || !shown->isWindowLoaded() || !shown->window()->isVisible(); }));
+    project.reset();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(shown) << "the ended sheet went with its project";
+}
