@@ -38,6 +38,9 @@ VKTCreateEntityWindowController::VKTCreateEntityWindowController(QObject *parent
     addActionHandler(u"cancel:"_s, [this](QObject *sender) { cancel(sender); });
     // Escape.
     addActionHandler(u"cancelOperation:"_s, [this](QObject *sender) { cancel(sender); });
+    // Return, which the field leaves to its window: the same as OK, a beep while the name cannot
+    // be confirmed.
+    addActionHandler(u"insertNewline:"_s, [this](QObject *) { done(m_nameField); });
 }
 
 VKTCreateEntityWindowController::~VKTCreateEntityWindowController() = default;
@@ -55,8 +58,6 @@ void VKTCreateEntityWindowController::loadWindow()
     m_nameField = new QLineEdit(content);
     connect(m_nameField, &QLineEdit::textChanged, this,
             &VKTCreateEntityWindowController::validateButtons);
-    // Return: the same as OK, a beep while the name cannot be confirmed.
-    connect(m_nameField, &QLineEdit::returnPressed, this, [this] { done(m_nameField); });
     layout->addWidget(m_nameField);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -136,7 +137,7 @@ TEST_F(CreateEntitySheet, OkHandsTheCleanedNameAndRefusesBlankOrTakenNames)
                 refused = true;
                 EXPECT_EQ(beeps.count, 1);
                 // Return in the field: the same refusal.
-                Q_EMIT controller.nameField()->returnPressed();
+                QTest::keyClick(controller.nameField(), Qt::Key_Return);
                 EXPECT_EQ(beeps.count, 2);
                 EXPECT_TRUE(controller.window()->isVisible());
                 controller.cancel();
@@ -153,7 +154,7 @@ TEST_F(CreateEntitySheet, ReturnConfirmsAndCancelOrEscapeHandsNoName)
     EXPECT_EQ(run(smartCodes, true,
                   [&] {
                       controller.nameField()->setText(u"Hope"_s);
-                      Q_EMIT controller.nameField()->returnPressed();
+                      QTest::keyClick(controller.nameField(), Qt::Key_Return);
                   }),
               std::optional<std::optional<QString>>(u"Hope"_s));
     for (const char *action : { "cancel:", "cancelOperation:" }) {
@@ -164,6 +165,39 @@ TEST_F(CreateEntitySheet, ReturnConfirmsAndCancelOrEscapeHandsNoName)
                           controller.performAction(QString::fromLatin1(action), nullptr);
                       }),
                   std::optional<std::optional<QString>>(std::in_place));
+    }
+}
+
+// Keys typed into the field: Return confirms once (a refused name beeps once and stays),
+// Escape cancels.
+TEST_F(CreateEntitySheet, KeysInTheFieldConfirmOnceOrCancel)
+{
+    const struct
+    {
+        QString typed;
+        Qt::Key key;
+        std::optional<QString> handed;
+        int beeps;
+    } cases[] = {
+        { u" Hope "_s, Qt::Key_Return, u"Hope"_s, 0 },
+        { u"Hope"_s, Qt::Key_Enter, u"Hope"_s, 0 },
+        { u"Joy"_s, Qt::Key_Return, std::nullopt, 1 },
+        { u"Hope"_s, Qt::Key_Escape, std::nullopt, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " " + std::to_string(c.key));
+        SheetBeeps beeps;
+        const auto answer = run(smartCodes, true, [&] {
+            QTest::keyClicks(controller.nameField(), c.typed);
+            QTest::keyClick(controller.nameField(), c.key);
+            TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+            EXPECT_EQ(beeps.count, c.beeps);
+            if (controller.window()->isVisible() && !controller.entityName())
+                controller.cancel();
+        });
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.handed);
+        EXPECT_EQ(beeps.count, c.beeps);
     }
 }
 
