@@ -81,13 +81,8 @@ VKTEntityGroup *VKTCreateEntityGroupAction::entityGroup() const
 
 VKTActionResultPtr VKTCreateEntityGroupAction::validateWithContext(VKTActionContext &context)
 {
-    if (!m_name)
-        return VKTActionResult::success();
     return Support::validateGivenName(
-        m_name,
-        VKTEntityNameRule::ruleWithResultType(
-            VKTResultTypeWithItemEntityType(VKTEntityType(m_itemEntityType)),
-            context.projectContext().get()));
+        m_name, VKTResultTypeWithItemEntityType(VKTEntityType(m_itemEntityType)), context);
 }
 
 // \a name, else \a name followed by " (2)", " (3)" …: the first that no group of the item type

@@ -45,10 +45,7 @@ VKTMemo *VKTCreateMemoAction::memo() const
 
 VKTActionResultPtr VKTCreateMemoAction::validateWithContext(VKTActionContext &context)
 {
-    if (!m_name)
-        return VKTActionResult::success();
-    return Support::validateGivenName(
-        m_name, VKTEntityNameRule::ruleWithResultType(memoType, context.projectContext().get()));
+    return Support::validateGivenName(m_name, memoType, context);
 }
 
 VKTActionResultPtr VKTCreateMemoAction::performWithContext(VKTActionContext &context)

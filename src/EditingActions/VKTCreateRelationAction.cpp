@@ -53,12 +53,7 @@ QVariantMap VKTCreateRelationAction::metricMeasurements() const
 
 VKTActionResultPtr VKTCreateRelationAction::validateWithContext(VKTActionContext &context)
 {
-    if (!m_relationName)
-        return VKTActionResult::success();
-    return Support::validateGivenName(
-        m_relationName,
-        VKTEntityNameRule::ruleWithResultType(relationResultType(m_relationType),
-                                              context.projectContext().get()));
+    return Support::validateGivenName(m_relationName, relationResultType(m_relationType), context);
 }
 
 VKTActionResultPtr VKTCreateRelationAction::performWithContext(VKTActionContext &context)

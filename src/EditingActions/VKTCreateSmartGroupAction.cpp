@@ -92,13 +92,8 @@ VKTEntityGroup *VKTCreateSmartGroupAction::entityGroup() const
 
 VKTActionResultPtr VKTCreateSmartGroupAction::validateWithContext(VKTActionContext &context)
 {
-    if (!m_name)
-        return VKTActionResult::success();
     return Support::validateGivenName(
-        m_name,
-        VKTEntityNameRule::ruleWithResultType(
-            VKTResultTypeWithItemEntityType(VKTEntityType(m_itemEntityType)),
-            context.projectContext().get(), nullptr, true));
+        m_name, VKTResultTypeWithItemEntityType(VKTEntityType(m_itemEntityType)), context, true);
 }
 
 VKTActionResultPtr VKTCreateSmartGroupAction::performWithContext(VKTActionContext &context)

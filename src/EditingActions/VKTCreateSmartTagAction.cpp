@@ -86,12 +86,7 @@ VKTTag *VKTCreateSmartTagAction::tag() const
 
 VKTActionResultPtr VKTCreateSmartTagAction::validateWithContext(VKTActionContext &context)
 {
-    if (!m_name)
-        return VKTActionResult::success();
-    return Support::validateGivenName(
-        m_name,
-        VKTEntityNameRule::ruleWithResultType(smartCodeType, context.projectContext().get(),
-                                              nullptr, true));
+    return Support::validateGivenName(m_name, smartCodeType, context, true);
 }
 
 VKTActionResultPtr VKTCreateSmartTagAction::performWithContext(VKTActionContext &context)

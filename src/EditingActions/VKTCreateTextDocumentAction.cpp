@@ -65,11 +65,7 @@ VKTDocument *VKTCreateTextDocumentAction::document() const
 
 VKTActionResultPtr VKTCreateTextDocumentAction::validateWithContext(VKTActionContext &context)
 {
-    if (!m_name)
-        return VKTActionResult::success();
-    return Support::validateGivenName(
-        m_name,
-        VKTEntityNameRule::ruleWithResultType(documentType, context.projectContext().get()));
+    return Support::validateGivenName(m_name, documentType, context);
 }
 
 VKTActionResultPtr VKTCreateTextDocumentAction::performWithContext(VKTActionContext &context)

@@ -42,11 +42,7 @@ VKTUser *VKTCreateUserAction::user() const
 
 VKTActionResultPtr VKTCreateUserAction::validateWithContext(VKTActionContext &context)
 {
-    if (!m_userName)
-        return VKTActionResult::success();
-    return Support::validateGivenName(
-        m_userName,
-        VKTEntityNameRule::ruleWithResultType(userType, context.projectContext().get()));
+    return Support::validateGivenName(m_userName, userType, context);
 }
 
 VKTActionResultPtr VKTCreateUserAction::performWithContext(VKTActionContext &context)

@@ -182,6 +182,16 @@ VKTActionResultPtr validateGivenName(std::optional<QString> &name, const VKTEnti
     return valid ? VKTActionResult::success() : VKTActionResult::failureWithError(error);
 }
 
+VKTActionResultPtr validateGivenName(std::optional<QString> &name, const VKTResultType &resultType,
+                                     VKTActionContext &context, bool smart)
+{
+    if (!name)
+        return VKTActionResult::success();
+    return validateGivenName(name,
+                             VKTEntityNameRule::ruleWithResultType(
+                                 resultType, context.projectContext().get(), nullptr, smart));
+}
+
 void stampChanged(VKTEntity &entity, const QDateTime &date, VKTUser *user)
 {
     entity.setModificationDate(date);

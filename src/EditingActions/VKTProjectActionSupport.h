@@ -153,6 +153,10 @@ objectsInContext(const QList<Platform::ManagedObject *> &objects,
 // A given name checked by \a rule in validation: \a name becomes its cleaned form; Success, or
 // Failure with the rule's error. No name: Success (the perform chooses one).
 VKTActionResultPtr validateGivenName(std::optional<QString> &name, const VKTEntityNameRule &rule);
+// The same with the name rule of \a resultType (smart entities when \a smart) in the project
+// context of \a context; no rule is made without a name.
+VKTActionResultPtr validateGivenName(std::optional<QString> &name, const VKTResultType &resultType,
+                                     VKTActionContext &context, bool smart = false);
 
 // Finishing one output held weakly: it becomes the same object of \a context (the main context),
 // or none when the run did not complete (Unchanged either way); Failure with the lookup error,

@@ -331,6 +331,14 @@ public:
     void openTagTree(QObject *sender);
     // The new-codes sheet; the names entered make one code creation.
     void newCode(QObject *sender);
+    // A new memo (or text document) of the kind's free name, opened in front.
+    void newMemo(QObject *sender);
+    void newTextDocument(QObject *sender);
+    // The smart-code sheet; the name entered makes a smart code without a query, whose query
+    // editor then opens.
+    void newSmartCode(QObject *sender);
+    // The users of one name, ignoring case and diacritics, merged into one each.
+    void mergeUsersByName(QObject *sender);
     void renameProject(QObject *sender);
     void changePassword(QObject *sender);
     // After the question "Delete password?": the project then has no password.
@@ -460,7 +468,9 @@ protected:
     // The names the add-codes sheet of the context menu asks for (mode 1); empty when
     // cancelled. \a done gets them once the sheet ends.
     virtual void askForTagNames(std::function<void(const QStringList &names)> done);
-    // The name the smart-entity sheet asks for; nullopt when cancelled.
+    // The name the smart-entity sheet (made once, kept as AddSmartTag) asks for on
+    // windowForSheet(); nullopt when cancelled. \a done does not run when the project closed
+    // meanwhile. A beep without a project or a window for it, or while the sheet still shows.
     virtual void askForSmartEntityName(const VKTResultType &resultType,
                                        std::function<void(const std::optional<QString> &)> done);
     void editingDidChange() override;
@@ -472,6 +482,9 @@ private:
     // \a action performed from the interface, with \a sender as the sender of its usage event.
     VKTActionResultPtr performCommandAction(const VKTActionPtr &action, QObject *sender);
     void chooseDocumentsToImport(bool linked, QObject *sender);
+    // \a action on the project run as a menu action with \a sender; true when it completed, so
+    // that what it made may be opened. A beep and false without a project.
+    bool performProjectAction(const VKTActionPtr &action, QObject *sender);
     // A new create-codes sheet in \a mode on windowForSheet(), kept while it shows; \a done gets
     // its names unless it was cancelled or the project is closing. A beep without a project or a
     // window for the sheet, or while a create-codes sheet of the project still shows.

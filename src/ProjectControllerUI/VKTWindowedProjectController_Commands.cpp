@@ -6,6 +6,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
+#include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EditingActions/VKTTestLongRunningAction.h"
 #include "EditingActions/VKTUnlinkAllTagsFromAllQuotationsAction.h"
@@ -31,8 +32,6 @@ namespace {
 // The commands of this file's family whose actions this build does not have yet: answered
 // here (a beep) so that their items are validated, and disabled, by this controller.
 const QStringList unavailableOwnCommands {
-    // Text documents.
-    u"newTextDocument:"_s,
     // Data imports and the merge.
     u"importTranscript:"_s,
     u"importSurvey:"_s,
@@ -73,11 +72,6 @@ const QStringList unavailableToolCommands {
     u"codeFocusGroups:"_s,
     u"newNetwork:"_s,
     u"newGeoDoc:"_s,
-    // The memo action, the naming sheet of smart codes and the users' merge command are not in
-    // this build either.
-    u"newMemo:"_s,
-    u"newSmartCode:"_s,
-    u"mergeUsersByName:"_s,
 };
 
 } // namespace
@@ -98,6 +92,7 @@ void VKTWindowedProjectController::registerProjectCommands()
     addActionHandler(u"importDocuments:"_s, [this](QObject *sender) { importDocuments(sender); });
     addActionHandler(u"importLinkedDocuments:"_s,
                      [this](QObject *sender) { importLinkedDocuments(sender); });
+    addActionHandler(u"newTextDocument:"_s, [this](QObject *sender) { newTextDocument(sender); });
     addActionHandler(u"convertMemoToDocument:"_s,
                      [this](QObject *sender) { convertMemoToDocument(sender); });
     const std::pair<QString, std::optional<QSet<VKTEntityType>>> renumberings[] = {
@@ -209,6 +204,18 @@ void VKTWindowedProjectController::performImportDocuments(const QList<QUrl> &url
             report->window()->makeKeyAndOrderFront();
         }
     }
+}
+
+void VKTWindowedProjectController::newTextDocument(QObject *sender)
+{
+    if (!project())
+        return Platform::Application::shared().beep();
+    const auto action = std::make_shared<VKTCreateTextDocumentAction>(project());
+    if (!performProjectAction(action, sender) || !action->document())
+        return;
+    // The text editor starts a new document's first load with its text selected for typing.
+    action->document()->setIsNewTextDocument(true);
+    openDocument(action->document(), true);
 }
 
 void VKTWindowedProjectController::convertMemoToDocument(QObject *sender)

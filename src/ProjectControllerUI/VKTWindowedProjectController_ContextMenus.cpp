@@ -70,6 +70,7 @@
 #include "Presentation/VKTEntity+VKTView.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
+#include "ProjectControllerUI/VKTCreateEntityWindowController.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
@@ -312,12 +313,25 @@ void VKTWindowedProjectController::askForTagNames(std::function<void(const QStri
 }
 
 void VKTWindowedProjectController::askForSmartEntityName(
-    const VKTResultType &, std::function<void(const std::optional<QString> &)> done)
+    const VKTResultType &resultType, std::function<void(const std::optional<QString> &)> done)
 {
-    // The naming sheet belongs to the coding tools, which this build does not have.
-    Q_UNUSED(done);
-    TAVREL_LOG(lcProjectControllerUI, Info) << "The smart-entity naming sheet is not available";
-    Platform::Application::shared().beep();
+    Platform::Window *window = windowForSheet();
+    if (!project() || !window)
+        return Platform::Application::shared().beep();
+    auto *sheet
+        = qobject_cast<VKTCreateEntityWindowController *>(customSheet(CustomSheet::AddSmartTag));
+    if (sheet && sheet->isWindowLoaded() && sheet->window()->isVisible())
+        return Platform::Application::shared().beep();
+    if (!sheet) {
+        sheet = new VKTCreateEntityWindowController(this);
+        setCustomSheet(CustomSheet::AddSmartTag, sheet);
+    }
+    const Controller self(this);
+    sheet->showSheetWithContext(managedObjectContext(), window, resultType, true,
+                                [self, done = std::move(done)](const std::optional<QString> &name) {
+                                    if (self && !self->isClosing() && !self->isClosed())
+                                        done(name);
+                                });
 }
 
 QList<Platform::MenuItem *>

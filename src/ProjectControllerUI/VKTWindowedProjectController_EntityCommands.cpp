@@ -4,10 +4,13 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "Common/NSString+VKTLocalization.h"
+#include "EditingActions/VKTCreateMemoAction.h"
+#include "EditingActions/VKTCreateSmartTagAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
+#include "EditingActions/VKTMergeUsersByNameAction.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -133,6 +136,9 @@ void VKTWindowedProjectController::registerEntityCommands()
         { u"renameQuotation:"_s, &C::renameQuotation },
         { u"openTagTree:"_s, &C::openTagTree },
         { u"newCode:"_s, &C::newCode },
+        { u"newMemo:"_s, &C::newMemo },
+        { u"newSmartCode:"_s, &C::newSmartCode },
+        { u"mergeUsersByName:"_s, &C::mergeUsersByName },
         { u"renameProject:"_s, &C::renameProject },
         { u"changePassword:"_s, &C::changePassword },
         { u"removePassword:"_s, &C::removePassword },
@@ -247,6 +253,46 @@ void VKTWindowedProjectController::newCode(QObject *sender)
                 self->performMenuAction(
                     std::make_shared<VKTCreateTagsAction>(self->project(), names), from);
         });
+}
+
+bool VKTWindowedProjectController::performProjectAction(const VKTActionPtr &action, QObject *sender)
+{
+    if (!project()) {
+        beep();
+        return false;
+    }
+    const VKTActionResultPtr result = performMenuAction(action, sender);
+    return result && result->hasCompleted();
+}
+
+void VKTWindowedProjectController::newMemo(QObject *sender)
+{
+    if (!project())
+        return beep();
+    const auto action
+        = std::make_shared<VKTCreateMemoAction>(project(), std::nullopt, std::nullopt);
+    if (performProjectAction(action, sender) && action->memo())
+        openMemo(action->memo(), true);
+}
+
+void VKTWindowedProjectController::newSmartCode(QObject *sender)
+{
+    const QPointer<VKTWindowedProjectController> self(this);
+    const QPointer<QObject> from(sender);
+    askForSmartEntityName(VKTResultType { VKTEntityTypeTag, 0, 0, 0 },
+                          [self, from](const std::optional<QString> &name) {
+                              if (!self || !name || !self->project())
+                                  return;
+                              const auto action = std::make_shared<VKTCreateSmartTagAction>(
+                                  self->project(), *name, VKTEphemeralQueryTermPointer());
+                              if (self->performProjectAction(action, from) && self && action->tag())
+                                  self->openQueryEditorForSmartTag(action->tag());
+                          });
+}
+
+void VKTWindowedProjectController::mergeUsersByName(QObject *sender)
+{
+    performProjectAction(std::make_shared<VKTMergeUsersByNameAction>(), sender);
 }
 
 void VKTWindowedProjectController::renameProject(QObject *)

@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -246,8 +247,7 @@ TEST_F(ProjectCommands, MenuItemsAreHiddenOrCheckedOnlyWhereTheRuleSaysSo)
 TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
 {
     Beeps beeps;
-    for (const char *action : { "newTextDocument:",
-                                "importSurvey:",
+    for (const char *action : { "importSurvey:",
                                 "importCodelist:",
                                 "importCodebook:",
                                 "importDocumentGroups:",
@@ -270,18 +270,36 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "openRedundantCodingsAnalyzer:",
                                 "autoCoding:",
                                 "codeFocusGroups:",
-                                "newNetwork:",
-                                "newMemo:",
-                                "newSmartCode:",
-                                "mergeUsersByName:" }) {
+                                "newNetwork:" }) {
         SCOPED_TRACE(action);
         project->edited = true;
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
     }
     EXPECT_TRUE(validate(u"testLongRunningAction:"_s)) << "the debug menu's long run is here";
     const int before = beeps.count;
-    EXPECT_TRUE(project->performAction(u"newTextDocument:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"importSurvey:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 1);
+}
+
+// The creating commands are enabled (the text document as text editing says); without a
+// project they only beep and make nothing.
+TEST_F(ProjectCommands, CreatingCommandsAreEnabledAndAProjectlessControllerOnlyBeeps)
+{
+    for (const char *action : { "newMemo:", "newSmartCode:", "mergeUsersByName:" }) {
+        SCOPED_TRACE(action);
+        EXPECT_TRUE(validate(QString::fromLatin1(action)));
+    }
+    EXPECT_EQ(validate(u"newTextDocument:"_s), VKTConstants::isTextEditingEnabled());
+
+    Beeps beeps;
+    const auto plain = std::make_shared<ProjectlessController>();
+    for (const char *action :
+         { "newMemo:", "newTextDocument:", "newSmartCode:", "mergeUsersByName:" }) {
+        SCOPED_TRACE(action);
+        const int before = beeps.count;
+        EXPECT_TRUE(plain->performAction(QString::fromLatin1(action), nullptr));
+        EXPECT_EQ(beeps.count, before + 1);
+    }
 }
 
 TEST_F(ProjectCommands, RenumberingPassesTheKindsOfItsCommand)

@@ -7,14 +7,17 @@
 
 #include "ActionsUI/VKTPanel.h"
 #include "ActionsUI/VKTProgressWindowController.h"
+#include "Areas/VKTArea.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
@@ -32,7 +35,9 @@
 #include "Positions/VKTTextLocator.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
+#include "ProjectControllerUI/VKTCreateEntityWindowController.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
+#include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTHudLayer.h"
 #include "ProjectControllerUI/VKTHudManager.h"
 #include "ProjectControllerUI/VKTHudWindow.h"
@@ -45,9 +50,11 @@
 #include "Shell/VKTApplicationState.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include "TestSupport/TavrelTest.h"
 
@@ -709,4 +716,229 @@ TEST_F(CodesSheet, AddCodingOfAQuotationDeletedUnderTheSheetCodesNothing)
     EXPECT_TRUE(sheetHasGone());
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(codings(), 0);
+}
+
+namespace {
+
+// A memo editor standing in for the memo module's.
+class StandInMemoEditor : public VKTArea, public VKTMemoEditor
+{
+public:
+    explicit StandInMemoEditor(VKTMemo *memo)
+        : m_memo(memo)
+    {
+        setActivatable(true);
+        setCloseable(true);
+    }
+    VKTMemo *memo() const override { return m_memo; }
+
+protected:
+    void loadView() override { setView(new Platform::View); }
+
+private:
+    VKTMemo *m_memo;
+};
+
+// The project's commands that create entities, on "Alpha" with its project window.
+class NewEntities : public CodesSheet
+{
+protected:
+    void SetUp() override
+    {
+        VKTEditorAreas::registerMemoEditorMaker(
+            [](VKTMemo *memo, VKTWindowedProjectController *, Platform::Error *) -> VKTArea * {
+                return new StandInMemoEditor(memo);
+            });
+        CodesSheet::SetUp();
+        ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
+        projectWindow = dynamic_cast<VKTProjectWindowController *>(
+            windowed->projectWindowControllers().first());
+        ASSERT_NE(projectWindow, nullptr);
+    }
+    void TearDown() override
+    {
+        CodesSheet::TearDown();
+        VKTEditorAreas::registerMemoEditorMaker({});
+    }
+
+    template<class Entity> QList<Entity *> all() const
+    {
+        context->processPendingChanges();
+        QList<Entity *> entities;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, Entity::entityName()))
+            entities.append(static_cast<Entity *>(object));
+        return entities;
+    }
+
+    // The smart-code sheet once it shows on the project window: \a whileShown runs on it inside
+    // its modal loop, when the command that puts it up has been given.
+    void onSmartCodeSheet(std::function<void(VKTCreateEntityWindowController *)> whileShown)
+    {
+        // Asked before the sheet shows: a key sheet is a window of the project too.
+        const QPointer<Platform::Window> parent = windowed->windowForSheet();
+        QTimer::singleShot(0, parent, [this, parent, whileShown] {
+            VKTCreateEntityWindowController *sheet = nullptr;
+            const auto shows = [&] {
+                sheet = dynamic_cast<VKTCreateEntityWindowController *>(
+                    windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddSmartTag));
+                return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+            };
+            ASSERT_TRUE(TavrelTest::processEventsUntil(shows));
+            ASSERT_TRUE(parent);
+            EXPECT_EQ(sheet->window(), parent->attachedSheet());
+            whileShown(sheet);
+        });
+    }
+
+    VKTProjectWindowController *projectWindow = nullptr;
+};
+
+} // namespace
+
+// New Memo: a memo of a free name each time, opened in front as the active editor of the project
+// window; one undo takes one memo back.
+TEST_F(NewEntities, NewMemosOpenInFrontAndGoOneUndoEach)
+{
+    const qsizetype before = all<VKTMemo>().size();
+    TitledItem item(u"newMemo:"_s);
+    EXPECT_TRUE(windowed->validateUserInterfaceItem(item));
+    QList<VKTMemo *> made;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(windowed->performAction(u"newMemo:"_s, nullptr));
+        const QList<VKTMemo *> memos = all<VKTMemo>();
+        ASSERT_EQ(memos.size(), before + i + 1);
+        VKTMemo *memo = nullptr;
+        for (VKTMemo *candidate : memos)
+            if (!made.contains(candidate))
+                memo = candidate;
+        ASSERT_NE(memo, nullptr);
+        made.append(memo);
+        VKTArea *editor = projectWindow->areaForMemo(memo);
+        ASSERT_NE(editor, nullptr) << "the new memo opens";
+        EXPECT_EQ(projectWindow->activeWorkArea(), editor) << "in front";
+    }
+    EXPECT_NE(made.first()->name(), made.last()->name());
+    EXPECT_FALSE(made.last()->name().isEmpty());
+    undo->undo();
+    EXPECT_EQ(all<VKTMemo>().size(), before + 1);
+    undo->undo();
+    EXPECT_EQ(all<VKTMemo>().size(), before);
+}
+
+// Merge Users by Name: the users of one name in any case become one, in one step.
+TEST_F(NewEntities, UsersOfOneNameMergeInOneStep)
+{
+    undo->disableUndoRegistration();
+    for (const QString &name : { u"Ann"_s, u"ann"_s, u"Bob"_s }) {
+        auto *user = VKTUser::insertInManagedObjectContext(context.get());
+        user->setName(name);
+        user->setProject(project->project());
+    }
+    context->processPendingChanges();
+    undo->enableUndoRegistration();
+    const auto named = [&](const QString &name) {
+        qsizetype count = 0;
+        for (VKTUser *user : all<VKTUser>())
+            count += user->name().compare(name, Qt::CaseInsensitive) == 0;
+        return count;
+    };
+    ASSERT_EQ(named(u"ann"_s), 2);
+    ASSERT_TRUE(windowed->performAction(u"mergeUsersByName:"_s, nullptr));
+    EXPECT_EQ(named(u"ann"_s), 1);
+    EXPECT_EQ(named(u"bob"_s), 1);
+    undo->undo();
+    EXPECT_EQ(named(u"ann"_s), 2);
+}
+
+// New Smart Code asks for the name on the project window's sheet: Cancel makes nothing, a name
+// makes a smart code without a query (one undo takes it back), and a name another code has
+// cannot be confirmed. "Create Smart Code" of one code asks the same sheet and combines the code.
+TEST_F(NewEntities, SmartCodesAreNamedOnTheSheet)
+{
+    const QStringList before = codes();
+    onSmartCodeSheet([](VKTCreateEntityWindowController *sheet) {
+        EXPECT_EQ(sheet->titleLabel()->text(), u"Create Smart Code"_s);
+        sheet->nameField()->setText(u"Joy"_s);
+        sheet->cancel();
+    });
+    ASSERT_TRUE(windowed->performAction(u"newSmartCode:"_s, nullptr));
+    EXPECT_EQ(codes(), before);
+
+    onSmartCodeSheet([](VKTCreateEntityWindowController *sheet) {
+        EXPECT_TRUE(sheet->nameField()->text().isEmpty());
+        sheet->nameField()->setText(u"  Joy  "_s);
+        EXPECT_TRUE(sheet->okButton()->isEnabled());
+        sheet->done();
+    });
+    ASSERT_TRUE(windowed->performAction(u"newSmartCode:"_s, nullptr));
+    QStringList expected = before + QStringList { u"Joy"_s };
+    expected.sort();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return codes() == expected; }));
+    VKTTag *joy = nullptr;
+    for (VKTTag *tag : all<VKTTag>())
+        if (tag->name() == u"Joy"_s)
+            joy = tag;
+    ASSERT_NE(joy, nullptr);
+    EXPECT_TRUE(joy->isSmart());
+
+    // Taken: OK stays disabled and the sheet stays until cancelled.
+    onSmartCodeSheet([](VKTCreateEntityWindowController *sheet) {
+        sheet->nameField()->setText(u"joy"_s);
+        EXPECT_FALSE(sheet->okButton()->isEnabled());
+        sheet->done();
+        EXPECT_TRUE(sheet->window()->isVisible());
+        sheet->cancel();
+    });
+    const int beepsBefore = beeps.count;
+    ASSERT_TRUE(windowed->performAction(u"newSmartCode:"_s, nullptr));
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
+    EXPECT_EQ(codes(), expected);
+
+    // One code of a context menu: its smart code, named on the sheet.
+    const QList<Platform::MenuItem *> items
+        = windowed->contextMenuItemsForEntities({ joy }, VKTContextMenuContextManager, nullptr);
+    Platform::MenuItem *create = nullptr;
+    for (Platform::MenuItem *item : items)
+        if (item->title() == u"Create Smart Code"_s)
+            create = item;
+    ASSERT_NE(create, nullptr);
+    onSmartCodeSheet([](VKTCreateEntityWindowController *sheet) {
+        sheet->nameField()->setText(u"Joy only"_s);
+        sheet->done();
+    });
+    create->trigger();
+    qDeleteAll(items);
+    expected.append(u"Joy only"_s);
+    expected.sort();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codes() == expected; }));
+
+    undo->undo();
+    undo->undo();
+    EXPECT_EQ(codes(), before) << "one undo for each smart code";
+}
+
+// The project closed while its smart-code sheet shows: the sheet ends with it, the command
+// returns, and the name typed makes nothing.
+TEST_F(NewEntities, TheSmartCodeSheetEndsWithItsProject)
+{
+    bool stuck = false;
+    QPointer<VKTCreateEntityWindowController> shown;
+    onSmartCodeSheet([&](VKTCreateEntityWindowController *sheet) {
+        shown = sheet;
+        // Only reached when the closed sheet left its modal loop running.
+        QTimer::singleShot(3000, sheet, [&stuck, sheet] {
+            stuck = true;
+            sheet->cancel();
+        });
+        sheet->nameField()->setText(u"Hope"_s);
+        EXPECT_TRUE(project->close(true));
+    });
+    ASSERT_TRUE(windowed->performAction(u"newSmartCode:"_s, nullptr));
+    EXPECT_FALSE(stuck) << "the modal loop outlived the project";
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !shown || !shown->isWindowLoaded() || !shown->window()->isVisible(); }));
+    project.reset();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(shown) << "the ended sheet went with its project";
 }

@@ -35,6 +35,7 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
@@ -185,6 +186,44 @@ TEST_F(TextEditorInProjectWindow, DeletingTheDocumentClosesItsEditor)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
     EXPECT_EQ(projectWindow->areaForDocument(document), nullptr);
     context->undoManager()->undo();
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// New Text Document: an empty text document of a free name, opened in front in the project
+// window with its text editable at once (the mark for new documents is used up by that first
+// load); one undo takes the document back.
+TEST_F(TextEditorInProjectWindow, ANewTextDocumentOpensInFrontReadyForTyping)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    const auto context = project->managedObjectContext();
+    const auto documents = [&] {
+        context->processPendingChanges();
+        QList<VKTDocument *> all;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTDocument::entityName()))
+            all.append(static_cast<VKTDocument *>(object));
+        return all;
+    };
+    ASSERT_TRUE(documents().isEmpty());
+    ASSERT_TRUE(windowed->performAction(u"newTextDocument:"_s, nullptr));
+    ASSERT_EQ(documents().size(), 1);
+    VKTDocument *document = documents().first();
+    EXPECT_EQ(document->rendererType(), VKTRendererTypeText);
+    EXPECT_FALSE(document->name().isEmpty());
+    const QPointer<VKTTextDocumentEditorArea> editor
+        = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->areaForDocument(document));
+    ASSERT_TRUE(editor) << "the new document opens";
+    EXPECT_EQ(projectWindow->activeWorkArea(), editor.data()) << "in front";
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([&] { return editor->hasLoadedText(); }, textPageWait));
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->isContentEditable(); }, textPageWait));
+    EXPECT_FALSE(document->isNewTextDocument());
+
+    context->undoManager()->undo();
+    EXPECT_TRUE(documents().isEmpty());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
     ASSERT_TRUE(closeDiscarding());
 }
 
