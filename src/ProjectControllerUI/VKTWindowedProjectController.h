@@ -331,6 +331,12 @@ public:
     void openTagTree(QObject *sender);
     // The new-codes sheet; the names entered make one code creation.
     void newCode(QObject *sender);
+    // The create-codes sheet titled "Add Coding to Quotation(s)" (askForTagNames()): \a done
+    // gets the names unless it was cancelled. What the editors' "Add Coding" asks.
+    void showAddCodingSheet(std::function<void(const QStringList &names)> done)
+    {
+        askForTagNames(std::move(done));
+    }
     void renameProject(QObject *sender);
     void changePassword(QObject *sender);
     // After the question "Delete password?": the project then has no password.

@@ -12,7 +12,9 @@
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
+#include "InterfaceUI/VKTEditor.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -22,6 +24,8 @@
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -30,6 +34,7 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/TextField.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
@@ -37,12 +42,16 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
+#include "Positions/VKTTextTransformationLog.h"
+#include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Shell/VKTConstants.h"
 #include "TextViewUI/VKTTextView.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -479,6 +488,373 @@ TEST_F(TextEditorInProjectWindow, UndoItemNamesTheRenameTypedInTheInspector)
     EXPECT_EQ(document->name(), u"Interview 1"_s);
     EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(item));
     EXPECT_EQ(item->title(), u"Undo Create Code"_s);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// --- The commands that need the project window: the create-codes sheet, timestamps, test
+// quotations ---
+
+TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    VKTLayer *layer = document->layers().first();
+    auto *windowed = VKTWindowedProjectController::from(project.get());
+    const auto shownSheet = [&]() -> VKTCreateTagsWindowController * {
+        VKTCreateTagsWindowController *sheet = nullptr;
+        TavrelTest::processEventsUntil([&] {
+            sheet = dynamic_cast<VKTCreateTagsWindowController *>(
+                windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags));
+            return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+        });
+        return sheet;
+    };
+    const auto sheetGone = [&] {
+        return TavrelTest::processEventsUntil([&] {
+            auto *sheet = windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags);
+            return !sheet || !sheet->isWindowLoaded() || !sheet->window()->isVisible();
+        });
+    };
+
+    // Nothing selected: a beep, no sheet.
+    const int beepsBefore = beeps.count;
+    editor->assignTags(nullptr);
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
+
+    // A passage: a new quotation there, coded, and selected.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->assignTags(nullptr);
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->titleLabel()->text(), u"Add Coding to Quotation(s)"_s);
+    sheet->namesField()->setPlainText(u"Alpha\n  Beta \n"_s);
+    sheet->done();
+    ASSERT_TRUE(sheetGone());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return layer->quotations().size() == 1; }));
+    VKTQuotation *brave = layer->quotations().first();
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5));
+    QStringList names = codeNames(brave);
+    names.sort();
+    EXPECT_EQ(names, (QStringList { u"Alpha"_s, u"Beta"_s }));
+    EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { brave });
+
+    // Selected quotations: coded as they were when the sheet opened, the selection stays.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
+    editor->setSelectedQuotations({ brave });
+    editor->assignTags(nullptr);
+    sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    editor->setSelectedQuotations({});
+    sheet->namesField()->setPlainText(u"Gamma"_s);
+    sheet->done();
+    ASSERT_TRUE(sheetGone());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codeNames(brave).size() == 3; }));
+    EXPECT_TRUE(codeNames(brave).contains(u"Gamma"_s));
+    EXPECT_EQ(layer->quotations().size(), 1) << "no new quotation";
+
+    // Cancelled: nothing.
+    editor->setSelectedQuotations({ brave });
+    editor->assignTags(nullptr);
+    sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    sheet->namesField()->setPlainText(u"Delta"_s);
+    sheet->cancel();
+    ASSERT_TRUE(sheetGone());
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(codeNames(brave).size(), 3);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+TEST_F(TextEditorInProjectWindow, DeleteRemovesTheSelectedTimestamps)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    const auto context = project->managedObjectContext();
+    auto *list = VKTSynchroList::insertInManagedObjectContext(context.get());
+    list->setDocuments({ document, other });
+    QList<VKTSynchroListEntry *> entries;
+    for (quint64 position : { quint64(0), quint64(6), quint64(12) }) {
+        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(context.get());
+        const VKTNaturalRange range = VKTNaturalRangeMake(position, 0);
+        const VKTTextLocator locator(editor->lookupTable()->HTMLRangeForNaturalRange(range), range);
+        entry->setLocator1Object(&locator);
+        entry->setLocator2Object(&locator);
+        entry->setSynchroList(list);
+        entries.append(entry);
+    }
+    context->processPendingChanges();
+
+    editor->setSelectedSynchroListEntries({ entries.at(1), entries.at(2) });
+    editor->setHighlightedSynchroListEntry(entries.at(1));
+    const int beepsBefore = beeps.count;
+    editor->deleteSelection(nullptr);
+    EXPECT_EQ(beeps.count, beepsBefore);
+    EXPECT_EQ(list->entries(), QList<VKTSynchroListEntry *> { entries.first() });
+    EXPECT_TRUE(editor->selectedSynchroListEntries().isEmpty());
+    EXPECT_EQ(editor->highlightedSynchroListEntry(), nullptr);
+    EXPECT_EQ(project->undoManager()->undoActionName(), u"Delete Timestamp(s)"_s);
+
+    // Quotations come before timestamps.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->newQuotationFromSelection(nullptr);
+    ASSERT_EQ(editor->selectedQuotations().size(), 1);
+    editor->setSelectedSynchroListEntries({ entries.first() });
+    editor->deleteSelection(nullptr);
+    EXPECT_TRUE(document->layers().first()->quotations().isEmpty());
+    EXPECT_EQ(list->entries().size(), 1);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+TEST_F(TextEditorInProjectWindow, TestQuotationsOnlyForTheDocumentsTheyCanFill)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    struct Item : Platform::UserInterfaceItem
+    {
+        explicit Item(QString name)
+            : name(std::move(name))
+        { }
+        QString action() const override { return name; }
+        QString name;
+    };
+    const auto enabled = [&](const QString &action) {
+        Item item(action);
+        return editor->validateUserInterfaceItem(item);
+    };
+    EXPECT_TRUE(enabled(u"newTestQuotations:"_s));
+    EXPECT_FALSE(enabled(u"modifyTestQuotations:"_s)) << "rectangles of PDF documents only";
+
+    // Sent anyway (a key binding), the command that does not fit beeps instead of reaching the
+    // action's assertion.
+    const int beepsBefore = beeps.count;
+    editor->modifyTestQuotations(nullptr);
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
+
+    editor->newTestQuotations(nullptr);
+    EXPECT_EQ(document->layers().first()->quotations().size(), 100);
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// --- Editing the text ---
+
+// Quotations before, inside and after the edited place: their overlays follow every change at
+// once, their stored positions move with the save, and the edit is one undo step whose undo
+// and redo bring back text, positions and selection.
+TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    VKTLayer *layer = document->layers().first();
+    editor->setShowOnlySelectedQuotations(false);
+    QList<VKTQuotation *> quotations; // Hello, brave, world
+    for (VKTNaturalRange range :
+         { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(6, 5), VKTNaturalRangeMake(16, 5) }) {
+        editor->textView()->setSelectedRange(range);
+        editor->newQuotationFromSelection(nullptr);
+        ASSERT_EQ(editor->selectedQuotations().size(), 1);
+        quotations += editor->selectedQuotations();
+    }
+    VKTQuotation *hello = quotations.at(0);
+    VKTQuotation *brave = quotations.at(1);
+    VKTQuotation *world = quotations.at(2);
+    editor->setSelectedQuotations({});
+    Platform::UndoManager *undo = project->undoManager();
+    const QString stepBefore = undo->undoActionName();
+    const auto text
+        = [&] { return editor->lookupTable() ? editor->lookupTable()->string() : QString(); };
+    const auto overlayRange = [&](VKTQuotation *quotation) {
+        editor->updateView();
+        const auto overlay = editor->textOverlayForQuotation(quotation);
+        return overlay ? overlay->naturalRange() : VKTNaturalRangeMakeNone();
+    };
+
+    // Typing inside "brave": the edit opens; the overlay widens, the one after shifts.
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(8, 0));
+    editor->textView()->insertText(u"XY"_s, { Platform::NotFound, 0 });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->isEdited(); }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return text().startsWith(u"Hello brXYave new world"_s); }));
+    EXPECT_EQ(overlayRange(hello), VKTNaturalRangeMake(0, 5));
+    EXPECT_EQ(overlayRange(brave), VKTNaturalRangeMake(6, 7));
+    EXPECT_EQ(overlayRange(world), VKTNaturalRangeMake(18, 5));
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5)) << "stored only by the save";
+    EXPECT_EQ(undo->groupingLevel(), 1) << "the edit's group is open";
+
+    // Deleting the passage of "world": its overlay goes at once.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(17, 6));
+    editor->textView()->deleteFunnel(false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return text().startsWith(u"Hello brXYave new"_s) && !text().contains(u"world"_s); }));
+    EXPECT_EQ(overlayRange(world), VKTNaturalRangeMakeNone());
+    const VKTNaturalRange selectionAfter = editor->textView()->selectedRange();
+
+    // Committed (as when the text gives up the focus): one step of its own.
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(storedRange(hello), VKTNaturalRangeMake(0, 5));
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 7));
+    EXPECT_TRUE(world->isDeleted() || !layer->quotations().contains(world))
+        << "the quotation of the deleted passage goes with the save";
+    EXPECT_EQ(layer->quotations().size(), 2);
+    EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+    EXPECT_TRUE(editor->textView()->transformationLog()->isEmpty());
+
+    // One Undo: the text, the positions and the selection from before the edit.
+    undo->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text().startsWith(u"Hello brave new world"_s); },
+        textPageWait));
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5));
+    EXPECT_EQ(layer->quotations().size(), 3);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->selectedRange() == VKTNaturalRangeMake(8, 0); }));
+    EXPECT_EQ(undo->undoActionName(), stepBefore);
+
+    // Redo: the edited text and the selection after the last change.
+    undo->redo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text().startsWith(u"Hello brXYave new"_s); },
+        textPageWait));
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 7));
+    EXPECT_EQ(layer->quotations().size(), 2);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->selectedRange() == selectionAfter; }));
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Undo of an edit commits a pending one first, then takes it back as a whole.
+TEST_F(TextEditorInProjectWindow, UndoWhileEditingTakesBackTheWholeEdit)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    const auto text
+        = [&] { return editor->lookupTable() ? editor->lookupTable()->string() : QString(); };
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(5, 0));
+    for (const QString &word : { u" one"_s, u" two"_s, u" three"_s }) {
+        const QString before = text();
+        editor->textView()->insertText(word, { Platform::NotFound, 0 });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return text() != before; }));
+    }
+    ASSERT_TRUE(text().startsWith(u"Hello one two three brave"_s));
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_EQ(undo->groupingLevel(), 1);
+
+    // Straight to the undo manager, as the window's Undo does: the checkpoint saves the edit.
+    undo->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text().startsWith(u"Hello brave new world"_s); },
+        textPageWait));
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_TRUE(undo->canRedo());
+
+    // Through the editor's own Undo, with an edit open again.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    editor->textView()->insertText(u"Oh "_s, { Platform::NotFound, 0 });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return text().startsWith(u"Oh Hello"_s); }));
+    editor->undoOrRedo(u"undo:"_s, nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text().startsWith(u"Hello brave"_s); },
+        textPageWait));
+    EXPECT_EQ(undo->groupingLevel(), 0);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A style applied without typing opens an edit whose save changes nothing; undoing that step
+// reloads nothing, and the work waiting for a load still runs.
+TEST_F(TextEditorInProjectWindow, AnUndoThatChangesNothingLeavesNoWorkWaiting)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(3, 0));
+    editor->textViewDidApplyTypingAttributes(editor->textView());
+    EXPECT_TRUE(editor->isEdited());
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_FALSE(editor->isEdited());
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_TRUE(undo->canUndo());
+
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(9, 0));
+    undo->undo();
+    bool ran = false;
+    editor->performAfterLoading([&] { ran = true; });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return ran; }))
+        << "no load comes after an undo that changed nothing";
+    EXPECT_FALSE(editor->isLoadingText());
+    EXPECT_EQ(editor->textView()->selectedRange(), VKTNaturalRangeMake(3, 0));
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// An image of the text that the stored document does not hold cannot be saved: "Cannot save
+// document." with the missing name, and the edit stays until the user discards it.
+TEST_F(TextEditorInProjectWindow, AFailedSaveKeepsTheEditUntilItIsDiscarded)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(
+        u"<html><body><p id=\"1\"><span id=\"2\">Hello </span><img id=\"3\" "
+        "src=\"pic.png\"/><span id=\"4\"> world</span></p></body></html>"_s);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    const auto text
+        = [&] { return editor->lookupTable() ? editor->lookupTable()->string() : QString(); };
+    const QString stored = text();
+    Platform::UndoManager *undo = project->undoManager();
+    const QString stepBefore = undo->undoActionName();
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    editor->textView()->insertText(u"Oh "_s, { Platform::NotFound, 0 });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return text().startsWith(u"Oh "_s); }));
+
+    // "OK" (the scripted alert's first button): the edit stays open with its group.
+    Platform::Error error;
+    EXPECT_FALSE(editor->VKTEditorHost::commitEditingAndReturnError(&error));
+    EXPECT_TRUE(error.hasDomainAndCode(VKTErrorDomain, 512));
+    EXPECT_EQ(error.localizedDescription(), u"Cannot save document."_s);
+    EXPECT_TRUE(error.localizedRecoverySuggestion().startsWith(
+        u"Please change the document or discard it.\n\nError: "_s));
+    EXPECT_TRUE(error.localizedRecoverySuggestion().contains(
+        u"Unable to find existing content for file name \"pic.png\""_s));
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_FALSE(editor->isUpdatingModel());
+    EXPECT_EQ(undo->groupingLevel(), 1);
+    EXPECT_FALSE(editor->VKTEditorHost::commitEditing()) << "presented, answered OK";
+    EXPECT_TRUE(editor->isEdited()) << "kept: the next occasion commits again";
+    EXPECT_TRUE(text().startsWith(u"Oh "_s));
+
+    // "Discard": the stored text comes back and nothing of the edit is left on the undo stack.
+    ASSERT_TRUE(error.recoveryAttempter());
+    EXPECT_TRUE(error.recoveryAttempter()->attemptRecovery(error, 1));
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(undo->undoActionName(), stepBefore);
+    EXPECT_FALSE(undo->canRedo());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text() == stored; }, textPageWait));
 
     ASSERT_TRUE(closeDiscarding());
 }
