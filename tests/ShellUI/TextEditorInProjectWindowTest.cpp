@@ -48,6 +48,7 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Shell/VKTConstants.h"
+#include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
 
 #include <QLabel>
@@ -649,6 +650,47 @@ TEST_F(TextEditorInProjectWindow, TestQuotationsOnlyForTheDocumentsTheyCanFill)
 
 // --- Editing the text ---
 
+// A text with an image whose content the document does not hold: its edits cannot be saved.
+const QString imageHtml
+    = u"<html><body><p id=\"1\"><span id=\"2\">Hello </span><img id=\"3\" src=\"pic.png\"/>"
+      "<span id=\"4\"> world</span></p></body></html>"_s;
+
+QString textOf(VKTTextDocumentEditorArea *editor)
+{
+    return editor->lookupTable() ? editor->lookupTable()->string() : QString();
+}
+
+// The range the overlay of \a quotation shows after an update of the view.
+VKTNaturalRange overlayRangeOf(VKTTextDocumentEditorArea *editor, VKTQuotation *quotation)
+{
+    editor->updateView();
+    const auto overlay = editor->textOverlayForQuotation(quotation);
+    return overlay ? overlay->naturalRange() : VKTNaturalRangeMakeNone();
+}
+
+// One new quotation for each range, in order; the selection is emptied afterwards.
+QList<VKTQuotation *> quotationsAt(VKTTextDocumentEditorArea *editor,
+                                   std::initializer_list<VKTNaturalRange> ranges)
+{
+    QList<VKTQuotation *> made;
+    for (VKTNaturalRange range : ranges) {
+        editor->textView()->setSelectedRange(range);
+        editor->newQuotationFromSelection(nullptr);
+        EXPECT_EQ(editor->selectedQuotations().size(), 1);
+        made += editor->selectedQuotations();
+    }
+    editor->setSelectedQuotations({});
+    return made;
+}
+
+// Types \a text at the text view's selection and waits until the page has it.
+bool typeText(VKTTextDocumentEditorArea *editor, const QString &text)
+{
+    const QString before = textOf(editor);
+    editor->textView()->insertText(text, { Platform::NotFound, 0 });
+    return TavrelTest::processEventsUntil([&] { return textOf(editor) != before; });
+}
+
 // Quotations before, inside and after the edited place: their overlays follow every change at
 // once, their stored positions move with the save, and the edit is one undo step whose undo
 // and redo bring back text, positions and selection.
@@ -660,35 +702,25 @@ TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
     ASSERT_TRUE(editor);
     VKTLayer *layer = document->layers().first();
     editor->setShowOnlySelectedQuotations(false);
-    QList<VKTQuotation *> quotations; // Hello, brave, world
-    for (VKTNaturalRange range :
-         { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(6, 5), VKTNaturalRangeMake(16, 5) }) {
-        editor->textView()->setSelectedRange(range);
-        editor->newQuotationFromSelection(nullptr);
-        ASSERT_EQ(editor->selectedQuotations().size(), 1);
-        quotations += editor->selectedQuotations();
-    }
+    const QList<VKTQuotation *> quotations = quotationsAt(
+        editor,
+        { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(6, 5), VKTNaturalRangeMake(16, 5) });
+    ASSERT_EQ(quotations.size(), 3);
     VKTQuotation *hello = quotations.at(0);
     VKTQuotation *brave = quotations.at(1);
     VKTQuotation *world = quotations.at(2);
-    editor->setSelectedQuotations({});
     Platform::UndoManager *undo = project->undoManager();
     const QString stepBefore = undo->undoActionName();
-    const auto text
-        = [&] { return editor->lookupTable() ? editor->lookupTable()->string() : QString(); };
-    const auto overlayRange = [&](VKTQuotation *quotation) {
-        editor->updateView();
-        const auto overlay = editor->textOverlayForQuotation(quotation);
-        return overlay ? overlay->naturalRange() : VKTNaturalRangeMakeNone();
-    };
+    const auto text = [&] { return textOf(editor); };
+    const auto overlayRange
+        = [&](VKTQuotation *quotation) { return overlayRangeOf(editor, quotation); };
 
     // Typing inside "brave": the edit opens; the overlay widens, the one after shifts.
     editor->textView()->setContentEditable(true);
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(8, 0));
-    editor->textView()->insertText(u"XY"_s, { Platform::NotFound, 0 });
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->isEdited(); }));
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return text().startsWith(u"Hello brXYave new world"_s); }));
+    ASSERT_TRUE(typeText(editor, u"XY"_s));
+    ASSERT_TRUE(editor->isEdited());
+    ASSERT_TRUE(text().startsWith(u"Hello brXYave new world"_s));
     EXPECT_EQ(overlayRange(hello), VKTNaturalRangeMake(0, 5));
     EXPECT_EQ(overlayRange(brave), VKTNaturalRangeMake(6, 7));
     EXPECT_EQ(overlayRange(world), VKTNaturalRangeMake(18, 5));
@@ -746,8 +778,7 @@ TEST_F(TextEditorInProjectWindow, UndoWhileEditingTakesBackTheWholeEdit)
     VKTDocument *document = textDocumentWithoutTable(interviewHtml);
     const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
     ASSERT_TRUE(editor);
-    const auto text
-        = [&] { return editor->lookupTable() ? editor->lookupTable()->string() : QString(); };
+    const auto text = [&] { return textOf(editor); };
     editor->textView()->setContentEditable(true);
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(5, 0));
     for (const QString &word : { u" one"_s, u" two"_s, u" three"_s }) {
@@ -770,8 +801,8 @@ TEST_F(TextEditorInProjectWindow, UndoWhileEditingTakesBackTheWholeEdit)
 
     // Through the editor's own Undo, with an edit open again.
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
-    editor->textView()->insertText(u"Oh "_s, { Platform::NotFound, 0 });
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return text().startsWith(u"Oh Hello"_s); }));
+    ASSERT_TRUE(typeText(editor, u"Oh "_s));
+    ASSERT_TRUE(text().startsWith(u"Oh Hello"_s));
     editor->undoOrRedo(u"undo:"_s, nullptr);
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !editor->isLoadingText() && text().startsWith(u"Hello brave"_s); },
@@ -790,11 +821,17 @@ TEST_F(TextEditorInProjectWindow, AnUndoThatChangesNothingLeavesNoWorkWaiting)
     const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
     ASSERT_TRUE(editor);
     editor->textView()->setContentEditable(true);
+    // The stored text becomes the one the view writes.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    ASSERT_TRUE(typeText(editor, u"X"_s));
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    const VKTMedium *medium = document->medium();
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(3, 0));
     editor->textViewDidApplyTypingAttributes(editor->textView());
     EXPECT_TRUE(editor->isEdited());
     ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
     EXPECT_FALSE(editor->isEdited());
+    ASSERT_EQ(document->medium(), medium) << "the save stored nothing";
     Platform::UndoManager *undo = project->undoManager();
     ASSERT_TRUE(undo->canUndo());
 
@@ -815,20 +852,20 @@ TEST_F(TextEditorInProjectWindow, AnUndoThatChangesNothingLeavesNoWorkWaiting)
 TEST_F(TextEditorInProjectWindow, AFailedSaveKeepsTheEditUntilItIsDiscarded)
 {
     ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(
-        u"<html><body><p id=\"1\"><span id=\"2\">Hello </span><img id=\"3\" "
-        "src=\"pic.png\"/><span id=\"4\"> world</span></p></body></html>"_s);
+    VKTDocument *document = textDocumentWithoutTable(imageHtml);
     const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
     ASSERT_TRUE(editor);
-    const auto text
-        = [&] { return editor->lookupTable() ? editor->lookupTable()->string() : QString(); };
+    const auto text = [&] { return textOf(editor); };
     const QString stored = text();
+    editor->setShowOnlySelectedQuotations(false);
+    const QList<VKTQuotation *> quotations // Hello, world
+        = quotationsAt(editor, { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(8, 5) });
+    ASSERT_EQ(quotations.size(), 2);
     Platform::UndoManager *undo = project->undoManager();
     const QString stepBefore = undo->undoActionName();
     editor->textView()->setContentEditable(true);
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
-    editor->textView()->insertText(u"Oh "_s, { Platform::NotFound, 0 });
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return text().startsWith(u"Oh "_s); }));
+    ASSERT_TRUE(typeText(editor, u"Oh "_s));
 
     // "OK" (the scripted alert's first button): the edit stays open with its group.
     Platform::Error error;
@@ -846,6 +883,17 @@ TEST_F(TextEditorInProjectWindow, AFailedSaveKeepsTheEditUntilItIsDiscarded)
     EXPECT_TRUE(editor->isEdited()) << "kept: the next occasion commits again";
     EXPECT_TRUE(text().startsWith(u"Oh "_s));
 
+    // A drag while the edit is kept: the other overlays stay where the edit put them.
+    ASSERT_EQ(overlayRangeOf(editor, quotations.at(1)), VKTNaturalRangeMake(11, 5));
+    const std::shared_ptr<VKTTextOverlay> dragged
+        = editor->textOverlayForQuotation(quotations.at(0));
+    ASSERT_TRUE(dragged);
+    dragged->setRange(QVariant::fromValue(VKTNaturalRangeMake(3, 2)));
+    editor->changingOverlays(editor->textView(), { dragged });
+    editor->didChangeOverlays(editor->textView(), { dragged });
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_EQ(overlayRangeOf(editor, quotations.at(1)), VKTNaturalRangeMake(11, 5));
+
     // "Discard": the stored text comes back and nothing of the edit is left on the undo stack.
     ASSERT_TRUE(error.recoveryAttempter());
     EXPECT_TRUE(error.recoveryAttempter()->attemptRecovery(error, 1));
@@ -856,6 +904,65 @@ TEST_F(TextEditorInProjectWindow, AFailedSaveKeepsTheEditUntilItIsDiscarded)
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !editor->isLoadingText() && text() == stored; }, textPageWait));
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Three words typed, then a click into another view of the window: the focus leaves the text
+// once the edit is saved, as one step; when the edit cannot be saved the focus stays.
+TEST_F(TextEditorInProjectWindow, TheFocusLeavesTheTextOnlyOnceTheEditIsSaved)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    Platform::Window *window = projectWindow->window();
+    ASSERT_TRUE(window);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
+    auto *area = qobject_cast<VKTInspectorArea *>(projectWindow->inspectorArea());
+    ASSERT_TRUE(area);
+    struct Case
+    {
+        const char *name;
+        QString html;
+        bool saved;
+    };
+    const Case cases[] = {
+        { "PlainText", interviewHtml, true },
+        { "ImageWithoutItsContent", imageHtml, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTDocument *document = textDocumentWithoutTable(c.html);
+        const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+        ASSERT_TRUE(editor);
+        VKTTextView *textView = editor->textView();
+        const auto hasFocus = [&] { return textView->textInputView()->hasFocus(); };
+        textView->setContentEditable(true);
+        textView->textInputView()->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(hasFocus));
+        textView->setSelectedRange(VKTNaturalRangeMake(0, 0));
+        for (const QString &word : { u"one "_s, u"two "_s, u"three "_s })
+            ASSERT_TRUE(typeText(editor, word));
+        ASSERT_TRUE(editor->isEdited());
+
+        VKTDocumentInspector *inspector = nullptr;
+        for (VKTInspector *candidate : area->inspectors()) {
+            if (auto *found = dynamic_cast<VKTDocumentInspector *>(candidate))
+                inspector = found;
+        }
+        ASSERT_TRUE(inspector && inspector->nameTextField());
+        inspector->nameTextField()->setFocus(Qt::MouseFocusReason);
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(!editor->isEdited(), c.saved);
+        EXPECT_EQ(hasFocus(), !c.saved) << "the focus comes back while the edit is kept";
+        if (c.saved) {
+            EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Document"_s);
+            EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+        }
+        EXPECT_TRUE(textOf(editor).startsWith(u"one two three Hello"_s));
+        if (!c.saved)
+            editor->VKTEditorHost::discardEditing();
+        EXPECT_FALSE(editor->isEdited());
+    }
     ASSERT_TRUE(closeDiscarding());
 }
 
