@@ -51,6 +51,8 @@
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -963,6 +965,29 @@ TEST_F(TextEditorInProjectWindow, TheFocusLeavesTheTextOnlyOnceTheEditIsSaved)
             editor->VKTEditorHost::discardEditing();
         EXPECT_FALSE(editor->isEdited());
     }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Switching to another window saves the edit, from the main queue once the window's event has
+// been handled.
+TEST_F(TextEditorInProjectWindow, AnotherWindowTakingOverSavesTheEdit)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    ASSERT_TRUE(typeText(editor, u"Oh "_s));
+    ASSERT_TRUE(editor->isEdited());
+    QWidget *window = editor->textView()->window();
+    ASSERT_TRUE(window);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(window, &deactivate);
+    EXPECT_TRUE(editor->isEdited()) << "not inside the window's event";
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !editor->isEdited(); }));
+    EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Document"_s);
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
     ASSERT_TRUE(closeDiscarding());
 }
 
