@@ -711,7 +711,34 @@ TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
     VKTQuotation *hello = quotations.at(0);
     VKTQuotation *brave = quotations.at(1);
     VKTQuotation *world = quotations.at(2);
+    // A transcript's timestamps before and after the edited place.
+    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
+    const auto context = project->managedObjectContext();
+    auto *list = VKTSynchroList::insertInManagedObjectContext(context.get());
+    list->setDocuments({ document, other });
+    QList<VKTSynchroListEntry *> entries;
+    for (quint64 position : { quint64(0), quint64(12) }) {
+        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(context.get());
+        const VKTNaturalRange range = VKTNaturalRangeMake(position, 0);
+        const VKTTextLocator locator(editor->lookupTable()->HTMLRangeForNaturalRange(range), range);
+        entry->setLocator1Object(&locator);
+        entry->setLocator2Object(&locator);
+        entry->setSynchroList(list);
+        entries.append(entry);
+    }
+    context->processPendingChanges();
+    const auto stored = [&](VKTSynchroListEntry *entry) {
+        const VKTLocatorPtr locator = entry->locator1Object();
+        const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+        return text ? text->naturalRange().location : quint64(Platform::NotFound);
+    };
+    const auto shown = [&](VKTSynchroListEntry *entry) {
+        const VKTLocatorPtr locator = editor->locatorForSynchroListEntry(entry);
+        const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+        return text ? text->naturalRange().location : quint64(Platform::NotFound);
+    };
     Platform::UndoManager *undo = project->undoManager();
+    undo->removeAllActions();
     const QString stepBefore = undo->undoActionName();
     const auto text = [&] { return textOf(editor); };
     const auto overlayRange
@@ -727,6 +754,9 @@ TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
     EXPECT_EQ(overlayRange(brave), VKTNaturalRangeMake(6, 7));
     EXPECT_EQ(overlayRange(world), VKTNaturalRangeMake(18, 5));
     EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5)) << "stored only by the save";
+    EXPECT_EQ(shown(entries.at(0)), 0u);
+    EXPECT_EQ(shown(entries.at(1)), 14u);
+    EXPECT_EQ(stored(entries.at(1)), 12u);
     EXPECT_EQ(undo->groupingLevel(), 1) << "the edit's group is open";
 
     // Deleting the passage of "world": its overlay goes at once.
@@ -748,6 +778,8 @@ TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
     EXPECT_EQ(layer->quotations().size(), 2);
     EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
     EXPECT_TRUE(editor->textView()->transformationLog()->isEmpty());
+    EXPECT_EQ(stored(entries.at(0)), 0u);
+    EXPECT_EQ(stored(entries.at(1)), 14u);
 
     // One Undo: the text, the positions and the selection from before the edit.
     undo->undo();
@@ -756,6 +788,7 @@ TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
         textPageWait));
     EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5));
     EXPECT_EQ(layer->quotations().size(), 3);
+    EXPECT_EQ(stored(entries.at(1)), 12u);
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return editor->textView()->selectedRange() == VKTNaturalRangeMake(8, 0); }));
     EXPECT_EQ(undo->undoActionName(), stepBefore);
