@@ -130,6 +130,15 @@ protected:
         return editor;
     }
 
+    // Alpha's window with the editor of a new text document of \a html, loaded; null when
+    // either fails.
+    VKTTextDocumentEditorArea *openTextDocument(const QString &html)
+    {
+        if (!openAlphasWindow())
+            return nullptr;
+        return openAndLoad(textDocumentWithoutTable(html));
+    }
+
     // Closes every project, discarding unsaved changes.
     bool closeDiscarding()
     {
@@ -500,10 +509,9 @@ TEST_F(TextEditorInProjectWindow, UndoItemNamesTheRenameTypedInTheInspector)
 
 TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
     ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
     VKTLayer *layer = document->layers().first();
     auto *windowed = VKTWindowedProjectController::from(project.get());
     const auto shownSheet = [&]() -> VKTCreateTagsWindowController * {
@@ -618,10 +626,9 @@ TEST_F(TextEditorInProjectWindow, DeleteRemovesTheSelectedTimestamps)
 
 TEST_F(TextEditorInProjectWindow, TestQuotationsOnlyForTheDocumentsTheyCanFill)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
     ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
     struct Item : Platform::UserInterfaceItem
     {
         explicit Item(QString name)
@@ -693,15 +700,22 @@ bool typeText(VKTTextDocumentEditorArea *editor, const QString &text)
     return TavrelTest::processEventsUntil([&] { return textOf(editor) != before; });
 }
 
+// Makes the text editable and types \a text at \a location.
+bool typeAt(VKTTextDocumentEditorArea *editor, quint64 location, const QString &text)
+{
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(location, 0));
+    return typeText(editor, text);
+}
+
 // Quotations before, inside and after the edited place: their overlays follow every change at
 // once, their stored positions move with the save, and the edit is one undo step whose undo
 // and redo bring back text, positions and selection.
 TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
     ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
     VKTLayer *layer = document->layers().first();
     editor->setShowOnlySelectedQuotations(false);
     const QList<VKTQuotation *> quotations = quotationsAt(
@@ -809,9 +823,7 @@ TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
 // Undo of an edit commits a pending one first, then takes it back as a whole.
 TEST_F(TextEditorInProjectWindow, UndoWhileEditingTakesBackTheWholeEdit)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
     ASSERT_TRUE(editor);
     const auto text = [&] { return textOf(editor); };
     editor->textView()->setContentEditable(true);
@@ -851,10 +863,9 @@ TEST_F(TextEditorInProjectWindow, UndoWhileEditingTakesBackTheWholeEdit)
 // reloads nothing, and the work waiting for a load still runs.
 TEST_F(TextEditorInProjectWindow, AnUndoThatChangesNothingLeavesNoWorkWaiting)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
     ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
     editor->textView()->setContentEditable(true);
     // The stored text becomes the one the view writes.
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
@@ -886,9 +897,7 @@ TEST_F(TextEditorInProjectWindow, AnUndoThatChangesNothingLeavesNoWorkWaiting)
 // document." with the missing name, and the edit stays until the user discards it.
 TEST_F(TextEditorInProjectWindow, AFailedSaveKeepsTheEditUntilItIsDiscarded)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(imageHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(imageHtml);
     ASSERT_TRUE(editor);
     const auto text = [&] { return textOf(editor); };
     const QString stored = text();
@@ -898,9 +907,7 @@ TEST_F(TextEditorInProjectWindow, AFailedSaveKeepsTheEditUntilItIsDiscarded)
     ASSERT_EQ(quotations.size(), 2);
     Platform::UndoManager *undo = project->undoManager();
     const QString stepBefore = undo->undoActionName();
-    editor->textView()->setContentEditable(true);
-    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
-    ASSERT_TRUE(typeText(editor, u"Oh "_s));
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
 
     // "OK" (the scripted alert's first button): the edit stays open with its group.
     Platform::Error error;
@@ -1005,13 +1012,9 @@ TEST_F(TextEditorInProjectWindow, TheFocusLeavesTheTextOnlyOnceTheEditIsSaved)
 // been handled.
 TEST_F(TextEditorInProjectWindow, AnotherWindowTakingOverSavesTheEdit)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
     ASSERT_TRUE(editor);
-    editor->textView()->setContentEditable(true);
-    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
-    ASSERT_TRUE(typeText(editor, u"Oh "_s));
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
     ASSERT_TRUE(editor->isEdited());
     QWidget *window = editor->textView()->window();
     ASSERT_TRUE(window);
