@@ -139,6 +139,48 @@ protected:
         return openAndLoad(textDocumentWithoutTable(html));
     }
 
+    // A transcript of the editor's document and \a other with a timestamp at each position of
+    // the editor's text (the same in both documents).
+    QList<VKTSynchroListEntry *> transcriptEntries(VKTTextDocumentEditorArea *editor,
+                                                   VKTDocument *other,
+                                                   std::initializer_list<quint64> positions)
+    {
+        const auto context = project->managedObjectContext();
+        auto *list = VKTSynchroList::insertInManagedObjectContext(context.get());
+        list->setDocuments({ editor->document(), other });
+        QList<VKTSynchroListEntry *> entries;
+        for (quint64 position : positions) {
+            auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(context.get());
+            const VKTNaturalRange range = VKTNaturalRangeMake(position, 0);
+            const VKTTextLocator locator(editor->lookupTable()->HTMLRangeForNaturalRange(range),
+                                         range);
+            entry->setLocator1Object(&locator);
+            entry->setLocator2Object(&locator);
+            entry->setSynchroList(list);
+            entries.append(entry);
+        }
+        context->processPendingChanges();
+        return entries;
+    }
+
+    // Shows the project window as the active window; its Document inspector, or null.
+    VKTDocumentInspector *showActiveWithInspector()
+    {
+        Platform::Window *window = projectWindow->window();
+        if (!window)
+            return nullptr;
+        window->show();
+        window->activateWindow();
+        if (!TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }))
+            return nullptr;
+        auto *area = qobject_cast<VKTInspectorArea *>(projectWindow->inspectorArea());
+        for (VKTInspector *candidate : area ? area->inspectors() : QList<VKTInspector *>()) {
+            if (auto *found = dynamic_cast<VKTDocumentInspector *>(candidate))
+                return found;
+        }
+        return nullptr;
+    }
+
     // Closes every project, discarding unsaved changes.
     bool closeDiscarding()
     {
@@ -457,18 +499,7 @@ TEST_F(TextEditorInProjectWindow, UndoItemNamesTheRenameTypedInTheInspector)
     const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
     ASSERT_TRUE(editor);
 
-    Platform::Window *window = projectWindow->window();
-    ASSERT_TRUE(window);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
-    auto *area = qobject_cast<VKTInspectorArea *>(projectWindow->inspectorArea());
-    ASSERT_TRUE(area);
-    VKTDocumentInspector *inspector = nullptr;
-    for (VKTInspector *candidate : area->inspectors()) {
-        if (auto *found = dynamic_cast<VKTDocumentInspector *>(candidate))
-            inspector = found;
-    }
+    VKTDocumentInspector *inspector = showActiveWithInspector();
     ASSERT_TRUE(inspector);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
         return inspector->nameTextField() && inspector->nameTextField()->isVisible()
@@ -587,20 +618,8 @@ TEST_F(TextEditorInProjectWindow, DeleteRemovesTheSelectedTimestamps)
     VKTDocument *other = textDocumentWithoutTable(interviewHtml);
     const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
     ASSERT_TRUE(editor);
-    const auto context = project->managedObjectContext();
-    auto *list = VKTSynchroList::insertInManagedObjectContext(context.get());
-    list->setDocuments({ document, other });
-    QList<VKTSynchroListEntry *> entries;
-    for (quint64 position : { quint64(0), quint64(6), quint64(12) }) {
-        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(context.get());
-        const VKTNaturalRange range = VKTNaturalRangeMake(position, 0);
-        const VKTTextLocator locator(editor->lookupTable()->HTMLRangeForNaturalRange(range), range);
-        entry->setLocator1Object(&locator);
-        entry->setLocator2Object(&locator);
-        entry->setSynchroList(list);
-        entries.append(entry);
-    }
-    context->processPendingChanges();
+    const QList<VKTSynchroListEntry *> entries = transcriptEntries(editor, other, { 0, 6, 12 });
+    VKTSynchroList *list = entries.first()->synchroList();
 
     editor->setSelectedSynchroListEntries({ entries.at(1), entries.at(2) });
     editor->setHighlightedSynchroListEntry(entries.at(1));
@@ -727,20 +746,7 @@ TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
     VKTQuotation *world = quotations.at(2);
     // A transcript's timestamps before and after the edited place.
     VKTDocument *other = textDocumentWithoutTable(interviewHtml);
-    const auto context = project->managedObjectContext();
-    auto *list = VKTSynchroList::insertInManagedObjectContext(context.get());
-    list->setDocuments({ document, other });
-    QList<VKTSynchroListEntry *> entries;
-    for (quint64 position : { quint64(0), quint64(12) }) {
-        auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(context.get());
-        const VKTNaturalRange range = VKTNaturalRangeMake(position, 0);
-        const VKTTextLocator locator(editor->lookupTable()->HTMLRangeForNaturalRange(range), range);
-        entry->setLocator1Object(&locator);
-        entry->setLocator2Object(&locator);
-        entry->setSynchroList(list);
-        entries.append(entry);
-    }
-    context->processPendingChanges();
+    const QList<VKTSynchroListEntry *> entries = transcriptEntries(editor, other, { 0, 12 });
     const auto stored = [&](VKTSynchroListEntry *entry) {
         const VKTLocatorPtr locator = entry->locator1Object();
         const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
@@ -954,13 +960,8 @@ TEST_F(TextEditorInProjectWindow, AFailedSaveKeepsTheEditUntilItIsDiscarded)
 TEST_F(TextEditorInProjectWindow, TheFocusLeavesTheTextOnlyOnceTheEditIsSaved)
 {
     ASSERT_TRUE(openAlphasWindow());
-    Platform::Window *window = projectWindow->window();
-    ASSERT_TRUE(window);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
-    auto *area = qobject_cast<VKTInspectorArea *>(projectWindow->inspectorArea());
-    ASSERT_TRUE(area);
+    VKTDocumentInspector *inspector = showActiveWithInspector();
+    ASSERT_TRUE(inspector);
     struct Case
     {
         const char *name;
@@ -986,12 +987,7 @@ TEST_F(TextEditorInProjectWindow, TheFocusLeavesTheTextOnlyOnceTheEditIsSaved)
             ASSERT_TRUE(typeText(editor, word));
         ASSERT_TRUE(editor->isEdited());
 
-        VKTDocumentInspector *inspector = nullptr;
-        for (VKTInspector *candidate : area->inspectors()) {
-            if (auto *found = dynamic_cast<VKTDocumentInspector *>(candidate))
-                inspector = found;
-        }
-        ASSERT_TRUE(inspector && inspector->nameTextField());
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return inspector->nameTextField(); }));
         inspector->nameTextField()->setFocus(Qt::MouseFocusReason);
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
         EXPECT_EQ(!editor->isEdited(), c.saved);
