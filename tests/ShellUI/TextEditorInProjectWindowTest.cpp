@@ -1023,4 +1023,171 @@ TEST_F(TextEditorInProjectWindow, AnotherWindowTakingOverSavesTheEdit)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Edits that cut into quotations from either side, remove one whole, and replace a passage (as
+// a paste over a selection does), each saved as its own step: Undo takes them back one by one
+// and Redo puts them back, the text and every stored position with them, back and forth.
+TEST_F(TextEditorInProjectWindow, EditsAcrossQuotationsUndoAndRedoInTurn)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    VKTLayer *layer = editor->document()->layers().first();
+    editor->setShowOnlySelectedQuotations(false);
+    // "Hello brave new world": Hello 0/5, brave 6/5, new 12/3, world 16/5.
+    const QList<VKTQuotation *> quotations
+        = quotationsAt(editor,
+                       { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(6, 5),
+                         VKTNaturalRangeMake(12, 3), VKTNaturalRangeMake(16, 5) });
+    ASSERT_EQ(quotations.size(), 4);
+    Platform::UndoManager *undo = project->undoManager();
+    editor->textView()->setContentEditable(true);
+
+    struct State
+    {
+        QString text;
+        QList<VKTNaturalRange> ranges; // of Hello, brave, new, world; none when deleted
+    };
+    const VKTNaturalRange gone = VKTNaturalRangeMakeNone();
+    struct Edit
+    {
+        const char *name;
+        VKTNaturalRange selection;
+        QString typed; // empty: the selection is deleted
+        State after;
+    };
+    const State initial { u"Hello brave new world"_s,
+                          { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(6, 5),
+                            VKTNaturalRangeMake(12, 3), VKTNaturalRangeMake(16, 5) } };
+    const Edit edits[] = {
+        { "DeleteAcrossTheStartOfBrave",
+          VKTNaturalRangeMake(4, 4),
+          QString(),
+          { u"Hellave new world"_s,
+            { VKTNaturalRangeMake(0, 4), VKTNaturalRangeMake(4, 3), VKTNaturalRangeMake(8, 3),
+              VKTNaturalRangeMake(12, 5) } } },
+        { "ReplaceAcrossTheEndOfNew",
+          VKTNaturalRangeMake(9, 4),
+          u"ooo"_s,
+          { u"Hellave noooorld"_s,
+            { VKTNaturalRangeMake(0, 4), VKTNaturalRangeMake(4, 3), VKTNaturalRangeMake(8, 1),
+              VKTNaturalRangeMake(12, 4) } } },
+        { "DeleteTheWholeOfBrave",
+          VKTNaturalRangeMake(4, 3),
+          QString(),
+          { u"Hell noooorld"_s,
+            { VKTNaturalRangeMake(0, 4), gone, VKTNaturalRangeMake(5, 1),
+              VKTNaturalRangeMake(9, 4) } } },
+    };
+    const auto expectState = [&](const State &state) {
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return !editor->isLoadingText() && textOf(editor).startsWith(state.text); },
+            textPageWait))
+            << qPrintable(textOf(editor));
+        EXPECT_EQ(undo->groupingLevel(), 0);
+        for (qsizetype i = 0; i < quotations.size(); ++i) {
+            SCOPED_TRACE(i);
+            VKTQuotation *quotation = quotations.at(i);
+            const bool present = layer->quotations().contains(quotation) && !quotation->isDeleted();
+            EXPECT_EQ(present, !VKTNaturalRangeEqualsNone(state.ranges.at(i)));
+            if (present) {
+                EXPECT_EQ(storedRange(quotation), state.ranges.at(i));
+                EXPECT_EQ(overlayRangeOf(editor, quotation), state.ranges.at(i));
+            }
+        }
+    };
+
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const QString before = textOf(editor);
+        editor->textView()->setSelectedRange(edit.selection);
+        if (edit.typed.isEmpty())
+            editor->textView()->deleteFunnel(false);
+        else
+            editor->textView()->insertText(edit.typed, { Platform::NotFound, 0 });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(editor) != before; }));
+        ASSERT_TRUE(editor->isEdited());
+        ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+        expectState(edit.after);
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (qsizetype i = std::size(edits) - 1; i >= 0; --i) {
+            SCOPED_TRACE(edits[i].name);
+            ASSERT_TRUE(undo->canUndo());
+            undo->undo();
+            expectState(i == 0 ? initial : edits[i - 1].after);
+        }
+        for (const Edit &edit : edits) {
+            SCOPED_TRACE(edit.name);
+            ASSERT_TRUE(undo->canRedo());
+            undo->redo();
+            expectState(edit.after);
+        }
+    }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The window's Close command with an edit open closes the tab only once the edit is saved: the
+// edit's undo group is closed, the edit one step.
+TEST_F(TextEditorInProjectWindow, ClosingTheTabSavesTheEditFirst)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+    ASSERT_TRUE(editor->isEdited());
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_EQ(undo->groupingLevel(), 1);
+    projectWindow->performClose(nullptr);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Two editors of one document (a duplicated tab): an edit saved in one shows in the other, whose
+// own edit then builds on it; both are steps of their own.
+TEST_F(TextEditorInProjectWindow, TwoEditorsOfOneDocumentEditInTurn)
+{
+    const QPointer<VKTTextDocumentEditorArea> first = openTextDocument(interviewHtml);
+    ASSERT_TRUE(first);
+    first->setShowOnlySelectedQuotations(false);
+    VKTQuotation *world = quotationsAt(first, { VKTNaturalRangeMake(16, 5) }).value(0);
+    ASSERT_TRUE(world);
+    projectWindow->duplicateCurrentTab(nullptr);
+    QPointer<VKTTextDocumentEditorArea> second;
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            second = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->activeWorkArea());
+            return second && second != first && second->hasLoadedText();
+        },
+        textPageWait));
+    ASSERT_EQ(second->document(), first->document());
+    Platform::UndoManager *undo = project->undoManager();
+
+    ASSERT_TRUE(typeAt(first, 0, u"Oh "_s));
+    ASSERT_TRUE(first->VKTEditorHost::commitEditing());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !second->isLoadingText() && textOf(second).startsWith(u"Oh Hello"_s); },
+        textPageWait));
+    ASSERT_TRUE(typeAt(second, 3, u"well "_s));
+    ASSERT_TRUE(second->VKTEditorHost::commitEditing());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_TRUE(textOf(second).startsWith(u"Oh well Hello brave new world"_s));
+    EXPECT_EQ(storedRange(world), VKTNaturalRangeMake(24, 5));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !first->isLoadingText() && textOf(first).startsWith(u"Oh well Hello"_s); },
+        textPageWait));
+    EXPECT_EQ(overlayRangeOf(first, world), VKTNaturalRangeMake(24, 5));
+
+    undo->undo();
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return !first->isLoadingText() && !second->isLoadingText()
+                && textOf(first).startsWith(u"Oh Hello"_s)
+                && textOf(second).startsWith(u"Oh Hello"_s);
+        },
+        textPageWait));
+    EXPECT_EQ(storedRange(world), VKTNaturalRangeMake(19, 5));
+    ASSERT_TRUE(closeDiscarding());
+}
+
 } // namespace
