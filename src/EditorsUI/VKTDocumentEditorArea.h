@@ -208,6 +208,8 @@ protected:
     // A plain view; every editor replaces it.
     virtual Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame);
     virtual VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame);
+    // The document was deleted: the editor leaves its parent area right after this.
+    virtual void documentWillClose() { }
 
 private:
     void registerCommands();

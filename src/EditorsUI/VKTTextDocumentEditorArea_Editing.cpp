@@ -366,6 +366,27 @@ void VKTTextDocumentEditorArea::rollBackEdit()
     objectDidEndEditing(m_editor);
 }
 
+void VKTTextDocumentEditorArea::documentWillClose()
+{
+    // An edit of a deleted document cannot be stored any more. Its group is closed, so that it
+    // does not stay open after the editor (the deletion is the step it holds, whose undo
+    // brings back the stored text); nothing of the edit is undone here, during the deletion.
+    if (!m_edited && !m_openedEditGroup)
+        return;
+    removeEditingObservations();
+    m_edited = false;
+    if (m_textView && m_textView->transformationLog())
+        m_textView->transformationLog()->clear();
+    Platform::UndoManager *undoManager = editingUndoManager();
+    if (undoManager && m_openedEditGroup) {
+        if (undoManager->groupingLevel() > 0)
+            undoManager->endUndoGrouping();
+        undoManager->setGroupsByEvent(true);
+    }
+    m_openedEditGroup = false;
+    objectDidEndEditing(m_editor);
+}
+
 // --- Undo and redo of an edit ---
 
 void VKTTextDocumentEditorArea::registerViewRestoration(Platform::UndoManager &undoManager)

@@ -1190,4 +1190,30 @@ TEST_F(TextEditorInProjectWindow, TwoEditorsOfOneDocumentEditInTurn)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// A document deleted while an edit of it is kept (its save failed): the editor closes and the
+// edit's undo group with it, so later work does not fall into the group; one Undo brings the
+// document back with its stored text.
+TEST_F(TextEditorInProjectWindow, DeletingTheDocumentOfAKeptEditClosesTheEditsGroup)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(imageHtml);
+    ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+    Platform::Error error;
+    ASSERT_FALSE(editor->VKTEditorHost::commitEditingAndReturnError(&error));
+    ASSERT_TRUE(editor->isEdited());
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_EQ(undo->groupingLevel(), 1);
+    const auto context = project->managedObjectContext();
+    context->deleteObject(document);
+    context->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_TRUE(undo->groupsByEvent());
+    undo->undo();
+    context->processPendingChanges();
+    EXPECT_FALSE(document->isDeleted());
+    ASSERT_TRUE(closeDiscarding());
+}
+
 } // namespace
