@@ -1216,4 +1216,43 @@ TEST_F(TextEditorInProjectWindow, DeletingTheDocumentOfAKeptEditClosesTheEditsGr
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Closing the project with an edit open saves the edit before the question about the unsaved
+// changes; a kept edit (its save failed) stops the close.
+TEST_F(TextEditorInProjectWindow, ClosingTheProjectSavesTheEditFirst)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    struct Case
+    {
+        const char *name;
+        QString html;
+        bool saved;
+    };
+    const Case cases[] = {
+        { "PlainText", interviewHtml, true },
+        { "ImageWithoutItsContent", imageHtml, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointer<VKTTextDocumentEditorArea> editor
+            = openAndLoad(textDocumentWithoutTable(c.html));
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+        bool asked = false;
+        project->setCloseQuestion([&](const QString &) {
+            asked = true;
+            return VKTProjectController::CloseAnswerCancel;
+        });
+        EXPECT_FALSE(library->closeAll());
+        EXPECT_EQ(asked, c.saved);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->isEdited(), !c.saved);
+        EXPECT_EQ(project->undoManager()->groupingLevel(), c.saved ? 0 : 1);
+        if (c.saved)
+            EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Document"_s);
+        else
+            editor->VKTEditorHost::discardEditing();
+    }
+    ASSERT_TRUE(closeDiscarding());
+}
+
 } // namespace
