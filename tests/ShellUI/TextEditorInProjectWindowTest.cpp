@@ -1126,20 +1126,40 @@ TEST_F(TextEditorInProjectWindow, EditsAcrossQuotationsUndoAndRedoInTurn)
     ASSERT_TRUE(closeDiscarding());
 }
 
-// The window's Close command with an edit open closes the tab only once the edit is saved: the
-// edit's undo group is closed, the edit one step.
-TEST_F(TextEditorInProjectWindow, ClosingTheTabSavesTheEditFirst)
+// The window's Close command, and closing the window, with an edit open: the edit is saved
+// first, its undo group closed, the edit one step.
+TEST_F(TextEditorInProjectWindow, ClosingTheTabOrTheWindowSavesTheEditFirst)
 {
-    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
-    ASSERT_TRUE(editor->isEdited());
+    ASSERT_TRUE(openAlphasWindow());
+    struct Case
+    {
+        const char *name;
+        std::function<void(VKTProjectWindowController *)> close;
+    };
+    const Case cases[] = {
+        // the window's own close last
+        { "CloseCommand",
+          [](VKTProjectWindowController *window) { window->performClose(nullptr); } },
+        { "WindowClosed",
+          [](VKTProjectWindowController *window) { window->window()->performClose(); } },
+    };
     Platform::UndoManager *undo = project->undoManager();
-    ASSERT_EQ(undo->groupingLevel(), 1);
-    projectWindow->performClose(nullptr);
-    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
-    EXPECT_EQ(undo->groupingLevel(), 0);
-    EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointer<VKTTextDocumentEditorArea> editor
+            = openAndLoad(textDocumentWithoutTable(interviewHtml));
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+        ASSERT_TRUE(editor->isEdited());
+        ASSERT_EQ(undo->groupingLevel(), 1);
+        c.close(projectWindow);
+        // The window's close stops at the project's question about its unsaved changes, which
+        // nobody answers here; the edit is saved before it.
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return editor.isNull() || !editor->isEdited(); }));
+        EXPECT_EQ(undo->groupingLevel(), 0);
+        EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+    }
     ASSERT_TRUE(closeDiscarding());
 }
 
