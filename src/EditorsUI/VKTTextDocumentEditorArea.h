@@ -290,6 +290,9 @@ private:
     // Closes the edit and undoes everything it did, leaving no redo step; the stored text is
     // loaded again.
     void rollBackEdit();
+    // Ends the edit without saving it: its observations go, its undo group is closed and, with
+    // \a undoIt, undone without a redo step.
+    void closeEdit(bool undoIt);
     void registerEditingObservations();
     void removeEditingObservations();
     // Registers the undo blocks that put scroll position and selection back around the reload.

@@ -347,20 +347,7 @@ void VKTTextDocumentEditorArea::discardEdit()
 
 void VKTTextDocumentEditorArea::rollBackEdit()
 {
-    removeEditingObservations();
-    m_edited = false;
-    if (m_textView && m_textView->transformationLog())
-        m_textView->transformationLog()->clear();
-    Platform::UndoManager *undoManager = editingUndoManager();
-    if (undoManager && m_openedEditGroup) {
-        projectController()->setMuteHud(true);
-        if (undoManager->groupingLevel() > 0)
-            undoManager->endUndoGrouping();
-        VKTAdditions::undoNestedGroupingWithoutRegisteringRedo(*undoManager);
-        undoManager->setGroupsByEvent(true);
-        projectController()->setMuteHud(false);
-    }
-    m_openedEditGroup = false;
+    closeEdit(true);
     removeShadowLocators();
     reloadText();
     objectDidEndEditing(m_editor);
@@ -373,18 +360,27 @@ void VKTTextDocumentEditorArea::documentWillClose()
     // brings back the stored text); nothing of the edit is undone here, during the deletion.
     if (!m_edited && !m_openedEditGroup)
         return;
+    closeEdit(false);
+    objectDidEndEditing(m_editor);
+}
+
+void VKTTextDocumentEditorArea::closeEdit(bool undoIt)
+{
     removeEditingObservations();
     m_edited = false;
     if (m_textView && m_textView->transformationLog())
         m_textView->transformationLog()->clear();
     Platform::UndoManager *undoManager = editingUndoManager();
     if (undoManager && m_openedEditGroup) {
+        projectController()->setMuteHud(true);
         if (undoManager->groupingLevel() > 0)
             undoManager->endUndoGrouping();
+        if (undoIt)
+            VKTAdditions::undoNestedGroupingWithoutRegisteringRedo(*undoManager);
         undoManager->setGroupsByEvent(true);
+        projectController()->setMuteHud(false);
     }
     m_openedEditGroup = false;
-    objectDidEndEditing(m_editor);
 }
 
 // --- Undo and redo of an edit ---

@@ -683,6 +683,18 @@ const QString imageHtml
     = u"<html><body><p id=\"1\"><span id=\"2\">Hello </span><img id=\"3\" src=\"pic.png\"/>"
       "<span id=\"4\"> world</span></p></body></html>"_s;
 
+// A text whose edits save, and one whose edits cannot.
+struct SaveCase
+{
+    const char *name;
+    QString html;
+    bool saved;
+};
+const SaveCase saveCases[] = {
+    { "PlainText", interviewHtml, true },
+    { "ImageWithoutItsContent", imageHtml, false },
+};
+
 QString textOf(VKTTextDocumentEditorArea *editor)
 {
     return editor->lookupTable() ? editor->lookupTable()->string() : QString();
@@ -962,17 +974,7 @@ TEST_F(TextEditorInProjectWindow, TheFocusLeavesTheTextOnlyOnceTheEditIsSaved)
     ASSERT_TRUE(openAlphasWindow());
     VKTDocumentInspector *inspector = showActiveWithInspector();
     ASSERT_TRUE(inspector);
-    struct Case
-    {
-        const char *name;
-        QString html;
-        bool saved;
-    };
-    const Case cases[] = {
-        { "PlainText", interviewHtml, true },
-        { "ImageWithoutItsContent", imageHtml, false },
-    };
-    for (const Case &c : cases) {
+    for (const SaveCase &c : saveCases) {
         SCOPED_TRACE(c.name);
         VKTDocument *document = textDocumentWithoutTable(c.html);
         const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
@@ -1241,17 +1243,7 @@ TEST_F(TextEditorInProjectWindow, DeletingTheDocumentOfAKeptEditClosesTheEditsGr
 TEST_F(TextEditorInProjectWindow, ClosingTheProjectSavesTheEditFirst)
 {
     ASSERT_TRUE(openAlphasWindow());
-    struct Case
-    {
-        const char *name;
-        QString html;
-        bool saved;
-    };
-    const Case cases[] = {
-        { "PlainText", interviewHtml, true },
-        { "ImageWithoutItsContent", imageHtml, false },
-    };
-    for (const Case &c : cases) {
+    for (const SaveCase &c : saveCases) {
         SCOPED_TRACE(c.name);
         const QPointer<VKTTextDocumentEditorArea> editor
             = openAndLoad(textDocumentWithoutTable(c.html));
