@@ -95,6 +95,7 @@ void VKTDocumentEditorArea::contextDidChange(const QList<Platform::ManagedObject
 {
     for (Platform::ManagedObject *object : deleted) {
         if (object == m_document) {
+            documentWillClose();
             removeShadowLocators();
             m_selectedLayer = nullptr;
             setCurrentQuotations({});

@@ -139,9 +139,17 @@ public:
     // --- Coding, copy and delete commands (the responder chain's "…:" actions) ---
 
     void newQuotationFromSelection(QObject *sender);
+    // The create-codes sheet of the project controller; its names code the temporary selection
+    // (a new quotation) or the quotations selected when it opened.
+    void assignTags(QObject *sender);
+    // Developer's commands: random quotations in the selected layer (PDF and text documents),
+    // random rectangles for them (PDF documents); a beep for any other document.
+    void newTestQuotations(QObject *sender);
+    void modifyTestQuotations(QObject *sender);
     void assignTagsAgain(QObject *sender);
     void assignTagInVivo(QObject *sender);
     void copy(QObject *sender);
+    // The selected quotations, else one selected link label, else the selected timestamps.
     void deleteSelection(QObject *sender);
     void deselectAll(QObject *sender);
     void toggleMargin(QObject *sender);
@@ -200,9 +208,13 @@ protected:
     // A plain view; every editor replaces it.
     virtual Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame);
     virtual VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame);
+    // The document was deleted: the editor leaves its parent area right after this.
+    virtual void documentWillClose() { }
 
 private:
     void registerCommands();
+    bool canCreateTestQuotations() const;
+    bool canModifyTestQuotations() const;
     // A quotation at \a locator coded with \a names, then selected.
     void codeSelectedPassage(const VKTLocatorPtr &locator, const QStringList &names, bool inVivo);
     void codeQuotation(VKTQuotation *quotation, const QStringList &names, bool inVivo);

@@ -7,8 +7,11 @@
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTCreateTestQuotationsAction.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
+#include "EditingActions/VKTDeleteSynchroListEntriesAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EditingActions/VKTModifyTestQuotationsAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
@@ -17,11 +20,14 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/WeakRef.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -59,6 +65,10 @@ void VKTDocumentEditorArea::registerCommands()
     };
     addActionHandler(u"newQuotationFromSelection:"_s,
                      command(&VKTDocumentEditorArea::newQuotationFromSelection));
+    addActionHandler(u"assignTags:"_s, command(&VKTDocumentEditorArea::assignTags));
+    addActionHandler(u"newTestQuotations:"_s, command(&VKTDocumentEditorArea::newTestQuotations));
+    addActionHandler(u"modifyTestQuotations:"_s,
+                     command(&VKTDocumentEditorArea::modifyTestQuotations));
     addActionHandler(u"assignTagsAgain:"_s, command(&VKTDocumentEditorArea::assignTagsAgain));
     addActionHandler(u"assignTagInVivo:"_s, command(&VKTDocumentEditorArea::assignTagInVivo));
     addActionHandler(u"copy:"_s, command(&VKTDocumentEditorArea::copy));
@@ -104,6 +114,80 @@ void VKTDocumentEditorArea::codeQuotation(VKTQuotation *quotation, const QString
         quotation->layer()->document()->project(), names, QList<VKTQuotation *> { quotation });
     action->setInVivoCoding(inVivo);
     VKTActions::performActionFromInterface(this, action);
+}
+
+void VKTDocumentEditorArea::assignTags(QObject *)
+{
+    const bool temporary = hasTemporarySelection();
+    if (!temporary && m_selectedQuotations.isEmpty()) {
+        beep();
+        return;
+    }
+    // The names code the selection as it was when the sheet opened; what went meanwhile is left
+    // out.
+    const VKTLocatorPtr locator = temporary ? temporarySelectionLocator() : nullptr;
+    const Platform::WeakRef<VKTLayer> layer(m_selectedLayer);
+    const Platform::WeakRef<VKTProject> project(m_document->project());
+    QList<Platform::WeakRef<VKTQuotation>> quotations;
+    for (VKTQuotation *quotation : std::as_const(m_selectedQuotations))
+        quotations.append(quotation);
+    const QPointer<VKTDocumentEditorArea> self(this);
+    m_projectController->showAddCodingSheet([self, temporary, locator, layer, project,
+                                             quotations](const QStringList &names) {
+        if (!self || names.isEmpty())
+            return;
+        if (temporary) {
+            if (VKTLayer *selectedLayer = layer.get()) {
+                auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+                    selectedLayer, QList<VKTLocatorPtr> { locator }, names);
+                if (completed(VKTActions::performActionFromInterface(self, action)))
+                    self->setSelectedQuotations(action->quotations());
+            }
+            return;
+        }
+        QList<VKTQuotation *> live;
+        for (const auto &quotation : quotations) {
+            if (VKTQuotation *object = quotation.get(); object && !object->isDeleted())
+                live.append(object);
+        }
+        if (project.get() && !live.isEmpty())
+            VKTActions::performActionFromInterface(
+                self,
+                std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(project.get(), names,
+                                                                         live));
+    });
+}
+
+bool VKTDocumentEditorArea::canCreateTestQuotations() const
+{
+    const QString type = m_document->rendererType();
+    return m_selectedLayer && (type == VKTRendererTypePDF || type == VKTRendererTypeText);
+}
+
+bool VKTDocumentEditorArea::canModifyTestQuotations() const
+{
+    return m_selectedLayer && m_document->rendererType() == VKTRendererTypePDF;
+}
+
+void VKTDocumentEditorArea::newTestQuotations(QObject *)
+{
+    // The action holds only for the documents it can fill.
+    if (!canCreateTestQuotations()) {
+        beep();
+        return;
+    }
+    VKTActions::performActionFromInterface(
+        this, std::make_shared<VKTCreateTestQuotationsAction>(m_selectedLayer));
+}
+
+void VKTDocumentEditorArea::modifyTestQuotations(QObject *)
+{
+    if (!canModifyTestQuotations()) {
+        beep();
+        return;
+    }
+    VKTActions::performActionFromInterface(
+        this, std::make_shared<VKTModifyTestQuotationsAction>(m_selectedLayer));
 }
 
 void VKTDocumentEditorArea::assignTagsAgain(QObject *)
@@ -191,7 +275,7 @@ QList<std::shared_ptr<VKTDirectedLink>> VKTDocumentEditorArea::selectedDirectedL
     return links;
 }
 
-void VKTDocumentEditorArea::deleteSelection(QObject *)
+void VKTDocumentEditorArea::deleteSelection(QObject *sender)
 {
     if (!m_selectedQuotations.isEmpty()) {
         if (completed(VKTActions::performActionFromInterface(
@@ -202,8 +286,24 @@ void VKTDocumentEditorArea::deleteSelection(QObject *)
         return;
     }
     const QList<std::shared_ptr<VKTDirectedLink>> links = selectedDirectedLinks();
+    if (links.isEmpty()) {
+        if (m_selectedSynchroListEntries.isEmpty()) {
+            beep();
+            return;
+        }
+        // The command's own sender goes with the usage event.
+        VKTPerformOptions options;
+        options.sender = dynamic_cast<const Platform::Object *>(sender);
+        if (completed(VKTActions::performActionFromInterface(
+                this,
+                std::make_shared<VKTDeleteSynchroListEntriesAction>(m_selectedSynchroListEntries),
+                options))) {
+            setSelectedSynchroListEntries({});
+            setHighlightedSynchroListEntry(nullptr);
+        }
+        return;
+    }
     if (links.size() != 1) {
-        // Timestamps are deleted by the synchro-list editor's own command.
         beep();
         return;
     }
@@ -371,6 +471,10 @@ bool VKTDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceIte
         return !cleaned(VKTQuotationView::textContentForLocator(*quotation, locator.get()))
                     .isEmpty();
     }
+    if (action == u"newTestQuotations:"_s)
+        return canCreateTestQuotations();
+    if (action == u"modifyTestQuotations:"_s)
+        return canModifyTestQuotations();
     if (action == u"copy:"_s) {
         if (temporary)
             return !selectedText().isEmpty();

@@ -18,6 +18,7 @@
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Assertions.h"
@@ -122,6 +123,11 @@ VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
         if (self)
             self->m_updateViewInvocation->schedule();
     };
+    // An undo or redo of a save (or a change elsewhere) gives the document another medium.
+    connect(this, &VKTDocumentEditorArea::documentContextDidChange, this, [self] {
+        if (self)
+            self->reloadIfMediumChanged();
+    });
     for (auto signal : { &VKTDocumentEditorArea::currentQuotationsChanged,
                          &VKTDocumentEditorArea::selectedQuotationsChanged,
                          &VKTDocumentEditorArea::highlightedQuotationChanged,
@@ -132,6 +138,10 @@ VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
                          &VKTDocumentEditorArea::highlightedSynchroListEntryChanged,
                          &VKTDocumentEditorArea::documentContextDidChange })
         connect(this, signal, this, scheduleUpdate);
+    for (const QString &selector : { u"undo:"_s, u"redo:"_s }) {
+        addActionHandler(selector,
+                         [this, selector](QObject *sender) { undoOrRedo(selector, sender); });
+    }
     // A label chosen in the margin ends the passage selected in the text.
     connect(this, &VKTDocumentEditorArea::selectedQuotationAssociationsChanged, this, [self] {
         if (self && self->m_textView && self->hasTemporarySelection()
@@ -142,6 +152,7 @@ VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
 
 VKTTextDocumentEditorArea::~VKTTextDocumentEditorArea()
 {
+    removeEditingObservations();
     if (m_textView) {
         m_textView->setDelegate(nullptr);
         m_textView->setOverlayDelegate(nullptr);
@@ -275,22 +286,29 @@ void VKTTextDocumentEditorArea::reloadText()
     file.close();
     m_currentRequest = url;
     m_loadingText = true;
+    m_webLoadInProgress = true;
+    m_loadedMedium = medium;
     QPointer<VKTTextDocumentEditorArea> self(this);
     m_textView->loadRequestInMainFrame(
         url, table,
         [self] {
             if (!self)
                 return;
+            self->m_webLoadInProgress = false;
             self->postProcessLoad();
             self->m_initialTextLookupTable.reset();
             self->m_loadingText = false;
+            if (self->m_textView)
+                self->m_lastSelectedRange = self->m_textView->selectedRange();
             self->m_loadedText = true;
             self->m_updateViewInvocation->schedule();
             self->updateMarginViewFrame();
             self->performDeferredBlocksAfterLoading();
             Q_EMIT self->textDidLoad();
         },
-        [](const Platform::Error &error) {
+        [self](const Platform::Error &error) {
+            if (self)
+                self->m_webLoadInProgress = false;
             TAVREL_LOG(lcEditorsUI, Warning).noquote()
                 << u"Failed to load request: %1"_s.arg(error.debugDescription());
         });
@@ -337,6 +355,14 @@ void VKTTextDocumentEditorArea::performDeferredBlocksAfterLoading()
     const QList<std::function<void()>> blocks = std::exchange(m_blocksAfterLoading, {});
     for (const auto &block : blocks)
         block();
+}
+
+bool VKTTextDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
+{
+    const QString action = item.action();
+    if (action == u"undo:"_s || action == u"redo:"_s)
+        return validateUserInterfaceItemByNextResponder(item);
+    return VKTDocumentEditorArea::validateUserInterfaceItem(item);
 }
 
 std::optional<QVariantMap> VKTTextDocumentEditorArea::stateDataForRestoration() const

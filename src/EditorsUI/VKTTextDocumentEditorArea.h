@@ -14,15 +14,19 @@
 
 #include <functional>
 
+class VKTEditor;
 class VKTHTMLLookupTable;
+class VKTMedium;
 class VKTSynchroListEntryTextOverlay;
+class VKTTextTransformation;
 class VKTTextOverlay;
 class WZCancellable;
 class WZDelayedInvocation;
 
 namespace Platform {
 class Error;
-}
+class UndoManager;
+} // namespace Platform
 
 /*!
     \brief The editor of a text document (QHTML2): the text view beside the coding margin.
@@ -168,6 +172,46 @@ public:
     // A new selection reports its place between the timestamps (synchronised scrolling).
     void textViewDidChangeSelection(const Platform::Notification &notification) override;
 
+    // --- Editing ---
+    //
+    // The first change of the text (or of its typing attributes) opens an edit: one undo group
+    // (grouping by event off), announced to the commit protocol, with shadow locators that every
+    // text transformation moves. Before any other undo group opens or closes, before an undo or
+    // redo, when the window is deactivated and when the text gives up the focus, the edit is
+    // saved with one VKTUpdateTextDocumentAction (text, images, table, transformation log),
+    // which moves the stored positions; the whole edit is one undo step whose undo and redo also
+    // restore the scroll position and the selection. A save that fails, is cancelled or cannot
+    // run yet keeps the edit open (its group, its observations, its changes) and the commit
+    // answers false; a failed one offers "OK" (keep editing, committed again at the next
+    // occasion) and "Discard" (the stored text comes back, nothing stays on the undo stack).
+
+    bool isEdited() const { return m_edited; }
+    // Requires that no edit is open.
+    void startEditing();
+    // Requires an open edit; commits it through the commit protocol.
+    void endEditing();
+    // Saves the text view's content; null while the view is being updated (nothing is done).
+    VKTActionResultPtr updateModelFromView();
+    void updateShadowLocatorsWithTransformation(const VKTTextTransformation &transformation);
+    VKTNaturalRange lastSelectedRange() const { return m_lastSelectedRange; }
+    // "undo:" and "redo:": a pending edit is committed first (nothing happens when it cannot
+    // be), then the action goes on up the responder chain, which also validates it.
+    void undoOrRedo(const QString &selector, QObject *sender);
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+
+    bool textViewShouldBecomeFirstResponder(VKTTextView *textView) override;
+    void didChangeWithTransformations(
+        VKTTextView *textView,
+        const QList<std::shared_ptr<VKTTextTransformation>> &transformations) override;
+    void didChangeWithTransformation(
+        VKTTextView *textView,
+        const std::shared_ptr<VKTTextTransformation> &transformation) override;
+    void textViewDidApplyTypingAttributes(VKTTextView *textView) override;
+    void textViewDidEndEditing(VKTTextView *textView) override;
+    bool textViewShouldResignFirstResponder(VKTTextView *textView) override;
+    void textViewDidDeleteBackwardWithoutTextSelection(VKTTextView *textView) override;
+    void textViewDidDeleteForwardWithoutTextSelection(VKTTextView *textView) override;
+
     // --- Transcripts ---
 
     VKTDocument *synchroListDocument() const override { return document(); }
@@ -229,6 +273,7 @@ protected:
     void viewDidInstall() override;
     void viewWillUninstall() override;
     Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame) override;
+    void documentWillClose() override;
 
 private:
     VKTTextDocumentEditorArea(VKTDocument *document,
@@ -236,6 +281,23 @@ private:
     void postProcessLoad();
     void performDeferredBlocksAfterLoading();
     void switchToEditModeIfNew();
+    // A new medium of the document (an undo or redo of a save, a change elsewhere) reloads the
+    // text, unless the editor is storing it itself.
+    void reloadIfMediumChanged();
+    Platform::UndoManager *editingUndoManager() const;
+    bool commitEdit(Platform::Error *error);
+    void discardEdit();
+    // Closes the edit and undoes everything it did, leaving no redo step; the stored text is
+    // loaded again.
+    void rollBackEdit();
+    // Ends the edit without saving it: its observations go, its undo group is closed and, with
+    // \a undoIt, undone without a redo step.
+    void closeEdit(bool undoIt);
+    void registerEditingObservations();
+    void removeEditingObservations();
+    // Registers the undo blocks that put scroll position and selection back around the reload.
+    void registerViewRestoration(Platform::UndoManager &undoManager);
+    void restoreSelectionAfterLoading(VKTNaturalRange range);
 
     QPointer<VKTTextView> m_textView;
     std::shared_ptr<VKTHTMLLookupTable> m_initialTextLookupTable;
@@ -266,4 +328,18 @@ private:
     bool m_updatingMarginLocations = false;
     bool m_updatingTextViewSelection = false;
     bool m_updatingMarginViewSelection = false;
+
+    // Editing.
+    bool m_webLoadInProgress = false;
+    const VKTMedium *m_loadedMedium = nullptr;
+    bool m_edited = false;
+    bool m_openedEditGroup = false;
+    std::shared_ptr<VKTEditor> m_editor;
+    Platform::Point m_scrollPointPriorEdit;
+    Platform::Point m_lastScrollPoint;
+    VKTNaturalRange m_selectedRangePriorEdit = VKTNaturalRangeMakeNone();
+    VKTNaturalRange m_lastSelectedRange = VKTNaturalRangeMakeNone();
+    std::shared_ptr<bool> m_commitFlag;
+    QList<quint64> m_editingObservers;
+    QPointer<QObject> m_windowDeactivationFilter;
 };

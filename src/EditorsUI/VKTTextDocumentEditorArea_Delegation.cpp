@@ -112,7 +112,9 @@ void VKTTextDocumentEditorArea::didChangeOverlays(VKTTextView *, const VKTOverla
                     std::make_shared<VKTUpdateSynchroListEntryAction>(entry, locator1, locator2));
         }
     }
-    removeShadowLocators();
+    // An edit of the text keeps its positions: they are stored with the text.
+    if (!m_edited)
+        removeShadowLocators();
     if (!actions.isEmpty()) {
         VKTActions::performActionFromInterface(
             this, std::make_shared<VKTCompoundAction>(actions, false, QString()));
@@ -151,6 +153,12 @@ void VKTTextDocumentEditorArea::didDoubleClickOverlay(VKTTextView *, VKTOverlay 
 
 void VKTTextDocumentEditorArea::textViewDidChangeSelection(const Platform::Notification &)
 {
+    if (m_textView) {
+        // A passage chosen in the text replaces a selection of quotations.
+        if (!m_textView->updatingSelectedRangeFromOverlay() && hasTemporarySelection())
+            setSelectedQuotations({});
+        m_lastSelectedRange = m_textView->selectedRange();
+    }
     updateSynchronizedDocumentEditor();
 }
 

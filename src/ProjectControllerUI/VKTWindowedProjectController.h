@@ -339,6 +339,12 @@ public:
     void newSmartCode(QObject *sender);
     // The users of one name, ignoring case and diacritics, merged into one each.
     void mergeUsersByName(QObject *sender);
+    // The create-codes sheet titled "Add Coding to Quotation(s)" (askForTagNames()): \a done
+    // gets the names unless it was cancelled. What the editors' "Add Coding" asks.
+    void showAddCodingSheet(std::function<void(const QStringList &names)> done)
+    {
+        askForTagNames(std::move(done));
+    }
     void renameProject(QObject *sender);
     void changePassword(QObject *sender);
     // After the question "Delete password?": the project then has no password.

@@ -12,7 +12,9 @@
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
+#include "InterfaceUI/VKTEditor.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -22,6 +24,8 @@
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -30,6 +34,7 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/TextField.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
@@ -38,12 +43,19 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
+#include "Positions/VKTTextTransformationLog.h"
+#include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Shell/VKTConstants.h"
+#include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -117,6 +129,57 @@ protected:
         EXPECT_TRUE(
             TavrelTest::processEventsUntil([&] { return editor->hasLoadedText(); }, textPageWait));
         return editor;
+    }
+
+    // Alpha's window with the editor of a new text document of \a html, loaded; null when
+    // either fails.
+    VKTTextDocumentEditorArea *openTextDocument(const QString &html)
+    {
+        if (!openAlphasWindow())
+            return nullptr;
+        return openAndLoad(textDocumentWithoutTable(html));
+    }
+
+    // A transcript of the editor's document and \a other with a timestamp at each position of
+    // the editor's text (the same in both documents).
+    QList<VKTSynchroListEntry *> transcriptEntries(VKTTextDocumentEditorArea *editor,
+                                                   VKTDocument *other,
+                                                   std::initializer_list<quint64> positions)
+    {
+        const auto context = project->managedObjectContext();
+        auto *list = VKTSynchroList::insertInManagedObjectContext(context.get());
+        list->setDocuments({ editor->document(), other });
+        QList<VKTSynchroListEntry *> entries;
+        for (quint64 position : positions) {
+            auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(context.get());
+            const VKTNaturalRange range = VKTNaturalRangeMake(position, 0);
+            const VKTTextLocator locator(editor->lookupTable()->HTMLRangeForNaturalRange(range),
+                                         range);
+            entry->setLocator1Object(&locator);
+            entry->setLocator2Object(&locator);
+            entry->setSynchroList(list);
+            entries.append(entry);
+        }
+        context->processPendingChanges();
+        return entries;
+    }
+
+    // Shows the project window as the active window; its Document inspector, or null.
+    VKTDocumentInspector *showActiveWithInspector()
+    {
+        Platform::Window *window = projectWindow->window();
+        if (!window)
+            return nullptr;
+        window->show();
+        window->activateWindow();
+        if (!TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }))
+            return nullptr;
+        auto *area = qobject_cast<VKTInspectorArea *>(projectWindow->inspectorArea());
+        for (VKTInspector *candidate : area ? area->inspectors() : QList<VKTInspector *>()) {
+            if (auto *found = dynamic_cast<VKTDocumentInspector *>(candidate))
+                return found;
+        }
+        return nullptr;
     }
 
     // Closes every project, discarding unsaved changes.
@@ -475,18 +538,7 @@ TEST_F(TextEditorInProjectWindow, UndoItemNamesTheRenameTypedInTheInspector)
     const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
     ASSERT_TRUE(editor);
 
-    Platform::Window *window = projectWindow->window();
-    ASSERT_TRUE(window);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
-    auto *area = qobject_cast<VKTInspectorArea *>(projectWindow->inspectorArea());
-    ASSERT_TRUE(area);
-    VKTDocumentInspector *inspector = nullptr;
-    for (VKTInspector *candidate : area->inspectors()) {
-        if (auto *found = dynamic_cast<VKTDocumentInspector *>(candidate))
-            inspector = found;
-    }
+    VKTDocumentInspector *inspector = showActiveWithInspector();
     ASSERT_TRUE(inspector);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
         return inspector->nameTextField() && inspector->nameTextField()->isVisible()
@@ -519,6 +571,738 @@ TEST_F(TextEditorInProjectWindow, UndoItemNamesTheRenameTypedInTheInspector)
     EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(item));
     EXPECT_EQ(item->title(), u"Undo Create Code"_s);
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// --- The commands that need the project window: the create-codes sheet, timestamps, test
+// quotations ---
+
+TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
+    VKTLayer *layer = document->layers().first();
+    auto *windowed = VKTWindowedProjectController::from(project.get());
+    const auto shownSheet = [&]() -> VKTCreateTagsWindowController * {
+        VKTCreateTagsWindowController *sheet = nullptr;
+        TavrelTest::processEventsUntil([&] {
+            sheet = dynamic_cast<VKTCreateTagsWindowController *>(
+                windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags));
+            return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+        });
+        return sheet;
+    };
+    const auto sheetGone = [&] {
+        return TavrelTest::processEventsUntil([&] {
+            auto *sheet = windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags);
+            return !sheet || !sheet->isWindowLoaded() || !sheet->window()->isVisible();
+        });
+    };
+
+    // Nothing selected: a beep, no sheet.
+    const int beepsBefore = beeps.count;
+    editor->assignTags(nullptr);
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
+
+    // A passage: a new quotation there, coded, and selected.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->assignTags(nullptr);
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->titleLabel()->text(), u"Add Coding to Quotation(s)"_s);
+    sheet->namesField()->setPlainText(u"Alpha\n  Beta \n"_s);
+    sheet->done();
+    ASSERT_TRUE(sheetGone());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return layer->quotations().size() == 1; }));
+    VKTQuotation *brave = layer->quotations().first();
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5));
+    QStringList names = codeNames(brave);
+    names.sort();
+    EXPECT_EQ(names, (QStringList { u"Alpha"_s, u"Beta"_s }));
+    EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { brave });
+
+    // Selected quotations: coded as they were when the sheet opened, the selection stays.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
+    editor->setSelectedQuotations({ brave });
+    editor->assignTags(nullptr);
+    sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    editor->setSelectedQuotations({});
+    sheet->namesField()->setPlainText(u"Gamma"_s);
+    sheet->done();
+    ASSERT_TRUE(sheetGone());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codeNames(brave).size() == 3; }));
+    EXPECT_TRUE(codeNames(brave).contains(u"Gamma"_s));
+    EXPECT_EQ(layer->quotations().size(), 1) << "no new quotation";
+
+    // Cancelled: nothing.
+    editor->setSelectedQuotations({ brave });
+    editor->assignTags(nullptr);
+    sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    sheet->namesField()->setPlainText(u"Delta"_s);
+    sheet->cancel();
+    ASSERT_TRUE(sheetGone());
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(codeNames(brave).size(), 3);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+TEST_F(TextEditorInProjectWindow, DeleteRemovesTheSelectedTimestamps)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    const QList<VKTSynchroListEntry *> entries = transcriptEntries(editor, other, { 0, 6, 12 });
+    VKTSynchroList *list = entries.first()->synchroList();
+
+    editor->setSelectedSynchroListEntries({ entries.at(1), entries.at(2) });
+    editor->setHighlightedSynchroListEntry(entries.at(1));
+    const int beepsBefore = beeps.count;
+    editor->deleteSelection(nullptr);
+    EXPECT_EQ(beeps.count, beepsBefore);
+    EXPECT_EQ(list->entries(), QList<VKTSynchroListEntry *> { entries.first() });
+    EXPECT_TRUE(editor->selectedSynchroListEntries().isEmpty());
+    EXPECT_EQ(editor->highlightedSynchroListEntry(), nullptr);
+    EXPECT_EQ(project->undoManager()->undoActionName(), u"Delete Timestamp(s)"_s);
+
+    // Quotations come before timestamps.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->newQuotationFromSelection(nullptr);
+    ASSERT_EQ(editor->selectedQuotations().size(), 1);
+    editor->setSelectedSynchroListEntries({ entries.first() });
+    editor->deleteSelection(nullptr);
+    EXPECT_TRUE(document->layers().first()->quotations().isEmpty());
+    EXPECT_EQ(list->entries().size(), 1);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+TEST_F(TextEditorInProjectWindow, TestQuotationsOnlyForTheDocumentsTheyCanFill)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
+    struct Item : Platform::UserInterfaceItem
+    {
+        explicit Item(QString name)
+            : name(std::move(name))
+        { }
+        QString action() const override { return name; }
+        QString name;
+    };
+    const auto enabled = [&](const QString &action) {
+        Item item(action);
+        return editor->validateUserInterfaceItem(item);
+    };
+    EXPECT_TRUE(enabled(u"newTestQuotations:"_s));
+    EXPECT_FALSE(enabled(u"modifyTestQuotations:"_s)) << "rectangles of PDF documents only";
+
+    // Sent anyway (a key binding), the command that does not fit beeps instead of reaching the
+    // action's assertion.
+    const int beepsBefore = beeps.count;
+    editor->modifyTestQuotations(nullptr);
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
+
+    editor->newTestQuotations(nullptr);
+    EXPECT_EQ(document->layers().first()->quotations().size(), 100);
+    EXPECT_EQ(beeps.count, beepsBefore + 1);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// --- Editing the text ---
+
+// A text with an image whose content the document does not hold: its edits cannot be saved.
+const QString imageHtml
+    = u"<html><body><p id=\"1\"><span id=\"2\">Hello </span><img id=\"3\" src=\"pic.png\"/>"
+      "<span id=\"4\"> world</span></p></body></html>"_s;
+
+// A text whose edits save, and one whose edits cannot.
+struct SaveCase
+{
+    const char *name;
+    QString html;
+    bool saved;
+};
+const SaveCase saveCases[] = {
+    { "PlainText", interviewHtml, true },
+    { "ImageWithoutItsContent", imageHtml, false },
+};
+
+QString textOf(VKTTextDocumentEditorArea *editor)
+{
+    return editor->lookupTable() ? editor->lookupTable()->string() : QString();
+}
+
+// The range the overlay of \a quotation shows after an update of the view.
+VKTNaturalRange overlayRangeOf(VKTTextDocumentEditorArea *editor, VKTQuotation *quotation)
+{
+    editor->updateView();
+    const auto overlay = editor->textOverlayForQuotation(quotation);
+    return overlay ? overlay->naturalRange() : VKTNaturalRangeMakeNone();
+}
+
+// One new quotation for each range, in order; the selection is emptied afterwards.
+QList<VKTQuotation *> quotationsAt(VKTTextDocumentEditorArea *editor,
+                                   std::initializer_list<VKTNaturalRange> ranges)
+{
+    QList<VKTQuotation *> made;
+    for (VKTNaturalRange range : ranges) {
+        editor->textView()->setSelectedRange(range);
+        editor->newQuotationFromSelection(nullptr);
+        EXPECT_EQ(editor->selectedQuotations().size(), 1);
+        made += editor->selectedQuotations();
+    }
+    editor->setSelectedQuotations({});
+    return made;
+}
+
+// Types \a text at the text view's selection and waits until the page has it.
+bool typeText(VKTTextDocumentEditorArea *editor, const QString &text)
+{
+    const QString before = textOf(editor);
+    editor->textView()->insertText(text, { Platform::NotFound, 0 });
+    return TavrelTest::processEventsUntil([&] { return textOf(editor) != before; });
+}
+
+// Makes the text editable and types \a text at \a location.
+bool typeAt(VKTTextDocumentEditorArea *editor, quint64 location, const QString &text)
+{
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(location, 0));
+    return typeText(editor, text);
+}
+
+// Quotations before, inside and after the edited place: their overlays follow every change at
+// once, their stored positions move with the save, and the edit is one undo step whose undo
+// and redo bring back text, positions and selection.
+TEST_F(TextEditorInProjectWindow, AnEditIsOneStepThatMovesTheQuotations)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
+    VKTLayer *layer = document->layers().first();
+    editor->setShowOnlySelectedQuotations(false);
+    const QList<VKTQuotation *> quotations = quotationsAt(
+        editor,
+        { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(6, 5), VKTNaturalRangeMake(16, 5) });
+    ASSERT_EQ(quotations.size(), 3);
+    VKTQuotation *hello = quotations.at(0);
+    VKTQuotation *brave = quotations.at(1);
+    VKTQuotation *world = quotations.at(2);
+    // A transcript's timestamps before and after the edited place.
+    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
+    const QList<VKTSynchroListEntry *> entries = transcriptEntries(editor, other, { 0, 12 });
+    const auto stored = [&](VKTSynchroListEntry *entry) {
+        const VKTLocatorPtr locator = entry->locator1Object();
+        const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+        return text ? text->naturalRange().location : quint64(Platform::NotFound);
+    };
+    const auto shown = [&](VKTSynchroListEntry *entry) {
+        const VKTLocatorPtr locator = editor->locatorForSynchroListEntry(entry);
+        const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+        return text ? text->naturalRange().location : quint64(Platform::NotFound);
+    };
+    Platform::UndoManager *undo = project->undoManager();
+    undo->removeAllActions();
+    const QString stepBefore = undo->undoActionName();
+    const auto text = [&] { return textOf(editor); };
+    const auto overlayRange
+        = [&](VKTQuotation *quotation) { return overlayRangeOf(editor, quotation); };
+
+    // Typing inside "brave": the edit opens; the overlay widens, the one after shifts.
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(8, 0));
+    ASSERT_TRUE(typeText(editor, u"XY"_s));
+    ASSERT_TRUE(editor->isEdited());
+    ASSERT_TRUE(text().startsWith(u"Hello brXYave new world"_s));
+    EXPECT_EQ(overlayRange(hello), VKTNaturalRangeMake(0, 5));
+    EXPECT_EQ(overlayRange(brave), VKTNaturalRangeMake(6, 7));
+    EXPECT_EQ(overlayRange(world), VKTNaturalRangeMake(18, 5));
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5)) << "stored only by the save";
+    EXPECT_EQ(shown(entries.at(0)), 0u);
+    EXPECT_EQ(shown(entries.at(1)), 14u);
+    EXPECT_EQ(stored(entries.at(1)), 12u);
+    EXPECT_EQ(undo->groupingLevel(), 1) << "the edit's group is open";
+
+    // Deleting the passage of "world": its overlay goes at once.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(17, 6));
+    editor->textView()->deleteFunnel(false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return text().startsWith(u"Hello brXYave new"_s) && !text().contains(u"world"_s); }));
+    EXPECT_EQ(overlayRange(world), VKTNaturalRangeMakeNone());
+    const VKTNaturalRange selectionAfter = editor->textView()->selectedRange();
+
+    // Committed (as when the text gives up the focus): one step of its own.
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(storedRange(hello), VKTNaturalRangeMake(0, 5));
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 7));
+    EXPECT_TRUE(world->isDeleted() || !layer->quotations().contains(world))
+        << "the quotation of the deleted passage goes with the save";
+    EXPECT_EQ(layer->quotations().size(), 2);
+    EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+    EXPECT_TRUE(editor->textView()->transformationLog()->isEmpty());
+    EXPECT_EQ(stored(entries.at(0)), 0u);
+    EXPECT_EQ(stored(entries.at(1)), 14u);
+
+    // One Undo: the text, the positions and the selection from before the edit.
+    undo->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text().startsWith(u"Hello brave new world"_s); },
+        textPageWait));
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5));
+    EXPECT_EQ(layer->quotations().size(), 3);
+    EXPECT_EQ(stored(entries.at(1)), 12u);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->selectedRange() == VKTNaturalRangeMake(8, 0); }));
+    EXPECT_EQ(undo->undoActionName(), stepBefore);
+
+    // Redo: the edited text and the selection after the last change.
+    undo->redo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text().startsWith(u"Hello brXYave new"_s); },
+        textPageWait));
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 7));
+    EXPECT_EQ(layer->quotations().size(), 2);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->selectedRange() == selectionAfter; }));
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Undo of an edit commits a pending one first, then takes it back as a whole.
+TEST_F(TextEditorInProjectWindow, UndoWhileEditingTakesBackTheWholeEdit)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    const auto text = [&] { return textOf(editor); };
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(5, 0));
+    for (const QString &word : { u" one"_s, u" two"_s, u" three"_s }) {
+        const QString before = text();
+        editor->textView()->insertText(word, { Platform::NotFound, 0 });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return text() != before; }));
+    }
+    ASSERT_TRUE(text().startsWith(u"Hello one two three brave"_s));
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_EQ(undo->groupingLevel(), 1);
+
+    // Straight to the undo manager, as the window's Undo does: the checkpoint saves the edit.
+    undo->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text().startsWith(u"Hello brave new world"_s); },
+        textPageWait));
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_TRUE(undo->canRedo());
+
+    // Through the editor's own Undo, with an edit open again.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    ASSERT_TRUE(typeText(editor, u"Oh "_s));
+    ASSERT_TRUE(text().startsWith(u"Oh Hello"_s));
+    editor->undoOrRedo(u"undo:"_s, nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text().startsWith(u"Hello brave"_s); },
+        textPageWait));
+    EXPECT_EQ(undo->groupingLevel(), 0);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A style applied without typing opens an edit whose save changes nothing; undoing that step
+// reloads nothing, and the work waiting for a load still runs.
+TEST_F(TextEditorInProjectWindow, AnUndoThatChangesNothingLeavesNoWorkWaiting)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
+    editor->textView()->setContentEditable(true);
+    // The stored text becomes the one the view writes.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    ASSERT_TRUE(typeText(editor, u"X"_s));
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    const VKTMedium *medium = document->medium();
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(3, 0));
+    editor->textViewDidApplyTypingAttributes(editor->textView());
+    EXPECT_TRUE(editor->isEdited());
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_FALSE(editor->isEdited());
+    ASSERT_EQ(document->medium(), medium) << "the save stored nothing";
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_TRUE(undo->canUndo());
+
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(9, 0));
+    undo->undo();
+    bool ran = false;
+    editor->performAfterLoading([&] { ran = true; });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return ran; }))
+        << "no load comes after an undo that changed nothing";
+    EXPECT_FALSE(editor->isLoadingText());
+    EXPECT_EQ(editor->textView()->selectedRange(), VKTNaturalRangeMake(3, 0));
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// An image of the text that the stored document does not hold cannot be saved: "Cannot save
+// document." with the missing name, and the edit stays until the user discards it.
+TEST_F(TextEditorInProjectWindow, AFailedSaveKeepsTheEditUntilItIsDiscarded)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(imageHtml);
+    ASSERT_TRUE(editor);
+    const auto text = [&] { return textOf(editor); };
+    const QString stored = text();
+    editor->setShowOnlySelectedQuotations(false);
+    const QList<VKTQuotation *> quotations // Hello, world
+        = quotationsAt(editor, { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(8, 5) });
+    ASSERT_EQ(quotations.size(), 2);
+    Platform::UndoManager *undo = project->undoManager();
+    const QString stepBefore = undo->undoActionName();
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+
+    // "OK" (the scripted alert's first button): the edit stays open with its group.
+    Platform::Error error;
+    EXPECT_FALSE(editor->VKTEditorHost::commitEditingAndReturnError(&error));
+    EXPECT_TRUE(error.hasDomainAndCode(VKTErrorDomain, 512));
+    EXPECT_EQ(error.localizedDescription(), u"Cannot save document."_s);
+    EXPECT_TRUE(error.localizedRecoverySuggestion().startsWith(
+        u"Please change the document or discard it.\n\nError: "_s));
+    EXPECT_TRUE(error.localizedRecoverySuggestion().contains(
+        u"Unable to find existing content for file name \"pic.png\""_s));
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_FALSE(editor->isUpdatingModel());
+    EXPECT_EQ(undo->groupingLevel(), 1);
+    EXPECT_FALSE(editor->VKTEditorHost::commitEditing()) << "presented, answered OK";
+    EXPECT_TRUE(editor->isEdited()) << "kept: the next occasion commits again";
+    EXPECT_TRUE(text().startsWith(u"Oh "_s));
+
+    // A drag while the edit is kept: the other overlays stay where the edit put them.
+    ASSERT_EQ(overlayRangeOf(editor, quotations.at(1)), VKTNaturalRangeMake(11, 5));
+    const std::shared_ptr<VKTTextOverlay> dragged
+        = editor->textOverlayForQuotation(quotations.at(0));
+    ASSERT_TRUE(dragged);
+    dragged->setRange(QVariant::fromValue(VKTNaturalRangeMake(3, 2)));
+    editor->changingOverlays(editor->textView(), { dragged });
+    editor->didChangeOverlays(editor->textView(), { dragged });
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_EQ(overlayRangeOf(editor, quotations.at(1)), VKTNaturalRangeMake(11, 5));
+
+    // "Discard": the stored text comes back and nothing of the edit is left on the undo stack.
+    ASSERT_TRUE(error.recoveryAttempter());
+    EXPECT_TRUE(error.recoveryAttempter()->attemptRecovery(error, 1));
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(undo->undoActionName(), stepBefore);
+    EXPECT_FALSE(undo->canRedo());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && text() == stored; }, textPageWait));
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Three words typed, then a click into another view of the window: the focus leaves the text
+// once the edit is saved, as one step; when the edit cannot be saved the focus stays.
+TEST_F(TextEditorInProjectWindow, TheFocusLeavesTheTextOnlyOnceTheEditIsSaved)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocumentInspector *inspector = showActiveWithInspector();
+    ASSERT_TRUE(inspector);
+    for (const SaveCase &c : saveCases) {
+        SCOPED_TRACE(c.name);
+        VKTDocument *document = textDocumentWithoutTable(c.html);
+        const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+        ASSERT_TRUE(editor);
+        VKTTextView *textView = editor->textView();
+        const auto hasFocus = [&] { return textView->textInputView()->hasFocus(); };
+        textView->setContentEditable(true);
+        textView->textInputView()->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(hasFocus));
+        textView->setSelectedRange(VKTNaturalRangeMake(0, 0));
+        for (const QString &word : { u"one "_s, u"two "_s, u"three "_s })
+            ASSERT_TRUE(typeText(editor, word));
+        ASSERT_TRUE(editor->isEdited());
+
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return inspector->nameTextField(); }));
+        inspector->nameTextField()->setFocus(Qt::MouseFocusReason);
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(!editor->isEdited(), c.saved);
+        EXPECT_EQ(hasFocus(), !c.saved) << "the focus comes back while the edit is kept";
+        if (c.saved) {
+            EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Document"_s);
+            EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+        }
+        EXPECT_TRUE(textOf(editor).startsWith(u"one two three Hello"_s));
+        if (!c.saved)
+            editor->VKTEditorHost::discardEditing();
+        EXPECT_FALSE(editor->isEdited());
+    }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Switching to another window saves the edit, from the main queue once the window's event has
+// been handled.
+TEST_F(TextEditorInProjectWindow, AnotherWindowTakingOverSavesTheEdit)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+    ASSERT_TRUE(editor->isEdited());
+    QWidget *window = editor->textView()->window();
+    ASSERT_TRUE(window);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(window, &deactivate);
+    EXPECT_TRUE(editor->isEdited()) << "not inside the window's event";
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !editor->isEdited(); }));
+    EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Document"_s);
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Edits that cut into quotations from either side, remove one whole, and replace a passage (as
+// a paste over a selection does), each saved as its own step: Undo takes them back one by one
+// and Redo puts them back, the text and every stored position with them, back and forth.
+TEST_F(TextEditorInProjectWindow, EditsAcrossQuotationsUndoAndRedoInTurn)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    VKTLayer *layer = editor->document()->layers().first();
+    editor->setShowOnlySelectedQuotations(false);
+    // "Hello brave new world": Hello 0/5, brave 6/5, new 12/3, world 16/5.
+    const QList<VKTQuotation *> quotations
+        = quotationsAt(editor,
+                       { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(6, 5),
+                         VKTNaturalRangeMake(12, 3), VKTNaturalRangeMake(16, 5) });
+    ASSERT_EQ(quotations.size(), 4);
+    Platform::UndoManager *undo = project->undoManager();
+    editor->textView()->setContentEditable(true);
+
+    struct State
+    {
+        QString text;
+        QList<VKTNaturalRange> ranges; // of Hello, brave, new, world; none when deleted
+    };
+    const VKTNaturalRange gone = VKTNaturalRangeMakeNone();
+    struct Edit
+    {
+        const char *name;
+        VKTNaturalRange selection;
+        QString typed; // empty: the selection is deleted
+        State after;
+    };
+    const State initial { u"Hello brave new world"_s,
+                          { VKTNaturalRangeMake(0, 5), VKTNaturalRangeMake(6, 5),
+                            VKTNaturalRangeMake(12, 3), VKTNaturalRangeMake(16, 5) } };
+    const Edit edits[] = {
+        { "DeleteAcrossTheStartOfBrave",
+          VKTNaturalRangeMake(4, 4),
+          QString(),
+          { u"Hellave new world"_s,
+            { VKTNaturalRangeMake(0, 4), VKTNaturalRangeMake(4, 3), VKTNaturalRangeMake(8, 3),
+              VKTNaturalRangeMake(12, 5) } } },
+        { "ReplaceAcrossTheEndOfNew",
+          VKTNaturalRangeMake(9, 4),
+          u"ooo"_s,
+          { u"Hellave noooorld"_s,
+            { VKTNaturalRangeMake(0, 4), VKTNaturalRangeMake(4, 3), VKTNaturalRangeMake(8, 1),
+              VKTNaturalRangeMake(12, 4) } } },
+        { "DeleteTheWholeOfBrave",
+          VKTNaturalRangeMake(4, 3),
+          QString(),
+          { u"Hell noooorld"_s,
+            { VKTNaturalRangeMake(0, 4), gone, VKTNaturalRangeMake(5, 1),
+              VKTNaturalRangeMake(9, 4) } } },
+    };
+    const auto expectState = [&](const State &state) {
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return !editor->isLoadingText() && textOf(editor).startsWith(state.text); },
+            textPageWait))
+            << qPrintable(textOf(editor));
+        EXPECT_EQ(undo->groupingLevel(), 0);
+        for (qsizetype i = 0; i < quotations.size(); ++i) {
+            SCOPED_TRACE(i);
+            VKTQuotation *quotation = quotations.at(i);
+            const bool present = layer->quotations().contains(quotation) && !quotation->isDeleted();
+            EXPECT_EQ(present, !VKTNaturalRangeEqualsNone(state.ranges.at(i)));
+            if (present) {
+                EXPECT_EQ(storedRange(quotation), state.ranges.at(i));
+                EXPECT_EQ(overlayRangeOf(editor, quotation), state.ranges.at(i));
+            }
+        }
+    };
+
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const QString before = textOf(editor);
+        editor->textView()->setSelectedRange(edit.selection);
+        if (edit.typed.isEmpty())
+            editor->textView()->deleteFunnel(false);
+        else
+            editor->textView()->insertText(edit.typed, { Platform::NotFound, 0 });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(editor) != before; }));
+        ASSERT_TRUE(editor->isEdited());
+        ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+        expectState(edit.after);
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (qsizetype i = std::size(edits) - 1; i >= 0; --i) {
+            SCOPED_TRACE(edits[i].name);
+            ASSERT_TRUE(undo->canUndo());
+            undo->undo();
+            expectState(i == 0 ? initial : edits[i - 1].after);
+        }
+        for (const Edit &edit : edits) {
+            SCOPED_TRACE(edit.name);
+            ASSERT_TRUE(undo->canRedo());
+            undo->redo();
+            expectState(edit.after);
+        }
+    }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The window's Close command, and closing the window, with an edit open: the edit is saved
+// first, its undo group closed, the edit one step.
+TEST_F(TextEditorInProjectWindow, ClosingTheTabOrTheWindowSavesTheEditFirst)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    struct Case
+    {
+        const char *name;
+        std::function<void(VKTProjectWindowController *)> close;
+    };
+    const Case cases[] = {
+        // the window's own close last
+        { "CloseCommand",
+          [](VKTProjectWindowController *window) { window->performClose(nullptr); } },
+        { "WindowClosed",
+          [](VKTProjectWindowController *window) { window->window()->performClose(); } },
+    };
+    Platform::UndoManager *undo = project->undoManager();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointer<VKTTextDocumentEditorArea> editor
+            = openAndLoad(textDocumentWithoutTable(interviewHtml));
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+        ASSERT_TRUE(editor->isEdited());
+        ASSERT_EQ(undo->groupingLevel(), 1);
+        c.close(projectWindow);
+        // The window's close stops at the project's question about its unsaved changes, which
+        // nobody answers here; the edit is saved before it.
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return editor.isNull() || !editor->isEdited(); }));
+        EXPECT_EQ(undo->groupingLevel(), 0);
+        EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+    }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Two editors of one document (a duplicated tab): an edit saved in one shows in the other, whose
+// own edit then builds on it; both are steps of their own.
+TEST_F(TextEditorInProjectWindow, TwoEditorsOfOneDocumentEditInTurn)
+{
+    const QPointer<VKTTextDocumentEditorArea> first = openTextDocument(interviewHtml);
+    ASSERT_TRUE(first);
+    first->setShowOnlySelectedQuotations(false);
+    VKTQuotation *world = quotationsAt(first, { VKTNaturalRangeMake(16, 5) }).value(0);
+    ASSERT_TRUE(world);
+    projectWindow->duplicateCurrentTab(nullptr);
+    QPointer<VKTTextDocumentEditorArea> second;
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            second = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->activeWorkArea());
+            return second && second != first && second->hasLoadedText();
+        },
+        textPageWait));
+    ASSERT_EQ(second->document(), first->document());
+    Platform::UndoManager *undo = project->undoManager();
+
+    ASSERT_TRUE(typeAt(first, 0, u"Oh "_s));
+    ASSERT_TRUE(first->VKTEditorHost::commitEditing());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !second->isLoadingText() && textOf(second).startsWith(u"Oh Hello"_s); },
+        textPageWait));
+    ASSERT_TRUE(typeAt(second, 3, u"well "_s));
+    ASSERT_TRUE(second->VKTEditorHost::commitEditing());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_TRUE(textOf(second).startsWith(u"Oh well Hello brave new world"_s));
+    EXPECT_EQ(storedRange(world), VKTNaturalRangeMake(24, 5));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !first->isLoadingText() && textOf(first).startsWith(u"Oh well Hello"_s); },
+        textPageWait));
+    EXPECT_EQ(overlayRangeOf(first, world), VKTNaturalRangeMake(24, 5));
+
+    undo->undo();
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return !first->isLoadingText() && !second->isLoadingText()
+                && textOf(first).startsWith(u"Oh Hello"_s)
+                && textOf(second).startsWith(u"Oh Hello"_s);
+        },
+        textPageWait));
+    EXPECT_EQ(storedRange(world), VKTNaturalRangeMake(19, 5));
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A document deleted while an edit of it is kept (its save failed): the editor closes and the
+// edit's undo group with it, so later work does not fall into the group; one Undo brings the
+// document back with its stored text.
+TEST_F(TextEditorInProjectWindow, DeletingTheDocumentOfAKeptEditClosesTheEditsGroup)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(imageHtml);
+    ASSERT_TRUE(editor);
+    VKTDocument *document = editor->document();
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+    Platform::Error error;
+    ASSERT_FALSE(editor->VKTEditorHost::commitEditingAndReturnError(&error));
+    ASSERT_TRUE(editor->isEdited());
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_EQ(undo->groupingLevel(), 1);
+    const auto context = project->managedObjectContext();
+    context->deleteObject(document);
+    context->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_TRUE(undo->groupsByEvent());
+    undo->undo();
+    context->processPendingChanges();
+    EXPECT_FALSE(document->isDeleted());
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Closing the project with an edit open saves the edit before the question about the unsaved
+// changes; a kept edit (its save failed) stops the close.
+TEST_F(TextEditorInProjectWindow, ClosingTheProjectSavesTheEditFirst)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    for (const SaveCase &c : saveCases) {
+        SCOPED_TRACE(c.name);
+        const QPointer<VKTTextDocumentEditorArea> editor
+            = openAndLoad(textDocumentWithoutTable(c.html));
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+        bool asked = false;
+        project->setCloseQuestion([&](const QString &) {
+            asked = true;
+            return VKTProjectController::CloseAnswerCancel;
+        });
+        EXPECT_FALSE(library->closeAll());
+        EXPECT_EQ(asked, c.saved);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->isEdited(), !c.saved);
+        EXPECT_EQ(project->undoManager()->groupingLevel(), c.saved ? 0 : 1);
+        if (c.saved)
+            EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Document"_s);
+        else
+            editor->VKTEditorHost::discardEditing();
+    }
     ASSERT_TRUE(closeDiscarding());
 }
 

@@ -217,6 +217,10 @@ void UndoManager::endUndoGrouping()
     TAVREL_ASSERT(!d->openGroups.empty(),
                   QStringLiteral("endUndoGrouping called with no matching begin"));
     d->post(NSUndoManagerCheckpointNotification);
+    // An observer of the checkpoint may close the group itself (an editor saving its pending
+    // edit as the step the group holds): then there is nothing left to close.
+    if (d->openGroups.empty())
+        return;
     d->post(NSUndoManagerWillCloseUndoGroupNotification);
     std::unique_ptr<Group> group = std::move(d->openGroups.back());
     d->openGroups.pop_back();

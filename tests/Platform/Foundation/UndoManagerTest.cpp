@@ -179,6 +179,38 @@ TEST_F(UndoFixture, UndoClosesTheOpenTopLevelGroup)
     EXPECT_EQ(model.value, 0);
 }
 
+// An editor that watches the checkpoint saves its pending edit and closes the edit's group when
+// undo or redo closes the open group: the call finds nothing left to close, and the closed edit
+// is the step undo takes back (redo puts it back).
+TEST_F(UndoFixture, UndoAndRedoAfterAnObserverClosedTheOpenGroup)
+{
+    step(1);
+    manager.beginUndoGrouping(); // the edit's group
+    model.set(2);
+    bool saving = false;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(
+        NSUndoManagerCheckpointNotification, &manager,
+        [&](const Notification &) {
+            if (saving || manager.groupingLevel() != 1)
+                return;
+            saving = true;
+            model.set(3); // the save joins the edit
+            manager.endUndoGrouping();
+            saving = false;
+        },
+        QStringLiteral("test"));
+    manager.undo();
+    center.removeObserver(token);
+    EXPECT_EQ(manager.groupingLevel(), 0);
+    EXPECT_EQ(model.value, 1) << "the edit and its save are one step";
+    manager.redo();
+    EXPECT_EQ(model.value, 3);
+    manager.undo();
+    manager.undo();
+    EXPECT_EQ(model.value, 0);
+}
+
 TEST_F(UndoFixture, UndoAfterAnEmptyOpenGroupUndoesThePreviousStep)
 {
     step(1);
