@@ -72,12 +72,19 @@ void WZActionBarButton::updateShortcut()
     }
     if (!m_shortcutAction) {
         m_shortcutAction = new QAction(this);
-        m_shortcutAction->setShortcutContext(Qt::WindowShortcut);
         QObject::connect(m_shortcutAction, &QAction::triggered, this, [this] { performClick(); });
         addAction(m_shortcutAction);
     }
-    m_shortcutAction->setShortcut(
-        WZKitViewSupport::keySequence(m_keyEquivalent, m_keyEquivalentModifierMask));
+    const QKeySequence sequence
+        = WZKitViewSupport::keySequence(m_keyEquivalent, m_keyEquivalentModifierMask);
+    // A key equivalent of a plain character (Shift at most) answers only while the focus is on
+    // the button: window-wide, it would take the letter from whatever the user types in, a text
+    // or a list's type-select, as it reaches the window first.
+    const bool plainCharacter = !sequence.isEmpty()
+        && !(sequence[0].keyboardModifiers()
+             & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    m_shortcutAction->setShortcutContext(plainCharacter ? Qt::WidgetShortcut : Qt::WindowShortcut);
+    m_shortcutAction->setShortcut(sequence);
 }
 
 Platform::Responder *WZActionBarButton::target() const

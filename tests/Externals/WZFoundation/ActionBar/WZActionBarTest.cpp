@@ -24,8 +24,11 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
 
 #include <limits>
@@ -387,6 +390,53 @@ TEST_F(ActionBarTest, ClickSendsTheActionToTheTarget)
     checkbox->performClick();
     EXPECT_EQ(checkbox->state(), 1);
     EXPECT_EQ(item->state(), 0);
+}
+
+// Keeps the text of the keys it is sent, as a view that reads the keyboard (a page, a list's
+// type-select) does without claiming them before the window's shortcuts.
+class KeyReader : public QWidget
+{
+public:
+    explicit KeyReader(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QString typed;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { typed += event->text(); }
+};
+
+// A plain letter typed into a view of the window is the view's; a key equivalent with Command
+// still fires from anywhere in the window.
+TEST_F(ActionBarTest, APlainKeyEquivalentLeavesTypedLettersToTheFocusedView)
+{
+    auto *bar = makeBar();
+    RecordingResponder target;
+    target.answer(u"addSplit:"_s);
+    target.answer(u"removeSplit:"_s);
+    auto plain = makeItem({ 20, 20 });
+    plain->setTarget(&target);
+    plain->setAction(u"addSplit:"_s);
+    plain->setKeyEquivalent(u"r"_s);
+    auto commanded = makeItem({ 20, 20 });
+    commanded->setTarget(&target);
+    commanded->setAction(u"removeSplit:"_s);
+    commanded->setKeyEquivalent(u"k"_s);
+    commanded->setKeyEquivalentModifierMask(Qt::ControlModifier);
+    bar->setItems({ plain, commanded });
+    auto *reader = new KeyReader(host.content());
+    host.window().show();
+    reader->setFocus();
+    QApplication::setActiveWindow(&host.window());
+    QCoreApplication::processEvents();
+
+    QTest::keyClicks(reader, u"rr"_s);
+    EXPECT_EQ(reader->typed, u"rr"_s);
+    EXPECT_TRUE(target.performed.isEmpty());
+    QTest::keyClick(reader, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(target.performed, QStringList { u"removeSplit:"_s });
 }
 
 struct ValidationCase
