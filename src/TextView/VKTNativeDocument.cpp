@@ -415,6 +415,10 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
     // beside it would make two text nodes in a row, which the page's tree never has.
     if (!element || range.startOffset != range.endOffset || text.isEmpty())
         return std::nullopt;
+    // A body without any block (a new document's page): the text becomes its first paragraph,
+    // since text outside a block has no place in the lookup table.
+    if (element == m_document->body() && !element->hasChildNodes())
+        return insertFirstParagraph(text);
     Node *next = element->childAt(range.startOffset);
     Node *previous = next ? next->previousSibling() : element->lastChild();
     if ((next && next->isText()) || (previous && previous->isText()))
@@ -427,6 +431,28 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
     edit.pageCommand = QStringLiteral("insertText");
     edit.pageArguments = QJsonArray { double(elementID), double(range.startOffset), text };
     edit.undo = [textNode] { textNode->remove(); };
+    return edit;
+}
+
+std::optional<VKTNativeDocument::TextEdit>
+VKTNativeDocument::insertFirstParagraph(const QString &text)
+{
+    using namespace Platform::DOM;
+    Element *body = m_document->body();
+    const quint64 next = nextAvailableElementID();
+    if (!body || body->hasChildNodes() || text.isEmpty() || text.contains(u'\n')
+        || next > 0xFFFFFFFFull)
+        return std::nullopt;
+    Element *paragraph = m_document->createElement(u"p"_s, body->elementNamespace());
+    paragraph->setAttribute(u"id"_s, QString::number(next));
+    paragraph->appendChild(m_document->createTextNode(text));
+    body->appendChild(paragraph);
+    TextEdit edit;
+    edit.rangeAfter
+        = VKTEncodedDOMRangeMake(qint64(next), 0, 0, qint64(next), 0, qint64(text.size()));
+    edit.pageCommand = u"replaceBlocks"_s;
+    edit.pageArguments = singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
+    edit.undo = [paragraph] { paragraph->remove(); };
     return edit;
 }
 

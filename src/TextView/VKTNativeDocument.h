@@ -116,6 +116,7 @@ private:
                                                Platform::DOM::Node *last, VKTEncodedDOMRange range,
                                                const QString &text);
     std::optional<TextEdit> splitEmptyBlock(Platform::DOM::Element *block);
+    std::optional<TextEdit> insertFirstParagraph(const QString &text);
     std::optional<TextEdit> removeEmptiedText(Platform::DOM::Text *textNode);
     std::optional<TextEdit> breakBlock(Platform::DOM::Text *textNode, qsizetype from, qsizetype to);
     std::optional<QString> cleanedMarkupOfBlock(const Platform::DOM::Element *unit) const;

@@ -143,6 +143,11 @@ void VKTTextWebView::transformNaturalRange(
                 break;
             }
         }
+        // A new document's body holds no block at all: the body itself takes the first text.
+        bool numeric = false;
+        if (VKTEncodedDOMRangeEqualsNone(encoded) && body && !body->hasChildNodes()
+            && body->id().toLongLong(&numeric) == 0 && numeric)
+            encoded = VKTEncodedDOMRangeMake(0, VKTNoTextNode, 0, 0, VKTNoTextNode, 0);
     }
     if (const auto id = emptyBlock(html.startLocation)) {
         encoded.startElementID = *id;

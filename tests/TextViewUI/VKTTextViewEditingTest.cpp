@@ -232,6 +232,26 @@ TEST_F(VKTTextViewEditingTest, TheTypingStyleIsTheProbeCharactersStyle)
     s_view->setDelegate(nullptr);
 }
 
+// A new text document's page has a body and nothing in it: the first letters typed go into the
+// body, and the page shows what the master copy holds.
+TEST_F(VKTTextViewEditingTest, TypingIntoAnEmptyBodyMakesItsFirstText)
+{
+    bool loaded = false;
+    s_view->loadHTMLStringInMainFrame(
+        u"<html><head></head><body style=\"white-space:pre-wrap\" id=\"0\"></body></html>"_s,
+        QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    ASSERT_EQ(text(), QString());
+    s_view->setContentEditable(true);
+    s_view->setSelectedRange(VKTNaturalRangeMake(0, 0), 1, false);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    s_view->insertText(u"Hi"_s, { Platform::NotFound, 0 });
+    EXPECT_EQ(text(), u"Hi"_s);
+    EXPECT_EQ(s_view->selectedRange(), VKTNaturalRangeMake(2, 0));
+    EXPECT_FALSE(logged(sink, u"Failed to apply the transformation"_s));
+    expectPageShowsTheMasterCopy();
+}
+
 struct EditCase
 {
     const char *name;
