@@ -250,6 +250,11 @@ TEST_F(VKTTextViewEditingTest, TypingIntoAnEmptyBodyMakesItsFirstText)
     EXPECT_EQ(s_view->selectedRange(), VKTNaturalRangeMake(2, 0));
     EXPECT_FALSE(logged(sink, u"Failed to apply the transformation"_s));
     expectPageShowsTheMasterCopy();
+    // Typed on, key by key.
+    for (const QChar character : u" research"_s)
+        s_view->insertText(QString(character), { Platform::NotFound, 0 });
+    EXPECT_EQ(text(), u"Hi research"_s);
+    expectPageShowsTheMasterCopy();
 }
 
 struct EditCase
