@@ -205,6 +205,17 @@ TEST_F(Relations, AFreeRelationLeavesOneTombstone)
     EXPECT_EQ(tombstone->uuidData(), uuid);
     EXPECT_EQ(undoName(), u"Delete Relation(s)"_s);
     expectSaves();
+
+    // Undo gives back the row and takes the tombstone; redo the other way round.
+    const qint64 relationsAfter = Store::countOf(*projectContext(), VKTRelation::entityName());
+    controller->undoManager()->undo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTRelation::entityName()), relationsAfter + 1);
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTDeletedEntity::entityName()), 0);
+    controller->undoManager()->redo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTRelation::entityName()), relationsAfter);
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTDeletedEntity::entityName()), 1);
 }
 
 TEST_F(Relations, LineStyleChangesOnlyTheRelationsThatDiffer)
