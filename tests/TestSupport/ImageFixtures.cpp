@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace TavrelTest {
 
@@ -51,8 +52,8 @@ QString writeJPEGWithExif(const QString &path, const QList<std::pair<QString, QS
     if (!image.save(path, "JPEG"))
         return QStringLiteral("Qt could not write %1").arg(path);
     try {
-        Exiv2::Image::AutoPtr file
-            = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        const std::unique_ptr<Exiv2::Image> file(
+            Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString()).release());
         Exiv2::ExifData exif;
         for (const auto &[key, value] : tags)
             exif[key.toStdString()] = value.toStdString();

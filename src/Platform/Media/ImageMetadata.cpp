@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 namespace Platform::ImageMetadata {
@@ -79,9 +80,12 @@ std::optional<GPSPosition> gpsPositionFromData(const QByteArray &data)
         return std::nullopt;
     prepareExiv2();
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte *>(data.constData()), long(data.size()));
-        return image.get() ? positionIn(*image) : std::nullopt;
+        // exiv2 0.27 hands back a std::auto_ptr; it is owned here at once.
+        const std::unique_ptr<Exiv2::Image> image(
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.constData()),
+                                      long(data.size()))
+                .release());
+        return image ? positionIn(*image) : std::nullopt;
     } catch (const std::exception &) {
         // exiv2 reports unreadable data by throwing.
         return std::nullopt;
@@ -98,9 +102,9 @@ std::optional<GPSPosition> gpsPositionFromFile(const QString &path)
         return std::nullopt;
     prepareExiv2();
     try {
-        Exiv2::Image::AutoPtr image
-            = Exiv2::ImageFactory::open(QFile::encodeName(resolved).toStdString());
-        return image.get() ? positionIn(*image) : std::nullopt;
+        const std::unique_ptr<Exiv2::Image> image(
+            Exiv2::ImageFactory::open(QFile::encodeName(resolved).toStdString()).release());
+        return image ? positionIn(*image) : std::nullopt;
     } catch (const std::exception &) {
         return std::nullopt;
     }
