@@ -261,6 +261,13 @@ TEST_F(CreateDocuments, PhotosGetTheirGPSPositionWhenItIsWhole)
             { lon, u"74/1 0/1 0/1"_s },
             { lonRef, u"w"_s } },
           std::pair(-33.9, -74.0) },
+        // Unsigned rationals with numerators and denominators from 2^31 on.
+        { "LargeRationals",
+          { { lat, u"4012345678/100000000 0/1 0/1"_s },
+            { latRef, u"N"_s },
+            { lon, u"3024000000/20000000 0/1 0/1"_s },
+            { lonRef, u"E"_s } },
+          std::pair(40.12345678, 151.2) },
         { "LatitudeBeyondThePole",
           { { lat, u"90/1 0/1 1/1"_s }, { latRef, u"N"_s }, { lon, u"16/1 0/1 0/1"_s } },
           std::nullopt },

@@ -6,7 +6,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -34,11 +36,23 @@ std::optional<double> degreesAt(const Exiv2::ExifData &exif, const char *key)
         return std::nullopt;
     double degrees = 0;
     double divisor = 1;
+    // The tags are unsigned rationals; exiv2's toRational() casts them to signed ones, which
+    // turns numerators and denominators from 2^31 on negative. Read them unsigned.
+    const auto *unsignedValue = dynamic_cast<const Exiv2::URationalValue *>(&datum->value());
     for (long part = 0; part < std::min<long>(datum->count(), 3); ++part) {
-        const Exiv2::Rational rational = datum->toRational(part);
-        if (rational.second == 0)
+        double numerator = 0;
+        double denominator = 0;
+        if (unsignedValue) {
+            numerator = unsignedValue->value_.at(std::size_t(part)).first;
+            denominator = unsignedValue->value_.at(std::size_t(part)).second;
+        } else {
+            const Exiv2::Rational rational = datum->toRational(part);
+            numerator = rational.first;
+            denominator = rational.second;
+        }
+        if (denominator == 0)
             return std::nullopt;
-        degrees += double(rational.first) / double(rational.second) / divisor;
+        degrees += numerator / denominator / divisor;
         divisor *= 60;
     }
     if (!std::isfinite(degrees))
