@@ -291,7 +291,10 @@ TEST_F(NewTexts, AnImportIsOneStepUndoneAndRedone)
     const QList<qint64> before = importCounts();
     ASSERT_TRUE(perform(importAction())->isSuccess());
     const QList<qint64> after = importCounts();
-    EXPECT_EQ(after.first(), before.first() + 1);
+    // A document, a medium, a layer and stored contents, so that the cancelled import above
+    // has each to leave out.
+    EXPECT_EQ(after.mid(0, 3), (QList<qint64> { before[0] + 1, before[1] + 1, before[2] + 1 }));
+    EXPECT_GT(after[3], before[3]);
     EXPECT_EQ(undo()->undoActionName(), u"Import Document(s)"_s);
 
     undo()->undo();
