@@ -22,6 +22,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Media/ImageMetadata.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/PDF/PDFDocument.h"
@@ -226,8 +227,11 @@ VKTActionResultPtr VKTCreateDocumentsAction::performWithContext(VKTActionContext
             break;
         }
         case Kind::Image:
-            // The position of photos needs the image metadata reader, which is not built yet.
             document->setRendererType(VKTRendererTypeImage);
+            if (const auto position = Platform::ImageMetadata::gpsPositionFromFile(contentPath)) {
+                document->setLatitudeValue(position->latitude);
+                document->setLongitudeValue(position->longitude);
+            }
             break;
         case Kind::Text: {
             document->setRendererType(VKTRendererTypeText);

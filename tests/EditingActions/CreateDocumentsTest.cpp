@@ -1,7 +1,7 @@
 // Adding files as documents, in an action context over saved stores, finished as a run does:
 // the kinds and their lookup tables, numbers after the highest, refused files as null entries
 // with the import message (some refused: mixed; all refused: failure), a 12-page PDF's page
-// count, no files at all.
+// count, the GPS position of photos (whole, in range, in either letter case), no files at all.
 
 #include "EditingActions/VKTCreateDocumentsAction.h"
 
@@ -13,11 +13,13 @@
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Shell/VKTConstants.h"
+#include "TestSupport/ImageFixtures.h"
 #include "TestSupport/MediaFixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -218,6 +220,87 @@ TEST_F(CreateDocuments, APDFGetsItsTablesAndPageCount)
     EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNamePDFLookupTable));
     EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameSearchLookupTable));
     EXPECT_EQ(action->metricProperties().value(u"DocumentExtension"_s).toString(), u"pdf"_s);
+}
+
+TEST_F(CreateDocuments, PhotosGetTheirGPSPositionWhenItIsWhole)
+{
+    save();
+    using Tags = QList<std::pair<QString, QString>>;
+    const QString lat = u"Exif.GPSInfo.GPSLatitude"_s;
+    const QString latRef = u"Exif.GPSInfo.GPSLatitudeRef"_s;
+    const QString lon = u"Exif.GPSInfo.GPSLongitude"_s;
+    const QString lonRef = u"Exif.GPSInfo.GPSLongitudeRef"_s;
+    struct Case
+    {
+        const char *name;
+        Tags tags;
+        std::optional<std::pair<double, double>> position;
+    };
+    const Case cases[] = {
+        { "NorthEast",
+          { { lat, u"48/1 12/1 0/1"_s },
+            { latRef, u"N"_s },
+            { lon, u"16/1 24/1 0/1"_s },
+            { lonRef, u"E"_s } },
+          std::pair(48.2, 16.4) },
+        { "SouthEast",
+          { { lat, u"33/1 54/1 0/1"_s },
+            { latRef, u"S"_s },
+            { lon, u"151/1 12/1 0/1"_s },
+            { lonRef, u"E"_s } },
+          std::pair(-33.9, 151.2) },
+        { "NorthWest",
+          { { lat, u"40/1 42/1 0/1"_s },
+            { latRef, u"N"_s },
+            { lon, u"74/1 0/1 0/1"_s },
+            { lonRef, u"W"_s } },
+          std::pair(40.7, -74.0) },
+        { "ReferencesInLowerCase",
+          { { lat, u"33/1 54/1 0/1"_s },
+            { latRef, u"s"_s },
+            { lon, u"74/1 0/1 0/1"_s },
+            { lonRef, u"w"_s } },
+          std::pair(-33.9, -74.0) },
+        // Unsigned rationals with numerators and denominators from 2^31 on.
+        { "LargeRationals",
+          { { lat, u"4012345678/100000000 0/1 0/1"_s },
+            { latRef, u"N"_s },
+            { lon, u"3024000000/20000000 0/1 0/1"_s },
+            { lonRef, u"E"_s } },
+          std::pair(40.12345678, 151.2) },
+        { "LatitudeBeyondThePole",
+          { { lat, u"90/1 0/1 1/1"_s }, { latRef, u"N"_s }, { lon, u"16/1 0/1 0/1"_s } },
+          std::nullopt },
+        { "LongitudeBeyondTheDateLine",
+          { { lat, u"48/1 0/1 0/1"_s }, { lon, u"180/1 30/1 0/1"_s }, { lonRef, u"W"_s } },
+          std::nullopt },
+        { "ZeroDenominator",
+          { { lat, u"48/0 0/1 0/1"_s }, { lon, u"16/1 0/1 0/1"_s } },
+          std::nullopt },
+        { "LatitudeOnly", { { lat, u"48/1 0/1 0/1"_s }, { latRef, u"N"_s } }, std::nullopt },
+        { "NoPosition", { { u"Exif.Image.Make"_s, u"Camera"_s } }, std::nullopt },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path
+            = QDir(folder.path()).filePath(QString::fromLatin1(row.name) + u".jpg"_s);
+        ASSERT_EQ(TavrelTest::writeJPEGWithExif(path, row.tags), QString());
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        const auto action = run({ QUrl::fromLocalFile(path) }, result, context);
+        ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+        VKTDocument *photo = action->documents()->first();
+        ASSERT_TRUE(photo);
+        EXPECT_EQ(photo->rendererType(), VKTRendererTypeImage);
+        if (row.position) {
+            EXPECT_NEAR(photo->latitudeValue(), row.position->first, 1e-9);
+            EXPECT_NEAR(photo->longitudeValue(), row.position->second, 1e-9);
+        } else {
+            EXPECT_TRUE(photo->latitude().isNull());
+            EXPECT_TRUE(photo->longitude().isNull());
+        }
+        save();
+    }
 }
 
 TEST_F(CreateDocuments, MoviesAreVideoOnlyWithAVideoTrack)

@@ -144,23 +144,40 @@ TEST_F(Deletes, ACodeOfASmartCodeIsRefusedAndNothingChanges)
     EXPECT_TRUE(tombstones().isEmpty());
 }
 
-TEST_F(Deletes, FiveCodesOfASmartCodeAreNotNamed)
+// Up to four refused codes are named (in no defined order); five are not.
+TEST_F(Deletes, FourCodesOfASmartCodeAreNamedAndFiveAreNot)
 {
-    QList<VKTTag *> used;
-    stored([&](Platform::ManagedObjectContext *c) {
-        for (int i = 0; i < 5; ++i) {
-            auto *tag = VKTTag::insertInManagedObjectContext(c);
-            tag->setName(u"C%1"_s.arg(i));
-            tag->setProject(project());
-            used.append(tag);
+    for (const int refused : { 4, 5 }) {
+        SCOPED_TRACE(refused);
+        QList<VKTTag *> used;
+        stored([&](Platform::ManagedObjectContext *c) {
+            for (int i = 0; i < refused; ++i) {
+                auto *tag = VKTTag::insertInManagedObjectContext(c);
+                tag->setName(u"C%1 of %2"_s.arg(i).arg(refused));
+                tag->setProject(project());
+                used.append(tag);
+            }
+        });
+        useInSmartCode(codes[refused == 4 ? 1 : 2], used); // a smart code of each set's own
+
+        const VKTActionResultPtr result = perform(std::make_shared<VKTDeleteTagsAction>(used));
+
+        ASSERT_TRUE(result->isFailure());
+        const QString description = result->error().localizedDescription();
+        if (refused == 5) {
+            EXPECT_EQ(description, u"Unable to delete codes"_s);
+        } else {
+            EXPECT_TRUE(description.startsWith(u"Unable to delete codes \u201C"_s))
+                << description.toStdString();
+            for (VKTTag *tag : used)
+                EXPECT_TRUE(description.contains(u"\u201C"_s + tag->name() + u"\u201D"_s))
+                    << description.toStdString();
+            EXPECT_EQ(description.count(u"\u201D, \u201C"_s), refused - 1);
         }
-    });
-    useInSmartCode(codes[2], used);
-
-    const VKTActionResultPtr result = perform(std::make_shared<VKTDeleteTagsAction>(used));
-
-    ASSERT_TRUE(result->isFailure());
-    EXPECT_EQ(result->error().localizedDescription(), u"Unable to delete codes"_s);
+        for (VKTTag *tag : used)
+            EXPECT_FALSE(tag->isDeleted());
+    }
+    EXPECT_TRUE(tombstones().isEmpty());
 }
 
 // Codes in stored queries: the description by how many are refused, the advice by what uses

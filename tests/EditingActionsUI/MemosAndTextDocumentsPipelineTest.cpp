@@ -1,14 +1,18 @@
 // Creating memos and text documents from plain text through the pipeline: chosen and given
 // names, the page made from the lines (escapes, ids, composed form), the empty page, the stored
-// lookup tables, numbers and layers, and undo.
+// lookup tables, numbers and layers, and undo. Besides, a file import cancelled in its run.
 
+#include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "EditingActions/VKTPlainTextPage.h"
+#include "EditingActions/VKTProjectActionSupport.h"
 
 #include "GroupFixture.h"
 
+#include "Actions/VKTCompoundAction.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -17,6 +21,10 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Shell/VKTMetricsEvent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace GroupTest;
 
@@ -58,6 +66,25 @@ protected:
         return std::make_shared<VKTCreateTextDocumentAction>(project(), std::move(name),
                                                              std::move(content));
     }
+    // One HTML file to import, in a folder of the fixture's own.
+    std::shared_ptr<VKTCreateDocumentsAction> importAction()
+    {
+        const QString path = QDir(files.path()).filePath(u"Interview.html"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><head></head><body><p id=\"1\">Hello</p></body></html>");
+        file.close();
+        return std::make_shared<VKTCreateDocumentsAction>(
+            project(), QList { QUrl::fromLocalFile(path) }, false);
+    }
+    // The documents, media, layers and the library's content handles.
+    QList<qint64> importCounts() const
+    {
+        return { count(VKTDocument::entityName()), count(VKTMedium::entityName()),
+                 count(VKTLayer::entityName()), handles() };
+    }
+
+    QTemporaryDir files;
 };
 
 TEST(PlainTextPageLines, TerminatorsEndLinesAndATrailingOneStartsNone)
@@ -237,6 +264,45 @@ TEST_F(NewTexts, HostileTextStaysTextAndUndoesWhole)
         controller->undoManager()->undo();
         EXPECT_EQ(count(VKTMemo::entityName()), memos);
     }
+}
+
+// The documents, media and layers of a cancelled import go, and so do the contents it stored in
+// the library.
+TEST_F(NewTexts, ACancelledImportLeavesNoDocumentMediumLayerOrContent)
+{
+    const QList<qint64> before = importCounts();
+    const auto import = importAction();
+    const auto cancel = PipelineTest::scripted(
+        u"Cancel"_s, PipelineTest::ScriptedAction::Needs::Project, [](VKTActionContext &) {
+            VKTProjectActionSupport::currentMonitor()->setCancelled(true);
+            return VKTActionResult::success();
+        });
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTCompoundAction>(
+        QList<VKTActionPtr> { import, cancel }, false, u"Import"_s));
+
+    ASSERT_TRUE(result->isCancelled()) << result->description().toStdString();
+    EXPECT_EQ(importCounts(), before);
+    EXPECT_FALSE(undo()->canUndo());
+}
+
+TEST_F(NewTexts, AnImportIsOneStepUndoneAndRedone)
+{
+    const QList<qint64> before = importCounts();
+    ASSERT_TRUE(perform(importAction())->isSuccess());
+    const QList<qint64> after = importCounts();
+    // A document, a medium, a layer and stored contents, so that the cancelled import above
+    // has each to leave out.
+    EXPECT_EQ(after.mid(0, 3), (QList<qint64> { before[0] + 1, before[1] + 1, before[2] + 1 }));
+    EXPECT_GT(after[3], before[3]);
+    EXPECT_EQ(undo()->undoActionName(), u"Import Document(s)"_s);
+
+    undo()->undo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(importCounts().mid(0, 3), before.mid(0, 3));
+    undo()->redo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(importCounts().mid(0, 3), after.mid(0, 3));
 }
 
 } // namespace

@@ -191,6 +191,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, RelationInUse,
                                            UseCase { "Twenty", 20, "\"C19\"" }),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every kind validates before any is deleted: a link given with the relation it uses does not
+// free the relation, and the link stays too.
+TEST_F(Relations, ALinkGivenWithItsRelationStillHoldsIt)
+{
+    VKTRelation *used = relation(u"Leads to"_s);
+    linkCodes(used, 2);
+    VKTTagTagLink *link = used->tagTagLinks().first();
+
+    const VKTActionResultPtr result
+        = perform(std::make_shared<VKTDeleteEntitiesAction>(QList<VKTEntity *> { link, used }));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().localizedRecoverySuggestion().startsWith(
+        u"Please remove the links to the following objects to be able to delete this relation."_s))
+        << result->description().toStdString();
+    EXPECT_FALSE(link->isDeleted());
+    EXPECT_FALSE(used->isDeleted());
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTDeletedEntity::entityName()), 0);
+}
+
 TEST_F(Relations, AFreeRelationLeavesOneTombstone)
 {
     VKTRelation *free = relation(u"Free"_s);
@@ -205,6 +225,17 @@ TEST_F(Relations, AFreeRelationLeavesOneTombstone)
     EXPECT_EQ(tombstone->uuidData(), uuid);
     EXPECT_EQ(undoName(), u"Delete Relation(s)"_s);
     expectSaves();
+
+    // Undo gives back the row and takes the tombstone; redo the other way round.
+    const qint64 relationsAfter = Store::countOf(*projectContext(), VKTRelation::entityName());
+    controller->undoManager()->undo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTRelation::entityName()), relationsAfter + 1);
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTDeletedEntity::entityName()), 0);
+    controller->undoManager()->redo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTRelation::entityName()), relationsAfter);
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTDeletedEntity::entityName()), 1);
 }
 
 TEST_F(Relations, LineStyleChangesOnlyTheRelationsThatDiffer)

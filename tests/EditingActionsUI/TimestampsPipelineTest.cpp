@@ -132,6 +132,16 @@ TEST_F(Timestamps, DeletedEntriesLeaveTombstonesAndAreCountedAsGiven)
               2);
     expectSaves();
 
+    // Undo gives the rows back in their order and takes the tombstones; redo the other way round.
+    controller->undoManager()->undo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(order(), (QList<qint64> { 10, 20, 30 }));
+    EXPECT_TRUE(tombstones().isEmpty());
+    controller->undoManager()->redo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(order(), QList<qint64> { 20 });
+    EXPECT_EQ(tombstones().size(), 2);
+
     // The compound delete takes timestamps as a kind of its own.
     ASSERT_TRUE(
         perform(std::make_shared<VKTDeleteEntitiesAction>(QList<VKTEntity *> { entries[1] }))

@@ -2,9 +2,12 @@
 
 #include <QFile>
 
+#include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
 
 #include <cstring>
+#include <exception>
+#include <memory>
 
 namespace TavrelTest {
 
@@ -40,6 +43,26 @@ QString writeHEICFile(const QImage &source, const QString &path)
         heif_encoder_release(encoder);
     heif_context_free(context);
     return failure;
+}
+
+QString writeJPEGWithExif(const QString &path, const QList<std::pair<QString, QString>> &tags)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    if (!image.save(path, "JPEG"))
+        return QStringLiteral("Qt could not write %1").arg(path);
+    try {
+        const std::unique_ptr<Exiv2::Image> file(
+            Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString()).release());
+        Exiv2::ExifData exif;
+        for (const auto &[key, value] : tags)
+            exif[key.toStdString()] = value.toStdString();
+        file->setExifData(exif);
+        file->writeMetadata();
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+    return {};
 }
 
 } // namespace TavrelTest
