@@ -2,7 +2,8 @@
 // project controller without a store (so nothing the state names can be found) that has its
 // project window, whose own layout reader ("Frame", "PrimaryArea", "AreaHost") reads the
 // windows' states. Restoring never crashes, makes no window but the project windows the state
-// asks for, and the state written afterwards is a property list again.
+// asks for and at most one project inspector, and the state written afterwards is a property
+// list again.
 
 #include "Platform/Archiving/PropertyList.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
@@ -68,9 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     project->restoreStateWithData(value);
 
     const QList<VKTWindowController *> registered = project->windowControllers();
-    if (registered.size() != project->projectWindowControllers().size())
+    // The project windows the state asks for, and at most one project inspector.
+    const qsizetype inspectors = project->activeProjectInspectorWindowController() ? 1 : 0;
+    if (registered.size() != project->projectWindowControllers().size() + inspectors)
         std::abort();
-    if (registered.size() > std::max<qsizetype>(1, projectWindowEntries(value)))
+    if (registered.size() > std::max<qsizetype>(1, projectWindowEntries(value)) + inspectors)
         std::abort();
     if (!project->globalFilters().isEmpty())
         std::abort();

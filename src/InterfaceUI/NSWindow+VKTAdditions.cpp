@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QObject>
 #include <QPointF>
+#include <QScreen>
 
 namespace VKTAdditions {
 
@@ -33,6 +35,22 @@ protected:
 };
 
 } // namespace
+
+QRect frameOnSomeScreen(const QRect &frame)
+{
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(frame))
+            return frame;
+    }
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return frame;
+    const QRect available = primary->availableGeometry();
+    QRect placed = frame;
+    placed.setSize(placed.size().boundedTo(available.size()));
+    placed.moveTopLeft(available.topLeft());
+    return placed;
+}
 
 Platform::Point vkt_convertPointToScreen(const Platform::Window &window,
                                          const Platform::Point &point)

@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/Point.h"
 
+#include <QRect>
+
 namespace Platform {
 class Window;
 } // namespace Platform
@@ -37,6 +39,11 @@ void setAnimationBehavior(Platform::Window &window, WindowAnimationBehavior beha
 
 // Whether ordering \a window in or out pauses the delayed invocations.
 bool pausesDelayedInvocationsWhenOrdered(const Platform::Window &window);
+
+// A restored window frame (Qt's screen coordinates) placed where the user can reach it: a frame
+// that meets no screen's available area moves to the top left of the primary screen's, its size
+// bounded by that area; any other frame, or one without a primary screen, is kept.
+QRect frameOnSomeScreen(const QRect &frame);
 
 // Watches every window of the application for ordering. Once per process; later calls do
 // nothing.

@@ -20,4 +20,8 @@ public:
     bool canBecomeMainWindow() const override { return false; }
     // Every way of hiding the window (orderOut(), hide(), closing) comes through here.
     void setVisible(bool visible) override;
+
+    // What a window about to hide does while it is key: the frontmost other visible window that
+    // can be key becomes the key window (none when no window qualifies).
+    static void handOnKeyStatus(Platform::Window *leaving);
 };

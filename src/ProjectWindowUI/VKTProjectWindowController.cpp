@@ -9,6 +9,8 @@
 #include "EditingActions/VKTDropAction.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
+#include "InspectorsUI/VKTInspectorWindowController.h"
+#include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "InterfaceUI/VKTWindowFrame.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -30,9 +32,7 @@
 #include "ProjectWindowUI/VKTPlaceholderArea.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -125,6 +125,7 @@ void VKTProjectWindowController::install()
     };
     VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", std::move(kind));
     VKTEntitiesWindows::install();
+    VKTInspectorWindowController::install();
     VKTDropAction::setMarginDropHandler([](const QPointF &globalPoint) {
         activateDocumentEditorAtScreenPoint(globalPoint.toPoint());
     });
@@ -506,20 +507,8 @@ void VKTProjectWindowController::restoreStateWithData(const QVariantMap &data)
 {
     Platform::Window *window = this->window();
     const QRectF frame = VKTRectFromString(stringValue(data, u"Frame"_s));
-    if (frame.width() > 0 && frame.height() > 0) {
-        QRect placed = frame.toRect();
-        bool onScreen = false;
-        for (QScreen *screen : QGuiApplication::screens())
-            onScreen = onScreen || screen->availableGeometry().intersects(placed);
-        if (!onScreen) {
-            if (QScreen *primary = QGuiApplication::primaryScreen()) {
-                const QRect available = primary->availableGeometry();
-                placed.setSize(placed.size().boundedTo(available.size()));
-                placed.moveTopLeft(available.topLeft());
-            }
-        }
-        window->setGeometry(placed);
-    }
+    if (frame.width() > 0 && frame.height() > 0)
+        window->setGeometry(VKTAdditions::frameOnSomeScreen(frame.toRect()));
     const QVariant primary = data.value(u"PrimaryArea"_s);
     if (primary.typeId() == QMetaType::QVariantMap && m_primaryArea)
         restoreAreaWithData(m_primaryArea, primary.toMap());
