@@ -94,18 +94,35 @@ VKTEntitiesExplorerItemTree::computeChildren(const VKTEntitiesExplorerItemPtr &i
     VKTEntitiesExplorerItemsByKey byKey;
     children.reserve(objects.size());
     byKey.reserve(objects.size());
+    // An object listed twice (a term repeating a code) gets an item per place: the outline knows
+    // its rows by their items, so one item must not be shown twice.
+    QSet<const VKTEntitiesExplorerItem *> repeatsTaken;
     for (const QVariant &object : objects) {
         if (Platform::isNil(object))
             continue;
         const VKTEntitiesExplorerChildKey key(object);
-        VKTEntitiesExplorerItemPtr child = old.value(key);
+        VKTEntitiesExplorerItemPtr child;
+        if (!byKey.contains(key)) {
+            child = old.value(key);
+        } else if (item->childItems()) {
+            const VKTEntitiesExplorerItemPtr first = byKey.value(key);
+            for (const auto &previous : std::as_const(*item->childItems())) {
+                if (previous != first && !repeatsTaken.contains(previous.get())
+                    && VKTEntitiesExplorerChildKey(previous->representedObject()) == key) {
+                    child = previous;
+                    repeatsTaken.insert(previous.get());
+                    break;
+                }
+            }
+        }
         if (!child) {
             child = VKTEntitiesExplorerItem::itemWithRepresentedObject(object);
             *madeNew = true;
         }
         child->setParentItem(item);
         children.append(child);
-        byKey.insert(key, child);
+        if (!byKey.contains(key))
+            byKey.insert(key, child);
     }
     return { children, byKey };
 }

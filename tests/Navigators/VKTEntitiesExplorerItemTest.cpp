@@ -142,6 +142,25 @@ TEST_F(ExplorerItemTree, AnItemRepeatingAnAncestorIsCut)
     EXPECT_TRUE(repeat->childItems()->isEmpty());
 }
 
+// A code listed twice under one parent (a term naming it twice): one item per place, each kept
+// across reloads, so that the outline never shows one item in two rows.
+TEST_F(ExplorerItemTree, AnObjectListedTwiceGetsAnItemPerPlace)
+{
+    Code *a = add(u"a"_s);
+    Code *b = add(u"b"_s);
+    a->below = { b, b };
+    tree.reload();
+    const auto itemA = tree.childrenOfItem(tree.rootItems().front()).front();
+    const VKTEntitiesExplorerItemList twice = tree.childrenOfItem(itemA);
+    ASSERT_EQ(twice.size(), 2);
+    EXPECT_NE(twice[0], twice[1]);
+    EXPECT_EQ(names(twice), (QStringList { u"b"_s, u"b"_s }));
+
+    const auto again = tree.reload();
+    EXPECT_TRUE(again.changedItems.isEmpty());
+    EXPECT_EQ(*itemA->childItems(), twice);
+}
+
 TEST(ExplorerItem, NeedsAnObjectAndDescribesIt)
 {
     EXPECT_EQ(TavrelTest::reasonOf([] { VKTEntitiesExplorerItem item { QVariant() }; }),
