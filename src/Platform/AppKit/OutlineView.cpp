@@ -438,6 +438,14 @@ void OutlineView::reloadItem(void *item, bool reloadChildren)
     const qint64 before = shownDescendants(node);
     const bool wasExpanded = node->expanded;
     const auto states = loadedStates(node);
+    // The selected rows below the item, to select again those of the items given back.
+    QList<void *> selected;
+    if (shown && before > 0) {
+        selectedRowIndexes().enumerateIndexes([&](qint64 row, bool *) {
+            if (row >= first && row < first + before)
+                selected.append(itemAtRow(row));
+        });
+    }
     forget(node);
     if (wasExpanded) {
         loadChildren(node);
@@ -458,6 +466,14 @@ void OutlineView::reloadItem(void *item, bool reloadChildren)
     if (node != m_root.get())
         reloadDataForRowIndexes(IndexSet(first - 1), IndexSet(Range(0, numberOfColumns())));
     endUpdates();
+    IndexSet rows;
+    for (void *each : std::as_const(selected)) {
+        const qint64 row = rowForItem(each);
+        if (row >= 0)
+            rows.addIndex(row);
+    }
+    if (!rows.isEmpty())
+        selectRowIndexes(rows, true);
 }
 
 void OutlineView::insertItemsAtIndexes(const IndexSet &indexes, void *parent)

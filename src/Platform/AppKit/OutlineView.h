@@ -77,8 +77,8 @@ private:
     reloadOutline() asks everything again in one reset.
 
     Items are known by identity: an item the data source gives again after reloadOutline() or
-    reloadItem() with children keeps its expansion (also below a collapsed parent), and after
-    reloadOutline() its selection. The old items' pointers are only compared, never followed, but
+    reloadItem() with children keeps its expansion (also below a collapsed parent) and its
+    selection, also where it moved. The old items' pointers are only compared, never followed, but
     a data source must keep a replaced item alive until the reload has returned, so that no new
     item is made at its address in the meantime.
 

@@ -155,6 +155,23 @@ TEST_F(OutlineViewTest, ReloadingChildrenKeepsTheirExpansion)
     EXPECT_EQ(inserts[0][2].toInt(), 3);
 }
 
+// A child list reloaded in another order (a renamed item moving to its sorted place): the items
+// given again stay selected, also where they moved, and the selection outside stays.
+TEST_F(OutlineViewTest, ReloadingChildrenKeepsTheSelectedItemsWhereTheyMoved)
+{
+    outline.expandItem(nullptr, true);
+    outline.selectRowIndexes(
+        IndexSet { outline.rowForItem(child(0, 0)), outline.rowForItem(child(1, 1)) }, false);
+    auto &children = source.root.children[0]->children;
+    std::rotate(children.begin(), children.begin() + 1, children.end());
+
+    outline.reloadItem(group(0), true);
+    EXPECT_EQ(names(),
+              (QStringList { u"g1"_s, u"g11"_s, u"leaf"_s, u"g12"_s, u"g10"_s, u"g2"_s, u"g20"_s,
+                             u"g21"_s, u"g22"_s }));
+    EXPECT_EQ(outline.selectedItems(), (QList<void *> { child(0, 2), child(1, 1) }));
+}
+
 // One signal per item whose state changed, parents first, also for clicks and keys.
 TEST_F(OutlineViewTest, ExpandAndCollapseSignalsNameEachItem)
 {
