@@ -58,6 +58,18 @@ public:
         if (auto *source = m_outline->m_outlineSource)
             source->sortDescriptorsDidChange(m_outline, old);
     }
+    bool writeRowsWithIndexes(TableView *, const IndexSet &rows, Pasteboard *pasteboard) override
+    {
+        auto *source = m_outline->m_outlineSource;
+        if (!source)
+            return false;
+        QList<void *> items;
+        rows.enumerateIndexes([&](qint64 row, bool *) {
+            if (void *item = m_outline->itemAtRow(row))
+                items.append(item);
+        });
+        return !items.isEmpty() && source->writeItems(m_outline, items, pasteboard);
+    }
 
     void willDisplayCell(TableView *, TextFieldCell *cell, TableColumn *column, qint64 row) override
     {
@@ -124,10 +136,21 @@ void OutlineView::setOutlineDataSource(OutlineViewDataSource *dataSource)
         dataSource->m_usingViews.add(this, [this] {
             // The data source is gone, and its items with it.
             m_outlineSource = nullptr;
+            forgetItems();
             reloadOutline();
         });
     }
+    // Another data source's items may sit at the old ones' addresses.
+    forgetItems();
     reloadOutline();
+}
+
+void OutlineView::forgetItems()
+{
+    m_rows.clear();
+    m_rowOfNode.clear();
+    m_nodes.clear();
+    m_root = std::make_unique<Node>();
 }
 
 void OutlineView::setOutlineDelegate(OutlineViewDelegate *delegate)
@@ -159,12 +182,52 @@ void OutlineView::setIndentationPerLevel(double indentation)
 
 void OutlineView::reloadOutline()
 {
+    const auto states = loadedStates(m_root.get());
+    const QList<void *> selected = selectedItems();
+    // The rows still point into the old tree until they are rebuilt.
+    const std::unique_ptr<Node> previous = std::move(m_root);
     m_root = std::make_unique<Node>();
     m_root->expanded = true;
     m_nodes.clear();
     loadChildren(m_root.get());
+    restoreStates(states);
     rebuildRows();
     reloadData();
+    IndexSet rows;
+    for (void *item : selected) {
+        const qint64 row = rowForItem(item);
+        if (row >= 0)
+            rows.addIndex(row);
+    }
+    if (!rows.isEmpty())
+        selectRowIndexes(rows, false);
+}
+
+std::vector<std::pair<void *, bool>> OutlineView::loadedStates(const Node *node) const
+{
+    std::vector<std::pair<void *, bool>> states;
+    std::vector<const Node *> pending { node };
+    // Parents first, so that a restore finds each parent's node before its children's.
+    for (size_t next = 0; next < pending.size(); ++next) {
+        for (const auto &child : pending[next]->children) {
+            if (!child->loaded)
+                continue;
+            states.emplace_back(child->item, child->expanded);
+            pending.push_back(child.get());
+        }
+    }
+    return states;
+}
+
+void OutlineView::restoreStates(const std::vector<std::pair<void *, bool>> &states)
+{
+    for (const auto &[item, expanded] : states) {
+        Node *node = m_nodes.value(item);
+        if (!node || !isExpandable(item))
+            continue;
+        loadChildren(node);
+        node->expanded = expanded;
+    }
 }
 
 void OutlineView::loadChildren(Node *node)
@@ -196,8 +259,29 @@ void OutlineView::flattenInto(Node *node, std::vector<Node *> &rows) const
     }
 }
 
+std::vector<OutlineView::Node *> OutlineView::flattened() const
+{
+    std::vector<Node *> rows;
+    flattenInto(m_root.get(), rows);
+    return rows;
+}
+
+void OutlineView::rowsDidChange(qint64 location, qint64 length, bool inserted)
+{
+    // The model's rows follow each range as it is announced: the rows before an inserted range
+    // are already those of the new layout, so the range comes from there.
+    if (inserted) {
+        const auto from = m_nextRows.begin() + location;
+        m_rows.insert(m_rows.begin() + location, from, from + length);
+    } else {
+        m_rows.erase(m_rows.begin() + location, m_rows.begin() + location + length);
+    }
+}
+
 void OutlineView::rebuildRows()
 {
+    m_nextRows.clear();
+    m_retired.clear();
     m_rows.clear();
     flattenInto(m_root.get(), m_rows);
     m_rowOfNode.clear();
@@ -222,6 +306,9 @@ void OutlineView::forget(Node *node)
         forget(child.get());
         m_nodes.remove(child->item);
     }
+    // Rows may still show them until the model has reported their removal.
+    for (auto &child : node->children)
+        m_retired.push_back(std::move(child));
     node->children.clear();
     node->loaded = false;
 }
@@ -271,15 +358,17 @@ bool OutlineView::isItemExpanded(void *item) const
     return node && node->expanded;
 }
 
-void OutlineView::expandNode(Node *node, bool children)
+void OutlineView::expandNode(Node *node, bool children, QList<void *> &expanded)
 {
     if (node != m_root.get() && !isExpandable(node->item))
         return;
     loadChildren(node);
+    if (!node->expanded && node != m_root.get())
+        expanded.append(node->item);
     node->expanded = true;
     if (children) {
         for (const auto &child : node->children)
-            expandNode(child.get(), true);
+            expandNode(child.get(), true, expanded);
     }
 }
 
@@ -289,17 +378,21 @@ void OutlineView::expandItem(void *item, bool expandChildren)
     if (!node)
         return;
     const QHash<const Node *, qint64> before = m_rowOfNode;
-    expandNode(node, expandChildren);
-    rebuildRows();
+    QList<void *> expanded;
+    expandNode(node, expandChildren, expanded);
+    m_nextRows = flattened();
     // Expanding only adds rows: the rows of nodes not shown before, at their new places.
     IndexSet added;
-    for (size_t row = 0; row < m_rows.size(); ++row) {
-        if (!before.contains(m_rows[row]))
+    for (size_t row = 0; row < m_nextRows.size(); ++row) {
+        if (!before.contains(m_nextRows[row]))
             added.addIndex(qint64(row));
     }
     if (!added.isEmpty())
         insertRowsAtIndexes(added);
+    rebuildRows();
     viewport()->update();
+    for (void *each : std::as_const(expanded))
+        Q_EMIT itemDidExpand(each);
 }
 
 void OutlineView::collapseItem(void *item, bool collapseChildren)
@@ -309,19 +402,24 @@ void OutlineView::collapseItem(void *item, bool collapseChildren)
         return;
     const qint64 shown = shownDescendants(node);
     const qint64 first = m_rowOfNode.value(node, -2) + 1;
+    QList<void *> collapsed { item };
     node->expanded = false;
     if (collapseChildren) {
-        std::function<void(Node *)> collapse = [&](Node *n) {
-            for (const auto &child : n->children) {
+        std::vector<Node *> pending { node };
+        for (size_t next = 0; next < pending.size(); ++next) {
+            for (const auto &child : pending[next]->children) {
+                if (child->expanded)
+                    collapsed.append(child->item);
                 child->expanded = false;
-                collapse(child.get());
+                pending.push_back(child.get());
             }
-        };
-        collapse(node);
+        }
     }
-    rebuildRows();
     if (first > 0 && shown > 0)
         removeRowsAtIndexes(IndexSet(Range(first, shown)));
+    rebuildRows();
+    for (void *each : std::as_const(collapsed))
+        Q_EMIT itemDidCollapse(each);
 }
 
 void OutlineView::reloadItem(void *item, bool reloadChildren)
@@ -339,21 +437,43 @@ void OutlineView::reloadItem(void *item, bool reloadChildren)
     const qint64 first = node == m_root.get() ? 0 : m_rowOfNode.value(node, -1) + 1;
     const qint64 before = shownDescendants(node);
     const bool wasExpanded = node->expanded;
+    const auto states = loadedStates(node);
+    // The selected rows below the item, to select again those of the items given back.
+    QList<void *> selected;
+    if (shown && before > 0) {
+        selectedRowIndexes().enumerateIndexes([&](qint64 row, bool *) {
+            if (row >= first && row < first + before)
+                selected.append(itemAtRow(row));
+        });
+    }
     forget(node);
-    if (wasExpanded)
+    if (wasExpanded) {
         loadChildren(node);
+        restoreStates(states);
+    }
     const qint64 after = shownDescendants(node);
-    rebuildRows();
-    if (!shown)
+    if (!shown) {
+        rebuildRows();
         return;
+    }
+    m_nextRows = flattened();
     beginUpdates();
     if (before > 0)
         removeRowsAtIndexes(IndexSet(Range(first, before)));
     if (after > 0)
         insertRowsAtIndexes(IndexSet(Range(first, after)));
+    rebuildRows();
     if (node != m_root.get())
         reloadDataForRowIndexes(IndexSet(first - 1), IndexSet(Range(0, numberOfColumns())));
     endUpdates();
+    IndexSet rows;
+    for (void *each : std::as_const(selected)) {
+        const qint64 row = rowForItem(each);
+        if (row >= 0)
+            rows.addIndex(row);
+    }
+    if (!rows.isEmpty())
+        selectRowIndexes(rows, true);
 }
 
 void OutlineView::insertItemsAtIndexes(const IndexSet &indexes, void *parent)
@@ -374,14 +494,20 @@ void OutlineView::insertItemsAtIndexes(const IndexSet &indexes, void *parent)
         m_nodes.insert(child->item, child.get());
         node->children.insert(node->children.begin() + index, std::move(child));
     });
-    rebuildRows();
-    if (!shown)
+    if (!shown) {
+        rebuildRows();
         return;
+    }
+    m_nextRows = flattened();
+    QHash<const Node *, qint64> rowOfNode;
+    for (size_t row = 0; row < m_nextRows.size(); ++row)
+        rowOfNode.insert(m_nextRows[row], qint64(row));
     indexes.enumerateIndexes([&](qint64 index, bool *) {
         index = std::clamp<qint64>(index, 0, qint64(node->children.size()) - 1);
-        rows.addIndex(m_rowOfNode.value(node->children[size_t(index)].get()));
+        rows.addIndex(rowOfNode.value(node->children[size_t(index)].get()));
     });
     insertRowsAtIndexes(rows);
+    rebuildRows();
 }
 
 void OutlineView::removeItemsAtIndexes(const IndexSet &indexes, void *parent)
@@ -402,12 +528,23 @@ void OutlineView::removeItemsAtIndexes(const IndexSet &indexes, void *parent)
             }
             forget(child);
             m_nodes.remove(child->item);
+            m_retired.push_back(std::move(node->children[size_t(index)]));
             node->children.erase(node->children.begin() + index);
         },
         IndexSet::Order::Reverse);
-    rebuildRows();
     if (!rows.isEmpty())
         removeRowsAtIndexes(rows);
+    rebuildRows();
+}
+
+QList<void *> OutlineView::selectedItems() const
+{
+    QList<void *> items;
+    selectedRowIndexes().enumerateIndexes([&](qint64 row, bool *) {
+        if (void *item = itemAtRow(row))
+            items.append(item);
+    });
+    return items;
 }
 
 Rect OutlineView::frameOfCellAtColumn(qint64 column, qint64 row) const

@@ -26,6 +26,13 @@ public:
     virtual void sortDescriptorsDidChange(OutlineView *outlineView,
                                           const QList<SortDescriptor> &oldDescriptors)
     { }
+    // A drag of \a items (the selected rows' items in row order) begins: true when the data
+    // source wrote them onto \a pasteboard, as TableViewDataSource::writeRowsWithIndexes().
+    virtual bool writeItems(OutlineView *outlineView, const QList<void *> &items,
+                            Pasteboard *pasteboard)
+    {
+        return false;
+    }
 
 private:
     friend class OutlineView;
@@ -67,6 +74,13 @@ private:
     Changes: expandItem() and collapseItem() insert and remove the rows of the descendants shown;
     insertItemsAtIndexes() and removeItemsAtIndexes() change one parent's children; reloadItem()
     asks an item's value (and with children, its children) again. None of them resets the rows.
+    reloadOutline() asks everything again in one reset.
+
+    Items are known by identity: an item the data source gives again after reloadOutline() or
+    reloadItem() with children keeps its expansion (also below a collapsed parent) and its
+    selection, also where it moved. The old items' pointers are only compared, never followed, but
+    a data source must keep a replaced item alive until the reload has returned, so that no new
+    item is made at its address in the meantime.
 
     \note Main thread only. The data source and delegate are not owned; one destroyed before the
     outline is forgotten (a data source's items with it).
@@ -104,15 +118,25 @@ public:
     void reloadItem(void *item, bool reloadChildren = false);
     void insertItemsAtIndexes(const IndexSet &indexes, void *parent);
     void removeItemsAtIndexes(const IndexSet &indexes, void *parent);
+    // The items of the selected rows, in row order.
+    QList<void *> selectedItems() const;
 
     Rect frameOfCellAtColumn(qint64 column, qint64 row) const override;
     // The disclosure triangle of \a row, or the empty rectangle.
     Rect frameOfOutlineCellAtRow(qint64 row) const;
 
+Q_SIGNALS:
+    // After each item's rows were shown or hidden by expandItem() or collapseItem() (also from
+    // a click or a key), one signal per item whose state changed, parents first. Reloads that
+    // keep an item's state send none.
+    void itemDidExpand(void *item);
+    void itemDidCollapse(void *item);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void rowsDidChange(qint64 location, qint64 length, bool inserted) override;
 
 private:
     struct Node;
@@ -121,14 +145,23 @@ private:
     void loadChildren(Node *node);
     void flattenInto(Node *node, std::vector<Node *> &rows) const;
     void rebuildRows();
+    std::vector<Node *> flattened() const;
     qint64 shownDescendants(const Node *node) const;
     void forget(Node *node);
-    void expandNode(Node *node, bool children);
+    void forgetItems();
+    void expandNode(Node *node, bool children, QList<void *> &expanded);
+    // The loaded nodes below \a node, parents first, with their expansion.
+    std::vector<std::pair<void *, bool>> loadedStates(const Node *node) const;
+    void restoreStates(const std::vector<std::pair<void *, bool>> &states);
 
     std::unique_ptr<Node> m_root;
     std::unique_ptr<Adapter> m_adapter;
     QHash<void *, Node *> m_nodes;
+    // The rows the model shows; while rows are inserted, the layout they become; nodes left
+    // until the model has reported their rows removed.
     std::vector<Node *> m_rows;
+    std::vector<Node *> m_nextRows;
+    std::vector<std::unique_ptr<Node>> m_retired;
     QHash<const Node *, qint64> m_rowOfNode;
     OutlineViewDataSource *m_outlineSource = nullptr;
     OutlineViewDelegate *m_outlineDelegate = nullptr;

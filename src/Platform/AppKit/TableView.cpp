@@ -104,16 +104,18 @@ public:
         m_rows = rows;
         endResetModel();
     }
-    void insertRange(qint64 location, qint64 length)
+    void insertRange(qint64 location, qint64 length, const std::function<void()> &apply)
     {
         beginInsertRows({}, int(location), int(location + length - 1));
         m_rows += length;
+        apply();
         endInsertRows();
     }
-    void removeRange(qint64 location, qint64 length)
+    void removeRange(qint64 location, qint64 length, const std::function<void()> &apply)
     {
         beginRemoveRows({}, int(location), int(location + length - 1));
         m_rows -= length;
+        apply();
         endRemoveRows();
     }
     void moveRow(qint64 from, qint64 to)
@@ -646,7 +648,8 @@ void TableView::insertRowsAtIndexes(const IndexSet &rows)
             reloadData();
             return;
         }
-        m_model->insertRange(location, range.length);
+        m_model->insertRange(location, range.length,
+                             [&] { rowsDidChange(location, range.length, true); });
         if (m_editedRow >= location)
             m_editedRow += range.length;
     }
@@ -669,7 +672,8 @@ void TableView::removeRowsAtIndexes(const IndexSet &rows)
             continue;
         if (m_editedRow >= first && m_editedRow <= last)
             abortEditing();
-        m_model->removeRange(first, last - first + 1);
+        m_model->removeRange(first, last - first + 1,
+                             [&] { rowsDidChange(first, last - first + 1, false); });
         if (m_editedRow > last)
             m_editedRow -= last - first + 1;
     }

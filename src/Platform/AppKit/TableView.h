@@ -384,6 +384,11 @@ Q_SIGNALS:
 protected:
     // Fills the selected rows and columns in the clip rectangle (table coordinates).
     virtual void highlightSelectionInClipRect(QPainter &painter, const Rect &clipRect);
+    // Inside each range of insertRowsAtIndexes() (ascending) and removeRowsAtIndexes()
+    // (descending), between the model's announcement and its report: a subclass that answers
+    // the rows itself changes them here, so that the model shows the old rows before and the new
+    // ones after.
+    virtual void rowsDidChange(qint64 location, qint64 length, bool inserted) { }
     // Draws the grid lines of gridStyleMask() in the clip rectangle.
     virtual void drawGridInClipRect(QPainter &painter, const Rect &clipRect);
     // Draws \a rows' backgrounds and selection through the row views; false when the delegate

@@ -1,12 +1,16 @@
 // OutlineView over a small tree (two groups of three codes, one of them with one child): rows of
 // the shown items in order, levels and parents; expanding and collapsing as row inserts and
 // removals, never resets; children inserted and removed under a parent; reloading an item's
-// children; a click on the disclosure triangle; the outline column's indented cell frame.
+// children; a click on the disclosure triangle; the outline column's indented cell frame; items
+// known by identity across reloads; expand and collapse signals; drags written by the data source.
 
 #include "Platform/AppKit/OutlineView.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "TestSupport/TavrelTest.h"
 
+#include "Platform/AppKit/Pasteboard.h"
+
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +74,8 @@ protected:
         column->setWidth(200);
         outline.addTableColumn(std::move(column));
         outline.resize(300, 300);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            outline.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         outline.setOutlineDataSource(&source);
     }
 
@@ -82,9 +88,146 @@ protected:
     }
     void *group(int i) { return source.root.children[size_t(i)].get(); }
 
+    TreeNode *child(int group, int index)
+    {
+        return source.root.children[size_t(group)]->children[size_t(index)].get();
+    }
+
+    struct DraggingOutline : Platform::OutlineView
+    {
+        using Platform::OutlineView::startDrag;
+    };
+
     TreeSource source;
-    Platform::OutlineView outline;
+    DraggingOutline outline;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
+
+// A full reload is one reset after which the items given again (the same objects) are expanded
+// and selected as before, also an expanded item inside a collapsed one; an item replaced by an
+// equal-looking new one is neither.
+TEST_F(OutlineViewTest, AFullReloadKeepsExpandedAndSelectedItemsByIdentity)
+{
+    outline.expandItem(nullptr, true);
+    outline.collapseItem(group(0));
+    outline.selectRowIndexes(
+        IndexSet { outline.rowForItem(child(1, 0)), outline.rowForItem(child(1, 2)) }, false);
+    // g22 is replaced by a new item of the same name; the old one lives until the reload is done.
+    auto &children = source.root.children[1]->children;
+    std::unique_ptr<TreeNode> replaced = std::move(children[2]);
+    children[2] = std::make_unique<TreeNode>(TreeNode { u"g22"_s, {} });
+    QSignalSpy resets(outline.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy expansions(&outline, &Platform::OutlineView::itemDidExpand);
+
+    outline.reloadOutline();
+    replaced.reset();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(names(), (QStringList { u"g1"_s, u"g2"_s, u"g20"_s, u"g21"_s, u"g22"_s }));
+    EXPECT_EQ(outline.selectedItems(), QList<void *> { child(1, 0) });
+    EXPECT_EQ(expansions.count(), 0) << "a reload restores, nobody expanded";
+    outline.expandItem(group(0));
+    EXPECT_TRUE(outline.isItemExpanded(child(0, 1))) << "expanded inside the collapsed g1";
+    EXPECT_EQ(outline.numberOfRows(), 9);
+}
+
+// Reloading one item's children removes and inserts rows below it only, and the children given
+// again keep their expansion.
+TEST_F(OutlineViewTest, ReloadingChildrenKeepsTheirExpansion)
+{
+    outline.expandItem(nullptr, true);
+    QSignalSpy resets(outline.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(outline.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(outline.model(), &QAbstractItemModel::rowsRemoved);
+    auto &children = source.root.children[0]->children;
+    children.erase(children.begin());
+
+    outline.reloadItem(group(0), true);
+    EXPECT_EQ(names(),
+              (QStringList { u"g1"_s, u"g11"_s, u"leaf"_s, u"g12"_s, u"g2"_s, u"g20"_s, u"g21"_s,
+                             u"g22"_s }));
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(removals.count(), 1);
+    ASSERT_EQ(inserts.count(), 1);
+    // Rows 1–4 (g10, g11, leaf, g12) went and rows 1–3 came: nothing outside g1 moved.
+    EXPECT_EQ(removals[0][1].toInt(), 1);
+    EXPECT_EQ(removals[0][2].toInt(), 4);
+    EXPECT_EQ(inserts[0][1].toInt(), 1);
+    EXPECT_EQ(inserts[0][2].toInt(), 3);
+}
+
+// A child list reloaded in another order (a renamed item moving to its sorted place): the items
+// given again stay selected, also where they moved, and the selection outside stays.
+TEST_F(OutlineViewTest, ReloadingChildrenKeepsTheSelectedItemsWhereTheyMoved)
+{
+    outline.expandItem(nullptr, true);
+    outline.selectRowIndexes(
+        IndexSet { outline.rowForItem(child(0, 0)), outline.rowForItem(child(1, 1)) }, false);
+    auto &children = source.root.children[0]->children;
+    std::rotate(children.begin(), children.begin() + 1, children.end());
+
+    outline.reloadItem(group(0), true);
+    EXPECT_EQ(names(),
+              (QStringList { u"g1"_s, u"g11"_s, u"leaf"_s, u"g12"_s, u"g10"_s, u"g2"_s, u"g20"_s,
+                             u"g21"_s, u"g22"_s }));
+    EXPECT_EQ(outline.selectedItems(), (QList<void *> { child(0, 2), child(1, 1) }));
+}
+
+// One signal per item whose state changed, parents first, also for clicks and keys.
+TEST_F(OutlineViewTest, ExpandAndCollapseSignalsNameEachItem)
+{
+    QSignalSpy expanded(&outline, &Platform::OutlineView::itemDidExpand);
+    QSignalSpy collapsed(&outline, &Platform::OutlineView::itemDidCollapse);
+    const auto items = [](const QSignalSpy &spy) {
+        QList<void *> seen;
+        for (const auto &arguments : spy)
+            seen.append(arguments[0].value<void *>());
+        return seen;
+    };
+    outline.expandItem(group(1));
+    outline.expandItem(nullptr, true);
+    EXPECT_EQ(items(expanded), (QList<void *> { group(1), group(0), child(0, 1) }));
+    outline.expandItem(group(0));
+    EXPECT_EQ(expanded.count(), 3) << "already expanded";
+
+    outline.collapseItem(group(0), true);
+    outline.collapseItem(group(0));
+    EXPECT_EQ(items(collapsed), (QList<void *> { group(0), child(0, 1) }));
+
+    outline.selectRowIndexes(IndexSet { 0 }, false);
+    QTest::keyClick(&outline, Qt::Key_Right);
+    QTest::keyClick(&outline, Qt::Key_Left);
+    EXPECT_EQ(expanded.count(), 4);
+    EXPECT_EQ(collapsed.count(), 3);
+}
+
+// A drag of the selected rows hands the data source their items; one that declines leaves the
+// drag to the model's data.
+TEST_F(OutlineViewTest, TheDataSourceWritesTheDraggedItems)
+{
+    struct WritingSource : TreeSource
+    {
+        bool writeItems(Platform::OutlineView *, const QList<void *> &items,
+                        Platform::Pasteboard *pasteboard) override
+        {
+            asked.append(items);
+            QStringList written;
+            for (void *item : items)
+                written.append(static_cast<TreeNode *>(item)->name);
+            return pasteboard->setString(written.join(u','));
+        }
+        QList<QList<void *>> asked;
+    } writing;
+    outline.setOutlineDataSource(&writing);
+    outline.expandItem(nullptr, true);
+    outline.show();
+    outline.selectRowIndexes(IndexSet { 1, 3 }, false);
+    outline.startDrag(Qt::CopyAction | Qt::MoveAction);
+    ASSERT_EQ(writing.asked.size(), 1);
+    EXPECT_EQ(
+        Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameDrag)->stringForType(),
+        u"g10,leaf"_s);
+    EXPECT_EQ(outline.numberOfRows(), 9) << "the rows stay";
+}
 
 TEST_F(OutlineViewTest, ExpandingAndCollapsingChangeRowsInPlace)
 {
