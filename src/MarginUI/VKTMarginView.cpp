@@ -186,6 +186,8 @@ VKTMarginView::VKTMarginView(const Rect &frame, QWidget *parent)
         u"VKTMarginView updateLayoutInvocation"_s);
     m_updateLayoutInvocation->setName(u"VKTMarginView.updateLayout"_s);
     m_updateLayoutInvocation->setRunLoopModes(modes);
+    installActionHandlers();
+    setMouseTracking(true);
 }
 
 VKTMarginView::~VKTMarginView()
