@@ -6,6 +6,7 @@
 #include "Margin/VKTLocationRange.h"
 #include "Margin/VKTMarginLayout.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -24,6 +25,7 @@ class QWheelEvent;
 class VKTConcreteEntityFilter;
 class VKTEntity;
 class VKTEntityAssociation;
+class VKTTagQuotationLink;
 class VKTMarginContentView;
 class VKTMarginView;
 class VKTScrollWheelZoomForwardingClipView;
@@ -34,6 +36,7 @@ class WZDelayedInvocation;
 namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
+class DropTarget;
 class Menu;
 class MenuItem;
 class Object;
@@ -158,7 +161,7 @@ private:
 
     \note Main thread only.
 */
-class VKTMarginView : public WZView, public VKTRestorable
+class VKTMarginView : public WZView, public VKTRestorable, public Platform::DraggingDestination
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTMarginView, WZView)
@@ -306,6 +309,18 @@ public:
     VKTScrollWheelZoomable *zoomForwardingTarget() const;
     void magnifyWithScrollEvent(QWheelEvent *event);
 
+    // --- Drops --------------------------------------------------------------------------------
+    // Drops of stored objects land on the highlighted label's entity, else the highlighted
+    // quotation; what they mean is the drop action's decision. Empty margin refuses them.
+    QObject *destinationObject() override { return this; }
+    Platform::DragOperation draggingEntered(Platform::DraggingInfo &info) override;
+    Platform::DragOperation draggingUpdated(Platform::DraggingInfo &info) override;
+    bool performDragOperation(Platform::DraggingInfo &info) override;
+    void updateDragOperationWithDraggingInfo(const Platform::DraggingInfo &info);
+    VKTEntity *dragDestinationEntity() const;
+    VKTTagQuotationLink *dragDestinationLink() const;
+    quint64 dragOperationForDestinationEntity() const { return m_dragOperation; }
+
     // --- Layout results (layout order) --------------------------------------------------------
     const std::optional<VKTMarginLayout::Result> &layout() const { return m_layout; }
     // The quotations in layout order.
@@ -442,6 +457,10 @@ private:
     Platform::Point m_mouseDownPoint;
     bool m_hasMouseDown = false;
     int m_clickCount = 1;
+    Platform::WeakRef<VKTEntity> m_dragDestinationEntity;
+    Platform::WeakRef<VKTTagQuotationLink> m_dragDestinationLink;
+    quint64 m_dragOperation = 0;
+    Platform::DropTarget *m_dropTarget = nullptr;
     std::vector<Platform::NotificationCenter::ObserverToken> m_observations;
     Counters m_counters;
 };

@@ -5,7 +5,10 @@
 
 #include "../Presentation/PresentationFixture.h"
 
+#include "EditingActions/VKTDropAction.h"
+#include "EditingActionsUI/VKTDropPasteboardReading.h"
 #include "Interface/VKTRestorable.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "MarginUI/VKTAnnotationView.h"
 #include "MarginUI/VKTMarginContentView.h"
 #include "MarginUI/VKTMarginView.h"
@@ -22,14 +25,17 @@
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
+#include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
+#include "Shell/VKTConstants.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1041,4 +1047,64 @@ TEST_F(MarginViewTest, CallbacksGivenBeforeInstallationRunOnceInOrderAfterTheBar
     EXPECT_EQ(ran, (QStringList { u"first"_s, u"second"_s, u"at once"_s }));
     turn();
     EXPECT_EQ(ran.size(), 3);
+}
+
+// --- Drops -----------------------------------------------------------------------------------
+
+TEST_F(MarginInteractionTest, DropsLandOnTheHighlightedLabelOrBar)
+{
+    VKTTag *dragged = code(u"joy"_s);
+    project()->processPendingChanges();
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    VKTManagedObjectPasteboardSupport::putManagedObject(dragged, pasteboard,
+                                                        VKTPasteboardTypeManagedObjects);
+    Platform::DraggingSession session(pasteboard, Platform::DragOperation(~0ull));
+    session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+    const auto over = [&](const Platform::Point &point) {
+        session.moveOver(margin, margin, QPointF(point.x, point.y));
+    };
+
+    // The first answer comes from the highlight before the drag: the plain bar.
+    margin->updateHighlightForPoint(onBar(plain));
+    over(onLabel());
+    EXPECT_EQ(margin->dragDestinationEntity(), plain);
+    EXPECT_EQ(margin->dragDestinationLink(), nullptr);
+
+    // From then on the pointer decides: over a code label, the code and its coding.
+    over(Platform::Point(onLabel().x + 1, onLabel().y));
+    EXPECT_EQ(margin->dragDestinationEntity(), label->target());
+    auto *directed = dynamic_cast<VKTDirectedLink *>(label.get());
+    EXPECT_EQ(margin->dragDestinationLink(), directed->link());
+
+    over(onBar(coded));
+    EXPECT_EQ(margin->dragDestinationEntity(), coded);
+    EXPECT_EQ(margin->dragDestinationLink(), nullptr);
+    // A code over a quotation is offered as the drop action decides for the margin.
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(),
+              quint64(VKTDropAction::dragOperationWithDestinationEntity(
+                  coded, vkt_dropPasteboardFromPasteboard(pasteboard), true, false, *project())));
+    EXPECT_NE(margin->dragOperationForDestinationEntity(), 0u);
+
+    // Empty margin refuses the drop; the highlight follows the pointer there as well.
+    over(onEmptyMargin());
+    EXPECT_EQ(margin->dragDestinationEntity(), nullptr);
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), 0u);
+    EXPECT_EQ(margin->highlightedQuotation(), nullptr);
+    EXPECT_EQ(session.currentOperation(), Platform::DragOperationNone);
+    session.cancel();
+}
+
+TEST_F(MarginInteractionTest, ForeignOrMalformedDragsAreRefused)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    pasteboard->declareTypes({ VKTPasteboardTypeManagedObjects });
+    pasteboard->setData(QByteArrayLiteral("not an archive"), VKTPasteboardTypeManagedObjects);
+    Platform::DraggingSession session(pasteboard, Platform::DragOperation(~0ull));
+    session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+    session.moveOver(margin, margin, QPointF(onBar(coded).x, onBar(coded).y));
+    session.moveOver(margin, margin, QPointF(onBar(coded).x, onBar(coded).y + 1));
+    EXPECT_EQ(margin->dragDestinationEntity(), coded);
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), 0u);
+    session.release();
+    EXPECT_EQ(session.endedOperation(), Platform::DragOperationNone);
 }
