@@ -394,6 +394,9 @@ private:
                                     QHash<QuotationKey, VKTTrackView *> &strips);
     void runDeferredBlocksAfterLoading();
     void installActionHandlers();
+    // Sets the selection the margin chose itself and tells the delegate.
+    void selectQuotationsAndTell(const QList<VKTQuotation *> &quotations);
+    void selectAssociationsAndTell(const LabelObjects &associations);
     void toggle(bool Show::*flag);
     Platform::Menu *menuForRelationType(quint64 relationType, const QString &title);
     // The window agrees to make the content view its first responder.

@@ -19,6 +19,7 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Numbers.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
@@ -130,6 +131,20 @@ Platform::ManagedObject *VKTMarginView::highlightedEntity() const
 
 // --- Presses ----------------------------------------------------------------------------------
 
+void VKTMarginView::selectQuotationsAndTell(const QList<VKTQuotation *> &quotations)
+{
+    setSelectedQuotations(quotations);
+    if (m_delegate)
+        m_delegate->marginViewDidSelectQuotations(this, m_selectedQuotations);
+}
+
+void VKTMarginView::selectAssociationsAndTell(const LabelObjects &associations)
+{
+    setSelectedQuotationAssociations(associations);
+    if (m_delegate)
+        m_delegate->marginViewDidSelectQuotationAssociations(this, m_selectedAssociations);
+}
+
 bool VKTMarginView::commonMouseDownAt(const Point &point, Qt::KeyboardModifiers modifiers)
 {
     m_mouseDownPoint = point;
@@ -141,14 +156,10 @@ bool VKTMarginView::commonMouseDownAt(const Point &point, Qt::KeyboardModifiers 
         QList<VKTQuotation *> selection = m_selectedQuotations;
         if (pressSelection(selection, quotation, extend,
                            [](VKTQuotation *a, VKTQuotation *b) { return a == b; })) {
-            setSelectedQuotations(selection);
-            if (m_delegate)
-                m_delegate->marginViewDidSelectQuotations(this, m_selectedQuotations);
+            selectQuotationsAndTell(selection);
         }
         if (!extend && !m_selectedAssociations.isEmpty()) {
-            setSelectedQuotationAssociations({});
-            if (m_delegate)
-                m_delegate->marginViewDidSelectQuotationAssociations(this, {});
+            selectAssociationsAndTell({});
         }
         return true;
     }
@@ -158,14 +169,10 @@ bool VKTMarginView::commonMouseDownAt(const Point &point, Qt::KeyboardModifiers 
                            [](const LabelObject &a, const LabelObject &b) {
                                return LabelKey { a } == LabelKey { b };
                            })) {
-            setSelectedQuotationAssociations(selection);
-            if (m_delegate)
-                m_delegate->marginViewDidSelectQuotationAssociations(this, m_selectedAssociations);
+            selectAssociationsAndTell(selection);
         }
         if (!extend && !m_selectedQuotations.isEmpty()) {
-            setSelectedQuotations({});
-            if (m_delegate)
-                m_delegate->marginViewDidSelectQuotations(this, {});
+            selectQuotationsAndTell({});
         }
         return true;
     }
@@ -186,16 +193,10 @@ void VKTMarginView::mouseDownAt(const Point &point, Qt::KeyboardModifiers modifi
         return;
     if (extendsSelection(modifiers))
         return;
-    if (!m_selectedQuotations.isEmpty()) {
-        setSelectedQuotations({});
-        if (m_delegate)
-            m_delegate->marginViewDidSelectQuotations(this, {});
-    }
-    if (!m_selectedAssociations.isEmpty()) {
-        setSelectedQuotationAssociations({});
-        if (m_delegate)
-            m_delegate->marginViewDidSelectQuotationAssociations(this, {});
-    }
+    if (!m_selectedQuotations.isEmpty())
+        selectQuotationsAndTell({});
+    if (!m_selectedAssociations.isEmpty())
+        selectAssociationsAndTell({});
 }
 
 bool VKTMarginView::mouseUpAt(const Point &point, int clickCount)
@@ -495,17 +496,9 @@ std::optional<bool> booleanIn(const QVariantMap &data, const QString &key)
     const auto at = data.constFind(key);
     if (at == data.cend())
         return std::nullopt;
-    switch (at->typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return at->toBool();
-    default:
+    if (!Platform::Numbers::isNumber(*at))
         return std::nullopt;
-    }
+    return at->toBool();
 }
 
 } // namespace
