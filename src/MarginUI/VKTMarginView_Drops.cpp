@@ -48,7 +48,7 @@ Platform::DragOperation VKTMarginView::draggingUpdated(Platform::DraggingInfo &i
 void VKTMarginView::updateDragOperationWithDraggingInfo(const Platform::DraggingInfo &info)
 {
     auto *destination = dynamic_cast<VKTEntity *>(highlightedEntity());
-    if (!destination || !m_context) {
+    if (!destination || destination->isDeleted() || !m_context) {
         m_dragDestinationEntity = nullptr;
         m_dragDestinationLink = nullptr;
         m_dragOperation = 0;
@@ -72,8 +72,10 @@ bool VKTMarginView::performDragOperation(Platform::DraggingInfo &info)
     const Point screen = VKTScreen::vkt_convertPointToScreen(this, location);
     VKTQuotation *target = quotationForPoint(location);
     VKTEntity *destination = m_dragDestinationEntity.get();
-    if (!destination) {
-        // Only a drop the last update refused gets here (the destination went since).
+    if (!destination || destination->isDeleted()) {
+        // The last update refused the drop, or its destination was deleted since (the undo
+        // stack keeps a deleted object alive).
+        m_dragDestinationEntity = nullptr;
         m_dragDestinationLink = nullptr;
         m_dragOperation = 0;
         return false;

@@ -33,6 +33,8 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
 #include "Shell/VKTConstants.h"
@@ -1107,4 +1109,65 @@ TEST_F(MarginInteractionTest, ForeignOrMalformedDragsAreRefused)
     EXPECT_EQ(margin->dragOperationForDestinationEntity(), 0u);
     session.release();
     EXPECT_EQ(session.endedOperation(), Platform::DragOperationNone);
+}
+
+TEST_F(MarginInteractionTest, ADropOnAQuotationDeletedBeforeTheReleasePerformsNothing)
+{
+    VKTTag *dragged = code(u"joy"_s);
+    project()->processPendingChanges();
+    const auto codings = [this] {
+        return Platform::ObjectStoreConvenience::findAll(*project(),
+                                                         VKTTagQuotationLink::entityName(),
+                                                         Platform::Predicate::truePredicate())
+            .size();
+    };
+    const qsizetype before = codings();
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    VKTManagedObjectPasteboardSupport::putManagedObject(dragged, pasteboard,
+                                                        VKTPasteboardTypeManagedObjects);
+    Platform::DraggingSession session(pasteboard, Platform::DragOperation(~0ull));
+    session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+    margin->updateHighlightForPoint(onBar(plain));
+    session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y));
+    ASSERT_EQ(margin->dragDestinationEntity(), plain);
+    ASSERT_NE(margin->dragOperationForDestinationEntity(), 0u);
+
+    project()->deleteObject(plain);
+    project()->processPendingChanges();
+    // The undo stack keeps the deleted quotation alive: the drop must not be tried on it.
+    Platform::CapturingDiagnosticsSink sink;
+    session.release();
+    EXPECT_EQ(session.endedOperation(), Platform::DragOperationNone);
+    for (const auto &line : sink.lines())
+        EXPECT_FALSE(line.message.contains(u"VKTDropAction"_s)) << "no drop action was tried";
+    EXPECT_EQ(margin->dragDestinationEntity(), nullptr);
+    EXPECT_EQ(codings(), before) << "no coding of a deleted quotation";
+}
+
+TEST_F(MarginInteractionTest, SavedStateOfOddNumbersAndKeysIsReadSafely)
+{
+    struct Case
+    {
+        const char *what;
+        QVariant value;
+        bool shown; // ShowTagGroups afterwards; it starts off
+    };
+    const Case cases[] = {
+        { "a Boolean", true, true },
+        { "a negative number", -1, true },
+        { "a huge number", std::numeric_limits<double>::max(), true },
+        { "zero", 0, false },
+        { "a string", u"1"_s, false },
+        { "a list", QVariantList { true }, false },
+        { "a map", QVariantMap { { u"ShowTagGroups"_s, true } }, false },
+        { "an invalid value", QVariant(), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        margin->setShowTagGroups(false);
+        margin->restoreStateWithData(
+            { { u"ShowTagGroups"_s, c.value }, { u"SomethingElse"_s, true } });
+        EXPECT_EQ(margin->showTagGroups(), c.shown);
+    }
+    EXPECT_FALSE(margin->stateDataForRestoration()->contains(u"SomethingElse"_s));
 }
