@@ -28,6 +28,7 @@
 #include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
@@ -1170,4 +1171,37 @@ TEST_F(MarginInteractionTest, SavedStateOfOddNumbersAndKeysIsReadSafely)
         EXPECT_EQ(margin->showTagGroups(), c.shown);
     }
     EXPECT_FALSE(margin->stateDataForRestoration()->contains(u"SomethingElse"_s));
+}
+
+TEST_F(MarginInteractionTest, AltChangesTheOperationOfACodeMovedBetweenBars)
+{
+    struct Option : Platform::ModifierSource
+    {
+        Platform::ModifierFlags currentModifierFlags() const override
+        {
+            return held ? Platform::ModifierFlags(Platform::ModifierFlag::Option)
+                        : Platform::ModifierFlags();
+        }
+        bool held = false;
+    } option;
+    Platform::ModifierSource::setCurrent(&option);
+    auto *dragged = dynamic_cast<VKTEntity *>(label->target());
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    VKTManagedObjectPasteboardSupport::putManagedObject(dragged, pasteboard,
+                                                        VKTPasteboardTypeManagedObjects);
+    VKTManagedObjectPasteboardSupport::putManagedObject(coded, pasteboard,
+                                                        VKTPasteboardTypeDragSourceManagedObjects);
+    Platform::DraggingSession session(pasteboard, Platform::DragOperation(~0ull));
+    session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+    margin->updateHighlightForPoint(onBar(plain));
+    session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y));
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), quint64(VKTDragOperationMove));
+    option.held = true;
+    session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y + 1));
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), quint64(VKTDragOperationCopy));
+    // Back on the bar it came from, the code is not offered at all.
+    session.moveOver(margin, margin, QPointF(onBar(coded).x, onBar(coded).y));
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), 0u);
+    session.cancel();
+    Platform::ModifierSource::setCurrent(nullptr);
 }
