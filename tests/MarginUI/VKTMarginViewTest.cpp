@@ -823,6 +823,25 @@ protected:
     }
     Platform::Point onEmptyMargin() const { return { 150, 390 }; }
 
+    // A pasteboard carrying \a dragged and, when given, the quotation it was dragged from.
+    static Platform::Pasteboard *dragPasteboard(VKTEntity *dragged, VKTQuotation *from = nullptr)
+    {
+        Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+        VKTManagedObjectPasteboardSupport::putManagedObject(dragged, pasteboard,
+                                                            VKTPasteboardTypeManagedObjects);
+        if (from)
+            VKTManagedObjectPasteboardSupport::putManagedObject(
+                from, pasteboard, VKTPasteboardTypeDragSourceManagedObjects);
+        return pasteboard;
+    }
+    // Starts \a session and moves it over the plain bar, highlighted before the drag.
+    void dragOverPlainBar(Platform::DraggingSession &session)
+    {
+        session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+        margin->updateHighlightForPoint(onBar(plain));
+        session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y));
+    }
+
     VKTQuotation *coded = nullptr;
     VKTQuotation *plain = nullptr;
     VKTMarginView::LabelObject label;
@@ -1123,13 +1142,8 @@ TEST_F(MarginInteractionTest, ADropOnAQuotationDeletedBeforeTheReleasePerformsNo
             .size();
     };
     const qsizetype before = codings();
-    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
-    VKTManagedObjectPasteboardSupport::putManagedObject(dragged, pasteboard,
-                                                        VKTPasteboardTypeManagedObjects);
-    Platform::DraggingSession session(pasteboard, Platform::DragOperation(~0ull));
-    session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
-    margin->updateHighlightForPoint(onBar(plain));
-    session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y));
+    Platform::DraggingSession session(dragPasteboard(dragged), Platform::DragOperation(~0ull));
+    dragOverPlainBar(session);
     ASSERT_EQ(margin->dragDestinationEntity(), plain);
     ASSERT_NE(margin->dragOperationForDestinationEntity(), 0u);
 
@@ -1186,15 +1200,9 @@ TEST_F(MarginInteractionTest, AltChangesTheOperationOfACodeMovedBetweenBars)
     } option;
     Platform::ModifierSource::setCurrent(&option);
     auto *dragged = dynamic_cast<VKTEntity *>(label->target());
-    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
-    VKTManagedObjectPasteboardSupport::putManagedObject(dragged, pasteboard,
-                                                        VKTPasteboardTypeManagedObjects);
-    VKTManagedObjectPasteboardSupport::putManagedObject(coded, pasteboard,
-                                                        VKTPasteboardTypeDragSourceManagedObjects);
-    Platform::DraggingSession session(pasteboard, Platform::DragOperation(~0ull));
-    session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
-    margin->updateHighlightForPoint(onBar(plain));
-    session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y));
+    Platform::DraggingSession session(dragPasteboard(dragged, coded),
+                                      Platform::DragOperation(~0ull));
+    dragOverPlainBar(session);
     EXPECT_EQ(margin->dragOperationForDestinationEntity(), quint64(VKTDragOperationMove));
     option.held = true;
     session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y + 1));
