@@ -420,6 +420,20 @@ const void *VKTDocumentEditorArea::projectController(VKTMarginView *)
     return m_projectController;
 }
 
+VKTEntityContextMenuProviding *VKTDocumentEditorArea::contextMenuProvider(VKTMarginView *)
+{
+    return m_projectController ? this : nullptr;
+}
+
+QList<Platform::MenuItem *>
+VKTDocumentEditorArea::contextMenuItemsForEntities(const QList<Platform::Object *> &entities,
+                                                   qint64 context, QObject *target)
+{
+    if (!m_projectController)
+        return {};
+    return m_projectController->contextMenuItemsForEntities(entities, context, target);
+}
+
 void VKTDocumentEditorArea::marginViewDidSelectQuotations(VKTMarginView *,
                                                           const QList<VKTQuotation *> &quotations)
 {

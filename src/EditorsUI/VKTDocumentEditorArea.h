@@ -60,6 +60,7 @@ class VKTDocumentEditorArea : public VKTArea,
                               public VKTActiveEntitiesHolding,
                               public VKTMarginViewDataSource,
                               public VKTMarginViewDelegate,
+                              public VKTEntityContextMenuProviding,
                               public WZPrioritySplitViewDelegate
 {
     Q_OBJECT
@@ -178,6 +179,11 @@ public:
     VKTLocationRange marginViewLocationRangeForQuotation(VKTMarginView *margin,
                                                          VKTQuotation *quotation) override;
     const void *projectController(VKTMarginView *margin) override;
+    // The project controller's context-menu items for the margin's labels and bars.
+    VKTEntityContextMenuProviding *contextMenuProvider(VKTMarginView *margin) override;
+    QList<Platform::MenuItem *>
+    contextMenuItemsForEntities(const QList<Platform::Object *> &entities, qint64 context,
+                                QObject *target) override;
     void marginViewDidSelectQuotations(VKTMarginView *margin,
                                        const QList<VKTQuotation *> &quotations) override;
     void marginViewDidSelectQuotationAssociations(

@@ -4,6 +4,7 @@
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateGroupAndAddEntitiesAction.h"
 #include "EditingActions/VKTDropAction.h"
+#include "EditingActionsUI/VKTDropPasteboardReading.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityListsUI/VKTCheckedColumnController.h"
 #include "EntityListsUI/VKTCheckedEntityTableCellView.h"
@@ -62,23 +63,6 @@ QList<VKTEntity *> uniqueEntities(const QList<VKTEntity *> &entities)
         }
     }
     return kept;
-}
-
-// The references a drag carries, read once on the main thread for the drop action.
-VKTDropPasteboard dropPasteboardOf(Platform::Pasteboard *pasteboard)
-{
-    VKTDropPasteboard references;
-    const auto read = [pasteboard](const QString &type) {
-        QList<QUrl> uris;
-        const QByteArray data = pasteboard->dataForType(type);
-        if (!data.isEmpty())
-            VKTManagedObjectPasteboardSupport::unarchivedURIs(data, uris);
-        return uris;
-    };
-    references.managedObjects = read(VKTPasteboardTypeManagedObjects);
-    references.dragSourceManagedObjects = read(VKTPasteboardTypeDragSourceManagedObjects);
-    references.dragSourceLink = read(VKTPasteboardTypeDragSourceLink);
-    return references;
 }
 
 QStringList filenamesOnPasteboard(Platform::Pasteboard *pasteboard)
@@ -668,7 +652,7 @@ quint64 VKTEntitiesArea::validateDrop(Platform::Pasteboard *pasteboard, qint64 r
         if (!entity)
             return VKTDragOperationNone;
         return VKTDropAction::dragOperationWithDestinationEntity(
-            entity, dropPasteboardOf(pasteboard), *m_context);
+            entity, vkt_dropPasteboardFromPasteboard(pasteboard), *m_context);
     }
     if (m_resultType.entityType != interactionGroupType)
         return VKTDragOperationNone;
@@ -715,9 +699,10 @@ bool VKTEntitiesArea::acceptDrop(Platform::Pasteboard *pasteboard, qint64 row, b
         if (!entity)
             return false;
         // What the drop does is the drop action's decision; its result is not looked at.
-        performAfterTheDrop(
-            this,
-            std::make_shared<VKTDropAction>(entity, dropPasteboardOf(pasteboard), screenPoint), {});
+        performAfterTheDrop(this,
+                            std::make_shared<VKTDropAction>(
+                                entity, vkt_dropPasteboardFromPasteboard(pasteboard), screenPoint),
+                            {});
         return true;
     }
     if (m_resultType.entityType != interactionGroupType || !m_project)

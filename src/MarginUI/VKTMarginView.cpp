@@ -25,6 +25,7 @@
 #include "ModelKit/Model/VKTTagNode.h"
 #include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
 #include "Platform/AppKit/ClipView.h"
+#include "Platform/AppKit/DropTarget.h"
 #include "Platform/AppKit/ScrollView.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/RunLoopMode.h"
@@ -186,6 +187,10 @@ VKTMarginView::VKTMarginView(const Rect &frame, QWidget *parent)
         u"VKTMarginView updateLayoutInvocation"_s);
     m_updateLayoutInvocation->setName(u"VKTMarginView.updateLayout"_s);
     m_updateLayoutInvocation->setRunLoopModes(modes);
+    installActionHandlers();
+    setMouseTracking(true);
+    registerForDraggedTypes({ VKTPasteboardTypeManagedObjects });
+    m_dropTarget = new Platform::DropTarget(this, this);
 }
 
 VKTMarginView::~VKTMarginView()

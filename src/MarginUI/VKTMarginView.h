@@ -2,9 +2,11 @@
 
 #include "Common/VKTWeakReferenceKey.h"
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "Interface/VKTRestorable.h"
 #include "Margin/VKTLocationRange.h"
 #include "Margin/VKTMarginLayout.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -19,8 +21,11 @@
 #include <vector>
 
 class VKTAnnotationView;
+class QWheelEvent;
 class VKTConcreteEntityFilter;
+class VKTEntity;
 class VKTEntityAssociation;
+class VKTTagQuotationLink;
 class VKTMarginContentView;
 class VKTMarginView;
 class VKTScrollWheelZoomForwardingClipView;
@@ -31,8 +36,30 @@ class WZDelayedInvocation;
 namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
+class DropTarget;
+class Menu;
+class MenuItem;
+class Object;
+class Popover;
 class ScrollView;
 } // namespace Platform
+class VKTScrollWheelZoomable;
+
+/*!
+    \brief Gives the context-menu items of entities shown in a view (the project controller
+    implements it; the margin asks it through its data source).
+*/
+class VKTEntityContextMenuProviding
+{
+public:
+    virtual ~VKTEntityContextMenuProviding();
+    // The items for \a entities (entities, associations or directed links) shown by \a target
+    // in a view of kind \a context (1: the margin), in the menu's order, not parented.
+    virtual QList<Platform::MenuItem *>
+    contextMenuItemsForEntities(const QList<Platform::Object *> &entities, qint64 context,
+                                QObject *target)
+        = 0;
+};
 
 /*!
     \brief What the margin asks its owner: where each quotation lies, and which project
@@ -57,6 +84,12 @@ public:
     // The project controller whose global-filter notifications the margin follows (compared
     // with the notification's sender only); null for none.
     virtual const void *projectController(VKTMarginView *margin) = 0;
+    // Who gives the context-menu items of a label or bar; none by default (the context menu then
+    // holds only the margin's own Show items).
+    virtual VKTEntityContextMenuProviding *contextMenuProvider(VKTMarginView *) { return nullptr; }
+    // The main context of the project whose relations the relation menus list; by default the
+    // margin's own context.
+    virtual std::shared_ptr<Platform::ManagedObjectContext> relationContext(VKTMarginView *margin);
 
 private:
     friend class VKTMarginView;
@@ -81,6 +114,10 @@ public:
     // never when the owner sets it.
     virtual void marginViewDidSelectQuotations(VKTMarginView *, const QList<VKTQuotation *> &) { }
     virtual void marginViewDidSelectQuotationAssociations(VKTMarginView *, const LabelObjects &) { }
+    // Whether the delegate hears of double clicks on bars and on labels at all: a double click
+    // is handled only while one of them is answered.
+    virtual bool answersDoubleClickOnQuotation() const { return false; }
+    virtual bool answersDoubleClickOnQuotationAssociation() const { return false; }
     virtual void marginViewDidDoubleClickQuotation(VKTMarginView *, VKTQuotation *) { }
     virtual void
     marginViewDidDoubleClickQuotationAssociation(VKTMarginView *,
@@ -124,7 +161,7 @@ private:
 
     \note Main thread only.
 */
-class VKTMarginView : public WZView
+class VKTMarginView : public WZView, public VKTRestorable, public Platform::DraggingDestination
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTMarginView, WZView)
@@ -233,6 +270,57 @@ public:
     // (held weakly: dropped with the margin).
     void performAfterLoading(std::function<void()> block);
 
+    // --- Interaction ---------------------------------------------------------------------------
+    // Points are in the margin's own coordinates. Hidden views are never hit.
+    VKTQuotation *quotationForPoint(const Platform::Point &point) const;
+    LabelObject quotationAssociationForPoint(const Platform::Point &point) const;
+    // The target of the highlighted label, else the highlighted quotation.
+    Platform::ManagedObject *highlightedEntity() const;
+
+    // A press at \a point: selects the bar or label there by the selection rules; true when one
+    // was hit.
+    bool commonMouseDownAt(const Platform::Point &point, Qt::KeyboardModifiers modifiers);
+    // A left press: the context menu for Meta (the platform's Control), else the press, and on
+    // empty margin the selections cleared unless Shift or Control is held.
+    void mouseDownAt(const Platform::Point &point, Qt::KeyboardModifiers modifiers);
+    // A release; only the second of a double click is handled. True when handled.
+    bool mouseUpAt(const Platform::Point &point, int clickCount);
+    void updateHighlightForPoint(const Platform::Point &point);
+    void mouseExited();
+    // The context menu for a press at \a point (which first selects what lies there); owned by
+    // the caller.
+    Platform::Menu *menuForPoint(const Platform::Point &point, Qt::KeyboardModifiers modifiers);
+    // "Code-Code Relations" and "Quotation-Quotation Relations": one item per relation of that
+    // type, its command "chooseRelation:"; owned by the caller.
+    Platform::Menu *menuForTagTagRelations();
+    Platform::Menu *menuForQuotationQuotationRelations();
+    void showPopover(Platform::Popover *popover, const LabelObject &association);
+
+    // The commands "flipLinks:" and "chooseRelation:", and the toggles.
+    void flipLinks(QObject *sender);
+    void chooseRelation(QObject *sender);
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+
+    // Saved state: the Show flags ("ShowIcons" only with the margin-icons feature).
+    std::optional<QVariantMap> stateDataForRestoration() const override;
+    void restoreStateWithData(const QVariantMap &data) override;
+
+    void setZoomForwardingTarget(VKTScrollWheelZoomable *target);
+    VKTScrollWheelZoomable *zoomForwardingTarget() const;
+    void magnifyWithScrollEvent(QWheelEvent *event);
+
+    // --- Drops --------------------------------------------------------------------------------
+    // Drops of stored objects land on the highlighted label's entity, else the highlighted
+    // quotation; what they mean is the drop action's decision. Empty margin refuses them.
+    QObject *destinationObject() override { return this; }
+    Platform::DragOperation draggingEntered(Platform::DraggingInfo &info) override;
+    Platform::DragOperation draggingUpdated(Platform::DraggingInfo &info) override;
+    bool performDragOperation(Platform::DraggingInfo &info) override;
+    void updateDragOperationWithDraggingInfo(const Platform::DraggingInfo &info);
+    VKTEntity *dragDestinationEntity() const;
+    VKTTagQuotationLink *dragDestinationLink() const;
+    quint64 dragOperationForDestinationEntity() const { return m_dragOperation; }
+
     // --- Layout results (layout order) --------------------------------------------------------
     const std::optional<VKTMarginLayout::Result> &layout() const { return m_layout; }
     // The quotations in layout order.
@@ -260,6 +348,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     struct Show
@@ -299,6 +393,15 @@ private:
                                     QHash<LabelKey, VKTSubAnnotationView *> &labels,
                                     QHash<QuotationKey, VKTTrackView *> &strips);
     void runDeferredBlocksAfterLoading();
+    void installActionHandlers();
+    // Sets the selection the margin chose itself and tells the delegate.
+    void selectQuotationsAndTell(const QList<VKTQuotation *> &quotations);
+    void selectAssociationsAndTell(const LabelObjects &associations);
+    void toggle(bool Show::*flag);
+    Platform::Menu *menuForRelationType(quint64 relationType, const QString &title);
+    // The window agrees to make the content view its first responder.
+    bool contentViewBecomesFirstResponder();
+    Platform::Point pointOfEvent(const QPointF &position) const;
     void forgetDataSource() { m_dataSource = nullptr; }
     void forgetDelegate() { m_delegate = nullptr; }
     friend class VKTMarginViewDataSource;
@@ -353,6 +456,14 @@ private:
     bool m_updatingScrollLocation = false;
     bool m_loadingMargin = true;
     std::vector<std::function<void()>> m_blocksAfterLoading;
+    // The last press handled, in the margin's coordinates (drags are measured from it).
+    Platform::Point m_mouseDownPoint;
+    bool m_hasMouseDown = false;
+    int m_clickCount = 1;
+    Platform::WeakRef<VKTEntity> m_dragDestinationEntity;
+    Platform::WeakRef<VKTTagQuotationLink> m_dragDestinationLink;
+    quint64 m_dragOperation = 0;
+    Platform::DropTarget *m_dropTarget = nullptr;
     std::vector<Platform::NotificationCenter::ObserverToken> m_observations;
     Counters m_counters;
 };

@@ -5,6 +5,10 @@
 
 #include "../Presentation/PresentationFixture.h"
 
+#include "EditingActions/VKTDropAction.h"
+#include "EditingActionsUI/VKTDropPasteboardReading.h"
+#include "Interface/VKTRestorable.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "MarginUI/VKTAnnotationView.h"
 #include "MarginUI/VKTMarginContentView.h"
 #include "MarginUI/VKTMarginView.h"
@@ -16,14 +20,25 @@
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/Model/VKTQuotationNode.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
+#include "Platform/AppKit/DraggingSession.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/ModifierSource.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
+#include "Shell/VKTConstants.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,8 +62,10 @@ public:
         return ranges.value(quotation, VKTLocationRange { 0, 0 });
     }
     const void *projectController(VKTMarginView *) override { return controller; }
+    VKTEntityContextMenuProviding *contextMenuProvider(VKTMarginView *) override { return menus; }
 
     QHash<VKTQuotation *, VKTLocationRange> ranges;
+    VKTEntityContextMenuProviding *menus = nullptr;
     const void *controller = nullptr;
     int asked = 0;
 };
@@ -64,6 +81,26 @@ public:
     {
         associationSelections.append(a);
     }
+    bool answersDoubleClickOnQuotation() const override { return doubleClicksOnBars; }
+    bool answersDoubleClickOnQuotationAssociation() const override { return doubleClicksOnLabels; }
+    void marginViewDidDoubleClickQuotation(VKTMarginView *, VKTQuotation *q) override
+    {
+        doubleClicked.append(q);
+    }
+    void marginViewDidDoubleClickQuotationAssociation(
+        VKTMarginView *, const std::shared_ptr<VKTEntityAssociation> &a) override
+    {
+        doubleClickedLabels.append(a);
+    }
+    void marginViewDidHighlightQuotation(VKTMarginView *, VKTQuotation *q) override
+    {
+        highlights.append(q);
+    }
+    void marginViewDidHighlightQuotationAssociation(
+        VKTMarginView *, const std::shared_ptr<VKTEntityAssociation> &a) override
+    {
+        labelHighlights.append(a);
+    }
     void marginViewDidChangeScrollLocation(VKTMarginView *margin, double location) override
     {
         scrollLocations.append(location);
@@ -75,6 +112,12 @@ public:
     QList<LabelObjects> associationSelections;
     QList<double> scrollLocations;
     std::function<void(VKTMarginView *)> onScroll;
+    bool doubleClicksOnBars = false;
+    bool doubleClicksOnLabels = false;
+    QList<VKTQuotation *> doubleClicked;
+    LabelObjects doubleClickedLabels;
+    QList<VKTQuotation *> highlights;
+    LabelObjects labelHighlights;
 };
 
 class MarginViewTest : public PresentationTest::PresentationFixture
@@ -719,3 +762,454 @@ TEST_F(MarginViewTest, BadExtentsFromTheDataSourceBreakNothing)
 }
 
 } // namespace
+
+// --- Interaction -----------------------------------------------------------------------------
+
+namespace {
+
+class MenuProvider : public VKTEntityContextMenuProviding
+{
+public:
+    QList<Platform::MenuItem *>
+    contextMenuItemsForEntities(const QList<Platform::Object *> &objects, qint64 context,
+                                QObject *target) override
+    {
+        asked.append(objects);
+        contexts.append(context);
+        targets.append(target);
+        return { new Platform::MenuItem(u"Open"_s, u"openEntities:"_s) };
+    }
+    QList<QList<Platform::Object *>> asked;
+    QList<qint64> contexts;
+    QList<QObject *> targets;
+};
+
+QStringList titlesOf(Platform::Menu *menu)
+{
+    QStringList titles;
+    for (Platform::MenuItem *item : menu->items())
+        titles.append(item->isSeparator() ? u"-"_s : item->title());
+    return titles;
+}
+
+} // namespace
+
+class MarginInteractionTest : public MarginViewTest
+{
+protected:
+    void SetUp() override
+    {
+        MarginViewTest::SetUp();
+        coded = quoted(1, 0, 100, u"coded"_s);
+        plain = quoted(2, 150, 250, u"plain"_s);
+        coding(code(u"anger"_s), coded);
+        project()->processPendingChanges();
+        margin->setQuotations({ coded, plain });
+        install();
+        ASSERT_EQ(margin->subAnnotationObjectsForQuotation(coded).size(), 1);
+        label = margin->subAnnotationObjectsForQuotation(coded).first();
+    }
+
+    // A point on the bar of \a q away from its labels, in the margin's coordinates.
+    Platform::Point onBar(VKTQuotation *q) const
+    {
+        VKTAnnotationView *bar = margin->annotationViewForQuotation(q);
+        return margin->convertPointFromView({ 8, 8 }, bar);
+    }
+    Platform::Point onLabel() const
+    {
+        VKTSubAnnotationView *view = margin->viewForEntityAssociation(label);
+        return margin->convertPointFromView({ view->bounds().midX(), view->bounds().midY() }, view);
+    }
+    Platform::Point onEmptyMargin() const { return { 150, 390 }; }
+
+    // A pasteboard carrying \a dragged and, when given, the quotation it was dragged from.
+    static Platform::Pasteboard *dragPasteboard(VKTEntity *dragged, VKTQuotation *from = nullptr)
+    {
+        Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+        VKTManagedObjectPasteboardSupport::putManagedObject(dragged, pasteboard,
+                                                            VKTPasteboardTypeManagedObjects);
+        if (from)
+            VKTManagedObjectPasteboardSupport::putManagedObject(
+                from, pasteboard, VKTPasteboardTypeDragSourceManagedObjects);
+        return pasteboard;
+    }
+    // Starts \a session and moves it over the plain bar, highlighted before the drag.
+    void dragOverPlainBar(Platform::DraggingSession &session)
+    {
+        session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+        margin->updateHighlightForPoint(onBar(plain));
+        session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y));
+    }
+
+    VKTQuotation *coded = nullptr;
+    VKTQuotation *plain = nullptr;
+    VKTMarginView::LabelObject label;
+};
+
+TEST_F(MarginInteractionTest, PointsFindBarsAndLabels)
+{
+    EXPECT_EQ(margin->quotationForPoint(onBar(coded)), coded);
+    EXPECT_EQ(margin->quotationForPoint(onBar(plain)), plain);
+    EXPECT_EQ(margin->quotationAssociationForPoint(onBar(coded)), nullptr);
+    // A label gives its own quotation as well.
+    EXPECT_EQ(margin->quotationForPoint(onLabel()), coded);
+    EXPECT_EQ(margin->quotationAssociationForPoint(onLabel()), label);
+    EXPECT_EQ(margin->quotationForPoint(onEmptyMargin()), nullptr);
+    EXPECT_EQ(margin->quotationAssociationForPoint(onEmptyMargin()), nullptr);
+}
+
+TEST_F(MarginInteractionTest, PressesSelectBarsAndLabels)
+{
+    enum Where { Coded, Plain, Label, Empty };
+    struct Step
+    {
+        const char *what;
+        Where where;
+        Qt::KeyboardModifiers modifiers;
+        bool multiple;
+        Where quotations; // Empty: none, Label: plain and coded
+        qsizetype labels;
+        qsizetype quotationReports; // delegate reports of this step
+        qsizetype labelReports;
+    };
+    // clang-format off
+    const Step steps[] = {
+        { "a label selects just that label",           Label, {},                  false, Empty, 1, 0, 1 },
+        { "its bar selects it and clears the label",   Coded, {},                  false, Coded, 0, 1, 1 },
+        { "the only selected bar again tells nothing", Coded, {},                  false, Coded, 0, 0, 0 },
+        { "a label clears the selected quotation",     Label, {},                  false, Empty, 1, 1, 1 },
+        { "the bar again clears the selected label",   Coded, {},                  false, Coded, 0, 1, 1 },
+        { "without multiple selection Shift is plain", Plain, Qt::ShiftModifier,   false, Plain, 0, 1, 0 },
+        { "Control adds with multiple selection",      Coded, Qt::ControlModifier, true,  Label, 0, 1, 0 },
+        { "Shift removes with multiple selection",     Coded, Qt::ShiftModifier,   true,  Plain, 0, 1, 0 },
+        { "Shift on empty margin keeps the selection", Empty, Qt::ShiftModifier,   true,  Plain, 0, 0, 0 },
+        { "a plain click on empty margin clears it",   Empty, {},                  true,  Empty, 0, 1, 0 },
+    };
+    // clang-format on
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        margin->setAllowsMultipleSelection(step.multiple);
+        const auto quotationReports = recorder.selections.size();
+        const auto labelReports = recorder.associationSelections.size();
+        const Platform::Point point = step.where == Coded ? onBar(coded)
+            : step.where == Plain                         ? onBar(plain)
+            : step.where == Label                         ? onLabel()
+                                                          : onEmptyMargin();
+        margin->mouseDownAt(point, step.modifiers);
+        const QList<VKTQuotation *> expected = step.quotations == Coded
+            ? QList<VKTQuotation *> { coded }
+            : step.quotations == Plain ? QList<VKTQuotation *> { plain }
+            : step.quotations == Label ? QList<VKTQuotation *> { plain, coded }
+                                       : QList<VKTQuotation *>();
+        EXPECT_EQ(margin->selectedQuotations(), expected);
+        EXPECT_EQ(margin->selectedQuotationAssociations().size(), step.labels);
+        EXPECT_EQ(recorder.selections.size() - quotationReports, step.quotationReports);
+        EXPECT_EQ(recorder.associationSelections.size() - labelReports, step.labelReports);
+    }
+    // The display follows: the selected bar's name strip shows it.
+    EXPECT_FALSE(margin->trackViewForQuotation(coded)->isSelected());
+}
+
+TEST_F(MarginInteractionTest, DoubleClicksOnALabelAreNeverOnItsQuotation)
+{
+    EXPECT_FALSE(margin->mouseUpAt(onBar(coded), 2)) << "the delegate answers neither";
+    recorder.doubleClicksOnBars = true;
+    EXPECT_TRUE(margin->mouseUpAt(onLabel(), 2));
+    EXPECT_TRUE(recorder.doubleClicked.isEmpty());
+    EXPECT_TRUE(margin->mouseUpAt(onBar(coded), 2));
+    EXPECT_EQ(recorder.doubleClicked, QList<VKTQuotation *> { coded });
+    EXPECT_FALSE(margin->mouseUpAt(onBar(coded), 1));
+    recorder.doubleClicksOnLabels = true;
+    EXPECT_TRUE(margin->mouseUpAt(onLabel(), 2));
+    ASSERT_EQ(recorder.doubleClickedLabels.size(), 1);
+    EXPECT_EQ(recorder.doubleClickedLabels.first(), label);
+    EXPECT_EQ(recorder.doubleClicked.size(), 1);
+}
+
+TEST_F(MarginInteractionTest, HoverHighlightsLabelAndQuotationAndClearsBoth)
+{
+    margin->updateHighlightForPoint(onLabel());
+    EXPECT_EQ(margin->highlightedQuotation(), coded);
+    EXPECT_EQ(margin->highlightedQuotationAssociation(), label);
+    EXPECT_EQ(margin->highlightedEntity(), label->target());
+    EXPECT_TRUE(margin->viewForEntityAssociation(label)->isHighlighted());
+    margin->updateHighlightForPoint(onLabel());
+    EXPECT_EQ(recorder.highlights.size(), 1) << "no report while nothing changes";
+
+    margin->updateHighlightForPoint(onEmptyMargin());
+    EXPECT_EQ(recorder.highlights, (QList<VKTQuotation *> { coded, nullptr }));
+    ASSERT_EQ(recorder.labelHighlights.size(), 2);
+    EXPECT_EQ(recorder.labelHighlights.last(), nullptr);
+    EXPECT_EQ(margin->highlightedEntity(), nullptr);
+
+    margin->updateHighlightForPoint(onBar(plain));
+    EXPECT_EQ(margin->highlightedEntity(), plain);
+    margin->mouseExited();
+    EXPECT_EQ(recorder.highlights.last(), nullptr);
+    EXPECT_EQ(margin->highlightedQuotation(), nullptr);
+}
+
+TEST_F(MarginInteractionTest, ContextMenusSelectFirstAndAskTheProviderForOneObject)
+{
+    std::unique_ptr<Platform::Menu> own(margin->menuForPoint(onEmptyMargin(), {}));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(titlesOf(own.get()),
+              (QStringList { u"Show Codes"_s, u"Show Memos"_s, u"Show Hyperlinks"_s, u"-"_s,
+                             u"Show Code Groups"_s, u"Show Memo Groups"_s, u"Show Networks"_s }));
+
+    // No provider: a label's menu is empty, but the press still selected the label.
+    std::unique_ptr<Platform::Menu> bare(margin->menuForPoint(onLabel(), {}));
+    EXPECT_TRUE(bare->items().isEmpty());
+    EXPECT_EQ(margin->selectedQuotationAssociations().size(), 1);
+
+    MenuProvider provider;
+    source.menus = &provider;
+    std::unique_ptr<Platform::Menu> onBarMenu(margin->menuForPoint(onBar(plain), {}));
+    EXPECT_EQ(titlesOf(onBarMenu.get()), QStringList { u"Open"_s });
+    EXPECT_EQ(margin->selectedQuotations(), QList<VKTQuotation *> { plain });
+    EXPECT_TRUE(margin->selectedQuotationAssociations().isEmpty());
+    std::unique_ptr<Platform::Menu> onLabelMenu(margin->menuForPoint(onLabel(), {}));
+    ASSERT_EQ(provider.asked.size(), 2);
+    EXPECT_EQ(provider.asked[0], QList<Platform::Object *> { plain });
+    EXPECT_EQ(provider.asked[1], QList<Platform::Object *> { label.get() });
+    EXPECT_EQ(provider.contexts, (QList<qint64> { 1, 1 }));
+    EXPECT_EQ(provider.targets.last(), margin);
+}
+
+TEST_F(MarginInteractionTest, TogglesValidationAndSavedState)
+{
+    int invalidated = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        VKTRestorableStateInvalidNotification, margin,
+        [&invalidated](const Platform::Notification &) { ++invalidated; });
+    EXPECT_TRUE(margin->performAction(u"toggleTagGroups:"_s, nullptr));
+    EXPECT_TRUE(margin->showTagGroups());
+    EXPECT_EQ(invalidated, 1);
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+
+    Platform::MenuItem item(u"Show Code Groups"_s, u"toggleTagGroups:"_s);
+    Platform::ActionItem validated(&item);
+    EXPECT_TRUE(margin->validateUserInterfaceItem(validated));
+    EXPECT_TRUE(item.isChecked());
+
+    const QVariantMap written = *margin->stateDataForRestoration();
+    EXPECT_EQ(written.value(u"ShowTagGroups"_s), QVariant(true));
+    EXPECT_EQ(written.size(), 6);
+    EXPECT_FALSE(written.contains(u"ShowIcons"_s));
+
+    // Missing keys and values of the wrong kind change nothing.
+    margin->restoreStateWithData({ { u"ShowTagLinks"_s, false },
+                                   { u"ShowMemoLinks"_s, u"no"_s },
+                                   { u"ShowIcons"_s, true } });
+    EXPECT_FALSE(margin->showTagLinks());
+    EXPECT_TRUE(margin->showMemoLinks());
+    EXPECT_TRUE(margin->showTagGroups());
+    EXPECT_FALSE(margin->showIcons());
+}
+
+TEST_F(MarginInteractionTest, FlippingLinksIsEnabledOnlyForDirectedRelations)
+{
+    auto *other = quoted(3, 300, 350, u"other"_s);
+    auto *symmetric = VKTRelation::insertInManagedObjectContext(project());
+    symmetric->setName(u"is like"_s);
+    symmetric->setRelationType(quint64(2));
+    symmetric->setFormalType(0);
+    auto *hyperlink = VKTQuotationQuotationLink::insertInManagedObjectContext(project());
+    hyperlink->setSource(coded);
+    hyperlink->setTarget(other);
+    project()->processPendingChanges();
+    turn();
+    VKTMarginView::LabelObjects codes, links;
+    for (const auto &object : margin->subAnnotationObjectsForQuotation(coded))
+        (dynamic_cast<VKTDirectedLink *>(object.get())->link() == hyperlink ? links : codes)
+            .append(object);
+    ASSERT_EQ(links.size(), 1);
+
+    Platform::MenuItem item(u"Flip"_s, u"flipLinks:"_s);
+    Platform::ActionItem flip(&item);
+    struct Case
+    {
+        const char *what;
+        VKTMarginView::LabelObjects selected;
+        VKTRelation *relation;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { "nothing selected", {}, nullptr, false },
+        { "only a code label", codes, nullptr, false },
+        { "a hyperlink without relation", links, nullptr, true },
+        { "a hyperlink of a symmetric relation", links, symmetric, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        hyperlink->setRelation(c.relation);
+        margin->setSelectedQuotationAssociations(c.selected);
+        EXPECT_EQ(margin->validateUserInterfaceItem(flip), c.enabled);
+    }
+
+    std::unique_ptr<Platform::Menu> relations(margin->menuForQuotationQuotationRelations());
+    EXPECT_EQ(relations->title(), u"Quotation-Quotation Relations"_s);
+    EXPECT_EQ(titlesOf(relations.get()), QStringList { u"is like"_s });
+    std::unique_ptr<Platform::Menu> codeRelations(margin->menuForTagTagRelations());
+    EXPECT_EQ(codeRelations->title(), u"Code-Code Relations"_s);
+}
+
+TEST_F(MarginViewTest, CallbacksGivenBeforeInstallationRunOnceInOrderAfterTheBars)
+{
+    margin->setQuotations({ quoted(1, 0, 100) });
+    QStringList ran;
+    margin->performAfterLoading([&ran] { ran.append(u"first"_s); });
+    margin->performAfterLoading([&ran, this] {
+        ran.append(u"second"_s);
+        margin->performAfterLoading([&ran] { ran.append(u"at once"_s); });
+    });
+    EXPECT_TRUE(ran.isEmpty());
+    install();
+    EXPECT_EQ(ran, (QStringList { u"first"_s, u"second"_s, u"at once"_s }));
+    turn();
+    EXPECT_EQ(ran.size(), 3);
+}
+
+// --- Drops -----------------------------------------------------------------------------------
+
+TEST_F(MarginInteractionTest, DropsLandOnTheHighlightedLabelOrBar)
+{
+    VKTTag *dragged = code(u"joy"_s);
+    project()->processPendingChanges();
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    VKTManagedObjectPasteboardSupport::putManagedObject(dragged, pasteboard,
+                                                        VKTPasteboardTypeManagedObjects);
+    Platform::DraggingSession session(pasteboard, Platform::DragOperation(~0ull));
+    session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+    const auto over = [&](const Platform::Point &point) {
+        session.moveOver(margin, margin, QPointF(point.x, point.y));
+    };
+
+    // The first answer comes from the highlight before the drag: the plain bar.
+    margin->updateHighlightForPoint(onBar(plain));
+    over(onLabel());
+    EXPECT_EQ(margin->dragDestinationEntity(), plain);
+    EXPECT_EQ(margin->dragDestinationLink(), nullptr);
+
+    // From then on the pointer decides: over a code label, the code and its coding.
+    over(Platform::Point(onLabel().x + 1, onLabel().y));
+    EXPECT_EQ(margin->dragDestinationEntity(), label->target());
+    auto *directed = dynamic_cast<VKTDirectedLink *>(label.get());
+    EXPECT_EQ(margin->dragDestinationLink(), directed->link());
+
+    over(onBar(coded));
+    EXPECT_EQ(margin->dragDestinationEntity(), coded);
+    EXPECT_EQ(margin->dragDestinationLink(), nullptr);
+    // A code over a quotation is offered as the drop action decides for the margin.
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(),
+              quint64(VKTDropAction::dragOperationWithDestinationEntity(
+                  coded, vkt_dropPasteboardFromPasteboard(pasteboard), true, false, *project())));
+    EXPECT_NE(margin->dragOperationForDestinationEntity(), 0u);
+
+    // Empty margin refuses the drop; the highlight follows the pointer there as well.
+    over(onEmptyMargin());
+    EXPECT_EQ(margin->dragDestinationEntity(), nullptr);
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), 0u);
+    EXPECT_EQ(margin->highlightedQuotation(), nullptr);
+    EXPECT_EQ(session.currentOperation(), Platform::DragOperationNone);
+    session.cancel();
+}
+
+TEST_F(MarginInteractionTest, ForeignOrMalformedDragsAreRefused)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    pasteboard->declareTypes({ VKTPasteboardTypeManagedObjects });
+    pasteboard->setData(QByteArrayLiteral("not an archive"), VKTPasteboardTypeManagedObjects);
+    Platform::DraggingSession session(pasteboard, Platform::DragOperation(~0ull));
+    session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+    session.moveOver(margin, margin, QPointF(onBar(coded).x, onBar(coded).y));
+    session.moveOver(margin, margin, QPointF(onBar(coded).x, onBar(coded).y + 1));
+    EXPECT_EQ(margin->dragDestinationEntity(), coded);
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), 0u);
+    session.release();
+    EXPECT_EQ(session.endedOperation(), Platform::DragOperationNone);
+}
+
+TEST_F(MarginInteractionTest, ADropOnAQuotationDeletedBeforeTheReleasePerformsNothing)
+{
+    VKTTag *dragged = code(u"joy"_s);
+    project()->processPendingChanges();
+    const auto codings = [this] {
+        return Platform::ObjectStoreConvenience::findAll(*project(),
+                                                         VKTTagQuotationLink::entityName(),
+                                                         Platform::Predicate::truePredicate())
+            .size();
+    };
+    const qsizetype before = codings();
+    Platform::DraggingSession session(dragPasteboard(dragged), Platform::DragOperation(~0ull));
+    dragOverPlainBar(session);
+    ASSERT_EQ(margin->dragDestinationEntity(), plain);
+    ASSERT_NE(margin->dragOperationForDestinationEntity(), 0u);
+
+    project()->deleteObject(plain);
+    project()->processPendingChanges();
+    // The undo stack keeps the deleted quotation alive: the drop must not be tried on it.
+    Platform::CapturingDiagnosticsSink sink;
+    session.release();
+    EXPECT_EQ(session.endedOperation(), Platform::DragOperationNone);
+    for (const auto &line : sink.lines())
+        EXPECT_FALSE(line.message.contains(u"VKTDropAction"_s)) << "no drop action was tried";
+    EXPECT_EQ(margin->dragDestinationEntity(), nullptr);
+    EXPECT_EQ(codings(), before) << "no coding of a deleted quotation";
+}
+
+TEST_F(MarginInteractionTest, SavedStateOfOddNumbersAndKeysIsReadSafely)
+{
+    struct Case
+    {
+        const char *what;
+        QVariant value;
+        bool shown; // ShowTagGroups afterwards; it starts off
+    };
+    const Case cases[] = {
+        { "a Boolean", true, true },
+        { "a negative number", -1, true },
+        { "a huge number", std::numeric_limits<double>::max(), true },
+        { "zero", 0, false },
+        { "a string", u"1"_s, false },
+        { "a list", QVariantList { true }, false },
+        { "a map", QVariantMap { { u"ShowTagGroups"_s, true } }, false },
+        { "an invalid value", QVariant(), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        margin->setShowTagGroups(false);
+        margin->restoreStateWithData(
+            { { u"ShowTagGroups"_s, c.value }, { u"SomethingElse"_s, true } });
+        EXPECT_EQ(margin->showTagGroups(), c.shown);
+    }
+    EXPECT_FALSE(margin->stateDataForRestoration()->contains(u"SomethingElse"_s));
+}
+
+TEST_F(MarginInteractionTest, AltChangesTheOperationOfACodeMovedBetweenBars)
+{
+    struct Option : Platform::ModifierSource
+    {
+        Platform::ModifierFlags currentModifierFlags() const override
+        {
+            return held ? Platform::ModifierFlags(Platform::ModifierFlag::Option)
+                        : Platform::ModifierFlags();
+        }
+        bool held = false;
+    } option;
+    Platform::ModifierSource::setCurrent(&option);
+    auto *dragged = dynamic_cast<VKTEntity *>(label->target());
+    Platform::DraggingSession session(dragPasteboard(dragged, coded),
+                                      Platform::DragOperation(~0ull));
+    dragOverPlainBar(session);
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), quint64(VKTDragOperationMove));
+    option.held = true;
+    session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y + 1));
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), quint64(VKTDragOperationCopy));
+    // Back on the bar it came from, the code is not offered at all.
+    session.moveOver(margin, margin, QPointF(onBar(coded).x, onBar(coded).y));
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), 0u);
+    session.cancel();
+    Platform::ModifierSource::setCurrent(nullptr);
+}
