@@ -17,10 +17,12 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "ProjectWindowUI/VKTPlaceholderArea.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace ProjectWindowTest;
@@ -440,6 +442,31 @@ TEST_F(ProjectWindow, SplitButtonsFollowTheNumberOfTabAreas)
     controller->removeSplitArea(controller->areaHost(), tabs.last());
     EXPECT_TRUE(tabs.first()->showAddSplitButton());
     EXPECT_FALSE(tabs.first()->showRemoveSplitButton());
+}
+
+// A letter typed into an editor's view stays there: the add-split button's key equivalent "r"
+// does not take it from the view and split the editor area.
+TEST_F(ProjectWindow, TypingTheSplitButtonsLetterIntoAnEditorDoesNotSplit)
+{
+    auto *editor = qobject_cast<VKTArea *>(controller->openDocument(document(u"A"_s)));
+    ASSERT_TRUE(editor);
+    controller->showWindow(nullptr);
+    controller->window()->makeKeyWindow();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return controller->window()->isKeyWindow(); }));
+    const QList<VKTTabArea *> before
+        = VKTProjectWindowController::findTabAreasInArea(controller->primaryArea());
+    ASSERT_EQ(before.size(), 1);
+    ASSERT_TRUE(before.first()->showAddSplitButton());
+    auto *page = new QWidget(editor->view());
+    page->setFocusPolicy(Qt::StrongFocus);
+    page->show();
+    page->setFocus();
+    QCoreApplication::processEvents();
+
+    QTest::keyClicks(page, u"rr"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(VKTProjectWindowController::findTabAreasInArea(controller->primaryArea()).size(), 1);
 }
 
 // An editor that holds the active quotations and answers them by asking its window back.
