@@ -240,8 +240,12 @@ void VKTInspectorWindowController::windowDidResize(Platform::Window *)
 
 void VKTInspectorWindowController::windowDidClose(Platform::Window *window)
 {
+    // Shown again since the close (Project Info on the same pass): the panel is still the
+    // project's, and the late notice must neither let it go nor delete it.
+    if (window->isVisible())
+        return;
     // The project's registry lets the controller go here; once it has, nothing owns it.
     VKTWindowController::windowDidClose(window);
-    if (!projectController() && !window->isVisible())
+    if (!projectController())
         deleteLater();
 }

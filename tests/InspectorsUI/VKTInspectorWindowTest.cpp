@@ -363,3 +363,23 @@ TEST_F(InspectorWindow, ThePanelClosesWithTheProject)
     EXPECT_TRUE(gone(guard));
     EXPECT_TRUE(window.isNull()) << "the controller takes its window along";
 }
+
+// Project Info right after a close, before the closed window's notice arrives, shows that same
+// panel again; the late notice neither takes it from the project nor deletes it, so the project
+// still has exactly one panel.
+TEST_F(InspectorWindow, ProjectInfoRightAfterACloseKeepsOnePanel)
+{
+    VKTInspectorWindowController *inspector = showProjectInfo();
+    ASSERT_NE(inspector, nullptr);
+    const QPointer<VKTInspectorWindowController> guard(inspector);
+    inspector->inspectorWindow()->closeButton()->click();
+    ASSERT_FALSE(inspector->window()->isVisible());
+    EXPECT_EQ(showProjectInfo(), inspector);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(guard.isNull()) << "a shown panel is not deleted";
+    EXPECT_TRUE(inspector->window()->isVisible());
+    EXPECT_EQ(registered(), QList<VKTInspectorWindowController *>({ inspector }));
+    EXPECT_EQ(showProjectInfo(), inspector) << "no second panel";
+    EXPECT_EQ(registered().size(), 1);
+}
