@@ -440,19 +440,34 @@ VKTNativeDocument::insertFirstParagraph(const QString &text)
     using namespace Platform::DOM;
     Element *body = m_document->body();
     const quint64 next = nextAvailableElementID();
-    if (!body || body->hasChildNodes() || text.isEmpty() || text.contains(u'\n')
-        || next > 0xFFFFFFFFull)
+    if (!body || body->hasChildNodes() || text.isEmpty() || next > 0xFFFFFFFFull)
         return std::nullopt;
     Element *paragraph = m_document->createElement(u"p"_s, body->elementNamespace());
     paragraph->setAttribute(u"id"_s, QString::number(next));
-    paragraph->appendChild(m_document->createTextNode(text));
     body->appendChild(paragraph);
     TextEdit edit;
-    edit.rangeAfter
-        = VKTEncodedDOMRangeMake(qint64(next), 0, 0, qint64(next), 0, qint64(text.size()));
+    edit.undo = [paragraph] { paragraph->remove(); };
+    if (text == u"\n"_s) {
+        // A line break alone ends the empty first paragraph: an empty one follows it, as
+        // Return in any empty line does.
+        std::optional<TextEdit> split = splitEmptyBlock(paragraph);
+        if (!split) {
+            edit.undo();
+            return std::nullopt;
+        }
+        edit.rangeAfter = split->rangeAfter;
+        edit.undo = [paragraph, splitUndo = split->undo] {
+            splitUndo();
+            paragraph->remove();
+        };
+    } else {
+        // Other text, line breaks in it too, goes in whole, as a paste into a paragraph does.
+        paragraph->appendChild(m_document->createTextNode(text));
+        edit.rangeAfter
+            = VKTEncodedDOMRangeMake(qint64(next), 0, 0, qint64(next), 0, qint64(text.size()));
+    }
     edit.pageCommand = u"replaceBlocks"_s;
     edit.pageArguments = singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
-    edit.undo = [paragraph] { paragraph->remove(); };
     return edit;
 }
 

@@ -72,8 +72,15 @@ std::optional<QJsonValue> VKTTextWebView::transformEncodedDOMRange(const QJsonAr
             if (texts.size() == 1)
                 m_pendingTextEdit->rangeAfter
                     = VKTNativeDocument::encodedDOMRangeOfText(texts.first());
+            // Blocks the edit itself patches (a new first paragraph, merged blocks) go to the
+            // page first: the styled blocks replace them only once they are there.
+            QJsonArray blocks = m_pendingTextEdit->pageCommand == u"replaceBlocks"_s
+                ? m_pendingTextEdit->pageArguments
+                : QJsonArray();
+            for (const QJsonValue &block : std::as_const(styled->pageArguments))
+                blocks.append(block);
             m_pendingTextEdit->pageCommand = u"replaceBlocks"_s;
-            m_pendingTextEdit->pageArguments = styled->pageArguments;
+            m_pendingTextEdit->pageArguments = blocks;
             m_pendingTextEdit->undo
                 = [textUndo = m_pendingTextEdit->undo, styleUndo = styled->undo] {
                       styleUndo();

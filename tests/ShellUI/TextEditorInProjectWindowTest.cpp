@@ -778,6 +778,50 @@ bool typeAt(VKTTextDocumentEditorArea *editor, quint64 location, const QString &
     return typeText(editor, text);
 }
 
+// A new text document is written in from its first letter on: Return and more text after it,
+// the save keeps the text, and its undo and redo bring back the empty page and the text.
+TEST_F(TextEditorInProjectWindow, ANewTextDocumentTakesItsFirstTextAndKeepsIt)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_TRUE(windowed->performAction(u"newTextDocument:"_s, nullptr));
+    VKTDocument *document = nullptr;
+    for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+             *project->managedObjectContext(), VKTDocument::entityName()))
+        document = static_cast<VKTDocument *>(object);
+    ASSERT_TRUE(document);
+    const QPointer<VKTTextDocumentEditorArea> editor
+        = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->areaForDocument(document));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->hasLoadedText() && editor->textView()->isContentEditable(); },
+        textPageWait));
+    Beeps beeps;
+    ASSERT_TRUE(typeAt(editor, 0, u"Hi"_s));
+    ASSERT_TRUE(typeText(editor, u"\n"_s));
+    ASSERT_TRUE(typeText(editor, u"there"_s));
+    EXPECT_EQ(textOf(editor), u"Hi\nthere"_s);
+    EXPECT_EQ(beeps.count, 0);
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+
+    undo->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && textOf(editor).isEmpty(); }, textPageWait));
+    // Typing again after the undo takes the same way into the empty page.
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh"_s));
+    EXPECT_EQ(textOf(editor), u"Oh"_s);
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    undo->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && textOf(editor).isEmpty(); }, textPageWait));
+    undo->redo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && textOf(editor) == u"Oh"_s; }, textPageWait));
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Quotations before, inside and after the edited place: their overlays follow every change at
 // once, their stored positions move with the save, and the edit is one undo step whose undo
 // and redo bring back text, positions and selection.

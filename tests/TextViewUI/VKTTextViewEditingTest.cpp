@@ -232,29 +232,75 @@ TEST_F(VKTTextViewEditingTest, TheTypingStyleIsTheProbeCharactersStyle)
     s_view->setDelegate(nullptr);
 }
 
-// A new text document's page has a body and nothing in it: the first letters typed go into the
-// body, and the page shows what the master copy holds.
+// A new text document's page has a body and nothing in it: the first input goes into the body,
+// and the page shows what the master copy holds.
 TEST_F(VKTTextViewEditingTest, TypingIntoAnEmptyBodyMakesItsFirstText)
 {
-    bool loaded = false;
-    s_view->loadHTMLStringInMainFrame(
-        u"<html><head></head><body style=\"white-space:pre-wrap\" id=\"0\"></body></html>"_s,
-        QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
-    ASSERT_EQ(text(), QString());
-    s_view->setContentEditable(true);
-    s_view->setSelectedRange(VKTNaturalRangeMake(0, 0), 1, false);
-    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
-    s_view->insertText(u"Hi"_s, { Platform::NotFound, 0 });
-    EXPECT_EQ(text(), u"Hi"_s);
-    EXPECT_EQ(s_view->selectedRange(), VKTNaturalRangeMake(2, 0));
-    EXPECT_FALSE(logged(sink, u"Failed to apply the transformation"_s));
-    expectPageShowsTheMasterCopy();
-    // Typed on, key by key.
-    for (const QChar character : u" research"_s)
-        s_view->insertText(QString(character), { Platform::NotFound, 0 });
-    EXPECT_EQ(text(), u"Hi research"_s);
-    expectPageShowsTheMasterCopy();
+    struct FirstInput
+    {
+        const char *name;
+        std::function<void()> type;
+        QString text;
+        quint64 caretAfter;
+        QStringList log;
+    };
+    const auto insertion = [](quint64 location, quint64 length) {
+        return withoutAddress(VKTInsertTextTransformation(location, length).description());
+    };
+    const auto typed = [](const QString &text) {
+        return [text] { s_view->insertText(text, { Platform::NotFound, 0 }); };
+    };
+    const FirstInput inputs[] = {
+        { "Letters", typed(u"Hi"_s), u"Hi"_s, 2, { insertion(0, 2) } },
+        { "ReturnMakesTwoEmptyLines",
+          [] {
+              QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+              QCoreApplication::sendEvent(s_view->textInputView(), &event);
+          },
+          u"\n"_s,
+          1,
+          { insertion(0, 1) } },
+        { "PasteOfTwoLines", typed(u"ab\ncd"_s), u"ab\ncd"_s, 5, { insertion(0, 5) } },
+        { "BackspaceToEmptyThenTypeAgain",
+          [] {
+              s_view->insertText(u"H"_s, { Platform::NotFound, 0 });
+              QKeyEvent event(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+              QCoreApplication::sendEvent(s_view->textInputView(), &event);
+              s_view->insertText(u"i"_s, { Platform::NotFound, 0 });
+          },
+          u"i"_s,
+          1,
+          { insertion(0, 1),
+            withoutAddress(VKTDeleteTextTransformation(VKTNaturalRangeMake(0, 1)).description()),
+            insertion(0, 1) } },
+    };
+    for (const FirstInput &input : inputs) {
+        SCOPED_TRACE(input.name);
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            u"<html><head></head><body style=\"white-space:pre-wrap\" id=\"0\"></body></html>"_s,
+            QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        ASSERT_EQ(text(), QString());
+        s_view->transformationLog()->clear();
+        s_view->setContentEditable(true);
+        s_view->setSelectedRange(VKTNaturalRangeMake(0, 0), 1, false);
+        Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+        input.type();
+        EXPECT_EQ(text(), input.text);
+        EXPECT_EQ(s_view->selectedRange(), VKTNaturalRangeMake(input.caretAfter, 0));
+        EXPECT_EQ(logLines(), input.log);
+        EXPECT_FALSE(logged(sink, u"Failed to apply the transformation"_s));
+        EXPECT_EQ(beeps.count, 0);
+        expectPageShowsTheMasterCopy();
+        // The page as it is saved, loaded again, holds the same text.
+        const QString saved = s_view->HTMLString();
+        loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            saved, QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        EXPECT_EQ(text(), input.text);
+    }
 }
 
 struct EditCase
