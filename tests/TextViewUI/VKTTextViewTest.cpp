@@ -285,6 +285,20 @@ TEST_F(VKTTextViewTest, ANewTextStartsAtTheTopAndTheViewFollowsItsPage)
 TEST_F(VKTTextViewTest, AScreenshotMultipliesTheHighlightsOverThePage)
 {
     showView();
+    // The page draws its scroll back to the top a frame or more after it has taken it; an
+    // earlier test may have left it lower, with a line of text under the probe point.
+    const auto pagePoint = [](const QImage &image) {
+        return (overlayView()->boundsTransform().map(inOverlayView(Point(25, 5)).toQPointF())
+                * image.devicePixelRatio())
+            .toPoint();
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            const QImage page = web()->grabImage();
+            return !page.isNull() && evaluate(web(), u"window.scrollY"_s).toDouble() == 0
+                && page.pixelColor(pagePoint(page)) == QColor(Qt::white);
+        },
+        pageWait));
     const auto q = quotation(1, 3); // "bcd", x 10 to 40 on the first line
     q->setFillColor(QColor(255, 0, 0));
     s_view->setOverlays({ q });
@@ -292,10 +306,8 @@ TEST_F(VKTTextViewTest, AScreenshotMultipliesTheHighlightsOverThePage)
     overlayView()->updateView();
     const QImage image = s_view->screenshot();
     ASSERT_FALSE(image.isNull());
-    const QPointF inside
-        = overlayView()->boundsTransform().map(inOverlayView(Point(25, 5)).toQPointF())
-        * image.devicePixelRatio();
-    const QColor highlighted = image.pixelColor(inside.toPoint());
+    const QPoint inside = pagePoint(image);
+    const QColor highlighted = image.pixelColor(inside);
     EXPECT_GT(highlighted.red(), 200);
     EXPECT_LT(highlighted.green(), 60);
     EXPECT_EQ(image.pixelColor(QPoint(300, 300) * image.devicePixelRatio()), QColor(Qt::white));
@@ -365,23 +377,38 @@ TEST_F(VKTTextViewTest, LinksUnderThePointerAreFollowedByTheWorkspace)
     EXPECT_TRUE(evaluate(web(), u"document.body.isContentEditable"_s).toBool());
 }
 
-TEST_F(VKTTextViewTest, TheWheelScrollsThePage)
+// The page scrolls itself: a wheel over the overlays goes on to the engine's own input widget,
+// a shifted one (a sideways scroll of the overlays) stays with the overlay view. The engine
+// turns a wheel into a scroll in its own time, frames later, where it would move the page under
+// the tests after this one: the wheel is caught on its way in.
+TEST_F(VKTTextViewTest, TheWheelGoesOnToThePage)
 {
     showView();
-    s_view->scrollToPoint(Point(0, 0));
+    QWidget *proxy = web()->engineFocusProxy();
+    ASSERT_TRUE(proxy);
+    struct WheelCounter : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() != QEvent::Wheel)
+                return false;
+            ++wheels;
+            return true;
+        }
+        int wheels = 0;
+    } counter;
+    proxy->installEventFilter(&counter);
     const QPointF at(100, 100);
-    // The engine drops input that reaches a page shown for the first time before its first
-    // frame: the wheel turns again until the page has moved.
-    const auto scrolled = [] { return s_view->viewPortBounds().origin.y > 0; };
-    const auto deadline = std::chrono::steady_clock::now() + pageWait;
-    bool moved = false;
-    while (!moved && std::chrono::steady_clock::now() < deadline) {
+    const auto turn = [&](Qt::KeyboardModifiers modifiers) {
         QWheelEvent wheel(at, overlayView()->mapToGlobal(at), QPoint(0, -120), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(overlayView(), &wheel);
-        moved = TavrelTest::processEventsUntil(scrolled, std::chrono::milliseconds(500));
-    }
-    EXPECT_TRUE(moved);
+    };
+    turn(Qt::NoModifier);
+    EXPECT_EQ(counter.wheels, 1);
+    turn(Qt::ShiftModifier);
+    EXPECT_EQ(counter.wheels, 1);
+    proxy->removeEventFilter(&counter);
 }
 
 TEST_F(VKTTextViewTest, AFailedRequestIsReportedOnce)

@@ -181,13 +181,13 @@ TEST_F(VKTTextWebViewTest, LoadsCompleteOnceAndBuildTheirTable)
 
 TEST_F(VKTTextWebViewTest, PageDataThroughTheBridgeIsTheNativeProducersFixture)
 {
-    for (const QString name :
+    for (const QString &name :
          { u"page-data-paragraphs"_s, u"page-data-table-list"_s, u"page-data-empty"_s }) {
         const QString html = fixture(u"Positions/%1.html"_s.arg(name));
         const QJsonObject expected
             = QJsonDocument::fromJson(fixture(u"Positions/%1.json"_s.arg(name)).toUtf8()).object();
         ASSERT_EQ(load(html).completions, 1) << name.toStdString();
-        for (const QString module :
+        for (const QString &module :
              { VKTTextWebView::moduleLUTv2_1(), VKTTextWebView::moduleLUTv1() }) {
             s_view->generated = 0;
             s_view->callWebScriptMethod(u"generateLookupTableData"_s, module);
