@@ -260,6 +260,16 @@ void VKTEntitiesWindowController::windowDidResize(Platform::Window *)
     markRestorableStateInvalid();
 }
 
+void VKTEntitiesWindowController::windowDidClose(Platform::Window *window)
+{
+    // Shown again since the close: still the project's, and the late notice keeps it.
+    if (window->isVisible())
+        return;
+    VKTWindowController::windowDidClose(window);
+    if (!projectController())
+        deleteLater();
+}
+
 // --- The quotations of a code or memo ---
 
 VKTEntityQuotationsWindowController::VKTEntityQuotationsWindowController(

@@ -75,6 +75,9 @@ public:
     void markRestorableStateInvalid();
     void windowDidMove(Platform::Window *window) override;
     void windowDidResize(Platform::Window *window) override;
+    // The project's registry lets a closed window's controller go, and nothing else holds it:
+    // it goes with its window and its context.
+    void windowDidClose(Platform::Window *window) override;
 
 protected:
     void loadWindow() override;

@@ -15,6 +15,8 @@
 #include "ProjectControllerUI/VKTMainMenuAnchors.h"
 #include "ProjectWindowUI/VKTEntitiesWindowController.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -375,10 +377,18 @@ TEST_F(ProjectWindowPolicy, OneCodeQuotationsWindowFollowsTheCodeItShows)
     stores.project()->processPendingChanges();
     EXPECT_EQ(window->window()->windowTitle(), u"Quotations of Code Bee"_s);
 
+    // Closed with its code, the window leaves the project and goes, its context with it.
     const QPointer<Platform::Window> shown = window->window();
+    const QPointer<VKTTagQuotationsWindowController> guard(window);
     stores.project()->deleteObject(b);
     stores.project()->processPendingChanges();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !shown || !shown->isVisible(); }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }));
+    for (VKTWindowController *registered : project->windowControllers())
+        EXPECT_EQ(qobject_cast<VKTTagQuotationsWindowController *>(registered), nullptr);
 }
 
 TEST_F(ProjectWindowPolicy, EntityWindowTitlesFollowTheResultType)
