@@ -391,6 +391,52 @@ TEST_F(ProjectWindowPolicy, OneCodeQuotationsWindowFollowsTheCodeItShows)
         EXPECT_EQ(qobject_cast<VKTTagQuotationsWindowController *>(registered), nullptr);
 }
 
+TEST_F(ProjectWindowPolicy, ACodeWindowReopenedBeforeTheLateCloseNoticeStaysAndGoesWithTheProject)
+{
+    auto *a = VKTTag::insertInManagedObjectContext(stores.project());
+    a->setName(u"A"_s);
+    const auto codeWindow = [&]() -> VKTTagQuotationsWindowController * {
+        for (VKTWindowController *registered : project->windowControllers())
+            if (auto *window = qobject_cast<VKTTagQuotationsWindowController *>(registered))
+                return window;
+        return nullptr;
+    };
+    const auto deferredDeletes = [](const auto &gone) {
+        return TavrelTest::processEventsUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return gone();
+            },
+            std::chrono::milliseconds(500));
+    };
+    project->openTag(a);
+    const QPointer<VKTTagQuotationsWindowController> first(codeWindow());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->window()->isVisible());
+
+    // Closed and opened again on the same pass: the late notice finds it shown and keeps it.
+    first->window()->performClose();
+    project->openTag(a);
+    EXPECT_FALSE(deferredDeletes([&] { return first.isNull(); }));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(codeWindow(), first.data());
+    EXPECT_TRUE(first->window()->isVisible());
+    EXPECT_EQ(first->projectController(), project->projectController());
+
+    // Closed for good: the next opening makes a new one.
+    first->window()->performClose();
+    EXPECT_TRUE(deferredDeletes([&] { return first.isNull(); }));
+    EXPECT_EQ(codeWindow(), nullptr);
+    project->openTag(a);
+    const QPointer<VKTTagQuotationsWindowController> second(codeWindow());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->window()->isVisible());
+
+    // The project's closing lets every window go first, then closes them.
+    project->closeWindows(VKTProjectController::WindowClosing::Deferred);
+    EXPECT_TRUE(deferredDeletes([&] { return second.isNull(); }));
+}
+
 TEST_F(ProjectWindowPolicy, EntityWindowTitlesFollowTheResultType)
 {
     struct Case
