@@ -437,6 +437,41 @@ TEST_F(ProjectWindowPolicy, ACodeWindowReopenedBeforeTheLateCloseNoticeStaysAndG
     EXPECT_TRUE(deferredDeletes([&] { return second.isNull(); }));
 }
 
+TEST_F(ProjectWindowPolicy, ACodeWindowShownAsASheetEndsTheSheetAndStaysTheProjects)
+{
+    auto *a = VKTTag::insertInManagedObjectContext(stores.project());
+    a->setName(u"A"_s);
+    project->openTag(a);
+    QPointer<VKTTagQuotationsWindowController> window;
+    for (VKTWindowController *registered : project->windowControllers())
+        if (auto *found = qobject_cast<VKTTagQuotationsWindowController *>(registered))
+            window = found;
+    ASSERT_TRUE(window);
+    window->window()->orderOut();
+    controller->window()->beginSheet(window->window());
+    ASSERT_EQ(window->window()->sheetParent(), controller->window());
+
+    // Escape ends the sheet: the window is ordered out, not closed, and its controller stays.
+    window->cancelOperation(nullptr);
+    EXPECT_EQ(controller->window()->attachedSheet(), nullptr);
+    EXPECT_FALSE(window->window()->isVisible());
+    const auto deleted = [&] {
+        return TavrelTest::processEventsUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return window.isNull();
+            },
+            std::chrono::milliseconds(500));
+    };
+    EXPECT_FALSE(deleted());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(project->windowControllers().contains(window.data()));
+
+    // The project's closing takes it along, hidden as it is.
+    project->closeWindows(VKTProjectController::WindowClosing::Deferred);
+    EXPECT_TRUE(deleted());
+}
+
 TEST_F(ProjectWindowPolicy, EntityWindowTitlesFollowTheResultType)
 {
     struct Case
