@@ -202,6 +202,11 @@ protected:
     ~ProjectWindowFixture() override
     {
         VKTMetricsEvent::setAnalyticsClient(nullptr);
+        // The windows outlive the test but not its stores: a shown one would still be found at
+        // a screen point by a later test, over entities that are gone.
+        for (VKTWindowController *registered : project->windowControllers())
+            if (registered->isWindowLoaded())
+                registered->window()->orderOut();
         project->setWindowControllers({});
         VKTEditorAreas::registerDocumentEditorMaker(VKTRendererTypeText, {});
         VKTEditorAreas::registerMemoEditorMaker({});
