@@ -394,6 +394,8 @@ void popUpChoices(VKTEntitiesArea *area, const QString &identifier, const QList<
     if (row < 0 || column < 0)
         return;
     auto *menu = new Platform::Menu();
+    // The menu goes once it is closed; the chosen item's work is queued and runs after it.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     for (const Choice &choice : choices) {
         auto *item = new Platform::MenuItem(
             choice.title, QString(), [choose = choice.choose](Platform::MenuItem &) {
