@@ -10,7 +10,9 @@
 // brings the co-occurrences, which are read from the stored positions, up to date; the
 // calculations a first pass does for many entities together (objects not yet saved included)
 // answer what each term's own calculation answers, and the codings grouped per code and per
-// quotation hold the other ends of the live codings, also after a pair coded twice loses one.
+// quotation hold the other ends of the live codings, also after a pair coded twice loses one;
+// so do the code links, group memberships and documents' quotations read for many entities at
+// once, with deleted objects, unsaved changes, repeated pairs and smart entities.
 
 #include "QueryContextFixture.h"
 
@@ -65,13 +67,23 @@ protected:
 
     static VKTResultType codeGroups() { return VKTResultTypeWithItemEntityType(VKTEntityTypeTag); }
 
-    // What the term's own calculation answers over its sub-terms' stored results.
+    // What the term's own calculation answers over its sub-terms' stored results and those of
+    // the defining terms of the smart entities that are still there.
     QList<qint64> ownCalculation(const VKTComputationQueryTermPointer &each)
     {
         VKTQueryTermMap subResults;
         for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
             subResults.insert(subTerm, subTerm->resultIDs());
-        return keys(each->calculateResultIDsInContext(project(), {}, subResults));
+        VKTQueryTermsForEntities entityTerms;
+        for (auto it = m_definitions.cbegin(); it != m_definitions.cend(); ++it) {
+            const Platform::ManagedObject *entity = project()->existingObjectWithID(it.key());
+            if (!entity || entity->isDeleted())
+                continue;
+            entityTerms.insert(it.key(), it.value());
+            if (!subResults.contains(*it.value()))
+                subResults.insert(it.value(), it.value()->resultIDs());
+        }
+        return keys(each->calculateResultIDsInContext(project(), entityTerms, subResults));
     }
 
 private:
@@ -602,8 +614,6 @@ TEST_F(QueryPassTest, SmartCodeGainingAQuotationReachesTheQuotationsCodes)
     EXPECT_EQ(keys(linked->resultIDs()), ids({ tag, smart }));
 }
 
-} // namespace
-
 // A first pass groups the codings into the quotations of each code and the codes of each
 // quotation. Each case lists codings as (code, quotation) places, the codings and objects then
 // deleted without a save, and the codings added without one (the keys far above the number of
@@ -739,3 +749,158 @@ INSTANTIATE_TEST_SUITE_P(
                         { 0 }, 1100 }),
     [](const ::testing::TestParamInfo<CodingMapCase> &info) { return info.param.name; });
 // clang-format on
+
+// The links between codes, the members of code groups and the quotations of documents, as a
+// first pass reads them for every entity at once: codes K0–K3, code groups G0 and G1, two
+// documents (the second with one quotation) and a document group of the first. Every term's
+// result must equal what its own calculation answers, and every code's linked codes the other
+// ends of its live links between live codes (a link from a smart code counts for neither end).
+struct DerivedMapCase
+{
+    const char *name;
+    QList<std::pair<int, int>> codeLinks; // saved
+    QList<std::pair<int, int>> members; // (group, code), saved
+    QList<int> deletedCodeLinks = {}; // places in codeLinks
+    QList<int> deletedCodes = {};
+    QList<int> deletedGroups = {};
+    QList<std::pair<int, int>> pendingCodeLinks = {};
+    QList<std::pair<int, int>> pendingMembers = {};
+    bool movedQuotation = false; // the first quotation into the second document, unsaved
+    bool smart = false; // K3 over K0's quotations, G1 (no members of its own) over {K1}
+
+    friend void PrintTo(const DerivedMapCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DerivedMaps : public QueryPassTest, public ::testing::WithParamInterface<DerivedMapCase>
+{
+};
+
+TEST_P(DerivedMaps, AnswerWhatEachTermAnswersAlone)
+{
+    const DerivedMapCase &c = GetParam();
+    QList<VKTTag *> codeList;
+    for (int i = 0; i < 4; ++i)
+        codeList << code(u"K%1"_s.arg(i));
+    QList<VKTQuotation *> quotationList { quotation(), quotation(), quotation() };
+    QList<VKTEntityGroup *> groups { codeGroup(u"G0"_s), codeGroup(u"G1"_s) };
+    auto *secondDocument = VKTDocument::insertInManagedObjectContext(project());
+    secondDocument->setNumberValue(2);
+    auto *secondLayer = VKTLayer::insertInManagedObjectContext(project());
+    secondLayer->setDocument(secondDocument);
+    auto *inSecond = VKTQuotation::insertInManagedObjectContext(project());
+    inSecond->setLayer(secondLayer);
+    quotationList << inSecond;
+    VKTDocument *firstDocument = quotationList.at(0)->layer()->document();
+    auto *documentGroup = VKTEntityGroup::insertInManagedObjectContext(project());
+    documentGroup->setName(u"D"_s);
+    documentGroup->setItemEntityTypeValue(VKTEntityTypeDocument);
+    documentGroup->includedDocumentsSet().add(firstDocument);
+    link(*project(), VKTLinkTypeTagQuotation, codeList.at(0), quotationList.at(0));
+    link(*project(), VKTLinkTypeTagQuotation, codeList.at(1), quotationList.at(1));
+    QList<Platform::ManagedObject *> codeLinks;
+    for (const auto &[a, b] : c.codeLinks) {
+        Platform::ManagedObject *each
+            = project()->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagTag));
+        each->setToOne(u"source"_s, codeList.at(a));
+        each->setToOne(u"target"_s, codeList.at(b));
+        codeLinks << each;
+    }
+    for (const auto &[g, k] : c.members)
+        groups.at(g)->includedTagsSet().add(codeList.at(k));
+    if (c.smart) {
+        makeSmart(codeList.at(3),
+                  term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                       { identity(codeList.at(0), codes()) }));
+        makeSmart(groups.at(1), identity(codeList.at(1), codes()));
+    }
+    save();
+    for (int i : c.deletedCodeLinks)
+        project()->deleteObject(codeLinks.at(i));
+    for (int i : c.deletedCodes)
+        project()->deleteObject(codeList.at(i));
+    for (int i : c.deletedGroups)
+        project()->deleteObject(groups.at(i));
+    for (const auto &[a, b] : c.pendingCodeLinks)
+        link(*project(), VKTLinkTypeTagTag, codeList.at(a), codeList.at(b));
+    for (const auto &[g, k] : c.pendingMembers)
+        groups.at(g)->includedTagsSet().add(codeList.at(k));
+    if (c.movedQuotation)
+        quotationList.at(0)->setLayer(secondLayer);
+    project()->processPendingChanges();
+
+    // The other ends of the live links of code \a k between live codes.
+    const auto linkedCodes = [&](int k) {
+        QList<std::pair<int, int>> live;
+        for (qsizetype i = 0; i < c.codeLinks.size(); ++i)
+            if (!c.deletedCodeLinks.contains(int(i)))
+                live << c.codeLinks.at(i);
+        live << c.pendingCodeLinks;
+        QList<Platform::ObjectID> ends;
+        for (const auto &[a, b] : std::as_const(live)) {
+            // A link from a smart code is no link between codes.
+            if (c.deletedCodes.contains(a) || c.deletedCodes.contains(b) || (c.smart && a == 3))
+                continue;
+            if (a == k)
+                ends << codeList.at(b)->objectID();
+            if (b == k)
+                ends << codeList.at(a)->objectID();
+        }
+        return keys(VKTResultIDs::fromList(ends));
+    };
+
+    const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    const VKTResultType documentGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeDocument);
+    QList<VKTComputationQueryTermPointer> linkedCodeTerms;
+    VKTComputationQueryTerms terms;
+    for (VKTTag *each : std::as_const(codeList)) {
+        const auto self = identity(each, codes());
+        linkedCodeTerms << term(codes(), VKTComputationQueryOperationHasLinkToTag, { self });
+        terms << linkedCodeTerms.last()
+              << term(codeGroups(), VKTComputationQueryOperationGroupContains, { self })
+              << term(quotations(), VKTComputationQueryOperationHasLinkToTag, { self });
+    }
+    for (VKTQuotation *each : std::as_const(quotationList))
+        terms << term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
+                      { identity(each, quotations()) });
+    for (VKTEntityGroup *each : std::as_const(groups))
+        terms << term(codes(), VKTComputationQueryOperationMemberOfGroup,
+                      { identity(each, codeGroups()) });
+    for (VKTDocument *each : { firstDocument, secondDocument }) {
+        const auto self = identity(each, documents);
+        terms << term(quotations(), VKTComputationQueryOperationMemberOfDocument, { self })
+              << term(documentGroups, VKTComputationQueryOperationGroupContains, { self });
+    }
+    ASSERT_TRUE(settle());
+
+    for (const VKTComputationQueryTermPointer &each : std::as_const(terms))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+            << each->description().toStdString();
+    for (int k = 0; k < 4; ++k)
+        if (!c.deletedCodes.contains(k))
+            EXPECT_EQ(keys(linkedCodeTerms.at(k)->resultIDs()), linkedCodes(k)) << "K" << k;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DerivedMaps,
+    ::testing::Values(
+        DerivedMapCase { "Nothing", {}, {} },
+        DerivedMapCase { "LinksAndMembers", { { 0, 1 }, { 1, 2 }, { 3, 0 } },
+                         { { 0, 0 }, { 0, 1 }, { 1, 2 } } },
+        DerivedMapCase { "RepeatedLinksAndMembers", { { 0, 1 }, { 1, 0 }, { 0, 1 } },
+                         { { 0, 0 }, { 0, 0 }, { 1, 0 } } },
+        DerivedMapCase { "DeletedLinkOfARepeatedPair", { { 0, 1 }, { 0, 1 }, { 2, 3 } }, {},
+                         { 0, 2 } },
+        DerivedMapCase { "DeletedCodeAndGroup", { { 0, 1 }, { 1, 2 } }, { { 0, 1 }, { 1, 1 } },
+                         {}, { 1 }, { 0 } },
+        DerivedMapCase { "UnsavedLinksMembersAndMove", { { 0, 1 } }, { { 0, 0 } }, {}, {}, {},
+                         { { 2, 3 }, { 0, 1 } }, { { 1, 3 }, { 0, 2 } }, true },
+        DerivedMapCase { "SmartCodeAndSmartGroup", { { 3, 0 } }, { { 0, 3 }, { 0, 2 } }, {}, {},
+                         {}, {}, {}, false, true },
+        DerivedMapCase { "SmartEntitiesWithDeletionsAndUnsavedChanges", { { 3, 0 }, { 1, 2 } },
+                         { { 0, 3 } }, { 1 }, { 2 }, {}, { { 3, 1 } }, { { 0, 1 } }, true,
+                         true }),
+    [](const ::testing::TestParamInfo<DerivedMapCase> &info) { return info.param.name; });
+// clang-format on
+
+} // namespace
