@@ -35,12 +35,32 @@ class QueryPassTest : public QueryTest::QueryContextFixture
 {
 protected:
     // A new link of \a type from \a source to \a target, in \a context.
-    static void link(Platform::ManagedObjectContext &context, VKTLinkType type,
-                     const VKTEntity *source, const VKTEntity *target)
+    static Platform::ManagedObject *link(Platform::ManagedObjectContext &context, VKTLinkType type,
+                                         const VKTEntity *source, const VKTEntity *target)
     {
         Platform::ManagedObject *link = context.insertNewObject(VKTEntityNameFromLinkType(type));
         link->setToOne(u"source"_s, context.objectWithID(source->objectID()));
         link->setToOne(u"target"_s, context.objectWithID(target->objectID()));
+        return link;
+    }
+
+    // A quotation in the layer of a new document numbered \a number.
+    VKTQuotation *quotationInNewDocument(quint64 number)
+    {
+        auto *document = VKTDocument::insertInManagedObjectContext(project());
+        document->setNumberValue(number);
+        auto *layer = VKTLayer::insertInManagedObjectContext(project());
+        layer->setDocument(document);
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(project());
+        quotation->setLayer(layer);
+        return quotation;
+    }
+
+    // Deletes the objects at \a places of \a objects.
+    template<class Object> void deleteAt(const QList<Object *> &objects, const QList<int> &places)
+    {
+        for (int i : places)
+            project()->deleteObject(objects.at(i));
     }
 
     // Marks \a entity (a code or a group) smart with \a definition as its defining term.
@@ -330,12 +350,8 @@ TEST_F(QueryPassTest, BatchedFirstCalculationsAnswerWhatEachTermAnswersAlone)
     QList<VKTTag *> codes { code(u"K1"_s), code(u"K2"_s), code(u"K3"_s) };
     VKTTag *gone = code(u"gone"_s);
     QList<VKTQuotation *> quotations { quotation(), quotation() };
-    auto *otherDocument = VKTDocument::insertInManagedObjectContext(project());
-    otherDocument->setNumberValue(2);
-    auto *otherLayer = VKTLayer::insertInManagedObjectContext(project());
-    otherLayer->setDocument(otherDocument);
-    auto *moved = VKTQuotation::insertInManagedObjectContext(project());
-    moved->setLayer(otherLayer);
+    VKTQuotation *moved = quotationInNewDocument(2);
+    VKTDocument *otherDocument = moved->layer()->document();
     quotations.append(moved);
     auto *emptyDocument = VKTDocument::insertInManagedObjectContext(project());
     emptyDocument->setNumberValue(3);
@@ -654,20 +670,12 @@ TEST_P(CodingMaps, HoldTheOtherEndsOfTheLiveCodings)
     for (int i = 0; i < c.quotations; ++i)
         quotationList << quotation();
     QList<Platform::ManagedObject *> codings;
-    for (const auto &[k, q] : c.codings) {
-        Platform::ManagedObject *coding
-            = project()->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
-        coding->setToOne(u"source"_s, codeList.at(k));
-        coding->setToOne(u"target"_s, quotationList.at(q));
-        codings << coding;
-    }
+    for (const auto &[k, q] : c.codings)
+        codings << link(*project(), VKTLinkTypeTagQuotation, codeList.at(k), quotationList.at(q));
     save();
-    for (int i : c.deletedCodings)
-        project()->deleteObject(codings.at(i));
-    for (int i : c.deletedCodes)
-        project()->deleteObject(codeList.at(i));
-    for (int i : c.deletedQuotations)
-        project()->deleteObject(quotationList.at(i));
+    deleteAt(codings, c.deletedCodings);
+    deleteAt(codeList, c.deletedCodes);
+    deleteAt(quotationList, c.deletedQuotations);
     for (const auto &[k, q] : c.pendingCodings)
         link(*project(), VKTLinkTypeTagQuotation, codeList.at(k), quotationList.at(q));
     project()->processPendingChanges();
@@ -716,8 +724,7 @@ TEST_P(CodingMaps, HoldTheOtherEndsOfTheLiveCodings)
     check(false);
     if (c.deletedAfterPass.isEmpty())
         return;
-    for (int i : c.deletedAfterPass)
-        project()->deleteObject(codings.at(i));
+    deleteAt(codings, c.deletedAfterPass);
     project()->processPendingChanges();
     check(true);
 }
@@ -783,13 +790,9 @@ TEST_P(DerivedMaps, AnswerWhatEachTermAnswersAlone)
         codeList << code(u"K%1"_s.arg(i));
     QList<VKTQuotation *> quotationList { quotation(), quotation(), quotation() };
     QList<VKTEntityGroup *> groups { codeGroup(u"G0"_s), codeGroup(u"G1"_s) };
-    auto *secondDocument = VKTDocument::insertInManagedObjectContext(project());
-    secondDocument->setNumberValue(2);
-    auto *secondLayer = VKTLayer::insertInManagedObjectContext(project());
-    secondLayer->setDocument(secondDocument);
-    auto *inSecond = VKTQuotation::insertInManagedObjectContext(project());
-    inSecond->setLayer(secondLayer);
-    quotationList << inSecond;
+    quotationList << quotationInNewDocument(2);
+    VKTLayer *secondLayer = quotationList.last()->layer();
+    VKTDocument *secondDocument = secondLayer->document();
     VKTDocument *firstDocument = quotationList.at(0)->layer()->document();
     auto *documentGroup = VKTEntityGroup::insertInManagedObjectContext(project());
     documentGroup->setName(u"D"_s);
@@ -798,13 +801,8 @@ TEST_P(DerivedMaps, AnswerWhatEachTermAnswersAlone)
     link(*project(), VKTLinkTypeTagQuotation, codeList.at(0), quotationList.at(0));
     link(*project(), VKTLinkTypeTagQuotation, codeList.at(1), quotationList.at(1));
     QList<Platform::ManagedObject *> codeLinks;
-    for (const auto &[a, b] : c.codeLinks) {
-        Platform::ManagedObject *each
-            = project()->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagTag));
-        each->setToOne(u"source"_s, codeList.at(a));
-        each->setToOne(u"target"_s, codeList.at(b));
-        codeLinks << each;
-    }
+    for (const auto &[a, b] : c.codeLinks)
+        codeLinks << link(*project(), VKTLinkTypeTagTag, codeList.at(a), codeList.at(b));
     for (const auto &[g, k] : c.members)
         groups.at(g)->includedTagsSet().add(codeList.at(k));
     if (c.smart) {
@@ -814,12 +812,9 @@ TEST_P(DerivedMaps, AnswerWhatEachTermAnswersAlone)
         makeSmart(groups.at(1), identity(codeList.at(1), codes()));
     }
     save();
-    for (int i : c.deletedCodeLinks)
-        project()->deleteObject(codeLinks.at(i));
-    for (int i : c.deletedCodes)
-        project()->deleteObject(codeList.at(i));
-    for (int i : c.deletedGroups)
-        project()->deleteObject(groups.at(i));
+    deleteAt(codeLinks, c.deletedCodeLinks);
+    deleteAt(codeList, c.deletedCodes);
+    deleteAt(groups, c.deletedGroups);
     for (const auto &[a, b] : c.pendingCodeLinks)
         link(*project(), VKTLinkTypeTagTag, codeList.at(a), codeList.at(b));
     for (const auto &[g, k] : c.pendingMembers)
