@@ -762,8 +762,10 @@ public:
         qint64 largest = 0;
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             const Platform::ObjectID &id = it.key();
-            if (id.isNull() || id.key() < 0)
+            if (id.isNull() || id.key() < 0) {
+                m_tree = nullptr;
                 return;
+            }
             if (!m_tree) {
                 m_tree = id.treeIdentity();
                 m_store = &id.storeUUID();
