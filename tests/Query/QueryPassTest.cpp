@@ -870,9 +870,11 @@ TEST_P(DerivedMaps, AnswerWhatEachTermAnswersAlone)
     for (const VKTComputationQueryTermPointer &each : std::as_const(terms))
         EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
             << each->description().toStdString();
-    for (int k = 0; k < 4; ++k)
-        if (!c.deletedCodes.contains(k))
-            EXPECT_EQ(keys(linkedCodeTerms.at(k)->resultIDs()), linkedCodes(k)) << "K" << k;
+    for (int k = 0; k < 4; ++k) {
+        if (c.deletedCodes.contains(k))
+            continue;
+        EXPECT_EQ(keys(linkedCodeTerms.at(k)->resultIDs()), linkedCodes(k)) << "K" << k;
+    }
 }
 
 // clang-format off
@@ -897,5 +899,83 @@ INSTANTIATE_TEST_SUITE_P(
                          true }),
     [](const ::testing::TestParamInfo<DerivedMapCase> &info) { return info.param.name; });
 // clang-format on
+
+// The terms of the operations a first pass answers for many entities at once, over no entity and
+// over two entities together, answer the union of the entities' answers.
+TEST_F(QueryPassTest, DerivedMapTermsOverNoneOrSeveralEntitiesAnswerTheUnion)
+{
+    VKTTag *first = code(u"K0"_s);
+    VKTTag *second = code(u"K1"_s);
+    VKTTag *third = code(u"K2"_s);
+    VKTQuotation *q0 = quotation();
+    VKTQuotation *q1 = quotation();
+    VKTQuotation *elsewhere = quotationInNewDocument(2);
+    VKTDocument *firstDocument = q0->layer()->document();
+    VKTDocument *secondDocument = elsewhere->layer()->document();
+    VKTEntityGroup *g0 = codeGroup(u"G0"_s);
+    VKTEntityGroup *g1 = codeGroup(u"G1"_s);
+    link(*project(), VKTLinkTypeTagQuotation, first, q0);
+    link(*project(), VKTLinkTypeTagQuotation, second, q1);
+    link(*project(), VKTLinkTypeTagQuotation, third, elsewhere);
+    link(*project(), VKTLinkTypeTagTag, first, third);
+    link(*project(), VKTLinkTypeTagTag, second, third);
+    g0->includedTagsSet().add(first);
+    g1->includedTagsSet().add(second);
+    g1->includedTagsSet().add(third);
+    save();
+
+    // The inputs are settled first, as a later pass finds the inputs of new terms.
+    const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    const auto both = [&](const VKTEntity *a, const VKTEntity *b, const VKTResultType &type) {
+        return term(type, VKTComputationQueryOperationSetUnion,
+                    { identity(a, type), identity(b, type) });
+    };
+    const auto nothing
+        = [&](const VKTResultType &type) { return term(type, VKTComputationQueryOperationEmpty); };
+    const auto firstTwoCodes = both(first, second, codes());
+    const auto firstAndLastCode = both(first, third, codes());
+    const auto twoQuotations = both(q0, elsewhere, quotations());
+    const auto twoGroups = both(g0, g1, codeGroups());
+    const auto twoDocuments = both(firstDocument, secondDocument, documents);
+    const auto noCodes = nothing(codes());
+    const auto noQuotations = nothing(quotations());
+    const auto noGroups = nothing(codeGroups());
+    const auto noDocuments = nothing(documents);
+    ASSERT_TRUE(settle());
+
+    struct Expected
+    {
+        VKTComputationQueryTermPointer term;
+        QList<qint64> keys;
+    };
+    const QList<Expected> expected {
+        { term(quotations(), VKTComputationQueryOperationHasLinkToTag, { firstTwoCodes }),
+          ids({ q0, q1 }) },
+        { term(quotations(), VKTComputationQueryOperationHasLinkToTag, { noCodes }), none() },
+        { term(codes(), VKTComputationQueryOperationHasLinkToTag, { firstTwoCodes }),
+          ids({ third }) },
+        { term(codes(), VKTComputationQueryOperationHasLinkToTag, { noCodes }), none() },
+        { term(codes(), VKTComputationQueryOperationHasLinkToQuotation, { twoQuotations }),
+          ids({ first, third }) },
+        { term(codes(), VKTComputationQueryOperationHasLinkToQuotation, { noQuotations }), none() },
+        { term(codes(), VKTComputationQueryOperationMemberOfGroup, { twoGroups }),
+          ids({ first, second, third }) },
+        { term(codes(), VKTComputationQueryOperationMemberOfGroup, { noGroups }), none() },
+        { term(codeGroups(), VKTComputationQueryOperationGroupContains, { firstAndLastCode }),
+          ids({ g0, g1 }) },
+        { term(codeGroups(), VKTComputationQueryOperationGroupContains, { noCodes }), none() },
+        { term(quotations(), VKTComputationQueryOperationMemberOfDocument, { twoDocuments }),
+          ids({ q0, q1, elsewhere }) },
+        { term(quotations(), VKTComputationQueryOperationMemberOfDocument, { noDocuments }),
+          none() },
+    };
+    ASSERT_TRUE(settle());
+    for (const Expected &each : expected) {
+        EXPECT_EQ(keys(each.term->resultIDs()), each.keys)
+            << each.term->description().toStdString();
+        EXPECT_EQ(keys(each.term->resultIDs()), ownCalculation(each.term))
+            << each.term->description().toStdString();
+    }
+}
 
 } // namespace
