@@ -739,9 +739,165 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
     }
 }
 
+// --- Sweeps over the derived maps -----------------------------------------------------------
+//
+// Most terms of a first full computation read one entry of one of the query context's derived
+// maps: the codes of one quotation, the quotations or linked codes of one code, the members of
+// one group, the groups of one member, the quotations of one document. Each term's own
+// calculation hashes its entity's ID into the map. A sweep numbers the map's keys once by their
+// store keys (the keys of one entity tree of one store are distinct integers), so each term's
+// entry is an array index, and answers every such term of one operation in one pass over them.
+// A term whose input is not one ID of that tree, or whose answer would read a smart entity's
+// defining result, is left to its own calculation.
+
+// The entries of a derived map, indexed by the store keys of its keys.
+class QueryPassKeyedEntries
+{
+public:
+    // Empty (isUsable() false) when the keys are of several trees or stores, or too sparse.
+    explicit QueryPassKeyedEntries(const VKTObjectIDSetMap &map)
+    {
+        if (map.isEmpty())
+            return;
+        qint64 largest = 0;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const Platform::ObjectID &id = it.key();
+            if (id.isNull() || id.key() < 0) {
+                m_tree = nullptr;
+                return;
+            }
+            if (!m_tree) {
+                m_tree = id.treeIdentity();
+                m_store = &id.storeUUID();
+            } else if (id.treeIdentity() != m_tree || &id.storeUUID() != m_store) {
+                m_tree = nullptr;
+                return;
+            }
+            largest = std::max(largest, id.key());
+        }
+        if (std::size_t(largest) > 4 * std::size_t(map.size()) + 1024) {
+            m_tree = nullptr;
+            return;
+        }
+        m_entries.assign(std::size_t(largest) + 1, nullptr);
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            m_entries[std::size_t(it.key().key())] = &it.value();
+    }
+
+    bool isUsable() const { return m_tree != nullptr; }
+    // Whether \a id is of the keys' tree and store, so that entry() answers for it.
+    bool covers(const Platform::ObjectID &id) const
+    {
+        return !id.isNull() && id.treeIdentity() == m_tree && &id.storeUUID() == m_store;
+    }
+    // The entry of \a id (covers() true); null when the map holds none.
+    const VKTResultIDs *entry(const Platform::ObjectID &id) const
+    {
+        const qint64 key = id.key();
+        return key >= 0 && std::size_t(key) < m_entries.size() ? m_entries[std::size_t(key)]
+                                                               : nullptr;
+    }
+
+private:
+    const void *m_tree = nullptr;
+    const QUuid *m_store = nullptr;
+    std::vector<const VKTResultIDs *> m_entries;
+};
+
+// Answers the due terms of \a operation and \a resultType over one entity from \a map, as each
+// term's own calculation answers them from it: the entity's entry, or the empty set. \a readsOwn
+// tells whether a term over that entity needs its own calculation (a smart entity's defining
+// result counts).
+void queryPassSweepMap(VKTQueryPassState &pass, quint64 operation, const VKTResultType &resultType,
+                       const std::shared_ptr<const VKTObjectIDSetMap> &map,
+                       const std::function<bool(const Platform::ObjectID &)> &readsOwn)
+{
+    if (!map)
+        return;
+    const VKTComputationQueryTerms terms = queryPassBatchableTerms(pass, operation, resultType);
+    if (terms.size() < 2)
+        return;
+    const QueryPassKeyedEntries entries(*map);
+    if (!entries.isUsable() && !map->isEmpty())
+        return;
+    for (const VKTComputationQueryTermPointer &term : terms) {
+        const VKTResultIDs &input = *pass.preliminary.value(*term->subTerms().constFirst());
+        VKTResultIDs result = VKTResultIDs::empty();
+        if (input.size() == 1) {
+            const Platform::ObjectID &id = *input.begin();
+            if (readsOwn && readsOwn(id))
+                continue;
+            if (!map->isEmpty()) {
+                if (!entries.covers(id))
+                    continue;
+                const VKTResultIDs *entry = entries.entry(id);
+                if (entry && entry->isNull())
+                    continue;
+                if (entry && !entry->isEmpty())
+                    result = *entry;
+            }
+        } else if (!input.isEmpty()) {
+            continue;
+        }
+        pass.preliminary.insert(term, result);
+        pass.computed.append(term);
+    }
+}
+
+// Whether any of \a ids has a defining term in the pass.
+bool queryPassAnyDefined(const VKTQueryPassState &pass, const VKTResultIDs &ids)
+{
+    for (const Platform::ObjectID &id : ids)
+        if (pass.entityTerms.contains(id))
+            return true;
+    return false;
+}
+
+// The sweeps of the operations that read one derived map entry per entity.
+void queryPassSweepDerivedMaps(VKTQueryPassState &pass, VKTComputationQueryContext &queryContext)
+{
+    const VKTResultType quotations = VKTResultTypeWithEntityType(VKTEntityTypeQuotation);
+    const VKTResultType codes = VKTResultTypeWithEntityType(VKTEntityTypeTag);
+    const VKTResultIDs smartCodes = queryContext.smartTagIDs();
+    const VKTResultIDs smartGroups = queryContext.smartGroupIDs();
+    static constexpr VKTEntityType groupItemKinds[]
+        = { VKTEntityTypeTag, VKTEntityTypeDocument, VKTEntityTypeMemo, VKTEntityTypeNetwork };
+
+    // The codes of a quotation; a smart code whose defining term shares a quotation with the
+    // input counts too, so only without defined smart codes.
+    if (!queryPassAnyDefined(pass, smartCodes))
+        queryPassSweepMap(pass, VKTComputationQueryOperationHasLinkToQuotation, codes,
+                          queryContext.tagIDsLinkedToQuotationIDs(), {});
+    // The quotations of a code: a smart code's are its defining result.
+    queryPassSweepMap(pass, VKTComputationQueryOperationHasLinkToTag, quotations,
+                      queryContext.quotationIDsLinkedToTagIDs(),
+                      [&](const Platform::ObjectID &code) { return smartCodes.contains(code); });
+    queryPassSweepMap(pass, VKTComputationQueryOperationHasLinkToTag, codes,
+                      queryContext.tagIDsLinkedToTagIDs(), {});
+    // The members of a group: a smart group's are its defining result as well.
+    const std::shared_ptr<const VKTObjectIDSetMap> members = queryContext.memberIDsInGroupIDs();
+    for (VKTEntityType kind : groupItemKinds)
+        queryPassSweepMap(
+            pass, VKTComputationQueryOperationMemberOfGroup, VKTResultTypeWithEntityType(kind),
+            members,
+            [&](const Platform::ObjectID &group) { return pass.entityTerms.contains(group); });
+    // The groups of a member; smart groups whose defining result shares a member count too, so
+    // only without defined smart groups.
+    if (!queryPassAnyDefined(pass, smartGroups)) {
+        const std::shared_ptr<const VKTObjectIDSetMap> groups
+            = queryContext.groupIDsWithMemberIDs();
+        for (VKTEntityType kind : groupItemKinds)
+            queryPassSweepMap(pass, VKTComputationQueryOperationGroupContains,
+                              VKTResultTypeWithItemEntityType(kind), groups, {});
+    }
+    queryPassSweepMap(pass, VKTComputationQueryOperationMemberOfDocument, quotations,
+                      queryContext.quotationIDsInDocumentIDs(), {});
+}
+
 // The preliminary results, the sweeps and the custom terms, in \a context. False when
 // \a cancelled answered true (nothing more is calculated then).
-bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext *context,
+bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &queryContext,
+                        Platform::ManagedObjectContext *context,
                         const std::function<bool()> &cancelled)
 {
     // The valid results the calculations read: those of the sub-terms and of the defining
@@ -762,6 +918,7 @@ bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext 
 
     queryPassBatchIdentities(pass, context);
     queryPassBatchMemosOfCodes(pass, context);
+    queryPassSweepDerivedMaps(pass, queryContext);
     if (cancelled && cancelled())
         return false;
 
@@ -1091,7 +1248,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
                 queryPassCalculateCaches(queryContext, pass, in);
                 queryPassCheckDependencies(queryContext, d, pass);
-                completed = queryPassCalculate(pass, in, cancelled);
+                completed = queryPassCalculate(pass, queryContext, in, cancelled);
                 if (completed)
                     queryPassInvalidateReadersOfChangedEntities(queryContext, d, pass, changedIDs);
                 VKTModel::stopObservationsIfNecessary(in);
@@ -1281,7 +1438,7 @@ void VKTComputationQueryContext::synchronousValidate()
         pass.ordered = sortQueryTerms(pass.terms);
         Platform::ManagedObjectContext *in = context.get();
         queryPassCalculateCaches(*this, pass, in);
-        queryPassCalculate(pass, in, {});
+        queryPassCalculate(pass, *this, in, {});
         queryPassApplyResults(pass, VKTResultIDs::empty(), {});
     } catch (...) {
         d->validatingQueryTerms = false;

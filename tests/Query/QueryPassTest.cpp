@@ -10,7 +10,9 @@
 // brings the co-occurrences, which are read from the stored positions, up to date; the
 // calculations a first pass does for many entities together (objects not yet saved included)
 // answer what each term's own calculation answers, and the codings grouped per code and per
-// quotation hold the other ends of the live codings, also after a pair coded twice loses one.
+// quotation hold the other ends of the live codings, also after a pair coded twice loses one;
+// so do the code links, group memberships and documents' quotations read for many entities at
+// once, with deleted objects, unsaved changes, repeated pairs and smart entities.
 
 #include "QueryContextFixture.h"
 
@@ -33,12 +35,32 @@ class QueryPassTest : public QueryTest::QueryContextFixture
 {
 protected:
     // A new link of \a type from \a source to \a target, in \a context.
-    static void link(Platform::ManagedObjectContext &context, VKTLinkType type,
-                     const VKTEntity *source, const VKTEntity *target)
+    static Platform::ManagedObject *link(Platform::ManagedObjectContext &context, VKTLinkType type,
+                                         const VKTEntity *source, const VKTEntity *target)
     {
         Platform::ManagedObject *link = context.insertNewObject(VKTEntityNameFromLinkType(type));
         link->setToOne(u"source"_s, context.objectWithID(source->objectID()));
         link->setToOne(u"target"_s, context.objectWithID(target->objectID()));
+        return link;
+    }
+
+    // A quotation in the layer of a new document numbered \a number.
+    VKTQuotation *quotationInNewDocument(quint64 number)
+    {
+        auto *document = VKTDocument::insertInManagedObjectContext(project());
+        document->setNumberValue(number);
+        auto *layer = VKTLayer::insertInManagedObjectContext(project());
+        layer->setDocument(document);
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(project());
+        quotation->setLayer(layer);
+        return quotation;
+    }
+
+    // Deletes the objects at \a places of \a objects.
+    template<class Object> void deleteAt(const QList<Object *> &objects, const QList<int> &places)
+    {
+        for (int i : places)
+            project()->deleteObject(objects.at(i));
     }
 
     // Marks \a entity (a code or a group) smart with \a definition as its defining term.
@@ -65,13 +87,23 @@ protected:
 
     static VKTResultType codeGroups() { return VKTResultTypeWithItemEntityType(VKTEntityTypeTag); }
 
-    // What the term's own calculation answers over its sub-terms' stored results.
+    // What the term's own calculation answers over its sub-terms' stored results and those of
+    // the defining terms of the smart entities that are still there.
     QList<qint64> ownCalculation(const VKTComputationQueryTermPointer &each)
     {
         VKTQueryTermMap subResults;
         for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
             subResults.insert(subTerm, subTerm->resultIDs());
-        return keys(each->calculateResultIDsInContext(project(), {}, subResults));
+        VKTQueryTermsForEntities entityTerms;
+        for (auto it = m_definitions.cbegin(); it != m_definitions.cend(); ++it) {
+            const Platform::ManagedObject *entity = project()->existingObjectWithID(it.key());
+            if (!entity || entity->isDeleted())
+                continue;
+            entityTerms.insert(it.key(), it.value());
+            if (!subResults.contains(*it.value()))
+                subResults.insert(it.value(), it.value()->resultIDs());
+        }
+        return keys(each->calculateResultIDsInContext(project(), entityTerms, subResults));
     }
 
 private:
@@ -318,12 +350,8 @@ TEST_F(QueryPassTest, BatchedFirstCalculationsAnswerWhatEachTermAnswersAlone)
     QList<VKTTag *> codes { code(u"K1"_s), code(u"K2"_s), code(u"K3"_s) };
     VKTTag *gone = code(u"gone"_s);
     QList<VKTQuotation *> quotations { quotation(), quotation() };
-    auto *otherDocument = VKTDocument::insertInManagedObjectContext(project());
-    otherDocument->setNumberValue(2);
-    auto *otherLayer = VKTLayer::insertInManagedObjectContext(project());
-    otherLayer->setDocument(otherDocument);
-    auto *moved = VKTQuotation::insertInManagedObjectContext(project());
-    moved->setLayer(otherLayer);
+    VKTQuotation *moved = quotationInNewDocument(2);
+    VKTDocument *otherDocument = moved->layer()->document();
     quotations.append(moved);
     auto *emptyDocument = VKTDocument::insertInManagedObjectContext(project());
     emptyDocument->setNumberValue(3);
@@ -602,8 +630,6 @@ TEST_F(QueryPassTest, SmartCodeGainingAQuotationReachesTheQuotationsCodes)
     EXPECT_EQ(keys(linked->resultIDs()), ids({ tag, smart }));
 }
 
-} // namespace
-
 // A first pass groups the codings into the quotations of each code and the codes of each
 // quotation. Each case lists codings as (code, quotation) places, the codings and objects then
 // deleted without a save, and the codings added without one (the keys far above the number of
@@ -644,20 +670,12 @@ TEST_P(CodingMaps, HoldTheOtherEndsOfTheLiveCodings)
     for (int i = 0; i < c.quotations; ++i)
         quotationList << quotation();
     QList<Platform::ManagedObject *> codings;
-    for (const auto &[k, q] : c.codings) {
-        Platform::ManagedObject *coding
-            = project()->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
-        coding->setToOne(u"source"_s, codeList.at(k));
-        coding->setToOne(u"target"_s, quotationList.at(q));
-        codings << coding;
-    }
+    for (const auto &[k, q] : c.codings)
+        codings << link(*project(), VKTLinkTypeTagQuotation, codeList.at(k), quotationList.at(q));
     save();
-    for (int i : c.deletedCodings)
-        project()->deleteObject(codings.at(i));
-    for (int i : c.deletedCodes)
-        project()->deleteObject(codeList.at(i));
-    for (int i : c.deletedQuotations)
-        project()->deleteObject(quotationList.at(i));
+    deleteAt(codings, c.deletedCodings);
+    deleteAt(codeList, c.deletedCodes);
+    deleteAt(quotationList, c.deletedQuotations);
     for (const auto &[k, q] : c.pendingCodings)
         link(*project(), VKTLinkTypeTagQuotation, codeList.at(k), quotationList.at(q));
     project()->processPendingChanges();
@@ -706,8 +724,7 @@ TEST_P(CodingMaps, HoldTheOtherEndsOfTheLiveCodings)
     check(false);
     if (c.deletedAfterPass.isEmpty())
         return;
-    for (int i : c.deletedAfterPass)
-        project()->deleteObject(codings.at(i));
+    deleteAt(codings, c.deletedAfterPass);
     project()->processPendingChanges();
     check(true);
 }
@@ -739,3 +756,226 @@ INSTANTIATE_TEST_SUITE_P(
                         { 0 }, 1100 }),
     [](const ::testing::TestParamInfo<CodingMapCase> &info) { return info.param.name; });
 // clang-format on
+
+// The links between codes, the members of code groups and the quotations of documents, as a
+// first pass reads them for every entity at once: codes K0–K3, code groups G0 and G1, two
+// documents (the second with one quotation) and a document group of the first. Every term's
+// result must equal what its own calculation answers, and every code's linked codes the other
+// ends of its live links between live codes (a link from a smart code counts for neither end).
+struct DerivedMapCase
+{
+    const char *name;
+    QList<std::pair<int, int>> codeLinks; // saved
+    QList<std::pair<int, int>> members; // (group, code), saved
+    QList<int> deletedCodeLinks = {}; // places in codeLinks
+    QList<int> deletedCodes = {};
+    QList<int> deletedGroups = {};
+    QList<std::pair<int, int>> pendingCodeLinks = {};
+    QList<std::pair<int, int>> pendingMembers = {};
+    bool movedQuotation = false; // the first quotation into the second document, unsaved
+    bool smart = false; // K3 over K0's quotations, G1 (no members of its own) over {K1}
+
+    friend void PrintTo(const DerivedMapCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DerivedMaps : public QueryPassTest, public ::testing::WithParamInterface<DerivedMapCase>
+{
+};
+
+TEST_P(DerivedMaps, AnswerWhatEachTermAnswersAlone)
+{
+    const DerivedMapCase &c = GetParam();
+    QList<VKTTag *> codeList;
+    for (int i = 0; i < 4; ++i)
+        codeList << code(u"K%1"_s.arg(i));
+    QList<VKTQuotation *> quotationList { quotation(), quotation(), quotation() };
+    QList<VKTEntityGroup *> groups { codeGroup(u"G0"_s), codeGroup(u"G1"_s) };
+    quotationList << quotationInNewDocument(2);
+    VKTLayer *secondLayer = quotationList.last()->layer();
+    VKTDocument *secondDocument = secondLayer->document();
+    VKTDocument *firstDocument = quotationList.at(0)->layer()->document();
+    auto *documentGroup = VKTEntityGroup::insertInManagedObjectContext(project());
+    documentGroup->setName(u"D"_s);
+    documentGroup->setItemEntityTypeValue(VKTEntityTypeDocument);
+    documentGroup->includedDocumentsSet().add(firstDocument);
+    link(*project(), VKTLinkTypeTagQuotation, codeList.at(0), quotationList.at(0));
+    link(*project(), VKTLinkTypeTagQuotation, codeList.at(1), quotationList.at(1));
+    QList<Platform::ManagedObject *> codeLinks;
+    for (const auto &[a, b] : c.codeLinks)
+        codeLinks << link(*project(), VKTLinkTypeTagTag, codeList.at(a), codeList.at(b));
+    for (const auto &[g, k] : c.members)
+        groups.at(g)->includedTagsSet().add(codeList.at(k));
+    if (c.smart) {
+        makeSmart(codeList.at(3),
+                  term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                       { identity(codeList.at(0), codes()) }));
+        makeSmart(groups.at(1), identity(codeList.at(1), codes()));
+    }
+    save();
+    deleteAt(codeLinks, c.deletedCodeLinks);
+    deleteAt(codeList, c.deletedCodes);
+    deleteAt(groups, c.deletedGroups);
+    for (const auto &[a, b] : c.pendingCodeLinks)
+        link(*project(), VKTLinkTypeTagTag, codeList.at(a), codeList.at(b));
+    for (const auto &[g, k] : c.pendingMembers)
+        groups.at(g)->includedTagsSet().add(codeList.at(k));
+    if (c.movedQuotation)
+        quotationList.at(0)->setLayer(secondLayer);
+    project()->processPendingChanges();
+
+    // The other ends of the live links of code \a k between live codes.
+    const auto linkedCodes = [&](int k) {
+        QList<std::pair<int, int>> live;
+        for (qsizetype i = 0; i < c.codeLinks.size(); ++i)
+            if (!c.deletedCodeLinks.contains(int(i)))
+                live << c.codeLinks.at(i);
+        live << c.pendingCodeLinks;
+        QList<Platform::ObjectID> ends;
+        for (const auto &[a, b] : std::as_const(live)) {
+            // A link from a smart code is no link between codes.
+            if (c.deletedCodes.contains(a) || c.deletedCodes.contains(b) || (c.smart && a == 3))
+                continue;
+            if (a == k)
+                ends << codeList.at(b)->objectID();
+            if (b == k)
+                ends << codeList.at(a)->objectID();
+        }
+        return keys(VKTResultIDs::fromList(ends));
+    };
+
+    const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    const VKTResultType documentGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeDocument);
+    QList<VKTComputationQueryTermPointer> linkedCodeTerms;
+    VKTComputationQueryTerms terms;
+    for (VKTTag *each : std::as_const(codeList)) {
+        const auto self = identity(each, codes());
+        linkedCodeTerms << term(codes(), VKTComputationQueryOperationHasLinkToTag, { self });
+        terms << linkedCodeTerms.last()
+              << term(codeGroups(), VKTComputationQueryOperationGroupContains, { self })
+              << term(quotations(), VKTComputationQueryOperationHasLinkToTag, { self });
+    }
+    for (VKTQuotation *each : std::as_const(quotationList))
+        terms << term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
+                      { identity(each, quotations()) });
+    for (VKTEntityGroup *each : std::as_const(groups))
+        terms << term(codes(), VKTComputationQueryOperationMemberOfGroup,
+                      { identity(each, codeGroups()) });
+    for (VKTDocument *each : { firstDocument, secondDocument }) {
+        const auto self = identity(each, documents);
+        terms << term(quotations(), VKTComputationQueryOperationMemberOfDocument, { self })
+              << term(documentGroups, VKTComputationQueryOperationGroupContains, { self });
+    }
+    ASSERT_TRUE(settle());
+
+    for (const VKTComputationQueryTermPointer &each : std::as_const(terms))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+            << each->description().toStdString();
+    for (int k = 0; k < 4; ++k) {
+        if (c.deletedCodes.contains(k))
+            continue;
+        EXPECT_EQ(keys(linkedCodeTerms.at(k)->resultIDs()), linkedCodes(k)) << "K" << k;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DerivedMaps,
+    ::testing::Values(
+        DerivedMapCase { "Nothing", {}, {} },
+        DerivedMapCase { "LinksAndMembers", { { 0, 1 }, { 1, 2 }, { 3, 0 } },
+                         { { 0, 0 }, { 0, 1 }, { 1, 2 } } },
+        DerivedMapCase { "RepeatedLinksAndMembers", { { 0, 1 }, { 1, 0 }, { 0, 1 } },
+                         { { 0, 0 }, { 0, 0 }, { 1, 0 } } },
+        DerivedMapCase { "DeletedLinkOfARepeatedPair", { { 0, 1 }, { 0, 1 }, { 2, 3 } }, {},
+                         { 0, 2 } },
+        DerivedMapCase { "DeletedCodeAndGroup", { { 0, 1 }, { 1, 2 } }, { { 0, 1 }, { 1, 1 } },
+                         {}, { 1 }, { 0 } },
+        DerivedMapCase { "UnsavedLinksMembersAndMove", { { 0, 1 } }, { { 0, 0 } }, {}, {}, {},
+                         { { 2, 3 }, { 0, 1 } }, { { 1, 3 }, { 0, 2 } }, true },
+        DerivedMapCase { "SmartCodeAndSmartGroup", { { 3, 0 } }, { { 0, 3 }, { 0, 2 } }, {}, {},
+                         {}, {}, {}, false, true },
+        DerivedMapCase { "SmartEntitiesWithDeletionsAndUnsavedChanges", { { 3, 0 }, { 1, 2 } },
+                         { { 0, 3 } }, { 1 }, { 2 }, {}, { { 3, 1 } }, { { 0, 1 } }, true,
+                         true }),
+    [](const ::testing::TestParamInfo<DerivedMapCase> &info) { return info.param.name; });
+// clang-format on
+
+// The terms of the operations a first pass answers for many entities at once, over no entity and
+// over two entities together, answer the union of the entities' answers.
+TEST_F(QueryPassTest, DerivedMapTermsOverNoneOrSeveralEntitiesAnswerTheUnion)
+{
+    VKTTag *first = code(u"K0"_s);
+    VKTTag *second = code(u"K1"_s);
+    VKTTag *third = code(u"K2"_s);
+    VKTQuotation *q0 = quotation();
+    VKTQuotation *q1 = quotation();
+    VKTQuotation *elsewhere = quotationInNewDocument(2);
+    VKTDocument *firstDocument = q0->layer()->document();
+    VKTDocument *secondDocument = elsewhere->layer()->document();
+    VKTEntityGroup *g0 = codeGroup(u"G0"_s);
+    VKTEntityGroup *g1 = codeGroup(u"G1"_s);
+    link(*project(), VKTLinkTypeTagQuotation, first, q0);
+    link(*project(), VKTLinkTypeTagQuotation, second, q1);
+    link(*project(), VKTLinkTypeTagQuotation, third, elsewhere);
+    link(*project(), VKTLinkTypeTagTag, first, third);
+    link(*project(), VKTLinkTypeTagTag, second, third);
+    g0->includedTagsSet().add(first);
+    g1->includedTagsSet().add(second);
+    g1->includedTagsSet().add(third);
+    save();
+
+    // The inputs are settled first, as a later pass finds the inputs of new terms.
+    const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    const auto both = [&](const VKTEntity *a, const VKTEntity *b, const VKTResultType &type) {
+        return term(type, VKTComputationQueryOperationSetUnion,
+                    { identity(a, type), identity(b, type) });
+    };
+    const auto nothing
+        = [&](const VKTResultType &type) { return term(type, VKTComputationQueryOperationEmpty); };
+    const auto firstTwoCodes = both(first, second, codes());
+    const auto firstAndLastCode = both(first, third, codes());
+    const auto twoQuotations = both(q0, elsewhere, quotations());
+    const auto twoGroups = both(g0, g1, codeGroups());
+    const auto twoDocuments = both(firstDocument, secondDocument, documents);
+    const auto noCodes = nothing(codes());
+    const auto noQuotations = nothing(quotations());
+    const auto noGroups = nothing(codeGroups());
+    const auto noDocuments = nothing(documents);
+    ASSERT_TRUE(settle());
+
+    struct Expected
+    {
+        VKTComputationQueryTermPointer term;
+        QList<qint64> keys;
+    };
+    const QList<Expected> expected {
+        { term(quotations(), VKTComputationQueryOperationHasLinkToTag, { firstTwoCodes }),
+          ids({ q0, q1 }) },
+        { term(quotations(), VKTComputationQueryOperationHasLinkToTag, { noCodes }), none() },
+        { term(codes(), VKTComputationQueryOperationHasLinkToTag, { firstTwoCodes }),
+          ids({ third }) },
+        { term(codes(), VKTComputationQueryOperationHasLinkToTag, { noCodes }), none() },
+        { term(codes(), VKTComputationQueryOperationHasLinkToQuotation, { twoQuotations }),
+          ids({ first, third }) },
+        { term(codes(), VKTComputationQueryOperationHasLinkToQuotation, { noQuotations }), none() },
+        { term(codes(), VKTComputationQueryOperationMemberOfGroup, { twoGroups }),
+          ids({ first, second, third }) },
+        { term(codes(), VKTComputationQueryOperationMemberOfGroup, { noGroups }), none() },
+        { term(codeGroups(), VKTComputationQueryOperationGroupContains, { firstAndLastCode }),
+          ids({ g0, g1 }) },
+        { term(codeGroups(), VKTComputationQueryOperationGroupContains, { noCodes }), none() },
+        { term(quotations(), VKTComputationQueryOperationMemberOfDocument, { twoDocuments }),
+          ids({ q0, q1, elsewhere }) },
+        { term(quotations(), VKTComputationQueryOperationMemberOfDocument, { noDocuments }),
+          none() },
+    };
+    ASSERT_TRUE(settle());
+    for (const Expected &each : expected) {
+        EXPECT_EQ(keys(each.term->resultIDs()), each.keys)
+            << each.term->description().toStdString();
+        EXPECT_EQ(keys(each.term->resultIDs()), ownCalculation(each.term))
+            << each.term->description().toStdString();
+    }
+}
+
+} // namespace

@@ -593,6 +593,8 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     const Plan *plan = nullptr;
     QByteArray lastName;
     int rc;
+    // Five or more calls into the connection per row: its mutex is taken once for all rows.
+    const SQLiteConnectionHold held(sqlite3_db_handle(statement.get()));
     while ((rc = statement.step()) == SQLITE_ROW) {
         const char *name = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1));
         const QByteArrayView nameBytes(name, name ? sqlite3_column_bytes(statement.get(), 1) : 0);

@@ -53,6 +53,30 @@ private:
     QVarLengthArray<QByteArray, 4> m_held; // bytes bound since the last reset
 };
 
+// Holds a serialized connection's own mutex while the rows of a statement are read, so that
+// the step and the column reads of each row re-enter it (held by this thread) instead of taking
+// it once per call. Nothing for a connection without one.
+class SQLiteConnectionHold
+{
+public:
+    explicit SQLiteConnectionHold(sqlite3 *db)
+        : m_mutex(db ? sqlite3_db_mutex(db) : nullptr)
+    {
+        if (m_mutex)
+            sqlite3_mutex_enter(m_mutex);
+    }
+    ~SQLiteConnectionHold()
+    {
+        if (m_mutex)
+            sqlite3_mutex_leave(m_mutex);
+    }
+    SQLiteConnectionHold(const SQLiteConnectionHold &) = delete;
+    SQLiteConnectionHold &operator=(const SQLiteConnectionHold &) = delete;
+
+private:
+    sqlite3_mutex *m_mutex;
+};
+
 struct SQLiteStorePrivate
 {
     QString path;
