@@ -17,6 +17,8 @@
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/Model/VKTQuotationNode.h"
@@ -24,18 +26,21 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
 #include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PasteboardItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Presentation/VKTEntity+VKTView.h"
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
 #include "Shell/VKTConstants.h"
@@ -1213,3 +1218,255 @@ TEST_F(MarginInteractionTest, AltChangesTheOperationOfACodeMovedBetweenBars)
     session.cancel();
     Platform::ModifierSource::setCurrent(nullptr);
 }
+
+// --- Drags -----------------------------------------------------------------------------------
+
+namespace {
+
+// Drags from the margin: the runner stands in for the system's drag loop and drives the session
+// the margin made, as the pointer would.
+class MarginDragTest : public MarginInteractionTest
+{
+protected:
+    void SetUp() override
+    {
+        MarginInteractionTest::SetUp();
+        VKTMarginView::setDragRunner(
+            [this](Platform::DraggingSession &session, const QPixmap &picture, const QPoint &at) {
+                ++runs;
+                image = picture;
+                hotSpot = at;
+                session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+                if (during)
+                    during(session);
+                ended = session.endedOperation();
+            });
+    }
+    void TearDown() override
+    {
+        VKTMarginView::setDragRunner({});
+        MarginInteractionTest::TearDown();
+    }
+
+    // A press at \a from, then a move by (dx, dy) with the button held: true when a drag started.
+    bool pressAndMove(const Platform::Point &from, double dx, double dy)
+    {
+        margin->mouseDownAt(from, {});
+        return margin->mouseDraggedAt({ from.x + dx, from.y + dy });
+    }
+    Platform::Point onLabelOf(const VKTMarginView::LabelObject &object) const
+    {
+        VKTSubAnnotationView *view = margin->viewForEntityAssociation(object);
+        return margin->convertPointFromView({ view->bounds().midX(), view->bounds().midY() }, view);
+    }
+    VKTMarginView::LabelObject labelWithTarget(const Platform::ManagedObject *target) const
+    {
+        for (const auto &object : margin->subAnnotationObjectsForQuotation(coded))
+            if (object->target() == target)
+                return object;
+        return nullptr;
+    }
+    static Platform::Pasteboard *thePasteboard()
+    {
+        return Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameDrag);
+    }
+    bool sourceAndDestinationCleared() const
+    {
+        return !margin->dragSourceEntity() && !margin->dragSourceLink()
+            && !margin->dragSourceQuotation() && !margin->dragDestinationEntity()
+            && !margin->dragDestinationLink() && margin->dragOperationForDestinationEntity() == 0;
+    }
+
+    int runs = 0;
+    QPixmap image;
+    QPoint hotSpot;
+    Platform::DragOperation ended = Platform::DragOperationNone;
+    std::function<void(Platform::DraggingSession &)> during;
+};
+
+TEST_F(MarginDragTest, ADragStartsOnePointFromAPressOnABarOrLabelOncePerPress)
+{
+    enum Where { Bar, Label, Empty };
+    struct Case
+    {
+        const char *what;
+        Where where;
+        double dx, dy;
+        bool starts;
+        bool laterMoveStarts; // a move 10 points away after the first
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "half a point",                 Bar,   0.5, 0,    false, true  },
+        { "0.99 points diagonally",       Bar,   0.7, 0.7,  false, true  },
+        { "one point to the right",       Bar,   1.0, 0,    true,  false },
+        { "one point diagonally",         Bar,   0.6, 0.8,  true,  false },
+        { "one point up from a label",    Label, 0,   -1.0, true,  false },
+        { "far from a press on nothing",  Empty, 20,  20,   false, false },
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        runs = 0;
+        const Platform::Point from = c.where == Bar ? onBar(plain)
+            : c.where == Label                      ? onLabel()
+                                                    : onEmptyMargin();
+        EXPECT_EQ(pressAndMove(from, c.dx, c.dy), c.starts);
+        EXPECT_EQ(runs, c.starts ? 1 : 0);
+        EXPECT_EQ(margin->mouseDraggedAt({ from.x + 10, from.y + 10 }), c.laterMoveStarts);
+        EXPECT_TRUE(sourceAndDestinationCleared());
+    }
+}
+
+TEST_F(MarginDragTest, OnePasteboardItemPromisesWhatThePressedBarOrLabelShows)
+{
+    auto *anna = VKTUser::insertInManagedObjectContext(project());
+    anna->setName(u"Anna"_s);
+    auto *codingLink
+        = dynamic_cast<VKTTagQuotationLink *>(dynamic_cast<VKTDirectedLink *>(label.get())->link());
+    ASSERT_TRUE(codingLink);
+    codingLink->setCreatingUser(anna);
+    auto *memo = VKTMemo::insertInManagedObjectContext(project());
+    memo->setName(u"Field note"_s);
+    auto *memoLink = VKTMemoQuotationLink::insertInManagedObjectContext(project());
+    memoLink->setSource(memo);
+    memoLink->setTarget(coded);
+    VKTQuotation *other = quoted(3, 300, 350, u"other"_s);
+    auto *hyperlink = VKTQuotationQuotationLink::insertInManagedObjectContext(project());
+    hyperlink->setSource(coded);
+    hyperlink->setTarget(other);
+    project()->processPendingChanges();
+    margin->setQuotations({ coded, plain, other });
+    turn();
+    auto *anger = dynamic_cast<VKTEntity *>(label->target());
+    ASSERT_TRUE(labelWithTarget(memo) && labelWithTarget(other));
+
+    const QStringList withoutLink { Platform::PasteboardTypeString, VKTPasteboardTypeManagedObjects,
+                                    VKTPasteboardTypeDragSourceManagedObjects };
+    struct Case
+    {
+        const char *what;
+        Platform::Point from;
+        QStringList types;
+        QString text;
+        VKTEntity *dragged;
+        VKTQuotation *source;
+        Platform::ManagedObject *link;
+    };
+    const Case cases[] = {
+        { "a code label", onLabel(), withoutLink + QStringList { VKTPasteboardTypeDragSourceLink },
+          u"anger (Anna)"_s, anger, coded, codingLink },
+        { "a memo label", onLabelOf(labelWithTarget(memo)), withoutLink, u"Field note"_s, memo,
+          coded, nullptr },
+        { "a linked-quotation label", onLabelOf(labelWithTarget(other)), withoutLink,
+          other->displayName(), other, coded, nullptr },
+        { "a bar", onBar(plain), withoutLink, plain->displayName(), plain, plain, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto objectsUnder = [this](const QString &type) {
+            return VKTManagedObjectPasteboardSupport::managedObjectsFromPasteboard(thePasteboard(),
+                                                                                   project(), type)
+                .values();
+        };
+        during = [&](Platform::DraggingSession &) {
+            EXPECT_EQ(margin->dragSourceEntity(), c.dragged);
+            EXPECT_EQ(margin->dragSourceQuotation(), c.source);
+            EXPECT_EQ(margin->dragSourceLink(), c.link);
+            const QList<Platform::PasteboardItem> items = thePasteboard()->pasteboardItems();
+            ASSERT_EQ(items.size(), 1);
+            EXPECT_EQ(items.first().types(), c.types);
+            EXPECT_EQ(thePasteboard()->stringForType(Platform::PasteboardTypeString), c.text);
+            EXPECT_EQ(objectsUnder(VKTPasteboardTypeManagedObjects),
+                      QList<Platform::ManagedObject *> { c.dragged });
+            EXPECT_EQ(objectsUnder(VKTPasteboardTypeDragSourceManagedObjects),
+                      QList<Platform::ManagedObject *> { c.source });
+            EXPECT_EQ(objectsUnder(VKTPasteboardTypeDragSourceLink),
+                      c.link ? QList<Platform::ManagedObject *> { c.link }
+                             : QList<Platform::ManagedObject *>());
+        };
+        runs = 0;
+        ASSERT_TRUE(pressAndMove(c.from, 0, 3));
+        EXPECT_EQ(runs, 1);
+        // The entity's picture, centred on the pointer.
+        const QImage expected = VKTEntityView::dragImageForEntities({ c.dragged });
+        EXPECT_EQ(image.size(), expected.size());
+        EXPECT_EQ(hotSpot,
+                  QPoint(qRound(image.deviceIndependentSize().width() / 2),
+                         qRound(image.deviceIndependentSize().height() / 2)));
+        EXPECT_TRUE(sourceAndDestinationCleared());
+    }
+}
+
+TEST_F(MarginDragTest, OutsideTheProgramOnlyACopyIsOffered)
+{
+    struct Case
+    {
+        const char *what;
+        Platform::DragOperation done; // what the other program did
+        Platform::DragOperation performed;
+    };
+    const Case cases[] = {
+        { "a move", Platform::DragOperationMove, Platform::DragOperationNone },
+        { "a link", Platform::DragOperationLink, Platform::DragOperationNone },
+        { "a copy", Platform::DragOperationCopy, Platform::DragOperationCopy },
+        { "a copy or a move", Platform::DragOperationCopy | Platform::DragOperationMove,
+          Platform::DragOperationCopy },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        during = [&](Platform::DraggingSession &session) {
+            session.moveOutside(QPointF(-500, -500));
+            EXPECT_EQ(margin->dragSourceEntity(), plain);
+            session.endOutside(c.done);
+        };
+        ASSERT_TRUE(pressAndMove(onBar(plain), 2, 0));
+        EXPECT_EQ(ended, c.performed);
+        EXPECT_TRUE(sourceAndDestinationCleared());
+    }
+}
+
+TEST_F(MarginDragTest, TheDropActionReadsWhereADraggedCodeCameFrom)
+{
+    // The margin as its own destination: the drop action reads the promised quotation the code
+    // was dragged from, and every operation is allowed within the program.
+    during = [&](Platform::DraggingSession &session) {
+        margin->updateHighlightForPoint(onBar(plain));
+        session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y));
+        session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y + 1));
+        EXPECT_EQ(margin->dragDestinationEntity(), plain);
+        EXPECT_EQ(session.currentOperation(), Platform::DragOperationMove) << "moved elsewhere";
+        session.moveOver(margin, margin, QPointF(onBar(coded).x, onBar(coded).y));
+        EXPECT_EQ(margin->dragDestinationEntity(), coded);
+        EXPECT_EQ(session.currentOperation(), Platform::DragOperationNone) << "back where it was";
+        session.cancel();
+    };
+    ASSERT_TRUE(pressAndMove(onLabel(), 0, 2));
+    EXPECT_EQ(ended, Platform::DragOperationNone);
+    EXPECT_TRUE(sourceAndDestinationCleared()) << "the end clears the destination as well";
+}
+
+TEST_F(MarginDragTest, PromisedDataIsWrittenOnlyForALiveDragOfAKnownType)
+{
+    Platform::PasteboardItem loose;
+    margin->provideDataForType(nullptr, loose, VKTPasteboardTypeManagedObjects);
+    EXPECT_TRUE(loose.types().isEmpty()) << "no drag under way";
+
+    during = [&](Platform::DraggingSession &session) {
+        Platform::PasteboardItem probe;
+        margin->provideDataForType(nullptr, probe, u"public.png"_s);
+        EXPECT_TRUE(probe.types().isEmpty()) << "a type the margin never promised";
+        // The dragged code is deleted before anybody reads: nothing is written, also not the
+        // quotation, which is still there.
+        project()->deleteObject(label->target());
+        project()->processPendingChanges();
+        const Platform::PasteboardItem item = thePasteboard()->pasteboardItems().first();
+        for (const QString &type : item.types())
+            EXPECT_TRUE(item.dataForType(type).isEmpty()) << qPrintable(type);
+        session.cancel();
+    };
+    ASSERT_TRUE(pressAndMove(onLabel(), 3, 0));
+    EXPECT_TRUE(sourceAndDestinationCleared());
+}
+
+} // namespace
