@@ -48,6 +48,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <cmath>
 #include <limits>
@@ -1316,6 +1317,28 @@ TEST_F(MarginDragTest, ADragStartsOnePointFromAPressOnABarOrLabelOncePerPress)
         EXPECT_EQ(margin->mouseDraggedAt({ from.x + 10, from.y + 10 }), c.laterMoveStarts);
         EXPECT_TRUE(sourceAndDestinationCleared());
     }
+}
+
+TEST_F(MarginDragTest, QtMouseEventsDragTheLabelUnderThePress)
+{
+    VKTSubAnnotationView *view = margin->viewForEntityAssociation(label);
+    const QPointF at = view->mapTo(margin, QPointF(view->width() / 2.0, view->height() / 2.0));
+    const auto send = [this](QEvent::Type type, const QPointF &position, Qt::MouseButtons held) {
+        QMouseEvent event(type, position, margin->mapToGlobal(position),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, {});
+        QCoreApplication::sendEvent(margin, &event);
+    };
+    VKTEntity *dragged = nullptr;
+    during = [&](Platform::DraggingSession &) { dragged = margin->dragSourceEntity(); };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPointF(0.5, 0), Qt::LeftButton);
+    EXPECT_EQ(runs, 0);
+    send(QEvent::MouseMove, at + QPointF(0, 1), Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(dragged, label->target());
+    send(QEvent::MouseMove, at + QPointF(0, 8), Qt::LeftButton);
+    EXPECT_EQ(runs, 1) << "one drag per press";
+    send(QEvent::MouseButtonRelease, at + QPointF(0, 8), Qt::NoButton);
 }
 
 TEST_F(MarginDragTest, OnePasteboardItemPromisesWhatThePressedBarOrLabelShows)
