@@ -47,8 +47,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -1490,6 +1494,69 @@ TEST_F(MarginDragTest, PromisedDataIsWrittenOnlyForALiveDragOfAKnownType)
     };
     ASSERT_TRUE(pressAndMove(onLabel(), 3, 0));
     EXPECT_TRUE(sourceAndDestinationCleared());
+}
+
+} // namespace
+
+namespace {
+
+// A real drag under X: the pointer driven by xdotool, Qt's drag loop, the margin's drop target.
+// Run as MarginUIXcbDragTests under xvfb-run; skipped elsewhere.
+class MarginDragXcbTest : public MarginInteractionTest
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != u"xcb"_s)
+            GTEST_SKIP() << "needs X (run as MarginUIXcbDragTests under xvfb-run)";
+        if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+            GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
+        MarginInteractionTest::SetUp();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [this] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        // Skipped before the fixture was set up: nothing to take down.
+        if (margin)
+            MarginInteractionTest::TearDown();
+    }
+};
+
+TEST_F(MarginDragXcbTest, ALabelDraggedOverABarHighlightsItAndEndsClearOnEmptyMargin)
+{
+    VKTSubAnnotationView *view = margin->viewForEntityAssociation(label);
+    const QPoint from = view->mapToGlobal(QPoint(view->width() / 2, view->height() / 2));
+    const QPoint over = margin->mapToGlobal(QPoint(int(onBar(plain).x), int(onBar(plain).y)));
+    const QPoint empty
+        = margin->mapToGlobal(QPoint(int(onEmptyMargin().x), int(onEmptyMargin().y)));
+    const QString steps
+        = u"mousemove %1 %2 sleep 0.3 mousedown 1 sleep 0.2 mousemove %1 %3 "
+          "sleep 0.3 mousemove %4 %5 sleep 0.3 mousemove %4 %6 sleep 0.3 "
+          "mousemove %7 %8 sleep 0.3 mousemove %7 %9 sleep 0.3 mouseup 1"_s.arg(from.x())
+              .arg(from.y())
+              .arg(from.y() + 6)
+              .arg(over.x())
+              .arg(over.y())
+              .arg(over.y() + 2)
+              .arg(empty.x())
+              .arg(empty.y())
+              .arg(empty.y() - 2);
+    QProcess xdotool;
+    xdotool.start(u"xdotool"_s, steps.split(u' '));
+    ASSERT_TRUE(xdotool.waitForStarted());
+    // The drag runs its own loop inside the events pumped here.
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return xdotool.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([this] { return !margin->dragSourceEntity(); },
+                                               std::chrono::seconds(30)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.highlights.contains(plain)) << "the drag reached the margin's drop target";
+    EXPECT_EQ(margin->dragDestinationEntity(), nullptr);
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), 0u);
+    EXPECT_EQ(margin->subAnnotationObjectsForQuotation(coded).size(), 1) << "nothing was dropped";
 }
 
 } // namespace
