@@ -560,6 +560,29 @@ TEST_F(MarginViewTest, ARenamedCodeIsMeasuredAgain)
     EXPECT_EQ(margin->layout()->trackWidths[0], 200);
 }
 
+TEST_F(MarginViewTest, ARenamedRelationIsMeasuredAgain)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTQuotation *other = quoted(2, 200, 300);
+    auto *relation = VKTRelation::insertInManagedObjectContext(project());
+    relation->setName(u"is"_s);
+    relation->setRelationType(quint64(2));
+    auto *hyperlink = VKTQuotationQuotationLink::insertInManagedObjectContext(project());
+    hyperlink->setSource(q);
+    hyperlink->setTarget(other);
+    hyperlink->setRelation(relation);
+    project()->processPendingChanges();
+    margin->setQuotations({ q, other });
+    install();
+    const double narrow = margin->layout()->trackWidths[0];
+
+    // Only the relation changes: the labels whose links carry it are measured again.
+    relation->setName(u"explains in more words than the label had room for"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_GT(margin->layout()->trackWidths[0], narrow);
+}
+
 // A change the margin ignores (a network renamed) still counts when a later change collects: the
 // network label is measured again then, as it would be had every width been dropped.
 TEST_F(MarginViewTest, AnIgnoredRenameIsMeasuredAtTheNextCollection)
