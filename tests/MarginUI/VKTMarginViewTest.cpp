@@ -4,6 +4,7 @@
 // the frame pass asked for again while it runs, and the layout placed as views.
 
 #include "../Presentation/PresentationFixture.h"
+#include "TestSupport/PointerDriver.h"
 
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
@@ -50,8 +51,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QWindow>
 
 #include <cmath>
@@ -1530,10 +1529,10 @@ class MarginDragXcbTest : public MarginInteractionTest
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != u"xcb"_s)
-            GTEST_SKIP() << "needs X (run as MarginUIXcbDragTests under xvfb-run)";
-        if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
-            GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
+        if (const QString reason
+            = TavrelTest::xcbPointerUnavailableReason(u"MarginUIXcbDragTests"_s);
+            !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
         MarginInteractionTest::SetUp();
         ASSERT_TRUE(TavrelTest::processEventsUntil(
             [this] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
@@ -1566,13 +1565,7 @@ TEST_F(MarginDragXcbTest, ALabelDraggedOverABarHighlightsItAndEndsClearOnEmptyMa
               .arg(empty.x())
               .arg(empty.y())
               .arg(empty.y() - 2);
-    QProcess xdotool;
-    xdotool.start(u"xdotool"_s, steps.split(u' '));
-    ASSERT_TRUE(xdotool.waitForStarted());
-    // The drag runs its own loop inside the events pumped here.
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return xdotool.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
-    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    ASSERT_TRUE(TavrelTest::runXdotool(steps));
     ASSERT_TRUE(TavrelTest::processEventsUntil([this] { return !margin->dragSourceEntity(); },
                                                std::chrono::seconds(30)));
     QCoreApplication::processEvents();
