@@ -582,6 +582,58 @@ TEST_F(MarginViewTest, ARenamedRelationIsMeasuredAgain)
     EXPECT_GT(margin->layout()->trackWidths[0], narrow);
 }
 
+// Every label that shows a renamed code or a renamed relation shows the new name afterwards, also
+// where another label shows the same title under a code left alone.
+TEST_F(MarginViewTest, EveryLabelOfARenamedCodeOrRelationShowsTheNewName)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTQuotation *other = quoted(2, 200, 300);
+    VKTQuotation *third = quoted(3, 400, 500);
+    VKTTag *tag = code(u"a"_s);
+    VKTTag *twin = code(u"a"_s);
+    coding(tag, q);
+    coding(tag, other);
+    coding(twin, third);
+    auto *relation = VKTRelation::insertInManagedObjectContext(project());
+    relation->setName(u"is"_s);
+    relation->setRelationType(quint64(2));
+    auto *hyperlink = VKTQuotationQuotationLink::insertInManagedObjectContext(project());
+    hyperlink->setSource(q);
+    hyperlink->setTarget(third);
+    hyperlink->setRelation(relation);
+    project()->processPendingChanges();
+    margin->setQuotations({ q, other, third });
+    install();
+    const auto shown = [this](VKTQuotation *quotation) {
+        QStringList titles;
+        for (const auto &object : margin->subAnnotationObjectsForQuotation(quotation)) {
+            VKTSubAnnotationView *view = margin->viewForEntityAssociation(object);
+            titles.append(view && view->title() ? view->title()->string() : u"-"_s);
+        }
+        titles.sort();
+        return titles;
+    };
+    const auto mentions = [](const QStringList &titles, const QString &text) {
+        return std::count_if(titles.cbegin(), titles.cend(),
+                             [&](const QString &title) { return title.contains(text); });
+    };
+    ASSERT_EQ(mentions(shown(q), u"is"_s), 1);
+
+    tag->setName(u"renamed"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_EQ(mentions(shown(q), u"renamed"_s), 1);
+    EXPECT_EQ(mentions(shown(other), u"renamed"_s), 1);
+    EXPECT_EQ(mentions(shown(third), u"renamed"_s), 0) << "the other code named a";
+
+    relation->setName(u"explains"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_EQ(mentions(shown(q), u"explains"_s), 1);
+    EXPECT_EQ(mentions(shown(third), u"explains"_s), 1);
+    EXPECT_EQ(mentions(shown(q), u"renamed"_s), 1);
+}
+
 // A change the margin ignores (a network renamed) still counts when a later change collects: the
 // network label is measured again then, as it would be had every width been dropped.
 TEST_F(MarginViewTest, AnIgnoredRenameIsMeasuredAtTheNextCollection)
