@@ -390,6 +390,29 @@ function(tavrel_add_test_suite module)
   endforeach()
 endfunction()
 
+# tavrel_add_xcb_test(<name> <suite target> <gtest filter>): real pointer tests of a suite under X,
+# each run in a virtual X server of its own (-a takes the next free display), the pointer driven by
+# xdotool. Without the tools the test is reported as skipped.
+function(tavrel_add_xcb_test name target filter)
+  find_program(TAVREL_XVFB_RUN xvfb-run)
+  find_program(TAVREL_XDOTOOL xdotool)
+  if(TAVREL_XVFB_RUN AND TAVREL_XDOTOOL)
+    add_test(NAME ${name}
+      COMMAND ${TAVREL_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
+        $<TARGET_FILE:${target}> --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;TAVREL_FATAL_SOFT_ASSERTS=1" TIMEOUT 180)
+    if(TAVREL_SANITIZE)
+      set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/system-lsan.supp")
+    endif()
+  else()
+    add_test(NAME ${name}
+      COMMAND sh -c "echo '${name} skipped: needs xvfb-run and xdotool (scripts/install-deps)'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
+
 # tavrel_test_sources(<file>...): adds test files of the current folder to the suite of the module
 # that owns the same folder under src/.
 function(tavrel_test_sources)

@@ -641,7 +641,13 @@ void VKTMarginView::updateAnnotationViews()
         m_labelWidths[0].clear();
         m_labelWidths[1].clear();
     } else {
-        const auto touched = [this](const LabelKey &key) {
+        // Reading a label's relation loads it from its link: only worth it when one changed.
+        const bool relationChanged
+            = std::any_of(m_changedObjects.cbegin(), m_changedObjects.cend(),
+                          [relation = VKTRelation::entityName()](const Platform::ObjectID &id) {
+                              return id.entityName() == relation;
+                          });
+        const auto touched = [this, relationChanged](const LabelKey &key) {
             const VKTEntityAssociation *object = key.object.get();
             if (m_changedObjects.contains(object->sourceID())
                 || m_changedObjects.contains(object->targetID()))
@@ -649,6 +655,8 @@ void VKTMarginView::updateAnnotationViews()
             if (auto *directed = dynamic_cast<const VKTDirectedLink *>(object)) {
                 if (m_changedObjects.contains(directed->linkID()))
                     return true;
+                if (!relationChanged)
+                    return false;
                 if (auto *relation = directed->relation())
                     return m_changedObjects.contains(relation->objectID());
             }

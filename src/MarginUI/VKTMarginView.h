@@ -7,6 +7,7 @@
 #include "Margin/VKTMarginLayout.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "Platform/AppKit/DraggingDestination.h"
+#include "Platform/AppKit/DraggingSource.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -21,6 +22,8 @@
 #include <vector>
 
 class VKTAnnotationView;
+class QPixmap;
+class QPoint;
 class QWheelEvent;
 class VKTConcreteEntityFilter;
 class VKTEntity;
@@ -40,6 +43,8 @@ class DropTarget;
 class Menu;
 class MenuItem;
 class Object;
+class Pasteboard;
+class PasteboardItem;
 class Popover;
 class ScrollView;
 } // namespace Platform
@@ -161,7 +166,10 @@ private:
 
     \note Main thread only.
 */
-class VKTMarginView : public WZView, public VKTRestorable, public Platform::DraggingDestination
+class VKTMarginView : public WZView,
+                      public VKTRestorable,
+                      public Platform::DraggingDestination,
+                      public Platform::DraggingSource
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTMarginView, WZView)
@@ -308,6 +316,36 @@ public:
     void setZoomForwardingTarget(VKTScrollWheelZoomable *target);
     VKTScrollWheelZoomable *zoomForwardingTarget() const;
     void magnifyWithScrollEvent(QWheelEvent *event);
+
+    // --- Drags --------------------------------------------------------------------------------
+    // A move with the left button held, at \a point: once it lies 1.0 point or more (in window
+    // coordinates) from the last press, what that press hit is dragged: a label's entity (with
+    // the quotation it hangs on and, for a code, its coding), else the bar's quotation. One drag
+    // per press; a press on empty margin drags nothing. True when a drag started (it has ended
+    // when this returns).
+    bool mouseDraggedAt(const Platform::Point &point);
+    // Every operation within the program, only copy outside it.
+    Platform::DragOperation
+    sourceOperationMaskForDraggingContext(Platform::DraggingSession &session,
+                                          Platform::DraggingContext context) override;
+    // Clears the source and destination fields of the drag.
+    void draggingSessionEndedAt(Platform::DraggingSession &session,
+                                const Platform::Point &screenPoint,
+                                Platform::DragOperation operation) override;
+    // Writes the promised data of \a type into \a item: plain text (a code label's coding
+    // titled towards the code with its creating user, else the dragged entity's display name),
+    // the dragged entity, the quotation the drag started from, the coding. Nothing without a
+    // drag under way, for a deleted object or for any other type.
+    void provideDataForType(Platform::Pasteboard *pasteboard, Platform::PasteboardItem &item,
+                            const QString &type);
+    VKTEntity *dragSourceEntity() const;
+    VKTTagQuotationLink *dragSourceLink() const;
+    VKTQuotation *dragSourceQuotation() const;
+    // Runs the drag (the session, the picture and the pointer's place in it) and returns once it
+    // ended; tests replace it (an empty runner restores DraggingSession::run()).
+    using DragRunner = std::function<void(Platform::DraggingSession &session, const QPixmap &image,
+                                          const QPoint &hotSpot)>;
+    static void setDragRunner(DragRunner runner);
 
     // --- Drops --------------------------------------------------------------------------------
     // Drops of stored objects land on the highlighted label's entity, else the highlighted
@@ -456,10 +494,15 @@ private:
     bool m_updatingScrollLocation = false;
     bool m_loadingMargin = true;
     std::vector<std::function<void()>> m_blocksAfterLoading;
-    // The last press handled, in the margin's coordinates (drags are measured from it).
+    // The last press handled, in the margin's and in window coordinates (drags are measured
+    // from it).
     Platform::Point m_mouseDownPoint;
+    Platform::Point m_mouseDownWindowPoint;
     bool m_hasMouseDown = false;
     int m_clickCount = 1;
+    Platform::WeakRef<VKTEntity> m_dragSourceEntity;
+    Platform::WeakRef<VKTTagQuotationLink> m_dragSourceLink;
+    Platform::WeakRef<VKTQuotation> m_dragSourceQuotation;
     Platform::WeakRef<VKTEntity> m_dragDestinationEntity;
     Platform::WeakRef<VKTTagQuotationLink> m_dragDestinationLink;
     quint64 m_dragOperation = 0;

@@ -148,6 +148,7 @@ void VKTMarginView::selectAssociationsAndTell(const LabelObjects &associations)
 bool VKTMarginView::commonMouseDownAt(const Point &point, Qt::KeyboardModifiers modifiers)
 {
     m_mouseDownPoint = point;
+    m_mouseDownWindowPoint = convertPointToView(point, nullptr);
     m_hasMouseDown = true;
     const LabelObject association = quotationAssociationForPoint(point);
     VKTQuotation *quotation = association ? nullptr : quotationForPoint(point);
@@ -589,6 +590,10 @@ void VKTMarginView::mouseMoveEvent(QMouseEvent *event)
 {
     const Point point = pointOfEvent(event->position());
     if (event->buttons() & Qt::LeftButton) {
+        if (mouseDraggedAt(point)) {
+            event->accept();
+            return;
+        }
         WZView::mouseMoveEvent(event);
         return;
     }

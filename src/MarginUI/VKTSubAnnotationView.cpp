@@ -23,9 +23,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTextDocument>
 
 #include <cmath>
@@ -224,10 +227,47 @@ Platform::ManagedObject *VKTSubAnnotationView::shownEntity() const
     return m_entity.get();
 }
 
+namespace {
+
+// A measured title: equal titles (the same text with the same attributes) have equal widths.
+struct MeasuredTitle
+{
+    Platform::AttributedString title;
+    bool operator==(const MeasuredTitle &other) const { return title == other.title; }
+};
+
+size_t qHash(const MeasuredTitle &key, size_t seed) noexcept
+{
+    return qHash(key.title.string(), seed);
+}
+
+// What text widths depend on besides the title: the default font and the screen's resolution.
+QString measuringEnvironment()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return QGuiApplication::font().key() + u'/'
+        + QString::number(screen ? screen->logicalDotsPerInchY() : 0.0);
+}
+
+} // namespace
+
 double VKTSubAnnotationView::widthOfTitle(const Platform::AttributedString &title)
 {
-    // One document serves every measurement (main thread only): making one per title was most
-    // of the cost of measuring a margin's labels.
+    // Main thread only. The labels of one code, memo or group share their title, so each title
+    // is laid out once (a text layout is most of the cost of measuring a margin's labels) while
+    // the fonts and the screen stay as they are; the store is bounded.
+    static QHash<MeasuredTitle, double> widths;
+    static QString environment;
+    constexpr qsizetype MaximumTitles = 20000;
+    if (QString now = measuringEnvironment();
+        now != environment || widths.size() >= MaximumTitles) {
+        widths.clear();
+        environment = std::move(now);
+    }
+    MeasuredTitle key { title };
+    if (const auto found = widths.constFind(key); found != widths.cend())
+        return found.value();
+    // One document serves every measurement: making one per title cost most of the time.
     static QTextDocument *document = [] {
         auto *made = new QTextDocument;
         made->setUndoRedoEnabled(false);
@@ -235,7 +275,9 @@ double VKTSubAnnotationView::widthOfTitle(const Platform::AttributedString &titl
     }();
     Platform::setAttributedString(*document, title);
     document->setDocumentMargin(0);
-    return document->idealWidth();
+    const double width = document->idealWidth();
+    widths.insert(std::move(key), width);
+    return width;
 }
 
 double VKTSubAnnotationView::widthWithEntityAssociation(const VKTEntityAssociation *association,

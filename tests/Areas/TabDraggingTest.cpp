@@ -25,13 +25,12 @@
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "TestSupport/PointerDriver.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 
@@ -541,10 +540,9 @@ class TabDragXcbTest : public TabDraggingTest
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != u"xcb"_s)
-            GTEST_SKIP() << "needs X (run as AreasXcbDragTests under xvfb-run)";
-        if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
-            GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
+        if (const QString reason = TavrelTest::xcbPointerUnavailableReason(u"AreasXcbDragTests"_s);
+            !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
         TabDraggingTest::SetUp();
         delegate.insertOnDrop = true;
         delegate.opensNewWindow = true;
@@ -573,14 +571,8 @@ protected:
                   .arg(to.x() - 1)
                   .arg(to.y())
                   .arg(to.x());
-        QProcess xdotool;
-        xdotool.start(u"xdotool"_s, steps.split(u' '));
-        ASSERT_TRUE(xdotool.waitForStarted());
-        // The drag runs its own loop inside the events pumped here. xdotool may be gone before
-        // the X server handed its events over: the end of the drag is what is waited for.
-        ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return xdotool.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
-        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+        // The end of the drag is what is waited for.
+        ASSERT_TRUE(TavrelTest::runXdotool(steps));
         ASSERT_TRUE(TavrelTest::processEventsUntil(
             [this] { return notifications.log.contains(u"end"_s) && !bar()->isDragging(); },
             std::chrono::seconds(30)))

@@ -8,6 +8,7 @@
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "../ModelKit/ModelStores.h"
 #include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -74,6 +75,14 @@ TEST_F(PasteboardSupport, DuplicatesAreOneReferenceButEveryLineOfText)
         uris,
         QList<QUrl>({ a->objectID().uriRepresentation(), b->objectID().uriRepresentation() }));
     EXPECT_EQ(pasteboard->stringForType(), u"A\nB\nA"_s);
+}
+
+TEST_F(PasteboardSupport, AQuotationIsWrittenAsItsDisplayName)
+{
+    auto *quotation = VKTQuotation::insertInManagedObjectContext(stores.project());
+    quotation->setName(u"Opening"_s);
+    Support::putEntities({ tag(u"A"_s), quotation }, pasteboard);
+    EXPECT_EQ(pasteboard->stringForType(), u"A\nOpening"_s);
 }
 
 TEST_F(PasteboardSupport, NodeAndItsEntityReadAsTheEntityOnce)

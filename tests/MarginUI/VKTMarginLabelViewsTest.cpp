@@ -17,7 +17,9 @@
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/Text/Font.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainterPath>
 
@@ -187,6 +189,25 @@ TEST_F(MarginLabels, ANarrowLabelKeepsItsTitle)
     label.setFrameSize(Platform::Size(60, 15));
     EXPECT_NE(titleText(label), wide);
     EXPECT_TRUE(titleText(label).endsWith(u"…"_s));
+}
+
+TEST(MarginLabelWidths, EqualTextInAnotherFontIsMeasuredAgain)
+{
+    // Titles are measured once each: the same text with other attributes is another title.
+    const auto titleIn = [](double size) {
+        QFont font = QGuiApplication::font();
+        font.setPointSizeF(size);
+        return Platform::AttributedString(
+            u"Interview start"_s,
+            { { Platform::FontAttributeName,
+                QVariant::fromValue(Platform::Font::fromQFont(font)) } });
+    };
+    const double small = VKTSubAnnotationView::widthOfTitle(titleIn(9));
+    const double large = VKTSubAnnotationView::widthOfTitle(titleIn(18));
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, small * 1.5);
+    EXPECT_EQ(VKTSubAnnotationView::widthOfTitle(titleIn(9)), small);
+    EXPECT_EQ(VKTSubAnnotationView::widthOfTitle(titleIn(18)), large);
 }
 
 TEST(MarginLabelColours, ByStateWithTheNearWhiteRule)

@@ -4,6 +4,7 @@
 // the frame pass asked for again while it runs, and the layout placed as views.
 
 #include "../Presentation/PresentationFixture.h"
+#include "TestSupport/PointerDriver.h"
 
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
@@ -17,6 +18,8 @@
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/Model/VKTQuotationNode.h"
@@ -24,25 +27,31 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
 #include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PasteboardItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Presentation/VKTEntity+VKTView.h"
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
 #include "Shell/VKTConstants.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -548,6 +557,81 @@ TEST_F(MarginViewTest, ARenamedCodeIsMeasuredAgain)
     turn();
     EXPECT_GT(margin->layout()->trackWidths[0], narrow);
     EXPECT_EQ(margin->layout()->trackWidths[0], 200);
+}
+
+TEST_F(MarginViewTest, ARenamedRelationIsMeasuredAgain)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTQuotation *other = quoted(2, 200, 300);
+    auto *relation = VKTRelation::insertInManagedObjectContext(project());
+    relation->setName(u"is"_s);
+    relation->setRelationType(quint64(2));
+    auto *hyperlink = VKTQuotationQuotationLink::insertInManagedObjectContext(project());
+    hyperlink->setSource(q);
+    hyperlink->setTarget(other);
+    hyperlink->setRelation(relation);
+    project()->processPendingChanges();
+    margin->setQuotations({ q, other });
+    install();
+    const double narrow = margin->layout()->trackWidths[0];
+
+    // Only the relation changes: the labels whose links carry it are measured again.
+    relation->setName(u"explains in more words than the label had room for"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_GT(margin->layout()->trackWidths[0], narrow);
+}
+
+// Every label that shows a renamed code or a renamed relation shows the new name afterwards, also
+// where another label shows the same title under a code left alone.
+TEST_F(MarginViewTest, EveryLabelOfARenamedCodeOrRelationShowsTheNewName)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTQuotation *other = quoted(2, 200, 300);
+    VKTQuotation *third = quoted(3, 400, 500);
+    VKTTag *tag = code(u"a"_s);
+    VKTTag *twin = code(u"a"_s);
+    coding(tag, q);
+    coding(tag, other);
+    coding(twin, third);
+    auto *relation = VKTRelation::insertInManagedObjectContext(project());
+    relation->setName(u"is"_s);
+    relation->setRelationType(quint64(2));
+    auto *hyperlink = VKTQuotationQuotationLink::insertInManagedObjectContext(project());
+    hyperlink->setSource(q);
+    hyperlink->setTarget(third);
+    hyperlink->setRelation(relation);
+    project()->processPendingChanges();
+    margin->setQuotations({ q, other, third });
+    install();
+    const auto shown = [this](VKTQuotation *quotation) {
+        QStringList titles;
+        for (const auto &object : margin->subAnnotationObjectsForQuotation(quotation)) {
+            VKTSubAnnotationView *view = margin->viewForEntityAssociation(object);
+            titles.append(view && view->title() ? view->title()->string() : u"-"_s);
+        }
+        titles.sort();
+        return titles;
+    };
+    const auto mentions = [](const QStringList &titles, const QString &text) {
+        return std::count_if(titles.cbegin(), titles.cend(),
+                             [&](const QString &title) { return title.contains(text); });
+    };
+    ASSERT_EQ(mentions(shown(q), u"is"_s), 1);
+
+    tag->setName(u"renamed"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_EQ(mentions(shown(q), u"renamed"_s), 1);
+    EXPECT_EQ(mentions(shown(other), u"renamed"_s), 1);
+    EXPECT_EQ(mentions(shown(third), u"renamed"_s), 0) << "the other code named a";
+
+    relation->setName(u"explains"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_EQ(mentions(shown(q), u"explains"_s), 1);
+    EXPECT_EQ(mentions(shown(third), u"explains"_s), 1);
+    EXPECT_EQ(mentions(shown(q), u"renamed"_s), 1);
 }
 
 // A change the margin ignores (a network renamed) still counts when a later change collects: the
@@ -1213,3 +1297,334 @@ TEST_F(MarginInteractionTest, AltChangesTheOperationOfACodeMovedBetweenBars)
     session.cancel();
     Platform::ModifierSource::setCurrent(nullptr);
 }
+
+// --- Drags -----------------------------------------------------------------------------------
+
+namespace {
+
+// Drags from the margin: the runner stands in for the system's drag loop and drives the session
+// the margin made, as the pointer would.
+class MarginDragTest : public MarginInteractionTest
+{
+protected:
+    void SetUp() override
+    {
+        MarginInteractionTest::SetUp();
+        VKTMarginView::setDragRunner(
+            [this](Platform::DraggingSession &session, const QPixmap &picture, const QPoint &at) {
+                ++runs;
+                image = picture;
+                hotSpot = at;
+                session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+                if (during)
+                    during(session);
+                ended = session.endedOperation();
+            });
+    }
+    void TearDown() override
+    {
+        VKTMarginView::setDragRunner({});
+        MarginInteractionTest::TearDown();
+    }
+
+    // A press at \a from, then a move by (dx, dy) with the button held: true when a drag started.
+    bool pressAndMove(const Platform::Point &from, double dx, double dy)
+    {
+        margin->mouseDownAt(from, {});
+        return margin->mouseDraggedAt({ from.x + dx, from.y + dy });
+    }
+    Platform::Point onLabelOf(const VKTMarginView::LabelObject &object) const
+    {
+        VKTSubAnnotationView *view = margin->viewForEntityAssociation(object);
+        return margin->convertPointFromView({ view->bounds().midX(), view->bounds().midY() }, view);
+    }
+    VKTMarginView::LabelObject labelWithTarget(const Platform::ManagedObject *target) const
+    {
+        for (const auto &object : margin->subAnnotationObjectsForQuotation(coded))
+            if (object->target() == target)
+                return object;
+        return nullptr;
+    }
+    static Platform::Pasteboard *thePasteboard()
+    {
+        return Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameDrag);
+    }
+    bool sourceAndDestinationCleared() const
+    {
+        return !margin->dragSourceEntity() && !margin->dragSourceLink()
+            && !margin->dragSourceQuotation() && !margin->dragDestinationEntity()
+            && !margin->dragDestinationLink() && margin->dragOperationForDestinationEntity() == 0;
+    }
+
+    int runs = 0;
+    QPixmap image;
+    QPoint hotSpot;
+    Platform::DragOperation ended = Platform::DragOperationNone;
+    std::function<void(Platform::DraggingSession &)> during;
+};
+
+TEST_F(MarginDragTest, ADragStartsOnePointFromAPressOnABarOrLabelOncePerPress)
+{
+    enum Where { Bar, Label, Empty };
+    struct Case
+    {
+        const char *what;
+        Where where;
+        double dx, dy;
+        bool starts;
+        bool laterMoveStarts; // a move 10 points away after the first
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "half a point",                 Bar,   0.5, 0,    false, true  },
+        { "0.99 points diagonally",       Bar,   0.7, 0.7,  false, true  },
+        { "one point to the right",       Bar,   1.0, 0,    true,  false },
+        { "one point diagonally",         Bar,   0.6, 0.8,  true,  false },
+        { "one point up from a label",    Label, 0,   -1.0, true,  false },
+        { "far from a press on nothing",  Empty, 20,  20,   false, false },
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        runs = 0;
+        const Platform::Point from = c.where == Bar ? onBar(plain)
+            : c.where == Label                      ? onLabel()
+                                                    : onEmptyMargin();
+        EXPECT_EQ(pressAndMove(from, c.dx, c.dy), c.starts);
+        EXPECT_EQ(runs, c.starts ? 1 : 0);
+        EXPECT_EQ(margin->mouseDraggedAt({ from.x + 10, from.y + 10 }), c.laterMoveStarts);
+        EXPECT_TRUE(sourceAndDestinationCleared());
+    }
+}
+
+TEST_F(MarginDragTest, QtMouseEventsDragTheLabelUnderThePress)
+{
+    VKTSubAnnotationView *view = margin->viewForEntityAssociation(label);
+    const QPointF at = view->mapTo(margin, QPointF(view->width() / 2.0, view->height() / 2.0));
+    const auto send = [this](QEvent::Type type, const QPointF &position, Qt::MouseButtons held) {
+        QMouseEvent event(type, position, margin->mapToGlobal(position),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, {});
+        QCoreApplication::sendEvent(margin, &event);
+    };
+    VKTEntity *dragged = nullptr;
+    during = [&](Platform::DraggingSession &) { dragged = margin->dragSourceEntity(); };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPointF(0.5, 0), Qt::LeftButton);
+    EXPECT_EQ(runs, 0);
+    send(QEvent::MouseMove, at + QPointF(0, 1), Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(dragged, label->target());
+    send(QEvent::MouseMove, at + QPointF(0, 8), Qt::LeftButton);
+    EXPECT_EQ(runs, 1) << "one drag per press";
+    send(QEvent::MouseButtonRelease, at + QPointF(0, 8), Qt::NoButton);
+}
+
+TEST_F(MarginDragTest, OnePasteboardItemPromisesWhatThePressedBarOrLabelShows)
+{
+    auto *anna = VKTUser::insertInManagedObjectContext(project());
+    anna->setName(u"Anna"_s);
+    auto *codingLink
+        = dynamic_cast<VKTTagQuotationLink *>(dynamic_cast<VKTDirectedLink *>(label.get())->link());
+    ASSERT_TRUE(codingLink);
+    codingLink->setCreatingUser(anna);
+    auto *memo = VKTMemo::insertInManagedObjectContext(project());
+    memo->setName(u"Field note"_s);
+    auto *memoLink = VKTMemoQuotationLink::insertInManagedObjectContext(project());
+    memoLink->setSource(memo);
+    memoLink->setTarget(coded);
+    VKTQuotation *other = quoted(3, 300, 350, u"other"_s);
+    auto *hyperlink = VKTQuotationQuotationLink::insertInManagedObjectContext(project());
+    hyperlink->setSource(coded);
+    hyperlink->setTarget(other);
+    project()->processPendingChanges();
+    margin->setQuotations({ coded, plain, other });
+    turn();
+    auto *anger = dynamic_cast<VKTEntity *>(label->target());
+    ASSERT_TRUE(labelWithTarget(memo) && labelWithTarget(other));
+
+    const QStringList withoutLink { Platform::PasteboardTypeString, VKTPasteboardTypeManagedObjects,
+                                    VKTPasteboardTypeDragSourceManagedObjects };
+    struct Case
+    {
+        const char *what;
+        Platform::Point from;
+        QStringList types;
+        QString text;
+        VKTEntity *dragged;
+        VKTQuotation *source;
+        Platform::ManagedObject *link;
+    };
+    const Case cases[] = {
+        { "a code label", onLabel(), withoutLink + QStringList { VKTPasteboardTypeDragSourceLink },
+          u"anger (Anna)"_s, anger, coded, codingLink },
+        { "a memo label", onLabelOf(labelWithTarget(memo)), withoutLink, u"Field note"_s, memo,
+          coded, nullptr },
+        { "a linked-quotation label", onLabelOf(labelWithTarget(other)), withoutLink,
+          other->displayName(), other, coded, nullptr },
+        { "a bar", onBar(plain), withoutLink, plain->displayName(), plain, plain, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto objectsUnder = [this](const QString &type) {
+            return VKTManagedObjectPasteboardSupport::managedObjectsFromPasteboard(thePasteboard(),
+                                                                                   project(), type)
+                .values();
+        };
+        during = [&](Platform::DraggingSession &) {
+            EXPECT_EQ(margin->dragSourceEntity(), c.dragged);
+            EXPECT_EQ(margin->dragSourceQuotation(), c.source);
+            EXPECT_EQ(margin->dragSourceLink(), c.link);
+            const QList<Platform::PasteboardItem> items = thePasteboard()->pasteboardItems();
+            ASSERT_EQ(items.size(), 1);
+            EXPECT_EQ(items.first().types(), c.types);
+            EXPECT_EQ(thePasteboard()->stringForType(Platform::PasteboardTypeString), c.text);
+            EXPECT_EQ(objectsUnder(VKTPasteboardTypeManagedObjects),
+                      QList<Platform::ManagedObject *> { c.dragged });
+            EXPECT_EQ(objectsUnder(VKTPasteboardTypeDragSourceManagedObjects),
+                      QList<Platform::ManagedObject *> { c.source });
+            EXPECT_EQ(objectsUnder(VKTPasteboardTypeDragSourceLink),
+                      c.link ? QList<Platform::ManagedObject *> { c.link }
+                             : QList<Platform::ManagedObject *>());
+        };
+        runs = 0;
+        ASSERT_TRUE(pressAndMove(c.from, 0, 3));
+        EXPECT_EQ(runs, 1);
+        // The entity's picture, centred on the pointer.
+        const QImage expected = VKTEntityView::dragImageForEntities({ c.dragged });
+        EXPECT_EQ(image.size(), expected.size());
+        EXPECT_EQ(hotSpot,
+                  QPoint(qRound(image.deviceIndependentSize().width() / 2),
+                         qRound(image.deviceIndependentSize().height() / 2)));
+        EXPECT_TRUE(sourceAndDestinationCleared());
+    }
+}
+
+TEST_F(MarginDragTest, OutsideTheProgramOnlyACopyIsOffered)
+{
+    struct Case
+    {
+        const char *what;
+        Platform::DragOperation done; // what the other program did
+        Platform::DragOperation performed;
+    };
+    const Case cases[] = {
+        { "a move", Platform::DragOperationMove, Platform::DragOperationNone },
+        { "a link", Platform::DragOperationLink, Platform::DragOperationNone },
+        { "a copy", Platform::DragOperationCopy, Platform::DragOperationCopy },
+        { "a copy or a move", Platform::DragOperationCopy | Platform::DragOperationMove,
+          Platform::DragOperationCopy },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        during = [&](Platform::DraggingSession &session) {
+            session.moveOutside(QPointF(-500, -500));
+            EXPECT_EQ(margin->dragSourceEntity(), plain);
+            session.endOutside(c.done);
+        };
+        ASSERT_TRUE(pressAndMove(onBar(plain), 2, 0));
+        EXPECT_EQ(ended, c.performed);
+        EXPECT_TRUE(sourceAndDestinationCleared());
+    }
+}
+
+TEST_F(MarginDragTest, TheDropActionReadsWhereADraggedCodeCameFrom)
+{
+    // The margin as its own destination: the drop action reads the promised quotation the code
+    // was dragged from, and every operation is allowed within the program.
+    during = [&](Platform::DraggingSession &session) {
+        margin->updateHighlightForPoint(onBar(plain));
+        session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y));
+        session.moveOver(margin, margin, QPointF(onBar(plain).x, onBar(plain).y + 1));
+        EXPECT_EQ(margin->dragDestinationEntity(), plain);
+        EXPECT_EQ(session.currentOperation(), Platform::DragOperationMove) << "moved elsewhere";
+        session.moveOver(margin, margin, QPointF(onBar(coded).x, onBar(coded).y));
+        EXPECT_EQ(margin->dragDestinationEntity(), coded);
+        EXPECT_EQ(session.currentOperation(), Platform::DragOperationNone) << "back where it was";
+        session.cancel();
+    };
+    ASSERT_TRUE(pressAndMove(onLabel(), 0, 2));
+    EXPECT_EQ(ended, Platform::DragOperationNone);
+    EXPECT_TRUE(sourceAndDestinationCleared()) << "the end clears the destination as well";
+}
+
+TEST_F(MarginDragTest, PromisedDataIsWrittenOnlyForALiveDragOfAKnownType)
+{
+    Platform::PasteboardItem loose;
+    margin->provideDataForType(nullptr, loose, VKTPasteboardTypeManagedObjects);
+    EXPECT_TRUE(loose.types().isEmpty()) << "no drag under way";
+
+    during = [&](Platform::DraggingSession &session) {
+        Platform::PasteboardItem probe;
+        margin->provideDataForType(nullptr, probe, u"public.png"_s);
+        EXPECT_TRUE(probe.types().isEmpty()) << "a type the margin never promised";
+        // The dragged code is deleted before anybody reads: nothing is written, also not the
+        // quotation, which is still there.
+        project()->deleteObject(label->target());
+        project()->processPendingChanges();
+        const Platform::PasteboardItem item = thePasteboard()->pasteboardItems().first();
+        for (const QString &type : item.types())
+            EXPECT_TRUE(item.dataForType(type).isEmpty()) << qPrintable(type);
+        session.cancel();
+    };
+    ASSERT_TRUE(pressAndMove(onLabel(), 3, 0));
+    EXPECT_TRUE(sourceAndDestinationCleared());
+}
+
+} // namespace
+
+namespace {
+
+// A real drag under X: the pointer driven by xdotool, Qt's drag loop, the margin's drop target.
+// Run as MarginUIXcbDragTests under xvfb-run; skipped elsewhere.
+class MarginDragXcbTest : public MarginInteractionTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString reason
+            = TavrelTest::xcbPointerUnavailableReason(u"MarginUIXcbDragTests"_s);
+            !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        MarginInteractionTest::SetUp();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [this] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        // Skipped before the fixture was set up: nothing to take down.
+        if (margin)
+            MarginInteractionTest::TearDown();
+    }
+};
+
+TEST_F(MarginDragXcbTest, ALabelDraggedOverABarHighlightsItAndEndsClearOnEmptyMargin)
+{
+    VKTSubAnnotationView *view = margin->viewForEntityAssociation(label);
+    const QPoint from = view->mapToGlobal(QPoint(view->width() / 2, view->height() / 2));
+    const QPoint over = margin->mapToGlobal(QPoint(int(onBar(plain).x), int(onBar(plain).y)));
+    const QPoint empty
+        = margin->mapToGlobal(QPoint(int(onEmptyMargin().x), int(onEmptyMargin().y)));
+    const QString steps
+        = u"mousemove %1 %2 sleep 0.3 mousedown 1 sleep 0.2 mousemove %1 %3 "
+          "sleep 0.3 mousemove %4 %5 sleep 0.3 mousemove %4 %6 sleep 0.3 "
+          "mousemove %7 %8 sleep 0.3 mousemove %7 %9 sleep 0.3 mouseup 1"_s.arg(from.x())
+              .arg(from.y())
+              .arg(from.y() + 6)
+              .arg(over.x())
+              .arg(over.y())
+              .arg(over.y() + 2)
+              .arg(empty.x())
+              .arg(empty.y())
+              .arg(empty.y() - 2);
+    ASSERT_TRUE(TavrelTest::runXdotool(steps));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([this] { return !margin->dragSourceEntity(); },
+                                               std::chrono::seconds(30)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.highlights.contains(plain)) << "the drag reached the margin's drop target";
+    EXPECT_EQ(margin->dragDestinationEntity(), nullptr);
+    EXPECT_EQ(margin->dragOperationForDestinationEntity(), 0u);
+    EXPECT_EQ(margin->subAnnotationObjectsForQuotation(coded).size(), 1) << "nothing was dropped";
+}
+
+} // namespace

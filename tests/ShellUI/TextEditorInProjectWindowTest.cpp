@@ -15,7 +15,9 @@
 #include "InterfaceUI/VKTEditor.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTAnnotationView.h"
 #include "MarginUI/VKTMarginView.h"
+#include "MarginUI/VKTSubAnnotationView.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
@@ -30,6 +32,7 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -494,6 +497,75 @@ TEST_F(TextEditorInProjectWindow, DeletedQuotationsComeBackWithOneUndo)
         EXPECT_EQ(codeNames(quotation).size(), 1) << "the codes come back with the quotations";
     EXPECT_TRUE(
         TavrelTest::processEventsUntil([&] { return editor->textView()->overlays().size() == 2; }));
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A code dragged in the margin from its quotation onto another one moves there: the margin's
+// drag data is read by the drop action the project window performs, and one undo moves it back.
+TEST_F(TextEditorInProjectWindow, ACodeDraggedInTheMarginMovesToTheQuotationDroppedOn)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    editor->setShowOnlySelectedQuotations(false);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 5));
+    editor->assignTagInVivo(nullptr);
+    ASSERT_EQ(editor->selectedQuotations().size(), 1);
+    VKTQuotation *hello = editor->selectedQuotations().first();
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(16, 5));
+    editor->newQuotationFromSelection(nullptr);
+    ASSERT_EQ(editor->selectedQuotations().size(), 1);
+    VKTQuotation *world = editor->selectedQuotations().first();
+    editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
+    ASSERT_EQ(codeNames(hello), QStringList { u"Hello"_s });
+
+    VKTMarginView *margin = editor->marginView();
+    ASSERT_TRUE(margin);
+    const VKTLink::DirectedLinks codings = hello->sortedDirectedLinksFromTags();
+    ASSERT_EQ(codings.size(), 1);
+    const VKTMarginView::LabelObject label = codings.first();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        VKTAnnotationView *bar = margin->annotationViewForQuotation(world);
+        VKTSubAnnotationView *view = margin->viewForEntityAssociation(label);
+        return bar && !bar->isHidden() && view && !view->isHidden();
+    }));
+    VKTSubAnnotationView *labelView = margin->viewForEntityAssociation(label);
+    const Platform::Point from = margin->convertPointFromView(
+        { labelView->bounds().midX(), labelView->bounds().midY() }, labelView);
+    VKTAnnotationView *bar = margin->annotationViewForQuotation(world);
+    const Platform::Point onto
+        = margin->convertPointFromView({ bar->bounds().midX(), bar->bounds().midY() }, bar);
+    ASSERT_EQ(margin->quotationForPoint(onto), world);
+
+    Platform::DragOperation offered = Platform::DragOperationNone;
+    Platform::DragOperation performed = Platform::DragOperationNone;
+    VKTMarginView::setDragRunner(
+        [&](Platform::DraggingSession &session, const QPixmap &, const QPoint &) {
+            session.begin(QPointF(margin->mapToGlobal(QPoint(0, 0))));
+            // The session takes widget points; the margin's own coordinates may be scrolled.
+            const QPointF at = margin->boundsTransform().map(onto.toQPointF());
+            margin->updateHighlightForPoint(onto);
+            session.moveOver(margin, margin, at);
+            session.moveOver(margin, margin, at + QPointF(0, 1));
+            offered = session.currentOperation();
+            session.release();
+            performed = session.endedOperation();
+        });
+    margin->mouseDownAt(from, {});
+    const bool dragged = margin->mouseDraggedAt({ from.x, from.y + 3 });
+    VKTMarginView::setDragRunner({});
+    ASSERT_TRUE(dragged);
+    EXPECT_EQ(offered, Platform::DragOperationMove);
+    EXPECT_EQ(performed, Platform::DragOperationMove);
+    EXPECT_TRUE(codeNames(hello).isEmpty());
+    EXPECT_EQ(codeNames(world), QStringList { u"Hello"_s });
+    EXPECT_EQ(margin->dragSourceEntity(), nullptr);
+
+    project->undoManager()->undo();
+    EXPECT_EQ(codeNames(hello), QStringList { u"Hello"_s });
+    EXPECT_TRUE(codeNames(world).isEmpty());
 
     ASSERT_TRUE(closeDiscarding());
 }

@@ -3,6 +3,7 @@
 #include "InterfaceUI/InterfaceUILogging.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTNode.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/VKTPresentationHooks.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Archiving/KeyedUnarchiver.h"
@@ -34,6 +35,9 @@ QString pasteboardSupportDisplayName(const Platform::ManagedObject *object)
     const auto *entity = dynamic_cast<const VKTEntity *>(object);
     if (!entity)
         return {};
+    // A quotation's display name is the model's own (its name, else its excerpt).
+    if (const auto *quotation = dynamic_cast<const VKTQuotation *>(entity))
+        return quotation->displayName();
     const VKTPresentationHooks hooks = VKTModelPresentationHooks::installed();
     if (!hooks.answersKey || !hooks.valueForKey || !hooks.answersKey(*entity, u"displayName"_s))
         return {};
