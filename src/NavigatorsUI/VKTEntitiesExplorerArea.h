@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Areas/VKTArea.h"
+#include "InterfaceUI/Tables/VKTOutlineView.h"
+#include "Navigators/VKTEntitiesExplorerItem.h"
+#include "Navigators/VKTEntitiesExplorerTree.h"
+
+#include <QColor>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class VKTEntitiesExplorerArea;
+class VKTPlaceholderView;
+class VKTProjectController;
+class WZDelayedInvocation;
+namespace Platform {
+class ManagedObjectContext;
+}
+
+// What the explorer's host hears; everything is optional.
+class VKTEntitiesExplorerAreaDelegate
+{
+public:
+    virtual ~VKTEntitiesExplorerAreaDelegate();
+    // 0.1 second after every refresh, after the blocks that waited for it ran.
+    virtual void entitiesExplorerAreaDidFinishLoadingEntities(VKTEntitiesExplorerArea *area) { }
+};
+
+/*!
+    \brief The project explorer: an outline of one project's contents in one column, its roots
+    by view mode (the project; the tops of the code hierarchy; the codes and documents items of
+    the co-occurrence explorer) or given by the host.
+
+    The outline's items are the tree's VKTEntitiesExplorerItem objects; a row's children are
+    computed when the outline first asks whether it can be expanded, never all at once. A
+    refresh renews only the child lists computed before and reloads, in the outline, only the
+    items whose lists changed, so expansion and selection follow the kept items.
+
+    Changes of the context, of the computed results, of the filters and of the search text are
+    coalesced into one delayed refresh ("VKTEntitiesExplorerArea UVI"); expanding or collapsing
+    an item holds every pausable delayed invocation back for a second. From a change of the
+    context until the refresh that follows it the area is loading, so blocks handed to
+    performAfterLoading() then run once the refresh has made the rows of the change.
+
+    \note Main thread only.
+*/
+class VKTEntitiesExplorerArea : public VKTArea,
+                                public Platform::OutlineViewDataSource,
+                                public VKTOutlineViewDelegate
+{
+    Q_OBJECT
+    TAVREL_OBJECT(VKTEntitiesExplorerArea, VKTArea)
+
+public:
+    // \a projectController is required ("Invalid parameter not satisfying: projectController").
+    VKTEntitiesExplorerArea(VKTProjectController *projectController,
+                            VKTEntitiesExplorerViewMode viewMode, bool headerHidden, bool bordered,
+                            const QColor &backgroundColor = {});
+    ~VKTEntitiesExplorerArea() override;
+
+    VKTProjectController *projectController() const { return m_projectController; }
+    VKTEntitiesExplorerViewMode viewMode() const { return m_tree.viewMode(); }
+    VKTEntitiesExplorerTree &tree() { return m_tree; }
+    VKTEntitiesExplorerAreaDelegate *delegate() const { return m_delegate; }
+    void setDelegate(VKTEntitiesExplorerAreaDelegate *delegate) { m_delegate = delegate; }
+
+    // The outline, once the view is built.
+    VKTOutlineView *outlineView() const { return m_outlineView; }
+    const VKTEntitiesExplorerItemList &explorerItems() const { return m_items.rootItems(); }
+
+    const std::optional<QList<VKTEntity *>> &rootEntities() const { return m_tree.rootEntities(); }
+    // Another list rebuilds the outline at once; an equal one does nothing.
+    void setRootEntities(const std::optional<QList<VKTEntity *>> &entities);
+    const QString &searchString() const { return m_tree.searchString(); }
+    // A new text schedules one refresh; the same text again none.
+    void setSearchString(const QString &text);
+    void setConcreteEntityFilters(const QList<std::shared_ptr<VKTConcreteEntityFilter>> &filters);
+    bool allowsMultipleSelectedEntities() const { return m_allowsMultipleSelection; }
+    void setAllowsMultipleSelectedEntities(bool allows) { m_allowsMultipleSelection = allows; }
+
+    // Rebuilds the outline from the model; returns at once while a refresh runs.
+    void updateView();
+    void scheduleUpdateView();
+    bool isUpdateScheduled() const;
+    int numberOfRefreshes() const { return m_refreshes; }
+
+    // The item's children, computed on first request.
+    const VKTEntitiesExplorerItemList &childrenOfExplorerItem(VKTEntitiesExplorerItem *item);
+    // The first row, from the top as shown, whose item represents that very object; −1 when
+    // none. Rows inside collapsed items are not searched.
+    qint64 rowForObject(const QVariant &object) const;
+    VKTEntitiesExplorerItem *itemAtRow(qint64 row) const;
+
+    bool isLoadingEntities() const { return m_loadingEntities; }
+    bool isEmpty() const;
+    bool isPlaceholderShown() const;
+    // \a block is required ("Invalid parameter not satisfying: block"). Runs at once when the
+    // view is loaded and nothing is loading, else after the next refresh.
+    void performAfterLoading(std::function<void()> block);
+
+    // --- Outline data source ---
+    qint64 numberOfChildrenOfItem(Platform::OutlineView *outlineView, void *item) override;
+    void *childOfItem(Platform::OutlineView *outlineView, qint64 index, void *item) override;
+    bool isItemExpandable(Platform::OutlineView *outlineView, void *item) override;
+    QVariant objectValueForTableColumn(Platform::OutlineView *outlineView,
+                                       Platform::TableColumn *column, void *item) override;
+
+protected:
+    void loadView() override;
+    void viewWillUnload() override;
+
+private:
+    void contextObjectsDidChange();
+    void didFinishLoading();
+    void performDeferredBlocksAfterLoading();
+    void updatePlaceholderView();
+    // The item of a pointer the outline hands back: the shared item it was made from.
+    static VKTEntitiesExplorerItem *itemOf(void *item)
+    {
+        return static_cast<VKTEntitiesExplorerItem *>(item);
+    }
+
+    // Not owned: the controller outlives the windows and areas of its project.
+    VKTProjectController *m_projectController = nullptr;
+    std::shared_ptr<Platform::ManagedObjectContext> m_context;
+    VKTEntitiesExplorerTree m_tree;
+    VKTEntitiesExplorerItemTree m_items;
+    VKTEntitiesExplorerAreaDelegate *m_delegate = nullptr;
+    bool m_headerHidden = false;
+    bool m_bordered = false;
+    QColor m_backgroundColor;
+    bool m_allowsMultipleSelection = false;
+    QPointer<VKTOutlineView> m_outlineView;
+    QPointer<VKTPlaceholderView> m_placeholderView;
+    std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
+    bool m_updatingView = false;
+    bool m_loadingEntities = false;
+    int m_refreshes = 0;
+    QList<std::function<void()>> m_blocksAfterLoading;
+    QList<quint64> m_observerTokens;
+};

@@ -1,0 +1,243 @@
+// The project explorer over a real project opened headless, in a window: the project row
+// expanded with its nine kind items, the code forest's placeholder, children computed only for
+// the rows shown, rows found by object, refreshes coalesced and renewing only the lists that
+// changed (a renamed code moves with its selection), the pause of delayed invocations while an
+// item opens, and blocks that wait for the rows of a change.
+
+#include "TestSupport/TavrelTest.h"
+#include "TestSupport/TestEnvironment.h"
+
+#include "../ProjectController/ProjectControllerFixture.h"
+
+#include "Areas/VKTAreaHost.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "NavigatorsUI/VKTEntitiesExplorerArea.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/IndexSet.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectController/VKTProjectController.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+namespace Kinds = VKTEntitiesExplorerKindItems;
+
+class EntitiesExplorerAreaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VKTPresentationModelHooks::install();
+        VKTQueryModelHooks::install();
+        fixture.makeSavedProject(0);
+        controller = fixture.open();
+        ASSERT_NE(controller, nullptr);
+        context = controller->managedObjectContext();
+    }
+
+    VKTEntitiesExplorerArea *install(VKTEntitiesExplorerViewMode mode)
+    {
+        auto *area = new VKTEntitiesExplorerArea(controller.get(), mode, false, false);
+        area->setAllowsMultipleSelectedEntities(true);
+        window = std::make_unique<Platform::Window>();
+        host = new VKTAreaHost(QRect(0, 0, 300, 500));
+        window->setContentView(host);
+        window->resize(300, 500);
+        host->setArea(area);
+        window->show();
+        EXPECT_TRUE(TavrelTest::processEventsUntil([area] { return area->outlineView(); }));
+        tester = std::make_unique<QAbstractItemModelTester>(
+            area->outlineView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return area;
+    }
+
+    // A code of the project, made as the creation action makes it.
+    VKTTag *addCode(const QString &name)
+    {
+        VKTTag *tag = nullptr;
+        context->performAndWait([&] {
+            tag = VKTTag::insertInManagedObjectContext(context.get());
+            tag->setName(name);
+            tag->setProject(controller->project());
+            context->processPendingChanges();
+        });
+        return tag;
+    }
+    void rename(VKTTag *tag, const QString &name)
+    {
+        context->performAndWait([&] {
+            tag->setName(name);
+            context->processPendingChanges();
+        });
+    }
+    // Pumps until the scheduled refresh has run.
+    static bool refreshed(VKTEntitiesExplorerArea *area)
+    {
+        return TavrelTest::processEventsUntil([area] { return !area->isUpdateScheduled(); });
+    }
+    static QStringList shownRows(VKTEntitiesExplorerArea *area)
+    {
+        QStringList rows;
+        for (qint64 row = 0; row < area->outlineView()->numberOfRows(); ++row)
+            rows.append(area->tree().titleOfObject(area->itemAtRow(row)->representedObject()));
+        return rows;
+    }
+    VKTEntitiesExplorerItem *codesItem(VKTEntitiesExplorerArea *area) const
+    {
+        return area->itemAtRow(area->rowForObject(Kinds::tags));
+    }
+
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    std::shared_ptr<VKTProjectController> controller;
+    std::shared_ptr<VKTManagedObjectContext> context;
+    std::unique_ptr<Platform::Window> window;
+    QPointer<VKTAreaHost> host;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(EntitiesExplorerAreaTest, NeedsAProjectController)
+{
+    EXPECT_EQ(TavrelTest::reasonOf([] { VKTEntitiesExplorerArea area(nullptr, 0, false, false); }),
+              u"Invalid parameter not satisfying: projectController"_s);
+}
+
+TEST_F(EntitiesExplorerAreaTest, AnEmptyProjectShowsItsRowExpandedWithTheNineKindItems)
+{
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Interviews"_s, u"Documents (0)"_s, u"Codes (0)"_s, u"Memos (0)"_s,
+                             u"Networks (0)"_s, u"Document Groups (0)"_s, u"Code Groups (0)"_s,
+                             u"Memo Groups (0)"_s, u"Network Groups (0)"_s,
+                             u"Multimedia Transcripts (0)"_s }));
+    EXPECT_TRUE(area->outlineView()->isItemExpanded(area->itemAtRow(0)));
+    EXPECT_FALSE(area->isPlaceholderShown());
+    EXPECT_FALSE(area->outlineView()->isExpandable(codesItem(area)));
+}
+
+TEST_F(EntitiesExplorerAreaTest, TheCodeForestShowsItsPlaceholderUntilTheFirstCode)
+{
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeCodeForest);
+    EXPECT_TRUE(area->isPlaceholderShown());
+    EXPECT_TRUE(area->isEmpty());
+    addCode(u"First"_s);
+    ASSERT_TRUE(refreshed(area));
+    EXPECT_FALSE(area->isPlaceholderShown());
+    EXPECT_EQ(shownRows(area), QStringList { u"First"_s });
+}
+
+// Asking whether a row can be expanded computes that row's children, and only rows shown are
+// asked: the codes below a collapsed item keep their children uncomputed and have no row.
+TEST_F(EntitiesExplorerAreaTest, ChildrenAreComputedForTheRowsShownOnly)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    addCode(u"Beta"_s);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    VKTEntitiesExplorerItem *codes = codesItem(area);
+    ASSERT_NE(codes, nullptr);
+    // Drawing the row asks whether it can be expanded.
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([codes] { return codes->childItems().has_value(); }));
+    ASSERT_EQ(codes->childItems()->size(), 2);
+    for (const auto &code : *codes->childItems())
+        EXPECT_FALSE(code->childItems().has_value());
+    EXPECT_EQ(area->rowForObject(Platform::objectVariant(a)), -1) << "inside a collapsed item";
+
+    area->outlineView()->expandItem(codes);
+    const qint64 row = area->rowForObject(Platform::objectVariant(a));
+    EXPECT_EQ(row, area->rowForObject(Kinds::tags) + 1);
+    VKTEntitiesExplorerItem *shown = area->itemAtRow(row);
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([shown] { return shown->childItems().has_value(); }));
+    EXPECT_EQ(shownRows(area)[row + 1], u"Beta"_s);
+}
+
+// Two equal search texts schedule one refresh; a rename renews the codes' list only, and the
+// renamed code's row moves to its place with its selection and the same item.
+TEST_F(EntitiesExplorerAreaTest, RefreshesAreCoalescedAndKeepTheItemsOfChangedLists)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    addCode(u"Beta"_s);
+    addCode(u"Gamma"_s);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    ASSERT_TRUE(refreshed(area));
+    area->outlineView()->expandItem(codesItem(area));
+
+    const int before = area->numberOfRefreshes();
+    area->setSearchString(u"a"_s);
+    area->setSearchString(u"a"_s);
+    ASSERT_TRUE(refreshed(area));
+    EXPECT_EQ(area->numberOfRefreshes(), before + 1);
+    area->setSearchString({});
+    ASSERT_TRUE(refreshed(area));
+
+    const qint64 row = area->rowForObject(Platform::objectVariant(a));
+    VKTEntitiesExplorerItem *item = area->itemAtRow(row);
+    area->outlineView()->selectRowIndexes(Platform::IndexSet(row), false);
+    rename(a, u"Zeta"_s);
+    ASSERT_TRUE(refreshed(area));
+    const qint64 moved = area->rowForObject(Platform::objectVariant(a));
+    EXPECT_EQ(moved, row + 2);
+    EXPECT_EQ(area->itemAtRow(moved), item) << "the same item in its new place";
+    EXPECT_EQ(area->outlineView()->selectedItems(), QList<void *> { item });
+    EXPECT_TRUE(area->outlineView()->isItemExpanded(codesItem(area)));
+    EXPECT_EQ(shownRows(area).mid(row - 1, 4),
+              (QStringList { u"Codes (3)"_s, u"Beta"_s, u"Gamma"_s, u"Zeta"_s }));
+}
+
+// Opening an item holds the refresh scheduled meanwhile back for a second.
+TEST_F(EntitiesExplorerAreaTest, ExpandingAnItemPausesTheDelayedRefresh)
+{
+    addCode(u"Alpha"_s);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    ASSERT_TRUE(refreshed(area));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !WZDelayedInvocationIsPauseActive(); }));
+
+    area->outlineView()->expandItem(codesItem(area));
+    EXPECT_TRUE(WZDelayedInvocationIsPauseActive());
+    const int before = area->numberOfRefreshes();
+    QElapsedTimer clock;
+    clock.start();
+    area->setSearchString(u"Al"_s);
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(area->numberOfRefreshes(), before) << "held back during the pause";
+    ASSERT_TRUE(refreshed(area));
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(area->numberOfRefreshes(), before + 1);
+
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !WZDelayedInvocationIsPauseActive(); }));
+    area->outlineView()->collapseItem(codesItem(area));
+    EXPECT_TRUE(WZDelayedInvocationIsPauseActive());
+}
+
+// A change of the context raises the loading state until the refresh that shows it: a block
+// handed over meanwhile finds the new code's row.
+TEST_F(EntitiesExplorerAreaTest, BlocksAfterLoadingWaitForTheRowsOfAChange)
+{
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeCodeForest);
+    ASSERT_TRUE(refreshed(area));
+    bool ran = false;
+    area->performAfterLoading([&] { ran = true; });
+    EXPECT_TRUE(ran) << "nothing loading: at once";
+
+    VKTTag *code = addCode(u"New"_s);
+    EXPECT_TRUE(area->isLoadingEntities());
+    qint64 rowSeen = -2;
+    area->performAfterLoading([&] { rowSeen = area->rowForObject(Platform::objectVariant(code)); });
+    EXPECT_EQ(rowSeen, -2);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return rowSeen != -2; }));
+    EXPECT_EQ(rowSeen, 0);
+    EXPECT_FALSE(area->isLoadingEntities());
+    EXPECT_EQ(TavrelTest::reasonOf([area] { area->performAfterLoading({}); }),
+              u"Invalid parameter not satisfying: block"_s);
+}
+
+} // namespace
