@@ -135,6 +135,12 @@ void VKTEntitiesExplorerArea::loadView()
     connect(outline, &Platform::OutlineView::itemDidCollapse, this,
             [] { WZDelayedInvocationRegisterPauseWithDuration(1.0); });
 
+    QPointer<VKTEntitiesExplorerArea> weak(this);
+    outline->setDoubleAction([weak](Platform::TableView *table) {
+        if (weak)
+            weak->doubleClickRow(table->clickedRow());
+    });
+
     setView(view);
     outline->setOutlineDataSource(this);
     outline->setOutlineDelegate(this);
@@ -144,7 +150,6 @@ void VKTEntitiesExplorerArea::loadView()
         outline->expandItem(m_items.rootItems().front().get());
 
     if (m_context) {
-        QPointer<VKTEntitiesExplorerArea> weak(this);
         auto &center = Platform::NotificationCenter::defaultCenter();
         m_observerTokens.append(
             center.addObserver(Platform::NSManagedObjectContextObjectsDidChangeNotification,

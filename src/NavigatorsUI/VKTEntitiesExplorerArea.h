@@ -27,6 +27,10 @@ public:
     virtual ~VKTEntitiesExplorerAreaDelegate();
     // 0.1 second after every refresh, after the blocks that waited for it ran.
     virtual void entitiesExplorerAreaDidFinishLoadingEntities(VKTEntitiesExplorerArea *area) { }
+    // A row showing an entity was double-clicked (a link row: the entity at its far end).
+    virtual void entitiesExplorerAreaDidDoubleClickEntity(VKTEntitiesExplorerArea *area,
+                                                          VKTEntity *entity)
+    { }
 };
 
 /*!
@@ -101,7 +105,25 @@ public:
     // view is loaded and nothing is loading, else after the next refresh.
     void performAfterLoading(std::function<void()> block);
 
-    // --- Outline data source ---
+    // The entities of the selected rows in row order (a link row gives its far end); setting
+    // them selects their rows, as far as rowForObject() finds them.
+    const QList<VKTEntity *> &selectedEntities() const { return m_selectedEntities; }
+    void setSelectedEntities(const QList<VKTEntity *> &entities);
+    // The entities of \a items in order, without the project row and rows without an entity.
+    QList<VKTEntity *> draggedEntitiesOfItems(const QList<void *> &items) const;
+    // The command a kind item's row opens on a double click ("openTagBrowser:" …); none for the
+    // transcripts item and anything else.
+    static QString commandForKindItem(const QVariant &object);
+    // The outline's double action on \a row: a kind item opens its manager, an entity row
+    // tells the delegate, anything else beeps.
+    void doubleClickRow(qint64 row);
+    // The selected entities onto the general pasteboard; a beep without any.
+    void copy();
+
+    // --- Outline data source and delegate ---
+    bool writeItems(Platform::OutlineView *outlineView, const QList<void *> &items,
+                    Platform::Pasteboard *pasteboard) override;
+    void selectionDidChange(Platform::OutlineView *outlineView) override;
     qint64 numberOfChildrenOfItem(Platform::OutlineView *outlineView, void *item) override;
     void *childOfItem(Platform::OutlineView *outlineView, qint64 index, void *item) override;
     bool isItemExpandable(Platform::OutlineView *outlineView, void *item) override;
@@ -137,6 +159,8 @@ private:
     QPointer<VKTPlaceholderView> m_placeholderView;
     std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
     bool m_updatingView = false;
+    bool m_updatingSelectedEntities = false;
+    QList<VKTEntity *> m_selectedEntities;
     bool m_loadingEntities = false;
     int m_refreshes = 0;
     QList<std::function<void()>> m_blocksAfterLoading;

@@ -11,10 +11,15 @@
 
 #include "Areas/VKTAreaHost.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/ObjectValue.h"
@@ -31,9 +36,29 @@ namespace {
 
 namespace Kinds = VKTEntitiesExplorerKindItems;
 
+class CountingBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class RecordingDelegate : public VKTEntitiesExplorerAreaDelegate
+{
+public:
+    void entitiesExplorerAreaDidDoubleClickEntity(VKTEntitiesExplorerArea *,
+                                                  VKTEntity *entity) override
+    {
+        doubleClicked.append(entity);
+    }
+    QList<VKTEntity *> doubleClicked;
+};
+
 class EntitiesExplorerAreaTest : public ::testing::Test
 {
 protected:
+    void TearDown() override { Platform::Application::shared().setBeepSink(nullptr); }
+
     void SetUp() override
     {
         VKTPresentationModelHooks::install();
@@ -71,6 +96,20 @@ protected:
             context->processPendingChanges();
         });
         return tag;
+    }
+    // \a source is shown below \a target.
+    void link(VKTTag *source, VKTTag *target)
+    {
+        context->performAndWait([&] {
+            auto *relation = VKTRelation::insertInManagedObjectContext(context.get());
+            relation->setName(u"is part of"_s);
+            relation->setRelationTypeValue(VKTRelationTypeTagTag);
+            auto *stored = VKTTagTagLink::insertInManagedObjectContext(context.get());
+            stored->setSource(source);
+            stored->setTarget(target);
+            stored->setRelation(relation);
+            context->processPendingChanges();
+        });
     }
     void rename(VKTTag *tag, const QString &name)
     {
@@ -238,6 +277,100 @@ TEST_F(EntitiesExplorerAreaTest, BlocksAfterLoadingWaitForTheRowsOfAChange)
     EXPECT_FALSE(area->isLoadingEntities());
     EXPECT_EQ(TavrelTest::reasonOf([area] { area->performAfterLoading({}); }),
               u"Invalid parameter not satisfying: block"_s);
+}
+
+// A double click on a kind item opens its manager, on an entity row (a link row: the linked
+// code) tells the delegate, on the transcripts item or outside the rows beeps.
+TEST_F(EntitiesExplorerAreaTest, DoubleClicksGoByTheRow)
+{
+    const struct
+    {
+        QString kind;
+        QString command;
+    } commands[] = {
+        { u"VKTDocumentsItem"_s, u"openDocumentBrowser:"_s },
+        { u"VKTTagsItem"_s, u"openTagBrowser:"_s },
+        { u"VKTMemosItem"_s, u"openMemoBrowser:"_s },
+        { u"VKTNetworksItem"_s, u"openNetworkBrowser:"_s },
+        { u"VKTDocumentGroupsItem"_s, u"openDocumentGroupBrowser:"_s },
+        { u"VKTTagGroupsItem"_s, u"openTagGroupBrowser:"_s },
+        { u"VKTMemoGroupsItem"_s, u"openMemoGroupBrowser:"_s },
+        { u"VKTNetworkGroupsItem"_s, u"openNetworkGroupBrowser:"_s },
+        { u"VKTSynchroListsItem"_s, {} },
+        { u"Other"_s, {} },
+    };
+    for (const auto &example : commands)
+        EXPECT_EQ(VKTEntitiesExplorerArea::commandForKindItem(example.kind), example.command)
+            << example.kind.toStdString();
+
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTTag *b = addCode(u"Beta"_s);
+    link(b, a);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    RecordingDelegate delegate;
+    area->setDelegate(&delegate);
+    CountingBeeps beeps;
+    Platform::Application::shared().setBeepSink(&beeps);
+    area->outlineView()->expandItem(codesItem(area));
+    const qint64 rowOfA = area->rowForObject(Platform::objectVariant(a));
+    area->outlineView()->expandItem(area->itemAtRow(rowOfA));
+    ASSERT_EQ(shownRows(area).mid(rowOfA, 3), (QStringList { u"Alpha"_s, u"Beta"_s, u"Beta"_s }));
+
+    area->doubleClickRow(rowOfA);
+    area->doubleClickRow(rowOfA + 1);
+    EXPECT_EQ(delegate.doubleClicked, (QList<VKTEntity *> { a, b }))
+        << "the link row gives the linked code";
+    area->doubleClickRow(area->rowForObject(Kinds::synchroLists));
+    area->doubleClickRow(-1);
+    area->doubleClickRow(area->outlineView()->numberOfRows());
+    EXPECT_EQ(beeps.count, 3);
+    area->doubleClickRow(area->rowForObject(Kinds::tags));
+    EXPECT_EQ(beeps.count, 3) << "a headless project has no manager to open, and no beep";
+    area->setDelegate(nullptr);
+}
+
+// The selected rows give their entities (a link row its far end) and the host's entities
+// select their rows; drags and copies carry entities only, never the project.
+TEST_F(EntitiesExplorerAreaTest, SelectionDragAndCopyCarryEntities)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTTag *b = addCode(u"Beta"_s);
+    link(b, a);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    CountingBeeps beeps;
+    Platform::Application::shared().setBeepSink(&beeps);
+    area->copy();
+    EXPECT_EQ(beeps.count, 1) << "nothing selected";
+
+    area->outlineView()->expandItem(codesItem(area));
+    const qint64 rowOfA = area->rowForObject(Platform::objectVariant(a));
+    area->outlineView()->expandItem(area->itemAtRow(rowOfA));
+    Platform::IndexSet rows(rowOfA);
+    rows.addIndex(rowOfA + 1);
+    rows.addIndex(area->rowForObject(Kinds::tags));
+    area->outlineView()->selectRowIndexes(rows, false);
+    EXPECT_EQ(area->selectedEntities(), (QList<VKTEntity *> { a, b }));
+
+    area->setSelectedEntities({ b });
+    EXPECT_EQ(area->outlineView()->selectedItems(),
+              QList<void *> { area->itemAtRow(area->rowForObject(Platform::objectVariant(b))) })
+        << "the code's own row, not the link row";
+
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithName(u"explorer drag"_s);
+    void *projectRow = area->itemAtRow(0);
+    void *codeRow = area->itemAtRow(rowOfA);
+    ASSERT_TRUE(area->writeItems(area->outlineView(), { projectRow, codeRow }, pasteboard));
+    EXPECT_EQ(VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(pasteboard, context.get()),
+              QList<VKTEntity *> { a });
+    EXPECT_FALSE(area->writeItems(area->outlineView(), { projectRow }, pasteboard));
+    EXPECT_FALSE(area->writeItems(area->outlineView(), { area->itemAtRow(1) }, pasteboard))
+        << "a kind item has no entity";
+
+    area->copy();
+    EXPECT_EQ(VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(
+                  Platform::Pasteboard::generalPasteboard(), context.get()),
+              QList<VKTEntity *> { b });
+    EXPECT_EQ(beeps.count, 1);
 }
 
 } // namespace
