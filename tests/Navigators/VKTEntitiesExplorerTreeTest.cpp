@@ -9,17 +9,25 @@
 #include "../ModelKit/ModelStores.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTConcreteEntityFilter.h"
+#include "Query/VKTEntityFilter.h"
+#include "Query/VKTEphemeralQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "TestSupport/TavrelTest.h"
+#include "TestSupport/TestEnvironment.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +77,36 @@ protected:
         return term;
     }
 
+    VKTDocument *document(const QString &name)
+    {
+        auto *document = VKTDocument::insertInManagedObjectContext(stores.project());
+        document->setName(name);
+        document->setProject(project);
+        return document;
+    }
+    void save()
+    {
+        Platform::Error error;
+        ASSERT_TRUE(stores.project()->save(&error)) << error.localizedDescription().toStdString();
+    }
+    // A filter of \a entities (\a inputType) with its concrete filter for \a resultType; the
+    // concrete filter holds its filter weakly, so the fixture keeps both.
+    std::shared_ptr<VKTConcreteEntityFilter> filterOf(const QSet<VKTEntity *> &entities,
+                                                      const VKTResultType &inputType,
+                                                      const VKTResultType &resultType)
+    {
+        filters.push_back(VKTEntityFilter::make(entities, inputType, VKTEntityFilterModeAny));
+        return filters.back()->concreteEntityFilterForResultType(resultType);
+    }
+    VKTEntityGroup *documentGroup(const QList<VKTDocument *> &members)
+    {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+        group->setName(u"Group %1"_s.arg(filters.size()));
+        group->setItemEntityTypeValue(3);
+        group->setIncludedDocuments(members);
+        return group;
+    }
+
     std::unique_ptr<VKTEntitiesExplorerTree> tree(VKTEntitiesExplorerViewMode mode)
     {
         return std::make_unique<VKTEntitiesExplorerTree>(project, stores.project(), mode);
@@ -85,6 +123,7 @@ protected:
 
     ModelKitTest::ModelStores stores;
     VKTProject *project = nullptr;
+    std::vector<std::shared_ptr<VKTEntityFilter>> filters;
 };
 
 TEST_F(ExplorerTree, AnEmptyProjectHasTheNineKindItemsWithNothingBelowThem)
@@ -203,6 +242,90 @@ TEST_F(ExplorerTree, QueryTermsListTheirOperands)
             EXPECT_EQ(explorer->childrenOfObject(children->back())->size(), 2);
         }
     }
+}
+
+// Two document filters: a document is listed only when both allow it. The filters' results are
+// the query engine's, computed on later passes.
+TEST_F(ExplorerTree, FiltersOfOneKindIntersect)
+{
+    VKTDocument *one = document(u"One"_s);
+    VKTDocument *two = document(u"Two"_s);
+    VKTDocument *three = document(u"Three"_s);
+    VKTEntityGroup *first = documentGroup({ one, two });
+    VKTEntityGroup *second = documentGroup({ two, three });
+    save();
+    const VKTResultType documents = VKTResultTypeWithEntityType(3);
+    const VKTResultType groups = VKTResultTypeWithItemEntityType(3);
+    auto explorer = tree(VKTEntitiesExplorerViewModeProject);
+    EXPECT_FALSE(explorer->filteredEntitiesWithResultType(documents).has_value());
+    explorer->setConcreteEntityFilters(
+        { filterOf({ first }, groups, documents), filterOf({ second }, groups, documents) });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return explorer->filteredEntitiesWithResultType(documents) == QSet<VKTEntity *> { two };
+    }));
+    EXPECT_EQ(titles(*explorer, explorer->childrenOfObject(Kinds::documents)),
+              QStringList { u"Two"_s });
+    EXPECT_EQ(explorer->titleOfObject(Kinds::documents), u"Documents (1)"_s);
+    EXPECT_FALSE(explorer->filteredEntitiesWithResultType(VKTResultTypeWithEntityType(8)))
+        << "no code filter: codes unrestricted";
+}
+
+// The co-occurrence explorer: codes, then documents; a document lists the codes used in it as
+// pairs, a pair the document's quotations coded with the code. The quotation filter is built
+// once and kept across refreshes until the filters change, so lists loaded between refreshes
+// use it too; the pair terms go with it.
+TEST_F(ExplorerTree, TheCooccurrenceModeListsPairsAndKeepsItsFilter)
+{
+    VKTDocument *report = document(u"Report"_s);
+    auto *layer = VKTLayer::insertInManagedObjectContext(stores.project());
+    layer->setDocument(report);
+    auto *quotation = VKTQuotation::insertInManagedObjectContext(stores.project());
+    quotation->setLayer(layer);
+    quotation->setName(u"Coded"_s);
+    VKTTag *tag = code(u"Theme"_s);
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    coding->setSource(tag);
+    coding->setTarget(quotation);
+    save();
+
+    auto explorer = tree(VKTEntitiesExplorerViewModeCodeCooccurrence);
+    const auto roots = explorer->childrenOfObject({});
+    ASSERT_EQ(roots->size(), 2);
+    EXPECT_EQ(roots->at(0).toString(), Kinds::tags);
+    EXPECT_EQ(roots->at(1).toString(), Kinds::documents);
+
+    std::optional<QVariantList> pairs;
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        pairs = explorer->childrenOfObject(Platform::objectVariant(report));
+        return pairs && pairs->size() == 1;
+    }));
+    EXPECT_EQ(explorer->entityOfObject(pairs->front()), tag);
+    EXPECT_EQ(explorer->iconNameOfObject(pairs->front()), u"VKTNewIcon_Code"_s);
+    EXPECT_EQ(explorer->childrenOfObject(Platform::objectVariant(report)), pairs)
+        << "the same pair object again";
+    std::optional<QVariantList> coded;
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        coded = explorer->childrenOfObject(pairs->front());
+        return coded && coded->size() == 1;
+    }));
+    EXPECT_EQ(Platform::objectCast<VKTQuotation>(coded->front()), quotation);
+    EXPECT_EQ(explorer->cachedPairTermCount(), 1);
+    EXPECT_FALSE(explorer->childrenOfObject(Platform::objectVariant(quotation)).has_value());
+
+    const VKTResultType quotations = VKTResultTypeWithEntityType(6);
+    explorer->setConcreteEntityFilters(
+        { filterOf({ tag }, VKTResultTypeWithEntityType(8), quotations) });
+    EXPECT_EQ(explorer->cachedPairTermCount(), 0);
+    explorer->beginRefresh();
+    const auto during = explorer->quotationsFilterTerm();
+    ASSERT_NE(during, nullptr);
+    explorer->endRefresh();
+    EXPECT_EQ(explorer->quotationsFilterTerm(), during) << "kept between refreshes";
+    explorer->beginRefresh();
+    EXPECT_EQ(explorer->quotationsFilterTerm(), during);
+    explorer->endRefresh();
+    explorer->setConcreteEntityFilters({});
+    EXPECT_EQ(explorer->quotationsFilterTerm(), nullptr);
 }
 
 TEST_F(ExplorerTree, TranscriptsKeysDifferByStage)
