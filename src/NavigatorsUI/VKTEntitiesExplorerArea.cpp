@@ -8,6 +8,7 @@
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -142,6 +143,7 @@ void VKTEntitiesExplorerArea::loadView()
     });
 
     setView(view);
+    installDropDestination();
     outline->setOutlineDataSource(this);
     outline->setOutlineDelegate(this);
 

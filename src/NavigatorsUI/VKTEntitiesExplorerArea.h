@@ -17,8 +17,9 @@ class VKTPlaceholderView;
 class VKTProjectController;
 class WZDelayedInvocation;
 namespace Platform {
+class DraggingDestination;
 class ManagedObjectContext;
-}
+} // namespace Platform
 
 // What the explorer's host hears; everything is optional.
 class VKTEntitiesExplorerAreaDelegate
@@ -119,6 +120,14 @@ public:
     void doubleClickRow(qint64 row);
     // The selected entities onto the general pasteboard; a beep without any.
     void copy();
+    // The drop the outline takes at \a row (−1: none) when \a onRow: files anywhere in the
+    // project explorer without explicit roots (copy), else the drop action's answer for the
+    // row's entity; nothing between rows, on rows without an entity or on an empty outline.
+    quint64 validateDrop(Platform::Pasteboard *pasteboard, qint64 row, bool onRow);
+    // Takes the drop; its action runs on a later pass of the event loop. Files become documents,
+    // selected (and one alone opened in front) once the refresh has made their rows.
+    bool acceptDrop(Platform::Pasteboard *pasteboard, qint64 row, bool onRow,
+                    const QPointF &screenPoint);
 
     // --- Outline data source and delegate ---
     bool writeItems(Platform::OutlineView *outlineView, const QList<void *> &items,
@@ -139,6 +148,8 @@ private:
     void didFinishLoading();
     void performDeferredBlocksAfterLoading();
     void updatePlaceholderView();
+    void installDropDestination();
+    bool takesFileDrops() const;
     // The item of a pointer the outline hands back: the shared item it was made from.
     static VKTEntitiesExplorerItem *itemOf(void *item)
     {
@@ -165,4 +176,5 @@ private:
     int m_refreshes = 0;
     QList<std::function<void()>> m_blocksAfterLoading;
     QList<quint64> m_observerTokens;
+    std::unique_ptr<Platform::DraggingDestination> m_dropDestination;
 };

@@ -1,15 +1,202 @@
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "EditingActions/VKTCreateDocumentsAction.h"
+#include "EditingActions/VKTDropAction.h"
+#include "EditingActionsUI/VKTDropPasteboardReading.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/DraggingDestination.h"
+#include "Platform/AppKit/DropTarget.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Shell/VKTConstants.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList filenamesOnPasteboard(Platform::Pasteboard *pasteboard)
+{
+    QStringList paths;
+    for (const QUrl &url : pasteboard->readURLs(true)) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+// Runs \a action for \a area on a later pass of the event loop, after the drop has returned,
+// as menu commands run; then \a completed when it completed. Nothing once the area has gone.
+void performAfterTheDrop(VKTEntitiesExplorerArea *area, const VKTActionPtr &action,
+                         std::function<void(VKTEntitiesExplorerArea *)> completed)
+{
+    QPointer<VKTEntitiesExplorerArea> weak(area);
+    QMetaObject::invokeMethod(
+        area,
+        [weak, action, completed] {
+            if (!weak)
+                return;
+            VKTPerformOptions options;
+            options.sender = weak.data();
+            const VKTActionResultPtr result = VKTActions::projectControllerForAction(weak)
+                ? VKTActions::performAction(weak, action, options)
+                : VKTActions::performAction(weak->projectController()->shared_from_this(), action,
+                                            options);
+            if (weak && result && !result->hasNotCompleted() && completed)
+                completed(weak);
+        },
+        Qt::QueuedConnection);
+}
+
+// Drags over the outline's rows, for the explorer.
+class ExplorerDropDestination : public Platform::DraggingDestination
+{
+public:
+    explicit ExplorerDropDestination(VKTEntitiesExplorerArea *area)
+        : m_area(area)
+    { }
+    QObject *destinationObject() override { return m_area ? m_area->outlineView() : nullptr; }
+    Platform::DragOperation draggingEntered(Platform::DraggingInfo &info) override
+    {
+        qint64 row = -1;
+        bool onRow = false;
+        if (!locate(info, &row, &onRow))
+            return Platform::DragOperationNone;
+        return Platform::DragOperation(m_area->validateDrop(info.draggingPasteboard(), row, onRow));
+    }
+    Platform::DragOperation draggingUpdated(Platform::DraggingInfo &info) override
+    {
+        return draggingEntered(info);
+    }
+    bool performDragOperation(Platform::DraggingInfo &info) override
+    {
+        qint64 row = -1;
+        bool onRow = false;
+        if (!locate(info, &row, &onRow))
+            return false;
+        QWidget *viewport = m_area->outlineView()->viewport();
+        return m_area->acceptDrop(info.draggingPasteboard(), row, onRow,
+                                  viewport->mapToGlobal(info.locationInWidget(viewport)));
+    }
+
+private:
+    bool locate(Platform::DraggingInfo &info, qint64 *row, bool *onRow) const
+    {
+        VKTOutlineView *outline = m_area ? m_area->outlineView() : nullptr;
+        if (!outline)
+            return false;
+        const Platform::Point point
+            = outline->convertPointFromViewport(info.locationInWidget(outline->viewport()));
+        *row = outline->rowAtPoint(point);
+        *onRow = false;
+        if (*row >= 0) {
+            // The middle half of a row is on it; its top and bottom quarters are between rows.
+            const Platform::Rect rect = outline->rectOfRow(*row);
+            const double quarter = rect.height() / 4;
+            *onRow = point.y >= rect.minY() + quarter && point.y <= rect.maxY() - quarter;
+        }
+        return true;
+    }
+
+    QPointer<VKTEntitiesExplorerArea> m_area;
+};
+
+} // namespace
+
+void VKTEntitiesExplorerArea::installDropDestination()
+{
+    m_dropDestination = std::make_unique<ExplorerDropDestination>(this);
+    m_dropDestination->registerForDraggedTypes({ VKTPasteboardTypeManagedObjects,
+                                                 Platform::PasteboardTypeFileURL,
+                                                 Platform::PasteboardTypeFilenames });
+    new Platform::DropTarget(m_outlineView->viewport(), m_dropDestination.get());
+}
+
+bool VKTEntitiesExplorerArea::takesFileDrops() const
+{
+    const auto &roots = m_tree.rootEntities();
+    return viewMode() == VKTEntitiesExplorerViewModeProject && (!roots || roots->isEmpty());
+}
+
+quint64 VKTEntitiesExplorerArea::validateDrop(Platform::Pasteboard *pasteboard, qint64 row,
+                                              bool onRow)
+{
+    if (!pasteboard || !m_context)
+        return VKTDragOperationNone;
+    if (takesFileDrops()) {
+        const QStringList paths = filenamesOnPasteboard(pasteboard);
+        if (!paths.isEmpty())
+            return VKTEntitiesArea::importableURLsForFilenames(paths).isEmpty()
+                ? VKTDragOperationNone
+                : VKTDragOperationCopy;
+    }
+    VKTEntity *entity = onRow && row >= 0 && row < m_outlineView->numberOfRows()
+        ? m_tree.entityOfObject(itemAtRow(row)->representedObject())
+        : nullptr;
+    if (!entity)
+        return VKTDragOperationNone;
+    return VKTDropAction::dragOperationWithDestinationEntity(
+        entity, vkt_dropPasteboardFromPasteboard(pasteboard), *m_context);
+}
+
+bool VKTEntitiesExplorerArea::acceptDrop(Platform::Pasteboard *pasteboard, qint64 row, bool onRow,
+                                         const QPointF &screenPoint)
+{
+    if (!pasteboard || !m_context)
+        return false;
+    if (takesFileDrops()) {
+        const QStringList paths = filenamesOnPasteboard(pasteboard);
+        if (!paths.isEmpty()) {
+            const QList<QUrl> urls = VKTEntitiesArea::importableURLsForFilenames(paths);
+            VKTProject *project = m_tree.project();
+            if (urls.isEmpty() || !project)
+                return false;
+            auto action = std::make_shared<VKTCreateDocumentsAction>(project, urls, false);
+            performAfterTheDrop(this, action, [action](VKTEntitiesExplorerArea *area) {
+                const auto documents = action->documents();
+                if (!documents || documents->isEmpty())
+                    return;
+                QList<VKTEntity *> created;
+                for (VKTDocument *document : *documents) {
+                    if (document)
+                        created.append(document);
+                }
+                // The store change has raised the loading state: this runs once the refresh
+                // has made the new documents' rows.
+                QPointer<VKTEntitiesExplorerArea> weak(area);
+                area->performAfterLoading([weak, created, count = documents->size()] {
+                    if (!weak)
+                        return;
+                    weak->setSelectedEntities(created);
+                    VKTWindowedProjectController *windowed
+                        = VKTWindowedProjectController::from(weak->projectController());
+                    if (count == 1 && created.size() == 1 && windowed)
+                        windowed->openEntities({ created.front() }, true);
+                });
+            });
+            return true;
+        }
+    }
+    VKTEntity *entity = onRow && row >= 0 && row < m_outlineView->numberOfRows()
+        ? m_tree.entityOfObject(itemAtRow(row)->representedObject())
+        : nullptr;
+    if (!entity)
+        return false;
+    // What the drop does is the drop action's decision; its result is not looked at.
+    performAfterTheDrop(this,
+                        std::make_shared<VKTDropAction>(
+                            entity, vkt_dropPasteboardFromPasteboard(pasteboard), screenPoint),
+                        {});
+    return true;
+}
 
 QString VKTEntitiesExplorerArea::commandForKindItem(const QVariant &object)
 {

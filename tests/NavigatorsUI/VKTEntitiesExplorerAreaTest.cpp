@@ -16,6 +16,7 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
 #include "Platform/AppKit/Application.h"
@@ -27,8 +28,15 @@
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
 
+#include "EditingActions/VKTDropAction.h"
+#include "ModelKit/Model/VKTDocument.h"
+
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +75,9 @@ protected:
         controller = fixture.open();
         ASSERT_NE(controller, nullptr);
         context = controller->managedObjectContext();
+        // Imports write below the data folder, named through the library context.
+        VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(),
+                             fixture.dataURL());
     }
 
     VKTEntitiesExplorerArea *install(VKTEntitiesExplorerViewMode mode)
@@ -371,6 +382,60 @@ TEST_F(EntitiesExplorerAreaTest, SelectionDragAndCopyCarryEntities)
                   Platform::Pasteboard::generalPasteboard(), context.get()),
               QList<VKTEntity *> { b });
     EXPECT_EQ(beeps.count, 1);
+}
+
+// A folder dropped on the project explorer becomes documents of its importable files (hidden
+// ones left out); the new document is selected in its row, which exists only after the refresh
+// the import schedules.
+TEST_F(EntitiesExplorerAreaTest, AFolderDropSelectsItsNewDocumentInItsRow)
+{
+    context->performAndWait([&] {
+        auto *existing = VKTDocument::insertInManagedObjectContext(context.get());
+        existing->setName(u"Existing"_s);
+        existing->setProject(controller->project());
+        context->processPendingChanges();
+    });
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    ASSERT_TRUE(refreshed(area));
+    area->outlineView()->expandItem(area->itemAtRow(area->rowForObject(Kinds::documents)));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !WZDelayedInvocationIsPauseActive(); }));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(u"inner"_s));
+    for (const QString &path : { u"inner/interview.txt"_s, u"inner/.hidden.txt"_s }) {
+        QFile file(root.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Words of an interview.\n");
+    }
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(root.path()) });
+    const auto pasteboard = Platform::Pasteboard::fromMimeData(&data);
+    EXPECT_EQ(area->validateDrop(pasteboard.get(), -1, false), VKTDragOperationCopy);
+    QMimeData none;
+    const auto empty = Platform::Pasteboard::fromMimeData(&none);
+    EXPECT_EQ(area->validateDrop(empty.get(), -1, false), VKTDragOperationNone);
+    EXPECT_FALSE(area->acceptDrop(empty.get(), 1, true, {})) << "a kind item has no entity";
+
+    ASSERT_TRUE(area->acceptDrop(pasteboard.get(), -1, false, {}));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->outlineView()->selectedItems().isEmpty(); },
+        std::chrono::milliseconds(20000)));
+    ASSERT_EQ(area->selectedEntities().size(), 1);
+    VKTEntity *created = area->selectedEntities().front();
+    EXPECT_EQ(created->name(), u"interview.txt"_s);
+    EXPECT_EQ(
+        area->outlineView()->selectedItems(),
+        QList<void *> { area->itemAtRow(area->rowForObject(Platform::objectVariant(created))) });
+    EXPECT_EQ(controller->project()->documents().size(), 2);
+
+    // The code forest takes no files.
+    auto *forest = new VKTEntitiesExplorerArea(controller.get(),
+                                               VKTEntitiesExplorerViewModeCodeForest, false, false);
+    forest->setParent(area);
+    (void)forest->view();
+    EXPECT_EQ(forest->validateDrop(pasteboard.get(), -1, false), VKTDragOperationNone);
 }
 
 } // namespace
