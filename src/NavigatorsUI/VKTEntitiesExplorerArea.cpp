@@ -153,12 +153,13 @@ void VKTEntitiesExplorerArea::loadView()
 
     if (m_context) {
         auto &center = Platform::NotificationCenter::defaultCenter();
-        m_observerTokens.append(
-            center.addObserver(Platform::NSManagedObjectContextObjectsDidChangeNotification,
-                               m_context.get(), [weak](const Platform::Notification &) {
-                                   if (weak)
-                                       weak->contextObjectsDidChange();
-                               }));
+        m_observerTokens.append(center.addObserver(
+            Platform::NSManagedObjectContextObjectsDidChangeNotification, m_context.get(),
+            [weak](const Platform::Notification &notification) {
+                if (weak)
+                    weak->contextObjectsDidChange(Platform::objectsInNotification(
+                        notification, Platform::NSDeletedObjectsKey));
+            }));
         if (const auto queries = VKTComputationQueries::queryContext(m_context.get())) {
             m_observerTokens.append(
                 center.addObserver(VKTComputationQueryContextDidFinishComputation, queries.get(),
@@ -225,8 +226,24 @@ bool VKTEntitiesExplorerArea::isUpdateScheduled() const
     return m_updateViewInvocation->isPending();
 }
 
-void VKTEntitiesExplorerArea::contextObjectsDidChange()
+void VKTEntitiesExplorerArea::contextObjectsDidChange(
+    const QList<Platform::ManagedObject *> &deleted)
 {
+    // Deleted entities leave the selection at once, before their rows go at the refresh; the
+    // rows stay selected as they are.
+    if (!deleted.isEmpty() && !m_selectedEntities.isEmpty()) {
+        const QSet<Platform::ManagedObject *> gone(deleted.begin(), deleted.end());
+        QList<VKTEntity *> kept;
+        for (VKTEntity *entity : std::as_const(m_selectedEntities)) {
+            if (!gone.contains(entity))
+                kept.append(entity);
+        }
+        if (kept.size() != m_selectedEntities.size()) {
+            m_updatingSelectedEntities = true;
+            setSelectedEntities(kept);
+            m_updatingSelectedEntities = false;
+        }
+    }
     // The rows of the change exist only after the refresh it schedules: blocks waiting for
     // loading run then (a dropped folder's new documents are selected in their rows).
     m_loadingEntities = true;

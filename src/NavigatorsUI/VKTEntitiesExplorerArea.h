@@ -18,6 +18,7 @@ class VKTProjectController;
 class WZDelayedInvocation;
 namespace Platform {
 class DraggingDestination;
+class ManagedObject;
 class ManagedObjectContext;
 } // namespace Platform
 
@@ -130,6 +131,10 @@ public:
                     const QPointF &screenPoint);
 
     // --- Outline data source and delegate ---
+    // A name typed into a row whose object is itself an entity renames it through the rename
+    // action of its kind; link rows, kind items and terms are not renamed.
+    void setObjectValueForTableColumn(Platform::OutlineView *outlineView, const QVariant &value,
+                                      Platform::TableColumn *column, void *item) override;
     bool writeItems(Platform::OutlineView *outlineView, const QList<void *> &items,
                     Platform::Pasteboard *pasteboard) override;
     void selectionDidChange(Platform::OutlineView *outlineView) override;
@@ -144,7 +149,7 @@ protected:
     void viewWillUnload() override;
 
 private:
-    void contextObjectsDidChange();
+    void contextObjectsDidChange(const QList<Platform::ManagedObject *> &deleted);
     void didFinishLoading();
     void performDeferredBlocksAfterLoading();
     void updatePlaceholderView();

@@ -5,6 +5,7 @@
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -294,6 +295,30 @@ bool VKTEntitiesExplorerArea::writeItems(Platform::OutlineView *, const QList<vo
     pasteboard->clearContents();
     VKTManagedObjectPasteboardSupport::putEntities(entities, pasteboard);
     return true;
+}
+
+void VKTEntitiesExplorerArea::setObjectValueForTableColumn(Platform::OutlineView *,
+                                                           const QVariant &value,
+                                                           Platform::TableColumn *, void *item)
+{
+    auto *entity
+        = item ? Platform::objectCast<VKTEntity>(itemOf(item)->representedObject()) : nullptr;
+    if (!entity)
+        return;
+    const VKTActionPtr action = VKTEntitiesCommonColumns::renameActionForEntity(
+        entity->entityType(), entity, value.toString());
+    if (!action)
+        return;
+    // A name the rules refuse leaves the entity as it was; the action presents no error.
+    VKTPerformOptions options;
+    options.sender = this;
+    options.withProgressWindow = false;
+    options.showHUD = false;
+    options.presentError = false;
+    if (VKTActions::projectControllerForAction(this))
+        VKTActions::performAction(this, action, options);
+    else
+        VKTActions::performAction(m_projectController->shared_from_this(), action, options);
 }
 
 void VKTEntitiesExplorerArea::copy()

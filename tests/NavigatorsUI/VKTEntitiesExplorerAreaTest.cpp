@@ -382,6 +382,40 @@ TEST_F(EntitiesExplorerAreaTest, SelectionDragAndCopyCarryEntities)
                   Platform::Pasteboard::generalPasteboard(), context.get()),
               QList<VKTEntity *> { b });
     EXPECT_EQ(beeps.count, 1);
+
+    // A deleted code leaves the selection before the refresh takes its row away.
+    area->setSelectedEntities({ a, b });
+    context->performAndWait([&] {
+        context->deleteObject(b);
+        context->processPendingChanges();
+    });
+    EXPECT_TRUE(area->isUpdateScheduled());
+    EXPECT_EQ(area->selectedEntities(), QList<VKTEntity *> { a });
+}
+
+// A name typed into a code's row renames the code through its action, and the row moves to its
+// place; typed into a kind item or a link row it renames nothing.
+TEST_F(EntitiesExplorerAreaTest, NamesTypedIntoEntityRowsRenameThem)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTTag *b = addCode(u"Beta"_s);
+    link(b, a);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    Platform::OutlineView *outline = area->outlineView();
+    outline->expandItem(codesItem(area));
+    const qint64 rowOfA = area->rowForObject(Platform::objectVariant(a));
+    outline->expandItem(area->itemAtRow(rowOfA));
+    Platform::TableColumn *column = outline->outlineTableColumn();
+
+    area->setObjectValueForTableColumn(outline, u"Renamed"_s, column, area->itemAtRow(rowOfA + 1));
+    area->setObjectValueForTableColumn(outline, u"Renamed"_s, column, codesItem(area));
+    EXPECT_EQ(b->name(), u"Beta"_s) << "a link row renames nothing";
+
+    area->setObjectValueForTableColumn(outline, u"Zeta"_s, column, area->itemAtRow(rowOfA));
+    EXPECT_EQ(a->name(), u"Zeta"_s);
+    ASSERT_TRUE(refreshed(area));
+    EXPECT_EQ(shownRows(area).mid(area->rowForObject(Kinds::tags), 3),
+              (QStringList { u"Codes (2)"_s, u"Beta"_s, u"Zeta"_s }));
 }
 
 // A folder dropped on the project explorer becomes documents of its importable files (hidden
