@@ -8,9 +8,12 @@
 
 #include "../ModelKit/ModelStores.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTDocumentNode.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTEntityGroupNode.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -326,6 +329,52 @@ TEST_F(ExplorerTree, TheCooccurrenceModeListsPairsAndKeepsItsFilter)
     explorer->endRefresh();
     explorer->setConcreteEntityFilters({});
     EXPECT_EQ(explorer->quotationsFilterTerm(), nullptr);
+}
+
+// A network lists what its nodes show by kind: documents, then the groups by item type
+// ascending (memo groups, 7, before code groups, 8), each once. A smart code lists its linked
+// codes first and its term last; a smart group its term first, then its members.
+TEST_F(ExplorerTree, NetworksAndSmartEntitiesListInTheirOrder)
+{
+    auto group = [&](const QString &name, quint64 itemType) {
+        auto *made = VKTEntityGroup::insertInManagedObjectContext(stores.project());
+        made->setName(name);
+        made->setItemEntityTypeValue(itemType);
+        return made;
+    };
+    VKTEntityGroup *codeGroup = group(u"Code group"_s, 8);
+    VKTEntityGroup *memoGroup = group(u"Memo group"_s, 7);
+    VKTDocument *report = document(u"Report"_s);
+    auto *network = VKTNetwork::insertInManagedObjectContext(stores.project());
+    network->setName(u"Map"_s);
+    for (VKTEntityGroup *shown : { codeGroup, memoGroup, codeGroup }) {
+        auto *node = VKTEntityGroupNode::insertInManagedObjectContext(stores.project());
+        node->setNetwork(network);
+        node->setRepresentedEntity(shown);
+    }
+    auto *documentNode = VKTDocumentNode::insertInManagedObjectContext(stores.project());
+    documentNode->setNetwork(network);
+    documentNode->setRepresentedEntity(report);
+    auto explorer = tree(VKTEntitiesExplorerViewModeProject);
+    EXPECT_EQ(titles(*explorer, explorer->childrenOfObject(Platform::objectVariant(network))),
+              (QStringList { u"Report"_s, u"Memo group"_s, u"Code group"_s }));
+
+    VKTTag *smart = code(u"Smart"_s);
+    VKTTag *linked = code(u"Linked"_s);
+    link(linked, smart);
+    VKTQueryTerm *definition = term(2, {}, linked);
+    definition->setOwningTag(smart);
+    const auto belowSmart = explorer->childrenOfObject(Platform::objectVariant(smart));
+    ASSERT_EQ(belowSmart->size(), 2);
+    EXPECT_EQ(explorer->entityOfObject(belowSmart->front()), linked);
+    EXPECT_EQ(Platform::objectCast<VKTQueryTerm>(belowSmart->back()), definition);
+
+    VKTEntityGroup *smartGroup = group(u"Smart group"_s, 8);
+    VKTQueryTerm *groupTerm = term(2, {}, linked);
+    groupTerm->setOwningGroup(smartGroup);
+    const auto belowGroup = explorer->childrenOfObject(Platform::objectVariant(smartGroup));
+    ASSERT_FALSE(belowGroup->isEmpty());
+    EXPECT_EQ(Platform::objectCast<VKTQueryTerm>(belowGroup->front()), groupTerm);
 }
 
 TEST_F(ExplorerTree, TranscriptsKeysDifferByStage)
