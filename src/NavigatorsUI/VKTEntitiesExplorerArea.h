@@ -4,6 +4,7 @@
 #include "InterfaceUI/Tables/VKTOutlineView.h"
 #include "Navigators/VKTEntitiesExplorerItem.h"
 #include "Navigators/VKTEntitiesExplorerTree.h"
+#include "Platform/AppKit/Menu.h"
 
 #include <QColor>
 #include <QPointer>
@@ -119,6 +120,13 @@ public:
     // The outline's double action on \a row: a kind item opens its manager, an entity row
     // tells the delegate, anything else beeps.
     void doubleClickRow(qint64 row);
+    // The outline's menu (not owned); setting it builds the view first.
+    Platform::Menu *contextMenu() const { return m_contextMenu; }
+    void setContextMenu(Platform::Menu *menu);
+    // What a context-menu command acts on: nothing when no row was clicked; else the selected
+    // rows when the clicked row is one of them, otherwise the clicked row alone; a link or
+    // membership row gives the association itself, any other row its entity.
+    QList<Platform::Object *> selectedEntitiesForContextMenu() const;
     // The selected entities onto the general pasteboard; a beep without any.
     void copy();
     // The drop the outline takes at \a row (−1: none) when \a onRow: files anywhere in the
@@ -154,6 +162,7 @@ private:
     void performDeferredBlocksAfterLoading();
     void updatePlaceholderView();
     void installDropDestination();
+    Platform::Menu *menuForContextMenuAt(const QPoint &viewportPosition);
     bool takesFileDrops() const;
     // The item of a pointer the outline hands back: the shared item it was made from.
     static VKTEntitiesExplorerItem *itemOf(void *item)
@@ -182,4 +191,6 @@ private:
     QList<std::function<void()>> m_blocksAfterLoading;
     QList<quint64> m_observerTokens;
     std::unique_ptr<Platform::DraggingDestination> m_dropDestination;
+    QPointer<Platform::Menu> m_contextMenu;
+    qint64 m_contextMenuRow = -1;
 };

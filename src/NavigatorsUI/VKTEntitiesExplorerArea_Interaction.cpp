@@ -9,16 +9,20 @@
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/DropTarget.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTConstants.h"
+
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -112,8 +116,64 @@ private:
 
 } // namespace
 
+void VKTEntitiesExplorerArea::setContextMenu(Platform::Menu *menu)
+{
+    view(); // the outline exists from here on
+    m_contextMenu = menu;
+}
+
+Platform::Menu *VKTEntitiesExplorerArea::menuForContextMenuAt(const QPoint &viewportPosition)
+{
+    if (!m_outlineView || !m_contextMenu)
+        return nullptr;
+    m_contextMenuRow = m_outlineView->rowAtPoint(
+        m_outlineView->convertPointFromViewport(QPointF(viewportPosition)));
+    // The clicked row stays until the chosen item's action has run.
+    QPointer<VKTEntitiesExplorerArea> weak(this);
+    QObject::connect(
+        m_contextMenu.data(), &QMenu::aboutToHide, this,
+        [weak] {
+            QTimer::singleShot(0, weak, [weak] {
+                if (weak)
+                    weak->m_contextMenuRow = -1;
+            });
+        },
+        Qt::SingleShotConnection);
+    return m_contextMenu;
+}
+
+QList<Platform::Object *> VKTEntitiesExplorerArea::selectedEntitiesForContextMenu() const
+{
+    if (!m_outlineView)
+        return {};
+    const qint64 clicked
+        = m_outlineView->clickedRow() >= 0 ? m_outlineView->clickedRow() : m_contextMenuRow;
+    if (clicked < 0 || clicked >= m_outlineView->numberOfRows())
+        return {};
+    const Platform::IndexSet rows = m_outlineView->isRowSelected(clicked)
+        ? m_outlineView->selectedRowIndexes()
+        : Platform::IndexSet(clicked);
+    QList<Platform::Object *> objects;
+    rows.enumerateIndexes([&](qint64 row, bool *) {
+        VKTEntitiesExplorerItem *item = itemAtRow(row);
+        if (!item)
+            return;
+        const QVariant &object = item->representedObject();
+        if (auto *association = Platform::objectCast<VKTEntityAssociation>(object))
+            objects.append(association);
+        else if (VKTEntity *entity = m_tree.entityOfObject(object))
+            objects.append(entity);
+    });
+    return objects;
+}
+
 void VKTEntitiesExplorerArea::installDropDestination()
 {
+    QPointer<VKTEntitiesExplorerArea> weak(this);
+    Platform::Menu::setContextMenuProvider(
+        m_outlineView->viewport(), [weak](const QPoint &position) {
+            return weak ? weak->menuForContextMenuAt(position) : nullptr;
+        });
     m_dropDestination = std::make_unique<ExplorerDropDestination>(this);
     m_dropDestination->registerForDraggedTypes({ VKTPasteboardTypeManagedObjects,
                                                  Platform::PasteboardTypeFileURL,

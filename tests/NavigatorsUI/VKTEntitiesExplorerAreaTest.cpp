@@ -30,11 +30,15 @@
 
 #include "EditingActions/VKTDropAction.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityAssociation.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -391,6 +395,53 @@ TEST_F(EntitiesExplorerAreaTest, SelectionDragAndCopyCarryEntities)
     });
     EXPECT_TRUE(area->isUpdateScheduled());
     EXPECT_EQ(area->selectedEntities(), QList<VKTEntity *> { a });
+}
+
+// A right click on a row outside the selection acts on that row alone, one on a selected row on
+// the whole selection; a link row's object is the link, not the linked code.
+TEST_F(EntitiesExplorerAreaTest, ContextMenusActOnTheClickedRowOrTheSelection)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTTag *b = addCode(u"Beta"_s);
+    VKTTag *c = addCode(u"Gamma"_s);
+    link(b, a);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    Platform::OutlineView *outline = area->outlineView();
+    // A host's menu, parented: one without a parent is deleted when it closes.
+    auto *menu = new Platform::Menu(QString(), outline);
+    menu->addItemWithTitle(u"Item"_s, u"noop:"_s);
+    area->setContextMenu(menu);
+    EXPECT_EQ(area->contextMenu(), menu);
+    outline->expandItem(codesItem(area));
+    const qint64 rowOfA = area->rowForObject(Platform::objectVariant(a));
+    outline->expandItem(area->itemAtRow(rowOfA));
+    const qint64 linkRow = rowOfA + 1;
+    const qint64 rowOfB = area->rowForObject(Platform::objectVariant(b));
+    const qint64 rowOfC = area->rowForObject(Platform::objectVariant(c));
+    EXPECT_TRUE(area->selectedEntitiesForContextMenu().isEmpty()) << "no row clicked";
+
+    const auto rightClick = [&](qint64 row) {
+        const QRectF rect = outline->convertRectToViewport(outline->rectOfRow(row));
+        const QPoint at(int(rect.left() + 60), int(rect.center().y()));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, outline->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(outline->viewport(), &event);
+        const QList<Platform::Object *> objects = area->selectedEntitiesForContextMenu();
+        menu->close();
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return area->selectedEntitiesForContextMenu().isEmpty(); }));
+        return objects;
+    };
+    Platform::IndexSet selected(rowOfB);
+    selected.addIndex(rowOfC);
+    outline->selectRowIndexes(selected, false);
+    EXPECT_EQ(rightClick(rowOfA), QList<Platform::Object *> { a });
+    EXPECT_EQ(rightClick(rowOfC), (QList<Platform::Object *> { b, c }));
+    const QList<Platform::Object *> onLink = rightClick(linkRow);
+    ASSERT_EQ(onLink.size(), 1);
+    auto *association = dynamic_cast<VKTEntityAssociation *>(onLink.front());
+    ASSERT_NE(association, nullptr);
+    EXPECT_EQ(association->target(), b);
+    area->setContextMenu(nullptr);
 }
 
 // A name typed into a code's row renames the code through its action, and the row moves to its
