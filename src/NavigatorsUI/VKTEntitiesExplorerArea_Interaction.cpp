@@ -6,6 +6,7 @@
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "EntityListsUI/VKTEntitiesDropSupport.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -28,37 +29,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList filenamesOnPasteboard(Platform::Pasteboard *pasteboard)
-{
-    QStringList paths;
-    for (const QUrl &url : pasteboard->readURLs(true)) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
-    return paths;
-}
-
-// Runs \a action for \a area on a later pass of the event loop, after the drop has returned,
-// as menu commands run; then \a completed when it completed. Nothing once the area has gone.
+// Runs \a action for \a area after the drop has returned; then \a completed when it
+// completed. Nothing once the area has gone.
 void performAfterTheDrop(VKTEntitiesExplorerArea *area, const VKTActionPtr &action,
                          std::function<void(VKTEntitiesExplorerArea *)> completed)
 {
     QPointer<VKTEntitiesExplorerArea> weak(area);
-    QMetaObject::invokeMethod(
-        area,
-        [weak, action, completed] {
-            if (!weak)
-                return;
-            VKTPerformOptions options;
-            options.sender = weak.data();
-            const VKTActionResultPtr result = VKTActions::projectControllerForAction(weak)
-                ? VKTActions::performAction(weak, action, options)
-                : VKTActions::performAction(weak->projectController()->shared_from_this(), action,
-                                            options);
-            if (weak && result && !result->hasNotCompleted() && completed)
-                completed(weak);
-        },
-        Qt::QueuedConnection);
+    VKTEntitiesDropSupport::performAfterTheDrop(area, area->projectController(), action,
+                                                [weak, completed] {
+                                                    if (weak && completed)
+                                                        completed(weak);
+                                                });
 }
 
 // Drags over the outline's rows, for the explorer.
@@ -95,20 +76,8 @@ public:
 private:
     bool locate(Platform::DraggingInfo &info, qint64 *row, bool *onRow) const
     {
-        VKTOutlineView *outline = m_area ? m_area->outlineView() : nullptr;
-        if (!outline)
-            return false;
-        const Platform::Point point
-            = outline->convertPointFromViewport(info.locationInWidget(outline->viewport()));
-        *row = outline->rowAtPoint(point);
-        *onRow = false;
-        if (*row >= 0) {
-            // The middle half of a row is on it; its top and bottom quarters are between rows.
-            const Platform::Rect rect = outline->rectOfRow(*row);
-            const double quarter = rect.height() / 4;
-            *onRow = point.y >= rect.minY() + quarter && point.y <= rect.maxY() - quarter;
-        }
-        return true;
+        return VKTEntitiesDropSupport::locateDrop(m_area ? m_area->outlineView() : nullptr, info,
+                                                  row, onRow);
     }
 
     QPointer<VKTEntitiesExplorerArea> m_area;
@@ -193,7 +162,7 @@ quint64 VKTEntitiesExplorerArea::validateDrop(Platform::Pasteboard *pasteboard, 
     if (!pasteboard || !m_context)
         return VKTDragOperationNone;
     if (takesFileDrops()) {
-        const QStringList paths = filenamesOnPasteboard(pasteboard);
+        const QStringList paths = VKTEntitiesDropSupport::filenamesOnPasteboard(pasteboard);
         if (!paths.isEmpty())
             return VKTEntitiesArea::importableURLsForFilenames(paths).isEmpty()
                 ? VKTDragOperationNone
@@ -214,7 +183,7 @@ bool VKTEntitiesExplorerArea::acceptDrop(Platform::Pasteboard *pasteboard, qint6
     if (!pasteboard || !m_context)
         return false;
     if (takesFileDrops()) {
-        const QStringList paths = filenamesOnPasteboard(pasteboard);
+        const QStringList paths = VKTEntitiesDropSupport::filenamesOnPasteboard(pasteboard);
         if (!paths.isEmpty()) {
             const QList<QUrl> urls = VKTEntitiesArea::importableURLsForFilenames(paths);
             VKTProject *project = m_tree.project();
