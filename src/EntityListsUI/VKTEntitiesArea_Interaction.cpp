@@ -646,28 +646,25 @@ bool VKTEntitiesArea::acceptDrop(Platform::Pasteboard *pasteboard, qint64 row, b
             = importableURLsForFilenames(VKTEntitiesDropSupport::filenamesOnPasteboard(pasteboard));
         if (urls.isEmpty() || !m_project)
             return false;
-        auto action = std::make_shared<VKTCreateDocumentsAction>(m_project, urls, false);
-        performAfterTheDrop(this, action, [action](VKTEntitiesArea *area) {
-            const auto documents = action->documents();
-            if (!documents || documents->isEmpty())
-                return;
-            QList<VKTEntity *> created;
-            for (VKTDocument *document : *documents) {
-                if (document)
-                    created.append(document);
-            }
-            QPointer<VKTEntitiesArea> weak(area);
-            area->performAfterLoading([weak, created, count = documents->size()] {
-                if (!weak)
+        QPointer<VKTEntitiesArea> list(this);
+        VKTEntitiesDropSupport::importFilesAfterTheDrop(
+            this, m_projectController, m_project, urls,
+            [list](const QList<VKTEntity *> &created, qsizetype count) {
+                if (!list)
                     return;
-                weak->setSelectedEntities(weak->entitiesStillListed(created));
-                weak->scrollToEntities(weak->selectedEntities());
-                auto *controller
-                    = dynamic_cast<VKTWindowedProjectController *>(weak->m_projectController);
-                if (count == 1 && created.size() == 1 && controller)
-                    controller->openEntities({ created.front() }, true);
+                VKTEntitiesArea *area = list;
+                QPointer<VKTEntitiesArea> weak(area);
+                area->performAfterLoading([weak, created, count] {
+                    if (!weak)
+                        return;
+                    weak->setSelectedEntities(weak->entitiesStillListed(created));
+                    weak->scrollToEntities(weak->selectedEntities());
+                    auto *controller
+                        = dynamic_cast<VKTWindowedProjectController *>(weak->m_projectController);
+                    if (count == 1 && created.size() == 1 && controller)
+                        controller->openEntities({ created.front() }, true);
+                });
             });
-        });
         return true;
     }
     if (onRow && row >= 0 && !isGroupRow(m_tableView, row)) {

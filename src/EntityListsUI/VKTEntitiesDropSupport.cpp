@@ -1,6 +1,8 @@
 #include "EntityListsUI/VKTEntitiesDropSupport.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "EditingActions/VKTCreateDocumentsAction.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/TableView.h"
@@ -56,6 +58,25 @@ void performAfterTheDrop(Platform::ViewController *area, VKTProjectController *c
                 completed();
         },
         Qt::QueuedConnection);
+}
+
+void importFilesAfterTheDrop(
+    Platform::ViewController *area, VKTProjectController *controller, VKTProject *project,
+    const QList<QUrl> &urls,
+    std::function<void(const QList<VKTEntity *> &documents, qsizetype entries)> imported)
+{
+    auto action = std::make_shared<VKTCreateDocumentsAction>(project, urls, false);
+    performAfterTheDrop(area, controller, action, [action, imported] {
+        const auto documents = action->documents();
+        if (!documents || documents->isEmpty() || !imported)
+            return;
+        QList<VKTEntity *> created;
+        for (VKTDocument *document : *documents) {
+            if (document)
+                created.append(document);
+        }
+        imported(created, documents->size());
+    });
 }
 
 } // namespace VKTEntitiesDropSupport

@@ -2,11 +2,15 @@
 
 #include "Actions/VKTAction.h"
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
+class VKTEntity;
+class VKTProject;
 class VKTProjectController;
 namespace Platform {
 class DraggingInfo;
@@ -32,5 +36,12 @@ bool locateDrop(Platform::TableView *table, Platform::DraggingInfo &info, qint64
 // action completed. Nothing runs once \a area has gone.
 void performAfterTheDrop(Platform::ViewController *area, VKTProjectController *controller,
                          const VKTActionPtr &action, std::function<void()> completed);
+
+// Imports \a urls as documents of \a project as performAfterTheDrop() runs actions; then, when
+// the import completed with documents, \a imported with them and the number of entries it made.
+void importFilesAfterTheDrop(
+    Platform::ViewController *area, VKTProjectController *controller, VKTProject *project,
+    const QList<QUrl> &urls,
+    std::function<void(const QList<VKTEntity *> &documents, qsizetype entries)> imported);
 
 } // namespace VKTEntitiesDropSupport

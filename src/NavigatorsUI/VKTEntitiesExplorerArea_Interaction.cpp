@@ -29,19 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs \a action for \a area after the drop has returned; then \a completed when it
-// completed. Nothing once the area has gone.
-void performAfterTheDrop(VKTEntitiesExplorerArea *area, const VKTActionPtr &action,
-                         std::function<void(VKTEntitiesExplorerArea *)> completed)
-{
-    QPointer<VKTEntitiesExplorerArea> weak(area);
-    VKTEntitiesDropSupport::performAfterTheDrop(area, area->projectController(), action,
-                                                [weak, completed] {
-                                                    if (weak && completed)
-                                                        completed(weak);
-                                                });
-}
-
 // Drags over the outline's rows, for the explorer.
 class ExplorerDropDestination : public Platform::DraggingDestination
 {
@@ -189,29 +176,26 @@ bool VKTEntitiesExplorerArea::acceptDrop(Platform::Pasteboard *pasteboard, qint6
             VKTProject *project = m_tree.project();
             if (urls.isEmpty() || !project)
                 return false;
-            auto action = std::make_shared<VKTCreateDocumentsAction>(project, urls, false);
-            performAfterTheDrop(this, action, [action](VKTEntitiesExplorerArea *area) {
-                const auto documents = action->documents();
-                if (!documents || documents->isEmpty())
-                    return;
-                QList<VKTEntity *> created;
-                for (VKTDocument *document : *documents) {
-                    if (document)
-                        created.append(document);
-                }
-                // The store change has raised the loading state: this runs once the refresh
-                // has made the new documents' rows.
-                QPointer<VKTEntitiesExplorerArea> weak(area);
-                area->performAfterLoading([weak, created, count = documents->size()] {
-                    if (!weak)
+            QPointer<VKTEntitiesExplorerArea> explorer(this);
+            VKTEntitiesDropSupport::importFilesAfterTheDrop(
+                this, m_projectController, project, urls,
+                [explorer](const QList<VKTEntity *> &created, qsizetype count) {
+                    if (!explorer)
                         return;
-                    weak->setSelectedEntities(created);
-                    VKTWindowedProjectController *windowed
-                        = VKTWindowedProjectController::from(weak->projectController());
-                    if (count == 1 && created.size() == 1 && windowed)
-                        windowed->openEntities({ created.front() }, true);
+                    VKTEntitiesExplorerArea *area = explorer;
+                    // The store change has raised the loading state: this runs once the refresh
+                    // has made the new documents' rows.
+                    QPointer<VKTEntitiesExplorerArea> weak(area);
+                    area->performAfterLoading([weak, created, count] {
+                        if (!weak)
+                            return;
+                        weak->setSelectedEntities(created);
+                        VKTWindowedProjectController *windowed
+                            = VKTWindowedProjectController::from(weak->projectController());
+                        if (count == 1 && created.size() == 1 && windowed)
+                            windowed->openEntities({ created.front() }, true);
+                    });
                 });
-            });
             return true;
         }
     }
@@ -221,10 +205,11 @@ bool VKTEntitiesExplorerArea::acceptDrop(Platform::Pasteboard *pasteboard, qint6
     if (!entity)
         return false;
     // What the drop does is the drop action's decision; its result is not looked at.
-    performAfterTheDrop(this,
-                        std::make_shared<VKTDropAction>(
-                            entity, vkt_dropPasteboardFromPasteboard(pasteboard), screenPoint),
-                        {});
+    VKTEntitiesDropSupport::performAfterTheDrop(
+        this, m_projectController,
+        std::make_shared<VKTDropAction>(entity, vkt_dropPasteboardFromPasteboard(pasteboard),
+                                        screenPoint),
+        {});
     return true;
 }
 
