@@ -389,7 +389,8 @@ QVariantList VKTEntitiesExplorerTree::filteredSortedEntities(const QList<VKTEnti
     QVariantList result;
     const QSet<VKTEntity *> kept
         = filterEntities(QSet<VKTEntity *>(entities.begin(), entities.end()), type);
-    for (VKTEntity *entity : sortedEntities(kept, type))
+    // A count needs no order.
+    for (VKTEntity *entity : m_countingOnly ? kept.values() : sortedEntities(kept, type))
         result.append(Platform::objectVariant(entity));
     return result;
 }
@@ -797,7 +798,10 @@ QString VKTEntitiesExplorerTree::titleOfObject(const QVariant &object)
     namespace Kinds = VKTEntitiesExplorerKindItems;
     if (Kinds::isKindItem(object)) {
         const QString kind = object.toString();
+        // The count follows the filters and the search text at this moment.
+        m_countingOnly = true;
         const auto count = childrenOfObject(object).value_or(QVariantList()).size();
+        m_countingOnly = false;
         QString format;
         if (kind == Kinds::documents)
             format = VKTLocalization::VKTLocalizedString("Documents (%lu)", u"Documents (%lu)"_s);

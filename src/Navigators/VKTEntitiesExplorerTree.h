@@ -173,4 +173,6 @@ private:
     QHash<VKTTupleKey, std::shared_ptr<VKTComputationQueryTerm>> m_cachedTerms;
     QHash<VKTTupleKey, std::shared_ptr<VKTComputationQueryTerm>> m_previousCachedTerms;
     std::unique_ptr<Pools> m_pools;
+    // While a kind item's title counts its children, which are then not sorted.
+    bool m_countingOnly = false;
 };
