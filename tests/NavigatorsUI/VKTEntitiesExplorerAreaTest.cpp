@@ -31,6 +31,11 @@
 #include "EditingActions/VKTDropAction.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "Query/VKTEntityGroup+VKTQueries.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -521,6 +526,103 @@ TEST_F(EntitiesExplorerAreaTest, AFolderDropSelectsItsNewDocumentInItsRow)
     forest->setParent(area);
     (void)forest->view();
     EXPECT_EQ(forest->validateDrop(pasteboard.get(), -1, false), VKTDragOperationNone);
+}
+
+// Used as a researcher does: a code renamed in its row's editor moves there and undo moves it
+// back, link rows following; a code deleted while rows show it leaves its own row and the link
+// row below an expanded code; a code added while the codes item is closed is there when it
+// opens again.
+TEST_F(EntitiesExplorerAreaTest, EditsUndoDeletionsAndClosedListsFollowTheStore)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTTag *b = addCode(u"Beta"_s);
+    link(b, a);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    Platform::OutlineView *outline = area->outlineView();
+    ASSERT_TRUE(refreshed(area));
+    outline->expandItem(codesItem(area));
+    outline->expandItem(area->itemAtRow(area->rowForObject(Platform::objectVariant(a))));
+    const qint64 codesRow = area->rowForObject(Kinds::tags);
+    const auto codeRows = [&] { return shownRows(area).mid(codesRow, 4); };
+    ASSERT_EQ(codeRows(), (QStringList { u"Codes (2)"_s, u"Alpha"_s, u"Beta"_s, u"Beta"_s }));
+
+    const qint64 rowOfB = area->rowForObject(Platform::objectVariant(b));
+    outline->editColumn(0, rowOfB, true);
+    ASSERT_NE(outline->currentEditor(), nullptr);
+    outline->currentEditor()->setText(u"Aaron"_s);
+    QTest::keyClick(outline->currentEditor(), Qt::Key_Return);
+    EXPECT_EQ(b->name(), u"Aaron"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return codeRows() == QStringList { u"Codes (2)"_s, u"Aaron"_s, u"Alpha"_s, u"Aaron"_s };
+    }));
+
+    ASSERT_TRUE(controller->undoManager()->canUndo());
+    controller->undoManager()->undo();
+    EXPECT_EQ(b->name(), u"Beta"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return codeRows() == QStringList { u"Codes (2)"_s, u"Alpha"_s, u"Beta"_s, u"Beta"_s };
+    }));
+    EXPECT_TRUE(
+        outline->isItemExpanded(area->itemAtRow(area->rowForObject(Platform::objectVariant(a)))));
+
+    context->performAndWait([&] {
+        context->deleteObject(b);
+        context->processPendingChanges();
+    });
+    ASSERT_TRUE(refreshed(area));
+    EXPECT_EQ(shownRows(area).mid(codesRow),
+              (QStringList { u"Codes (1)"_s, u"Alpha"_s, u"Memos (0)"_s, u"Networks (0)"_s,
+                             u"Document Groups (0)"_s, u"Code Groups (0)"_s, u"Memo Groups (0)"_s,
+                             u"Network Groups (0)"_s, u"Multimedia Transcripts (0)"_s }));
+    EXPECT_FALSE(
+        outline->isExpandable(area->itemAtRow(area->rowForObject(Platform::objectVariant(a)))));
+
+    outline->collapseItem(codesItem(area));
+    VKTTag *added = addCode(u"Aardvark"_s);
+    ASSERT_TRUE(refreshed(area));
+    EXPECT_EQ(shownRows(area)[codesRow], u"Codes (2)"_s);
+    outline->expandItem(codesItem(area));
+    EXPECT_EQ(area->rowForObject(Platform::objectVariant(added)), codesRow + 1);
+}
+
+// A code dragged onto a code group's row joins the group through the drop action of the real
+// project controller; the group's row then lists it.
+TEST_F(EntitiesExplorerAreaTest, ACodeDroppedOnACodeGroupJoinsIt)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTEntityGroup *group = nullptr;
+    context->performAndWait([&] {
+        group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"Themes"_s);
+        group->setItemEntityTypeValue(8);
+        context->processPendingChanges();
+    });
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    Platform::OutlineView *outline = area->outlineView();
+    ASSERT_TRUE(refreshed(area));
+    outline->expandItem(area->itemAtRow(area->rowForObject(Kinds::tagGroups)));
+    const qint64 groupRow = area->rowForObject(Platform::objectVariant(group));
+    ASSERT_GE(groupRow, 0);
+    EXPECT_FALSE(outline->isExpandable(area->itemAtRow(groupRow)));
+
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithName(u"explorer drop"_s);
+    pasteboard->clearContents();
+    VKTManagedObjectPasteboardSupport::putEntities({ a }, pasteboard);
+    EXPECT_EQ(area->validateDrop(pasteboard, groupRow, true), VKTDragOperationCopy);
+    EXPECT_EQ(area->validateDrop(pasteboard, groupRow, false), VKTDragOperationNone)
+        << "between rows";
+    EXPECT_EQ(area->validateDrop(pasteboard, area->rowForObject(Kinds::tagGroups), true),
+              VKTDragOperationNone)
+        << "a kind item has no entity";
+    ASSERT_TRUE(area->acceptDrop(pasteboard, groupRow, true, {}));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return VKTEntityGroupQueries::allEntities(group).contains(a); },
+        std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isUpdateScheduled() && outline->isExpandable(area->itemAtRow(groupRow));
+    }));
+    outline->expandItem(area->itemAtRow(groupRow));
+    EXPECT_EQ(shownRows(area).mid(groupRow, 2), (QStringList { u"Themes"_s, u"Alpha"_s }));
 }
 
 } // namespace
