@@ -629,6 +629,8 @@ QVariantList VKTEntitiesExplorerTree::childrenOfKindItem(const QString &kind)
     if (kind == Kinds::networks)
         return filteredSortedEntities(asEntities(project->networks()), typeOf(12));
     if (kind == Kinds::synchroLists) {
+        // A recording is listed while one of its transcripts survives the filters and the
+        // search text, as a transcript row would.
         const auto allowedLists = filteredEntitiesWithResultType(typeOf(14));
         QList<VKTEntity *> recordings;
         for (VKTDocument *document : project->documents()) {
@@ -638,7 +640,8 @@ QVariantList VKTEntitiesExplorerTree::childrenOfKindItem(const QString &kind)
                 continue;
             const QList<VKTSynchroList *> lists = document->synchroLists();
             const bool any = std::any_of(lists.begin(), lists.end(), [&](VKTSynchroList *list) {
-                return list && (!allowedLists || allowedLists->contains(list));
+                return list && (!allowedLists || allowedLists->contains(list))
+                    && matchesSearch(list);
             });
             if (any)
                 recordings.append(document);

@@ -18,6 +18,7 @@
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
@@ -390,6 +391,74 @@ TEST_F(ExplorerTree, TranscriptsKeysDifferByStage)
     EXPECT_EQ(first.storedHash() ^ later.storedHash(), 0x8109A27EBull ^ 0x17A69E23Bull);
     EXPECT_EQ(TavrelTest::reasonOf([] { VKTEntitiesExplorerAdocObject none(nullptr, true); }),
               u"Invalid parameter not satisfying: document"_s);
+}
+
+// The transcripts item lists audio and video documents with a transcript the filters and the
+// search text keep, never a text document; a transcript is kept by a document filter when all
+// of its documents are, and by the search text by its own name, like every row.
+TEST_F(ExplorerTree, TranscriptsListRecordingsWithATranscriptLeft)
+{
+    const auto recording = [&](const QString &name, const QString &type) {
+        VKTDocument *made = document(name);
+        made->setRendererType(type);
+        return made;
+    };
+    const auto transcript = [&](const QString &name, const QList<VKTDocument *> &documents) {
+        auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
+        list->setName(name);
+        list->setDocuments(documents);
+        list->setProject(project);
+    };
+    VKTDocument *interview = recording(u"Interview audio"_s, VKTRendererTypeAudio);
+    VKTDocument *interviewText = recording(u"Interview text"_s, VKTRendererTypeText);
+    VKTDocument *session = recording(u"Session video"_s, VKTRendererTypeVideo);
+    VKTDocument *sessionText = recording(u"Session text"_s, VKTRendererTypeText);
+    VKTDocument *notes = recording(u"Notes"_s, VKTRendererTypeText);
+    VKTDocument *notesText = recording(u"Notes text"_s, VKTRendererTypeText);
+    transcript(u"Interview transcript"_s, { interview, interviewText });
+    transcript(u"Session transcript"_s, { session, sessionText });
+    transcript(u"Notes transcript"_s, { notes, notesText });
+    save();
+    auto explorer = tree(VKTEntitiesExplorerViewModeProject);
+    const std::optional<QVariantList> recordings = explorer->childrenOfObject(Kinds::synchroLists);
+    EXPECT_EQ(titles(*explorer, recordings),
+              (QStringList { u"Interview audio"_s, u"Session video"_s }));
+    ASSERT_EQ(recordings.value_or(QVariantList()).size(), 2);
+    const std::optional<QVariantList> reached = explorer->childrenOfObject(recordings->front());
+    EXPECT_EQ(titles(*explorer, reached), QStringList { u"Interview text"_s });
+    ASSERT_EQ(reached.value_or(QVariantList()).size(), 1);
+    EXPECT_EQ(explorer->childrenOfObject(reached->front()), QVariantList()) << "second stage";
+    EXPECT_EQ(explorer->childrenOfObject(Kinds::synchroLists)->front(), recordings->front())
+        << "one object per document and stage";
+
+    const struct
+    {
+        const char *search;
+        QStringList listed;
+    } searches[] = {
+        { "INTERVIEW", { u"Interview audio"_s } },
+        { "audio", {} }, // the recording's name only: its transcript's name lacks it
+        { "transcript", {} }, // the transcript's name only
+        { "i", { u"Interview audio"_s, u"Session video"_s } },
+    };
+    for (const auto &example : searches) {
+        explorer->setSearchString(QString::fromUtf8(example.search));
+        EXPECT_EQ(titles(*explorer, explorer->childrenOfObject(Kinds::synchroLists)),
+                  example.listed)
+            << example.search;
+    }
+    explorer->setSearchString({});
+
+    // The interview's transcript has a document the filter leaves out.
+    VKTEntityGroup *allowed = documentGroup({ interview, session, sessionText });
+    save();
+    explorer->setConcreteEntityFilters({ filterOf({ allowed }, VKTResultTypeWithItemEntityType(3),
+                                                  VKTResultTypeWithEntityType(3)) });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return titles(*explorer, explorer->childrenOfObject(Kinds::synchroLists))
+            == QStringList { u"Session video"_s };
+    }));
+    EXPECT_EQ(explorer->titleOfObject(Kinds::synchroLists), u"Multimedia Transcripts (1)"_s);
 }
 
 // A chain of 5,000 codes, each linking to the one before, expanded to its end, reloaded and
