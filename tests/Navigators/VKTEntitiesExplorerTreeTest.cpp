@@ -398,9 +398,12 @@ TEST_F(ExplorerTree, TranscriptsKeysDifferByStage)
 // of its documents are, and by the search text by its own name, like every row.
 TEST_F(ExplorerTree, TranscriptsListRecordingsWithATranscriptLeft)
 {
+    // Documents sort by number: numbered in the order they are made.
+    quint64 number = 0;
     const auto recording = [&](const QString &name, const QString &type) {
         VKTDocument *made = document(name);
         made->setRendererType(type);
+        made->setNumberValue(++number);
         return made;
     };
     const auto transcript = [&](const QString &name, const QList<VKTDocument *> &documents) {
