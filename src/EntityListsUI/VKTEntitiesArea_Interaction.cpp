@@ -9,6 +9,7 @@
 #include "EntityListsUI/VKTCheckedColumnController.h"
 #include "EntityListsUI/VKTCheckedEntityTableCellView.h"
 #include "EntityListsUI/VKTEntitiesAreaDropDestination.h"
+#include "EntityListsUI/VKTEntitiesDropSupport.h"
 #include "InterfaceUI/Controls/NSWorkspace+VKTAdditions.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -65,16 +66,6 @@ QList<VKTEntity *> uniqueEntities(const QList<VKTEntity *> &entities)
     return kept;
 }
 
-QStringList filenamesOnPasteboard(Platform::Pasteboard *pasteboard)
-{
-    QStringList paths;
-    for (const QUrl &url : pasteboard->readURLs(true)) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
-    return paths;
-}
-
 QString expandedTilde(const QString &path)
 {
     if (path == u"~"_s)
@@ -99,33 +90,17 @@ QList<VKTEntity *> droppedGroupMembers(Platform::Pasteboard *pasteboard,
     return entities;
 }
 
-// The drop actions run as menu commands do: progress, heads-up message and errors shown.
-VKTActionResultPtr performDroppedAction(VKTEntitiesArea *area, const VKTActionPtr &action)
-{
-    VKTPerformOptions options;
-    options.sender = area;
-    if (VKTActions::projectControllerForAction(area))
-        return VKTActions::performAction(area, action, options);
-    return VKTActions::performAction(area->projectController()->shared_from_this(), action,
-                                     options);
-}
-
-// Runs \a action on \a area on a later pass of the event loop, after the drop has returned;
-// then \a completed, when the action completed. Nothing runs once the list has gone.
+// Runs \a action on \a area after the drop has returned; then \a completed, when the action
+// completed. Nothing runs once the list has gone.
 void performAfterTheDrop(VKTEntitiesArea *area, const VKTActionPtr &action,
                          std::function<void(VKTEntitiesArea *)> completed)
 {
     QPointer<VKTEntitiesArea> weak(area);
-    QMetaObject::invokeMethod(
-        area,
-        [weak, action, completed] {
-            if (!weak)
-                return;
-            const VKTActionResultPtr result = performDroppedAction(weak, action);
-            if (result && !result->hasNotCompleted() && completed)
-                completed(weak);
-        },
-        Qt::QueuedConnection);
+    VKTEntitiesDropSupport::performAfterTheDrop(area, area->projectController(), action,
+                                                [weak, completed] {
+                                                    if (weak && completed)
+                                                        completed(weak);
+                                                });
 }
 
 } // namespace
@@ -642,7 +617,7 @@ quint64 VKTEntitiesArea::validateDrop(Platform::Pasteboard *pasteboard, qint64 r
     if (!pasteboard || !m_context)
         return VKTDragOperationNone;
     if (m_resultType.entityType == interactionDocumentType) {
-        const QStringList paths = filenamesOnPasteboard(pasteboard);
+        const QStringList paths = VKTEntitiesDropSupport::filenamesOnPasteboard(pasteboard);
         return !paths.isEmpty() && !importableURLsForFilenames(paths).isEmpty()
             ? VKTDragOperationCopy
             : VKTDragOperationNone;
@@ -667,31 +642,29 @@ bool VKTEntitiesArea::acceptDrop(Platform::Pasteboard *pasteboard, qint64 row, b
     if (!pasteboard || !m_context)
         return false;
     if (m_resultType.entityType == interactionDocumentType) {
-        const QList<QUrl> urls = importableURLsForFilenames(filenamesOnPasteboard(pasteboard));
+        const QList<QUrl> urls
+            = importableURLsForFilenames(VKTEntitiesDropSupport::filenamesOnPasteboard(pasteboard));
         if (urls.isEmpty() || !m_project)
             return false;
-        auto action = std::make_shared<VKTCreateDocumentsAction>(m_project, urls, false);
-        performAfterTheDrop(this, action, [action](VKTEntitiesArea *area) {
-            const auto documents = action->documents();
-            if (!documents || documents->isEmpty())
-                return;
-            QList<VKTEntity *> created;
-            for (VKTDocument *document : *documents) {
-                if (document)
-                    created.append(document);
-            }
-            QPointer<VKTEntitiesArea> weak(area);
-            area->performAfterLoading([weak, created, count = documents->size()] {
-                if (!weak)
+        QPointer<VKTEntitiesArea> list(this);
+        VKTEntitiesDropSupport::importFilesAfterTheDrop(
+            this, m_projectController, m_project, urls,
+            [list](const QList<VKTEntity *> &created, qsizetype count) {
+                if (!list)
                     return;
-                weak->setSelectedEntities(weak->entitiesStillListed(created));
-                weak->scrollToEntities(weak->selectedEntities());
-                auto *controller
-                    = dynamic_cast<VKTWindowedProjectController *>(weak->m_projectController);
-                if (count == 1 && created.size() == 1 && controller)
-                    controller->openEntities({ created.front() }, true);
+                VKTEntitiesArea *area = list;
+                QPointer<VKTEntitiesArea> weak(area);
+                area->performAfterLoading([weak, created, count] {
+                    if (!weak)
+                        return;
+                    weak->setSelectedEntities(weak->entitiesStillListed(created));
+                    weak->scrollToEntities(weak->selectedEntities());
+                    auto *controller
+                        = dynamic_cast<VKTWindowedProjectController *>(weak->m_projectController);
+                    if (count == 1 && created.size() == 1 && controller)
+                        controller->openEntities({ created.front() }, true);
+                });
             });
-        });
         return true;
     }
     if (onRow && row >= 0 && !isGroupRow(m_tableView, row)) {
@@ -747,20 +720,8 @@ QObject *VKTEntitiesAreaDropDestination::destinationObject()
 bool VKTEntitiesAreaDropDestination::locate(Platform::DraggingInfo &info, qint64 *row,
                                             bool *onRow) const
 {
-    VKTTableView *table = m_area ? m_area->tableView() : nullptr;
-    if (!table)
-        return false;
-    const Platform::Point point
-        = table->convertPointFromViewport(info.locationInWidget(table->viewport()));
-    *row = table->rowAtPoint(point);
-    *onRow = false;
-    if (*row >= 0) {
-        // The middle half of a row is on it; its top and bottom quarters are between rows.
-        const Platform::Rect rect = table->rectOfRow(*row);
-        const double quarter = rect.height() / 4;
-        *onRow = point.y >= rect.minY() + quarter && point.y <= rect.maxY() - quarter;
-    }
-    return true;
+    return VKTEntitiesDropSupport::locateDrop(m_area ? m_area->tableView() : nullptr, info, row,
+                                              onRow);
 }
 
 Platform::DragOperation

@@ -88,7 +88,24 @@ bool isQuotationList(VKTEntitiesArea *area)
     return entityTypeOf(area) == quotationType;
 }
 
-// The rename action of \a entity's kind, or null for kinds without one.
+// The entity types of renameActionForEntity().
+bool isRenamableType(VKTEntityType type)
+{
+    static const QSet<VKTEntityType> types { 1, 3, 4, 6, 7, 8, 10, 11, 12 };
+    return types.contains(type);
+}
+
+const TextColumnSpec commentSpec { "Comment", "Comment", 50, 300, -1 };
+const TextColumnSpec creatorSpec { "Creator", "Creator", 0, 0, 100 };
+const TextColumnSpec creationDateSpec { "Creation Date", "Creation Date", 0, 0, 0 };
+const TextColumnSpec modifierSpec { "Modifier", "Modifier", 0, 0, 100 };
+const TextColumnSpec modificationDateSpec { "Modification Date", "Modification Date", 0, 0, 90 };
+const TextColumnSpec groupsSpec { "Groups", "Groups", 50, 100, -1 };
+
+} // namespace
+
+namespace VKTEntitiesCommonColumns {
+
 VKTActionPtr renameActionForEntity(VKTEntityType type, VKTEntity *entity, const QString &name)
 {
     switch (type) {
@@ -131,24 +148,6 @@ VKTActionPtr renameActionForEntity(VKTEntityType type, VKTEntity *entity, const 
     }
     return nullptr;
 }
-
-// The entity types of renameActionForEntity().
-bool isRenamableType(VKTEntityType type)
-{
-    static const QSet<VKTEntityType> types { 1, 3, 4, 6, 7, 8, 10, 11, 12 };
-    return types.contains(type);
-}
-
-const TextColumnSpec commentSpec { "Comment", "Comment", 50, 300, -1 };
-const TextColumnSpec creatorSpec { "Creator", "Creator", 0, 0, 100 };
-const TextColumnSpec creationDateSpec { "Creation Date", "Creation Date", 0, 0, 0 };
-const TextColumnSpec modifierSpec { "Modifier", "Modifier", 0, 0, 100 };
-const TextColumnSpec modificationDateSpec { "Modification Date", "Modification Date", 0, 0, 90 };
-const TextColumnSpec groupsSpec { "Groups", "Groups", 50, 100, -1 };
-
-} // namespace
-
-namespace VKTEntitiesCommonColumns {
 
 bool isCommonColumn(const QString &identifier)
 {
@@ -332,8 +331,8 @@ VKTNameColumnController::updateBlockForEntity(VKTEntity *entity)
             return false;
         auto *renamed
             = dynamic_cast<VKTEntity *>(area->managedObjectContext()->objectWithID(objectID));
-        const VKTActionPtr action
-            = renameActionForEntity(entityTypeOf(area), renamed, value.toString());
+        const VKTActionPtr action = VKTEntitiesCommonColumns::renameActionForEntity(
+            entityTypeOf(area), renamed, value.toString());
         if (!action)
             return false;
         const VKTActionResultPtr result = performOnArea(area, action, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Actions/VKTAction.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "Platform/AppKit/TextFieldCell.h"
 
@@ -18,6 +19,10 @@ class Error;
     only Name edits: the typed name renames the entity through the rename action of its kind.
 */
 namespace VKTEntitiesCommonColumns {
+
+// The rename action of \a entity as an entity of \a type (its own action per kind: project,
+// document, user, quotation, memo, code, relation, group, network), or null for other kinds.
+VKTActionPtr renameActionForEntity(VKTEntityType type, VKTEntity *entity, const QString &name);
 
 // Whether \a identifier names one of the ten common columns.
 bool isCommonColumn(const QString &identifier);

@@ -48,7 +48,7 @@ using VKTEntitiesExplorerItemsByKey
     child across a reload keeps that row's expansion and selection. A child holds its parent only
     weakly, so a tree is freed from its roots. Main thread only.
 */
-class VKTEntitiesExplorerItem
+class VKTEntitiesExplorerItem : public std::enable_shared_from_this<VKTEntitiesExplorerItem>
 {
 public:
     // \a representedObject must be set (hard assertion "Invalid parameter not satisfying:

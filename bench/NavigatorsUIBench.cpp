@@ -1,0 +1,204 @@
+// The project explorer over projects of 1,000 and 5,000 codes in chains 10 deep (each code but
+// every tenth linked to the one before it): building the outline with the codes item expanded
+// and painted, and one rename refreshed (the time from the change until the refresh has run and
+// the outline is painted again). Beside each, the limit: the same work without an outline, the
+// codes item's list computed by the tree's rules alone (filtered, sorted by name), once for the
+// build and once again after the rename. Goals: expanding the codes item of 5,000 codes under
+// 200 ms, a rename refreshed under 100 ms.
+
+#include "BenchHeadlessProject.h"
+
+#include "Areas/VKTAreaHost.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
+#include "NavigatorsUI/VKTEntitiesExplorerArea.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int chainDepth = 10;
+
+class CodeTreeProject : public BenchHeadlessProject
+{
+public:
+    explicit CodeTreeProject(int codes)
+        : BenchHeadlessProject(
+            u"navigators-ui-bench"_s, u"Codes"_s, [codes](Platform::ManagedObjectContext &context) {
+                auto *project = static_cast<VKTProject *>(
+                    Platform::ObjectStoreConvenience::findFirst(context, VKTProject::entityName()));
+                auto *relation = VKTRelation::insertInManagedObjectContext(&context);
+                relation->setName(u"is part of"_s);
+                relation->setRelationTypeValue(VKTRelationTypeTagTag);
+                VKTTag *previous = nullptr;
+                for (int i = 0; i < codes; ++i) {
+                    auto *tag = VKTTag::insertInManagedObjectContext(&context);
+                    tag->setName(u"Code %1"_s.arg(i));
+                    tag->setProject(project);
+                    if (i % chainDepth != 0) {
+                        auto *link = VKTTagTagLink::insertInManagedObjectContext(&context);
+                        link->setSource(tag);
+                        link->setTarget(previous);
+                        link->setRelation(relation);
+                    }
+                    previous = tag;
+                }
+            })
+    { }
+};
+
+std::map<int, std::unique_ptr<CodeTreeProject>> &projects()
+{
+    static std::map<int, std::unique_ptr<CodeTreeProject>> open;
+    return open;
+}
+
+CodeTreeProject &projectOf(int codes)
+{
+    auto &project = projects()[codes];
+    if (!project)
+        project = std::make_unique<CodeTreeProject>(codes);
+    return *project;
+}
+
+struct ShownExplorer
+{
+    Platform::Window window;
+    VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 300, 800));
+    VKTEntitiesExplorerArea *area = nullptr;
+
+    explicit ShownExplorer(VKTProjectController *controller)
+    {
+        window.setContentView(host);
+        window.resize(300, 800);
+        area = new VKTEntitiesExplorerArea(controller, VKTEntitiesExplorerViewModeProject, false,
+                                           false);
+        host->setArea(area);
+        window.show();
+        while (!area->outlineView())
+            QCoreApplication::processEvents();
+        area->outlineView()->expandItem(
+            area->itemAtRow(area->rowForObject(VKTEntitiesExplorerKindItems::tags)));
+        area->outlineView()->viewport()->repaint();
+    }
+    ~ShownExplorer() { host->setArea(nullptr); }
+};
+
+bool opened(CodeTreeProject &project, benchmark::State &state)
+{
+    if (project.controller && project.controller->managedObjectContext())
+        return true;
+    state.SkipWithError("project did not open");
+    return false;
+}
+
+void BM_ExplorerBuildsWithTheCodesExpanded(benchmark::State &state)
+{
+    CodeTreeProject &project = projectOf(int(state.range(0)));
+    if (!opened(project, state))
+        return;
+    for (auto _ : state) {
+        ShownExplorer explorer(project.controller.get());
+        benchmark::DoNotOptimize(explorer.area->outlineView()->numberOfRows());
+    }
+    state.counters["goal_ms"] = 200.0;
+}
+BENCHMARK(BM_ExplorerBuildsWithTheCodesExpanded)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ExplorerBuildsWithTheCodesExpandedLimit(benchmark::State &state)
+{
+    CodeTreeProject &project = projectOf(int(state.range(0)));
+    if (!opened(project, state))
+        return;
+    const auto context = project.controller->managedObjectContext();
+    for (auto _ : state) {
+        VKTEntitiesExplorerTree tree(project.controller->project(), context.get(),
+                                     VKTEntitiesExplorerViewModeProject);
+        benchmark::DoNotOptimize(tree.childrenOfObject(VKTEntitiesExplorerKindItems::tags));
+    }
+}
+BENCHMARK(BM_ExplorerBuildsWithTheCodesExpandedLimit)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
+
+VKTTag *firstTag(VKTProject *project)
+{
+    const QList<VKTTag *> tags = project->tags();
+    return tags.isEmpty() ? nullptr : tags.front();
+}
+
+void BM_ExplorerRefreshesARename(benchmark::State &state)
+{
+    CodeTreeProject &project = projectOf(int(state.range(0)));
+    if (!opened(project, state))
+        return;
+    const auto context = project.controller->managedObjectContext();
+    ShownExplorer explorer(project.controller.get());
+    // The expansion's pause of delayed invocations ends first.
+    while (WZDelayedInvocationIsPauseActive())
+        QCoreApplication::processEvents();
+    VKTTag *tag = firstTag(project.controller->project());
+    int round = 0;
+    for (auto _ : state) {
+        tag->setName(u"Renamed %1"_s.arg(++round));
+        context->processPendingChanges();
+        while (explorer.area->isLoadingEntities() || explorer.area->isUpdateScheduled())
+            QCoreApplication::processEvents();
+        explorer.area->outlineView()->viewport()->repaint();
+    }
+    state.counters["goal_ms"] = 100.0;
+}
+BENCHMARK(BM_ExplorerRefreshesARename)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_ExplorerRefreshesARenameLimit(benchmark::State &state)
+{
+    CodeTreeProject &project = projectOf(int(state.range(0)));
+    if (!opened(project, state))
+        return;
+    const auto context = project.controller->managedObjectContext();
+    VKTEntitiesExplorerTree tree(project.controller->project(), context.get(),
+                                 VKTEntitiesExplorerViewModeProject);
+    VKTTag *tag = firstTag(project.controller->project());
+    int round = 0;
+    for (auto _ : state) {
+        tag->setName(u"Bare %1"_s.arg(++round));
+        context->processPendingChanges();
+        benchmark::DoNotOptimize(tree.childrenOfObject(VKTEntitiesExplorerKindItems::tags));
+    }
+}
+BENCHMARK(BM_ExplorerRefreshesARenameLimit)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + u"/navigators-ui-bench-home-XXXXXX"_s);
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    projects().clear();
+    return 0;
+}

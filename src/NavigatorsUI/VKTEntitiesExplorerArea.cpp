@@ -1,0 +1,387 @@
+#include "NavigatorsUI/VKTEntitiesExplorerArea.h"
+
+#include "Areas/NSView+VKTIdentifier.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Externals/WZFoundation/Observations/WZBlocks.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Externals/WZFoundation/Views/WZView.h"
+#include "InterfaceUI/Views/VKTPlaceholderView.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/DraggingDestination.h"
+#include "Platform/AppKit/TableColumn.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/ObjectClass.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "ProjectController/VKTProjectController.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTConcreteEntityFilter.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString columnIdentifier = u"VKTExplorerColumnCompact"_s;
+
+QString columnTitle(VKTEntitiesExplorerViewMode mode)
+{
+    switch (mode) {
+    case VKTEntitiesExplorerViewModeProject:
+    case VKTEntitiesExplorerViewModeCodeCooccurrence:
+        return VKTLocalization::VKTLocalizedString("Objects", u"Objects"_s);
+    case VKTEntitiesExplorerViewModeCodeForest:
+        return VKTLocalization::VKTLocalizedString("Codes", u"Codes"_s);
+    default:
+        return {};
+    }
+}
+
+VKTProjectController *requiredController(VKTProjectController *controller)
+{
+    TAVREL_ASSERT(controller != nullptr, Platform::invalidParameterMessage("projectController"));
+    return controller;
+}
+
+} // namespace
+
+VKTEntitiesExplorerAreaDelegate::~VKTEntitiesExplorerAreaDelegate() = default;
+
+const Platform::ObjectClass &VKTEntitiesExplorerArea::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTEntitiesExplorerArea>(u"VKTEntitiesExplorerArea"_s)
+              .build();
+    return info;
+}
+
+VKTEntitiesExplorerArea::VKTEntitiesExplorerArea(VKTProjectController *projectController,
+                                                 VKTEntitiesExplorerViewMode viewMode,
+                                                 bool headerHidden, bool bordered,
+                                                 const QColor &backgroundColor)
+    : m_projectController(requiredController(projectController))
+    , m_context(projectController->managedObjectContext())
+    , m_tree(projectController->project(), m_context.get(), viewMode)
+    , m_items([this](const QVariant &object) { return m_tree.childrenOfObject(object); })
+    , m_headerHidden(headerHidden)
+    , m_bordered(bordered)
+    , m_backgroundColor(backgroundColor)
+{
+    setMinSize(QSizeF(260, 20));
+    QPointer<VKTEntitiesExplorerArea> weak(this);
+    m_updateViewInvocation = WZDelayedInvocation::delayedInvocationWithBlock(
+        [weak] {
+            if (weak)
+                weak->updateView();
+        },
+        u"VKTEntitiesExplorerArea UVI"_s);
+}
+
+VKTEntitiesExplorerArea::~VKTEntitiesExplorerArea()
+{
+    m_updateViewInvocation->cancel();
+    for (quint64 token : std::as_const(m_observerTokens))
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    if (m_outlineView) {
+        m_outlineView->setOutlineDataSource(nullptr);
+        m_outlineView->setOutlineDelegate(nullptr);
+    }
+}
+
+void VKTEntitiesExplorerArea::loadView()
+{
+    auto *view = new WZView(Platform::Rect(0, 0, 200, 200));
+    auto *layout = new QGridLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *outline = new VKTOutlineView(view);
+    m_outlineView = outline;
+    VKTIdentifier::vkt_setIdentifier(
+        outline, areaIdentifier().isEmpty() ? u"VKTEntitiesExplorer"_s : areaIdentifier());
+    outline->setRowHeight(18);
+    outline->setAllowsMultipleSelection(m_allowsMultipleSelection);
+    outline->setAllowsEmptySelection(true);
+    if (m_headerHidden)
+        outline->horizontalHeader()->hide();
+    outline->setFrameShape(m_bordered ? QFrame::StyledPanel : QFrame::NoFrame);
+    outline->setAlternatingRowColors(!m_backgroundColor.isValid());
+    if (m_backgroundColor.isValid()) {
+        QPalette palette = outline->palette();
+        palette.setColor(QPalette::Base, m_backgroundColor);
+        outline->setPalette(palette);
+    }
+    auto column = std::make_unique<Platform::TableColumn>(columnIdentifier);
+    column->setTitle(columnTitle(viewMode()));
+    column->setHeaderToolTip(columnTitle(viewMode()));
+    column->setEditable(true);
+    column->setMinWidth(30);
+    outline->setOutlineTableColumn(outline->addTableColumn(std::move(column)));
+    outline->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(outline, 0, 0);
+
+    auto *placeholder = new VKTPlaceholderView(Platform::Rect(0, 0, 200, 200), view);
+    m_placeholderView = placeholder;
+    layout->addWidget(placeholder, 0, 0);
+    placeholder->hide();
+
+    // Expanding or collapsing holds every pausable delayed invocation back for a second, so
+    // that a refresh does not redraw the outline under the disclosure.
+    connect(outline, &Platform::OutlineView::itemDidExpand, this,
+            [] { WZDelayedInvocationRegisterPauseWithDuration(1.0); });
+    connect(outline, &Platform::OutlineView::itemDidCollapse, this,
+            [] { WZDelayedInvocationRegisterPauseWithDuration(1.0); });
+
+    QPointer<VKTEntitiesExplorerArea> weak(this);
+    outline->setDoubleAction([weak](Platform::TableView *table) {
+        if (weak)
+            weak->doubleClickRow(table->clickedRow());
+    });
+
+    setView(view);
+    installDropDestination();
+    outline->setOutlineDataSource(this);
+    outline->setOutlineDelegate(this);
+
+    updateView();
+    if (m_items.rootItems().size() == 1)
+        outline->expandItem(m_items.rootItems().front().get());
+
+    if (m_context) {
+        auto &center = Platform::NotificationCenter::defaultCenter();
+        m_observerTokens.append(center.addObserver(
+            Platform::NSManagedObjectContextObjectsDidChangeNotification, m_context.get(),
+            [weak](const Platform::Notification &notification) {
+                if (weak)
+                    weak->contextObjectsDidChange(Platform::objectsInNotification(
+                        notification, Platform::NSDeletedObjectsKey));
+            }));
+        if (const auto queries = VKTComputationQueries::queryContext(m_context.get())) {
+            m_observerTokens.append(
+                center.addObserver(VKTComputationQueryContextDidFinishComputation, queries.get(),
+                                   [weak](const Platform::Notification &) {
+                                       if (weak)
+                                           weak->scheduleUpdateView();
+                                   }));
+        }
+    }
+}
+
+void VKTEntitiesExplorerArea::viewWillUnload()
+{
+    VKTArea::viewWillUnload();
+    for (quint64 token : std::as_const(m_observerTokens))
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    m_observerTokens.clear();
+    if (m_outlineView) {
+        m_outlineView->setOutlineDataSource(nullptr);
+        m_outlineView->setOutlineDelegate(nullptr);
+    }
+}
+
+void VKTEntitiesExplorerArea::setRootEntities(const std::optional<QList<VKTEntity *>> &entities)
+{
+    if (entities == m_tree.rootEntities())
+        return;
+    m_tree.setRootEntities(entities);
+    if (isViewLoaded())
+        updateView();
+}
+
+void VKTEntitiesExplorerArea::setSearchString(const QString &text)
+{
+    if (text == m_tree.searchString())
+        return;
+    m_tree.setSearchString(text);
+    scheduleUpdateView();
+}
+
+void VKTEntitiesExplorerArea::setConcreteEntityFilters(
+    const QList<std::shared_ptr<VKTConcreteEntityFilter>> &filters)
+{
+    const auto &current = m_tree.concreteEntityFilters();
+    const bool same = current.size() == filters.size()
+        && std::equal(current.begin(), current.end(), filters.begin(),
+                      [](const auto &a, const auto &b) {
+                          return a == b || (a && b && a->isEqual(*b));
+                      });
+    if (same)
+        return;
+    m_tree.setConcreteEntityFilters(filters);
+    scheduleUpdateView();
+}
+
+void VKTEntitiesExplorerArea::scheduleUpdateView()
+{
+    if (!m_updatingView)
+        m_updateViewInvocation->schedule();
+}
+
+bool VKTEntitiesExplorerArea::isUpdateScheduled() const
+{
+    return m_updateViewInvocation->isPending();
+}
+
+void VKTEntitiesExplorerArea::contextObjectsDidChange(
+    const QList<Platform::ManagedObject *> &deleted)
+{
+    // Deleted entities leave the selection at once, before their rows go at the refresh; the
+    // rows stay selected as they are.
+    if (!deleted.isEmpty() && !m_selectedEntities.isEmpty()) {
+        const QSet<Platform::ManagedObject *> gone(deleted.begin(), deleted.end());
+        QList<VKTEntity *> kept;
+        for (VKTEntity *entity : std::as_const(m_selectedEntities)) {
+            if (!gone.contains(entity))
+                kept.append(entity);
+        }
+        if (kept.size() != m_selectedEntities.size()) {
+            m_updatingSelectedEntities = true;
+            setSelectedEntities(kept);
+            m_updatingSelectedEntities = false;
+        }
+    }
+    // The rows of the change exist only after the refresh it schedules: blocks waiting for
+    // loading run then (a dropped folder's new documents are selected in their rows).
+    m_loadingEntities = true;
+    scheduleUpdateView();
+}
+
+void VKTEntitiesExplorerArea::updateView()
+{
+    if (m_updatingView)
+        return;
+    m_updatingView = true;
+    ++m_refreshes;
+    m_tree.beginRefresh();
+    // The replaced items stay alive until the outline has let go of them.
+    const VKTEntitiesExplorerItemTree::Reload reload = m_items.reload();
+    if (m_outlineView) {
+        if (reload.rootsChanged) {
+            m_outlineView->reloadOutline();
+        } else {
+            for (const auto &item : reload.changedItems)
+                m_outlineView->reloadItem(item.get(), true);
+        }
+    }
+    m_tree.endRefresh();
+    updatePlaceholderView();
+    m_updatingView = false;
+    m_loadingEntities = false;
+    QPointer<VKTEntitiesExplorerArea> weak(this);
+    WZBlocks::performBlockOnMainThread(
+        [weak] {
+            if (weak)
+                weak->didFinishLoading();
+        },
+        0.1);
+}
+
+void VKTEntitiesExplorerArea::didFinishLoading()
+{
+    performDeferredBlocksAfterLoading();
+    if (m_delegate)
+        m_delegate->entitiesExplorerAreaDidFinishLoadingEntities(this);
+}
+
+void VKTEntitiesExplorerArea::performAfterLoading(std::function<void()> block)
+{
+    TAVREL_ASSERT(bool(block), Platform::invalidParameterMessage("block"));
+    if (isViewLoaded() && !m_loadingEntities) {
+        block();
+        return;
+    }
+    m_blocksAfterLoading.append(std::move(block));
+}
+
+void VKTEntitiesExplorerArea::performDeferredBlocksAfterLoading()
+{
+    if (m_blocksAfterLoading.isEmpty() || m_loadingEntities)
+        return;
+    const QList<std::function<void()>> blocks = std::exchange(m_blocksAfterLoading, {});
+    for (const auto &block : blocks)
+        block();
+}
+
+void VKTEntitiesExplorerArea::updatePlaceholderView()
+{
+    if (!m_placeholderView)
+        return;
+    bool hidden = true;
+    if (const auto &roots = m_tree.rootEntities()) {
+        hidden = !roots->isEmpty();
+    } else if (viewMode() == VKTEntitiesExplorerViewModeCodeForest) {
+        VKTProject *project = m_tree.project();
+        hidden = project && !project->tags().isEmpty();
+    } else if (viewMode() > VKTEntitiesExplorerViewModeCodeCooccurrence) {
+        return;
+    }
+    m_placeholderView->setVisible(!hidden);
+}
+
+bool VKTEntitiesExplorerArea::isPlaceholderShown() const
+{
+    return m_placeholderView && !m_placeholderView->isHidden();
+}
+
+bool VKTEntitiesExplorerArea::isEmpty() const
+{
+    return !m_outlineView || m_outlineView->numberOfRows() == 0;
+}
+
+const VKTEntitiesExplorerItemList &
+VKTEntitiesExplorerArea::childrenOfExplorerItem(VKTEntitiesExplorerItem *item)
+{
+    return m_items.childrenOfItem(item->shared_from_this());
+}
+
+qint64 VKTEntitiesExplorerArea::rowForObject(const QVariant &object) const
+{
+    if (!m_outlineView)
+        return -1;
+    Platform::Object *wanted = Platform::objectFromVariant(object);
+    const qint64 rows = m_outlineView->numberOfRows();
+    for (qint64 row = 0; row < rows; ++row) {
+        VKTEntitiesExplorerItem *item = itemAtRow(row);
+        if (!item)
+            continue;
+        if (wanted ? Platform::objectFromVariant(item->representedObject()) == wanted
+                   : VKTEntitiesExplorerIsSameObject(item->representedObject(), object))
+            return row;
+    }
+    return -1;
+}
+
+VKTEntitiesExplorerItem *VKTEntitiesExplorerArea::itemAtRow(qint64 row) const
+{
+    return m_outlineView ? itemOf(m_outlineView->itemAtRow(row)) : nullptr;
+}
+
+qint64 VKTEntitiesExplorerArea::numberOfChildrenOfItem(Platform::OutlineView *, void *item)
+{
+    if (!item)
+        return m_items.rootItems().size();
+    return childrenOfExplorerItem(itemOf(item)).size();
+}
+
+void *VKTEntitiesExplorerArea::childOfItem(Platform::OutlineView *, qint64 index, void *item)
+{
+    const VKTEntitiesExplorerItemList &children
+        = item ? childrenOfExplorerItem(itemOf(item)) : m_items.rootItems();
+    return index >= 0 && index < children.size() ? children[index].get() : nullptr;
+}
+
+bool VKTEntitiesExplorerArea::isItemExpandable(Platform::OutlineView *, void *item)
+{
+    // Asking loads the children: every row shown has its list computed.
+    return item && !childrenOfExplorerItem(itemOf(item)).isEmpty();
+}
+
+QVariant VKTEntitiesExplorerArea::objectValueForTableColumn(Platform::OutlineView *,
+                                                            Platform::TableColumn *, void *item)
+{
+    return item ? m_tree.titleOfObject(itemOf(item)->representedObject()) : QVariant();
+}
