@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 
 #include <functional>
+#include <optional>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -1380,4 +1381,32 @@ TEST_F(VKTTextViewEditingTest, KeysArrivingDuringAnEditWaitForIt)
             s_view->setDelegate(nullptr);
         }
     }
+}
+
+// An owner holds input (a save running) and the view goes away before the hold ends, with keys
+// waiting: the waiting keys go with the view, and the end of the hold touches nothing.
+TEST_F(VKTTextViewEditingTest, AViewDeletedWhileKeysWaitTakesThemAlong)
+{
+    auto *view = new VKTTextView(Platform::Rect(0, 0, 300, 200));
+    bool loaded = false;
+    view->loadHTMLStringInMainFrame(
+        editingDocument, QUrl(), [&] { loaded = true; },
+        [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    view->setContentEditable(true);
+    view->setSelectedRange(R(8, 0), 1, false);
+    {
+        std::optional<VKTTextView::InputHold> hold(std::in_place, view);
+        for (const QChar key : u"xyz"_s) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X + (key.unicode() - u'x'), Qt::NoModifier,
+                            QString(key));
+            QCoreApplication::sendEvent(view->textInputView(), &press);
+        }
+        EXPECT_EQ(view->textInputView()->heldInputCount(), 3);
+        EXPECT_EQ(view->lookupTable()->string(), u"abcdefgh\nklm"_s) << "nothing typed yet";
+        delete view;
+        hold.reset();
+    }
+    // The shared view was not touched.
+    EXPECT_EQ(text(), u"abcdefgh\nklm"_s);
 }
