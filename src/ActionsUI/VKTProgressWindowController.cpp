@@ -178,6 +178,13 @@ void VKTProgressWindowController::performBlock(const std::function<void()> &bloc
         if (!suppressDialog && Platform::Clock::currentTime() - start > progressPanelDelay) {
             runModalProgressDialogUsingWindowForSheet(window);
             start = Platform::Clock::currentTime();
+        } else if (suppressDialog) {
+            // Nothing is shown to take keys or clicks: they wait, in order, until the run is
+            // over. Taken now, they would reach views (a text being typed in) whose model the
+            // block is reading, and a key taken here while the one before it is still on its
+            // way to its view would overtake it.
+            runLoop.runOnceWithoutUserInputFor(Platform::RunLoopMode::ModalPanel,
+                                               progressRunLoopStep);
         } else {
             runLoop.runOnceFor(Platform::RunLoopMode::ModalPanel, progressRunLoopStep);
         }

@@ -280,6 +280,10 @@ bool VKTTextDocumentEditorArea::commitEdit(Platform::Error *error)
 {
     if (!m_edited)
         return true;
+    // The save runs the event loop while its work runs on another thread: keys typed meanwhile
+    // wait until the edit is closed, and begin the next one. Taken at once, they would change
+    // the text and the log the save is reading, and the log would then be cleared with them.
+    const VKTTextView::InputHold hold(m_textView);
     // The save's own undo groups post checkpoints: they do not commit again.
     const std::shared_ptr<bool> flag = m_commitFlag;
     const bool wasCommitting = flag && *flag;

@@ -71,27 +71,44 @@ void VKTTextInputView::focusOutEvent(QFocusEvent *event)
         m_textView->textInputViewDidChangeFocus(false);
 }
 
+bool VKTTextInputView::isTextViewKey(const QKeyEvent &event)
+{
+    if (!Platform::commandSelectorForKey(event).isEmpty())
+        return true;
+    const QString text = event.text();
+    const bool equivalent = event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    // The first character whole: one outside the basic plane comes as a surrogate pair.
+    return !equivalent && !text.isEmpty() && QChar::isPrint(text.toUcs4().front());
+}
+
+bool VKTTextInputView::holdsInput() const
+{
+    // Behind input that still waits, later input waits too.
+    return m_textView && (m_textView->isHoldingInput() || !m_heldInput.empty());
+}
+
 void VKTTextInputView::keyPressEvent(QKeyEvent *event)
 {
-    if (!m_textView) {
+    if (!m_textView || !isTextViewKey(*event)) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const QString selector = Platform::commandSelectorForKey(*event);
+    event->accept();
+    if (holdsInput()) {
+        m_heldInput.emplace_back(event->clone());
+        return;
+    }
+    handleKey(*event);
+}
+
+void VKTTextInputView::handleKey(QKeyEvent &event)
+{
+    const QString selector = Platform::commandSelectorForKey(event);
     if (!selector.isEmpty()) {
-        event->accept();
         m_textView->doCommandBySelector(selector);
         return;
     }
-    const QString text = event->text();
-    const bool equivalent = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-    // The first character whole: one outside the basic plane comes as a surrogate pair.
-    if (!equivalent && !text.isEmpty() && QChar::isPrint(text.toUcs4().front())) {
-        event->accept();
-        m_textView->insertText(text, { Platform::NotFound, 0 });
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    m_textView->insertText(event.text(), { Platform::NotFound, 0 });
 }
 
 void VKTTextInputView::inputMethodEvent(QInputMethodEvent *event)
@@ -99,25 +116,48 @@ void VKTTextInputView::inputMethodEvent(QInputMethodEvent *event)
     event->accept();
     if (!m_textView)
         return;
-    const QString commit = event->commitString();
+    if (holdsInput()) {
+        m_heldInput.emplace_back(event->clone());
+        return;
+    }
+    handleInputMethod(*event);
+}
+
+void VKTTextInputView::handleInputMethod(const QInputMethodEvent &event)
+{
+    const QString commit = event.commitString();
     if (!commit.isEmpty()) {
         Platform::Range replacement { Platform::NotFound, 0 };
-        if (event->replacementStart() != 0 || event->replacementLength() != 0) {
+        if (event.replacementStart() != 0 || event.replacementLength() != 0) {
             // Relative to the caret; a replacement outside the text replaces the selection.
             const auto table = m_textView->lookupTable();
             const Platform::Range selected = m_textView->selectedCodeUnitRange();
-            const qint64 start = qint64(selected.location) + event->replacementStart();
-            const qint64 length = event->replacementLength();
+            const qint64 start = qint64(selected.location) + event.replacementStart();
+            const qint64 length = event.replacementLength();
             if (table && selected.location != Platform::NotFound && start >= 0 && length >= 0
                 && quint64(start + length) <= table->codeUnitLength())
                 replacement = { start, length };
         }
         m_textView->insertText(commit, replacement);
     }
-    if (!event->preeditString().isEmpty())
-        m_textView->setMarkedText(event->preeditString(), { Platform::NotFound, 0 });
+    if (!m_textView)
+        return;
+    if (!event.preeditString().isEmpty())
+        m_textView->setMarkedText(event.preeditString(), { Platform::NotFound, 0 });
     else
         m_textView->unmarkText();
+}
+
+void VKTTextInputView::handleHeldInput()
+{
+    while (!m_heldInput.empty() && m_textView && !m_textView->isHoldingInput()) {
+        const std::unique_ptr<QEvent> event = std::move(m_heldInput.front());
+        m_heldInput.pop_front();
+        if (event->type() == QEvent::InputMethod)
+            handleInputMethod(static_cast<const QInputMethodEvent &>(*event));
+        else
+            handleKey(static_cast<QKeyEvent &>(*event));
+    }
 }
 
 QVariant VKTTextInputView::inputMethodQuery(Qt::InputMethodQuery query) const

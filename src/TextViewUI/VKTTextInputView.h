@@ -2,7 +2,13 @@
 
 #include "Platform/Foundation/Point.h"
 
+#include <QEvent>
 #include <QWidget>
+
+#include <deque>
+#include <memory>
+
+class QInputMethodEvent;
 
 class VKTTextView;
 
@@ -23,6 +29,10 @@ class VKTTextView;
     made absolute code units of the text (one past the text is ignored: the selection is
     replaced). The input method's cursor rectangle is the caret's.
 
+    While the text view holds input (VKTTextView::InputHold: an edit running, or the owner
+    saving), the keys it would take and every input-method event wait in a queue and are
+    handled, in order, when the hold ends; keys that are no text and no command go on at once.
+
     \note Main thread only.
 */
 class VKTTextInputView : public QWidget
@@ -35,7 +45,15 @@ public:
 
     VKTTextView *textView() const { return m_textView; }
     // The text view is going away: nothing is told to it again.
-    void clearTextView() { m_textView = nullptr; }
+    void clearTextView()
+    {
+        m_textView = nullptr;
+        m_heldInput.clear();
+    }
+    // Handles the input that waited for the text view's hold, oldest first, until the queue is
+    // empty or the text view holds input again.
+    void handleHeldInput();
+    qsizetype heldInputCount() const { return m_heldInput.size(); }
     Platform::Point lastMouseDownLocation() const { return m_lastMouseDownLocation; }
     void setLastMouseDownLocation(const Platform::Point &location)
     {
@@ -55,7 +73,14 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Whether the key is one the text view takes: a command or printable text.
+    static bool isTextViewKey(const QKeyEvent &event);
+    bool holdsInput() const;
+    void handleKey(QKeyEvent &event);
+    void handleInputMethod(const QInputMethodEvent &event);
+
     VKTTextView *m_textView;
+    std::deque<std::unique_ptr<QEvent>> m_heldInput;
     Platform::Point m_lastMouseDownLocation;
     bool m_firstResponder = false;
 };

@@ -297,6 +297,26 @@ public:
     void doCommandBySelector(const QString &selector) override;
     QString funnelledTextAction() const { return m_funnelledTextAction; }
 
+    // --- Holding input --------------------------------------------------------------------
+
+    // While input is held, the keys and input-method events that reach the text input view wait
+    // and are handled when the last hold ends, in the order they came. Every edit holds input
+    // while it runs, since the owner's handling of a change may run the event loop; an owner
+    // holds it while it saves the text, whose work runs the loop too. Otherwise a key would
+    // land in the middle of the edit before it, at a caret that edit has not moved yet.
+    class InputHold
+    {
+    public:
+        explicit InputHold(VKTTextView *view);
+        ~InputHold();
+        InputHold(const InputHold &) = delete;
+        InputHold &operator=(const InputHold &) = delete;
+
+    private:
+        QPointer<VKTTextView> m_view;
+    };
+    bool isHoldingInput() const { return m_inputHolds > 0; }
+
     // --- Editing --------------------------------------------------------------------------
 
     // Replaces \a replacementRange (the selection for location NotFound) by \a text as typed
@@ -400,6 +420,7 @@ private:
     VKTTextWebView *m_textWebView = nullptr;
     QPointer<VKTOverlayView> m_overlayView;
     VKTTextInputView *m_textInputView = nullptr;
+    int m_inputHolds = 0;
     QPointer<QWidget> m_disabledOverlayView;
     std::shared_ptr<VKTTextTransformationLog> m_transformationLog;
     VKTTextViewDelegate *m_delegate = nullptr;

@@ -208,6 +208,8 @@ Platform::Rect VKTTextView::firstRectForCharacterRange(Platform::Range range)
 
 void VKTTextView::doCommandBySelector(const QString &selector)
 {
+    // A command moves the caret the next key starts from.
+    const InputHold hold(this);
     if (!respondsToAction(selector)) {
         TAVREL_LOG(lcTextViewUI, Info).noquote()
             << u"%1  SELECTOR %2 NOT IMPLEMENTED"_s.arg(QString::fromLatin1(Q_FUNC_INFO), selector);

@@ -16,6 +16,7 @@
 #include "Positions/VKTTextTransformationLog.h"
 #include "TextView/VKTNativeDocument.h"
 #include "TextViewUI/TextViewUILogging.h"
+#include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextWebView.h"
 
@@ -29,6 +30,21 @@ constexpr quint64 editingNoPosition = quint64(Platform::NotFound);
 constexpr quint64 editingUpstream = 0;
 
 } // namespace
+
+VKTTextView::InputHold::InputHold(VKTTextView *view)
+    : m_view(view)
+{
+    if (m_view)
+        ++m_view->m_inputHolds;
+}
+
+VKTTextView::InputHold::~InputHold()
+{
+    if (!m_view)
+        return;
+    if (--m_view->m_inputHolds == 0 && m_view->m_textInputView)
+        m_view->m_textInputView->handleHeldInput();
+}
 
 bool VKTTextView::actionMaintainsTypingAttributes(const QString &action)
 {
@@ -139,6 +155,7 @@ void VKTTextView::didApplyEdit(const QList<VKTTextTransformationPtr> &transforma
 void VKTTextView::insertText(const QString &text, Platform::Range replacementRange)
 {
     const QString routine = u"insertText:replacementRange:"_s;
+    const InputHold hold(this);
     const auto table = lookupTable();
     if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table
         || text.isEmpty()) {
@@ -157,9 +174,12 @@ void VKTTextView::insertText(const QString &text, Platform::Range replacementRan
     const quint64 undeletable = table->numberOfUndeletableIndexesInNaturalRange(n);
     const quint64 lengthBefore = table->naturalLength();
     // The typed style goes with the text where it is not the style the text would take anyway.
+    // An empty text has no style to compare with (its selection style is the typing style
+    // itself): the web view compares with the style of the place the text goes to.
     std::optional<Platform::TextAttributes> typingAttributes;
     if (n.length == 0
-        && (actionMaintainsTypingAttributes(m_previousAction) || !m_selectionStyleInfo
+        && (lengthBefore == 0 || actionMaintainsTypingAttributes(m_previousAction)
+            || !m_selectionStyleInfo
             || m_typingAttributes != m_selectionStyleInfo->typingAttributes()))
         typingAttributes = m_typingAttributes;
     QPointer<VKTTextView> self(this);
@@ -220,6 +240,7 @@ void VKTTextView::insertText(const QString &text, Platform::Range replacementRan
 void VKTTextView::deleteFunnel(bool forward)
 {
     const QString routine = u"deleteFunnel:"_s;
+    const InputHold hold(this);
     const auto table = lookupTable();
     if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table) {
         m_funnelledTextAction.clear();
@@ -393,6 +414,7 @@ void VKTTextView::changeAlignment(int alignment)
 
 void VKTTextView::applyStyleInfo(const VKTTextStyleInfo &styleInfo)
 {
+    const InputHold hold(this);
     QPointer<VKTTextView> self(this);
     m_textWebView->applyStyleInfo(
         styleInfo,

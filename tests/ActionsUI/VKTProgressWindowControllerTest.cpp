@@ -8,6 +8,7 @@
 
 #include "ActionsUI/VKTPanel.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
@@ -24,11 +25,14 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -378,3 +382,45 @@ TEST_F(ProgressWindow, QueuePreconditions)
 }
 
 } // namespace
+
+// A run that shows no panel takes no user input in its own waits; an alert its callback raises
+// through a hand-over (a save that fails and asks) runs a loop of its own, takes the key that
+// answers it, and the run then ends.
+TEST_F(ProgressWindow, AnAlertDuringARunWithoutPanelTakesItsAnswer)
+{
+    Platform::ModalResponse response = 0;
+    bool answered = false;
+    bool timedOut = false;
+    controller.performBlock(
+        [&] {
+            controller.performBlockAndWaitWithoutProgress([&] {
+                QTimer poll;
+                int polls = 0;
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                    if (!box || !box->isVisible())
+                        return;
+                    if (++polls > 250) {
+                        timedOut = true;
+                        box->reject();
+                        return;
+                    }
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(box, &press);
+                    answered = true;
+                    poll.stop();
+                });
+                poll.start(20);
+                Platform::Alert alert;
+                alert.setMessageText(u"Cannot save document."_s);
+                alert.addButton(u"OK"_s);
+                alert.addButton(u"Discard"_s);
+                response = alert.runModal();
+            });
+        },
+        nullptr, nullptr, true);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(response, Platform::ModalResponseFirstButton);
+    EXPECT_FALSE(controller.isRunning());
+}

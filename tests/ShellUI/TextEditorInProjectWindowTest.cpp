@@ -1423,3 +1423,31 @@ TEST_F(TextEditorInProjectWindow, ClosingTheProjectSavesTheEditFirst)
 }
 
 } // namespace
+
+// A key typed while the edit is being saved: the save runs the event loop while its work runs
+// elsewhere, and the key waits until the edit is stored, then opens the next edit. The stored
+// quotation after it moves by both edits.
+TEST_F(TextEditorInProjectWindow, AKeyTypedDuringTheSaveOpensTheNextEdit)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    editor->setShowOnlySelectedQuotations(false);
+    const QList<VKTQuotation *> quotations = quotationsAt(editor, { VKTNaturalRangeMake(16, 5) });
+    ASSERT_EQ(quotations.size(), 1);
+    VKTQuotation *world = quotations.first();
+    editor->textView()->setContentEditable(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(8, 0));
+    ASSERT_TRUE(typeText(editor, u"XY"_s));
+    // Delivered by the first turn of the event loop: the save's, when it runs one.
+    QCoreApplication::postEvent(editor->textView()->textInputView(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, u"Z"_s));
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return textOf(editor).startsWith(u"Hello brXYZave"_s); }));
+    EXPECT_EQ(storedRange(world), VKTNaturalRangeMake(18, 5));
+    ASSERT_TRUE(editor->isEdited());
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(storedRange(world), VKTNaturalRangeMake(19, 5));
+    EXPECT_FALSE(editor->isEdited());
+    ASSERT_TRUE(closeDiscarding());
+}

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 
 #include <functional>
+#include <optional>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -1191,4 +1192,221 @@ TEST_F(VKTTextViewEditingTest, EditsBesideAnInlineElement)
             << edit.location << "," << edit.length;
         expectPageShowsTheMasterCopy();
     }
+}
+
+// Keys as a typist sends them, faster than the page answers: each key reaches the input view
+// while the page is still applying the patches of the keys before it. The master copy and the
+// caret decide where each key goes; the page only shows the result. Every way of delivering
+// the keys must give the text, caret and saved page that the keys give one by one.
+namespace {
+
+enum class Delivery { BackToBack, Posted, ShortPumps, InputMethod };
+
+struct TypingRun
+{
+    const char *name;
+    QString document; // empty: the body of a new text document
+    VKTNaturalRange initial; // the selection the keys start from
+    bool underlined; // the typing style is underlined first
+    QString keys; // letters; \b is Backspace, \n is Return
+};
+
+// What the keys make of the text, one by one.
+std::pair<QString, quint64> typedByModel(QString text, VKTNaturalRange selection,
+                                         const QString &keys)
+{
+    qsizetype caret = qsizetype(selection.location);
+    text.remove(caret, qsizetype(selection.length));
+    bool selected = selection.length > 0;
+    for (const QChar key : keys) {
+        if (key == u'\b') {
+            if (!selected && caret > 0)
+                text.remove(--caret, 1);
+        } else {
+            text.insert(caret++, key);
+        }
+        selected = false;
+    }
+    return { text, quint64(caret) };
+}
+
+std::unique_ptr<QEvent> eventForKey(QChar key, Delivery delivery)
+{
+    if (key == u'\b')
+        return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    if (key == u'\n')
+        return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    if (delivery == Delivery::InputMethod) {
+        auto commit = std::make_unique<QInputMethodEvent>();
+        commit->setCommitString(QString(key));
+        return commit;
+    }
+    const int code = key.isLetter() ? Qt::Key_A + (key.toUpper().unicode() - u'A') : Qt::Key_Space;
+    return std::make_unique<QKeyEvent>(QEvent::KeyPress, code, Qt::NoModifier, QString(key));
+}
+
+} // namespace
+
+TEST_F(VKTTextViewEditingTest, KeysFasterThanThePageGoWhereTheCaretIs)
+{
+    const QString newDocument
+        = u"<html><head></head><body style=\"white-space:pre-wrap\" id=\"0\"></body></html>"_s;
+    const TypingRun runs[] = {
+        { "LettersIntoANewDocument", newDocument, R(0, 0), false, u"Hello research"_s },
+        { "LettersAndBackspaces", newDocument, R(0, 0), false, u"Hello reas\b\bsearch"_s },
+        { "ReturnMidWord", editingDocument, R(4, 0), false, u"xy\nzw"_s },
+        { "ReturnsIntoANewDocument", newDocument, R(0, 0), false, u"ab\n\ncd\n"_s },
+        { "OverASelection", editingDocument, R(2, 3), false, u"research"_s },
+        { "BackspaceOverASelectionThenLetters", editingDocument, R(1, 4), false, u"\bqrs"_s },
+        { "WithATypingStyle", editingDocument, R(8, 0), true, u"research"_s },
+        { "WithATypingStyleIntoANewDocument", newDocument, R(0, 0), true, u"Hello re\bsearch"_s },
+    };
+    const struct
+    {
+        const char *name;
+        Delivery delivery;
+    } deliveries[] = {
+        { "BackToBack", Delivery::BackToBack },
+        { "Posted", Delivery::Posted },
+        { "ShortPumps", Delivery::ShortPumps },
+        { "InputMethod", Delivery::InputMethod },
+    };
+    for (const TypingRun &run : runs) {
+        for (const auto &delivery : deliveries) {
+            SCOPED_TRACE(std::string(run.name) + " " + delivery.name);
+            bool loaded = false;
+            s_view->loadHTMLStringInMainFrame(
+                run.document, QUrl(), [&] { loaded = true; },
+                [](const Platform::Error &) { ADD_FAILURE(); });
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+            s_view->transformationLog()->clear();
+            s_view->setContentEditable(true);
+            s_view->setSelectedRange(run.initial, 1, false);
+            if (run.underlined)
+                s_view->changeAttributes([](Platform::TextAttributes attributes) {
+                    attributes.insert(Platform::UnderlineStyleAttributeName,
+                                      Platform::UnderlineStyle::Single);
+                    return attributes;
+                });
+            const auto [expectedText, expectedCaret] = typedByModel(text(), run.initial, run.keys);
+            for (const QChar key : run.keys) {
+                std::unique_ptr<QEvent> event = eventForKey(key, delivery.delivery);
+                if (delivery.delivery == Delivery::Posted) {
+                    QCoreApplication::postEvent(s_view->textInputView(), event.release());
+                    continue;
+                }
+                QCoreApplication::sendEvent(s_view->textInputView(), event.get());
+                if (delivery.delivery == Delivery::ShortPumps)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
+            if (delivery.delivery == Delivery::Posted)
+                QCoreApplication::sendPostedEvents(s_view->textInputView());
+            EXPECT_EQ(escaped(text()), escaped(expectedText));
+            EXPECT_EQ(s_view->selectedRange(), R(expectedCaret, 0));
+            EXPECT_EQ(beeps.count, 0);
+            if (run.underlined && !expectedText.isEmpty())
+                EXPECT_TRUE(underlinedAt(expectedCaret - 1, 1));
+            // The page catches up with every patch, in order.
+            expectPageShowsTheMasterCopy();
+            // The saved page holds the same text.
+            const QString saved = s_view->HTMLString();
+            loaded = false;
+            s_view->loadHTMLStringInMainFrame(
+                saved, QUrl(), [&] { loaded = true; },
+                [](const Platform::Error &) { ADD_FAILURE(); });
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+            EXPECT_EQ(escaped(text()), escaped(expectedText));
+        }
+    }
+}
+
+namespace {
+
+// An owner whose handling of a change runs the event loop, as a save of the document does
+// while its work runs on another thread: the keys waiting in the queue arrive meanwhile, in
+// the middle of the edit of the key before them.
+struct PumpingRecorder : EditRecorder
+{
+    void
+    didChangeWithTransformations(VKTTextView *view,
+                                 const QList<std::shared_ptr<VKTTextTransformation>> &list) override
+    {
+        EditRecorder::didChangeWithTransformations(view, list);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    void textViewDidChange(VKTTextView *view) override
+    {
+        EditRecorder::textViewDidChange(view);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+};
+
+} // namespace
+
+TEST_F(VKTTextViewEditingTest, KeysArrivingDuringAnEditWaitForIt)
+{
+    const struct
+    {
+        const char *name;
+        VKTNaturalRange initial;
+        QString keys;
+    } runs[] = {
+        { "Letters", R(8, 0), u"research"_s },
+        { "LettersAndBackspaces", R(8, 0), u"reas\b\bsearch"_s },
+        { "ReturnMidWord", R(4, 0), u"xy\nzw"_s },
+        { "OverASelection", R(2, 3), u"research"_s },
+    };
+    PumpingRecorder pumping;
+    for (const auto &run : runs) {
+        for (const Delivery delivery : { Delivery::Posted, Delivery::InputMethod }) {
+            SCOPED_TRACE(std::string(run.name) + (delivery == Delivery::Posted ? " keys" : " im"));
+            SetUp();
+            s_view->setSelectedRange(run.initial, 1, false);
+            s_view->setDelegate(&pumping);
+            const auto [expectedText, expectedCaret] = typedByModel(text(), run.initial, run.keys);
+            for (const QChar key : run.keys) {
+                std::unique_ptr<QEvent> event = eventForKey(key, delivery);
+                // Posted keys are delivered by the loop the owner runs, as a window system's are.
+                QCoreApplication::postEvent(s_view->textInputView(), event.release());
+            }
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return text() == expectedText; },
+                                                       std::chrono::seconds(2)))
+                << escaped(text());
+            EXPECT_EQ(s_view->selectedRange(), R(expectedCaret, 0));
+            EXPECT_EQ(beeps.count, 0);
+            // The log carries the last character of the original text to where it is now.
+            EXPECT_EQ(s_view->transformationLog()->rangeByTransformingRange(R(11, 1)),
+                      R(quint64(expectedText.size() - 1), 1));
+            expectPageShowsTheMasterCopy();
+            s_view->setDelegate(nullptr);
+        }
+    }
+}
+
+// An owner holds input (a save running) and the view goes away before the hold ends, with keys
+// waiting: the waiting keys go with the view, and the end of the hold touches nothing.
+TEST_F(VKTTextViewEditingTest, AViewDeletedWhileKeysWaitTakesThemAlong)
+{
+    auto *view = new VKTTextView(Platform::Rect(0, 0, 300, 200));
+    bool loaded = false;
+    view->loadHTMLStringInMainFrame(
+        editingDocument, QUrl(), [&] { loaded = true; },
+        [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    view->setContentEditable(true);
+    view->setSelectedRange(R(8, 0), 1, false);
+    {
+        std::optional<VKTTextView::InputHold> hold(std::in_place, view);
+        for (const QChar key : u"xyz"_s) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X + (key.unicode() - u'x'), Qt::NoModifier,
+                            QString(key));
+            QCoreApplication::sendEvent(view->textInputView(), &press);
+        }
+        EXPECT_EQ(view->textInputView()->heldInputCount(), 3);
+        EXPECT_EQ(view->lookupTable()->string(), u"abcdefgh\nklm"_s) << "nothing typed yet";
+        delete view;
+        hold.reset();
+    }
+    // The shared view was not touched.
+    EXPECT_EQ(text(), u"abcdefgh\nklm"_s);
 }

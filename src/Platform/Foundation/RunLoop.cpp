@@ -205,10 +205,12 @@ struct RunLoop::Private
     }
 
     // One non-blocking pass in \a mode.
-    void runPass(RunLoopMode mode, std::optional<Clock::TimePoint> until);
+    void runPass(RunLoopMode mode, std::optional<Clock::TimePoint> until,
+                 QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 };
 
-void RunLoop::Private::runPass(RunLoopMode mode, std::optional<Clock::TimePoint> until)
+void RunLoop::Private::runPass(RunLoopMode mode, std::optional<Clock::TimePoint> until,
+                               QEventLoop::ProcessEventsFlags flags)
 {
     pushMode(mode);
     struct PopMode
@@ -227,9 +229,9 @@ void RunLoop::Private::runPass(RunLoopMode mode, std::optional<Clock::TimePoint>
         wakeUp.setSingleShot(true);
         wakeUp.setTimerType(Qt::PreciseTimer);
         wakeUp.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
     } else {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(flags);
     }
     fireDueTimers();
 }
@@ -320,6 +322,13 @@ bool RunLoop::runOnce(RunLoopMode mode, Clock::TimePoint until)
 {
     TAVREL_ASSERT_MAIN_THREAD();
     d->runPass(mode, until);
+    return true;
+}
+
+bool RunLoop::runOnceWithoutUserInputFor(RunLoopMode mode, Clock::Duration maxWait)
+{
+    TAVREL_ASSERT_MAIN_THREAD();
+    d->runPass(mode, Clock::currentTime() + maxWait, QEventLoop::ExcludeUserInputEvents);
     return true;
 }
 

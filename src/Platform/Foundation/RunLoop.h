@@ -79,6 +79,11 @@ public:
     {
         return runOnce(mode, Clock::currentTime() + maxWait);
     }
+    /*!
+        As runOnceFor(), but the window system's user input (keys, mouse) stays queued, in its
+        order, for a later pass that takes it: for a wait that shows nothing to interact with.
+    */
+    bool runOnceWithoutUserInputFor(RunLoopMode mode, Clock::Duration maxWait);
 
     // Keeps the loop in \a mode for its lifetime: event tracking while a tracking loop follows
     // a mouse drag, the modal-panel mode around a Qt dialog's own exec().

@@ -269,16 +269,38 @@ TEST(RunLoopRealTime, TimerFiresAfterItsDelay)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return fired == 1; }));
 }
 
+// Both kinds of waiting pass: a wait that takes no user input (a run with nothing on screen)
+// still ends for its timers and for work handed over from another thread.
 TEST(RunLoopRealTime, WaitingPassWakesForADueTimer)
 {
-    int fired = 0;
-    auto timer = Timer::schedule(
-        5ms, false, [&](Timer &) { ++fired; }, RunLoopMode::ModalPanel);
-    const auto before = Clock::currentTime();
-    for (int pass = 0; pass < 3 && fired == 0; ++pass)
-        RunLoop::main().runOnceFor(RunLoopMode::ModalPanel, 3s);
-    EXPECT_EQ(fired, 1);
-    EXPECT_LT(Clock::currentTime() - before, 3s);
+    const struct
+    {
+        const char *name;
+        bool (RunLoop::*pass)(RunLoopMode, Clock::Duration);
+    } passes[] = { { "WithUserInput", &RunLoop::runOnceFor },
+                   { "WithoutUserInput", &RunLoop::runOnceWithoutUserInputFor } };
+    for (const auto &kind : passes) {
+        SCOPED_TRACE(kind.name);
+        int fired = 0;
+        auto timer = Timer::schedule(
+            5ms, false, [&](Timer &) { ++fired; }, RunLoopMode::ModalPanel);
+        auto before = Clock::currentTime();
+        for (int pass = 0; pass < 3 && fired == 0; ++pass)
+            (RunLoop::main().*kind.pass)(RunLoopMode::ModalPanel, 3s);
+        EXPECT_EQ(fired, 1);
+        EXPECT_LT(Clock::currentTime() - before, 3s);
+
+        std::atomic<int> ran { 0 };
+        std::shared_ptr<Timer> handed;
+        std::thread worker(
+            [&] { handed = RunLoop::main().perform([&] { ++ran; }, CommonRunLoopModes); });
+        before = Clock::currentTime();
+        for (int pass = 0; pass < 3 && ran == 0; ++pass)
+            (RunLoop::main().*kind.pass)(RunLoopMode::ModalPanel, 3s);
+        worker.join();
+        EXPECT_EQ(ran.load(), 1);
+        EXPECT_LT(Clock::currentTime() - before, 3s);
+    }
 }
 
 // --- Modal sessions and loops ---
