@@ -3,6 +3,7 @@
 // back after the close), the Edit menu's Undo of a registered window runs the project's undo
 // with its notice, and the close closes every window and sheet of the project.
 
+#include "CreateTagsSheetInput.h"
 #include "LibraryWindowFixture.h"
 
 #include "ActionsUI/VKTPanel.h"
@@ -51,7 +52,6 @@
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -591,7 +591,7 @@ TEST_F(CodesSheet, CodesNamedOnTheSheetComeAndGoInOneStep)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->window(), sheetWindow->attachedSheet());
     EXPECT_EQ(sheet->titleLabel()->text(), u"New Code(s)"_s);
-    sheet->namesField()->setPlainText(u"Joy"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Joy"_s });
     sheet->cancel();
     EXPECT_TRUE(sheetHasGone()) << "an ended sheet goes";
     EXPECT_EQ(codes(), before);
@@ -600,7 +600,7 @@ TEST_F(CodesSheet, CodesNamedOnTheSheetComeAndGoInOneStep)
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u" Joy \n\nFear"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u" Joy "_s, QString(), u"Fear"_s });
     sheet->done();
     QStringList expected = before + QStringList { u"Fear"_s, u"Joy"_s };
     expected.sort();
@@ -613,7 +613,7 @@ TEST_F(CodesSheet, CodesNamedOnTheSheetComeAndGoInOneStep)
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->titleLabel()->text(), u"Add Coding to Quotation(s)"_s);
-    sheet->namesField()->setPlainText(u"Calm\nHope"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Calm"_s, u"Hope"_s });
     sheet->done();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codings() == 2; }));
     undo->undo();
@@ -639,8 +639,9 @@ TEST_F(CodesSheet, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     VKTCreateTagsWindowController *sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u"Joy\n joy\nJOY\nanger\n \t \n\u200B\n"_s + overlong
-                                      + u"\nJoy"_s);
+    ShellUICreateTagsSheet::enterRows(
+        sheet,
+        { u"Joy"_s, u" joy"_s, u"JOY"_s, u"anger"_s, u" \t "_s, u"\u200B"_s, overlong, u"Joy"_s });
     EXPECT_TRUE(sheet->addButton()->isEnabled());
     sheet->done();
     QStringList expected = before + QStringList { u"Joy"_s, QString(1000, u'x') };
@@ -654,8 +655,8 @@ TEST_F(CodesSheet, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u"  \n\t\n\u200B"_s);
-    EXPECT_FALSE(sheet->addButton()->isEnabled());
+    ShellUICreateTagsSheet::enterRows(sheet, { u"  "_s, u"\t"_s, u"\u200B"_s });
+    EXPECT_TRUE(sheet->currentTagNames().isEmpty());
     sheet->done();
     EXPECT_TRUE(sheetHasGone());
     EXPECT_EQ(codes(), before);
@@ -664,7 +665,7 @@ TEST_F(CodesSheet, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
     chooseAddCoding();
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u"Calm\ncalm\nAnger"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Calm"_s, u"calm"_s, u"Anger"_s });
     sheet->done();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codings() == 2; }));
     expected = before + QStringList { u"Calm"_s };
@@ -685,11 +686,11 @@ TEST_F(CodesSheet, TheSheetShowsOnceAndEndsWithItsProject)
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     const QPointer<VKTCreateTagsWindowController> first = shownSheet();
     ASSERT_TRUE(first);
-    first->namesField()->setPlainText(u"Joy"_s);
+    ShellUICreateTagsSheet::enterRows(first, { u"Joy"_s });
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(shownSheet(), first.data()) << "no second sheet";
-    EXPECT_EQ(first->namesField()->toPlainText(), u"Joy"_s);
+    EXPECT_EQ(first->currentTagNames(), QStringList { u"Joy"_s });
 
     // Confirmed as the project closes: its names arrive too late to act on.
     first->done();
@@ -707,7 +708,7 @@ TEST_F(CodesSheet, AddCodingOfAQuotationDeletedUnderTheSheetCodesNothing)
     chooseAddCoding();
     VKTCreateTagsWindowController *sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u"Calm"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Calm"_s });
     context->deleteObject(quotation);
     quotation = nullptr;
     context->processPendingChanges();
