@@ -609,23 +609,17 @@ QList<VKTSuggestion> VKTCreateTagsWindowController::suggestionsForText(const QSt
             codes.append(tag);
 
     // The project's global filters narrow the fetched codes; they never add any.
-    if (isWindowLoaded()) {
-        if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController()) {
-            const auto project = std::dynamic_pointer_cast<VKTProjectController>(
-                library->projectControllerForWindow(window()));
-            const VKTResultType tagType { VKTEntityTypeTag, 0, 0, 0 };
-            for (const VKTEntityFilterPointer &filter :
-                 project ? project->globalFilters() : QList<VKTEntityFilterPointer>()) {
-                const VKTConcreteEntityFilterPointer concrete
-                    = filter ? filter->concreteEntityFilterForResultType(tagType) : nullptr;
-                const VKTEphemeralQueryTermPointer term
-                    = concrete ? concrete->queryTerm() : nullptr;
-                if (!term)
-                    continue;
-                codes = term->computationQueryTermForManagedObjectContext(m_context.get())
-                            ->filterOrderedEntitiesByResult(codes);
-            }
-        }
+    const VKTResultType tagType { VKTEntityTypeTag, 0, 0, 0 };
+    const std::shared_ptr<VKTProjectController> project = sheetProjectController();
+    for (const VKTEntityFilterPointer &filter :
+         project ? project->globalFilters() : QList<VKTEntityFilterPointer>()) {
+        const VKTConcreteEntityFilterPointer concrete
+            = filter ? filter->concreteEntityFilterForResultType(tagType) : nullptr;
+        const VKTEphemeralQueryTermPointer term = concrete ? concrete->queryTerm() : nullptr;
+        if (!term)
+            continue;
+        codes = term->computationQueryTermForManagedObjectContext(m_context.get())
+                    ->filterOrderedEntitiesByResult(codes);
     }
 
     QList<std::shared_ptr<VKTSuggestionItem>> items;
@@ -655,6 +649,35 @@ QList<VKTSuggestion> VKTCreateTagsWindowController::suggestionsForText(const QSt
     for (auto &item : items)
         suggestions.append(std::move(item));
     return suggestions;
+}
+
+std::shared_ptr<VKTProjectController> VKTCreateTagsWindowController::sheetProjectController()
+{
+    if (!isWindowLoaded())
+        return nullptr;
+    if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController()) {
+        if (auto project = std::dynamic_pointer_cast<VKTProjectController>(
+                library->projectControllerForWindow(window())))
+            return project;
+    }
+    // Else the project of the first window controller that has one, up the sheet parents and
+    // the parent windows.
+    QWidget *each = window();
+    for (int step = 0; each && step < 100; ++step) {
+        auto *platformWindow = qobject_cast<Platform::Window *>(each);
+        if (platformWindow) {
+            if (auto *controller
+                = dynamic_cast<VKTWindowController *>(platformWindow->windowController())) {
+                if (auto project = controller->projectController())
+                    return project;
+            }
+        }
+        QWidget *next = platformWindow ? platformWindow->sheetParent() : nullptr;
+        if (!next && each->parentWidget())
+            next = each->parentWidget()->window();
+        each = next;
+    }
+    return nullptr;
 }
 
 void VKTCreateTagsWindowController::didSelectSuggestion(

@@ -16,6 +16,7 @@
 class QLabel;
 class QPushButton;
 class VKTManagedObjectContext;
+class VKTProjectController;
 
 namespace Platform {
 class Alert;
@@ -153,6 +154,9 @@ private:
     void observeSuggestionTriggers();
     void refreshSuggestionsForCurrentField();
     QList<VKTSuggestion> suggestionsForText(const QString &text, int width);
+    // The project whose global filters narrow the suggestions: the library's project of the
+    // sheet's window, else the first project of a window controller up the sheet's parents.
+    std::shared_ptr<VKTProjectController> sheetProjectController();
 
     std::shared_ptr<VKTManagedObjectContext> m_context;
     std::optional<QStringList> m_tagNames;

@@ -13,6 +13,7 @@
 #include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -717,6 +718,55 @@ TEST_F(CodesSheet, AddCodingOfAQuotationDeletedUnderTheSheetCodesNothing)
     EXPECT_TRUE(sheetHasGone());
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(codings(), 0);
+}
+
+// The sheet's list of existing codes follows the project's global filters: with a filter of a
+// code group it offers the group's codes alone, once the filter's query has been computed.
+TEST_F(CodesSheet, TheSheetOffersTheCodesThatPassTheGlobalFilters)
+{
+    VKTTag *ingest = nullptr;
+    for (const QString &name : { u"ingest"_s, u"coding"_s }) {
+        auto *code = VKTTag::insertInManagedObjectContext(context.get());
+        code->setName(name);
+        code->setProject(project->project());
+        if (!ingest)
+            ingest = code;
+    }
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+    group->setName(u"Picked"_s);
+    group->setItemEntityTypeValue(VKTEntityTypeTag);
+    group->setProject(project->project());
+    group->includedTagsSet().add(ingest);
+    context->processPendingChanges();
+
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    const auto offered = [&] {
+        QStringList titles;
+        VKTSuggestionsWindowController *list = sheet->suggestionsController();
+        for (const VKTSuggestion &suggestion :
+             list && list->isVisible() ? list->suggestions() : QList<VKTSuggestion>())
+            if (const auto *item = std::get_if<std::shared_ptr<VKTSuggestionItem>>(&suggestion))
+                titles.append((*item)->title);
+        return titles;
+    };
+    ShellUICreateTagsSheet::enterRows(sheet, { u"ing"_s });
+    EXPECT_EQ(offered(), (QStringList { u"ingest"_s, u"coding"_s }));
+
+    project->setGlobalFilters({ VKTEntityFilter::make(
+        { group }, VKTResultType { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 },
+        VKTEntityFilterModeAny) });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return offered() == QStringList { u"ingest"_s };
+    })) << offered().join(u", "_s).toStdString();
+
+    project->setGlobalFilters({});
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return offered() == QStringList { u"ingest"_s, u"coding"_s };
+    }));
+    sheet->cancel();
+    EXPECT_TRUE(sheetHasGone());
 }
 
 namespace {
