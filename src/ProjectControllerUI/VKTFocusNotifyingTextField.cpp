@@ -1,7 +1,10 @@
 #include "ProjectControllerUI/VKTFocusNotifyingTextField.h"
 
+#include "Platform/AppKit/KeyCommands.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -18,39 +21,29 @@ QString VKTFocusNotifyingTextField::commandSelectorForKeyEvent(const QKeyEvent &
     const Qt::KeyboardModifiers modifiers
         = event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     const bool shift = event.modifiers() & Qt::ShiftModifier;
+    // The keys the platform's table has no command for, or another one.
     switch (event.key()) {
     case Qt::Key_Backtab:
         return modifiers == Qt::NoModifier ? u"insertBacktab:"_s : QString();
     case Qt::Key_Tab:
-        if (modifiers != Qt::NoModifier)
-            return {};
-        return shift ? u"insertBacktab:"_s : u"insertTab:"_s;
+        if (modifiers == Qt::NoModifier && shift)
+            return u"insertBacktab:"_s;
+        break;
     case Qt::Key_Escape:
         if (modifiers == Qt::AltModifier)
             return u"complete:"_s;
-        return modifiers == Qt::NoModifier && !shift ? u"cancelOperation:"_s : QString();
+        break;
     case Qt::Key_F5:
         return modifiers == Qt::NoModifier ? u"complete:"_s : QString();
     default:
         break;
     }
-    if (modifiers != Qt::NoModifier || shift)
-        return {};
-    switch (event.key()) {
-    case Qt::Key_Up:
-        return u"moveUp:"_s;
-    case Qt::Key_Down:
-        return u"moveDown:"_s;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return u"insertNewline:"_s;
-    case Qt::Key_Backspace:
-        return u"deleteBackward:"_s;
-    case Qt::Key_Delete:
-        return u"deleteForward:"_s;
-    default:
-        return {};
-    }
+    static const QSet<QString> forwarded { u"insertTab:"_s,      u"moveUp:"_s,
+                                           u"moveDown:"_s,       u"insertNewline:"_s,
+                                           u"deleteBackward:"_s, u"deleteForward:"_s,
+                                           u"cancelOperation:"_s };
+    const QString selector = Platform::commandSelectorForKey(event);
+    return forwarded.contains(selector) ? selector : QString();
 }
 
 bool VKTFocusNotifyingTextField::event(QEvent *event)
