@@ -420,3 +420,53 @@ TEST_F(CreateTagsSheet, AMissingContextOrParentFailsItsAssertion)
     }
     EXPECT_FALSE(sheet.isWindowLoaded() && sheet.window()->isVisible());
 }
+
+// A remove button never moves the focus into another row (focusing the last row would add one):
+// removing a row above the focused one keeps the focus where it is, removing the focused row
+// leaves no row focused and adds none.
+TEST_F(CreateTagsSheet, RemovingRowsKeepsTheFocusOutOfTheLastRow)
+{
+    const Answer answer = run(VKTCreateTagsWindowController::ModeCreateTags, [&] {
+        type(u"Joy"_s);
+        key(Qt::Key_Tab);
+        type(u"Fear"_s);
+        key(Qt::Key_Tab);
+        type(u"Hope"_s);
+        ASSERT_EQ(controller->textFields().size(), 4);
+        ASSERT_EQ(focused(), row(2));
+
+        controller->clearButtons().at(0)->click();
+        ASSERT_EQ(controller->textFields().size(), 3);
+        EXPECT_EQ(focused(), row(1));
+        EXPECT_EQ(controller->currentTextField(), row(1));
+        EXPECT_EQ(row(1)->text(), u"Hope"_s);
+
+        controller->clearButtons().at(1)->click();
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+        ASSERT_EQ(controller->textFields().size(), 2) << "no row added for a focus handed on";
+        EXPECT_NE(focused(), row(1));
+        EXPECT_EQ(row(0)->text(), u"Fear"_s);
+        controller->done();
+    });
+    EXPECT_EQ(answer, Answer(QStringList { u"Fear"_s }));
+}
+
+// After a cancel the opener's next sheet on the same window starts empty and hands its names.
+TEST_F(CreateTagsSheet, TheSheetOpensAgainAfterACancel)
+{
+    Answer answer = run(VKTCreateTagsWindowController::ModeCreateTags, [&] {
+        type(u"Joy"_s);
+        key(Qt::Key_Tab);
+        type(u"Fear"_s);
+        controller->cancelButton()->click();
+    });
+    EXPECT_EQ(answer, Answer(std::optional<QStringList>()));
+    answer = run(VKTCreateTagsWindowController::ModeCreateTags, [&] {
+        ASSERT_EQ(controller->textFields().size(), 2);
+        EXPECT_TRUE(controller->currentTagNames().isEmpty());
+        EXPECT_EQ(focused(), row(0));
+        type(u"Hope"_s);
+        key(Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, Answer(QStringList { u"Hope"_s }));
+}
