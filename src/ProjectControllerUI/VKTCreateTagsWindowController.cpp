@@ -655,29 +655,10 @@ std::shared_ptr<VKTProjectController> VKTCreateTagsWindowController::sheetProjec
 {
     if (!isWindowLoaded())
         return nullptr;
-    if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController()) {
-        if (auto project = std::dynamic_pointer_cast<VKTProjectController>(
-                library->projectControllerForWindow(window())))
-            return project;
-    }
-    // Else the project of the first window controller that has one, up the sheet parents and
-    // the parent windows.
-    QWidget *each = window();
-    for (int step = 0; each && step < 100; ++step) {
-        auto *platformWindow = qobject_cast<Platform::Window *>(each);
-        if (platformWindow) {
-            if (auto *controller
-                = dynamic_cast<VKTWindowController *>(platformWindow->windowController())) {
-                if (auto project = controller->projectController())
-                    return project;
-            }
-        }
-        QWidget *next = platformWindow ? platformWindow->sheetParent() : nullptr;
-        if (!next && each->parentWidget())
-            next = each->parentWidget()->window();
-        each = next;
-    }
-    return nullptr;
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    return library ? std::dynamic_pointer_cast<VKTProjectController>(
+               library->projectControllerForWindow(window()))
+                   : nullptr;
 }
 
 void VKTCreateTagsWindowController::didSelectSuggestion(

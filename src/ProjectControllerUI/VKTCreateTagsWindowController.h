@@ -155,7 +155,7 @@ private:
     void refreshSuggestionsForCurrentField();
     QList<VKTSuggestion> suggestionsForText(const QString &text, int width);
     // The project whose global filters narrow the suggestions: the library's project of the
-    // sheet's window, else the first project of a window controller up the sheet's parents.
+    // sheet's window.
     std::shared_ptr<VKTProjectController> sheetProjectController();
 
     std::shared_ptr<VKTManagedObjectContext> m_context;

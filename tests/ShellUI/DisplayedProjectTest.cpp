@@ -50,6 +50,7 @@
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTEntityFilter.h"
 #include "Shell/VKTApplicationState.h"
+#include "ShellUI/VKTApplication.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,9 @@ protected:
     {
         VKTWindowedProjectController::install();
         VKTProjectWindowController::install();
+        // The window walk the application gives every library controller it starts.
+        if (library)
+            library->setWindowHooks(VKTApplicationWindowHooks());
     }
     ~DisplayedProject() override { VKTProjectController::setMaker({}); }
 };
@@ -718,6 +722,25 @@ TEST_F(CodesSheet, AddCodingOfAQuotationDeletedUnderTheSheetCodesNothing)
     EXPECT_TRUE(sheetHasGone());
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(codings(), 0);
+}
+
+// The library finds a window's project through the window's controller, from a sheet through
+// the window it hangs from, and none for a window outside every project.
+TEST_F(CodesSheet, TheLibraryFindsTheProjectOfItsWindowsAndTheirSheets)
+{
+    Platform::Window *projectWindow = windowed->windowForSheet();
+    ASSERT_NE(projectWindow, nullptr);
+    EXPECT_EQ(library->projectControllerForWindow(projectWindow), project);
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(library->projectControllerForWindow(sheet->window()), project);
+    Platform::Window outside;
+    EXPECT_EQ(library->projectControllerForWindow(&outside), nullptr);
+    EXPECT_EQ(library->projectControllerForWindow(window()->window()), nullptr)
+        << "the library window";
+    sheet->cancel();
+    EXPECT_TRUE(sheetHasGone());
 }
 
 // The sheet's list of existing codes follows the project's global filters: with a filter of a
