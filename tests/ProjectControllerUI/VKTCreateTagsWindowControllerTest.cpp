@@ -126,6 +126,15 @@ protected:
             QApplication::sendEvent(target, &press);
         }
     }
+    // Each text into the next row, Tab between rows.
+    void typeRows(const QStringList &texts)
+    {
+        for (qsizetype index = 0; index < texts.size(); ++index) {
+            if (index > 0)
+                key(Qt::Key_Tab);
+            type(texts.at(index));
+        }
+    }
     QStringList suggestionTitles() const
     {
         QStringList titles;
@@ -196,11 +205,7 @@ TEST_F(CreateTagsSheet, ASmartCodesNameKeepsTheSheetOpenUntilItIsChanged)
 {
     RecordedAlerts alerts;
     const Answer answer = run(VKTCreateTagsWindowController::ModeAddCoding, [&] {
-        type(u"Calm"_s);
-        key(Qt::Key_Tab);
-        type(u"Smart ing"_s);
-        key(Qt::Key_Tab);
-        type(u"Hope"_s);
+        typeRows({ u"Calm"_s, u"Smart ing"_s, u"Hope"_s });
         controller->done();
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
         ASSERT_EQ(alerts.messages,
@@ -286,11 +291,7 @@ TEST_F(CreateTagsSheet, RowsEnableAndRemoveAsTheirTextsChange)
         EXPECT_TRUE(row(0)->text().isEmpty());
 
         // Three rows: it removes its row, the rows below move up, the sheet shrinks.
-        type(u"Joy"_s);
-        key(Qt::Key_Tab);
-        type(u"Fear"_s);
-        key(Qt::Key_Tab);
-        type(u"Hope"_s);
+        typeRows({ u"Joy"_s, u"Fear"_s, u"Hope"_s });
         ASSERT_EQ(controller->textFields().size(), 4);
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
         const int height = controller->window()->height();
@@ -427,11 +428,7 @@ TEST_F(CreateTagsSheet, AMissingContextOrParentFailsItsAssertion)
 TEST_F(CreateTagsSheet, RemovingRowsKeepsTheFocusOutOfTheLastRow)
 {
     const Answer answer = run(VKTCreateTagsWindowController::ModeCreateTags, [&] {
-        type(u"Joy"_s);
-        key(Qt::Key_Tab);
-        type(u"Fear"_s);
-        key(Qt::Key_Tab);
-        type(u"Hope"_s);
+        typeRows({ u"Joy"_s, u"Fear"_s, u"Hope"_s });
         ASSERT_EQ(controller->textFields().size(), 4);
         ASSERT_EQ(focused(), row(2));
 
