@@ -11,6 +11,7 @@
 #include "Inspectors/Model/VKTInspectorTransformers.h"
 #include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
+#include "InterfaceUI/VKTWindowController.h"
 #include "Library/VKTBackupAction.h"
 #include "Library/VKTGarbageCollectionAction.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -152,7 +153,26 @@ void applicationInstallLibraryControllerHooks(VKTProjectLibraryController &libra
             [recovered](bool didRecover) { *recovered = didRecover; });
         return *recovered;
     });
+    library.setWindowHooks(VKTApplicationWindowHooks());
+    VKTProjectOpening::install(library);
+}
+} // namespace
+
+VKTProjectLibraryController::WindowHooks VKTApplicationWindowHooks()
+{
     VKTProjectLibraryController::WindowHooks windowHooks;
+    windowHooks.projectControllerOfWindow
+        = [](QObject *window) -> VKTProjectLibraryController::ProjectControllerPtr {
+        auto *platformWindow = qobject_cast<Platform::Window *>(window);
+        const auto *controller = platformWindow
+            ? dynamic_cast<const VKTWindowController *>(platformWindow->windowController())
+            : nullptr;
+        return controller ? controller->projectController() : nullptr;
+    };
+    windowHooks.sheetParent = [](QObject *window) -> QObject * {
+        auto *platformWindow = qobject_cast<Platform::Window *>(window);
+        return platformWindow ? platformWindow->sheetParent() : nullptr;
+    };
     windowHooks.mainWindow
         = []() -> QObject * { return Platform::Application::shared().mainWindow(); };
     windowHooks.parentWindow = [](QObject *window) -> QObject * {
@@ -160,10 +180,8 @@ void applicationInstallLibraryControllerHooks(VKTProjectLibraryController &libra
             return widget->parentWidget() ? widget->parentWidget()->window() : nullptr;
         return nullptr;
     };
-    library.setWindowHooks(std::move(windowHooks));
-    VKTProjectOpening::install(library);
+    return windowHooks;
 }
-} // namespace
 
 VKTProjectController::CloseAnswer VKTAskToSaveProjectChanges(const QString &displayName)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Library/VKTProjectLibraryController.h"
 #include "ProjectController/VKTProjectController.h"
 
 #include <QApplication>
@@ -40,6 +41,11 @@ void VKTInstallApplicationHooks();
 // (Platform::Alert), the window walk and the opening of projects with its alerts, backup,
 // feedback mail and termination; and the library window's own hooks.
 void VKTInstallLibraryHooks();
+
+// The library controller's window walk over the application's windows: a window's project is
+// the project controller of its VKTWindowController, and the walk goes on to the window a sheet
+// hangs from, else to the parent window.
+VKTProjectLibraryController::WindowHooks VKTApplicationWindowHooks();
 
 // The unsaved-changes question of an edited project that closes: a warning alert "Do you want
 // to save the changes to "<name>"?" with "Yes" (save), "No" (discard) and "Cancel". A run that

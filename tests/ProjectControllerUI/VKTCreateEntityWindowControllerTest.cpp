@@ -4,6 +4,7 @@
 // the kind names the sheet, and kinds it cannot name fail its assertion.
 
 #include "../ModelKit/ModelStores.h"
+#include "SheetBeeps.h"
 
 #include "ProjectControllerUI/VKTCreateEntityWindowController.h"
 
@@ -30,14 +31,7 @@ namespace {
 
 constexpr VKTResultType smartCodes { VKTEntityTypeTag, 0, 0, 0 };
 
-class SheetBeeps : public Platform::BeepSink
-{
-public:
-    SheetBeeps() { Platform::Application::shared().setBeepSink(this); }
-    ~SheetBeeps() override { Platform::Application::shared().setBeepSink(nullptr); }
-    void beep() override { ++count; }
-    int count = 0;
-};
+using ProjectControllerUITest::SheetBeeps;
 
 class ValidatedItem : public Platform::UserInterfaceItem
 {

@@ -3,6 +3,7 @@
 // back after the close), the Edit menu's Undo of a registered window runs the project's undo
 // with its notice, and the close closes every window and sheet of the project.
 
+#include "CreateTagsSheetInput.h"
 #include "LibraryWindowFixture.h"
 
 #include "ActionsUI/VKTPanel.h"
@@ -12,6 +13,7 @@
 #include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -48,10 +50,10 @@
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTEntityFilter.h"
 #include "Shell/VKTApplicationState.h"
+#include "ShellUI/VKTApplication.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -82,6 +84,9 @@ protected:
     {
         VKTWindowedProjectController::install();
         VKTProjectWindowController::install();
+        // The window walk the application gives every library controller it starts.
+        if (library)
+            library->setWindowHooks(VKTApplicationWindowHooks());
     }
     ~DisplayedProject() override { VKTProjectController::setMaker({}); }
 };
@@ -591,7 +596,7 @@ TEST_F(CodesSheet, CodesNamedOnTheSheetComeAndGoInOneStep)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->window(), sheetWindow->attachedSheet());
     EXPECT_EQ(sheet->titleLabel()->text(), u"New Code(s)"_s);
-    sheet->namesField()->setPlainText(u"Joy"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Joy"_s });
     sheet->cancel();
     EXPECT_TRUE(sheetHasGone()) << "an ended sheet goes";
     EXPECT_EQ(codes(), before);
@@ -600,7 +605,7 @@ TEST_F(CodesSheet, CodesNamedOnTheSheetComeAndGoInOneStep)
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u" Joy \n\nFear"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u" Joy "_s, QString(), u"Fear"_s });
     sheet->done();
     QStringList expected = before + QStringList { u"Fear"_s, u"Joy"_s };
     expected.sort();
@@ -613,7 +618,7 @@ TEST_F(CodesSheet, CodesNamedOnTheSheetComeAndGoInOneStep)
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->titleLabel()->text(), u"Add Coding to Quotation(s)"_s);
-    sheet->namesField()->setPlainText(u"Calm\nHope"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Calm"_s, u"Hope"_s });
     sheet->done();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codings() == 2; }));
     undo->undo();
@@ -639,8 +644,9 @@ TEST_F(CodesSheet, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     VKTCreateTagsWindowController *sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u"Joy\n joy\nJOY\nanger\n \t \n\u200B\n"_s + overlong
-                                      + u"\nJoy"_s);
+    ShellUICreateTagsSheet::enterRows(
+        sheet,
+        { u"Joy"_s, u" joy"_s, u"JOY"_s, u"anger"_s, u" \t "_s, u"\u200B"_s, overlong, u"Joy"_s });
     EXPECT_TRUE(sheet->addButton()->isEnabled());
     sheet->done();
     QStringList expected = before + QStringList { u"Joy"_s, QString(1000, u'x') };
@@ -654,8 +660,8 @@ TEST_F(CodesSheet, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u"  \n\t\n\u200B"_s);
-    EXPECT_FALSE(sheet->addButton()->isEnabled());
+    ShellUICreateTagsSheet::enterRows(sheet, { u"  "_s, u"\t"_s, u"\u200B"_s });
+    EXPECT_TRUE(sheet->currentTagNames().isEmpty());
     sheet->done();
     EXPECT_TRUE(sheetHasGone());
     EXPECT_EQ(codes(), before);
@@ -664,7 +670,7 @@ TEST_F(CodesSheet, RepeatedBlankAndOverlongNamesOnTheSheetMakeOneCodeEach)
     chooseAddCoding();
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u"Calm\ncalm\nAnger"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Calm"_s, u"calm"_s, u"Anger"_s });
     sheet->done();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codings() == 2; }));
     expected = before + QStringList { u"Calm"_s };
@@ -685,11 +691,11 @@ TEST_F(CodesSheet, TheSheetShowsOnceAndEndsWithItsProject)
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     const QPointer<VKTCreateTagsWindowController> first = shownSheet();
     ASSERT_TRUE(first);
-    first->namesField()->setPlainText(u"Joy"_s);
+    ShellUICreateTagsSheet::enterRows(first, { u"Joy"_s });
     ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(shownSheet(), first.data()) << "no second sheet";
-    EXPECT_EQ(first->namesField()->toPlainText(), u"Joy"_s);
+    EXPECT_EQ(first->currentTagNames(), QStringList { u"Joy"_s });
 
     // Confirmed as the project closes: its names arrive too late to act on.
     first->done();
@@ -707,7 +713,7 @@ TEST_F(CodesSheet, AddCodingOfAQuotationDeletedUnderTheSheetCodesNothing)
     chooseAddCoding();
     VKTCreateTagsWindowController *sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->namesField()->setPlainText(u"Calm"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Calm"_s });
     context->deleteObject(quotation);
     quotation = nullptr;
     context->processPendingChanges();
@@ -716,6 +722,74 @@ TEST_F(CodesSheet, AddCodingOfAQuotationDeletedUnderTheSheetCodesNothing)
     EXPECT_TRUE(sheetHasGone());
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(codings(), 0);
+}
+
+// The library finds a window's project through the window's controller, from a sheet through
+// the window it hangs from, and none for a window outside every project.
+TEST_F(CodesSheet, TheLibraryFindsTheProjectOfItsWindowsAndTheirSheets)
+{
+    Platform::Window *projectWindow = windowed->windowForSheet();
+    ASSERT_NE(projectWindow, nullptr);
+    EXPECT_EQ(library->projectControllerForWindow(projectWindow), project);
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(library->projectControllerForWindow(sheet->window()), project);
+    Platform::Window outside;
+    EXPECT_EQ(library->projectControllerForWindow(&outside), nullptr);
+    EXPECT_EQ(library->projectControllerForWindow(window()->window()), nullptr)
+        << "the library window";
+    sheet->cancel();
+    EXPECT_TRUE(sheetHasGone());
+}
+
+// The sheet's list of existing codes follows the project's global filters: with a filter of a
+// code group it offers the group's codes alone, once the filter's query has been computed.
+TEST_F(CodesSheet, TheSheetOffersTheCodesThatPassTheGlobalFilters)
+{
+    VKTTag *ingest = nullptr;
+    for (const QString &name : { u"ingest"_s, u"coding"_s }) {
+        auto *code = VKTTag::insertInManagedObjectContext(context.get());
+        code->setName(name);
+        code->setProject(project->project());
+        if (!ingest)
+            ingest = code;
+    }
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+    group->setName(u"Picked"_s);
+    group->setItemEntityTypeValue(VKTEntityTypeTag);
+    group->setProject(project->project());
+    group->includedTagsSet().add(ingest);
+    context->processPendingChanges();
+
+    ASSERT_TRUE(windowed->performAction(u"newCode:"_s, nullptr));
+    VKTCreateTagsWindowController *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    const auto offered = [&] {
+        QStringList titles;
+        VKTSuggestionsWindowController *list = sheet->suggestionsController();
+        for (const VKTSuggestion &suggestion :
+             list && list->isVisible() ? list->suggestions() : QList<VKTSuggestion>())
+            if (const auto *item = std::get_if<std::shared_ptr<VKTSuggestionItem>>(&suggestion))
+                titles.append((*item)->title);
+        return titles;
+    };
+    ShellUICreateTagsSheet::enterRows(sheet, { u"ing"_s });
+    EXPECT_EQ(offered(), (QStringList { u"ingest"_s, u"coding"_s }));
+
+    project->setGlobalFilters({ VKTEntityFilter::make(
+        { group }, VKTResultType { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 },
+        VKTEntityFilterModeAny) });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return offered() == QStringList { u"ingest"_s };
+    })) << offered().join(u", "_s).toStdString();
+
+    project->setGlobalFilters({});
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return offered() == QStringList { u"ingest"_s, u"coding"_s };
+    }));
+    sheet->cancel();
+    EXPECT_TRUE(sheetHasGone());
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // and delete commands act on the passage selected in the text or on the selected quotations; the
 // Edit menu's Undo item names the rename typed in the inspector.
 
+#include "CreateTagsSheetInput.h"
 #include "LibraryWindowFixture.h"
 
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
@@ -58,7 +59,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -683,7 +683,7 @@ TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
     VKTCreateTagsWindowController *sheet = shownSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->titleLabel()->text(), u"Add Coding to Quotation(s)"_s);
-    sheet->namesField()->setPlainText(u"Alpha\n  Beta \n"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Alpha"_s, u"  Beta "_s, QString() });
     sheet->done();
     ASSERT_TRUE(sheetGone());
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return layer->quotations().size() == 1; }));
@@ -701,7 +701,7 @@ TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
     sheet = shownSheet();
     ASSERT_TRUE(sheet);
     editor->setSelectedQuotations({});
-    sheet->namesField()->setPlainText(u"Gamma"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Gamma"_s });
     sheet->done();
     ASSERT_TRUE(sheetGone());
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codeNames(brave).size() == 3; }));
@@ -713,7 +713,7 @@ TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
     editor->assignTags(nullptr);
     sheet = shownSheet();
     ASSERT_TRUE(sheet);
-    sheet->namesField()->setPlainText(u"Delta"_s);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Delta"_s });
     sheet->cancel();
     ASSERT_TRUE(sheetGone());
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
