@@ -13,6 +13,7 @@
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "EntityListsUI/VKTEntitiesTypeColumns.h"
+#include "EntityListsUI/VKTPreviewColumnController.h"
 #include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
 #include "Externals/WZFoundation/Observations/WZBlocks.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -358,6 +359,8 @@ VKTEntitiesArea::makeColumnController(const QString &identifier)
         return std::make_unique<VKTCompactColumnController>(this, identifier);
     if (identifier == VKTTableColumnChecked)
         return std::make_unique<VKTCheckedColumnController>(this, identifier);
+    if (identifier == VKTTableColumnPreview)
+        return std::make_unique<VKTPreviewColumnController>(this, identifier);
     if (VKTEntitiesTypeColumns::isTypeColumn(identifier))
         return VKTEntitiesTypeColumns::make(this, identifier);
     return std::make_unique<VKTEntitiesTextColumnController>(this, identifier);
@@ -471,6 +474,8 @@ void VKTEntitiesArea::loadView()
     if (m_viewMode == 3) {
         table->setRowHeight(110);
         table->setGroupRowHeight(18);
+        // A preview per row: widgets reused for the rows shown.
+        table->setUsesViewPool(true);
     } else {
         table->setRowHeight(isFullMode() ? 16 : 18);
     }
@@ -1134,10 +1139,38 @@ void VKTEntitiesArea::updateViews()
 
 void VKTEntitiesArea::updateViewsInColumn(const QString &identifier)
 {
-    if (m_tableView && m_tableView->columnWithIdentifier(identifier) >= 0) {
-        m_valueCache.clear();
-        m_tableView->viewport()->update();
+    if (!m_tableView)
+        return;
+    const qint64 column = m_tableView->columnWithIdentifier(identifier);
+    if (column < 0)
+        return;
+    m_valueCache.clear();
+    if (m_tableView->usesViewPool()) {
+        // The widget cells placed now are refreshed in place.
+        VKTEntitiesColumnController *controller = columnControllerForColumnIdentifier(identifier);
+        const Platform::Range rows = m_tableView->rowsInRect(m_tableView->visibleRect());
+        for (qint64 row = rows.location; controller && row < rows.location + rows.length; ++row) {
+            if (QWidget *view = m_tableView->viewAtColumn(column, row, false))
+                controller->updateView(view, entityAtRow(row), row);
+        }
     }
+    m_tableView->viewport()->update();
+}
+
+QWidget *VKTEntitiesArea::viewForTableColumn(Platform::TableView *, Platform::TableColumn *column,
+                                             qint64 row)
+{
+    VKTEntity *entity = entityAtRow(row);
+    if (!column || !entity)
+        return nullptr;
+    VKTEntitiesColumnController *controller
+        = columnControllerForColumnIdentifier(column->identifier());
+    if (!controller)
+        return nullptr;
+    QWidget *view = controller->viewForEntity(entity, row);
+    if (view)
+        controller->updateView(view, entity, row);
+    return view;
 }
 
 void VKTEntitiesArea::updateViewsForRow(qint64 row)

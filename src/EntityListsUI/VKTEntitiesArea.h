@@ -229,6 +229,9 @@ public:
     void selectionDidChange(Platform::TableView *tableView) override;
     void willDisplayCell(Platform::TableView *tableView, Platform::TextFieldCell *cell,
                          Platform::TableColumn *column, qint64 row) override;
+    // The widget cell of a column that has one (the preview mode's rows), filled for the row.
+    QWidget *viewForTableColumn(Platform::TableView *tableView, Platform::TableColumn *column,
+                                qint64 row) override;
     // A typed value goes to its column's controller; a refusal is presented on the list's
     // window and the editor stays open.
     bool acceptObjectValueForTableColumn(Platform::TableView *tableView, const QVariant &value,
