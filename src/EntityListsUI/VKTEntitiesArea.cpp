@@ -92,7 +92,14 @@ VKTEntitiesAreaDelegate::~VKTEntitiesAreaDelegate() = default;
 const Platform::ObjectClass &VKTEntitiesArea::staticObjectClass()
 {
     static const auto info
-        = Platform::ObjectClass::Builder<VKTEntitiesArea>(u"VKTEntitiesArea"_s).build();
+        = Platform::ObjectClass::Builder<VKTEntitiesArea>(u"VKTEntitiesArea"_s)
+              .readOnly(u"entities"_s, &VKTEntitiesArea::entities)
+              .readOnly(u"selectedEntities"_s, &VKTEntitiesArea::selectedEntities)
+              .readOnly(u"checkedEntities"_s, &VKTEntitiesArea::checkedEntities)
+              .readOnly(u"highlightedEntities"_s, &VKTEntitiesArea::highlightedEntities)
+              .readOnly(u"sortByColumn"_s, &VKTEntitiesArea::sortByColumn)
+              .readOnly(u"sortAscending"_s, &VKTEntitiesArea::sortAscending)
+              .build();
     return info;
 }
 
@@ -207,7 +214,7 @@ void VKTEntitiesArea::setSelectedEntities(const QList<VKTEntity *> &entities)
     const QList<VKTEntity *> selected = withoutRepeats(entities);
     if (selected == m_selectedEntities)
         return;
-    m_selectedEntities = selected;
+    changeValueForKey(u"selectedEntities"_s, [&] { m_selectedEntities = selected; });
     if (m_updatingSelectedEntities || !m_tableView)
         return;
     m_updatingSelectedEntities = true;
@@ -219,8 +226,10 @@ void VKTEntitiesArea::setCheckedEntities(const QList<VKTEntity *> &entities)
 {
     if (entities == m_checkedEntities)
         return;
-    m_checkedEntities = entities;
-    m_checkedSet = QSet<VKTEntity *>(entities.cbegin(), entities.cend());
+    changeValueForKey(u"checkedEntities"_s, [&] {
+        m_checkedEntities = entities;
+        m_checkedSet = QSet<VKTEntity *>(entities.cbegin(), entities.cend());
+    });
     markRestorableStateInvalid();
     updateViewsInColumn(VKTTableColumnChecked);
 }
@@ -236,7 +245,7 @@ void VKTEntitiesArea::setHighlightedEntities(const QList<VKTEntity *> &entities)
 {
     if (entities == m_highlightedEntities)
         return;
-    m_highlightedEntities = entities;
+    changeValueForKey(u"highlightedEntities"_s, [&] { m_highlightedEntities = entities; });
     if (!isFullMode())
         updateHighlightedEntities();
 }
@@ -245,7 +254,7 @@ void VKTEntitiesArea::setSortByColumn(const QString &identifier)
 {
     if (identifier == m_sortByColumn)
         return;
-    m_sortByColumn = identifier;
+    changeValueForKey(u"sortByColumn"_s, [&] { m_sortByColumn = identifier; });
     markRestorableStateInvalid();
     applySortDescriptor();
 }
@@ -254,7 +263,7 @@ void VKTEntitiesArea::setSortAscending(bool ascending)
 {
     if (ascending == m_sortAscending)
         return;
-    m_sortAscending = ascending;
+    changeValueForKey(u"sortAscending"_s, [&] { m_sortAscending = ascending; });
     markRestorableStateInvalid();
     applySortDescriptor();
 }
@@ -455,7 +464,9 @@ void VKTEntitiesArea::applyDefaultSort()
     m_updatingSortDescriptor = true;
     m_tableView->setSortDescriptors({ descriptor });
     m_entitiesController->setSortDescriptors(QList { descriptor });
-    m_sortByColumn = sortable.first()->identifier();
+    const QString sortBy = sortable.first()->identifier();
+    if (sortBy != m_sortByColumn)
+        changeValueForKey(u"sortByColumn"_s, [&] { m_sortByColumn = sortBy; });
     m_updatingSortDescriptor = false;
 }
 
@@ -680,6 +691,15 @@ void VKTEntitiesArea::pruneValueCache()
 void VKTEntitiesArea::viewDidInstall()
 {
     VKTArea::viewDidInstall();
+    m_readyLoadingEntities = true;
+    scheduleFetch();
+}
+
+void VKTEntitiesArea::loadWhileHidden()
+{
+    (void)view();
+    if (m_readyLoadingEntities)
+        return;
     m_readyLoadingEntities = true;
     scheduleFetch();
 }
@@ -985,7 +1005,9 @@ void VKTEntitiesArea::controllerDidChangeContent(VKTFetchedResultsController *co
     updateMaximumValues();
     m_rows->controllerDidChangeContent(controller);
     m_inContentChange = false;
-    m_entities = entitiesOfObjects(controller->groupedFetchedObjects());
+    const QList<VKTEntity *> entities = entitiesOfObjects(controller->groupedFetchedObjects());
+    if (entities != m_entities)
+        changeValueForKey(u"entities"_s, [&] { m_entities = entities; });
     if (m_placeholderString.isEmpty() || !controller->fetchedObjects().isEmpty()) {
         Platform::FetchRequest count;
         count.entityName = controller->fetchRequest().entityName;
@@ -1012,7 +1034,8 @@ void VKTEntitiesArea::controllerDidChangeContent(VKTFetchedResultsController *co
     m_updatingSelectedEntities = true;
     const QList<VKTEntity *> selected = entitiesStillListed(m_temporarySelectedEntities);
     const bool changed = selected != m_selectedEntities;
-    m_selectedEntities = selected;
+    if (changed)
+        changeValueForKey(u"selectedEntities"_s, [&] { m_selectedEntities = selected; });
     if (m_tableView) {
         const Platform::IndexSet rows = rowsForEntities(selected);
         if (rows != m_tableView->selectedRowIndexes())
@@ -1343,8 +1366,10 @@ void VKTEntitiesArea::sortDescriptorsDidChange(Platform::TableView *tableView,
             break;
     }
     if (sortBy != m_sortByColumn || ascending != m_sortAscending) {
-        m_sortByColumn = sortBy;
-        m_sortAscending = ascending;
+        if (sortBy != m_sortByColumn)
+            changeValueForKey(u"sortByColumn"_s, [&] { m_sortByColumn = sortBy; });
+        if (ascending != m_sortAscending)
+            changeValueForKey(u"sortAscending"_s, [&] { m_sortAscending = ascending; });
         markRestorableStateInvalid();
     }
     m_updatingSortDescriptor = false;
@@ -1406,7 +1431,7 @@ void VKTEntitiesArea::applySelectionFromTable()
     selected = withoutRepeats(selected);
     if (selected == m_selectedEntities)
         return;
-    m_selectedEntities = selected;
+    changeValueForKey(u"selectedEntities"_s, [&] { m_selectedEntities = selected; });
     if (m_delegate)
         m_delegate->didChangeSelectedEntities(this, m_selectedEntities);
 }

@@ -181,6 +181,9 @@ public:
     void scheduleFetch();
     void performFetch();
     void reloadRows();
+    // Loads the list and keeps it in step with the context while its view is in no window (the
+    // hidden tab of a list shown two ways), as an installed list is.
+    void loadWhileHidden();
     // Runs \a block now when the list has loaded, else after the current load.
     void performAfterLoading(std::function<void()> block);
     void performDeferredBlocksAfterLoading();

@@ -1,0 +1,163 @@
+#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
+
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/View.h"
+#include "Query/VKTConcreteEntityFilter+VKTView.h"
+#include "Query/VKTConcreteEntityFilter.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+VKTConcreteEntityFilterEditorAreaDelegate::~VKTConcreteEntityFilterEditorAreaDelegate() = default;
+
+const Platform::ObjectClass &VKTConcreteEntityFilterEditorArea::staticObjectClass()
+{
+    static const auto info = Platform::ObjectClass::Builder<VKTConcreteEntityFilterEditorArea>(
+                                 u"VKTConcreteEntityFilterEditorArea"_s)
+                                 .build();
+    return info;
+}
+
+VKTConcreteEntityFilterEditorArea::VKTConcreteEntityFilterEditorArea(
+    const std::shared_ptr<VKTManagedObjectContext> &context, bool compact,
+    const QColor &backgroundColor, QObject *parent)
+    : VKTArea({}, parent)
+    , m_context(context)
+    , m_compact(compact)
+    , m_backgroundColor(backgroundColor)
+{
+    setMinSize(QSizeF(100, 0));
+}
+
+VKTConcreteEntityFilterEditorArea::~VKTConcreteEntityFilterEditorArea() = default;
+
+void VKTConcreteEntityFilterEditorArea::setManagedObjectContext(
+    const std::shared_ptr<VKTManagedObjectContext> &context)
+{
+    if (context == m_context)
+        return;
+    m_context = context;
+    rebuildRows();
+}
+
+void VKTConcreteEntityFilterEditorArea::setConcreteEntityFilters(
+    const QList<VKTConcreteEntityFilterPointer> &filters)
+{
+    QSet<const VKTConcreteEntityFilter *> disabled;
+    for (const VKTConcreteEntityFilterPointer &filter : filters) {
+        if (filter && m_disabled.contains(filter.get()))
+            disabled.insert(filter.get());
+    }
+    m_filters = filters;
+    m_disabled = disabled;
+    rebuildRows();
+}
+
+bool VKTConcreteEntityFilterEditorArea::isEnableOfConcreteEntityFilter(
+    const VKTConcreteEntityFilterPointer &filter) const
+{
+    return filter && m_filters.contains(filter) && !m_disabled.contains(filter.get());
+}
+
+void VKTConcreteEntityFilterEditorArea::setEnableOfConcreteEntityFilter(
+    const VKTConcreteEntityFilterPointer &filter, bool enabled)
+{
+    if (!filter || !m_filters.contains(filter) || isEnableOfConcreteEntityFilter(filter) == enabled)
+        return;
+    if (enabled)
+        m_disabled.remove(filter.get());
+    else
+        m_disabled.insert(filter.get());
+    const qsizetype index = m_filters.indexOf(filter);
+    if (QCheckBox *box = enableBoxOfFilter(index); box && box->isChecked() != enabled)
+        box->setChecked(enabled);
+    if (!m_delegate)
+        return;
+    if (enabled)
+        m_delegate->didEnableConcreteEntityFilter(this, filter);
+    else
+        m_delegate->didDisableConcreteEntityFilter(this, filter);
+}
+
+void VKTConcreteEntityFilterEditorArea::removeConcreteEntityFilter(
+    const VKTConcreteEntityFilterPointer &filter)
+{
+    if (filter && m_filters.contains(filter) && m_delegate)
+        m_delegate->didRemoveConcreteEntityFilter(this, filter);
+}
+
+QCheckBox *VKTConcreteEntityFilterEditorArea::enableBoxOfFilter(qsizetype index) const
+{
+    return index >= 0 && index < m_boxes.size() ? m_boxes.at(index).data() : nullptr;
+}
+
+QToolButton *VKTConcreteEntityFilterEditorArea::removeButtonOfFilter(qsizetype index) const
+{
+    return index >= 0 && index < m_removeButtons.size() ? m_removeButtons.at(index).data()
+                                                        : nullptr;
+}
+
+void VKTConcreteEntityFilterEditorArea::loadView()
+{
+    auto *view = new Platform::View();
+    if (m_backgroundColor.isValid()) {
+        view->setAutoFillBackground(true);
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Window, m_backgroundColor);
+        view->setPalette(palette);
+    }
+    m_rowsLayout = new QVBoxLayout(view);
+    m_rowsLayout->setContentsMargins(6, 2, 6, 2);
+    m_rowsLayout->setSpacing(m_compact ? 0 : 2);
+    setView(view);
+    rebuildRows();
+}
+
+void VKTConcreteEntityFilterEditorArea::rebuildRows()
+{
+    for (const QPointer<QCheckBox> &box : std::as_const(m_boxes)) {
+        if (box)
+            box->parentWidget()->deleteLater();
+    }
+    m_boxes.clear();
+    m_removeButtons.clear();
+    if (!m_rowsLayout)
+        return;
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0))
+        delete item;
+    for (const VKTConcreteEntityFilterPointer &filter : std::as_const(m_filters)) {
+        auto *row = new QWidget(view());
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QString title = filter && m_context
+            ? VKTConcreteEntityFilterView::titleWithContext(*filter, m_context.get())
+            : QString();
+        auto *box = new QCheckBox(title, row);
+        box->setChecked(isEnableOfConcreteEntityFilter(filter));
+        auto *remove = new QToolButton(row);
+        remove->setText(u"\u2212"_s);
+        remove->setAutoRaise(true);
+        layout->addWidget(box, 1);
+        layout->addWidget(remove);
+        QPointer<VKTConcreteEntityFilterEditorArea> weak(this);
+        std::weak_ptr<VKTConcreteEntityFilter> weakFilter = filter;
+        QObject::connect(box, &QCheckBox::toggled, this, [weak, weakFilter](bool checked) {
+            if (weak)
+                weak->setEnableOfConcreteEntityFilter(weakFilter.lock(), checked);
+        });
+        QObject::connect(remove, &QToolButton::clicked, this, [weak, weakFilter] {
+            if (weak)
+                weak->removeConcreteEntityFilter(weakFilter.lock());
+        });
+        m_rowsLayout->addWidget(row);
+        m_boxes.append(box);
+        m_removeButtons.append(remove);
+    }
+    m_rowsLayout->addStretch(1);
+    const double rowHeight = m_compact ? 20 : 24;
+    setMinSize(QSizeF(100, m_filters.isEmpty() ? 0 : rowHeight * double(m_filters.size()) + 4));
+}
