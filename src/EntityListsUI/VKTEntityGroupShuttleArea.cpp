@@ -29,6 +29,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
