@@ -6,6 +6,9 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QSizeF>
+
+#include <functional>
 
 #include <memory>
 
@@ -92,3 +95,30 @@ private:
     QList<QPointer<QCheckBox>> m_boxes;
     QList<QPointer<QToolButton>> m_removeButtons;
 };
+
+class VKTProjectController;
+class VKTSplitArea;
+
+// What the list areas with a global filter editor share.
+namespace VKTGlobalFilterEditing {
+
+// \a filters of the editor (every one without an editor) that it shows enabled, in order.
+QList<VKTConcreteEntityFilterPointer>
+enabledFilters(VKTConcreteEntityFilterEditorArea *editor,
+               const QList<VKTConcreteEntityFilterPointer> &filters);
+// Hands \a filters to \a editor: with at least one it is shown and not collapsible, with none
+// collapsible and collapsed in \a split.
+void showFilters(VKTConcreteEntityFilterEditorArea *editor, VKTSplitArea *split,
+                 const QList<VKTConcreteEntityFilterPointer> &filters);
+// Takes the removed filter's entity filter out of the project's global filters.
+void removeGlobalFilter(VKTProjectController *projectController,
+                        const VKTConcreteEntityFilterPointer &filter);
+// Runs \a changed on every change of \a projectController's global filters (not of another
+// project's); the token for NotificationCenter::removeObserver.
+quint64 observeGlobalFilters(VKTProjectController *projectController,
+                             std::function<void()> changed);
+// The limits of an area around \a min and \a max of its inner areas: at least 160 wide, \a
+// extraHeight higher; a normal maximum grows to the minimum, another stays as it is.
+std::pair<QSizeF, QSizeF> limitsAround(const QSizeF &min, const QSizeF &max, double extraHeight);
+
+} // namespace VKTGlobalFilterEditing

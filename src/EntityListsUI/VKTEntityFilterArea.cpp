@@ -322,15 +322,14 @@ void VKTEntityFilterArea::loadView()
                 weak->updateSizes();
         },
         this);
-    m_globalFiltersToken = Platform::NotificationCenter::defaultCenter().addObserver(
-        VKTGlobalFiltersDidChangeNotification, nullptr,
-        [weak](const Platform::Notification &notification) {
-            if (!weak || notification.object != weak->m_projectController)
-                return;
-            weak->updateConcreteEntityFilters();
-            weak->updateGlobalFilterEditorArea();
-            weak->updateQueries();
-        });
+    m_globalFiltersToken
+        = VKTGlobalFilterEditing::observeGlobalFilters(m_projectController, [weak] {
+              if (!weak)
+                  return;
+              weak->updateConcreteEntityFilters();
+              weak->updateGlobalFilterEditorArea();
+              weak->updateQueries();
+          });
     m_entitiesArea->setSortByColumn(VKTTableColumnName);
     m_entitiesArea->setSortAscending(true);
     updateSortButton();
@@ -356,11 +355,8 @@ void VKTEntityFilterArea::updateQueries()
     if (!m_entitiesArea)
         return;
     using namespace VKTEntitiesFilterTerms;
-    QList<VKTConcreteEntityFilterPointer> enabled;
-    for (const VKTConcreteEntityFilterPointer &filter : std::as_const(m_filters)) {
-        if (!m_filterEditor || m_filterEditor->isEnableOfConcreteEntityFilter(filter))
-            enabled.append(filter);
-    }
+    const QList<VKTConcreteEntityFilterPointer> enabled
+        = VKTGlobalFilterEditing::enabledFilters(m_filterEditor, m_filters);
     m_entitiesArea->setFilterQueryTerm(
         combinedTerm(m_resultType, enabledFilterTerms(m_resultType, enabled, {}),
                      nameTerm(m_resultType, m_searchField ? m_searchField->text() : QString())));
@@ -375,18 +371,7 @@ void VKTEntityFilterArea::updateConcreteEntityFilters()
 
 void VKTEntityFilterArea::updateGlobalFilterEditorArea()
 {
-    if (!m_filterEditor || !m_splitArea)
-        return;
-    m_filterEditor->setConcreteEntityFilters(m_filters);
-    if (!m_filters.isEmpty()) {
-        if (m_splitArea->isAreaCollapsed(m_filterEditor))
-            m_splitArea->uncollapseArea(m_filterEditor, true);
-        m_filterEditor->setCollapsible(false);
-    } else {
-        m_filterEditor->setCollapsible(true);
-        if (!m_splitArea->isAreaCollapsed(m_filterEditor))
-            m_splitArea->collapseArea(m_filterEditor, true);
-    }
+    VKTGlobalFilterEditing::showFilters(m_filterEditor, m_splitArea, m_filters);
 }
 
 void VKTEntityFilterArea::updateSortButton()
@@ -665,9 +650,5 @@ void VKTEntityFilterArea::didDisableConcreteEntityFilter(VKTConcreteEntityFilter
 void VKTEntityFilterArea::didRemoveConcreteEntityFilter(
     VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &filter)
 {
-    if (!m_projectController || !filter)
-        return;
-    QList<VKTEntityFilterPointer> filters = m_projectController->globalFilters();
-    filters.removeAll(filter->entityFilter());
-    m_projectController->setGlobalFilters(filters);
+    VKTGlobalFilterEditing::removeGlobalFilter(m_projectController, filter);
 }

@@ -266,15 +266,14 @@ void VKTEntitySubsetSelectionArea::loadView()
                 weak->updateSizes();
         },
         this);
-    m_globalFiltersToken = Platform::NotificationCenter::defaultCenter().addObserver(
-        VKTGlobalFiltersDidChangeNotification, nullptr,
-        [weak](const Platform::Notification &notification) {
-            if (!weak || notification.object != weak->m_projectController)
-                return;
-            weak->updateConcreteEntityFilters();
-            weak->updateGlobalFilterEditorArea();
-            weak->updateQueries();
-        });
+    m_globalFiltersToken
+        = VKTGlobalFilterEditing::observeGlobalFilters(m_projectController, [weak] {
+              if (!weak)
+                  return;
+              weak->updateConcreteEntityFilters();
+              weak->updateGlobalFilterEditorArea();
+              weak->updateQueries();
+          });
     updateSizes();
     updateConcreteEntityFilters();
     updateQueries();
@@ -321,11 +320,8 @@ void VKTEntitySubsetSelectionArea::updateQueries()
     if (!m_entitiesArea)
         return;
     using namespace VKTEntitiesFilterTerms;
-    QList<VKTConcreteEntityFilterPointer> enabled;
-    for (const VKTConcreteEntityFilterPointer &filter : std::as_const(m_filters)) {
-        if (!m_filterEditor || m_filterEditor->isEnableOfConcreteEntityFilter(filter))
-            enabled.append(filter);
-    }
+    const QList<VKTConcreteEntityFilterPointer> enabled
+        = VKTGlobalFilterEditing::enabledFilters(m_filterEditor, m_filters);
     m_entitiesArea->setFilterQueryTerm(
         combinedTerm(m_resultType, enabledFilterTerms(m_resultType, enabled, {}),
                      searchTerm(m_resultType, m_queryTerm, m_searchString.value_or(QString()))));
@@ -340,35 +336,18 @@ void VKTEntitySubsetSelectionArea::updateConcreteEntityFilters()
 
 void VKTEntitySubsetSelectionArea::updateGlobalFilterEditorArea()
 {
-    if (!m_filterEditor || !m_splitArea)
-        return;
-    m_filterEditor->setConcreteEntityFilters(m_filters);
-    if (!m_filters.isEmpty()) {
-        if (m_splitArea->isAreaCollapsed(m_filterEditor))
-            m_splitArea->uncollapseArea(m_filterEditor, true);
-        m_filterEditor->setCollapsible(false);
-    } else {
-        m_filterEditor->setCollapsible(true);
-        if (!m_splitArea->isAreaCollapsed(m_filterEditor))
-            m_splitArea->collapseArea(m_filterEditor, true);
-    }
+    VKTGlobalFilterEditing::showFilters(m_filterEditor, m_splitArea, m_filters);
 }
 
 void VKTEntitySubsetSelectionArea::updateSizes()
 {
     if (!m_splitArea)
         return;
-    const QSizeF min = m_splitArea->minSize();
-    const QSizeF max = m_splitArea->maxSize();
-    const double minWidth = std::max(160.0, min.width());
     // The insets, the search field, both separators and the button strip.
-    const double minHeight = min.height() + 55;
-    const double maxWidth
-        = std::isnormal(max.width()) ? std::max(max.width(), minWidth) : max.width();
-    const double maxHeight
-        = std::isnormal(max.height()) ? std::max(max.height(), minHeight) : max.height();
-    setMinSize(QSizeF(minWidth, minHeight));
-    setMaxSize(QSizeF(maxWidth, maxHeight));
+    const auto [min, max]
+        = VKTGlobalFilterEditing::limitsAround(m_splitArea->minSize(), m_splitArea->maxSize(), 55);
+    setMinSize(min);
+    setMaxSize(max);
 }
 
 std::optional<QVariantMap> VKTEntitySubsetSelectionArea::stateDataForRestoration() const
@@ -441,9 +420,5 @@ void VKTEntitySubsetSelectionArea::didDisableConcreteEntityFilter(
 void VKTEntitySubsetSelectionArea::didRemoveConcreteEntityFilter(
     VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &filter)
 {
-    if (!m_projectController || !filter)
-        return;
-    QList<VKTEntityFilterPointer> filters = m_projectController->globalFilters();
-    filters.removeAll(filter->entityFilter());
-    m_projectController->setGlobalFilters(filters);
+    VKTGlobalFilterEditing::removeGlobalFilter(m_projectController, filter);
 }

@@ -57,11 +57,6 @@ QString localized(const char *english)
     return VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
-bool isNormal(double value)
-{
-    return std::isnormal(value);
-}
-
 QAction *itemWithTag(QToolButton *button, qint64 tag)
 {
     if (!button || !button->menu())
@@ -613,15 +608,14 @@ void VKTPreviewableEntitiesArea::loadView()
         follow(m_entitiesArea, m_entitiesPreviewArea);
         follow(m_entitiesPreviewArea, m_entitiesArea);
     }
-    m_globalFiltersToken = Platform::NotificationCenter::defaultCenter().addObserver(
-        VKTGlobalFiltersDidChangeNotification, nullptr,
-        [weak](const Platform::Notification &notification) {
-            if (!weak || notification.object != weak->m_projectController)
-                return;
-            weak->updateConcreteEntityFilters();
-            weak->updateGlobalFilterEditorArea();
-            weak->updateQueries();
-        });
+    m_globalFiltersToken
+        = VKTGlobalFilterEditing::observeGlobalFilters(m_projectController, [weak] {
+              if (!weak)
+                  return;
+              weak->updateConcreteEntityFilters();
+              weak->updateGlobalFilterEditorArea();
+              weak->updateQueries();
+          });
 
     setSortByColumn(m_sortByColumn);
     setSortAscending(m_sortAscending);
@@ -663,12 +657,7 @@ void VKTPreviewableEntitiesArea::copySelection(VKTEntitiesArea *from, VKTEntitie
 
 QList<VKTConcreteEntityFilterPointer> VKTPreviewableEntitiesArea::enabledFilters() const
 {
-    QList<VKTConcreteEntityFilterPointer> enabled;
-    for (const VKTConcreteEntityFilterPointer &filter : m_filters) {
-        if (!m_filterEditor || m_filterEditor->isEnableOfConcreteEntityFilter(filter))
-            enabled.append(filter);
-    }
-    return enabled;
+    return VKTGlobalFilterEditing::enabledFilters(m_filterEditor, m_filters);
 }
 
 void VKTPreviewableEntitiesArea::updateQueries()
@@ -691,33 +680,18 @@ void VKTPreviewableEntitiesArea::updateConcreteEntityFilters()
 
 void VKTPreviewableEntitiesArea::updateGlobalFilterEditorArea()
 {
-    if (!m_filterEditor || !m_mainArea)
-        return;
-    m_filterEditor->setConcreteEntityFilters(m_filters);
-    if (!m_filters.isEmpty()) {
-        if (m_mainArea->isAreaCollapsed(m_filterEditor))
-            m_mainArea->uncollapseArea(m_filterEditor, true);
-        m_filterEditor->setCollapsible(false);
-    } else {
-        m_filterEditor->setCollapsible(true);
-        if (!m_mainArea->isAreaCollapsed(m_filterEditor))
-            m_mainArea->collapseArea(m_filterEditor, true);
-    }
+    VKTGlobalFilterEditing::showFilters(m_filterEditor, m_mainArea, m_filters);
 }
 
 void VKTPreviewableEntitiesArea::updateSizes()
 {
     if (!m_mainArea)
         return;
-    const QSizeF min = m_mainArea->minSize();
-    const QSizeF max = m_mainArea->maxSize();
-    const double minWidth = std::max(160.0, min.width());
-    const double minHeight = m_showSearchField ? min.height() + 44 : min.height();
-    const double maxWidth = isNormal(max.width()) ? std::max(max.width(), minWidth) : max.width();
-    const double maxHeight
-        = isNormal(max.height()) ? std::max(max.height(), minHeight) : max.height();
-    setMinSize(QSizeF(minWidth, minHeight));
-    setMaxSize(QSizeF(maxWidth, maxHeight));
+    // The search row takes 44 points (6 + 19 + 18 + 1).
+    const auto [min, max] = VKTGlobalFilterEditing::limitsAround(
+        m_mainArea->minSize(), m_mainArea->maxSize(), m_showSearchField ? 44 : 0);
+    setMinSize(min);
+    setMaxSize(max);
 }
 
 void VKTPreviewableEntitiesArea::updateSortButton()
@@ -922,11 +896,7 @@ void VKTPreviewableEntitiesArea::didDisableConcreteEntityFilter(
 void VKTPreviewableEntitiesArea::didRemoveConcreteEntityFilter(
     VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &filter)
 {
-    if (!m_projectController || !filter)
-        return;
-    QList<VKTEntityFilterPointer> filters = m_projectController->globalFilters();
-    filters.removeAll(filter->entityFilter());
-    m_projectController->setGlobalFilters(filters);
+    VKTGlobalFilterEditing::removeGlobalFilter(m_projectController, filter);
 }
 
 // --- Saved state ---------------------------------------------------------------------------
