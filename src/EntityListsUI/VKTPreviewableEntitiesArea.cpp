@@ -772,15 +772,12 @@ void VKTPreviewableEntitiesArea::changeViewMode(qint64 tag)
         m_delegate->didChangeViewMode(this, m_viewMode);
 }
 
-void VKTPreviewableEntitiesArea::createGroup(QObject *sender)
+QList<VKTDocument *>
+VKTPreviewableEntitiesArea::documentsOfQuotations(const QList<VKTEntity *> &quotations)
 {
-    QList<VKTEntity *> quotations = selectedEntities();
-    if (quotations.isEmpty())
-        quotations = entities();
-    // The documents of the quotations, each once, in the order of the quotations.
     QList<VKTDocument *> documents;
     QSet<VKTDocument *> seen;
-    for (VKTEntity *entity : std::as_const(quotations)) {
+    for (VKTEntity *entity : quotations) {
         auto *quotation = dynamic_cast<VKTQuotation *>(entity);
         VKTLayer *layer = quotation ? quotation->layer() : nullptr;
         VKTDocument *document = layer ? layer->document() : nullptr;
@@ -789,6 +786,15 @@ void VKTPreviewableEntitiesArea::createGroup(QObject *sender)
             documents.append(document);
         }
     }
+    return documents;
+}
+
+void VKTPreviewableEntitiesArea::createGroup(QObject *sender)
+{
+    QList<VKTEntity *> quotations = selectedEntities();
+    if (quotations.isEmpty())
+        quotations = entities();
+    const QList<VKTDocument *> documents = documentsOfQuotations(quotations);
     if (documents.isEmpty() || !m_projectController) {
         Platform::Application::shared().beep();
         return;

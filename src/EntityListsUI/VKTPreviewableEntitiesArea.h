@@ -28,6 +28,7 @@ class VKTInfoSheet;
 class VKTPreviewableEntitiesArea;
 
 class VKTAction;
+class VKTDocument;
 class VKTActionResult;
 using VKTActionPtr = std::shared_ptr<VKTAction>;
 using VKTActionResultPtr = std::shared_ptr<const VKTActionResult>;
@@ -172,6 +173,8 @@ public:
     // By the tag of the view-mode item chosen (2: the list, else the previews).
     void changeViewMode(qint64 tag);
     void createGroup(QObject *sender = nullptr);
+    // The documents of \a quotations, each once, in the order of the quotations.
+    static QList<VKTDocument *> documentsOfQuotations(const QList<VKTEntity *> &quotations);
     void deleteSelection(QObject *sender = nullptr);
     void insertNewline();
     bool keyDown(QKeyEvent *event);

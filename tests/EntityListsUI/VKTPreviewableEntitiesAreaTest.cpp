@@ -13,7 +13,10 @@
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -261,4 +264,32 @@ TEST_F(PreviewableEntitiesAreaTest, AMemoListKeepsItsTwoListsSelectedAlike)
     area->reset();
     EXPECT_TRUE(area->selectedEntities().isEmpty());
     EXPECT_TRUE(area->entitiesPreviewArea()->selectedEntities().isEmpty());
+}
+
+// A document group made from quotations takes each document once, in the quotations' order
+// (two quotations of one document handed that document over twice).
+TEST_F(PreviewableEntitiesAreaTest, DocumentsOfQuotationsComeOnceInOrder)
+{
+    openProject(1);
+    QList<VKTEntity *> quotations;
+    QList<VKTDocument *> documents;
+    context->performAndWait([&] {
+        for (int index = 0; index < 2; ++index) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+            layer->setDocument(document);
+            documents.append(document);
+            for (int q = 0; q < 2; ++q) {
+                VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+                quotation->setLayer(layer);
+                quotations.append(quotation);
+            }
+        }
+        context->processPendingChanges();
+    });
+    // Second document's quotation first, then both of the first, then the other of the second.
+    const QList<VKTEntity *> order { quotations[2], quotations[0], quotations[1], quotations[3] };
+    EXPECT_EQ(VKTPreviewableEntitiesArea::documentsOfQuotations(order),
+              (QList<VKTDocument *> { documents[1], documents[0] }));
+    EXPECT_TRUE(VKTPreviewableEntitiesArea::documentsOfQuotations({}).isEmpty());
 }
