@@ -6,6 +6,7 @@
 #include "TestSupport/TestEnvironment.h"
 
 #include "../ProjectController/ProjectControllerFixture.h"
+#include "HostileStates.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTSplitArea.h"
@@ -154,8 +155,9 @@ TEST_F(PreviewableEntitiesAreaTest, ACodeListHasOneListAndTheMenusOfItsKind)
     EXPECT_EQ(itemsOf(area->optionsButton()),
               (QStringList { u"-"_s, u"Export as Spreadsheet"_s, u"Export as Report"_s }));
     for (QAction *action : area->optionsButton()->menu()->actions()) {
-        if (!action->isSeparator() && action->isVisible())
+        if (!action->isSeparator() && action->isVisible()) {
             EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        }
     }
     EXPECT_EQ(area->searchField()->placeholderText(), u"Search Codes"_s);
     EXPECT_EQ(area->entitiesArea()->placeholderString(), u"No Codes"_s);
@@ -292,4 +294,67 @@ TEST_F(PreviewableEntitiesAreaTest, DocumentsOfQuotationsComeOnceInOrder)
     EXPECT_EQ(VKTPreviewableEntitiesArea::documentsOfQuotations(order),
               (QList<VKTDocument *> { documents[1], documents[0] }));
     EXPECT_TRUE(VKTPreviewableEntitiesArea::documentsOfQuotations({}).isEmpty());
+}
+
+// A saved state of the wrong shape anywhere in its tree (the list's own keys, the host's, the
+// inner lists') is passed over without harm, and the good state still restores afterwards.
+TEST_F(PreviewableEntitiesAreaTest, SavedStatesOfTheWrongShapeAreIgnored)
+{
+    openProject(1);
+    context->performAndWait([&] {
+        for (const QString &name : { u"Memo B"_s, u"Memo A"_s, u"Memo C"_s }) {
+            VKTMemo *memo = VKTMemo::insertInManagedObjectContext(context.get());
+            memo->setName(name);
+        }
+        context->processPendingChanges();
+    });
+    VKTPreviewableEntitiesArea *area = install(memoType);
+    const auto loaded = [area] {
+        return !area->entitiesArea()->isLoadingEntities()
+            && !area->entitiesPreviewArea()->isLoadingEntities();
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().size() == 3; }));
+    area->searchField()->setFocus();
+    QTest::keyClicks(area->searchField(), u"memo"_s);
+    area->changeViewMode(2);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(loaded));
+    const QVariantMap good = *area->stateDataForRestoration();
+    ASSERT_TRUE(good.contains(u"AreaHost"_s));
+
+    // The result type is kept, or the state is not read at all.
+    for (const QVariantMap &odd : HostileStates::variantsOf(good, { u"ResultType"_s })) {
+        area->restoreStateWithData(odd);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(loaded));
+        EXPECT_LE(area->viewMode(), 1u);
+    }
+    area->restoreStateWithData(good);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 3; }));
+    EXPECT_EQ(area->searchString(), std::optional<QString>(u"memo"_s));
+    EXPECT_EQ(area->viewMode(), 1u);
+}
+
+// Releasing the list's view lets go of the list's own parts only: the host it is installed in
+// stays in its window, and a late "finished loading" of an inner list reaches nobody.
+TEST_F(PreviewableEntitiesAreaTest, UnloadingTheViewLeavesTheHostInItsWindow)
+{
+    openProject(1);
+    VKTPreviewableEntitiesArea *area = install(memoType);
+    const QList<QPointer<VKTEntitiesArea>> lists { area->entitiesArea(),
+                                                   area->entitiesPreviewArea() };
+    // The view is out of its superview (a view is unloaded only then) while the area is still
+    // the host's.
+    area->view()->setParent(nullptr);
+    static_cast<Platform::ViewController *>(area)->setView(nullptr);
+    EXPECT_EQ(area->areaHost(), host.data());
+    EXPECT_EQ(window->contentView(), host.data());
+    EXPECT_EQ(host->window(), window.get());
+    EXPECT_TRUE(host->isVisible());
+    for (const QPointer<VKTEntitiesArea> &list : lists) {
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->delegate(), nullptr);
+        list->scheduleFetch();
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(window->contentView(), host.data());
 }
