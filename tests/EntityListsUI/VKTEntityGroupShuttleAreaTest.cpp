@@ -166,8 +166,12 @@ TEST_F(GroupShuttleTest, MovesInAndOutFollowTheGroup)
     shuttle->inEntitiesArea()->tableView()->setFocus();
     shuttle->inEntitiesArea()->setSelectedEntities({ code(u"Code 3"_s) });
     QTest::keyClick(shuttle->inEntitiesArea()->tableView(), Qt::Key_Space);
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return loaded(shuttle) && shuttle->outEntitiesArea()->entities().size() == 2; }));
+    // The list may load more than once before it shows the moved code (the context's change,
+    // then the membership term's new result): the code is selected once it is listed.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return loaded(shuttle) && shuttle->outEntitiesArea()->entities().size() == 2
+            && !shuttle->outEntitiesArea()->selectedEntities().isEmpty();
+    }));
     EXPECT_EQ(names(shuttle->outEntitiesArea()->selectedEntities()), QStringList { u"Code 3"_s });
 
     shuttle->didDoubleClickEntity(shuttle->inEntitiesArea(), code(u"Code 0"_s));
