@@ -358,3 +358,36 @@ TEST_F(PreviewableEntitiesAreaTest, UnloadingTheViewLeavesTheHostInItsWindow)
     QTest::qWait(300);
     EXPECT_EQ(window->contentView(), host.data());
 }
+
+// The sort menu orders both lists: the previews as the plain list, by name and by number
+// (documents), either way.
+TEST_F(PreviewableEntitiesAreaTest, TheSortMenuOrdersThePreviewsAsThePlainList)
+{
+    openProject(1);
+    context->performAndWait([&] {
+        for (const QString &name : { u"Memo B"_s, u"Memo A"_s, u"Memo C"_s }) {
+            VKTMemo *memo = VKTMemo::insertInManagedObjectContext(context.get());
+            memo->setName(name);
+        }
+        context->processPendingChanges();
+    });
+    VKTPreviewableEntitiesArea *area = install(memoType);
+    ASSERT_NE(area->entitiesPreviewArea(), nullptr);
+    const auto sortedAs = [area](const QStringList &names) {
+        return !area->entitiesArea()->isLoadingEntities()
+            && !area->entitiesPreviewArea()->isLoadingEntities()
+            && namesOf(area->entitiesArea()->entities()) == names
+            && namesOf(area->entitiesPreviewArea()->entities()) == names;
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return sortedAs({ u"Memo A"_s, u"Memo B"_s, u"Memo C"_s });
+    }));
+    area->sort(9999);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return sortedAs({ u"Memo C"_s, u"Memo B"_s, u"Memo A"_s });
+    })) << namesOf(area->entitiesPreviewArea()->entities()).join(u", "_s).toStdString();
+    area->sort(8888);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return sortedAs({ u"Memo A"_s, u"Memo B"_s, u"Memo C"_s });
+    })) << namesOf(area->entitiesPreviewArea()->entities()).join(u", "_s).toStdString();
+}
