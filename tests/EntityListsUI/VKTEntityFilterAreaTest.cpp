@@ -85,49 +85,19 @@ TEST(EntityFilterArea, CodeGroupsAreCreatedSelectedAndSearched)
     EXPECT_EQ(area->stateDataForRestoration()->value(u"SearchString"_s).toString(), u"zz"_s);
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return loaded() && area->entities().isEmpty(); }));
-    Platform::Application::shared().setBeepSink(nullptr);
-}
 
-// A saved state of the wrong shape anywhere in its tree is passed over without harm, and the
-// good state still restores afterwards.
-TEST(EntityFilterArea, SavedStatesOfTheWrongShapeAreIgnored)
-{
-    VKTPresentationModelHooks::install();
-    VKTQueryModelHooks::install();
-    ProjectControllerTest::ProjectControllerFixture fixture;
-    fixture.makeSavedProject(12);
-    std::shared_ptr<VKTProjectController> controller = fixture.open();
-    ASSERT_NE(controller, nullptr);
-    VKTModel::setDataURL(
-        VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
-        fixture.dataURL());
-
-    auto *area = new VKTEntityFilterArea();
-    area->setResultType(VKTResultType { 8, 0, 0, 0 });
-    area->setProjectController(controller.get());
-    Platform::Window window;
-    auto *host = new VKTAreaHost(QRect(0, 0, 300, 500));
-    window.setContentView(host);
-    window.resize(300, 500);
-    host->setArea(area);
-    window.show();
-    const auto loaded
-        = [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); };
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 12; }));
-    area->searchField()->setFocus();
-    QTest::keyClicks(area->searchField(), u"code 1"_s);
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 3; }));
+    // A saved state of the wrong shape anywhere in its tree is passed over without harm, and
+    // the good state still restores afterwards.
     const QVariantMap good = *area->stateDataForRestoration();
     ASSERT_TRUE(good.contains(u"AreaHost"_s));
-
     for (const QVariantMap &odd : HostileStates::variantsOf(good)) {
         area->restoreStateWithData(odd);
         ASSERT_TRUE(TavrelTest::processEventsUntil(loaded));
     }
+    area->searchField()->clear();
     area->restoreStateWithData(good);
+    EXPECT_EQ(area->searchField()->text(), u"zz"_s);
     ASSERT_TRUE(
-        TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 3; }));
-    EXPECT_EQ(area->searchField()->text(), u"code 1"_s);
+        TavrelTest::processEventsUntil([&] { return loaded() && area->entities().isEmpty(); }));
+    Platform::Application::shared().setBeepSink(nullptr);
 }

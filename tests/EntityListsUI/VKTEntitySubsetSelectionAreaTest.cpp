@@ -79,45 +79,14 @@ TEST(EntitySubsetSelectionArea, AllChecksWhatTheListShowsAndObserversHearTheSubs
     EXPECT_TRUE(area->selectedEntities().isEmpty());
     EXPECT_EQ(heard, 2);
     WZObservations::removeAllObservationsForContext(area, &context);
-}
 
-// A saved state of the wrong shape anywhere in its tree is passed over without harm, and the
-// good state still restores afterwards.
-TEST(EntitySubsetSelectionArea, SavedStatesOfTheWrongShapeAreIgnored)
-{
-    VKTPresentationModelHooks::install();
-    VKTQueryModelHooks::install();
-    ProjectControllerTest::ProjectControllerFixture fixture;
-    fixture.makeSavedProject(12);
-    std::shared_ptr<VKTProjectController> controller = fixture.open();
-    ASSERT_NE(controller, nullptr);
-    VKTModel::setDataURL(
-        VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
-        fixture.dataURL());
-
-    auto *area = new VKTEntitySubsetSelectionArea(VKTResultType { 8, 0, 0, 0 }, controller.get());
-    Platform::Window window;
-    auto *host = new VKTAreaHost(QRect(0, 0, 300, 500));
-    window.setContentView(host);
-    window.resize(300, 500);
-    host->setArea(area);
-    window.show();
-    const auto loaded
-        = [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); };
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 12; }));
-    area->searchField()->setFocus();
-    QTest::keyClicks(area->searchField(), u"code 1"_s);
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 3; }));
-    const QVariantMap good = *area->stateDataForRestoration();
-    ASSERT_TRUE(good.contains(u"AreaHost"_s));
-
-    for (const QVariantMap &odd : HostileStates::variantsOf(good)) {
+    // A saved state of the wrong shape anywhere in its tree is passed over without harm, and
+    // the good state still restores afterwards.
+    for (const QVariantMap &odd : HostileStates::variantsOf(state)) {
         area->restoreStateWithData(odd);
         ASSERT_TRUE(TavrelTest::processEventsUntil(loaded));
     }
-    area->restoreStateWithData(good);
+    area->restoreStateWithData(state);
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 3; }));
     EXPECT_EQ(area->searchField()->text(), u"code 1"_s);
