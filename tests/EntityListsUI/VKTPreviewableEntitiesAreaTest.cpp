@@ -96,6 +96,18 @@ protected:
                              fixture.dataURL());
     }
 
+    // Memos B, A and C, in this order of making.
+    void addMemos()
+    {
+        context->performAndWait([&] {
+            for (const QString &name : { u"Memo B"_s, u"Memo A"_s, u"Memo C"_s }) {
+                VKTMemo *memo = VKTMemo::insertInManagedObjectContext(context.get());
+                memo->setName(name);
+            }
+            context->processPendingChanges();
+        });
+    }
+
     VKTPreviewableEntitiesArea *install(const VKTResultType &type)
     {
         auto *area
@@ -226,13 +238,7 @@ TEST_F(PreviewableEntitiesAreaTest, SearchTextNarrowsTheListAndIsSavedForItsKind
 TEST_F(PreviewableEntitiesAreaTest, AMemoListKeepsItsTwoListsSelectedAlike)
 {
     openProject(1);
-    context->performAndWait([&] {
-        for (const QString &name : { u"Memo B"_s, u"Memo A"_s, u"Memo C"_s }) {
-            VKTMemo *memo = VKTMemo::insertInManagedObjectContext(context.get());
-            memo->setName(name);
-        }
-        context->processPendingChanges();
-    });
+    addMemos();
     VKTPreviewableEntitiesArea *area = install(memoType);
     ASSERT_NE(area->entitiesPreviewArea(), nullptr);
     EXPECT_EQ(area->viewMode(), 0u);
@@ -301,13 +307,7 @@ TEST_F(PreviewableEntitiesAreaTest, DocumentsOfQuotationsComeOnceInOrder)
 TEST_F(PreviewableEntitiesAreaTest, SavedStatesOfTheWrongShapeAreIgnored)
 {
     openProject(1);
-    context->performAndWait([&] {
-        for (const QString &name : { u"Memo B"_s, u"Memo A"_s, u"Memo C"_s }) {
-            VKTMemo *memo = VKTMemo::insertInManagedObjectContext(context.get());
-            memo->setName(name);
-        }
-        context->processPendingChanges();
-    });
+    addMemos();
     VKTPreviewableEntitiesArea *area = install(memoType);
     const auto loaded = [area] {
         return !area->entitiesArea()->isLoadingEntities()
@@ -364,13 +364,7 @@ TEST_F(PreviewableEntitiesAreaTest, UnloadingTheViewLeavesTheHostInItsWindow)
 TEST_F(PreviewableEntitiesAreaTest, TheSortMenuOrdersThePreviewsAsThePlainList)
 {
     openProject(1);
-    context->performAndWait([&] {
-        for (const QString &name : { u"Memo B"_s, u"Memo A"_s, u"Memo C"_s }) {
-            VKTMemo *memo = VKTMemo::insertInManagedObjectContext(context.get());
-            memo->setName(name);
-        }
-        context->processPendingChanges();
-    });
+    addMemos();
     VKTPreviewableEntitiesArea *area = install(memoType);
     ASSERT_NE(area->entitiesPreviewArea(), nullptr);
     const auto sortedAs = [area](const QStringList &names) {
