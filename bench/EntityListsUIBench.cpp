@@ -10,6 +10,7 @@
 
 #include "Areas/VKTAreaHost.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Interface/VKTFetchedResultsController.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -289,6 +290,65 @@ BENCHMARK(BM_OneColumnQuotationListScrollsAPage)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(500);
+
+// A selection change in a code list of 1,000, 10,000 and 100,000 codes, all codes and one in
+// turn, with an observer of "selectedEntities" that compares old and new value (as a list shown
+// two ways keeps its lists selected alike), beside the limit: the same changes heard by nobody.
+// Each change must stay linear in the list's length.
+void selectInTurns(benchmark::State &state, bool heard)
+{
+    CodeListProject &project = projectOf(int(state.range(0)));
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    ShownList list({ 8, 0, 0, 0 }, project.controller.get());
+    const QList<VKTEntity *> all = list.area->entities();
+    if (all.size() != state.range(0)) {
+        state.SkipWithError("the list does not hold every code");
+        return;
+    }
+    static const int context = 0;
+    qint64 changes = 0;
+    if (heard) {
+        WZObservations::addObservationWithObject(
+            list.area, list.area, u"selectedEntities"_s, WZKeyValueObservingOptionEqualCheck,
+            [&changes](WZBlockObservation &, const Platform::KeyValueChangeRecord &) { ++changes; },
+            &context);
+    }
+    qint64 round = 0;
+    for (auto _ : state) {
+        if (++round % 2)
+            list.area->setSelectedEntities(all);
+        else
+            list.area->setSelectedEntities({ all.at(round % all.size()) });
+    }
+    if (heard) {
+        WZObservations::removeAllObservationsForContext(list.area, &context);
+        if (changes != round)
+            state.SkipWithError("the observer missed changes");
+    }
+}
+
+void BM_SelectionChangeIsHeard(benchmark::State &state)
+{
+    selectInTurns(state, true);
+}
+BENCHMARK(BM_SelectionChangeIsHeard)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SelectionChangeIsHeardLimit(benchmark::State &state)
+{
+    selectInTurns(state, false);
+}
+BENCHMARK(BM_SelectionChangeIsHeardLimit)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

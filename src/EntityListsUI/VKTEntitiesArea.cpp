@@ -13,6 +13,7 @@
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "EntityListsUI/VKTEntitiesTypeColumns.h"
+#include "EntityListsUI/VKTPreviewColumnController.h"
 #include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
 #include "Externals/WZFoundation/Observations/WZBlocks.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -91,7 +92,14 @@ VKTEntitiesAreaDelegate::~VKTEntitiesAreaDelegate() = default;
 const Platform::ObjectClass &VKTEntitiesArea::staticObjectClass()
 {
     static const auto info
-        = Platform::ObjectClass::Builder<VKTEntitiesArea>(u"VKTEntitiesArea"_s).build();
+        = Platform::ObjectClass::Builder<VKTEntitiesArea>(u"VKTEntitiesArea"_s)
+              .readOnly(u"entities"_s, &VKTEntitiesArea::entities)
+              .readOnly(u"selectedEntities"_s, &VKTEntitiesArea::selectedEntities)
+              .readOnly(u"checkedEntities"_s, &VKTEntitiesArea::checkedEntities)
+              .readOnly(u"highlightedEntities"_s, &VKTEntitiesArea::highlightedEntities)
+              .readOnly(u"sortByColumn"_s, &VKTEntitiesArea::sortByColumn)
+              .readOnly(u"sortAscending"_s, &VKTEntitiesArea::sortAscending)
+              .build();
     return info;
 }
 
@@ -206,7 +214,7 @@ void VKTEntitiesArea::setSelectedEntities(const QList<VKTEntity *> &entities)
     const QList<VKTEntity *> selected = withoutRepeats(entities);
     if (selected == m_selectedEntities)
         return;
-    m_selectedEntities = selected;
+    changeValueForKey(u"selectedEntities"_s, [&] { m_selectedEntities = selected; });
     if (m_updatingSelectedEntities || !m_tableView)
         return;
     m_updatingSelectedEntities = true;
@@ -218,8 +226,10 @@ void VKTEntitiesArea::setCheckedEntities(const QList<VKTEntity *> &entities)
 {
     if (entities == m_checkedEntities)
         return;
-    m_checkedEntities = entities;
-    m_checkedSet = QSet<VKTEntity *>(entities.cbegin(), entities.cend());
+    changeValueForKey(u"checkedEntities"_s, [&] {
+        m_checkedEntities = entities;
+        m_checkedSet = QSet<VKTEntity *>(entities.cbegin(), entities.cend());
+    });
     markRestorableStateInvalid();
     updateViewsInColumn(VKTTableColumnChecked);
 }
@@ -235,7 +245,7 @@ void VKTEntitiesArea::setHighlightedEntities(const QList<VKTEntity *> &entities)
 {
     if (entities == m_highlightedEntities)
         return;
-    m_highlightedEntities = entities;
+    changeValueForKey(u"highlightedEntities"_s, [&] { m_highlightedEntities = entities; });
     if (!isFullMode())
         updateHighlightedEntities();
 }
@@ -244,7 +254,7 @@ void VKTEntitiesArea::setSortByColumn(const QString &identifier)
 {
     if (identifier == m_sortByColumn)
         return;
-    m_sortByColumn = identifier;
+    changeValueForKey(u"sortByColumn"_s, [&] { m_sortByColumn = identifier; });
     markRestorableStateInvalid();
     applySortDescriptor();
 }
@@ -253,7 +263,7 @@ void VKTEntitiesArea::setSortAscending(bool ascending)
 {
     if (ascending == m_sortAscending)
         return;
-    m_sortAscending = ascending;
+    changeValueForKey(u"sortAscending"_s, [&] { m_sortAscending = ascending; });
     markRestorableStateInvalid();
     applySortDescriptor();
 }
@@ -358,6 +368,8 @@ VKTEntitiesArea::makeColumnController(const QString &identifier)
         return std::make_unique<VKTCompactColumnController>(this, identifier);
     if (identifier == VKTTableColumnChecked)
         return std::make_unique<VKTCheckedColumnController>(this, identifier);
+    if (identifier == VKTTableColumnPreview)
+        return std::make_unique<VKTPreviewColumnController>(this, identifier);
     if (VKTEntitiesTypeColumns::isTypeColumn(identifier))
         return VKTEntitiesTypeColumns::make(this, identifier);
     return std::make_unique<VKTEntitiesTextColumnController>(this, identifier);
@@ -452,7 +464,9 @@ void VKTEntitiesArea::applyDefaultSort()
     m_updatingSortDescriptor = true;
     m_tableView->setSortDescriptors({ descriptor });
     m_entitiesController->setSortDescriptors(QList { descriptor });
-    m_sortByColumn = sortable.first()->identifier();
+    const QString sortBy = sortable.first()->identifier();
+    if (sortBy != m_sortByColumn)
+        changeValueForKey(u"sortByColumn"_s, [&] { m_sortByColumn = sortBy; });
     m_updatingSortDescriptor = false;
 }
 
@@ -471,6 +485,8 @@ void VKTEntitiesArea::loadView()
     if (m_viewMode == 3) {
         table->setRowHeight(110);
         table->setGroupRowHeight(18);
+        // A preview per row: widgets reused for the rows shown.
+        table->setUsesViewPool(true);
     } else {
         table->setRowHeight(isFullMode() ? 16 : 18);
     }
@@ -675,6 +691,15 @@ void VKTEntitiesArea::pruneValueCache()
 void VKTEntitiesArea::viewDidInstall()
 {
     VKTArea::viewDidInstall();
+    m_readyLoadingEntities = true;
+    scheduleFetch();
+}
+
+void VKTEntitiesArea::loadWhileHidden()
+{
+    (void)view();
+    if (m_readyLoadingEntities)
+        return;
     m_readyLoadingEntities = true;
     scheduleFetch();
 }
@@ -980,7 +1005,9 @@ void VKTEntitiesArea::controllerDidChangeContent(VKTFetchedResultsController *co
     updateMaximumValues();
     m_rows->controllerDidChangeContent(controller);
     m_inContentChange = false;
-    m_entities = entitiesOfObjects(controller->groupedFetchedObjects());
+    const QList<VKTEntity *> entities = entitiesOfObjects(controller->groupedFetchedObjects());
+    if (entities != m_entities)
+        changeValueForKey(u"entities"_s, [&] { m_entities = entities; });
     if (m_placeholderString.isEmpty() || !controller->fetchedObjects().isEmpty()) {
         Platform::FetchRequest count;
         count.entityName = controller->fetchRequest().entityName;
@@ -1007,7 +1034,8 @@ void VKTEntitiesArea::controllerDidChangeContent(VKTFetchedResultsController *co
     m_updatingSelectedEntities = true;
     const QList<VKTEntity *> selected = entitiesStillListed(m_temporarySelectedEntities);
     const bool changed = selected != m_selectedEntities;
-    m_selectedEntities = selected;
+    if (changed)
+        changeValueForKey(u"selectedEntities"_s, [&] { m_selectedEntities = selected; });
     if (m_tableView) {
         const Platform::IndexSet rows = rowsForEntities(selected);
         if (rows != m_tableView->selectedRowIndexes())
@@ -1134,10 +1162,38 @@ void VKTEntitiesArea::updateViews()
 
 void VKTEntitiesArea::updateViewsInColumn(const QString &identifier)
 {
-    if (m_tableView && m_tableView->columnWithIdentifier(identifier) >= 0) {
-        m_valueCache.clear();
-        m_tableView->viewport()->update();
+    if (!m_tableView)
+        return;
+    const qint64 column = m_tableView->columnWithIdentifier(identifier);
+    if (column < 0)
+        return;
+    m_valueCache.clear();
+    if (m_tableView->usesViewPool()) {
+        // The widget cells placed now are refreshed in place.
+        VKTEntitiesColumnController *controller = columnControllerForColumnIdentifier(identifier);
+        const Platform::Range rows = m_tableView->rowsInRect(m_tableView->visibleRect());
+        for (qint64 row = rows.location; controller && row < rows.location + rows.length; ++row) {
+            if (QWidget *view = m_tableView->viewAtColumn(column, row, false))
+                controller->updateView(view, entityAtRow(row), row);
+        }
     }
+    m_tableView->viewport()->update();
+}
+
+QWidget *VKTEntitiesArea::viewForTableColumn(Platform::TableView *, Platform::TableColumn *column,
+                                             qint64 row)
+{
+    VKTEntity *entity = entityAtRow(row);
+    if (!column || !entity)
+        return nullptr;
+    VKTEntitiesColumnController *controller
+        = columnControllerForColumnIdentifier(column->identifier());
+    if (!controller)
+        return nullptr;
+    QWidget *view = controller->viewForEntity(entity, row);
+    if (view)
+        controller->updateView(view, entity, row);
+    return view;
 }
 
 void VKTEntitiesArea::updateViewsForRow(qint64 row)
@@ -1310,8 +1366,10 @@ void VKTEntitiesArea::sortDescriptorsDidChange(Platform::TableView *tableView,
             break;
     }
     if (sortBy != m_sortByColumn || ascending != m_sortAscending) {
-        m_sortByColumn = sortBy;
-        m_sortAscending = ascending;
+        if (sortBy != m_sortByColumn)
+            changeValueForKey(u"sortByColumn"_s, [&] { m_sortByColumn = sortBy; });
+        if (ascending != m_sortAscending)
+            changeValueForKey(u"sortAscending"_s, [&] { m_sortAscending = ascending; });
         markRestorableStateInvalid();
     }
     m_updatingSortDescriptor = false;
@@ -1373,7 +1431,7 @@ void VKTEntitiesArea::applySelectionFromTable()
     selected = withoutRepeats(selected);
     if (selected == m_selectedEntities)
         return;
-    m_selectedEntities = selected;
+    changeValueForKey(u"selectedEntities"_s, [&] { m_selectedEntities = selected; });
     if (m_delegate)
         m_delegate->didChangeSelectedEntities(this, m_selectedEntities);
 }

@@ -181,6 +181,9 @@ public:
     void scheduleFetch();
     void performFetch();
     void reloadRows();
+    // Loads the list and keeps it in step with the context while its view is in no window (the
+    // hidden tab of a list shown two ways), as an installed list is.
+    void loadWhileHidden();
     // Runs \a block now when the list has loaded, else after the current load.
     void performAfterLoading(std::function<void()> block);
     void performDeferredBlocksAfterLoading();
@@ -229,6 +232,9 @@ public:
     void selectionDidChange(Platform::TableView *tableView) override;
     void willDisplayCell(Platform::TableView *tableView, Platform::TextFieldCell *cell,
                          Platform::TableColumn *column, qint64 row) override;
+    // The widget cell of a column that has one (the preview mode's rows), filled for the row.
+    QWidget *viewForTableColumn(Platform::TableView *tableView, Platform::TableColumn *column,
+                                qint64 row) override;
     // A typed value goes to its column's controller; a refusal is presented on the list's
     // window and the editor stays open.
     bool acceptObjectValueForTableColumn(Platform::TableView *tableView, const QVariant &value,

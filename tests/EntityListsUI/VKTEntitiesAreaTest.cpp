@@ -22,6 +22,8 @@
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTPreviewColumnController.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "InterfaceUI/VKTWindowController.h"
@@ -39,6 +41,7 @@
 #include "Platform/AppKit/ButtonCell.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/TableColumn.h"
@@ -65,7 +68,9 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
@@ -211,7 +216,7 @@ TEST_F(EntitiesAreaTest, ColumnsAndOrderFollowTheResultTypeAndTheViewMode)
         { "codes, full", codes, 0, codeColumns, VKTTableColumnName, true },
         { "codes, compact", codes, 1, { VKTTableColumnCompact }, VKTTableColumnCompact, true },
         { "codes, checked", codes, 2, { VKTTableColumnChecked }, VKTTableColumnChecked, false },
-        { "codes, preview", codes, 3, { VKTTableColumnPreview }, VKTTableColumnName, false },
+        { "codes, preview", codes, 3, { VKTTableColumnPreview }, VKTTableColumnPreview, false },
         { "codes, redundancy", codes, 4, redundancy, VKTTableColumnName, false },
         { "users",
           users,
@@ -1989,4 +1994,105 @@ TEST_F(WindowedEntitiesAreaTest, OneDroppedFileOpensItsDocumentInFront)
     names.sort();
     EXPECT_EQ(names, (QStringList { u"one.txt"_s, u"three.txt"_s, u"two.txt"_s }));
     EXPECT_TRUE(shown.isEmpty());
+}
+
+namespace {
+
+class HeldModifiers : public Platform::ModifierSource
+{
+public:
+    Platform::ModifierFlags currentModifierFlags() const override { return flags; }
+    Platform::ModifierFlags flags;
+};
+
+} // namespace
+
+// Preview rows are widgets from the table's pool, one per row shown: the title strip of the first
+// row starts a point above it; a click into a preview selects its entity, Control toggles it
+// (in front of the selection), Shift selects from the first selected row to the clicked one.
+TEST_F(EntitiesAreaInteractionTest, PreviewRowsArePooledAndClicksSelect)
+{
+    openProject(30);
+    VKTEntitiesArea *area = install(codes, 3);
+    Platform::TableView *table = area->tableView();
+    ASSERT_TRUE(table->usesViewPool());
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([table] { return table->numberOfPlacedViews() > 0; }));
+    const auto cellOfRow = [table](qint64 row) {
+        return qobject_cast<VKTPreviewCellView *>(table->viewAtColumn(0, row, true));
+    };
+    VKTPreviewCellView *first = cellOfRow(0);
+    VKTPreviewCellView *second = cellOfRow(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->previewArea()->entity(), area->entityAtRow(0));
+    EXPECT_EQ(first->titleStrip()->geometry().top(), -1);
+    EXPECT_EQ(second->titleStrip()->geometry().top(), 0);
+    EXPECT_EQ(first->titleField()->text(), VKTEntityView::titleForEntity(area->entityAtRow(0)));
+
+    // Refreshing a row that keeps its entity reloads no preview.
+    const quint64 changes = first->previewArea()->numberOfEntityChanges();
+    area->updateViewsInColumn(VKTTableColumnPreview);
+    EXPECT_EQ(first->previewArea()->numberOfEntityChanges(), changes);
+
+    HeldModifiers held;
+    Platform::ModifierSource::setCurrent(&held);
+    const auto clickPreview = [&](qint64 row) {
+        VKTPreviewCellView *cell = cellOfRow(row);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell->previewArea()->view(), Qt::LeftButton, {}, QPoint(30, 30));
+    };
+    const QList<VKTEntity *> rows { area->entityAtRow(0), area->entityAtRow(1),
+                                    area->entityAtRow(2) };
+    clickPreview(1);
+    EXPECT_EQ(area->selectedEntities(), QList<VKTEntity *> { rows[1] });
+    held.flags = Platform::ModifierFlag::Command;
+    clickPreview(0);
+    EXPECT_EQ(area->selectedEntities(), (QList<VKTEntity *> { rows[0], rows[1] }));
+    clickPreview(1);
+    EXPECT_EQ(area->selectedEntities(), QList<VKTEntity *> { rows[0] });
+    held.flags = Platform::ModifierFlag::Shift;
+    clickPreview(2);
+    EXPECT_EQ(area->selectedEntities(), rows);
+    area->setSelectedEntities({});
+    clickPreview(1);
+    EXPECT_TRUE(area->selectedEntities().isEmpty());
+    Platform::ModifierSource::setCurrent(nullptr);
+
+    // Scrolled to the end, the pool holds no more widgets than twice the rows shown.
+    const qint64 shown = table->viewport()->height() / 110 + 2;
+    for (qint64 row = 0; row < table->numberOfRows(); row += 2) {
+        table->scrollRowToVisible(row);
+        table->viewport()->repaint();
+    }
+    EXPECT_LE(table->numberOfPooledViews(), 2 * shown);
+    EXPECT_LE(table->numberOfPlacedViews(), shown);
+}
+
+// The preview column sorts documents by number, quotations by their sortable object, memos and
+// codes by name, links not at all.
+TEST_F(EntitiesAreaTest, PreviewColumnSortsByTheKeyOfItsEntityType)
+{
+    openProject(1);
+    struct Case
+    {
+        VKTResultType type;
+        QString key;
+    };
+    const Case cases[] = {
+        { documents, u"number"_s },    { quotations, u"sortableObject"_s },
+        { { 7, 0, 0, 0 }, u"name"_s }, { codes, u"name"_s },
+        { { 9, 0, 3, 0 }, QString() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type.entityType);
+        VKTEntitiesArea list(c.type, controller.get(), 3, true, false, {});
+        VKTEntitiesColumnController *preview
+            = list.columnControllerForColumnIdentifier(VKTTableColumnPreview);
+        ASSERT_NE(preview, nullptr);
+        const auto descriptor = preview->sortDescriptorAscending(false);
+        EXPECT_EQ(descriptor ? descriptor->key() : QString(), c.key);
+        if (descriptor)
+            EXPECT_FALSE(descriptor->ascending());
+    }
 }

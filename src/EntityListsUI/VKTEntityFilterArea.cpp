@@ -1,0 +1,654 @@
+#include "EntityListsUI/VKTEntityFilterArea.h"
+
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTInterfaceColor.h"
+#include "EditingActions/VKTCreateDocumentGroupAction.h"
+#include "EditingActions/VKTCreateMemoGroupAction.h"
+#include "EditingActions/VKTCreateNetworkGroupAction.h"
+#include "EditingActions/VKTCreateRelationAction.h"
+#include "EditingActions/VKTCreateSmartGroupAction.h"
+#include "EditingActions/VKTCreateSmartTagAction.h"
+#include "EditingActions/VKTCreateTagGroupAction.h"
+#include "EditingActions/VKTDeleteEntitiesAction.h"
+#include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityLists/VKTEntitiesFilterTerms.h"
+#include "EntityListsUI/EntityListsUILogging.h"
+#include "EntityListsUI/VKTPreviewableEntitiesArea.h"
+#include "Externals/WZFoundation/Observations/WZObservations.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/View.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Presentation/VKTEntityIcons.h"
+#include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTConcreteEntityFilter.h"
+#include "Query/VKTEntityFilter.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using VKTLocalization::VKTLocalizedString;
+
+namespace {
+
+QString filterAreaText(const char *english)
+{
+    return VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+bool isGroupType(const VKTResultType &type)
+{
+    return type.entityType == 11
+        && (type.itemEntityType == 3 || type.itemEntityType == 7 || type.itemEntityType == 8
+            || type.itemEntityType == 12);
+}
+
+} // namespace
+
+VKTEntityFilterAreaDelegate::~VKTEntityFilterAreaDelegate() = default;
+
+const Platform::ObjectClass &VKTEntityFilterArea::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTEntityFilterArea>(u"VKTEntityFilterArea"_s)
+              .readOnly(u"entitiesArea"_s, &VKTEntityFilterArea::entitiesArea)
+              .readOnly(u"entities"_s, &VKTEntityFilterArea::entities)
+              .readOnly(u"selectedEntities"_s, &VKTEntityFilterArea::selectedEntities)
+              .readOnly(u"highlightedEntities"_s, &VKTEntityFilterArea::highlightedEntities)
+              .affecting(u"entities"_s, { u"entitiesArea.entities"_s })
+              .affecting(u"selectedEntities"_s, { u"entitiesArea.selectedEntities"_s })
+              .affecting(u"highlightedEntities"_s, { u"entitiesArea.highlightedEntities"_s })
+              .build();
+    return info;
+}
+
+VKTEntityFilterArea::VKTEntityFilterArea(QObject *parent)
+    : VKTArea({}, parent)
+{
+    setCollapsible(true);
+    setMinSize(QSizeF(160, 76));
+    QPointer<VKTEntityFilterArea> weak(this);
+    for (const QString &selector : { u"deleteSelectedEntities:"_s, u"delete:"_s,
+                                     u"deleteBackward:"_s, u"deleteForward:"_s }) {
+        addActionHandler(selector, [weak](QObject *) {
+            if (weak)
+                weak->deleteSelectedEntities();
+        });
+    }
+    addActionHandler(u"addEntity:"_s, [weak](QObject *sender) {
+        if (weak)
+            weak->addEntity(sender);
+    });
+    addActionHandler(u"addSmartEntity:"_s, [weak](QObject *sender) {
+        if (weak)
+            weak->addSmartEntity(sender);
+    });
+    addActionHandler(u"editQuery:"_s, [weak](QObject *) {
+        if (weak)
+            weak->editQuery();
+    });
+    for (const QString &selector :
+         { u"performFindPanelAction:"_s, u"performTextFinderAction:"_s }) {
+        addActionHandler(selector, [weak](QObject *) {
+            if (weak && weak->m_searchField)
+                weak->m_searchField->setFocus(Qt::ShortcutFocusReason);
+        });
+    }
+}
+
+VKTEntityFilterArea::~VKTEntityFilterArea()
+{
+    WZObservations::removeAllObservationsForContext(this, this);
+    if (m_globalFiltersToken)
+        Platform::NotificationCenter::defaultCenter().removeObserver(m_globalFiltersToken);
+    if (m_entitiesArea)
+        m_entitiesArea->setDelegate(nullptr);
+    if (m_filterEditor)
+        m_filterEditor->setDelegate(nullptr);
+}
+
+void VKTEntityFilterArea::setProjectController(VKTProjectController *controller)
+{
+    m_projectController = controller;
+    m_context = controller ? controller->managedObjectContext() : nullptr;
+}
+
+QList<VKTEntity *> VKTEntityFilterArea::entities() const
+{
+    return m_entitiesArea ? m_entitiesArea->entities() : QList<VKTEntity *>();
+}
+
+QList<VKTEntity *> VKTEntityFilterArea::selectedEntities() const
+{
+    return m_entitiesArea ? m_entitiesArea->selectedEntities() : QList<VKTEntity *>();
+}
+
+void VKTEntityFilterArea::setSelectedEntities(const QList<VKTEntity *> &entities)
+{
+    if (m_entitiesArea)
+        m_entitiesArea->setSelectedEntities(entities);
+}
+
+QList<VKTEntity *> VKTEntityFilterArea::highlightedEntities() const
+{
+    return m_entitiesArea ? m_entitiesArea->highlightedEntities() : QList<VKTEntity *>();
+}
+
+void VKTEntityFilterArea::setHighlightedEntities(const QList<VKTEntity *> &entities)
+{
+    if (m_entitiesArea)
+        m_entitiesArea->setHighlightedEntities(entities);
+}
+
+QList<VKTEntity *> VKTEntityFilterArea::selectedEntitiesForContextMenu() const
+{
+    return m_entitiesArea ? m_entitiesArea->selectedEntitiesForContextMenu() : QList<VKTEntity *>();
+}
+
+void VKTEntityFilterArea::reset()
+{
+    setSelectedEntities({});
+}
+
+QStringList VKTEntityFilterArea::addEntryTitles() const
+{
+    if (m_resultType.entityType == 8)
+        return { filterAreaText("Add Codes"), filterAreaText("Add Smart Code") };
+    if (m_resultType.entityType == 10)
+        return { filterAreaText("Add Relation") };
+    if (isGroupType(m_resultType))
+        return { filterAreaText("Add Group"), filterAreaText("Add Smart Group") };
+    return {};
+}
+
+void VKTEntityFilterArea::fillAddMenu(QMenu *menu)
+{
+    const QStringList titles = addEntryTitles();
+    QPointer<VKTEntityFilterArea> weak(this);
+    for (qsizetype index = 0; index < titles.size(); ++index) {
+        QAction *item = menu->addAction(titles.at(index));
+        const bool smart = index == 1;
+        QObject::connect(item, &QAction::triggered, this, [weak, smart, item] {
+            if (!weak)
+                return;
+            if (smart)
+                weak->addSmartEntity(item);
+            else
+                weak->addEntity(item);
+        });
+    }
+}
+
+void VKTEntityFilterArea::loadView()
+{
+    QString searchText;
+    QString emptyText;
+    QString addToolTip;
+    switch (m_resultType.entityType) {
+    case 8:
+        searchText = filterAreaText("Search Codes");
+        emptyText = filterAreaText("No Codes");
+        addToolTip = filterAreaText("New Code");
+        break;
+    case 10:
+        searchText = filterAreaText("Search Relations");
+        emptyText = filterAreaText("No Relations");
+        addToolTip = filterAreaText("New Relation");
+        break;
+    case 11: {
+        const char *texts[] = { "Search Document Groups", "Search Memo Groups",
+                                "Search Code Groups", "Search Network Groups" };
+        const int index = m_resultType.itemEntityType == 3 ? 0
+            : m_resultType.itemEntityType == 7             ? 1
+            : m_resultType.itemEntityType == 8             ? 2
+            : m_resultType.itemEntityType == 12            ? 3
+                                                           : -1;
+        if (index >= 0)
+            searchText = filterAreaText(texts[index]);
+        emptyText = filterAreaText("No Groups");
+        addToolTip = filterAreaText("New Group");
+        break;
+    }
+    default:
+        break;
+    }
+    TAVREL_ASSERT(!searchText.isEmpty(),
+                  u"Unsupported result type: %1"_s.arg(NSStringFromVKTResultType(m_resultType)));
+
+    auto *root = new Platform::View();
+    root->resize(100, 100);
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QWidget(root);
+    bar->setFixedHeight(23);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 1, 2, 1);
+    barLayout->setSpacing(0);
+    QPointer<VKTEntityFilterArea> weak(this);
+
+    m_addButton = new QToolButton(bar);
+    m_addButton->setText(u"+"_s);
+    m_addButton->setAutoRaise(true);
+    m_addButton->setFixedSize(25, 21);
+    m_addButton->setToolTip(addToolTip);
+    m_addButton->setPopupMode(QToolButton::InstantPopup);
+    auto *addMenu = new QMenu(m_addButton);
+    fillAddMenu(addMenu);
+    m_addButton->setMenu(addMenu);
+    barLayout->addWidget(m_addButton);
+
+    auto *field = new VKTNonAnimatedSearchField(bar);
+    field->setObjectName(u"SearchField"_s);
+    field->setPlaceholderText(searchText);
+    QFont font = field->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    field->setFont(font);
+    QObject::connect(field, &QLineEdit::textEdited, this, [weak] {
+        if (!weak)
+            return;
+        weak->updateQueries();
+        weak->markRestorableStateInvalid();
+    });
+    m_searchField = field;
+    barLayout->addWidget(field, 1);
+
+    m_sortButton = new QToolButton(bar);
+    m_sortButton->setAutoRaise(true);
+    m_sortButton->setFixedSize(20, 21);
+    m_sortButton->setPopupMode(QToolButton::InstantPopup);
+    auto *sortMenu = new QMenu(m_sortButton);
+    for (const auto &[title, tag] :
+         { std::pair { "Ascending", 8888 }, std::pair { "Descending", 9999 } }) {
+        QAction *item = sortMenu->addAction(filterAreaText(title));
+        item->setData(tag);
+        item->setCheckable(true);
+        const qint64 itemTag = tag;
+        QObject::connect(item, &QAction::triggered, this, [weak, itemTag] {
+            if (weak)
+                weak->sort(itemTag);
+        });
+    }
+    m_sortButton->setMenu(sortMenu);
+    barLayout->addWidget(m_sortButton);
+    layout->addWidget(bar);
+    auto *separator = new QFrame(root);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Plain);
+    separator->setFixedHeight(1);
+    layout->addWidget(separator);
+
+    m_filterEditor = new VKTConcreteEntityFilterEditorArea(m_context, true, {});
+    m_filterEditor->setDelegate(this);
+    m_filterEditor->setCollapsible(true);
+    m_entitiesArea = new VKTEntitiesArea(m_resultType, m_projectController, 1, true, false,
+                                         VKTInterfaceColor::navigationBackground());
+    m_entitiesArea->setPlaceholderString(m_placeholderString.isNull() ? emptyText
+                                                                      : m_placeholderString);
+    m_entitiesArea->setDelegate(this);
+    m_entitiesArea->setAreaIdentifier(u"VKTConcreteEntityFilterTable"_s);
+    m_contextMenu = new Platform::Menu(QString(), root);
+    QObject::connect(m_contextMenu, &QMenu::aboutToShow, this, [weak] {
+        if (weak)
+            weak->rebuildContextMenu();
+    });
+    m_entitiesArea->setContextMenu(m_contextMenu);
+    m_splitArea = new VKTSplitArea();
+    m_splitArea->setVertical(false);
+    m_splitArea->addArea(m_filterEditor);
+    m_splitArea->addArea(m_entitiesArea);
+    m_entitiesAreaHost = new VKTAreaHost(QRect(0, 0, 100, 76), root);
+    m_entitiesAreaHost->setArea(m_splitArea);
+    layout->addWidget(m_entitiesAreaHost, 1);
+    setView(root);
+
+    WZObservations::addObservationWithObject(
+        this, m_splitArea, QStringList { u"minSize"_s, u"maxSize"_s },
+        WZKeyValueObservingOptionEqualCheck,
+        [weak](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+            if (weak)
+                weak->updateSizes();
+        },
+        this);
+    m_globalFiltersToken
+        = VKTGlobalFilterEditing::observeGlobalFilters(m_projectController, [weak] {
+              if (!weak)
+                  return;
+              weak->updateConcreteEntityFilters();
+              weak->updateGlobalFilterEditorArea();
+              weak->updateQueries();
+          });
+    m_entitiesArea->setSortByColumn(VKTTableColumnName);
+    m_entitiesArea->setSortAscending(true);
+    updateSortButton();
+    updateSizes();
+    updateConcreteEntityFilters();
+    updateQueries();
+    updateGlobalFilterEditorArea();
+}
+
+void VKTEntityFilterArea::viewWillUnload()
+{
+    VKTArea::viewWillUnload();
+    WZObservations::removeAllObservationsForContext(this, this);
+    if (m_globalFiltersToken)
+        Platform::NotificationCenter::defaultCenter().removeObserver(
+            std::exchange(m_globalFiltersToken, 0));
+    if (m_entitiesArea)
+        m_entitiesArea->setDelegate(nullptr);
+}
+
+void VKTEntityFilterArea::updateQueries()
+{
+    if (!m_entitiesArea)
+        return;
+    using namespace VKTEntitiesFilterTerms;
+    const QList<VKTConcreteEntityFilterPointer> enabled
+        = VKTGlobalFilterEditing::enabledFilters(m_filterEditor, m_filters);
+    m_entitiesArea->setFilterQueryTerm(
+        combinedTerm(m_resultType, enabledFilterTerms(m_resultType, enabled, {}),
+                     nameTerm(m_resultType, m_searchField ? m_searchField->text() : QString())));
+}
+
+void VKTEntityFilterArea::updateConcreteEntityFilters()
+{
+    m_filters = m_projectController ? VKTEntitiesFilterTerms::concreteEntityFilters(
+                    m_projectController->globalFilters(), m_resultType)
+                                    : QList<VKTConcreteEntityFilterPointer>();
+}
+
+void VKTEntityFilterArea::updateGlobalFilterEditorArea()
+{
+    VKTGlobalFilterEditing::showFilters(m_filterEditor, m_splitArea, m_filters);
+}
+
+void VKTEntityFilterArea::updateSortButton()
+{
+    if (!m_sortButton || !m_entitiesArea)
+        return;
+    const QString column = m_entitiesArea->sortByColumn();
+    const bool ascending = m_entitiesArea->sortAscending();
+    QString image = u"VKTSortNameAscendingTemplate"_s;
+    if (column == VKTTableColumnNumber)
+        image = ascending ? u"VKTSortNumberAscendingTemplate"_s
+                          : u"VKTSortNumberDescendingTemplate"_s;
+    else if (column == VKTTableColumnName)
+        image = ascending ? u"VKTSortNameAscendingTemplate"_s : u"VKTSortNameDescendingTemplate"_s;
+    m_sortButton->setIcon(QIcon(QPixmap::fromImage(VKTEntityIcons::namedIcon(image))));
+    m_sortButton->setProperty("faceImage", image);
+    for (QAction *item : m_sortButton->menu()->actions()) {
+        const qint64 tag = item->data().toLongLong();
+        if (tag == 8888)
+            item->setChecked(ascending);
+        else if (tag == 9999)
+            item->setChecked(!ascending);
+    }
+}
+
+void VKTEntityFilterArea::updateSizes()
+{
+    if (!m_splitArea)
+        return;
+    const QSizeF min = m_splitArea->minSize();
+    setMinSize(QSizeF(std::max(160.0, min.width()), min.height() + 21 + 1));
+}
+
+void VKTEntityFilterArea::sort(qint64 tag)
+{
+    if (!m_entitiesArea)
+        return;
+    switch (tag) {
+    case 1:
+        m_entitiesArea->setSortByColumn(VKTTableColumnNumber);
+        break;
+    case 2:
+        m_entitiesArea->setSortByColumn(VKTTableColumnName);
+        break;
+    case 8888:
+        m_entitiesArea->setSortAscending(true);
+        break;
+    case 9999:
+        m_entitiesArea->setSortAscending(false);
+        break;
+    default:
+        break;
+    }
+    updateSortButton();
+}
+
+void VKTEntityFilterArea::addEntity(QObject *sender)
+{
+    if (m_resultType.entityType == 8) {
+        // The project's sheet for new codes answers it along the chain.
+        if (!tryToPerform(u"newCode:"_s, sender))
+            Platform::Application::shared().beep();
+        return;
+    }
+    TAVREL_SOFT_ASSERT_MSG(m_resultType.entityType == 10 || isGroupType(m_resultType),
+                           u"Unsupported case"_s, return );
+    (void)createAndSelectNewEntity();
+}
+
+VKTEntity *VKTEntityFilterArea::createAndSelectNewEntity()
+{
+    VKTProject *project = m_projectController ? m_projectController->project() : nullptr;
+    if (!project)
+        return nullptr;
+    VKTActionPtr action;
+    std::function<VKTEntity *()> created;
+    if (m_resultType.entityType == 10) {
+        auto create = std::make_shared<VKTCreateRelationAction>(project, std::nullopt,
+                                                                m_resultType.relationType);
+        action = create;
+        created = [create] { return create->relation(); };
+    } else if (isGroupType(m_resultType)) {
+        std::shared_ptr<VKTCreateEntityGroupAction> create;
+        switch (m_resultType.itemEntityType) {
+        case 3:
+            create = std::make_shared<VKTCreateDocumentGroupAction>(project);
+            break;
+        case 7:
+            create = std::make_shared<VKTCreateMemoGroupAction>(project);
+            break;
+        case 8:
+            create = std::make_shared<VKTCreateTagGroupAction>(project);
+            break;
+        default:
+            create = std::make_shared<VKTCreateNetworkGroupAction>(project);
+            break;
+        }
+        action = create;
+        created = [create] { return create->entityGroup(); };
+    } else {
+        TAVREL_SOFT_ASSERT_MSG(false, u"Unsupported case"_s, return nullptr);
+    }
+    const VKTActionResultPtr result
+        = VKTEntitiesAreaActions::performOnArea(this, m_projectController, action);
+    if (!result || result->hasNotCompleted())
+        return nullptr;
+    VKTEntity *entity = created();
+    if (!entity || !m_entitiesArea)
+        return entity;
+    QPointer<VKTEntitiesArea> weakList(m_entitiesArea);
+    Platform::WeakRef<VKTEntity> weakEntity(entity);
+    m_entitiesArea->performAfterLoading([weakList, weakEntity] {
+        VKTEntity *alive = weakEntity.get();
+        if (!weakList || !alive || !weakList->entities().contains(alive))
+            return;
+        weakList->setSelectedEntities({ alive });
+        weakList->startEditingOfColumn(VKTTableColumnCompact);
+    });
+    return entity;
+}
+
+void VKTEntityFilterArea::addSmartEntity(QObject *)
+{
+    VKTProject *project = m_projectController ? m_projectController->project() : nullptr;
+    auto *windowed = dynamic_cast<VKTWindowedProjectController *>(m_projectController);
+    if (!project)
+        return;
+    if (m_resultType.entityType == 8) {
+        auto create = std::make_shared<VKTCreateSmartTagAction>(project);
+        const VKTActionResultPtr result
+            = VKTEntitiesAreaActions::performOnArea(this, m_projectController, create);
+        if (!result || result->hasNotCompleted() || !create->tag())
+            return;
+        if (windowed)
+            windowed->openQueryEditorForSmartTag(create->tag());
+        return;
+    }
+    TAVREL_SOFT_ASSERT_MSG(isGroupType(m_resultType), u"Unsupported case"_s, return );
+    auto create = std::make_shared<VKTCreateSmartGroupAction>(project, m_resultType.itemEntityType);
+    const VKTActionResultPtr result
+        = VKTEntitiesAreaActions::performOnArea(this, m_projectController, create);
+    if (!result || result->hasNotCompleted() || !create->entityGroup())
+        return;
+    if (windowed)
+        windowed->openQueryEditorForSmartGroup(create->entityGroup());
+}
+
+void VKTEntityFilterArea::deleteSelectedEntities()
+{
+    const QList<VKTEntity *> selected = selectedEntities();
+    if (selected.isEmpty()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    VKTEntitiesAreaActions::performOnArea(
+        this, m_projectController,
+        std::make_shared<VKTDeleteEntitiesAction>(selected, m_resultType));
+}
+
+void VKTEntityFilterArea::editQuery()
+{
+    auto *windowed = dynamic_cast<VKTWindowedProjectController *>(m_projectController);
+    bool opened = false;
+    for (VKTEntity *entity : selectedEntities()) {
+        if (auto *tag = dynamic_cast<VKTTag *>(entity); tag && tag->isSmart() && windowed) {
+            windowed->openQueryEditorForSmartTag(tag);
+            opened = true;
+        } else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity);
+                   group && group->isSmart() && windowed) {
+            windowed->openQueryEditorForSmartGroup(group);
+            opened = true;
+        }
+    }
+    if (!opened)
+        Platform::Application::shared().beep();
+}
+
+bool VKTEntityFilterArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
+{
+    const QString action = item.action();
+    if (action == u"deleteSelectedEntities:"_s || action == u"delete:"_s)
+        return !selectedEntities().isEmpty();
+    if (action == u"editQuery:"_s) {
+        if (m_resultType.entityType != 8 && m_resultType.entityType != 11)
+            return false;
+        for (VKTEntity *entity : selectedEntities()) {
+            auto *tag = dynamic_cast<VKTTag *>(entity);
+            auto *group = dynamic_cast<VKTEntityGroup *>(entity);
+            if ((tag && tag->isSmart()) || (group && group->isSmart()))
+                return true;
+        }
+        return false;
+    }
+    return VKTArea::validateUserInterfaceItem(item);
+}
+
+void VKTEntityFilterArea::rebuildContextMenu()
+{
+    if (!m_contextMenu)
+        return;
+    m_contextMenu->clear();
+    fillAddMenu(m_contextMenu);
+    auto *controller = dynamic_cast<VKTWindowedProjectController *>(m_projectController);
+    const QList<VKTEntity *> entities = selectedEntitiesForContextMenu();
+    if (!controller || entities.isEmpty())
+        return;
+    QList<Platform::Object *> objects(entities.cbegin(), entities.cend());
+    const QList<Platform::MenuItem *> items
+        = controller->contextMenuItemsForEntities(objects, 3, this);
+    if (items.isEmpty())
+        return;
+    m_contextMenu->addSeparatorItem();
+    for (Platform::MenuItem *item : items)
+        m_contextMenu->addItem(item);
+}
+
+std::optional<QVariantMap> VKTEntityFilterArea::stateDataForRestoration() const
+{
+    QVariantMap state = VKTArea::stateDataForRestoration().value_or(QVariantMap());
+    if (m_searchField && !m_searchField->text().isEmpty())
+        state.insert(u"SearchString"_s, m_searchField->text());
+    if (m_entitiesAreaHost) {
+        if (const auto host = m_entitiesAreaHost->stateDataForRestoration())
+            state.insert(u"AreaHost"_s, *host);
+    }
+    return state;
+}
+
+void VKTEntityFilterArea::restoreStateWithData(const QVariantMap &data)
+{
+    if (data.contains(u"SearchString"_s)) {
+        const QVariant value = data.value(u"SearchString"_s);
+        if (value.typeId() == QMetaType::QString && m_searchField) {
+            m_searchField->setText(value.toString());
+            updateQueries();
+        } else if (value.typeId() != QMetaType::QString) {
+            TAVREL_LOG(lcEntityListsUI, Warning).noquote()
+                << u"Ignoring saved SearchString of a filter list: not a text"_s;
+        }
+    }
+    if (data.contains(u"AreaHost"_s)) {
+        const QVariant value = data.value(u"AreaHost"_s);
+        if (value.typeId() == QMetaType::QVariantMap && m_entitiesAreaHost)
+            m_entitiesAreaHost->restoreStateWithData(value.toMap());
+        else if (value.typeId() != QMetaType::QVariantMap)
+            TAVREL_LOG(lcEntityListsUI, Warning).noquote()
+                << u"Ignoring saved AreaHost of a filter list: not a dictionary"_s;
+    }
+}
+
+void VKTEntityFilterArea::didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity)
+{
+    if (m_delegate && entity)
+        m_delegate->didChooseEntities(this, { entity });
+}
+
+void VKTEntityFilterArea::didChangeSelectedEntities(VKTEntitiesArea *,
+                                                    const QList<VKTEntity *> &selected)
+{
+    if (m_delegate)
+        m_delegate->didChangeSelectedEntities(this, selected);
+}
+
+void VKTEntityFilterArea::didEnableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *,
+                                                        const VKTConcreteEntityFilterPointer &)
+{
+    updateQueries();
+}
+
+void VKTEntityFilterArea::didDisableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *,
+                                                         const VKTConcreteEntityFilterPointer &)
+{
+    updateQueries();
+}
+
+void VKTEntityFilterArea::didRemoveConcreteEntityFilter(
+    VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &filter)
+{
+    VKTGlobalFilterEditing::removeGlobalFilter(m_projectController, filter);
+}

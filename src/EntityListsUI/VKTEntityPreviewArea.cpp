@@ -1,0 +1,112 @@
+#include "EntityListsUI/VKTEntityPreviewArea.h"
+
+#include "ModelKit/Model/VKTEntity.h"
+#include "Platform/AppKit/View.h"
+#include "Presentation/VKTEntity+VKTView.h"
+#include "ProjectController/VKTProjectController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+
+using namespace Qt::StringLiterals;
+
+VKTEntityPreviewAreaDelegate::~VKTEntityPreviewAreaDelegate() = default;
+
+const Platform::ObjectClass &VKTEntityPreviewArea::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTEntityPreviewArea>(u"VKTEntityPreviewArea"_s).build();
+    return info;
+}
+
+VKTEntityPreviewArea::VKTEntityPreviewArea(VKTProjectController *projectController, bool scrollable,
+                                           bool selectable, bool allowsManualZooming, bool autoplay,
+                                           const QColor &backgroundColor, QObject *parent)
+    : VKTViewController({}, parent)
+    , m_projectController(projectController)
+    , m_scrollable(scrollable)
+    , m_selectable(selectable)
+    , m_allowsManualZooming(allowsManualZooming)
+    , m_autoplay(autoplay)
+    , m_backgroundColor(backgroundColor)
+{ }
+
+VKTEntityPreviewArea::~VKTEntityPreviewArea() = default;
+
+VKTEntity *VKTEntityPreviewArea::entity() const
+{
+    return m_entity.get();
+}
+
+void VKTEntityPreviewArea::setEntity(VKTEntity *entity)
+{
+    if (m_entity.get() == entity)
+        return;
+    m_entity = entity;
+    ++m_entityChanges;
+    updateContent();
+}
+
+void VKTEntityPreviewArea::loadView()
+{
+    auto *view = new Platform::View();
+    view->setAutoFillBackground(m_backgroundColor.isValid() && m_backgroundColor.alpha() > 0);
+    if (m_backgroundColor.isValid()) {
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Window, m_backgroundColor);
+        view->setPalette(palette);
+    }
+    auto *layout = new QHBoxLayout(view);
+    layout->setContentsMargins(8, 4, 8, 4);
+    m_iconLabel = new QLabel(view);
+    m_iconLabel->setFixedSize(32, 32);
+    m_iconLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel = new QLabel(view);
+    m_titleLabel->setWordWrap(true);
+    m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(m_iconLabel, 0, Qt::AlignTop);
+    layout->addWidget(m_titleLabel, 1);
+    // Clicks on the parts are the preview's.
+    m_iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view->installEventFilter(this);
+    setView(view);
+    updateContent();
+}
+
+void VKTEntityPreviewArea::updateContent()
+{
+    if (!m_titleLabel)
+        return;
+    VKTEntity *entity = m_entity.get();
+    if (!entity) {
+        m_iconLabel->clear();
+        m_titleLabel->clear();
+        return;
+    }
+    const QImage icon = VKTEntityView::iconImageOfEntity(entity);
+    m_iconLabel->setPixmap(icon.isNull()
+                               ? QPixmap()
+                               : QPixmap::fromImage(icon).scaled(32, 32, Qt::KeepAspectRatio,
+                                                                 Qt::SmoothTransformation));
+    const QVariant number = VKTEntityView::numberOfEntity(entity);
+    const QString title = VKTEntityView::titleForEntity(entity);
+    m_titleLabel->setText(number.isValid() && !number.toString().isEmpty()
+                              ? u"%1  %2"_s.arg(number.toString(), title)
+                              : title);
+}
+
+bool VKTEntityPreviewArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && m_delegate) {
+            // NO: the click only changed the selection; the preview leaves it.
+            if (!m_delegate->entityPreviewAreaWasClickedWithEvent(this, mouse))
+                return true;
+        }
+    }
+    return VKTViewController::eventFilter(watched, event);
+}

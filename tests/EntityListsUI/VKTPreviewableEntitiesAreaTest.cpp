@@ -1,0 +1,387 @@
+// The previewable list over a real project opened headless: what a code list and a memo list
+// build, the search text that narrows both lists and is saved, the sort and view-mode menus,
+// the two lists' selections kept equal, and the keys and commands it relays.
+
+#include "TestSupport/TavrelTest.h"
+#include "TestSupport/TestEnvironment.h"
+
+#include "../ProjectController/ProjectControllerFixture.h"
+#include "HostileStates.h"
+
+#include "Areas/VKTAreaHost.h"
+#include "Areas/VKTSplitArea.h"
+#include "Areas/VKTTabArea.h"
+#include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityListsUI/VKTPreviewableEntitiesArea.h"
+#include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Window.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace PreviewableListTest {
+
+const VKTResultType codeType { 8, 0, 0, 0 };
+const VKTResultType memoType { 7, 0, 0, 0 };
+
+class ListBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class RecordingDelegate : public VKTPreviewableEntitiesAreaDelegate
+{
+public:
+    void didChooseEntities(VKTPreviewableEntitiesArea *, const QList<VKTEntity *> &e) override
+    {
+        chosen.append(e);
+    }
+    void didChangeViewMode(VKTPreviewableEntitiesArea *, quint64 mode) override
+    {
+        modes.append(mode);
+    }
+    QList<QList<VKTEntity *>> chosen;
+    QList<quint64> modes;
+};
+
+// The titles of a pull-down's items below its face, separators as "-".
+QStringList itemsOf(QToolButton *button)
+{
+    QStringList items;
+    if (!button || !button->menu())
+        return items;
+    for (QAction *action : button->menu()->actions()) {
+        if (action->isSeparator())
+            items.append(u"-"_s);
+        else if (action->isVisible())
+            items.append(action->text());
+    }
+    return items;
+}
+
+class PreviewableEntitiesAreaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VKTPresentationModelHooks::install();
+        VKTQueryModelHooks::install();
+        Platform::Application::shared().setBeepSink(&beeps);
+    }
+    void TearDown() override { Platform::Application::shared().setBeepSink(nullptr); }
+
+    void openProject(int tags)
+    {
+        fixture.makeSavedProject(tags);
+        controller = fixture.open();
+        ASSERT_NE(controller, nullptr);
+        context = controller->managedObjectContext();
+        VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(),
+                             fixture.dataURL());
+    }
+
+    // Memos B, A and C, in this order of making.
+    void addMemos()
+    {
+        context->performAndWait([&] {
+            for (const QString &name : { u"Memo B"_s, u"Memo A"_s, u"Memo C"_s }) {
+                VKTMemo *memo = VKTMemo::insertInManagedObjectContext(context.get());
+                memo->setName(name);
+            }
+            context->processPendingChanges();
+        });
+    }
+
+    VKTPreviewableEntitiesArea *install(const VKTResultType &type)
+    {
+        auto *area
+            = new VKTPreviewableEntitiesArea(type, false, true, true, true, {}, controller.get());
+        area->setDelegate(&delegate);
+        window = std::make_unique<Platform::Window>();
+        host = new VKTAreaHost(QRect(0, 0, 600, 500));
+        window->setContentView(host);
+        window->resize(600, 500);
+        host->setArea(area);
+        window->show();
+        EXPECT_TRUE(TavrelTest::processEventsUntil([area] {
+            return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities()
+                && (!area->entitiesPreviewArea()
+                    || !area->entitiesPreviewArea()->isLoadingEntities());
+        }));
+        return area;
+    }
+
+    static QStringList namesOf(const QList<VKTEntity *> &entities)
+    {
+        QStringList names;
+        for (VKTEntity *entity : entities)
+            names.append(entity->valueForKey(u"name"_s).toString());
+        return names;
+    }
+
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    std::shared_ptr<VKTProjectController> controller;
+    std::shared_ptr<VKTManagedObjectContext> context;
+    RecordingDelegate delegate;
+    ListBeeps beeps;
+    std::unique_ptr<Platform::Window> window;
+    QPointer<VKTAreaHost> host;
+};
+
+} // namespace PreviewableListTest
+
+using namespace PreviewableListTest;
+
+// Codes have no previews: one list, no view-mode button, mode 1 whatever the host asks; the
+// sort menu has only the directions, the options menu only the (not yet available) exports.
+TEST_F(PreviewableEntitiesAreaTest, ACodeListHasOneListAndTheMenusOfItsKind)
+{
+    openProject(3);
+    VKTPreviewableEntitiesArea *area = install(codeType);
+    EXPECT_EQ(area->title(), u"Codes"_s);
+    EXPECT_EQ(area->vkt_nameForMetrics(), u"VKTPreviewableEntitiesArea Tag"_s);
+    EXPECT_FALSE(area->previewsEnabled());
+    EXPECT_EQ(area->entitiesPreviewArea(), nullptr);
+    EXPECT_EQ(area->viewModeButton(), nullptr);
+    area->setViewMode(0);
+    EXPECT_EQ(area->viewMode(), 1u);
+    EXPECT_EQ(area->sortByColumn(), VKTTableColumnName);
+    EXPECT_TRUE(area->sortAscending());
+    EXPECT_EQ(itemsOf(area->sortButton()), (QStringList { u"Ascending"_s, u"Descending"_s }));
+    EXPECT_EQ(itemsOf(area->optionsButton()),
+              (QStringList { u"-"_s, u"Export as Spreadsheet"_s, u"Export as Report"_s }));
+    for (QAction *action : area->optionsButton()->menu()->actions()) {
+        if (!action->isSeparator() && action->isVisible()) {
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        }
+    }
+    EXPECT_EQ(area->searchField()->placeholderText(), u"Search Codes"_s);
+    EXPECT_EQ(area->entitiesArea()->placeholderString(), u"No Codes"_s);
+    // The search row adds 44 points to the inner minimum height; the width never goes below 160.
+    EXPECT_EQ(area->minSize().height(), area->mainArea()->minSize().height() + 44);
+    EXPECT_GE(area->minSize().width(), 160);
+    // No filters: the editor is collapsed and the lists get no term at all.
+    EXPECT_TRUE(area->mainArea()->isAreaCollapsed(area->globalFilterEditorArea()));
+    EXPECT_EQ(area->entitiesArea()->filterQueryTerm(), nullptr);
+
+    // The sort menu sorts and shows the order it chose.
+    area->sort(9999);
+    EXPECT_FALSE(area->sortAscending());
+    EXPECT_EQ(area->sortButton()->property("faceImage").toString(),
+              u"VKTSortNameDescendingTemplate"_s);
+    area->sort(4711);
+    EXPECT_FALSE(area->sortAscending());
+    EXPECT_EQ(namesOf(area->entities()), (QStringList { u"Code 2"_s, u"Code 1"_s, u"Code 0"_s }));
+
+    // Delete without a selection only beeps.
+    const int before = beeps.count;
+    area->deleteSelection();
+    EXPECT_EQ(beeps.count, before + 1);
+}
+
+// Typing narrows the list to the names that contain the text, in any case; the text is saved
+// and comes back only into a list of the same kind.
+TEST_F(PreviewableEntitiesAreaTest, SearchTextNarrowsTheListAndIsSavedForItsKindOnly)
+{
+    openProject(12);
+    VKTPreviewableEntitiesArea *area = install(codeType);
+    area->searchField()->setFocus();
+    QTest::keyClicks(area->searchField(), u"CODE 1"_s);
+    EXPECT_EQ(area->searchString(), std::optional<QString>(u"CODE 1"_s));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([area] {
+        return area->entities().size() == 3 && !area->entitiesArea()->isLoadingEntities();
+    }));
+    EXPECT_EQ(namesOf(area->entities()), (QStringList { u"Code 1"_s, u"Code 10"_s, u"Code 11"_s }));
+
+    const QVariantMap state = *area->stateDataForRestoration();
+    EXPECT_EQ(state.value(u"SearchString"_s).toString(), u"CODE 1"_s);
+    EXPECT_EQ(state.value(u"ViewMode"_s).toULongLong(), 1u);
+
+    // A memo list takes nothing of a code list's state.
+    VKTPreviewableEntitiesArea memoList(memoType, false, true, true, true, {}, controller.get());
+    (void)memoList.view();
+    memoList.restoreStateWithData(state);
+    EXPECT_EQ(memoList.searchString(), std::nullopt);
+    EXPECT_EQ(memoList.viewMode(), 0u);
+
+    // Values of the wrong kind are passed over key by key.
+    QVariantMap odd = state;
+    odd.insert(u"SearchString"_s, 12);
+    odd.insert(u"ViewMode"_s, 7);
+    odd.insert(u"SortAscending"_s, false);
+    // (The inner lists' own states would bring their direction back.)
+    odd.remove(u"AreaHost"_s);
+    area->restoreStateWithData(odd);
+    EXPECT_EQ(area->searchString(), std::optional<QString>(u"CODE 1"_s));
+    EXPECT_EQ(area->viewMode(), 1u);
+    EXPECT_FALSE(area->sortAscending());
+}
+
+// Memos have previews: both lists, the previews shown first; a selection in either list is the
+// other's too, and switching the mode keeps it. Return chooses the selection.
+TEST_F(PreviewableEntitiesAreaTest, AMemoListKeepsItsTwoListsSelectedAlike)
+{
+    openProject(1);
+    addMemos();
+    VKTPreviewableEntitiesArea *area = install(memoType);
+    ASSERT_NE(area->entitiesPreviewArea(), nullptr);
+    EXPECT_EQ(area->viewMode(), 0u);
+    EXPECT_EQ(area->tabArea()->selectedArea(), area->entitiesPreviewArea());
+    EXPECT_EQ(itemsOf(area->sortButton()), (QStringList { u"Ascending"_s, u"Descending"_s }));
+    EXPECT_EQ(itemsOf(area->viewModeButton()), (QStringList { u"Previews"_s, u"List"_s }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([area] { return area->entities().size() == 3; }));
+    EXPECT_EQ(namesOf(area->entities()), (QStringList { u"Memo A"_s, u"Memo B"_s, u"Memo C"_s }));
+    EXPECT_EQ(namesOf(area->entitiesPreviewArea()->entities()),
+              (QStringList { u"Memo A"_s, u"Memo B"_s, u"Memo C"_s }));
+
+    const QList<VKTEntity *> two { area->entities().at(0), area->entities().at(2) };
+    area->entitiesArea()->setSelectedEntities(two);
+    EXPECT_EQ(area->entitiesPreviewArea()->selectedEntities(), two);
+    EXPECT_EQ(area->selectedEntities(), two);
+    area->entitiesPreviewArea()->setSelectedEntities({ two.first() });
+    EXPECT_EQ(area->entitiesArea()->selectedEntities(), QList<VKTEntity *> { two.first() });
+
+    area->changeViewMode(2);
+    EXPECT_EQ(area->viewMode(), 1u);
+    EXPECT_EQ(delegate.modes, QList<quint64> { 1 });
+    EXPECT_EQ(area->tabArea()->selectedArea(), area->entitiesArea());
+    EXPECT_EQ(area->selectedEntities(), QList<VKTEntity *> { two.first() });
+    // The host's setViewMode is not reported.
+    area->setViewMode(0);
+    EXPECT_EQ(delegate.modes, QList<quint64> { 1 });
+
+    area->insertNewline();
+    ASSERT_EQ(delegate.chosen.size(), 1);
+    EXPECT_EQ(delegate.chosen.first(), QList<VKTEntity *> { two.first() });
+    area->reset();
+    EXPECT_TRUE(area->selectedEntities().isEmpty());
+    EXPECT_TRUE(area->entitiesPreviewArea()->selectedEntities().isEmpty());
+}
+
+// A document group made from quotations takes each document once, in the quotations' order
+// (two quotations of one document handed that document over twice).
+TEST_F(PreviewableEntitiesAreaTest, DocumentsOfQuotationsComeOnceInOrder)
+{
+    openProject(1);
+    QList<VKTEntity *> quotations;
+    QList<VKTDocument *> documents;
+    context->performAndWait([&] {
+        for (int index = 0; index < 2; ++index) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+            layer->setDocument(document);
+            documents.append(document);
+            for (int q = 0; q < 2; ++q) {
+                VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+                quotation->setLayer(layer);
+                quotations.append(quotation);
+            }
+        }
+        context->processPendingChanges();
+    });
+    // Second document's quotation first, then both of the first, then the other of the second.
+    const QList<VKTEntity *> order { quotations[2], quotations[0], quotations[1], quotations[3] };
+    EXPECT_EQ(VKTPreviewableEntitiesArea::documentsOfQuotations(order),
+              (QList<VKTDocument *> { documents[1], documents[0] }));
+    EXPECT_TRUE(VKTPreviewableEntitiesArea::documentsOfQuotations({}).isEmpty());
+}
+
+// A saved state of the wrong shape anywhere in its tree (the list's own keys, the host's, the
+// inner lists') is passed over without harm, and the good state still restores afterwards.
+TEST_F(PreviewableEntitiesAreaTest, SavedStatesOfTheWrongShapeAreIgnored)
+{
+    openProject(1);
+    addMemos();
+    VKTPreviewableEntitiesArea *area = install(memoType);
+    const auto loaded = [area] {
+        return !area->entitiesArea()->isLoadingEntities()
+            && !area->entitiesPreviewArea()->isLoadingEntities();
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().size() == 3; }));
+    area->searchField()->setFocus();
+    QTest::keyClicks(area->searchField(), u"memo"_s);
+    area->changeViewMode(2);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(loaded));
+    const QVariantMap good = *area->stateDataForRestoration();
+    ASSERT_TRUE(good.contains(u"AreaHost"_s));
+
+    // The result type is kept, or the state is not read at all.
+    for (const QVariantMap &odd : HostileStates::variantsOf(good, { u"ResultType"_s })) {
+        area->restoreStateWithData(odd);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(loaded));
+        EXPECT_LE(area->viewMode(), 1u);
+    }
+    area->restoreStateWithData(good);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return loaded() && area->entities().size() == 3; }));
+    EXPECT_EQ(area->searchString(), std::optional<QString>(u"memo"_s));
+    EXPECT_EQ(area->viewMode(), 1u);
+}
+
+// Releasing the list's view lets go of the list's own parts only: the host it is installed in
+// stays in its window, and a late "finished loading" of an inner list reaches nobody.
+TEST_F(PreviewableEntitiesAreaTest, UnloadingTheViewLeavesTheHostInItsWindow)
+{
+    openProject(1);
+    VKTPreviewableEntitiesArea *area = install(memoType);
+    const QList<QPointer<VKTEntitiesArea>> lists { area->entitiesArea(),
+                                                   area->entitiesPreviewArea() };
+    // The view is out of its superview (a view is unloaded only then) while the area is still
+    // the host's.
+    area->view()->setParent(nullptr);
+    static_cast<Platform::ViewController *>(area)->setView(nullptr);
+    EXPECT_EQ(area->areaHost(), host.data());
+    EXPECT_EQ(window->contentView(), host.data());
+    EXPECT_EQ(host->window(), window.get());
+    EXPECT_TRUE(host->isVisible());
+    for (const QPointer<VKTEntitiesArea> &list : lists) {
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->delegate(), nullptr);
+        list->scheduleFetch();
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(window->contentView(), host.data());
+}
+
+// The sort menu orders both lists: the previews as the plain list, by name and by number
+// (documents), either way.
+TEST_F(PreviewableEntitiesAreaTest, TheSortMenuOrdersThePreviewsAsThePlainList)
+{
+    openProject(1);
+    addMemos();
+    VKTPreviewableEntitiesArea *area = install(memoType);
+    ASSERT_NE(area->entitiesPreviewArea(), nullptr);
+    const auto sortedAs = [area](const QStringList &names) {
+        return !area->entitiesArea()->isLoadingEntities()
+            && !area->entitiesPreviewArea()->isLoadingEntities()
+            && namesOf(area->entitiesArea()->entities()) == names
+            && namesOf(area->entitiesPreviewArea()->entities()) == names;
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return sortedAs({ u"Memo A"_s, u"Memo B"_s, u"Memo C"_s });
+    }));
+    area->sort(9999);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return sortedAs({ u"Memo C"_s, u"Memo B"_s, u"Memo A"_s });
+    })) << namesOf(area->entitiesPreviewArea()->entities()).join(u", "_s).toStdString();
+    area->sort(8888);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return sortedAs({ u"Memo A"_s, u"Memo B"_s, u"Memo C"_s });
+    })) << namesOf(area->entitiesPreviewArea()->entities()).join(u", "_s).toStdString();
+}
