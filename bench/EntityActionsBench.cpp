@@ -62,6 +62,7 @@
 #include "Positions/VKTTextLocator.h"
 #include "Project/VKTUndoManager.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -566,6 +567,9 @@ qint64 timedRawDeletion(const QString &storePath, const QString &copy, const QBy
     ok = ok && sqlite3_changes(db) == count
         && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     const qint64 elapsed = timer.nsecsElapsed();
+    if (!ok)
+        qWarning().noquote() << "The raw deletion failed:" << sqlite3_errmsg(db) << "with"
+                             << sqlite3_changes(db) << "rows changed of" << count;
     sqlite3_close(db);
     QFile::remove(copy);
     return ok ? elapsed : -1;
@@ -918,7 +922,8 @@ public:
         const QList<VKTLocatorPtr> places = locators(quotations, 0);
         for (int q = 0; q < quotations; ++q) {
             auto *quotation = VKTQuotation::insertInManagedObjectContext(&m_context);
-            quotation->setNumberValue(quint64(q + 1));
+            // Numbers after those of the project's quotations, numbered across the project.
+            quotation->setNumberValue(quint64(1'000'001 + q));
             quotation->setLocatorObject(places.at(q).get());
             quotation->setLayer(layer);
             for (int c = 0; c < codingsPerQuotation; ++c) {
@@ -936,8 +941,12 @@ public:
             link->setSource(made.at(q));
             link->setTarget(made.at((q + 1) % quotations));
         }
-        if (!m_context.save())
+        Platform::Error error;
+        if (!m_context.save(&error)) {
+            qWarning().noquote() << "The large document was not stored:"
+                                 << error.debugDescription();
             m_document = nullptr;
+        }
     }
     ~LargeDocument()
     {
@@ -1096,22 +1105,30 @@ private:
 
 // Deleting one document (100 quotations, 200 codings) whose medium has three versions: the
 // document and the three media go with their four tombstones, then the undo brings them back.
-// Limit: the same rows deleted and tombstones written with plain SQLite.
+// Limit: the same rows deleted and tombstones written with plain SQLite, measured before each
+// run on the open project's store as the last undo left it (saved first): the undo's changes are
+// not yet stored when a run ends, and the document's versions are only in the working copy.
 void BM_Entity_DeleteDocumentWithThreeVersions(benchmark::State &state)
 {
     std::unique_ptr<DocumentWithVersions> fixture;
+    qint64 limit = -1;
     runEntityAction(
-        state,
-        [](const QString &store, const QString &scratch) {
-            return rawDeleteDocument(store, scratch, DocumentWithVersions::number,
-                                     DocumentWithVersions::versions);
-        },
+        state, [&](const QString &, const QString &) { return limit; },
         [&](VKTProjectController &controller, int) -> VKTActionPtr {
             if (!fixture)
                 fixture = std::make_unique<DocumentWithVersions>(controller);
             VKTDocument *document = documentNumbered(controller, DocumentWithVersions::number);
-            if (!fixture->made() || !document)
+            if (!fixture->made() || !document || !controller.managedObjectContext()->save())
                 return nullptr;
+            const ScaleProject &project = ScaleProject::shared();
+            const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+            // The open project's store is its working copy.
+            const QString store = resources
+                                      .projectWorkingCopyStoreURLForUUID(
+                                          project.uuid, resources.applicationDataURL())
+                                      .toLocalFile();
+            limit = rawDeleteDocument(store, project.scratch, DocumentWithVersions::number,
+                                      DocumentWithVersions::versions);
             return std::make_shared<VKTDeleteDocumentsAction>(QList { document });
         },
         {}, [&] { fixture.reset(); });
