@@ -33,9 +33,17 @@ protected:
                              .arg(document->numberValue())
                              .arg(document->rendererType(),
                                   document->medium() ? document->medium()->name() : u"-"_s));
+            // Where a snapshot was taken, which the user cannot recreate from the image.
+            lines.append(u"place of %1 %2 %3"_s.arg(document->name())
+                             .arg(document->latitudeValue())
+                             .arg(document->longitudeValue()));
         }
-        for (Platform::ManagedObject *object : all(VKTMedium::entityName()))
-            lines.append(u"medium "_s + static_cast<VKTMedium *>(object)->name());
+        for (Platform::ManagedObject *object : all(VKTMedium::entityName())) {
+            auto *medium = static_cast<VKTMedium *>(object);
+            // The image itself: a medium that lost its content shows nothing.
+            lines.append(u"medium %1 content %2"_s.arg(
+                medium->name(), medium->contentHandleUUID().isNull() ? u"none"_s : u"stored"_s));
+        }
         for (Platform::ManagedObject *object : all(VKTLayer::entityName())) {
             auto *layer = static_cast<VKTLayer *>(object);
             lines.append(u"layer %1 of %2"_s.arg(
@@ -93,7 +101,8 @@ TEST_F(GeoDocumentPipeline, AMapSnapshotIsOneUndoStep)
     const QStringList after = performUndoAndRedo(snapshot, u"Create Geodoc Snapshot Document"_s);
     EXPECT_TRUE(after.contains(u"document Vienna 5 VKTRendererTypeImage medium Vienna.png"_s))
         << after.join(u'\n').toStdString();
-    EXPECT_TRUE(after.contains(u"medium Vienna.png"_s));
+    EXPECT_TRUE(after.contains(u"medium Vienna.png content stored"_s));
+    EXPECT_TRUE(after.contains(u"place of Vienna 48.2 16.4"_s)) << after.join(u'\n').toStdString();
     // Undoing the snapshot leaves the map it was taken of.
     controller->undoManager()->undo();
     EXPECT_TRUE(rows().contains(u"document Geo Document 4 VKTRendererTypeGeo medium -"_s));
