@@ -16,17 +16,23 @@
 // coding rows written). Users by name: 200 users in 50 groups of one folded name, each the
 // creator of 20 codes (limit: the 150 user rows written). Drags: the drag operation of 100 codes
 // hovering over a code and over a quotation in the margin, the median call (limit: the 100
-// dropped references resolved to their objects).
+// dropped references resolved to their objects). Large documents: duplicating one of 2,000
+// quotations and 10,000 links (limit: as many quotation and link rows written); deleting one
+// whose medium has three versions (limit: its rows deleted and the four tombstones written).
+// Importing 20 text files of about 30,000 characters (limit: a plain copy of the 20 files).
 
 #include "BenchProjectStores.h"
 #include "BenchScaleProject.h"
+#include "BenchText.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "EditingActions/VKTChangeTagNameAction.h"
+#include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTCreateTagGroupAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
@@ -40,8 +46,10 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
@@ -54,6 +62,8 @@
 #include "Positions/VKTTextLocator.h"
 #include "Project/VKTUndoManager.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -62,6 +72,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -199,11 +210,13 @@ struct Figures
 // Runs the action \a make builds (given the open controller and the iteration) through the
 // pipeline and undoes it, each iteration; \a rows and \a entityName give the raw limit. With
 // \a again, the action that builds is run once more before the undo, timed apart ("again_ms"),
-// and must be Unchanged.
+// and must be Unchanged. \a done runs after the last iteration, before the project closes (to
+// remove what \a make stored for the runs).
 void runEntityAction(benchmark::State &state,
                      const std::function<qint64(const QString &, const QString &)> &rawLimit,
                      const std::function<VKTActionPtr(VKTProjectController &, int)> &make,
-                     const std::function<VKTActionPtr(VKTProjectController &)> &again = {})
+                     const std::function<VKTActionPtr(VKTProjectController &)> &again = {},
+                     const std::function<void()> &done = {})
 {
     ScaleProject &project = ScaleProject::shared();
     const auto controller = openScaleProject(state);
@@ -214,6 +227,10 @@ void runEntityAction(benchmark::State &state,
     int iteration = 0;
     for (auto _ : state) {
         const VKTActionPtr action = make(*controller, ++iteration);
+        if (!action) {
+            state.SkipWithError("the action could not be made");
+            break;
+        }
         QElapsedTimer timer;
         timer.start();
         const VKTActionResultPtr result = VKTActions::performAction(controller, action);
@@ -246,6 +263,8 @@ void runEntityAction(benchmark::State &state,
         total.limit += limit;
         state.SetIterationTime(double(run) / 1e9);
     }
+    if (done)
+        done();
     project.close(controller);
     const double iterations = double(std::max<int64_t>(1, state.iterations()));
     state.counters["action_ms"] = double(total.action) / 1e6 / iterations;
@@ -548,6 +567,9 @@ qint64 timedRawDeletion(const QString &storePath, const QString &copy, const QBy
     ok = ok && sqlite3_changes(db) == count
         && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     const qint64 elapsed = timer.nsecsElapsed();
+    if (!ok)
+        qWarning().noquote() << "The raw deletion failed:" << sqlite3_errmsg(db) << "with"
+                             << sqlite3_changes(db) << "rows changed of" << count;
     sqlite3_close(db);
     QFile::remove(copy);
     return ok ? elapsed : -1;
@@ -852,5 +874,360 @@ void BM_Entity_DragOperationOfAHundredCodes(benchmark::State &state)
 }
 BENCHMARK(BM_Entity_DragOperationOfAHundredCodes)
     ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The document of the stored project numbered \a number, or null.
+VKTDocument *documentNumbered(VKTProjectController &controller, quint64 number)
+{
+    for (Platform::ManagedObject *object :
+         Store::findAll(*controller.managedObjectContext(), VKTDocument::entityName()))
+        if (auto *document = dynamic_cast<VKTDocument *>(object);
+            document && document->numberValue() == number)
+            return document;
+    return nullptr;
+}
+
+// A document of its own in the benchmark project, stored before the runs and removed after
+// them (outside every figure): one layer of 2,000 quotations, each coded by four codes and
+// linked to the next quotation (the last to the first), so 8,000 codings and 2,000 quotation
+// links, 10,000 links in all.
+class LargeDocument
+{
+public:
+    static constexpr int quotations = 2'000;
+    static constexpr int codingsPerQuotation = 4;
+
+    explicit LargeDocument(VKTProjectController &controller)
+        : m_context(*controller.managedObjectContext())
+    {
+        ensureRelations(controller);
+        VKTRelation *coded = VKTRelation::tagQuotationRelationForManagedObjectContext(&m_context);
+        const QSet<VKTRelation *> hyperlinkRelations
+            = VKTRelation::defaultQuotationQuotationRelationsForManagedObjectContext(&m_context);
+        VKTRelation *linked = hyperlinkRelations.isEmpty() ? nullptr : *hyperlinkRelations.begin();
+        const QList<Platform::ManagedObject *> codes
+            = Store::findAll(m_context, VKTTag::entityName());
+        if (codes.isEmpty())
+            return;
+        m_document = VKTDocument::insertInManagedObjectContext(&m_context);
+        m_document->setName(u"Long interview"_s);
+        m_document->setNumberValue(1'000'001);
+        m_document->setProject(projectOf(controller));
+        auto *layer = VKTLayer::insertInManagedObjectContext(&m_context);
+        layer->setDocument(m_document);
+        QList<VKTQuotation *> made;
+        const QList<VKTLocatorPtr> places = locators(quotations, 0);
+        for (int q = 0; q < quotations; ++q) {
+            auto *quotation = VKTQuotation::insertInManagedObjectContext(&m_context);
+            // Numbers after those of the project's quotations, numbered across the project.
+            quotation->setNumberValue(quint64(1'000'001 + q));
+            quotation->setLocatorObject(places.at(q).get());
+            quotation->setLayer(layer);
+            for (int c = 0; c < codingsPerQuotation; ++c) {
+                auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(&m_context);
+                coding->setRelation(coded);
+                coding->setSource(
+                    static_cast<VKTTag *>(codes.at((q * codingsPerQuotation + c) % codes.size())));
+                coding->setTarget(quotation);
+            }
+            made.append(quotation);
+        }
+        for (int q = 0; q < quotations; ++q) {
+            auto *link = VKTQuotationQuotationLink::insertInManagedObjectContext(&m_context);
+            link->setRelation(linked);
+            link->setSource(made.at(q));
+            link->setTarget(made.at((q + 1) % quotations));
+        }
+        Platform::Error error;
+        if (!m_context.save(&error)) {
+            qWarning().noquote() << "The large document was not stored:"
+                                 << error.debugDescription();
+            m_document = nullptr;
+        }
+    }
+    ~LargeDocument()
+    {
+        if (!m_document)
+            return;
+        m_context.deleteObject(m_document);
+        m_context.save();
+    }
+    LargeDocument(const LargeDocument &) = delete;
+    LargeDocument &operator=(const LargeDocument &) = delete;
+
+    VKTDocument *document() const { return m_document; }
+
+private:
+    Platform::ManagedObjectContext &m_context;
+    VKTDocument *m_document = nullptr;
+};
+
+} // namespace
+
+// Duplicating the large document (2,000 quotations, 10,000 links) with every setting on: the
+// copy's quotations, its codings and its quotation links (between the copies, once). Limit: as
+// many quotation and link rows written.
+void BM_Entity_DuplicateLargeDocument(benchmark::State &state)
+{
+    std::unique_ptr<LargeDocument> large;
+    runEntityAction(
+        state,
+        [](const QString &store, const QString &scratch) {
+            const qint64 quotations
+                = rawRows(store, scratch, VKTQuotation::entityName(), LargeDocument::quotations);
+            const qint64 links
+                = rawRows(store, scratch, VKTTagQuotationLink::entityName(),
+                          LargeDocument::quotations * (LargeDocument::codingsPerQuotation + 1));
+            return quotations < 0 || links < 0 ? -1 : quotations + links;
+        },
+        [&](VKTProjectController &controller, int) -> VKTActionPtr {
+            if (!large)
+                large = std::make_unique<LargeDocument>(controller);
+            if (!large->document())
+                return nullptr;
+            state.counters["quotations"] = LargeDocument::quotations;
+            state.counters["links"]
+                = LargeDocument::quotations * (LargeDocument::codingsPerQuotation + 1);
+            return std::make_shared<VKTDuplicateDocumentsAction>(QList { large->document() });
+        },
+        {}, [&] { large.reset(); });
+}
+BENCHMARK(BM_Entity_DuplicateLargeDocument)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The stored project's document numbered \a number deleted on a copy of the store as the delete
+// leaves it, in one committed transaction: its codings, quotations and layers, the document and
+// the media of its chain of versions, with a tombstone for the document and for each medium
+// (the quotations go with their document without one). -1 when it failed or the chain does not
+// hold \a versions media.
+qint64 rawDeleteDocument(const QString &storePath, const QString &scratch, quint64 number,
+                         int versions)
+{
+    const QString documents = tableOf(VKTDocument::entityName());
+    const QString media = tableOf(VKTMedium::entityName());
+    const QString layers = tableOf(VKTLayer::entityName());
+    const QString quotations = tableOf(VKTQuotation::entityName());
+    const QString links = tableOf(VKTTagQuotationLink::entityName());
+    const QString tombstones = tableOf(VKTDeletedEntity::entityName());
+    const QByteArray chosen
+        = (u"CREATE TEMP TABLE chosen_document AS SELECT pk, a_uuidData, r_medium FROM \"%1\" "
+           "WHERE ent = '%2' AND a_number = %3;"_s.arg(documents, VKTDocument::entityName())
+               .arg(number)
+           + u"CREATE TEMP TABLE chosen_media AS WITH RECURSIVE chain(pk) AS (SELECT r_medium "
+             "FROM chosen_document UNION SELECT m.r_predecessor FROM \"%1\" m JOIN chain ON "
+             "m.pk = chain.pk WHERE m.r_predecessor IS NOT NULL) SELECT m.pk, m.a_uuidData "
+             "FROM \"%1\" m JOIN chain ON m.pk = chain.pk;"_s.arg(media)
+           + u"CREATE TEMP TABLE chosen_layers AS SELECT pk FROM \"%1\" WHERE ent = '%2' AND "
+             "r_document IN (SELECT pk FROM chosen_document);"_s.arg(layers, VKTLayer::entityName())
+           + u"CREATE TEMP TABLE chosen_quotations AS SELECT pk FROM \"%1\" WHERE ent = '%2' "
+             "AND r_layer IN (SELECT pk FROM chosen_layers)"_s.arg(quotations,
+                                                                   VKTQuotation::entityName()))
+              .toUtf8();
+    const QByteArray deleteCodings
+        = u"DELETE FROM \"%1\" WHERE ent = '%2' AND r_target IN (SELECT pk FROM "
+          "chosen_quotations)"_s.arg(links, VKTTagQuotationLink::entityName())
+              .toUtf8();
+    const QByteArray deleteQuotations
+        = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen_quotations)"_s.arg(quotations)
+              .toUtf8();
+    const QByteArray deleteLayers
+        = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen_layers)"_s.arg(layers).toUtf8();
+    const QByteArray writeTombstones
+        = u"INSERT INTO \"%1\" (pk, ent, a_deletionDate, a_entityType, a_userName, a_uuidData) "
+          "SELECT (SELECT coalesce(max(pk), 0) FROM \"%1\") + row_number() OVER (), '%2', 0, "
+          "type, 'Bench', uuid FROM (SELECT 3 AS type, a_uuidData AS uuid FROM chosen_document "
+          "UNION ALL SELECT 2, a_uuidData FROM chosen_media)"_s
+              .arg(tombstones, VKTDeletedEntity::entityName())
+              .toUtf8();
+    const QByteArray deleteDocument
+        = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen_document)"_s.arg(documents)
+              .toUtf8();
+    const QByteArray deleteMedia
+        = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen_media)"_s.arg(media).toUtf8();
+    return timedRawDeletion(storePath, scratch + u"/entity-actions-raw-delete-document.sqlite"_s,
+                            chosen,
+                            { deleteCodings, deleteQuotations, deleteLayers, writeTombstones,
+                              deleteDocument, deleteMedia },
+                            versions);
+}
+
+// The last document of the stored project given a medium with two earlier versions (each
+// medium the predecessor of the next) before the runs; the chain is removed after them.
+class DocumentWithVersions
+{
+public:
+    static constexpr quint64 number = 1'000;
+    static constexpr int versions = 3;
+
+    explicit DocumentWithVersions(VKTProjectController &controller)
+        : m_context(*controller.managedObjectContext())
+    {
+        VKTDocument *document = documentNumbered(controller, number);
+        if (!document || document->medium())
+            return;
+        VKTMedium *earlier = nullptr;
+        for (int v = 0; v < versions; ++v) {
+            auto *medium = VKTMedium::insertInManagedObjectContext(&m_context);
+            medium->setName(u"Interview %1 version %2"_s.arg(number).arg(v + 1));
+            medium->setPredecessor(earlier);
+            m_media.append(medium);
+            earlier = medium;
+        }
+        document->setMedium(earlier);
+        m_made = m_context.save();
+    }
+    ~DocumentWithVersions()
+    {
+        for (VKTMedium *medium : std::as_const(m_media))
+            if (medium && !medium->isDeleted())
+                m_context.deleteObject(medium);
+        m_context.save();
+    }
+    DocumentWithVersions(const DocumentWithVersions &) = delete;
+    DocumentWithVersions &operator=(const DocumentWithVersions &) = delete;
+
+    bool made() const { return m_made; }
+
+private:
+    Platform::ManagedObjectContext &m_context;
+    QList<VKTMedium *> m_media;
+    bool m_made = false;
+};
+
+} // namespace
+
+// Deleting one document (100 quotations, 200 codings) whose medium has three versions: the
+// document and the three media go with their four tombstones, then the undo brings them back.
+// Limit: the same rows deleted and tombstones written with plain SQLite, measured before each
+// run on the open project's store as the last undo left it (saved first): the undo's changes are
+// not yet stored when a run ends, and the document's versions are only in the working copy.
+void BM_Entity_DeleteDocumentWithThreeVersions(benchmark::State &state)
+{
+    std::unique_ptr<DocumentWithVersions> fixture;
+    qint64 limit = -1;
+    runEntityAction(
+        state, [&](const QString &, const QString &) { return limit; },
+        [&](VKTProjectController &controller, int) -> VKTActionPtr {
+            if (!fixture)
+                fixture = std::make_unique<DocumentWithVersions>(controller);
+            VKTDocument *document = documentNumbered(controller, DocumentWithVersions::number);
+            if (!fixture->made() || !document || !controller.managedObjectContext()->save())
+                return nullptr;
+            const ScaleProject &project = ScaleProject::shared();
+            const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+            // The open project's store is its working copy.
+            const QString store = resources
+                                      .projectWorkingCopyStoreURLForUUID(
+                                          project.uuid, resources.applicationDataURL())
+                                      .toLocalFile();
+            limit = rawDeleteDocument(store, project.scratch, DocumentWithVersions::number,
+                                      DocumentWithVersions::versions);
+            return std::make_shared<VKTDeleteDocumentsAction>(QList { document });
+        },
+        {}, [&] { fixture.reset(); });
+}
+BENCHMARK(BM_Entity_DeleteDocumentWithThreeVersions)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Twenty interview transcripts of about 30,000 characters each (one per line of speech) in a
+// folder of their own, different for each run so no content is found stored already.
+class TranscriptFiles
+{
+public:
+    static constexpr int files = 20;
+
+    TranscriptFiles(const QString &scratch, int run)
+        : m_folder(scratch + u"/import-%1"_s.arg(run))
+    {
+        QDir(m_folder).removeRecursively();
+        QDir().mkpath(m_folder);
+        for (int f = 0; f < files; ++f) {
+            QString text;
+            for (int line = 0; line < 150; ++line)
+                text += (line % 2 ? u"Respondent: "_s : u"Interviewer: "_s)
+                    + u"Run %1, transcript %2, turn %3. "_s.arg(run).arg(f + 1).arg(line + 1)
+                    + TavrelBench::repeatedText(
+                            u"We talked about the move, the new job and what the family made of "
+                            "it all. "_s,
+                            160)
+                    + u'\n';
+            const QString path = m_folder + u"/Transcript %1.txt"_s.arg(f + 1);
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+                return;
+            m_bytes += file.size();
+            m_URLs.append(QUrl::fromLocalFile(path));
+        }
+    }
+    ~TranscriptFiles() { QDir(m_folder).removeRecursively(); }
+    TranscriptFiles(const TranscriptFiles &) = delete;
+    TranscriptFiles &operator=(const TranscriptFiles &) = delete;
+
+    bool made() const { return m_URLs.size() == files; }
+    const QList<QUrl> &URLs() const { return m_URLs; }
+    qint64 bytes() const { return m_bytes; }
+
+    // The files copied into a folder beside them, the nanoseconds of the copies; -1 when one
+    // failed. The copies are removed again.
+    qint64 timedPlainCopy() const
+    {
+        const QString copies = m_folder + u"-copy"_s;
+        QDir(copies).removeRecursively();
+        QDir().mkpath(copies);
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = true;
+        for (const QUrl &url : m_URLs)
+            ok = ok && QFile::copy(url.toLocalFile(), copies + u'/' + url.fileName());
+        const qint64 elapsed = timer.nsecsElapsed();
+        QDir(copies).removeRecursively();
+        return ok ? elapsed : -1;
+    }
+
+private:
+    QString m_folder;
+    QList<QUrl> m_URLs;
+    qint64 m_bytes = 0;
+};
+
+} // namespace
+
+// Importing 20 text files as documents: each stored in the library, converted to a page with
+// its lookup table, a document with its medium and layer; then the undo. Limit: a plain copy of
+// the 20 files.
+void BM_Entity_ImportTwentyTextFiles(benchmark::State &state)
+{
+    std::unique_ptr<TranscriptFiles> transcripts;
+    runEntityAction(
+        state,
+        [&](const QString &, const QString &) {
+            return transcripts ? transcripts->timedPlainCopy() : -1;
+        },
+        [&](VKTProjectController &controller, int i) -> VKTActionPtr {
+            transcripts.reset();
+            transcripts = std::make_unique<TranscriptFiles>(ScaleProject::shared().scratch, i);
+            if (!transcripts->made())
+                return nullptr;
+            state.counters["files"] = TranscriptFiles::files;
+            state.counters["file_kib"]
+                = double(transcripts->bytes()) / 1024.0 / TranscriptFiles::files;
+            return std::make_shared<VKTCreateDocumentsAction>(projectOf(controller),
+                                                              transcripts->URLs(), false);
+        },
+        {}, [&] { transcripts.reset(); });
+}
+BENCHMARK(BM_Entity_ImportTwentyTextFiles)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,265 @@
+// Every progress task an action begins is ended on each way out: a table of runs that fail,
+// are cancelled or change nothing (what they work on gone before the run, cancelled before it
+// starts, refused), each performed under a monitor that counts the tasks begun and ended and the
+// ends that found no task open.
+
+#include "EditingActions/VKTCreateDocumentsAction.h"
+#include "EditingActions/VKTCreateGeoDocumentAction.h"
+#include "EditingActions/VKTCreateNetworkAction.h"
+#include "EditingActions/VKTCreateNetworkNodesAction.h"
+#include "EditingActions/VKTCreateTagsAction.h"
+#include "EditingActions/VKTDeleteDocumentsAction.h"
+#include "EditingActions/VKTDuplicateDocumentsAction.h"
+#include "EditingActions/VKTDuplicateNetworksAction.h"
+#include "EditingActions/VKTExportDocumentsAction.h"
+#include "EditingActions/VKTMakeNumbersUniqueAction.h"
+
+#include "../Library/ContentActionFixture.h"
+
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTTag.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CountingMonitor : public VKTProgressMonitor
+{
+public:
+    void beginTask(quint64 units) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            ++begun;
+            ++open;
+        }
+        VKTProgressMonitor::beginTask(units);
+    }
+    void endTask() override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            ++ended;
+            if (open == 0)
+                ++endsWithoutTask;
+            else
+                --open;
+        }
+        VKTProgressMonitor::endTask();
+    }
+
+    int begun = 0;
+    int ended = 0;
+    int open = 0;
+    int endsWithoutTask = 0;
+
+private:
+    std::mutex m_mutex;
+};
+
+// What the runs work on, all saved: a network with a code, a second code, a text document, a
+// geographic document, a folder to export into.
+struct Scene
+{
+    Platform::ManagedObjectContext *context = nullptr;
+    VKTProject *project = nullptr;
+    VKTUser *user = nullptr;
+    VKTNetwork *network = nullptr;
+    VKTTag *anger = nullptr;
+    VKTTag *joy = nullptr;
+    VKTDocument *text = nullptr;
+    VKTDocument *geo = nullptr;
+    QUrl folder;
+
+    // \a object deleted and the deletion saved: gone before the run.
+    void gone(Platform::ManagedObject *object) const
+    {
+        context->deleteObject(object);
+        context->save();
+    }
+};
+
+struct TaskCase
+{
+    const char *name;
+    VKTActionPtr (*make)(const Scene &scene);
+    VKTActionResult::Type expected;
+    bool cancelled = false;
+};
+
+class ProgressTasks : public LibraryTest::ContentActionFixture,
+                      public ::testing::WithParamInterface<TaskCase>
+{
+protected:
+    void SetUp() override
+    {
+        LibraryTest::ContentActionFixture::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        scene.context = stores.project();
+        scene.project = project;
+        scene.user = user;
+        scene.network = VKTNetwork::insertInManagedObjectContext(stores.project());
+        scene.network->setName(u"Sketch"_s);
+        scene.network->setProject(project);
+        scene.anger = VKTTag::insertInManagedObjectContext(stores.project());
+        scene.anger->setName(u"Anger"_s);
+        scene.anger->setProject(project);
+        scene.joy = VKTTag::insertInManagedObjectContext(stores.project());
+        scene.joy->setName(u"Joy"_s);
+        scene.joy->setProject(project);
+        scene.text = textDocument(u"<html><body><p id=\"1\">Hello</p></body></html>"_s);
+        scene.geo = VKTDocument::insertInManagedObjectContext(stores.project());
+        scene.geo->setName(u"Map"_s);
+        scene.geo->setNumberValue(9);
+        scene.geo->setRendererType(VKTRendererTypeGeo);
+        scene.geo->setProject(project);
+        scene.folder = QUrl::fromLocalFile(folder.path());
+        Platform::Error error;
+        ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    }
+
+    QTemporaryDir folder;
+    Scene scene;
+};
+
+TEST_P(ProgressTasks, EndEveryTaskTheyBegin)
+{
+    const TaskCase &row = GetParam();
+    const VKTActionPtr action = row.make(scene);
+    ASSERT_TRUE(action);
+    VKTActionContext context;
+    CountingMonitor monitor;
+    monitor.setCancelled(row.cancelled);
+    VKTActionResultPtr result;
+    // On a thread of its own, as the pipeline's background queue runs it.
+    std::thread([&] {
+        result = LibraryTest::performAction(stores, action, context, monitor);
+    }).join();
+    context.finishSuccessfully(result->hasCompleted());
+
+    EXPECT_EQ(int(result->type()), int(row.expected)) << result->description().toStdString();
+    EXPECT_GT(monitor.begun, 0) << "the run stops before its task begins";
+    EXPECT_EQ(monitor.ended, monitor.begun);
+    EXPECT_EQ(monitor.open, 0);
+    EXPECT_EQ(monitor.endsWithoutTask, 0);
+}
+
+const TaskCase taskCases[] = {
+    { "NodesForANetworkGoneBeforeTheRun",
+      [](const Scene &s) -> VKTActionPtr {
+          const auto action = std::make_shared<VKTCreateNetworkNodesAction>(
+              s.network, QList<VKTEntity *> { s.anger }, QPointF());
+          s.gone(s.network);
+          return action;
+      },
+      VKTActionResult::Failure },
+    { "NodesForAnEntityGoneAfterTheFirstNode",
+      [](const Scene &s) -> VKTActionPtr {
+          const auto action = std::make_shared<VKTCreateNetworkNodesAction>(
+              s.network, QList<VKTEntity *> { s.anger, s.joy }, QPointF());
+          s.gone(s.joy);
+          return action;
+      },
+      VKTActionResult::Failure },
+    { "NodesCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateNetworkNodesAction>(
+              s.network, QList<VKTEntity *> { s.anger, s.joy }, QPointF());
+      },
+      VKTActionResult::Cancelled, true },
+    { "NodesForAnEntityANetworkCannotShow",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateNetworkNodesAction>(
+              s.network, QList<VKTEntity *> { s.user }, QPointF());
+      },
+      VKTActionResult::Unchanged },
+    { "NetworkOfAnEntityGoneBeforeTheRun",
+      [](const Scene &s) -> VKTActionPtr {
+          const auto action = std::make_shared<VKTCreateNetworkAction>(
+              s.project, std::nullopt, true, QList<VKTEntity *> { s.anger, s.joy }, true);
+          s.gone(s.joy);
+          return action;
+      },
+      VKTActionResult::Failure },
+    { "DuplicatedNetworkGoneBeforeTheRun",
+      [](const Scene &s) -> VKTActionPtr {
+          const auto action = std::make_shared<VKTDuplicateNetworksAction>(QList { s.network });
+          s.gone(s.network);
+          return action;
+      },
+      VKTActionResult::Unchanged },
+    { "NetworkCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateNetworkAction>(s.project, std::nullopt, true,
+                                                          QList<VKTEntity *> { s.anger }, true);
+      },
+      VKTActionResult::Cancelled, true },
+    { "DuplicatedNetworksCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDuplicateNetworksAction>(QList { s.network });
+      },
+      VKTActionResult::Cancelled, true },
+    { "CodesCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateTagsAction>(s.project, QStringList { u"Fear"_s });
+      },
+      VKTActionResult::Cancelled, true },
+    { "ImportOfAMissingFile",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateDocumentsAction>(
+              s.project, QList { QUrl::fromLocalFile(s.folder.toLocalFile() + u"/missing.txt"_s) },
+              false);
+      },
+      VKTActionResult::Failure },
+    { "GeoDocumentCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateGeoDocumentAction>(s.project);
+      },
+      VKTActionResult::Cancelled, true },
+    { "MapSnapshotWithoutAnImage",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateMapSnapshotDocumentAction>(
+              s.geo, VKTMapSnapshotSource { QImage(), 0, 0, u"Vienna"_s });
+      },
+      VKTActionResult::Failure },
+    { "ExportOfATextWithoutAConverter",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTExportDocumentsAction>(QList { s.text }, s.folder);
+      },
+      VKTActionResult::Failure },
+    { "DuplicatedDocumentsCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDuplicateDocumentsAction>(QList { s.text, s.geo });
+      },
+      VKTActionResult::Cancelled, true },
+    { "DeletedDocumentGoneBeforeTheRun",
+      [](const Scene &s) -> VKTActionPtr {
+          const auto action = std::make_shared<VKTDeleteDocumentsAction>(QList { s.text });
+          s.gone(s.text);
+          return action;
+      },
+      VKTActionResult::Unchanged },
+    { "DeletedDocumentsCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDeleteDocumentsAction>(QList { s.text, s.geo });
+      },
+      VKTActionResult::Cancelled, true },
+    { "NumbersCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTMakeNumbersUniqueAction>(s.project);
+      },
+      VKTActionResult::Cancelled, true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressTasks, ::testing::ValuesIn(taskCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
