@@ -5,10 +5,13 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "EditingActionsUI/VKTActionQuestionAlert.h"
 #include "EditingActionsUI/VKTDropMenuPresenter.h"
+#include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Inspectors/Model/VKTInspectorTransformers.h"
+#include "InspectorsUI/VKTLinkedEntityInspector.h"
 #include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "Library/VKTBackupAction.h"
@@ -31,6 +34,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectOpening.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -273,8 +277,12 @@ int VKTApplicationMain(int argc, char **argv)
     // The project's rename, password and user commands show the shell's dialogs.
     VKTShellProjectSheets::install();
     VKTProjectWindowController::install();
-    // Documents open in their editors (text documents in the text editor).
+    // Documents open in their editors (text documents in the text editor), memos in the memo
+    // editor; lists and inspector panes show comments in the comment popover.
     VKTEditorsUI::install();
+    VKTEntitiesArea::setCommentPopoverMaker(&VKTCommentPopover::createPopoverControllerForEntity);
+    VKTLinkedEntityInspector::setCommentPopoverMaker(
+        &VKTCommentPopover::createPopoverControllerForEntity);
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();
