@@ -64,29 +64,17 @@ VKTCommentEditorArea::VKTCommentEditorArea(QObject *parent)
     : VKTArea(QString(), parent)
 {
     const QPointer<VKTCommentEditorArea> self(this);
-    VKTRichTextEdit::Owner owner;
-    owner.host = this;
-    owner.view = [self]() -> Platform::View * { return self ? self->m_textView.data() : nullptr; };
-    owner.projectController = [self]() -> VKTProjectController * {
-        if (!self)
-            return nullptr;
-        // The edit's group closes on the controller it opened on.
-        if (const auto held = self->m_editProjectController.lock())
-            return held.get();
-        const auto controller = self->currentProjectController();
-        self->m_editProjectController = controller;
-        return controller.get();
-    };
-    owner.save
-        = [self]() -> VKTActionResultPtr { return self ? self->updateModelFromView() : nullptr; };
-    owner.reload = [self] {
-        if (self)
-            self->updateViewFromModel();
-    };
-    owner.refocus = [self] {
-        if (self)
-            self->makeTextWebViewFirstResponder();
-    };
+    VKTRichTextEdit::Owner owner
+        = VKTRichTextEdit::ownerForArea(this, [self]() -> VKTProjectController * {
+              if (!self)
+                  return nullptr;
+              // The edit's group closes on the controller it opened on.
+              if (const auto held = self->m_editProjectController.lock())
+                  return held.get();
+              const auto controller = self->currentProjectController();
+              self->m_editProjectController = controller;
+              return controller.get();
+          });
     owner.descriptionKey = "VKTCommentEditorArea.loadView.saveError.description";
     owner.description = u"Cannot save comment."_s;
     owner.suggestionKey = "VKTCommentEditorArea.loadView.saveError.recoverySuggestion";

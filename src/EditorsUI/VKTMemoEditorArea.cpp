@@ -79,21 +79,10 @@ VKTMemoEditorArea::VKTMemoEditorArea(VKTMemo *memo, VKTWindowedProjectController
     setTitle(memo->name());
 
     const QPointer<VKTMemoEditorArea> self(this);
-    VKTRichTextEdit::Owner owner;
-    owner.host = this;
-    owner.view = [self]() -> Platform::View * { return self ? self->m_textView.data() : nullptr; };
-    owner.projectController
-        = [self]() -> VKTProjectController * { return self ? self->m_projectController : nullptr; };
-    owner.save
-        = [self]() -> VKTActionResultPtr { return self ? self->updateModelFromView() : nullptr; };
-    owner.reload = [self] {
-        if (self)
-            self->updateViewFromModel();
-    };
-    owner.refocus = [self] {
-        if (self)
-            self->makeTextWebViewFirstResponder();
-    };
+    VKTRichTextEdit::Owner owner
+        = VKTRichTextEdit::ownerForArea(this, [self]() -> VKTProjectController * {
+              return self ? self->m_projectController : nullptr;
+          });
     owner.descriptionKey = "VKTMemoEditorArea.loadView.saveError.description";
     owner.description = u"Cannot save memo."_s;
     owner.suggestionKey = "VKTMemoEditorArea.loadView.saveError.recoverySuggestion";

@@ -68,6 +68,30 @@ public:
         QString suggestion;
     };
 
+    // The owner of an editor area with textView(), updateModelFromView(),
+    // updateViewFromModel() and makeTextWebViewFirstResponder(), held weakly.
+    template<class Area>
+    static Owner ownerForArea(Area *area, std::function<VKTProjectController *()> projectController)
+    {
+        const QPointer<Area> self(area);
+        Owner owner;
+        owner.host = area;
+        owner.view = [self]() -> Platform::View * { return self ? self->textView() : nullptr; };
+        owner.projectController = std::move(projectController);
+        owner.save = [self]() -> VKTActionResultPtr {
+            return self ? self->updateModelFromView() : nullptr;
+        };
+        owner.reload = [self] {
+            if (self)
+                self->updateViewFromModel();
+        };
+        owner.refocus = [self] {
+            if (self)
+                self->makeTextWebViewFirstResponder();
+        };
+        return owner;
+    }
+
     explicit VKTRichTextEdit(Owner owner);
     ~VKTRichTextEdit();
     VKTRichTextEdit(const VKTRichTextEdit &) = delete;
