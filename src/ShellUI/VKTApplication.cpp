@@ -3,6 +3,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActionsUI/VKTActionQuestionAlert.h"
 #include "EditingActionsUI/VKTDropMenuPresenter.h"
 #include "EditorsUI/VKTCommentPopover.h"
@@ -280,6 +281,8 @@ int VKTApplicationMain(int argc, char **argv)
     // Documents open in their editors (text documents in the text editor), memos in the memo
     // editor; lists and inspector panes show comments in the comment popover.
     VKTEditorsUI::install();
+    // Edited memos and comments are stored as QHTML2.
+    VKTQHTML2Converter::install();
     VKTEntitiesArea::setCommentPopoverMaker(&VKTCommentPopover::createPopoverControllerForEntity);
     VKTLinkedEntityInspector::setCommentPopoverMaker(
         &VKTCommentPopover::createPopoverControllerForEntity);

@@ -1,0 +1,382 @@
+#include "Conversion/VKTQHTML2Converter.h"
+
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
+#include "Platform/DOM/Node.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace Platform::DOM;
+
+namespace {
+
+constexpr qint64 invalidContentCode = 153;
+constexpr qint64 contentsNotEqualCode = 154;
+constexpr int maximumCleaningRounds = 3;
+
+const QSet<QString> &legalElements()
+{
+    static const QSet<QString> names {
+        u"span"_s,  u"b"_s,     u"i"_s,     u"q"_s,          u"u"_s,        u"strong"_s,
+        u"em"_s,    u"sub"_s,   u"sup"_s,   u"a"_s,          u"code"_s,     u"br"_s,
+        u"img"_s,   u"p"_s,     u"h1"_s,    u"h2"_s,         u"h3"_s,       u"h4"_s,
+        u"h5"_s,    u"h6"_s,    u"div"_s,   u"table"_s,      u"colgroup"_s, u"col"_s,
+        u"tbody"_s, u"thead"_s, u"tfoot"_s, u"tr"_s,         u"td"_s,       u"th"_s,
+        u"ol"_s,    u"ul"_s,    u"li"_s,    u"blockquote"_s, u"hr"_s,       u"pre"_s,
+    };
+    return names;
+}
+
+// Elements that run, embed or only describe: they go with everything in them.
+const QSet<QString> &droppedElements()
+{
+    static const QSet<QString> names {
+        u"script"_s,   u"style"_s, u"template"_s,  u"iframe"_s, u"frame"_s,    u"frameset"_s,
+        u"object"_s,   u"embed"_s, u"applet"_s,    u"param"_s,  u"noscript"_s, u"noembed"_s,
+        u"noframes"_s, u"link"_s,  u"meta"_s,      u"base"_s,   u"title"_s,    u"head"_s,
+        u"canvas"_s,   u"audio"_s, u"video"_s,     u"source"_s, u"track"_s,    u"input"_s,
+        u"area"_s,     u"xmp"_s,   u"plaintext"_s,
+    };
+    return names;
+}
+
+// Whether the rendered text of the node counts: not inside what the conversion drops.
+bool isDropped(const Element *element)
+{
+    return !element->isHTML() || droppedElements().contains(element->localName());
+}
+
+bool isAllowedAttribute(const QString &element, const QString &attribute)
+{
+    if (attribute == "id"_L1 || attribute == "style"_L1 || attribute == "dir"_L1)
+        return true;
+    if (element == "a"_L1)
+        return attribute == "href"_L1;
+    if (element == "img"_L1)
+        return attribute == "src"_L1 || attribute == "alt"_L1 || attribute == "width"_L1
+            || attribute == "height"_L1;
+    if (element == "td"_L1 || element == "th"_L1)
+        return attribute == "colspan"_L1 || attribute == "rowspan"_L1;
+    if (element == "col"_L1 || element == "colgroup"_L1)
+        return attribute == "span"_L1 || attribute == "width"_L1;
+    if (element == "ol"_L1)
+        return attribute == "start"_L1 || attribute == "type"_L1;
+    if (element == "li"_L1)
+        return attribute == "value"_L1;
+    return false;
+}
+
+// An address that would run or carry its own content (the engine skips blanks and control
+// characters in the scheme).
+bool isActiveURL(const QString &value)
+{
+    QString scheme;
+    for (QChar c : value) {
+        if (c.unicode() <= 0x20)
+            continue;
+        if (c == u':')
+            return scheme == "javascript"_L1 || scheme == "data"_L1 || scheme == "vbscript"_L1;
+        if (c == u'/' || c == u'?' || c == u'#' || scheme.size() > 16)
+            return false;
+        scheme += c.toLower();
+    }
+    return false;
+}
+
+void cleanAttributes(Element *element)
+{
+    const QString name = element->localName();
+    const bool isVoid = name == "br"_L1 || name == "img"_L1 || name == "hr"_L1 || name == "col"_L1;
+    const QList<Element::Attribute> attributes = element->attributes();
+    for (const Element::Attribute &attribute : attributes) {
+        const bool isURL = attribute.name == "href"_L1 || attribute.name == "src"_L1;
+        // A void element is closed by rewriting its tag up to the first ">", which must be its
+        // own.
+        const bool breaksTag = isVoid && attribute.value.contains(u'>');
+        if (!isAllowedAttribute(name, attribute.name) || (isURL && isActiveURL(attribute.value))
+            || breaksTag)
+            element->removeAttribute(attribute.name);
+    }
+}
+
+bool isWhiteSpaceOnly(const QString &text)
+{
+    for (QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+bool isTextParent(const Node *parent)
+{
+    static const QSet<QString> names {
+        u"a"_s, u"b"_s,    u"code"_s,   u"em"_s,  u"i"_s,   u"q"_s,
+        u"u"_s, u"span"_s, u"strong"_s, u"sub"_s, u"sup"_s, u"pre"_s
+    };
+    const Element *element = parent->isElement() ? parent->asElement() : nullptr;
+    return element && element->isHTML() && names.contains(element->localName());
+}
+
+// Line breaks in a text become BR elements (the stored form is one line); white space between
+// elements that take no text is layout of the source and goes.
+void cleanText(Text *text)
+{
+    QString data = text->data();
+    Node *parent = text->parentNode();
+    const bool textParent = isTextParent(parent);
+    if (isWhiteSpaceOnly(data) && !textParent) {
+        text->remove();
+        return;
+    }
+    if (!data.contains(u'\n') && !data.contains(u'\r'))
+        return;
+    data.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+    const QStringList lines = data.split(u'\n');
+    Document *document = text->document();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            parent->insertBefore(document->createElement(u"br"_s), text);
+        if (!lines[i].isEmpty() && (textParent || !isWhiteSpaceOnly(lines[i])))
+            parent->insertBefore(document->createTextNode(lines[i]), text);
+    }
+    text->remove();
+}
+
+void cleanChildren(Node *parent)
+{
+    Node *child = parent->firstChild();
+    while (child) {
+        Node *next = child->nextSibling();
+        if (Text *text = child->asText()) {
+            cleanText(text);
+        } else if (Element *element = child->isElement() ? child->asElement() : nullptr) {
+            if (isDropped(element)) {
+                element->remove();
+            } else if (legalElements().contains(element->localName())) {
+                cleanAttributes(element);
+                cleanChildren(element);
+            } else {
+                cleanChildren(element);
+                while (Node *inner = element->firstChild())
+                    parent->insertBefore(inner, element);
+                element->remove();
+            }
+        } else {
+            child->remove();
+        }
+        child = next;
+    }
+}
+
+// A positive decimal number without sign or leading zero, or 0 when the id is none.
+quint64 elementNumber(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 9 || id.front() == u'0')
+        return 0;
+    for (QChar c : id) {
+        if (c < u'0' || c > u'9')
+            return 0;
+    }
+    return id.toULongLong();
+}
+
+void numberElements(Element *body)
+{
+    QSet<quint64> used;
+    QList<Element *> unnumbered;
+    quint64 highest = 0;
+    for (Node *node = body->nextInTree(body); node; node = node->nextInTree(body)) {
+        Element *element = node->isElement() ? node->asElement() : nullptr;
+        if (!element)
+            continue;
+        const quint64 number = elementNumber(element->id());
+        if (number == 0 || used.contains(number)) {
+            unnumbered.append(element);
+        } else {
+            used.insert(number);
+            highest = std::max(highest, number);
+        }
+    }
+    for (Element *element : std::as_const(unnumbered))
+        element->setAttribute(u"id"_s, QString::number(++highest));
+    body->setAttribute(u"id"_s, u"0"_s);
+    const QString style = body->attribute(u"style"_s);
+    if (!QString(style).remove(u' ').contains(u"white-space:pre-wrap"_s)) {
+        QString joined = style.trimmed();
+        if (!joined.isEmpty() && !joined.endsWith(u';'))
+            joined += u';';
+        body->setAttribute(
+            u"style"_s, (joined.isEmpty() ? joined : joined + u' ') + u"white-space: pre-wrap;"_s);
+    }
+    const QList<Element::Attribute> attributes = body->attributes();
+    for (const Element::Attribute &attribute : attributes) {
+        if (attribute.name != "id"_L1 && attribute.name != "style"_L1 && attribute.name != "dir"_L1)
+            body->removeAttribute(attribute.name);
+    }
+}
+
+// The head: its style sheets and the UTF-8 character set.
+void cleanHead(Document &document)
+{
+    Element *head = document.head();
+    if (!head)
+        return;
+    Node *child = head->firstChild();
+    while (child) {
+        Node *next = child->nextSibling();
+        Element *element = child->isElement() ? child->asElement() : nullptr;
+        if (!element || !element->hasHTMLName(u"style")) {
+            child->remove();
+        } else {
+            const QList<Element::Attribute> attributes = element->attributes();
+            for (const Element::Attribute &attribute : attributes)
+                element->removeAttribute(attribute.name);
+        }
+        child = next;
+    }
+    Element *charset = document.createElement(u"meta"_s);
+    charset->setAttribute(u"charset"_s, u"utf-8"_s);
+    head->insertBefore(charset, head->firstChild());
+}
+
+// The stored form: void elements closed, the whole element on one line, the doctype in front.
+QString formatQHTML2Code(QString html)
+{
+    static const QRegularExpression meta(u"<meta(.*?)>"_s);
+    static const QRegularExpression br(u"<br(.*?)>"_s);
+    static const QRegularExpression img(u"<img(.*?)>"_s);
+    static const QRegularExpression hr(u"<hr(.*?)>"_s);
+    static const QRegularExpression col(u"<col (.*?)>"_s);
+    html.replace(meta, u"<meta\\1/>"_s);
+    html.replace(br, u"<br\\1/>"_s);
+    html.replace(img, u"<img\\1/>"_s);
+    html.replace(hr, u"<hr\\1/>"_s);
+    html.replace(col, u"<col \\1/>"_s);
+    html.remove(u'\r').remove(u'\n');
+    if (!html.startsWith("<!DOCTYPE html>"_L1))
+        html.prepend(u"<!DOCTYPE html>\n"_s);
+    return html;
+}
+
+// The text the body shows, outside what the conversion drops, without white space.
+QString visibleText(const Document &document)
+{
+    QString text;
+    const Element *body = document.body();
+    if (!body)
+        return text;
+    const Node *node = body->firstChild();
+    while (node) {
+        const Element *element = node->isElement() ? node->asElement() : nullptr;
+        if (element && isDropped(element)) {
+            const Node *last = node->lastInclusiveDescendant();
+            node = last->nextInTree(body);
+            continue;
+        }
+        if (node->isText()) {
+            for (QChar c : node->asText()->data()) {
+                if (!c.isSpace())
+                    text += c;
+            }
+        }
+        node = node->nextInTree(body);
+    }
+    return text;
+}
+
+// Every element of the body one QHTML2 allows, each with its own positive id, the body's 0.
+bool isValidQHTML2(const Document &document)
+{
+    const Element *body = document.body();
+    if (!body || body->id() != "0"_L1)
+        return false;
+    QSet<quint64> used;
+    for (const Node *node = body->nextInTree(body); node; node = node->nextInTree(body)) {
+        if (!node->isElement()) {
+            if (!node->isText())
+                return false;
+            continue;
+        }
+        const Element *element = node->asElement();
+        const quint64 number = elementNumber(element->id());
+        if (!element->isHTML() || !legalElements().contains(element->localName()) || number == 0
+            || used.contains(number))
+            return false;
+        used.insert(number);
+    }
+    return true;
+}
+
+Platform::Error conversionError(qint64 code, const QString &description)
+{
+    return Platform::Error::make(VKTErrorDomain, code, description);
+}
+
+} // namespace
+
+QString VKTQHTML2Converter::QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
+                                                         bool *contentsAreEqual,
+                                                         quint64 comparisonOptions,
+                                                         Platform::Error *error)
+{
+    Q_UNUSED(comparisonOptions); // the text is always compared without white space
+    if (isValid)
+        *isValid = false;
+    if (contentsAreEqual)
+        *contentsAreEqual = false;
+    QString prepared = string;
+    if (!prepared.startsWith("<!DOCTYPE html>"_L1))
+        prepared.prepend(u"<!DOCTYPE html>\n"_s);
+    prepared = prepared.trimmed();
+
+    const std::unique_ptr<Document> source = HTMLParser::parseDocument(prepared);
+    if (!source->documentElement() || !source->body()) {
+        Platform::setError(error, conversionError(invalidContentCode, u"The text has no body."_s));
+        return {};
+    }
+    // The stored text must read back as it was written: markup the parser builds otherwise
+    // (a heading left inside a heading by an unwrapped element) is cleaned again as it reads.
+    QString result = prepared;
+    std::unique_ptr<Document> check;
+    bool readsBack = false;
+    for (int round = 0; round < maximumCleaningRounds && !readsBack; ++round) {
+        const std::unique_ptr<Document> document = HTMLParser::parseDocument(result);
+        cleanHead(*document);
+        cleanChildren(document->body());
+        numberElements(document->body());
+        result = formatQHTML2Code(HTMLSerializer::outerHTML(document->documentElement()));
+        check = HTMLParser::parseDocument(result);
+        readsBack = formatQHTML2Code(HTMLSerializer::outerHTML(check->documentElement())) == result;
+    }
+
+    if (isValid) {
+        *isValid = readsBack && isValidQHTML2(*check);
+        if (!*isValid) {
+            Platform::setError(
+                error, conversionError(invalidContentCode, u"Content is not valid QHTML2."_s));
+            return {};
+        }
+    }
+    if (contentsAreEqual) {
+        *contentsAreEqual = visibleText(*source) == visibleText(*check);
+        if (!*contentsAreEqual) {
+            Platform::setError(error,
+                               conversionError(contentsNotEqualCode, u"Contents are not equal."_s));
+            return {};
+        }
+    }
+    return result;
+}
+
+void VKTQHTML2Converter::install()
+{
+    VKTProjectAction::setQHTML2ConverterFactory(
+        [] { return std::make_unique<VKTQHTML2Converter>(); });
+}
