@@ -9,6 +9,7 @@
 #include "LibraryWindowFixture.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditorsUI/VKTCommentEditorArea.h"
@@ -64,9 +65,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "TestSupport/TavrelTest.h"
@@ -1400,8 +1403,8 @@ private:
     bool m_accepts;
 };
 
-// The memos' text is stored through the rich-text converter, which the program does not have
-// yet: the tests give one.
+// The memos' text is stored through the rich-text converter: the tests give one that can be
+// told to refuse (the program's own is tried by a test of its own).
 class MemoEditorInProjectWindow : public TextEditorInProjectWindow
 {
 protected:
@@ -1581,6 +1584,45 @@ TEST_F(MemoEditorInProjectWindow, AFailedSaveKeepsTheEditForTheNextCommit)
 
 // The title follows the memo's name, deleting the memo closes its editor, and a memo whose text
 // is not rich text opens no editor.
+// With the program's own converter: the typed text, its line break included, is stored as QHTML2
+// and reads back the same in a new editor.
+TEST_F(MemoEditorInProjectWindow, TheProgramsConverterStoresTheMemoAndItReadsBack)
+{
+    VKTQHTML2Converter::install();
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ASSERT_TRUE(typeAt(editor, 0, u"First"_s));
+    ASSERT_TRUE(typeText(editor, u"\n"_s));
+    ASSERT_TRUE(typeText(editor, u"second"_s));
+    Platform::Error error;
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditingAndReturnError(&error))
+        << error.localizedDescription().toStdString();
+    EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Memo"_s);
+
+    VKTContent *content = memo->contentHandle() ? memo->contentHandle()->mainContent() : nullptr;
+    ASSERT_TRUE(content);
+    QFile file(content->currentURL().toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString stored = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(stored.startsWith(u"<!DOCTYPE html>\n<html>"_s)) << stored.toStdString();
+    EXPECT_EQ(stored.count(u'\n'), 1) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(u"contenteditable"_s));
+    EXPECT_TRUE(stored.contains(
+        QRegularExpression(u"<body style=\"white-space: ?pre-wrap;?\" id=\"0\"><p id=\"1\">"_s)))
+        << stored.toStdString();
+
+    editor->removeFromParentArea();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    const QPointer<VKTMemoEditorArea> reopened
+        = loaded(qobject_cast<VKTMemoEditorArea *>(windowed->openMemo(memo, true)));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(textOf(reopened), u"First\nsecond"_s);
+    EXPECT_TRUE(reopened->textView()->isContentEditable());
+    ASSERT_TRUE(closeDiscarding());
+}
+
 TEST_F(MemoEditorInProjectWindow, NameDeletionAndContentThatCannotBeEdited)
 {
     const QPointer<VKTMemoEditorArea> editor = newMemo();
@@ -1602,6 +1644,60 @@ TEST_F(MemoEditorInProjectWindow, NameDeletionAndContentThatCannotBeEdited)
     context->deleteObject(memo);
     context->processPendingChanges();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A memo deleted while its editor holds unsaved text: the editor goes, no undo group stays open,
+// and one undo brings the memo back.
+TEST_F(MemoEditorInProjectWindow, DeletingTheMemoDuringAnEditLeavesNoGroupOpen)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_TRUE(typeAt(editor, 0, u"Unsaved"_s));
+    ASSERT_TRUE(editor->isEdited());
+    const auto context = project->managedObjectContext();
+    context->deleteObject(memo);
+    context->processPendingChanges();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_TRUE(undo->groupsByEvent());
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    context->processPendingChanges();
+    EXPECT_FALSE(memo->isDeleted());
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Closing the project with a memo edit open saves it before the question about unsaved changes;
+// an edit whose save is refused stops the close and stays open.
+TEST_F(MemoEditorInProjectWindow, ClosingTheProjectSavesTheMemoFirst)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    bool asked = false;
+    project->setCloseQuestion([&](const QString &) {
+        asked = true;
+        return VKTProjectController::CloseAnswerCancel;
+    });
+    convertTexts(false);
+    ASSERT_TRUE(typeAt(editor, 0, u"Closing"_s));
+    EXPECT_FALSE(library->closeAll());
+    EXPECT_FALSE(asked);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 1);
+
+    convertTexts(true);
+    EXPECT_FALSE(library->closeAll());
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(memo->plainText().trimmed(), u"Closing"_s);
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+    EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Memo"_s);
     ASSERT_TRUE(closeDiscarding());
 }
 
