@@ -1778,6 +1778,85 @@ TEST_F(MemoEditorInProjectWindow, ACommentTypedIntoThePopoverComesAndGoesInOneSt
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Closing the popover as the user does saves the typed comment first; a save that is refused
+// keeps the popover open with the text.
+TEST_F(MemoEditorInProjectWindow, ClosingThePopoverSavesTheComment)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    std::unique_ptr<VKTPopoverController> popover
+        = VKTCommentPopover::createPopoverControllerForEntity(memo, project.get());
+    auto *content = qobject_cast<VKTCommentPopover *>(popover->contentViewController());
+    ASSERT_TRUE(content);
+    popover->presentPopoverFromView(window, Platform::Rect(0, 0, 10, 10));
+    const QPointer<VKTCommentEditorArea> area = content->commentEditorArea();
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->hasLoadedText() && area->textView()->textInputView()->hasFocus(); },
+        textPageWait));
+    QTest::keyClicks(area->textView()->textInputView(), u"Later"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(area) == u"Later"_s; }));
+    ASSERT_TRUE(area->isEdited());
+
+    convertTexts(false);
+    ASSERT_TRUE(popover->popover());
+    popover->popover()->performClose();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(popover->popover()) << "the refused save keeps the popover";
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(area->isEdited());
+    EXPECT_FALSE(memo->currentComment());
+
+    convertTexts(true);
+    popover->popover()->performClose();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !popover->popover(); }));
+    project->managedObjectContext()->processPendingChanges();
+    auto *comment = dynamic_cast<VKTComment *>(memo->currentComment());
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->name(), u"Later"_s);
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+    popover.reset();
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A popover that goes without being asked (its list replaces it, its window closes) still saves
+// the typed comment.
+TEST_F(MemoEditorInProjectWindow, APopoverDisposedOfSavesTheComment)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    std::unique_ptr<VKTPopoverController> popover
+        = VKTCommentPopover::createPopoverControllerForEntity(memo, project.get());
+    auto *content = qobject_cast<VKTCommentPopover *>(popover->contentViewController());
+    ASSERT_TRUE(content);
+    popover->presentPopoverFromView(window, Platform::Rect(0, 0, 10, 10));
+    const QPointer<VKTCommentEditorArea> area = content->commentEditorArea();
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->hasLoadedText() && area->textView()->textInputView()->hasFocus(); },
+        textPageWait));
+    QTest::keyClicks(area->textView()->textInputView(), u"Gone"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(area) == u"Gone"_s; }));
+    ASSERT_TRUE(area->isEdited());
+
+    popover.reset();
+    EXPECT_TRUE(area.isNull());
+    project->managedObjectContext()->processPendingChanges();
+    auto *comment = dynamic_cast<VKTComment *>(memo->currentComment());
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->name(), u"Gone"_s);
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Without an entity the text takes no typing; the open button follows the entity's kind.
 TEST_F(MemoEditorInProjectWindow, CommentEditorWithoutEntityAndOpenButtons)
 {
