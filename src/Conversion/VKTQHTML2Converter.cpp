@@ -114,24 +114,24 @@ bool isWhiteSpaceOnly(const QString &text)
     return true;
 }
 
-bool isTextParent(const Node *parent)
+// The body and the elements that hold only rows, cells, columns or items: text in them is the
+// layout of the source.
+bool isLayoutParent(const Node *parent)
 {
-    static const QSet<QString> names {
-        u"a"_s, u"b"_s,    u"code"_s,   u"em"_s,  u"i"_s,   u"q"_s,
-        u"u"_s, u"span"_s, u"strong"_s, u"sub"_s, u"sup"_s, u"pre"_s
-    };
+    static const QSet<QString> names { u"body"_s, u"table"_s,    u"tbody"_s, u"thead"_s, u"tfoot"_s,
+                                       u"tr"_s,   u"colgroup"_s, u"ul"_s,    u"ol"_s };
     const Element *element = parent->isElement() ? parent->asElement() : nullptr;
     return element && element->isHTML() && names.contains(element->localName());
 }
 
-// Line breaks in a text become BR elements (the stored form is one line); white space between
-// elements that take no text is layout of the source and goes.
+// Line breaks in a text become BR elements (the stored form is one line); white space where only
+// elements stand is layout of the source and goes.
 void cleanText(Text *text)
 {
     QString data = text->data();
     Node *parent = text->parentNode();
-    const bool textParent = isTextParent(parent);
-    if (isWhiteSpaceOnly(data) && !textParent) {
+    const bool layoutParent = isLayoutParent(parent);
+    if (isWhiteSpaceOnly(data) && layoutParent) {
         text->remove();
         return;
     }
@@ -143,7 +143,7 @@ void cleanText(Text *text)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             parent->insertBefore(document->createElement(u"br"_s), text);
-        if (!lines[i].isEmpty() && (textParent || !isWhiteSpaceOnly(lines[i])))
+        if (!lines[i].isEmpty() && (!layoutParent || !isWhiteSpaceOnly(lines[i])))
             parent->insertBefore(document->createTextNode(lines[i]), text);
     }
     text->remove();
@@ -163,10 +163,13 @@ void cleanChildren(Node *parent)
                 cleanAttributes(element);
                 cleanChildren(element);
             } else {
-                cleanChildren(element);
+                // Its contents take its place and are cleaned there, as children of the parent.
+                Node *first = element->firstChild();
                 while (Node *inner = element->firstChild())
                     parent->insertBefore(inner, element);
                 element->remove();
+                if (first)
+                    next = first;
             }
         } else {
             child->remove();

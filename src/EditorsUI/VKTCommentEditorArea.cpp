@@ -136,9 +136,11 @@ void VKTCommentEditorArea::setEntity(VKTEntity *entity)
 {
     if (entity == m_entity)
         return;
-    // Saved to the entity it was typed for.
-    if (m_edit->isEdited())
-        m_edit->commitThroughHost();
+    // Saved to the entity it was typed for. A text that cannot be saved (the failure has been
+    // shown) ends with it: the edit would otherwise go on for the next entity and store that
+    // entity's shown text in its place.
+    if (m_edit->isEdited() && !m_edit->commitThroughHost())
+        m_edit->abandon();
     m_entity = entity;
     observeContextOfEntity();
     updateDisplayedCommentFromEntity();

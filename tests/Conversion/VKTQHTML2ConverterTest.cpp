@@ -79,6 +79,11 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
         { "markup that reads back otherwise is stored as it reads",
           u"<h1 id=\"1\"><font><h1 id=\"2\"><span id=\"3\">a</span></h1></font></h1>"_s,
           u"<h1 id=\"1\"></h1><h1 id=\"2\"><span id=\"3\">a</span></h1>"_s },
+        { "white space between words stays, between blocks it goes",
+          u"<p id=\"1\"><b id=\"2\">a</b> <i id=\"3\">b</i></p>\n  <ul id=\"4\">\n<li "
+          "id=\"5\">c</li></ul>"_s,
+          u"<p id=\"1\"><b id=\"2\">a</b> <i id=\"3\">b</i></p><ul id=\"4\"><li "
+          "id=\"5\">c</li></ul>"_s },
         { "a void element's attribute cannot end its tag",
           u"<p id=\"1\"><img id=\"2\" alt=\"a>b\" src=\"i.png\"></p>"_s,
           u"<p id=\"1\"><img id=\"2\" src=\"i.png\"/></p>"_s },

@@ -1857,6 +1857,52 @@ TEST_F(MemoEditorInProjectWindow, APopoverDisposedOfSavesTheComment)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Another entity while the typed comment cannot be saved: the edit does not carry over to the
+// other entity (its group is closed, nothing is stored for either).
+TEST_F(MemoEditorInProjectWindow, AnotherEntityAfterARefusedSaveStartsAfresh)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    const auto create
+        = std::make_shared<VKTCreateMemoAction>(project->project(), u"Other"_s, std::nullopt);
+    ASSERT_TRUE(VKTActions::performAction(project, create)->hasCompleted());
+    VKTMemo *other = nullptr;
+    for (VKTMemo *candidate : memos()) {
+        if (candidate != memo)
+            other = candidate;
+    }
+    ASSERT_TRUE(other);
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    std::unique_ptr<VKTPopoverController> popover
+        = VKTCommentPopover::createPopoverControllerForEntity(memo, project.get());
+    auto *content = qobject_cast<VKTCommentPopover *>(popover->contentViewController());
+    ASSERT_TRUE(content);
+    popover->presentPopoverFromView(window, Platform::Rect(0, 0, 10, 10));
+    const QPointer<VKTCommentEditorArea> area = content->commentEditorArea();
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->hasLoadedText() && area->textView()->textInputView()->hasFocus(); },
+        textPageWait));
+    QTest::keyClicks(area->textView()->textInputView(), u"Mine"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(area) == u"Mine"_s; }));
+
+    convertTexts(false);
+    area->setEntity(other);
+    EXPECT_FALSE(area->isEdited());
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+    EXPECT_TRUE(project->undoManager()->groupsByEvent());
+    convertTexts(true);
+    ASSERT_TRUE(area->VKTEditorHost::commitEditing());
+    project->managedObjectContext()->processPendingChanges();
+    EXPECT_FALSE(memo->currentComment());
+    EXPECT_FALSE(other->currentComment());
+    popover.reset();
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Without an entity the text takes no typing; the open button follows the entity's kind.
 TEST_F(MemoEditorInProjectWindow, CommentEditorWithoutEntityAndOpenButtons)
 {
