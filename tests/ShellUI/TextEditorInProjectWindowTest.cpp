@@ -1405,6 +1405,12 @@ private:
 
 // The memos' text is stored through the rich-text converter: the tests give one that can be
 // told to refuse (the program's own is tried by a test of its own).
+struct ShownCommentPopover
+{
+    std::unique_ptr<VKTPopoverController> controller;
+    QPointer<VKTCommentEditorArea> area;
+};
+
 class MemoEditorInProjectWindow : public TextEditorInProjectWindow
 {
 protected:
@@ -1452,6 +1458,39 @@ protected:
             },
             textPageWait));
         return editor;
+    }
+
+    // The comment popover of \a entity shown over Alpha's window, \a typed typed into its comment
+    // without a click; no area when that fails.
+    ShownCommentPopover showCommentPopover(VKTEntity *entity, const QString &typed)
+    {
+        Platform::Window *window = projectWindow->window();
+        window->show();
+        window->activateWindow();
+        ShownCommentPopover shown;
+        shown.controller
+            = VKTCommentPopover::createPopoverControllerForEntity(entity, project.get());
+        auto *content
+            = qobject_cast<VKTCommentPopover *>(shown.controller->contentViewController());
+        if (!content)
+            return shown;
+        shown.controller->presentPopoverFromView(window, Platform::Rect(0, 0, 10, 10));
+        const QPointer<VKTCommentEditorArea> area = content->commentEditorArea();
+        const auto text = [&] {
+            const auto table = area ? area->textView()->lookupTable() : nullptr;
+            return table ? table->string() : QString();
+        };
+        if (!area
+            || !TavrelTest::processEventsUntil(
+                [&] {
+                    return area->hasLoadedText() && area->textView()->textInputView()->hasFocus();
+                },
+                textPageWait))
+            return shown;
+        QTest::keyClicks(area->textView()->textInputView(), typed);
+        if (TavrelTest::processEventsUntil([&] { return text() == typed; }))
+            shown.area = area;
+        return shown;
     }
 
     // Types \a text at \a location of the memo's text.
@@ -1785,21 +1824,10 @@ TEST_F(MemoEditorInProjectWindow, ClosingThePopoverSavesTheComment)
     const QPointer<VKTMemoEditorArea> editor = newMemo();
     ASSERT_TRUE(editor);
     VKTMemo *memo = editor->memo();
-    Platform::Window *window = projectWindow->window();
-    window->show();
-    window->activateWindow();
-    std::unique_ptr<VKTPopoverController> popover
-        = VKTCommentPopover::createPopoverControllerForEntity(memo, project.get());
-    auto *content = qobject_cast<VKTCommentPopover *>(popover->contentViewController());
-    ASSERT_TRUE(content);
-    popover->presentPopoverFromView(window, Platform::Rect(0, 0, 10, 10));
-    const QPointer<VKTCommentEditorArea> area = content->commentEditorArea();
-    ASSERT_TRUE(area);
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return area->hasLoadedText() && area->textView()->textInputView()->hasFocus(); },
-        textPageWait));
-    QTest::keyClicks(area->textView()->textInputView(), u"Later"_s);
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(area) == u"Later"_s; }));
+    ShownCommentPopover shown = showCommentPopover(memo, u"Later"_s);
+    ASSERT_TRUE(shown.area);
+    std::unique_ptr<VKTPopoverController> &popover = shown.controller;
+    const QPointer<VKTCommentEditorArea> area = shown.area;
     ASSERT_TRUE(area->isEdited());
 
     convertTexts(false);
@@ -1830,21 +1858,10 @@ TEST_F(MemoEditorInProjectWindow, APopoverDisposedOfSavesTheComment)
     const QPointer<VKTMemoEditorArea> editor = newMemo();
     ASSERT_TRUE(editor);
     VKTMemo *memo = editor->memo();
-    Platform::Window *window = projectWindow->window();
-    window->show();
-    window->activateWindow();
-    std::unique_ptr<VKTPopoverController> popover
-        = VKTCommentPopover::createPopoverControllerForEntity(memo, project.get());
-    auto *content = qobject_cast<VKTCommentPopover *>(popover->contentViewController());
-    ASSERT_TRUE(content);
-    popover->presentPopoverFromView(window, Platform::Rect(0, 0, 10, 10));
-    const QPointer<VKTCommentEditorArea> area = content->commentEditorArea();
-    ASSERT_TRUE(area);
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return area->hasLoadedText() && area->textView()->textInputView()->hasFocus(); },
-        textPageWait));
-    QTest::keyClicks(area->textView()->textInputView(), u"Gone"_s);
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(area) == u"Gone"_s; }));
+    ShownCommentPopover shown = showCommentPopover(memo, u"Gone"_s);
+    ASSERT_TRUE(shown.area);
+    std::unique_ptr<VKTPopoverController> &popover = shown.controller;
+    const QPointer<VKTCommentEditorArea> area = shown.area;
     ASSERT_TRUE(area->isEdited());
 
     popover.reset();
@@ -1873,21 +1890,10 @@ TEST_F(MemoEditorInProjectWindow, AnotherEntityAfterARefusedSaveStartsAfresh)
             other = candidate;
     }
     ASSERT_TRUE(other);
-    Platform::Window *window = projectWindow->window();
-    window->show();
-    window->activateWindow();
-    std::unique_ptr<VKTPopoverController> popover
-        = VKTCommentPopover::createPopoverControllerForEntity(memo, project.get());
-    auto *content = qobject_cast<VKTCommentPopover *>(popover->contentViewController());
-    ASSERT_TRUE(content);
-    popover->presentPopoverFromView(window, Platform::Rect(0, 0, 10, 10));
-    const QPointer<VKTCommentEditorArea> area = content->commentEditorArea();
-    ASSERT_TRUE(area);
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return area->hasLoadedText() && area->textView()->textInputView()->hasFocus(); },
-        textPageWait));
-    QTest::keyClicks(area->textView()->textInputView(), u"Mine"_s);
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(area) == u"Mine"_s; }));
+    ShownCommentPopover shown = showCommentPopover(memo, u"Mine"_s);
+    ASSERT_TRUE(shown.area);
+    std::unique_ptr<VKTPopoverController> &popover = shown.controller;
+    const QPointer<VKTCommentEditorArea> area = shown.area;
 
     convertTexts(false);
     area->setEntity(other);
