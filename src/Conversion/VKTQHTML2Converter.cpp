@@ -1,5 +1,6 @@
 #include "Conversion/VKTQHTML2Converter.h"
 
+#include "Common/NSCharacterSet+VKTAdditions.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -10,6 +11,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace Platform::DOM;
@@ -44,6 +46,79 @@ const QSet<QString> &droppedElements()
         u"area"_s,     u"xmp"_s,   u"plaintext"_s,
     };
     return names;
+}
+
+// Elements the engine lays out as blocks (or cells, rows, items): the text before and after one
+// does not join into a word.
+const QSet<QString> &blockElements()
+{
+    static const QSet<QString> names {
+        u"p"_s,      u"div"_s,    u"h1"_s,       u"h2"_s,      u"h3"_s,         u"h4"_s,
+        u"h5"_s,     u"h6"_s,     u"table"_s,    u"caption"_s, u"thead"_s,      u"tbody"_s,
+        u"tfoot"_s,  u"tr"_s,     u"td"_s,       u"th"_s,      u"ol"_s,         u"ul"_s,
+        u"li"_s,     u"dl"_s,     u"dt"_s,       u"dd"_s,      u"blockquote"_s, u"pre"_s,
+        u"hr"_s,     u"br"_s,     u"address"_s,  u"article"_s, u"aside"_s,      u"section"_s,
+        u"header"_s, u"footer"_s, u"nav"_s,      u"main"_s,    u"figure"_s,     u"figcaption"_s,
+        u"center"_s, u"form"_s,   u"fieldset"_s, u"legend"_s,  u"details"_s,    u"summary"_s,
+        u"hgroup"_s, u"menu"_s,   u"dir"_s,      u"listing"_s, u"search"_s,
+    };
+    return names;
+}
+
+// A style that loads or runs something: an address (url(), image-set(), @import), a script
+// address, or the old engines' expression() and bindings. CSS comments and escapes are read as
+// the engine reads them before looking.
+bool isActiveStyle(const QString &css)
+{
+    QString plain;
+    plain.reserve(css.size());
+    for (qsizetype i = 0; i < css.size(); ++i) {
+        const QChar c = css.at(i);
+        if (c == u'/' && i + 1 < css.size() && css.at(i + 1) == u'*') {
+            const qsizetype end = css.indexOf(u"*/"_s, i + 2);
+            if (end < 0)
+                break;
+            i = end + 1;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < css.size()) {
+            // An escape: up to six hex digits and one white space after them, or the next
+            // character itself.
+            qsizetype j = i + 1;
+            char32_t code = 0;
+            while (j < css.size() && j - i <= 6) {
+                const int digit = QStringView(u"0123456789abcdef").indexOf(css.at(j).toLower());
+                if (digit < 0)
+                    break;
+                code = code * 16 + char32_t(digit);
+                ++j;
+            }
+            if (j > i + 1) {
+                if (j < css.size() && css.at(j).isSpace())
+                    ++j;
+                if (code == 0 || code > 0x10FFFF)
+                    code = 0xFFFD;
+                plain += QString::fromUcs4(&code, 1).toLower();
+                i = j - 1;
+            } else {
+                plain += css.at(j).toLower();
+                i = j;
+            }
+            continue;
+        }
+        if (c.isSpace() || c.unicode() < 0x20)
+            continue;
+        plain += c.toLower();
+    }
+    static const QStringList active { u"url("_s,      u"image("_s,      u"image-set("_s,
+                                      u"@import"_s,   u"expression("_s, u"javascript:"_s,
+                                      u"vbscript:"_s, u"behavior:"_s,   u"-moz-binding"_s,
+                                      u"element("_s,  u"src("_s };
+    for (const QString &token : active) {
+        if (plain.contains(token))
+            return true;
+    }
+    return false;
 }
 
 // Whether the rendered text of the node counts: not inside what the conversion drops.
@@ -99,8 +174,9 @@ void cleanAttributes(Element *element)
         // A void element is closed by rewriting its tag up to the first ">", which must be its
         // own.
         const bool breaksTag = isVoid && attribute.value.contains(u'>');
+        const bool activeStyle = attribute.name == "style"_L1 && isActiveStyle(attribute.value);
         if (!isAllowedAttribute(name, attribute.name) || (isURL && isActiveURL(attribute.value))
-            || breaksTag)
+            || breaksTag || activeStyle)
             element->removeAttribute(attribute.name);
     }
 }
@@ -162,6 +238,17 @@ void cleanChildren(Node *parent)
             } else if (legalElements().contains(element->localName())) {
                 cleanAttributes(element);
                 cleanChildren(element);
+            } else if (blockElements().contains(element->localName())) {
+                // A block the stored form has no name for stays a block, so that its text does
+                // not run into its neighbours'.
+                Element *block = element->document()->createElement(u"div"_s);
+                if (element->hasAttribute(u"id"_s))
+                    block->setAttribute(u"id"_s, element->id());
+                parent->insertBefore(block, element);
+                while (Node *inner = element->firstChild())
+                    block->appendChild(inner);
+                element->remove();
+                next = block;
             } else {
                 // Its contents take its place and are cleaned there, as children of the parent.
                 Node *first = element->firstChild();
@@ -235,7 +322,7 @@ void cleanHead(Document &document)
     while (child) {
         Node *next = child->nextSibling();
         Element *element = child->isElement() ? child->asElement() : nullptr;
-        if (!element || !element->hasHTMLName(u"style")) {
+        if (!element || !element->hasHTMLName(u"style") || isActiveStyle(element->textContent())) {
             child->remove();
         } else {
             const QList<Element::Attribute> attributes = element->attributes();
@@ -268,30 +355,77 @@ QString formatQHTML2Code(QString html)
     return html;
 }
 
-// The text the body shows, outside what the conversion drops, without white space.
-QString visibleText(const Document &document)
+// The words the body shows, outside what the conversion drops: its text without the invisible
+// characters, cut at white space and where a block begins or ends.
+void collectWords(const Node *parent, QString &word, QStringList &words)
 {
-    QString text;
-    const Element *body = document.body();
-    if (!body)
-        return text;
-    const Node *node = body->firstChild();
-    while (node) {
-        const Element *element = node->isElement() ? node->asElement() : nullptr;
-        if (element && isDropped(element)) {
-            const Node *last = node->lastInclusiveDescendant();
-            node = last->nextInTree(body);
+    const auto endWord = [&] {
+        if (!word.isEmpty())
+            words.append(std::exchange(word, QString()));
+    };
+    const Platform::CharacterSet &space = VKTAdditions::vkt_whitespaceAndNewlineCharacterSet();
+    const Platform::CharacterSet &invisible = VKTAdditions::vkt_invisibleCharacterSet();
+    for (const Node *node = parent->firstChild(); node; node = node->nextSibling()) {
+        if (const Text *text = node->asText()) {
+            for (char32_t c : text->data().toUcs4()) {
+                if (space.contains(c))
+                    endWord();
+                else if (!invisible.contains(c))
+                    word += QString::fromUcs4(&c, 1);
+            }
             continue;
         }
-        if (node->isText()) {
-            for (QChar c : node->asText()->data()) {
-                if (!c.isSpace())
-                    text += c;
+        const Element *element = node->isElement() ? node->asElement() : nullptr;
+        if (!element || isDropped(element))
+            continue;
+        const bool isBlock = blockElements().contains(element->localName());
+        if (isBlock)
+            endWord();
+        collectWords(element, word, words);
+        if (isBlock)
+            endWord();
+    }
+}
+
+QStringList visibleWords(const Document &document)
+{
+    QString word;
+    QStringList words;
+    if (const Element *body = document.body())
+        collectWords(body, word, words);
+    if (!word.isEmpty())
+        words.append(word);
+    return words;
+}
+
+// Whether the stored text says what the edited one said, word by word: each word of the source
+// is a word of the result, or the result splits it into words that follow each other; two words
+// never join into one.
+bool wordsAreEqual(const QStringList &source, const QStringList &result)
+{
+    if (source == result)
+        return true;
+    qsizetype j = 0;
+    for (const QString &word : source) {
+        if (j == result.size())
+            return false;
+        QString joined = result.at(j++);
+        if (joined == word)
+            continue;
+        if (word.size() <= joined.size())
+            return false;
+        bool matched = false;
+        while (j < result.size() && word.startsWith(joined) && joined.size() < word.size()) {
+            joined += result.at(j++);
+            if (joined == word) {
+                matched = true;
+                break;
             }
         }
-        node = node->nextInTree(body);
+        if (!matched)
+            return false;
     }
-    return text;
+    return true;
 }
 
 // Every element of the body one QHTML2 allows, each with its own positive id, the body's 0.
@@ -329,7 +463,10 @@ QString VKTQHTML2Converter::QHTML2StringFromQHTML1String(const QString &string, 
                                                          quint64 comparisonOptions,
                                                          Platform::Error *error)
 {
-    Q_UNUSED(comparisonOptions); // the text is always compared without white space
+    // The conversion always changes white space (line breaks become elements, the source's
+    // layout goes), so its plain texts are always compared ignoring it, as a conversion that
+    // changed white space does.
+    Q_UNUSED(comparisonOptions);
     if (isValid)
         *isValid = false;
     if (contentsAreEqual)
@@ -368,10 +505,10 @@ QString VKTQHTML2Converter::QHTML2StringFromQHTML1String(const QString &string, 
         }
     }
     if (contentsAreEqual) {
-        *contentsAreEqual = visibleText(*source) == visibleText(*check);
+        *contentsAreEqual = wordsAreEqual(visibleWords(*source), visibleWords(*check));
         if (!*contentsAreEqual) {
-            Platform::setError(error,
-                               conversionError(contentsNotEqualCode, u"Contents are not equal."_s));
+            Platform::setError(
+                error, conversionError(contentsNotEqualCode, u"Plain texts are not equal."_s));
             return {};
         }
     }

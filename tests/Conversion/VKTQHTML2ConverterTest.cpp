@@ -84,6 +84,11 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
           "id=\"5\">c</li></ul>"_s,
           u"<p id=\"1\"><b id=\"2\">a</b> <i id=\"3\">b</i></p><ul id=\"4\"><li "
           "id=\"5\">c</li></ul>"_s },
+        { "a block without a stored name stays a block",
+          u"<section id=\"1\"><span id=\"2\">a</span></section><dl id=\"3\"><dt id=\"4\">b"
+          "</dt></dl>"_s,
+          u"<div id=\"1\"><span id=\"2\">a</span></div><div id=\"3\"><div id=\"4\">b</div>"
+          "</div>"_s },
         { "a void element's attribute cannot end its tag",
           u"<p id=\"1\"><img id=\"2\" alt=\"a>b\" src=\"i.png\"></p>"_s,
           u"<p id=\"1\"><img id=\"2\" src=\"i.png\"/></p>"_s },
@@ -129,4 +134,83 @@ TEST(QHTML2Converter, ATextWhoseContentsWouldChangeIsRefused)
     EXPECT_TRUE(isValid);
     EXPECT_FALSE(equal);
     EXPECT_EQ(error.code(), 154);
+    EXPECT_EQ(error.localizedDescription(), u"Plain texts are not equal."_s);
+}
+
+TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
+{
+    // Each text is pasted markup; none of the needles may be in what is stored.
+    struct Case
+    {
+        const char *name;
+        QString html;
+        QStringList needles;
+    };
+    const QList<Case> cases {
+        { "addresses written with entities, blanks and capitals",
+          u"<p><a href=\"&#x20;DaTa&#58;text/html,x\">a</a><a href=\"java&#x0A;script:x()\">b</a>"
+          "<a href=\"\tVBScript:x\">c</a><img src=\"  javascript:x\"></p>"_s,
+          { u"data"_s, u"script:"_s, u"VBScript"_s, u"src"_s } },
+        { "event attributes on allowed elements",
+          u"<p onmouseover=\"x()\"><img src=\"i.png\" onerror=\"x()\"><b ONCLICK=\"x()\">a</b></p>"_s,
+          { u"on"_s, u"x()"_s } },
+        { "styles that load or run",
+          u"<p style=\"color: red; background: URL(http://t.example/p.png)\">a</p>"
+          "<p style=\"width: expression(x())\">b</p><p style=\"background: \\75 rl(x)\">c</p>"
+          "<p style=\"background: u/**/rl(x)\">d</p>"_s,
+          { u"style=\"color"_s, u"url"_s, u"expression"_s, u"rl("_s } },
+        { "style sheets that load",
+          u"<html><head><style>@import 'http://t.example/s.css';</style><style>p { background: "
+          "url(x.png) }</style></head><body><p>a</p></body></html>"_s,
+          { u"<style"_s, u"import"_s, u"url"_s } },
+        { "frames, objects, forms, svg and maths",
+          u"<p>a</p><iframe srcdoc=\"<script>x()</script>\"></iframe><object data=\"x.swf\">"
+          "</object><embed src=\"x\"><form action=\"http://t.example/\"><input value=\"v\">"
+          "</form><svg><script>x()</script><a href=\"javascript:x()\">s</a></svg>"
+          "<math><mtext>m</mtext></math>"_s,
+          { u"iframe"_s, u"object"_s, u"embed"_s, u"form"_s, u"input"_s, u"svg"_s, u"script"_s,
+            u"math"_s, u"x()"_s } },
+        { "base and refresh",
+          u"<html><head><base href=\"http://t.example/\"><meta http-equiv=\"refresh\" "
+          "content=\"0;url=http://t.example/\"></head><body><p>a<meta http-equiv=\"refresh\" "
+          "content=\"0\"></p></body></html>"_s,
+          { u"base"_s, u"refresh"_s, u"t.example"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool isValid = false;
+        bool equal = false;
+        const QString result = convert(c.html, &isValid, &equal);
+        ASSERT_FALSE(result.isEmpty());
+        const QString body = result.mid(result.indexOf(u"<body"_s));
+        for (const QString &needle : c.needles)
+            EXPECT_FALSE(
+                (needle == u"<style"_s ? result : body).contains(needle, Qt::CaseInsensitive))
+                << qPrintable(needle) << " in " << qPrintable(result);
+    }
+}
+
+TEST(QHTML2Converter, AttributeValuesAreWrittenQuoted)
+{
+    // A quote in a value cannot end it and start an attribute of its own.
+    const QString result
+        = convert(u"<p><img alt='a\" onerror=\"x()' src=\"i.png?a=1&amp;b=2\"></p>"_s);
+    EXPECT_TRUE(result.contains(u"alt=\"a&quot; onerror=&quot;x()\""_s)) << qPrintable(result);
+    EXPECT_TRUE(result.contains(u"src=\"i.png?a=1&amp;b=2\""_s)) << qPrintable(result);
+}
+
+TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
+{
+    for (const QString &element : { u"span"_s, u"font"_s, u"section"_s }) {
+        SCOPED_TRACE(qPrintable(element));
+        const QString html
+            = u"<p>"_s + QString(u"<"_s + element + u">a "_s).repeated(20000) + u"</p>"_s;
+        bool isValid = false;
+        bool equal = false;
+        const QString result = convert(html, &isValid, &equal);
+        ASSERT_FALSE(result.isEmpty());
+        EXPECT_TRUE(isValid);
+        EXPECT_TRUE(equal);
+        EXPECT_EQ(result.mid(result.indexOf(u"<body"_s)).count(u"a "_s), 20000);
+    }
 }
