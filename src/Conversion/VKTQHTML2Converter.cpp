@@ -297,6 +297,8 @@ void numberElements(Element *body)
     for (Element *element : std::as_const(unnumbered))
         element->setAttribute(u"id"_s, QString::number(++highest));
     body->setAttribute(u"id"_s, u"0"_s);
+    if (isActiveStyle(body->attribute(u"style"_s)))
+        body->removeAttribute(u"style"_s);
     const QString style = body->attribute(u"style"_s);
     if (!QString(style).remove(u' ').contains(u"white-space:pre-wrap"_s)) {
         QString joined = style.trimmed();
@@ -312,12 +314,22 @@ void numberElements(Element *body)
     }
 }
 
-// The head: its style sheets and the UTF-8 character set.
+// The head: its style sheets and the UTF-8 character set. The html element keeps only its
+// language and direction, the head nothing of its own.
 void cleanHead(Document &document)
 {
+    Element *root = document.documentElement();
+    const QList<Element::Attribute> rootAttributes = root->attributes();
+    for (const Element::Attribute &attribute : rootAttributes) {
+        if (attribute.name != "lang"_L1 && attribute.name != "dir"_L1)
+            root->removeAttribute(attribute.name);
+    }
     Element *head = document.head();
     if (!head)
         return;
+    const QList<Element::Attribute> headAttributes = head->attributes();
+    for (const Element::Attribute &attribute : headAttributes)
+        head->removeAttribute(attribute.name);
     Node *child = head->firstChild();
     while (child) {
         Node *next = child->nextSibling();

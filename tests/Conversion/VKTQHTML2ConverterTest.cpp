@@ -170,6 +170,11 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
           "<math><mtext>m</mtext></math>"_s,
           { u"iframe"_s, u"object"_s, u"embed"_s, u"form"_s, u"input"_s, u"svg"_s, u"script"_s,
             u"math"_s, u"x()"_s } },
+        { "the document's own elements",
+          u"<html onclick=\"x()\" manifest=\"m\"><head onload=\"x()\"></head><body "
+          "onload=\"x()\" style=\"background: url(http://t.example/p.png)\"><p>a</p></body>"
+          "</html>"_s,
+          { u"x()"_s, u"manifest"_s, u"t.example"_s } },
         { "base and refresh",
           u"<html><head><base href=\"http://t.example/\"><meta http-equiv=\"refresh\" "
           "content=\"0;url=http://t.example/\"></head><body><p>a<meta http-equiv=\"refresh\" "
@@ -182,10 +187,8 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
         bool equal = false;
         const QString result = convert(c.html, &isValid, &equal);
         ASSERT_FALSE(result.isEmpty());
-        const QString body = result.mid(result.indexOf(u"<body"_s));
         for (const QString &needle : c.needles)
-            EXPECT_FALSE(
-                (needle == u"<style"_s ? result : body).contains(needle, Qt::CaseInsensitive))
+            EXPECT_FALSE(result.contains(needle, Qt::CaseInsensitive))
                 << qPrintable(needle) << " in " << qPrintable(result);
     }
 }
