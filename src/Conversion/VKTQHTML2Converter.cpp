@@ -121,6 +121,26 @@ bool isActiveStyle(const QString &css)
     return false;
 }
 
+// An inline style without the properties that place an element or set how it is displayed
+// (QHTML2 has none): the text as it was when it has none of them, else its other declarations.
+QString styleWithoutPlacement(const QString &style)
+{
+    static const QSet<QString> illegal { u"display"_s, u"position"_s, u"left"_s,   u"right"_s,
+                                         u"top"_s,     u"bottom"_s,   u"z-index"_s };
+    const QStringList declarations = style.split(u';');
+    QStringList kept;
+    bool placed = false;
+    for (const QString &declaration : declarations) {
+        if (illegal.contains(declaration.section(u':', 0, 0).trimmed().toLower()))
+            placed = true;
+        else if (!declaration.trimmed().isEmpty())
+            kept.append(declaration.trimmed());
+    }
+    if (!placed)
+        return style;
+    return kept.isEmpty() ? QString() : kept.join(u"; "_s) + u';';
+}
+
 // Whether the rendered text of the node counts: not inside what the conversion drops.
 bool isDropped(const Element *element)
 {
@@ -176,8 +196,15 @@ void cleanAttributes(Element *element)
         const bool breaksTag = isVoid && attribute.value.contains(u'>');
         const bool activeStyle = attribute.name == "style"_L1 && isActiveStyle(attribute.value);
         if (!isAllowedAttribute(name, attribute.name) || (isURL && isActiveURL(attribute.value))
-            || breaksTag || activeStyle)
+            || breaksTag || activeStyle) {
             element->removeAttribute(attribute.name);
+        } else if (attribute.name == "style"_L1) {
+            const QString style = styleWithoutPlacement(attribute.value);
+            if (style.isEmpty())
+                element->removeAttribute(attribute.name);
+            else if (style != attribute.value)
+                element->setAttribute(attribute.name, style);
+        }
     }
 }
 
@@ -299,6 +326,8 @@ void numberElements(Element *body)
     body->setAttribute(u"id"_s, u"0"_s);
     if (isActiveStyle(body->attribute(u"style"_s)))
         body->removeAttribute(u"style"_s);
+    else if (body->hasAttribute(u"style"_s))
+        body->setAttribute(u"style"_s, styleWithoutPlacement(body->attribute(u"style"_s)));
     const QString style = body->attribute(u"style"_s);
     if (!QString(style).remove(u' ').contains(u"white-space:pre-wrap"_s)) {
         QString joined = style.trimmed();

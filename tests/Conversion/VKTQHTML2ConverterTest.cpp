@@ -89,6 +89,11 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
           "</dt></dl>"_s,
           u"<div id=\"1\"><span id=\"2\">a</span></div><div id=\"3\"><div id=\"4\">b</div>"
           "</div>"_s },
+        { "styles lose what places an element or sets its display",
+          u"<p id=\"1\" style=\"position: fixed; color: red; Z-Index: 9\"><span id=\"2\" "
+          "style=\"top:0\">a</span><span id=\"3\" style=\"font-family: 'a'\">b</span></p>"_s,
+          u"<p id=\"1\" style=\"color: red;\"><span id=\"2\">a</span><span id=\"3\" "
+          "style=\"font-family: 'a'\">b</span></p>"_s },
         { "a void element's attribute cannot end its tag",
           u"<p id=\"1\"><img id=\"2\" alt=\"a>b\" src=\"i.png\"></p>"_s,
           u"<p id=\"1\"><img id=\"2\" src=\"i.png\"/></p>"_s },
