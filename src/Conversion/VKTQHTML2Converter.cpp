@@ -39,11 +39,11 @@ const QSet<QString> &legalElements()
 const QSet<QString> &droppedElements()
 {
     static const QSet<QString> names {
-        u"script"_s,   u"style"_s, u"template"_s,  u"iframe"_s, u"frame"_s,    u"frameset"_s,
-        u"object"_s,   u"embed"_s, u"applet"_s,    u"param"_s,  u"noscript"_s, u"noembed"_s,
-        u"noframes"_s, u"link"_s,  u"meta"_s,      u"base"_s,   u"title"_s,    u"head"_s,
-        u"canvas"_s,   u"audio"_s, u"video"_s,     u"source"_s, u"track"_s,    u"input"_s,
-        u"area"_s,     u"xmp"_s,   u"plaintext"_s,
+        u"script"_s,   u"style"_s,   u"template"_s, u"iframe"_s, u"frame"_s,
+        u"frameset"_s, u"object"_s,  u"embed"_s,    u"applet"_s, u"param"_s,
+        u"noscript"_s, u"noembed"_s, u"noframes"_s, u"link"_s,   u"meta"_s,
+        u"base"_s,     u"title"_s,   u"head"_s,     u"canvas"_s, u"audio"_s,
+        u"video"_s,    u"source"_s,  u"track"_s,    u"input"_s,  u"area"_s,
     };
     return names;
 }
@@ -53,14 +53,15 @@ const QSet<QString> &droppedElements()
 const QSet<QString> &blockElements()
 {
     static const QSet<QString> names {
-        u"p"_s,      u"div"_s,    u"h1"_s,       u"h2"_s,      u"h3"_s,         u"h4"_s,
-        u"h5"_s,     u"h6"_s,     u"table"_s,    u"caption"_s, u"thead"_s,      u"tbody"_s,
-        u"tfoot"_s,  u"tr"_s,     u"td"_s,       u"th"_s,      u"ol"_s,         u"ul"_s,
-        u"li"_s,     u"dl"_s,     u"dt"_s,       u"dd"_s,      u"blockquote"_s, u"pre"_s,
-        u"hr"_s,     u"br"_s,     u"address"_s,  u"article"_s, u"aside"_s,      u"section"_s,
-        u"header"_s, u"footer"_s, u"nav"_s,      u"main"_s,    u"figure"_s,     u"figcaption"_s,
-        u"center"_s, u"form"_s,   u"fieldset"_s, u"legend"_s,  u"details"_s,    u"summary"_s,
-        u"hgroup"_s, u"menu"_s,   u"dir"_s,      u"listing"_s, u"search"_s,
+        u"p"_s,         u"div"_s,    u"h1"_s,       u"h2"_s,      u"h3"_s,         u"h4"_s,
+        u"h5"_s,        u"h6"_s,     u"table"_s,    u"caption"_s, u"thead"_s,      u"tbody"_s,
+        u"tfoot"_s,     u"tr"_s,     u"td"_s,       u"th"_s,      u"ol"_s,         u"ul"_s,
+        u"li"_s,        u"dl"_s,     u"dt"_s,       u"dd"_s,      u"blockquote"_s, u"pre"_s,
+        u"hr"_s,        u"br"_s,     u"address"_s,  u"article"_s, u"aside"_s,      u"section"_s,
+        u"header"_s,    u"footer"_s, u"nav"_s,      u"main"_s,    u"figure"_s,     u"figcaption"_s,
+        u"center"_s,    u"form"_s,   u"fieldset"_s, u"legend"_s,  u"details"_s,    u"summary"_s,
+        u"hgroup"_s,    u"menu"_s,   u"dir"_s,      u"listing"_s, u"search"_s,     u"xmp"_s,
+        u"plaintext"_s,
     };
     return names;
 }

@@ -94,6 +94,8 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
           "style=\"top:0\">a</span><span id=\"3\" style=\"font-family: 'a'\">b</span></p>"_s,
           u"<p id=\"1\" style=\"color: red;\"><span id=\"2\">a</span><span id=\"3\" "
           "style=\"font-family: 'a'\">b</span></p>"_s },
+        { "text the engine shows as written stays, as text", u"<xmp id=\"1\">a <b>x</b></xmp>"_s,
+          u"<div id=\"1\">a &lt;b&gt;x&lt;/b&gt;</div>"_s },
         { "a void element's attribute cannot end its tag",
           u"<p id=\"1\"><img id=\"2\" alt=\"a>b\" src=\"i.png\"></p>"_s,
           u"<p id=\"1\"><img id=\"2\" src=\"i.png\"/></p>"_s },
