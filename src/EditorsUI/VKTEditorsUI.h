@@ -2,7 +2,8 @@
 
 namespace VKTEditorsUI {
 
-// Registers the document editors' makers (text documents: VKTTextDocumentEditorArea). Called
+// Registers the editors' makers (text documents: VKTTextDocumentEditorArea; memos:
+// VKTMemoEditorArea). Called
 // once at start, before a project window opens a document. Main thread.
 void install();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Positions/VKTLocator.h"
+#include "Positions/VKTLocatorDataTransformer.h"
 
 #include <QList>
 

@@ -8,6 +8,7 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "EditorsUI/EditorsUILogging.h"
+#include "EditorsUI/VKTWindowDeactivationFilter.h"
 #include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
 #include "Externals/WZFoundation/Observations/WZBlocks.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -37,7 +38,6 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "TextViewUI/VKTTextView.h"
 
-#include <QEvent>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -47,29 +47,6 @@ namespace {
 
 constexpr qint64 SaveErrorCode = 512;
 constexpr quint64 DiscardOption = 1;
-
-// Tells its owner when the window it watches stops being the active window.
-class WindowDeactivationFilter : public QObject
-{
-public:
-    WindowDeactivationFilter(QObject *window, std::function<void()> deactivated)
-        : QObject(window)
-        , m_deactivated(std::move(deactivated))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowDeactivate && m_deactivated)
-            m_deactivated();
-        return false;
-    }
-
-private:
-    std::function<void()> m_deactivated;
-};
 
 Platform::Error missingSubContentError(const QString &fileName)
 {
@@ -156,7 +133,7 @@ void VKTTextDocumentEditorArea::registerEditingObservations()
     }
     QWidget *window = m_textView ? m_textView->window() : nullptr;
     if (window) {
-        m_windowDeactivationFilter = new WindowDeactivationFilter(window, [self, flag] {
+        m_windowDeactivationFilter = new VKTWindowDeactivationFilter(window, [self, flag] {
             if (!self || *flag || !self->m_edited)
                 return;
             *flag = true;

@@ -1,5 +1,7 @@
 #include "EntityListsUI/VKTEntitiesArea.h"
 
+#include "ProjectControllerUI/VKTPopoverController.h"
+
 #include "Areas/NSView+VKTIdentifier.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "EntityLists/VKTEntitiesAreaState.h"

@@ -34,6 +34,7 @@ class Pasteboard;
 class UserInterfaceItem;
 } // namespace Platform
 class VKTEntitiesArea;
+class VKTPopoverController;
 class VKTEntitiesAreaDropDestination;
 class VKTEntitiesColumnController;
 class VKTEntity;
@@ -119,6 +120,14 @@ public:
     quint64 grouping() const { return m_grouping; }
     void setGrouping(quint64 grouping);
     QList<VKTEntity *> selectedEntities() const { return m_selectedEntities; }
+    // "editComment:": the comment popover of the one selected entity that takes comments, made
+    // by the maker installed at start (the comment editor's); without a maker the command is
+    // disabled.
+    using CommentPopoverMaker = std::function<std::unique_ptr<VKTPopoverController>(
+        VKTEntity *entity, VKTProjectController *projectController)>;
+    static void setCommentPopoverMaker(CommentPopoverMaker maker);
+    void editComment();
+    VKTPopoverController *popoverController() const { return m_popoverController.get(); }
     void setSelectedEntities(const QList<VKTEntity *> &entities);
     QList<VKTEntity *> checkedEntities() const { return m_checkedEntities; }
     void setCheckedEntities(const QList<VKTEntity *> &entities);
@@ -372,6 +381,7 @@ private:
     quint64 m_grouping = 0;
     quint64 m_activeGrouping = 0;
     QList<VKTEntity *> m_selectedEntities;
+    std::unique_ptr<VKTPopoverController> m_popoverController;
     QList<VKTEntity *> m_checkedEntities;
     QSet<VKTEntity *> m_checkedSet;
     QList<VKTEntity *> m_highlightedEntities;

@@ -12,6 +12,7 @@
 #include "EntityListsUI/VKTEntitiesDropSupport.h"
 #include "InterfaceUI/Controls/NSWorkspace+VKTAdditions.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "InterfaceUI/Tables/NSTableView+VKTAdditions.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -32,6 +33,7 @@
 #include "Platform/Foundation/ObjectValue.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTConstants.h"
 
@@ -45,6 +47,24 @@
 #include <QToolTip>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+VKTEntitiesArea::CommentPopoverMaker &entitiesCommentPopoverMaker()
+{
+    static VKTEntitiesArea::CommentPopoverMaker maker;
+    return maker;
+}
+
+// The one selected entity, when it takes comments.
+VKTEntity *commentableEntityForPopover(const QList<VKTEntity *> &selected)
+{
+    if (selected.size() != 1 || !selected.constFirst()->hasCommentsRelationship())
+        return nullptr;
+    return selected.constFirst();
+}
+
+} // namespace
 
 namespace {
 
@@ -407,6 +427,29 @@ bool VKTEntitiesArea::keyDown(QKeyEvent *event)
     return false;
 }
 
+void VKTEntitiesArea::setCommentPopoverMaker(CommentPopoverMaker maker)
+{
+    entitiesCommentPopoverMaker() = std::move(maker);
+}
+
+void VKTEntitiesArea::editComment()
+{
+    VKTEntity *entity = commentableEntityForPopover(m_selectedEntities);
+    const CommentPopoverMaker &maker = entitiesCommentPopoverMaker();
+    if (!entity || !maker || !m_tableView) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    QWidget *anchor = VKTAdditions::vkt_targetViewForPopOver(*m_tableView);
+    if (!anchor)
+        anchor = m_tableView;
+    // A new popover replaces (and disposes of) the one shown before.
+    m_popoverController = maker(entity, m_projectController);
+    if (m_popoverController)
+        m_popoverController->presentPopoverFromView(
+            anchor, Platform::Rect(0, 0, anchor->width(), anchor->height()));
+}
+
 void VKTEntitiesArea::copy()
 {
     if (m_selectedEntities.isEmpty()) {
@@ -432,8 +475,7 @@ bool VKTEntitiesArea::validateUserInterfaceItem(Platform::UserInterfaceItem &ite
     if (action == u"copy:"_s)
         return !m_selectedEntities.isEmpty();
     if (action == u"editComment:"_s)
-        // The comment pop-over is not available in this program yet.
-        return false;
+        return commentableEntityForPopover(m_selectedEntities) && entitiesCommentPopoverMaker();
     return VKTArea::validateUserInterfaceItem(item);
 }
 
@@ -456,6 +498,10 @@ void VKTEntitiesArea::installInteraction()
     table->setDoubleAction([weak](Platform::TableView *) {
         if (weak)
             weak->doubleClickTableRow();
+    });
+    addActionHandler(u"editComment:"_s, [weak](QObject *) {
+        if (weak)
+            weak->editComment();
     });
     addActionHandler(u"copy:"_s, [weak](QObject *) {
         if (weak)

@@ -3,12 +3,16 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActionsUI/VKTActionQuestionAlert.h"
 #include "EditingActionsUI/VKTDropMenuPresenter.h"
+#include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Inspectors/Model/VKTInspectorTransformers.h"
+#include "InspectorsUI/VKTLinkedEntityInspector.h"
 #include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "InterfaceUI/VKTWindowController.h"
@@ -32,6 +36,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectOpening.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -291,8 +296,14 @@ int VKTApplicationMain(int argc, char **argv)
     // The project's rename, password and user commands show the shell's dialogs.
     VKTShellProjectSheets::install();
     VKTProjectWindowController::install();
-    // Documents open in their editors (text documents in the text editor).
+    // Documents open in their editors (text documents in the text editor), memos in the memo
+    // editor; lists and inspector panes show comments in the comment popover.
     VKTEditorsUI::install();
+    // Edited memos and comments are stored as QHTML2.
+    VKTQHTML2Converter::install();
+    VKTEntitiesArea::setCommentPopoverMaker(&VKTCommentPopover::createPopoverControllerForEntity);
+    VKTLinkedEntityInspector::setCommentPopoverMaker(
+        &VKTCommentPopover::createPopoverControllerForEntity);
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();

@@ -62,6 +62,7 @@ protected:
     {
         delete editor.data();
         VKTEditorAreas::registerDocumentEditorMaker(VKTRendererTypeText, {});
+        VKTEditorAreas::registerMemoEditorMaker({});
     }
 
     VKTArea *open(VKTDocument *document, Platform::Error *error)

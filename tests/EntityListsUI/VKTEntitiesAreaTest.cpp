@@ -45,6 +45,8 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/ViewController.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Dates.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
@@ -52,6 +54,7 @@
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
@@ -2005,6 +2008,12 @@ public:
     Platform::ModifierFlags flags;
 };
 
+class EditCommentItem : public Platform::UserInterfaceItem
+{
+public:
+    QString action() const override { return u"editComment:"_s; }
+};
+
 } // namespace
 
 // Preview rows are widgets from the table's pool, one per row shown: the title strip of the first
@@ -2095,4 +2104,41 @@ TEST_F(EntitiesAreaTest, PreviewColumnSortsByTheKeyOfItsEntityType)
         if (descriptor)
             EXPECT_FALSE(descriptor->ascending());
     }
+}
+
+// "Edit Comment…" opens the comment popover of the one selected entity, from the installed
+// maker; several entities, none, or no maker leave it disabled.
+TEST_F(EntitiesAreaInteractionTest, EditCommentOpensThePopoverOfTheOneSelectedEntity)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EditCommentItem item;
+    area->setSelectedEntities(codesNamed({ 0 }));
+    EXPECT_FALSE(area->validateUserInterfaceItem(item)) << "no popover maker";
+
+    QList<VKTEntity *> asked;
+    Platform::ViewController content;
+    content.setView(new Platform::View);
+    VKTEntitiesArea::setCommentPopoverMaker(
+        [&](VKTEntity *entity, VKTProjectController *) -> std::unique_ptr<VKTPopoverController> {
+            asked.append(entity);
+            return VKTPopoverController::make(&content);
+        });
+    const struct
+    {
+        QList<int> selected;
+        bool enabled;
+    } cases[] = { { { 0 }, true }, { { 0, 1 }, false }, { {}, false } };
+    for (const auto &c : cases) {
+        area->setSelectedEntities(codesNamed(c.selected));
+        EXPECT_EQ(area->validateUserInterfaceItem(item), c.enabled) << c.selected.size();
+    }
+    area->setSelectedEntities(codesNamed({ 1 }));
+    ASSERT_TRUE(area->performAction(u"editComment:"_s, nullptr));
+    EXPECT_EQ(asked, codesNamed({ 1 }));
+    ASSERT_TRUE(area->popoverController());
+    EXPECT_TRUE(area->popoverController()->popover());
+    area->popoverController()->disposePopover();
+    VKTEntitiesArea::setCommentPopoverMaker({});
 }

@@ -3,28 +3,38 @@
 // without an undo step and leaves the user's own changes as they were; the same document opens
 // once; deleting it closes its editor; the project closes with the editor open; the coding, copy
 // and delete commands act on the passage selected in the text or on the selected quotations; the
-// Edit menu's Undo item names the rename typed in the inspector.
+// Edit menu's Undo item names the rename typed in the inspector. A memo opened there: its edits,
+// each one undo step, and its editor's life with the memo; the comment popover's editor.
 
 #include "CreateTagsSheetInput.h"
 #include "LibraryWindowFixture.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "Conversion/VKTQHTML2Converter.h"
+#include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EditorsUI/VKTCommentEditorArea.h"
+#include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
+#include "EditorsUI/VKTMemoEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
 #include "InterfaceUI/VKTEditor.h"
+#include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTAnnotationView.h"
 #include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTSubAnnotationView.h"
+#include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
@@ -50,6 +60,7 @@
 #include "Positions/VKTTextTransformationLog.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Shell/VKTConstants.h"
@@ -58,8 +69,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "TestSupport/TavrelTest.h"
@@ -87,6 +100,7 @@ protected:
         Platform::UserDefaults::standardUserDefaults().setBool(
             false, VKTRecreateMissingTextLookupTablesUserDefaultsKey);
         VKTEditorAreas::registerDocumentEditorMaker(VKTRendererTypeText, {});
+        VKTEditorAreas::registerMemoEditorMaker({});
         VKTProjectController::setMaker({});
     }
 
@@ -1450,4 +1464,570 @@ TEST_F(TextEditorInProjectWindow, AKeyTypedDuringTheSaveOpensTheNextEdit)
     EXPECT_EQ(storedRange(world), VKTNaturalRangeMake(19, 5));
     EXPECT_FALSE(editor->isEdited());
     ASSERT_TRUE(closeDiscarding());
+}
+
+// --- Memos ---
+
+QString textOf(VKTMemoEditorArea *editor)
+{
+    const auto table = editor->textView() ? editor->textView()->lookupTable() : nullptr;
+    return table ? table->string() : QString();
+}
+
+bool typeText(VKTMemoEditorArea *editor, const QString &text)
+{
+    const QString before = textOf(editor);
+    editor->textView()->insertText(text, { Platform::NotFound, 0 });
+    return TavrelTest::processEventsUntil([&] { return textOf(editor) != before; });
+}
+
+// Takes every text as it is, or refuses every text.
+class MemoTextConverter : public VKTQHTML2Converting
+{
+public:
+    explicit MemoTextConverter(bool accepts)
+        : m_accepts(accepts)
+    { }
+    QString QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
+                                         bool *contentsAreEqual, quint64,
+                                         Platform::Error *error) override
+    {
+        *isValid = m_accepts;
+        *contentsAreEqual = m_accepts;
+        if (!m_accepts && error)
+            *error = Platform::Error::make(VKTErrorDomain, 142, u"Refused"_s);
+        return string;
+    }
+
+private:
+    bool m_accepts;
+};
+
+// The memos' text is stored through the rich-text converter: the tests give one that can be
+// told to refuse (the program's own is tried by a test of its own).
+struct ShownCommentPopover
+{
+    std::unique_ptr<VKTPopoverController> controller;
+    QPointer<VKTCommentEditorArea> area;
+};
+
+class MemoEditorInProjectWindow : public TextEditorInProjectWindow
+{
+protected:
+    MemoEditorInProjectWindow() { convertTexts(true); }
+    ~MemoEditorInProjectWindow() override { VKTProjectAction::setQHTML2ConverterFactory(nullptr); }
+
+    static void convertTexts(bool accepts)
+    {
+        VKTProjectAction::setQHTML2ConverterFactory(
+            [accepts] { return std::make_unique<MemoTextConverter>(accepts); });
+    }
+
+    QList<VKTMemo *> memos() const
+    {
+        const auto context = project->managedObjectContext();
+        context->processPendingChanges();
+        QList<VKTMemo *> all;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTMemo::entityName()))
+            all.append(static_cast<VKTMemo *>(object));
+        return all;
+    }
+
+    // New Memo in Alpha's window: its editor, loaded and editable; null when that fails.
+    VKTMemoEditorArea *newMemo()
+    {
+        if (!openAlphasWindow())
+            return nullptr;
+        VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+        if (!windowed->performAction(u"newMemo:"_s, nullptr) || memos().size() != 1)
+            return nullptr;
+        return loaded(
+            qobject_cast<VKTMemoEditorArea *>(projectWindow->areaForMemo(memos().first())));
+    }
+
+    VKTMemoEditorArea *loaded(VKTMemoEditorArea *editor)
+    {
+        EXPECT_TRUE(editor);
+        if (!editor)
+            return nullptr;
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] {
+                return editor->hasLoadedText() && !editor->isLoadingText()
+                    && editor->textView()->isContentEditable();
+            },
+            textPageWait));
+        return editor;
+    }
+
+    // The comment popover of \a entity shown over Alpha's window, \a typed typed into its comment
+    // without a click; no area when that fails.
+    ShownCommentPopover showCommentPopover(VKTEntity *entity, const QString &typed)
+    {
+        Platform::Window *window = projectWindow->window();
+        window->show();
+        window->activateWindow();
+        ShownCommentPopover shown;
+        shown.controller
+            = VKTCommentPopover::createPopoverControllerForEntity(entity, project.get());
+        auto *content
+            = qobject_cast<VKTCommentPopover *>(shown.controller->contentViewController());
+        if (!content)
+            return shown;
+        shown.controller->presentPopoverFromView(window, Platform::Rect(0, 0, 10, 10));
+        const QPointer<VKTCommentEditorArea> area = content->commentEditorArea();
+        const auto text = [&] {
+            const auto table = area ? area->textView()->lookupTable() : nullptr;
+            return table ? table->string() : QString();
+        };
+        if (!area
+            || !TavrelTest::processEventsUntil(
+                [&] {
+                    return area->hasLoadedText() && area->textView()->textInputView()->hasFocus();
+                },
+                textPageWait))
+            return shown;
+        QTest::keyClicks(area->textView()->textInputView(), typed);
+        if (TavrelTest::processEventsUntil([&] { return text() == typed; }))
+            shown.area = area;
+        return shown;
+    }
+
+    // Types \a text at \a location of the memo's text.
+    bool typeAt(VKTMemoEditorArea *editor, quint64 location, const QString &text)
+    {
+        editor->textView()->setSelectedRange(VKTNaturalRangeMake(location, 0));
+        return typeText(editor, text);
+    }
+};
+
+// New Memo opens the memo's editor in front; typed text is saved as one step of its own before
+// the next action, stays through closing and reopening the editor, and one undo takes it back.
+TEST_F(MemoEditorInProjectWindow, ANewMemoTakesTextAsOneStepAndKeepsIt)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    EXPECT_EQ(projectWindow->activeWorkArea(), editor.data());
+    EXPECT_EQ(editor->title(), memo->name());
+    EXPECT_EQ(editor->minSize(), QSizeF(200, 100));
+    EXPECT_TRUE(editor->isCloseable());
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_EQ(undo->undoActionName(), u"Create Memo"_s);
+
+    ASSERT_TRUE(typeAt(editor, 0, u"Hello"_s));
+    ASSERT_TRUE(typeText(editor, u" memo"_s));
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 1) << "the edit's group is open";
+    EXPECT_EQ(memo->plainText(), QString()) << "stored only by the save";
+
+    // Another action of the project: the memo is saved first, as a step of its own.
+    const auto create
+        = std::make_shared<VKTCreateMemoAction>(project->project(), u"Other"_s, std::nullopt);
+    ASSERT_TRUE(VKTActions::performAction(project, create)->hasCompleted());
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(memo->plainText().trimmed(), u"Hello memo"_s);
+    EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s);
+    undo->undo();
+    EXPECT_EQ(memos().size(), 1);
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    EXPECT_EQ(memo->plainText().trimmed(), u"Hello memo"_s);
+
+    // Closed and opened again: the saved text.
+    editor->removeFromParentArea();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    const QPointer<VKTMemoEditorArea> reopened
+        = loaded(qobject_cast<VKTMemoEditorArea *>(windowed->openMemo(memo, true)));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(textOf(reopened), u"Hello memo"_s);
+
+    // One undo: the memo's text before the edit, in the open editor too.
+    undo->undo();
+    EXPECT_EQ(memo->plainText().trimmed(), QString());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !reopened->isLoadingText() && textOf(reopened).isEmpty(); }, textPageWait));
+    EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Undo while typing saves the edit, then takes all of it back; a discarded edit leaves nothing
+// on the undo stack and shows the stored text again.
+TEST_F(MemoEditorInProjectWindow, UndoWhileTypingAndDiscard)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_TRUE(typeAt(editor, 0, u"One"_s));
+    ASSERT_TRUE(typeText(editor, u" two"_s));
+    editor->undoOrRedo(u"undo:"_s, nullptr);
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(memo->plainText().trimmed(), QString());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && textOf(editor).isEmpty(); }, textPageWait));
+    EXPECT_TRUE(undo->canRedo());
+    EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s) << "the edit was one step";
+
+    undo->redo();
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && textOf(editor) == u"One two"_s; }, textPageWait));
+
+    // Discarded: the stored text comes back, the undo stack is as it was.
+    ASSERT_TRUE(typeAt(editor, 0, u"Gone "_s));
+    ASSERT_TRUE(editor->isEdited());
+    editor->VKTEditorHost::discardEditing();
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && textOf(editor) == u"One two"_s; }, textPageWait));
+    EXPECT_EQ(memo->plainText().trimmed(), u"One two"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A save that fails keeps the edit open, its group and its text: the next occasion saves all of
+// it as one step.
+TEST_F(MemoEditorInProjectWindow, AFailedSaveKeepsTheEditForTheNextCommit)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    Platform::UndoManager *undo = project->undoManager();
+    convertTexts(false);
+    ASSERT_TRUE(typeAt(editor, 0, u"Kept"_s));
+    Platform::Error error;
+    EXPECT_FALSE(editor->VKTEditorHost::commitEditingAndReturnError(&error));
+    EXPECT_TRUE(error.hasDomainAndCode(VKTErrorDomain, 512));
+    EXPECT_EQ(error.localizedDescription(), u"Cannot save memo."_s);
+    EXPECT_TRUE(
+        error.localizedRecoverySuggestion().startsWith(u"Please change the memo or discard it."_s));
+    EXPECT_TRUE(editor->isEdited()) << "the edit stays open";
+    EXPECT_EQ(undo->groupingLevel(), 1);
+
+    // Typing goes on in the same edit; the next commit stores everything.
+    convertTexts(true);
+    ASSERT_TRUE(typeText(editor, u" all"_s));
+    EXPECT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(memo->plainText().trimmed(), u"Kept all"_s);
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    undo->undo();
+    EXPECT_EQ(memo->plainText().trimmed(), QString());
+    EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The title follows the memo's name, deleting the memo closes its editor, and a memo whose text
+// is not rich text opens no editor.
+// With the program's own converter: the typed text, its line break included, is stored as QHTML2
+// and reads back the same in a new editor.
+TEST_F(MemoEditorInProjectWindow, TheProgramsConverterStoresTheMemoAndItReadsBack)
+{
+    VKTQHTML2Converter::install();
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ASSERT_TRUE(typeAt(editor, 0, u"First"_s));
+    ASSERT_TRUE(typeText(editor, u"\n"_s));
+    ASSERT_TRUE(typeText(editor, u"second"_s));
+    Platform::Error error;
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditingAndReturnError(&error))
+        << error.localizedDescription().toStdString();
+    EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Memo"_s);
+
+    VKTContent *content = memo->contentHandle() ? memo->contentHandle()->mainContent() : nullptr;
+    ASSERT_TRUE(content);
+    QFile file(content->currentURL().toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString stored = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(stored.startsWith(u"<!DOCTYPE html>\n<html>"_s)) << stored.toStdString();
+    EXPECT_EQ(stored.count(u'\n'), 1) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(u"contenteditable"_s));
+    EXPECT_TRUE(stored.contains(
+        QRegularExpression(u"<body style=\"white-space: ?pre-wrap;?\" id=\"0\"><p id=\"1\">"_s)))
+        << stored.toStdString();
+
+    editor->removeFromParentArea();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    const QPointer<VKTMemoEditorArea> reopened
+        = loaded(qobject_cast<VKTMemoEditorArea *>(windowed->openMemo(memo, true)));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(textOf(reopened), u"First\nsecond"_s);
+    EXPECT_TRUE(reopened->textView()->isContentEditable());
+    ASSERT_TRUE(closeDiscarding());
+}
+
+TEST_F(MemoEditorInProjectWindow, NameDeletionAndContentThatCannotBeEdited)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    const auto context = project->managedObjectContext();
+    memo->setName(u"Renamed"_s);
+    context->processPendingChanges();
+    EXPECT_EQ(editor->title(), u"Renamed"_s);
+
+    memo->contentHandle()->mainContent()->setType(u"public.plain-text"_s);
+    Platform::Error error;
+    EXPECT_FALSE(
+        VKTMemoEditorArea::make(memo, VKTWindowedProjectController::from(project.get()), &error));
+    EXPECT_TRUE(error.hasDomainAndCode(VKTErrorDomain, 141));
+    EXPECT_EQ(error.localizedDescription(), u"Unable to open memo."_s);
+    EXPECT_FALSE(error.localizedRecoverySuggestion().isEmpty());
+
+    context->deleteObject(memo);
+    context->processPendingChanges();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A memo deleted while its editor holds unsaved text: the editor goes, no undo group stays open,
+// and one undo brings the memo back.
+TEST_F(MemoEditorInProjectWindow, DeletingTheMemoDuringAnEditLeavesNoGroupOpen)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_TRUE(typeAt(editor, 0, u"Unsaved"_s));
+    ASSERT_TRUE(editor->isEdited());
+    const auto context = project->managedObjectContext();
+    context->deleteObject(memo);
+    context->processPendingChanges();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_TRUE(undo->groupsByEvent());
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    context->processPendingChanges();
+    EXPECT_FALSE(memo->isDeleted());
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Closing the project with a memo edit open saves it before the question about unsaved changes;
+// an edit whose save is refused stops the close and stays open.
+TEST_F(MemoEditorInProjectWindow, ClosingTheProjectSavesTheMemoFirst)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    bool asked = false;
+    project->setCloseQuestion([&](const QString &) {
+        asked = true;
+        return VKTProjectController::CloseAnswerCancel;
+    });
+    convertTexts(false);
+    ASSERT_TRUE(typeAt(editor, 0, u"Closing"_s));
+    EXPECT_FALSE(library->closeAll());
+    EXPECT_FALSE(asked);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 1);
+
+    convertTexts(true);
+    EXPECT_FALSE(library->closeAll());
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(memo->plainText().trimmed(), u"Closing"_s);
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+    EXPECT_EQ(project->undoManager()->undoActionName(), u"Change Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// --- Comments ---
+
+QString textOf(VKTCommentEditorArea *area)
+{
+    const auto table = area->textView() ? area->textView()->lookupTable() : nullptr;
+    return table ? table->string() : QString();
+}
+
+// The comment popover of a memo: typed characters go into the comment without a click; the
+// first save creates the comment named by its text's abstract, one undo removes it; emptying the
+// text deletes the comment and shows "No Comment" again.
+TEST_F(MemoEditorInProjectWindow, ACommentTypedIntoThePopoverComesAndGoesInOneStep)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ASSERT_FALSE(memo->currentComment());
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    std::unique_ptr<VKTPopoverController> popover
+        = VKTCommentPopover::createPopoverControllerForEntity(memo, project.get());
+    ASSERT_TRUE(popover);
+    auto *content = qobject_cast<VKTCommentPopover *>(popover->contentViewController());
+    ASSERT_TRUE(content);
+    popover->presentPopoverFromView(window, Platform::Rect(0, 0, 10, 10));
+    EXPECT_EQ(content->openButton()->text(), u"Open"_s);
+    const QPointer<VKTCommentEditorArea> area = content->commentEditorArea();
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->hasLoadedText() && area->textView()->isContentEditable(); },
+        textPageWait));
+    EXPECT_EQ(area->placeholderView()->string(), u"No Comment"_s);
+
+    // Typed without a click: the comment takes the focus once the popover shows.
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->textView()->textInputView()->hasFocus(); }));
+    EXPECT_TRUE(area->placeholderView()->isHidden());
+    QTest::keyClicks(area->textView()->textInputView(), u"Note"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(area) == u"Note"_s; }));
+    EXPECT_TRUE(area->isEdited());
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_TRUE(area->VKTEditorHost::commitEditing());
+    auto *comment = dynamic_cast<VKTComment *>(memo->currentComment());
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->name(), u"Note"_s);
+    EXPECT_EQ(undo->undoActionName(), u"Add Comment"_s);
+    EXPECT_EQ(undo->groupingLevel(), 0);
+
+    undo->undo();
+    project->managedObjectContext()->processPendingChanges();
+    EXPECT_FALSE(memo->currentComment()) << "one undo removes it";
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingText() && textOf(area).isEmpty(); }, textPageWait));
+    undo->redo();
+    project->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(memo->currentComment());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingText() && textOf(area) == u"Note"_s; }, textPageWait));
+
+    // Emptied: the comment goes, and "No Comment" shows when the editing ends.
+    area->textView()->setSelectedRange(VKTNaturalRangeMake(0, 4));
+    area->textView()->deleteFunnel(false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(area).isEmpty(); }));
+    area->textViewDidEndEditing(area->textView());
+    EXPECT_FALSE(area->isEdited());
+    project->managedObjectContext()->processPendingChanges();
+    EXPECT_FALSE(memo->currentComment());
+    EXPECT_FALSE(area->placeholderView()->isHidden());
+    EXPECT_EQ(area->placeholderView()->string(), u"No Comment"_s);
+
+    popover->disposePopover();
+    popover.reset();
+    EXPECT_TRUE(area.isNull());
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Closing the popover as the user does saves the typed comment first; a save that is refused
+// keeps the popover open with the text.
+TEST_F(MemoEditorInProjectWindow, ClosingThePopoverSavesTheComment)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ShownCommentPopover shown = showCommentPopover(memo, u"Later"_s);
+    ASSERT_TRUE(shown.area);
+    std::unique_ptr<VKTPopoverController> &popover = shown.controller;
+    const QPointer<VKTCommentEditorArea> area = shown.area;
+    ASSERT_TRUE(area->isEdited());
+
+    convertTexts(false);
+    ASSERT_TRUE(popover->popover());
+    popover->popover()->performClose();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(popover->popover()) << "the refused save keeps the popover";
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(area->isEdited());
+    EXPECT_FALSE(memo->currentComment());
+
+    convertTexts(true);
+    popover->popover()->performClose();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !popover->popover(); }));
+    project->managedObjectContext()->processPendingChanges();
+    auto *comment = dynamic_cast<VKTComment *>(memo->currentComment());
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->name(), u"Later"_s);
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+    popover.reset();
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A popover that goes without being asked (its list replaces it, its window closes) still saves
+// the typed comment.
+TEST_F(MemoEditorInProjectWindow, APopoverDisposedOfSavesTheComment)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ShownCommentPopover shown = showCommentPopover(memo, u"Gone"_s);
+    ASSERT_TRUE(shown.area);
+    std::unique_ptr<VKTPopoverController> &popover = shown.controller;
+    const QPointer<VKTCommentEditorArea> area = shown.area;
+    ASSERT_TRUE(area->isEdited());
+
+    popover.reset();
+    EXPECT_TRUE(area.isNull());
+    project->managedObjectContext()->processPendingChanges();
+    auto *comment = dynamic_cast<VKTComment *>(memo->currentComment());
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->name(), u"Gone"_s);
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Another entity while the typed comment cannot be saved: the edit does not carry over to the
+// other entity (its group is closed, nothing is stored for either).
+TEST_F(MemoEditorInProjectWindow, AnotherEntityAfterARefusedSaveStartsAfresh)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    const auto create
+        = std::make_shared<VKTCreateMemoAction>(project->project(), u"Other"_s, std::nullopt);
+    ASSERT_TRUE(VKTActions::performAction(project, create)->hasCompleted());
+    VKTMemo *other = nullptr;
+    for (VKTMemo *candidate : memos()) {
+        if (candidate != memo)
+            other = candidate;
+    }
+    ASSERT_TRUE(other);
+    ShownCommentPopover shown = showCommentPopover(memo, u"Mine"_s);
+    ASSERT_TRUE(shown.area);
+    std::unique_ptr<VKTPopoverController> &popover = shown.controller;
+    const QPointer<VKTCommentEditorArea> area = shown.area;
+
+    convertTexts(false);
+    area->setEntity(other);
+    EXPECT_FALSE(area->isEdited());
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+    EXPECT_TRUE(project->undoManager()->groupsByEvent());
+    convertTexts(true);
+    ASSERT_TRUE(area->VKTEditorHost::commitEditing());
+    project->managedObjectContext()->processPendingChanges();
+    EXPECT_FALSE(memo->currentComment());
+    EXPECT_FALSE(other->currentComment());
+    popover.reset();
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Without an entity the text takes no typing; the open button follows the entity's kind.
+TEST_F(MemoEditorInProjectWindow, CommentEditorWithoutEntityAndOpenButtons)
+{
+    VKTCommentEditorArea area;
+    area.view();
+    area.setEntity(nullptr);
+    EXPECT_FALSE(area.textView()->isEnabled());
+    EXPECT_FALSE(area.isEdited());
+
+    const std::pair<VKTEntityType, QString> titles[] = {
+        { VKTEntityTypeDocument, u"Open"_s },
+        { VKTEntityTypeMemo, u"Open"_s },
+        { VKTEntityTypeNetwork, u"Open"_s },
+        { VKTEntityTypeUser, u"Open in Manager"_s },
+        { VKTEntityTypeGroup, u"Open in Manager"_s },
+        { VKTEntityTypeQuotation, u"Go to Quotation"_s },
+        { VKTEntityTypeTag, u"Show Quotations"_s },
+        { VKTEntityTypeLayer, QString() },
+    };
+    for (const auto &[type, title] : titles)
+        EXPECT_EQ(VKTCommentPopover::openButtonTitleForEntityType(type), title) << int(type);
 }

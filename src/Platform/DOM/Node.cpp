@@ -332,7 +332,10 @@ void Node::remove()
 
 void Node::insertNode(Node *node, Node *child)
 {
-    const qsizetype index = child ? child->index() : m_childCount;
+    // The child's index is counted only for live ranges to move: counting it for every change
+    // made wide trees quadratic to build or empty.
+    const bool hasRanges = !m_document->m_ranges.empty();
+    const qsizetype index = !hasRanges ? 0 : child ? child->index() : m_childCount;
     m_document->nodeWasInserted(this, index);
     node->m_parent = this;
     node->m_next = child;
@@ -353,7 +356,7 @@ void Node::insertNode(Node *node, Node *child)
 void Node::removeNode(Node *node)
 {
     const bool wasConnected = node->isConnected();
-    m_document->nodeWillBeRemoved(node, this, node->index());
+    m_document->nodeWillBeRemoved(node, this, m_document->m_ranges.empty() ? 0 : node->index());
     if (wasConnected)
         m_document->subtreeDisconnected(node);
     if (node->m_previous)

@@ -1,0 +1,226 @@
+// The editors' QHTML2 converter: what stays, what goes, the stored form, and the checks that
+// refuse a text whose contents would change.
+
+#include "Conversion/VKTQHTML2Converter.h"
+
+#include "TestSupport/TavrelTest.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString convert(const QString &html, bool *isValid = nullptr, bool *equal = nullptr,
+                Platform::Error *error = nullptr)
+{
+    bool valid = false;
+    bool same = false;
+    VKTQHTML2Converter converter;
+    const QString result = converter.QHTML2StringFromQHTML1String(
+        html, &valid, &same, VKTProjectAction::QHTML2ComparisonOptions, error);
+    if (isValid)
+        *isValid = valid;
+    if (equal)
+        *equal = same;
+    return result;
+}
+
+const QString head = u"<html><head><meta charset=\"utf-8\"><style>p { margin: 0 }</style></head>"_s;
+
+} // namespace
+
+TEST(QHTML2Converter, AnEditedTextKeepsItsMarkupInTheStoredForm)
+{
+    bool isValid = false;
+    bool equal = false;
+    const QString result = convert(
+        head
+            + u"<body id=\"0\" style=\"white-space: pre-wrap;\" contenteditable=\"true\">"
+              "<p id=\"1\"><span id=\"2\">Hello </span><b id=\"3\">world</b><br id=\"4\"></p>"
+              "</body></html>"_s,
+        &isValid, &equal);
+    EXPECT_TRUE(isValid);
+    EXPECT_TRUE(equal);
+    EXPECT_EQ(result,
+              u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/><style>p { margin: 0 }"
+              "</style></head><body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\"><span "
+              "id=\"2\">Hello </span><b id=\"3\">world</b><br id=\"4\"/></p></body></html>"_s);
+}
+
+TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
+{
+    struct Case
+    {
+        const char *name;
+        QString body;
+        QString expectedBody;
+    };
+    const QList<Case> cases {
+        { "script and handlers",
+          u"<p id=\"1\" onclick=\"x()\"><span id=\"2\">a<script>alert(1)</script></span></p>"_s,
+          u"<p id=\"1\"><span id=\"2\">a</span></p>"_s },
+        { "active links",
+          u"<p id=\"1\"><a id=\"2\" href=\" java\tscript:x()\">a</a><a id=\"3\" "
+          "href=\"https://x.org/\">b</a></p>"_s,
+          u"<p id=\"1\"><a id=\"2\">a</a><a id=\"3\" href=\"https://x.org/\">b</a></p>"_s },
+        { "unknown element unwrapped",
+          u"<p id=\"1\"><span id=\"2\"><font color=\"red\">a</font>b</span></p>"_s,
+          u"<p id=\"1\"><span id=\"2\">ab</span></p>"_s },
+        { "embedded frame and comment",
+          u"<p id=\"1\"><span id=\"2\">a</span></p><iframe src=\"x\">b</iframe><!-- c -->"_s,
+          u"<p id=\"1\"><span id=\"2\">a</span></p>"_s },
+        { "missing, duplicate and non-numeric ids",
+          u"<p id=\"5\"><span id=\"5\">a</span><span id=\"x\">b</span><span>c</span></p>"_s,
+          u"<p id=\"5\"><span id=\"6\">a</span><span id=\"7\">b</span><span id=\"8\">c</span>"
+          "</p>"_s },
+        { "line breaks in text",
+          u"<p id=\"1\"><span id=\"2\">a\nb\r\nc</span></p>\n<p id=\"3\"></p>"_s,
+          u"<p id=\"1\"><span id=\"2\">a<br id=\"4\"/>b<br id=\"5\"/>c</span></p><p "
+          "id=\"3\"></p>"_s },
+        { "markup that reads back otherwise is stored as it reads",
+          u"<h1 id=\"1\"><font><h1 id=\"2\"><span id=\"3\">a</span></h1></font></h1>"_s,
+          u"<h1 id=\"1\"></h1><h1 id=\"2\"><span id=\"3\">a</span></h1>"_s },
+        { "white space between words stays, between blocks it goes",
+          u"<p id=\"1\"><b id=\"2\">a</b> <i id=\"3\">b</i></p>\n  <ul id=\"4\">\n<li "
+          "id=\"5\">c</li></ul>"_s,
+          u"<p id=\"1\"><b id=\"2\">a</b> <i id=\"3\">b</i></p><ul id=\"4\"><li "
+          "id=\"5\">c</li></ul>"_s },
+        { "a block without a stored name stays a block",
+          u"<section id=\"1\"><span id=\"2\">a</span></section><dl id=\"3\"><dt id=\"4\">b"
+          "</dt></dl>"_s,
+          u"<div id=\"1\"><span id=\"2\">a</span></div><div id=\"3\"><div id=\"4\">b</div>"
+          "</div>"_s },
+        { "styles lose what places an element or sets its display",
+          u"<p id=\"1\" style=\"position: fixed; color: red; Z-Index: 9\"><span id=\"2\" "
+          "style=\"top:0\">a</span><span id=\"3\" style=\"font-family: 'a'\">b</span></p>"_s,
+          u"<p id=\"1\" style=\"color: red;\"><span id=\"2\">a</span><span id=\"3\" "
+          "style=\"font-family: 'a'\">b</span></p>"_s },
+        { "text the engine shows as written stays, as text", u"<xmp id=\"1\">a <b>x</b></xmp>"_s,
+          u"<div id=\"1\">a &lt;b&gt;x&lt;/b&gt;</div>"_s },
+        { "a void element's attribute cannot end its tag",
+          u"<p id=\"1\"><img id=\"2\" alt=\"a>b\" src=\"i.png\"></p>"_s,
+          u"<p id=\"1\"><img id=\"2\" src=\"i.png\"/></p>"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool isValid = false;
+        bool equal = false;
+        const QString result = convert(head + u"<body id=\"0\" style=\"white-space: pre-wrap;\">"_s
+                                           + c.body + u"</body></html>"_s,
+                                       &isValid, &equal);
+        EXPECT_TRUE(isValid);
+        EXPECT_TRUE(equal);
+        const qsizetype start = result.indexOf(u"pre-wrap;\">"_s) + 11;
+        EXPECT_EQ(result.mid(start, result.size() - start - 14), c.expectedBody);
+    }
+}
+
+TEST(QHTML2Converter, ABodyWithoutTheStoredAttributesGetsThem)
+{
+    const QString result = convert(u"<p><span>a</span></p>"_s);
+    EXPECT_EQ(result,
+              u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/></head><body id=\"0\" "
+              "style=\"white-space: pre-wrap;\"><p id=\"1\"><span id=\"2\">a</span></p></body>"
+              "</html>"_s);
+    // The body's own white-space style, however written, is not repeated.
+    EXPECT_TRUE(convert(u"<body style=\"white-space:pre-wrap\" id=\"0\"></body>"_s)
+                    .contains(u"<body style=\"white-space:pre-wrap\" id=\"0\">"_s));
+}
+
+TEST(QHTML2Converter, ATextWhoseContentsWouldChangeIsRefused)
+{
+    // A caption after the table's rows gives way to its text, which the table cannot hold: read
+    // again, it stands before the table, and the text no longer reads in its order.
+    bool isValid = false;
+    bool equal = true;
+    Platform::Error error;
+    const QString result
+        = convert(u"<table id=\"1\"><tbody id=\"2\"><tr id=\"3\"><td id=\"4\"><span id=\"5\">first"
+                  "</span></td></tr></tbody><caption id=\"6\">second</caption></table>"_s,
+                  &isValid, &equal, &error);
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_TRUE(isValid);
+    EXPECT_FALSE(equal);
+    EXPECT_EQ(error.code(), 154);
+    EXPECT_EQ(error.localizedDescription(), u"Plain texts are not equal."_s);
+}
+
+TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
+{
+    // Each text is pasted markup; none of the needles may be in what is stored.
+    struct Case
+    {
+        const char *name;
+        QString html;
+        QStringList needles;
+    };
+    const QList<Case> cases {
+        { "addresses written with entities, blanks and capitals",
+          u"<p><a href=\"&#x20;DaTa&#58;text/html,x\">a</a><a href=\"java&#x0A;script:x()\">b</a>"
+          "<a href=\"\tVBScript:x\">c</a><img src=\"  javascript:x\"></p>"_s,
+          { u"data"_s, u"script:"_s, u"VBScript"_s, u"src"_s } },
+        { "event attributes on allowed elements",
+          u"<p onmouseover=\"x()\"><img src=\"i.png\" onerror=\"x()\"><b ONCLICK=\"x()\">a</b></p>"_s,
+          { u"on"_s, u"x()"_s } },
+        { "styles that load or run",
+          u"<p style=\"color: red; background: URL(http://t.example/p.png)\">a</p>"
+          "<p style=\"width: expression(x())\">b</p><p style=\"background: \\75 rl(x)\">c</p>"
+          "<p style=\"background: u/**/rl(x)\">d</p>"_s,
+          { u"style=\"color"_s, u"url"_s, u"expression"_s, u"rl("_s } },
+        { "style sheets that load",
+          u"<html><head><style>@import 'http://t.example/s.css';</style><style>p { background: "
+          "url(x.png) }</style></head><body><p>a</p></body></html>"_s,
+          { u"<style"_s, u"import"_s, u"url"_s } },
+        { "frames, objects, forms, svg and maths",
+          u"<p>a</p><iframe srcdoc=\"<script>x()</script>\"></iframe><object data=\"x.swf\">"
+          "</object><embed src=\"x\"><form action=\"http://t.example/\"><input value=\"v\">"
+          "</form><svg><script>x()</script><a href=\"javascript:x()\">s</a></svg>"
+          "<math><mtext>m</mtext></math>"_s,
+          { u"iframe"_s, u"object"_s, u"embed"_s, u"form"_s, u"input"_s, u"svg"_s, u"script"_s,
+            u"math"_s, u"x()"_s } },
+        { "the document's own elements",
+          u"<html onclick=\"x()\" manifest=\"m\"><head onload=\"x()\"></head><body "
+          "onload=\"x()\" style=\"background: url(http://t.example/p.png)\"><p>a</p></body>"
+          "</html>"_s,
+          { u"x()"_s, u"manifest"_s, u"t.example"_s } },
+        { "base and refresh",
+          u"<html><head><base href=\"http://t.example/\"><meta http-equiv=\"refresh\" "
+          "content=\"0;url=http://t.example/\"></head><body><p>a<meta http-equiv=\"refresh\" "
+          "content=\"0\"></p></body></html>"_s,
+          { u"base"_s, u"refresh"_s, u"t.example"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool isValid = false;
+        bool equal = false;
+        const QString result = convert(c.html, &isValid, &equal);
+        ASSERT_FALSE(result.isEmpty());
+        for (const QString &needle : c.needles)
+            EXPECT_FALSE(result.contains(needle, Qt::CaseInsensitive))
+                << qPrintable(needle) << " in " << qPrintable(result);
+    }
+}
+
+TEST(QHTML2Converter, AttributeValuesAreWrittenQuoted)
+{
+    // A quote in a value cannot end it and start an attribute of its own.
+    const QString result
+        = convert(u"<p><img alt='a\" onerror=\"x()' src=\"i.png?a=1&amp;b=2\"></p>"_s);
+    EXPECT_TRUE(result.contains(u"alt=\"a&quot; onerror=&quot;x()\""_s)) << qPrintable(result);
+    EXPECT_TRUE(result.contains(u"src=\"i.png?a=1&amp;b=2\""_s)) << qPrintable(result);
+}
+
+TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
+{
+    for (const QString &element : { u"span"_s, u"font"_s, u"section"_s }) {
+        SCOPED_TRACE(qPrintable(element));
+        const QString html
+            = u"<p>"_s + QString(u"<"_s + element + u">a "_s).repeated(20000) + u"</p>"_s;
+        bool isValid = false;
+        bool equal = false;
+        const QString result = convert(html, &isValid, &equal);
+        ASSERT_FALSE(result.isEmpty());
+        EXPECT_TRUE(isValid);
+        EXPECT_TRUE(equal);
+        EXPECT_EQ(result.mid(result.indexOf(u"<body"_s)).count(u"a "_s), 20000);
+    }
+}
