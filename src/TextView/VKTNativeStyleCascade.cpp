@@ -17,10 +17,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The page's own defaults: no style sheet sets a size, so unstyled text is drawn in the engine's
+// standard family at its default size of 16 pixels.
 struct CascadedStyle
 {
     QString family = u"Times"_s;
-    double pointSize = 12;
+    double pointSize = 16;
     int weight = 400;
     bool italic = false;
     bool underline = false;
@@ -201,6 +203,23 @@ QJsonObject styleInfoForEncodedDOMRange(const Document &document, VKTEncodedDOMR
             break;
     }
     return QJsonObject { { u"styleInfos"_s, styles } };
+}
+
+QJsonObject styleInfoForTextAt(const Document &document, VKTEncodedDOMRange caret)
+{
+    const VKTEncodedDOMRange at
+        = VKTEncodedDOMRangeMake(caret.startElementID, caret.startTextNodeIndex, caret.startOffset,
+                                 caret.startElementID, caret.startTextNodeIndex, caret.startOffset);
+    const Element *body = document.body();
+    const Node *container
+        = VKTEncodedDOMRangeDecodeContainer(&document, at.startElementID, at.startTextNodeIndex);
+    // Text put between an element's children becomes a child of that element.
+    if (!body || !container || !container->isElement()
+        || (container != body && !body->contains(container)))
+        return styleInfoForEncodedDOMRange(document, at);
+    return QJsonObject {
+        { u"styleInfos"_s, QJsonArray { styleJSON(styleOfNode(container, body), QJsonArray {}) } }
+    };
 }
 
 QJsonObject defaultStyleInfo(const Document &document)

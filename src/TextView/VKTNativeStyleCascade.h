@@ -13,7 +13,7 @@ class Range;
     \brief The style of the text of a document's master copy, in the page's style object form
     ({"styleInfos": [single style, …]}, read by VKTTextStyleInfo::fromStyleInfo()).
 
-    A text's style is the cascade from the defaults (the standard family "Times", 12 points,
+    A text's style is the cascade from the defaults (the standard family "Times", 16 points,
     weight 400, upright, not underlined, black, natural alignment) through its ancestors from
     the body down: the elements' own meaning (B and STRONG bold, I and EM italic, U underlined, H1
     to H6 and TH bold) and their inline "style" attribute (font-family, font-weight, font-style,
@@ -32,6 +32,10 @@ namespace VKTNativeStyleCascade {
 // that node's style at the caret.
 QJsonObject styleInfoForEncodedDOMRange(const Platform::DOM::Document &document,
                                         VKTEncodedDOMRange range);
+// The style text put at the start of \a caret takes: that of the text node there, or, between
+// an element's children (in an empty block, in the body of an empty text), the element's own.
+// A caret that names no node gives an empty list.
+QJsonObject styleInfoForTextAt(const Platform::DOM::Document &document, VKTEncodedDOMRange caret);
 // The body's style, for no range.
 QJsonObject defaultStyleInfo(const Platform::DOM::Document &document);
 

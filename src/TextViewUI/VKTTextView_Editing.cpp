@@ -62,8 +62,18 @@ void VKTTextView::updateTypingAttributes()
         return;
     const quint64 length = table->naturalLength();
     if (length == 0) {
-        m_selectionStyleInfo = VKTTextStyleInfo(m_typingAttributes);
-        setTypingAttributes(m_typingAttributes);
+        // An empty text has no character to probe: its typing style is the page's default,
+        // the style its first text takes, unless one was chosen or carried into it.
+        Platform::TextAttributes attributes = m_typingAttributes;
+        if (!attributes.value(Platform::FontAttributeName).canConvert<Platform::Font>()
+            && !actionMaintainsTypingAttributes(m_currentAction)) {
+            const std::optional<VKTTextStyleInfo> defaultStyle
+                = m_textWebView->styleInfoForNaturalRange(VKTNaturalRangeMakeNone());
+            if (defaultStyle && !defaultStyle->allAttributes().isEmpty())
+                attributes = defaultStyle->typingAttributes();
+        }
+        m_selectionStyleInfo = VKTTextStyleInfo(attributes);
+        setTypingAttributes(attributes);
         return;
     }
     VKTNaturalRange probe;

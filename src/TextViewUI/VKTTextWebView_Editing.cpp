@@ -240,13 +240,12 @@ std::optional<VKTTextStyleInfo> VKTTextWebView::styleInfoForNaturalRange(VKTNatu
 bool VKTTextWebView::textAtRangeHasStyle(VKTEncodedDOMRange range,
                                          const Platform::TextAttributes &attributes)
 {
+    // An empty block (a line made by Return, the first block of an emptied text) has no text to
+    // ask: text typed there takes the block's style.
     VKTNativeDocument *document = nativeDocument();
-    const VKTEncodedDOMRange caret
-        = VKTEncodedDOMRangeMake(range.startElementID, range.startTextNodeIndex, range.startOffset,
-                                 range.startElementID, range.startTextNodeIndex, range.startOffset);
     const std::optional<VKTTextStyleInfo> style = document
         ? VKTTextStyleInfo::fromStyleInfo(
-            VKTNativeStyleCascade::styleInfoForEncodedDOMRange(document->document(), caret))
+            VKTNativeStyleCascade::styleInfoForTextAt(document->document(), range))
         : std::nullopt;
     if (!style || style->allAttributes().isEmpty())
         return false;

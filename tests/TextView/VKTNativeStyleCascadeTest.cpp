@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Defaults",
             u"<p id=\"1\">abc</p>"_s,
             VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 2),
-            { { u"Times"_s, 400, 0, 12, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } } } },
+            { { u"Times"_s, 400, 0, 16, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } } } },
         CascadeCase {
             "ElementsAndInlineStyleCascadeAndAreCutToTheRange",
             u"<p id=\"1\" style=\"text-align: center; font-family: 'DejaVu Sans', "
@@ -99,20 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
             "ACaretGivesTheStyleAtIt",
             u"<p id=\"1\"><strong id=\"2\">ab</strong></p>"_s,
             VKTEncodedDOMRangeMake(2, 0, 1, 2, 0, 1),
-            { { u"Times"_s, 700, 0, 12, false, 4, u"#000000"_s, { 2, 0, 1, 2, 0, 1 } } } },
+            { { u"Times"_s, 700, 0, 16, false, 4, u"#000000"_s, { 2, 0, 1, 2, 0, 1 } } } },
         CascadeCase {
             "ValuesThatDoNotParseAreSkipped",
             u"<p id=\"1\" style=\"font-weight: 950; font-size: NaNpx; color: "
             "rgb(1,2); text-align: middle; font-style: italic; unknown: 3\">ab</p>"_s,
             VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 2),
-            { { u"Times"_s, 400, 1, 12, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } } } },
+            { { u"Times"_s, 400, 1, 16, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } } } },
         CascadeCase {
             "AnUnderlineAroundCannotBeTakenAwayInside",
             u"<p id=\"1\"><u id=\"2\"><span id=\"3\" style=\"text-decoration: "
             "none\">ab</span></u><u id=\"4\" style=\"text-decoration: none\">cd</u></p>"_s,
             VKTEncodedDOMRangeMake(3, 0, 0, 4, 0, 2),
-            { { u"Times"_s, 400, 0, 12, true, 4, u"#000000"_s, { 3, 0, 0, 3, 0, 2 } },
-              { u"Times"_s, 400, 0, 12, false, 4, u"#000000"_s, { 4, 0, 0, 4, 0, 2 } } } },
+            { { u"Times"_s, 400, 0, 16, true, 4, u"#000000"_s, { 3, 0, 0, 3, 0, 2 } },
+              { u"Times"_s, 400, 0, 16, false, 4, u"#000000"_s, { 4, 0, 0, 4, 0, 2 } } } },
         CascadeCase { "ARangeThatNamesNoNodeGivesNothing",
                       u"<p id=\"1\">ab</p>"_s,
                       VKTEncodedDOMRangeMake(7, 0, 0, 7, 0, 1),
@@ -134,6 +134,46 @@ TEST(NativeStyleCascadeDefault, IsTheBodysStyleWithoutRanges)
     const QJsonObject style = styles.at(0).toObject();
     EXPECT_EQ(style.value(u"font"_s).toObject().value(u"pointSize"_s).toDouble(), 14.0);
     EXPECT_TRUE(style.value(u"encodedDOMRanges"_s).toArray().isEmpty());
+}
+
+// Where text typed at a caret goes: into the text there, or into an empty element, whose own
+// style it takes; a caret that names no node has no style.
+TEST(NativeStyleCascadeTextAt, IsTheStyleOfThePlaceTheTextGoesTo)
+{
+    VKTNativeDocument document(
+        u"<html><body id=\"0\"><p id=\"1\" style=\"font-size: 20px\"><b id=\"2\">ab</b></p>"
+        "<p id=\"3\" style=\"font-size: 20px\"></p><p id=\"4\"></p></body></html>"_s);
+    const struct
+    {
+        const char *name;
+        VKTEncodedDOMRange caret;
+        std::optional<std::pair<double, int>> sizeAndWeight;
+    } cases[] = {
+        { "InAText", VKTEncodedDOMRangeMake(2, 0, 1, 2, 0, 1), std::pair(20.0, 700) },
+        { "InAnEmptyBlock", VKTEncodedDOMRangeMake(3, VKTNoTextNode, 0, 3, VKTNoTextNode, 0),
+          std::pair(20.0, 400) },
+        { "InAnUnstyledEmptyBlock",
+          VKTEncodedDOMRangeMake(4, VKTNoTextNode, 0, 4, VKTNoTextNode, 0), std::pair(16.0, 400) },
+        { "InTheBody", VKTEncodedDOMRangeMake(0, VKTNoTextNode, 0, 0, VKTNoTextNode, 0),
+          std::pair(16.0, 400) },
+        { "NamingNoNode", VKTEncodedDOMRangeMake(9, VKTNoTextNode, 0, 9, VKTNoTextNode, 0),
+          std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonArray styles
+            = VKTNativeStyleCascade::styleInfoForTextAt(document.document(), c.caret)
+                  .value(u"styleInfos"_s)
+                  .toArray();
+        if (!c.sizeAndWeight) {
+            EXPECT_TRUE(styles.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(styles.size(), 1);
+        const QJsonObject font = styles.at(0).toObject().value(u"font"_s).toObject();
+        EXPECT_EQ(font.value(u"pointSize"_s).toDouble(), c.sizeAndWeight->first);
+        EXPECT_EQ(font.value(u"weight"_s).toInt(), c.sizeAndWeight->second);
+    }
 }
 
 } // namespace

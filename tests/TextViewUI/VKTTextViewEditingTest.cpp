@@ -23,7 +23,9 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QInputMethodEvent>
+#include <QJsonObject>
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 #include <functional>
 #include <optional>
@@ -1409,4 +1411,90 @@ TEST_F(VKTTextViewEditingTest, AViewDeletedWhileKeysWaitTakesThemAlong)
     }
     // The shared view was not touched.
     EXPECT_EQ(text(), u"abcdefgh\nklm"_s);
+}
+
+// Text typed into a new document, on the lines Return makes and into the text emptied again
+// takes one style: the page's default, or the one chosen before the first letter. The master
+// copy reads one font for all of it, the page draws every text at the size of its unstyled text,
+// and the saved markup styles nothing that was not chosen.
+TEST_F(VKTTextViewEditingTest, TypedTextKeepsOneStyleOverNewLines)
+{
+    const QString newDocument
+        = u"<html><head></head><body style=\"white-space:pre-wrap\" id=\"0\"></body></html>"_s;
+    const struct
+    {
+        const char *name;
+        QString keys;
+        QString text; // after the keys
+    } steps[] = {
+        { "FirstText", u"Hello research"_s, u"Hello research"_s },
+        { "Return", u"\n"_s, u"Hello research\n"_s },
+        { "MoreText", u"second line"_s, u"Hello research\nsecond line"_s },
+        { "ReturnTwice", u"\n\n"_s, u"Hello research\nsecond line\n\n"_s },
+        { "TextAfterAnEmptyLine", u"third"_s, u"Hello research\nsecond line\n\nthird"_s },
+        { "BackspaceToTheEmptyText", QString(33, u'\b'), QString() },
+        { "TypingAgain", u"again"_s, u"again"_s },
+    };
+    // Each text's computed size and family on the page, and the size of the page's own text.
+    const QString pageFontsScript = uR"((function () {
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), node, sizes = {},
+        families = {};
+    while ((node = walker.nextNode())) {
+        var style = getComputedStyle(node.parentElement);
+        sizes[style.fontSize] = 1;
+        families[style.fontFamily] = 1;
+    }
+    return JSON.stringify({ body: getComputedStyle(document.body).fontSize,
+                            sizes: Object.keys(sizes), families: Object.keys(families) });
+})())"_s;
+    for (const bool underlined : { false, true }) {
+        SCOPED_TRACE(underlined ? "ChosenUnderline" : "PageDefault");
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            newDocument, QUrl(), [&] { loaded = true; },
+            [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->setContentEditable(true);
+        caret(0);
+        if (underlined)
+            s_view->underline();
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.name);
+            for (const QChar key : step.keys) {
+                const std::unique_ptr<QEvent> event = eventForKey(key, Delivery::BackToBack);
+                QCoreApplication::sendEvent(s_view->textInputView(), event.get());
+            }
+            ASSERT_EQ(escaped(text()), escaped(step.text));
+            EXPECT_EQ(beeps.count, 0);
+            expectPageShowsTheMasterCopy();
+            if (step.text.isEmpty())
+                continue;
+            // The characters up to the last text (a range that ends in an empty last line reads no
+            // runs).
+            const qsizetype characters
+                = QString(step.text).remove(QRegularExpression(u"\n+$"_s)).size();
+            const auto style
+                = s_view->textWebView()->styleInfoForNaturalRange(R(0, quint64(characters)));
+            ASSERT_TRUE(style);
+            const VKTTextStyleInfoFlags flags(style->allAttributes());
+            EXPECT_EQ(flags.usedFontSizes(), QList<double> { 16 });
+            EXPECT_EQ(flags.usedFontFamilies().size(), 1)
+                << flags.usedFontFamilies().join(u", ").toStdString();
+            EXPECT_EQ(flags.allUnderlined(), underlined);
+            bool answered = false;
+            QJsonObject fonts;
+            s_view->textWebView()->runScript(pageFontsScript, [&](const QVariant &value) {
+                answered = true;
+                fonts = QJsonDocument::fromJson(value.toString().toUtf8()).object();
+            });
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
+            EXPECT_EQ(fonts.value(u"sizes"_s).toArray(), QJsonArray { fonts.value(u"body"_s) })
+                << QJsonDocument(fonts).toJson().toStdString();
+            EXPECT_EQ(fonts.value(u"families"_s).toArray().size(), 1)
+                << QJsonDocument(fonts).toJson().toStdString();
+            const QString saved = s_view->HTMLString();
+            if (!underlined)
+                EXPECT_FALSE(saved.contains(u"<span"_s)) << saved.toStdString();
+        }
+    }
 }
