@@ -32,6 +32,9 @@
 #include "TextViewUI/VKTTextView.h"
 
 #include <QFile>
+#include <QScopeGuard>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -360,8 +363,19 @@ void VKTTextDocumentEditorArea::performDeferredBlocksAfterLoading()
 bool VKTTextDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
 {
     const QString action = item.action();
-    if (action == u"undo:"_s || action == u"redo:"_s)
+    if (action == u"undo:"_s || action == u"redo:"_s) {
+        // Asking whether there is something to redo is a checkpoint of the undo manager, and
+        // the menu and the toolbar ask after every key. Answering must not save an open edit
+        // (each key would become a save and an undo step of its own): the commit flag holds
+        // the edit's observations back meanwhile. The command itself commits first.
+        const std::shared_ptr<bool> flag = m_commitFlag;
+        const bool wasCommitting = flag && std::exchange(*flag, true);
+        const auto restore = qScopeGuard([&flag, wasCommitting] {
+            if (flag)
+                *flag = wasCommitting;
+        });
         return validateUserInterfaceItemByNextResponder(item);
+    }
     return VKTDocumentEditorArea::validateUserInterfaceItem(item);
 }
 

@@ -20,6 +20,7 @@
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
+#include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
 #include "InterfaceUI/VKTEditor.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -73,6 +74,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "TestSupport/TavrelTest.h"
@@ -1043,6 +1045,73 @@ TEST_F(TextEditorInProjectWindow, UndoWhileEditingTakesBackTheWholeEdit)
         textPageWait));
     EXPECT_EQ(undo->groupingLevel(), 0);
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The menu and the toolbar ask about Undo and Redo after every key. Asking changes nothing:
+// a word typed key by key stays one open edit, is saved once when the edit ends, and one Undo
+// takes it back whole.
+TEST_F(TextEditorInProjectWindow, AskingAboutUndoBetweenKeysKeepsTheWordOneEdit)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
+    VKTTextView *textView = editor->textView();
+    textView->setContentEditable(true);
+    textView->textInputView()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return textView->textInputView()->hasFocus(); }));
+    textView->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    auto *undoRedo = dynamic_cast<VKTToolbarItemGroup *>(projectWindow->undoRedoToolbarItem());
+    ASSERT_TRUE(undoRedo);
+    struct MenuItem : Platform::UserInterfaceItem
+    {
+        explicit MenuItem(QString name)
+            : name(std::move(name))
+        { }
+        QString action() const override { return name; }
+        QString name;
+    };
+
+    Platform::UndoManager *undo = project->undoManager();
+    undo->removeAllActions();
+    // Every top-level group closed is a step of its own: the saves of the text among them.
+    int steps = 0;
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+    const quint64 token = center.addObserver(
+        Platform::NSUndoManagerDidCloseUndoGroupNotification, undo,
+        [&](const Platform::Notification &) {
+            if (undo->groupingLevel() == 0)
+                ++steps;
+        },
+        u"TextEditorInProjectWindowTest"_s);
+    const auto removeObserver = qScopeGuard([&] { center.removeObserver(token); });
+
+    for (const QChar letter : u"Well "_s) {
+        ASSERT_TRUE(typeText(editor, QString(letter)));
+        undoRedo->validate();
+        for (const QString &action : { u"undo:"_s, u"redo:"_s }) {
+            MenuItem item(action);
+            Platform::UserInterfaceValidation::validate(item);
+        }
+    }
+    EXPECT_TRUE(textOf(editor).startsWith(u"Well Hello brave"_s));
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_EQ(steps, 0) << "nothing saved while typing";
+    EXPECT_EQ(undo->groupingLevel(), 1);
+    EXPECT_TRUE(textView->transformationLog()->count() > 1) << "the log holds every key";
+
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+    undo->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && textOf(editor).startsWith(u"Hello brave"_s); },
+        textPageWait));
+    EXPECT_FALSE(undo->canUndo()) << "the word was one step";
     ASSERT_TRUE(closeDiscarding());
 }
 
