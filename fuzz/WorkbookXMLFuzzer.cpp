@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +33,10 @@ void writeAndReadBack(const QString &text)
         std::abort();
     xmlNodePtr cell = xmlDocGetRootElement(document)->children->children;
     xmlChar *content = xmlNodeGetContent(cell);
-    const QString readBack = QString::fromUtf8(reinterpret_cast<const char *>(content));
+    // Decoded keeping a leading U+FEFF: it is a character of the cell, which fromUtf8() would
+    // take for a byte order mark and drop.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString readBack = decoder(reinterpret_cast<const char *>(content));
     xmlFree(content);
     xmlFreeDoc(document);
     // One U+FFFD for each code unit XML cannot carry, everything else unchanged.

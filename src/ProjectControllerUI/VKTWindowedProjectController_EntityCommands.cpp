@@ -145,7 +145,8 @@ void VKTWindowedProjectController::registerEntityCommands()
         { u"changeUser:"_s, &C::changeUser },
     };
     for (const auto &[selector, command] : commands)
-        addActionHandler(selector, [this, command](QObject *sender) { (this->*command)(sender); });
+        addActionHandler(selector,
+                         [this, handler = command](QObject *sender) { (this->*handler)(sender); });
     for (const ToolWindow &window : toolWindows()) {
         const QString selector = window.selector;
         addActionHandler(selector,

@@ -712,13 +712,15 @@ public:
                 merged.append({ declaration.left(colon).trimmed().toLower(),
                                 declaration.mid(colon + 1).trimmed() });
         }
-        for (const auto &[property, value] : declarations) {
+        for (const auto &declaration : declarations) {
+            // Named here: clang before 16 cannot capture a structured binding in a lambda.
+            const QString &property = declaration.first;
             auto existing = std::find_if(merged.begin(), merged.end(),
                                          [&](const auto &each) { return each.first == property; });
             if (existing != merged.end())
-                existing->second = value;
+                existing->second = declaration.second;
             else
-                merged.append({ property, value });
+                merged.append({ property, declaration.second });
         }
         QStringList written;
         for (const auto &[property, value] : std::as_const(merged))

@@ -15,6 +15,7 @@
 #include <libxml/xpath.h>
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -60,7 +61,10 @@ QStringList xpath(const QByteArray &xml, const char *expression)
     if (result && result->nodesetval)
         for (int index = 0; index < result->nodesetval->nodeNr; ++index) {
             xmlChar *text = xmlNodeGetContent(result->nodesetval->nodeTab[index]);
-            out.append(QString::fromUtf8(reinterpret_cast<const char *>(text)));
+            // A leading U+FEFF is text of the cell, not a byte order mark to drop.
+            out.append(
+                QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(
+                    reinterpret_cast<const char *>(text)));
             xmlFree(text);
         }
     xmlXPathFreeObject(result);
@@ -254,8 +258,9 @@ TEST_F(InfoSheet, EntitiesAreLookedUpInTheWritingContext)
 
 // What the writer makes of hostile names: "&", "<" and "]]>" come back as typed (escaped once),
 // a character XML cannot carry (NUL, a lone surrogate at either end) becomes U+FFFD and the
-// document still parses, right-to-left text, combining marks, characters beyond the BMP and a
-// 10,000-character name are kept whole, and formula-like text stays an untyped text cell.
+// document still parses, right-to-left text, combining marks, characters beyond the BMP, a
+// leading U+FEFF and a 10,000-character name are kept whole, and formula-like text stays an
+// untyped text cell.
 TEST_F(InfoSheet, WrittenTextReadsBackAsTyped)
 {
     const QString longName(10000, u'x');
@@ -276,6 +281,7 @@ TEST_F(InfoSheet, WrittenTextReadsBackAsTyped)
           u"\uFFFDlow, high at the end \uFFFD"_s },
         { u"nul "_s + QChar(0) + u" \uFFFF pair \U0001F600"_s,
           u"nul \uFFFD \uFFFD pair \U0001F600"_s },
+        { u"\uFEFF\uFFFF\uFEFF\uF669"_s, u"\uFEFF\uFFFD\uFEFF\uF669"_s },
     };
     for (const Case &c : cases) {
         VKTInfoSheet sheet;
