@@ -72,6 +72,7 @@
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
 #include "ProjectControllerUI/VKTCreateEntityWindowController.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
 
@@ -432,7 +433,9 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
             },
             u"l"_s);
     }
-    if (kind == VKTEntityTypeTag && count == 1 && !isSmart(subjects.first()))
+    // Only where the split-code window is part of the build: the row would open nothing.
+    if (kind == VKTEntityTypeTag && count == 1 && !isSmart(subjects.first())
+        && VKTProjectWindowKinds::isRegistered("VKTSplitTagWindowController"))
         menu.add(VKTLocalization::VKTLocalizedString(
                      "contextMenuItemsForEntities.entityTypeTag.menuTitle", u"Split Code…"_s),
                  [self, subjects](Platform::MenuItem &) {

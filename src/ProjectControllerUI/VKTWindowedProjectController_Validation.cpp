@@ -9,6 +9,7 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "Shell/VKTConstants.h"
 
 using namespace Qt::StringLiterals;
@@ -112,8 +113,10 @@ bool VKTWindowedProjectController::validateUserInterfaceItem(Platform::UserInter
         break;
     }
     }
-    // What this build lacks stays disabled, after the item got its other effects.
-    if (unavailableCommands().contains(action))
+    // What this build lacks stays disabled, after the item got its other effects; an import is
+    // there once its module has registered the action behind it.
+    if (unavailableCommands().contains(action)
+        && !(importCommands().contains(action) && VKTProjectImportActions::maker(action)))
         return false;
     return enabled;
 }

@@ -27,6 +27,7 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -87,11 +88,15 @@ QStringList titles(const QList<Platform::MenuItem *> &items)
 class ContextMenus : public ::testing::Test
 {
 protected:
+    // The split-code window, as the module that brings it registers it.
+    ContextMenus() { VKTProjectWindowKinds::registerKind(splitTagKind, {}); }
     ~ContextMenus() override
     {
+        VKTProjectWindowKinds::unregisterKind(splitTagKind);
         for (const QList<Platform::MenuItem *> &items : std::as_const(m_menus))
             qDeleteAll(items);
     }
+    static constexpr const char *splitTagKind = "VKTSplitTagWindowController";
     template<class T> T *named(const QString &name)
     {
         auto *made = T::insertInManagedObjectContext(stores.project());
@@ -279,6 +284,20 @@ TEST_F(ContextMenus, ItemsFollowTheSelectionTheViewAndTheTarget)
     EXPECT_EQ(project->relinkTypes, QStringList { u"public.mpeg-4"_s });
     ASSERT_EQ(project->performed.size(), 2);
     EXPECT_TRUE(dynamic_cast<VKTUpdateLinkedContentAction *>(project->performed.last().get()));
+}
+
+// Without the split-code window in the build, a code's menu has no "Split Code…" and no empty
+// section in its place.
+TEST_F(ContextMenus, SplitCodeIsOfferedOnlyWithItsWindow)
+{
+    VKTTag *joy = named<VKTTag>(u"Joy"_s);
+    QStringList offered = titles(menu({ joy }, VKTContextMenuContextMargin));
+    const qsizetype split = offered.indexOf(u"Split Code…"_s);
+    ASSERT_GE(split, 0);
+    ASSERT_EQ(offered.value(split + 1), u"-"_s);
+    offered.remove(split, 2);
+    VKTProjectWindowKinds::unregisterKind(splitTagKind);
+    EXPECT_EQ(titles(menu({ joy }, VKTContextMenuContextMargin)), offered);
 }
 
 TEST_F(ContextMenus, DeleteCodeInTheMarginDeletesTheCodeUnderTheClick)
