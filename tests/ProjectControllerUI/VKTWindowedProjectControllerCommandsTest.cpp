@@ -6,6 +6,7 @@
 
 #include "../ModelKit/ModelStores.h"
 
+#include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
 #include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
@@ -708,6 +709,20 @@ TEST_F(ProjectCommands, SpreadsheetSaveFlowFollowsTheChosenFormat)
     project->exportExcel(nullptr, nullptr, u"Name"_s, &window);
     QCoreApplication::processEvents();
     EXPECT_TRUE(project->exports.isEmpty());
+
+    // No window and no name: the project's sheet window and its title.
+    VKTEntityBrowserWindowController manager;
+    manager.window()->setWindowTitle(u"Code Manager: A/B"_s);
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    panel.chosen = QDir(folder.path()).filePath(u"codes.xlsx"_s);
+    panel.touch = nullptr;
+    project->exportExcel(workbook, nullptr, QString(), nullptr);
+    TavrelTest::processEventsUntil([&] { return !project->exports.isEmpty(); });
+    EXPECT_EQ(panel.proposedName,
+              VKTAdditions::vkt_filesystemCompatibleString(u"Code Manager: A/B"_s));
+    EXPECT_EQ(project->exports.size(), 1);
+    project->setWindowControllers({});
     state.setExcelExportFormat(format);
 }
 
