@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class VKTDocument;
 class VKTProject;
 
 /*!
@@ -44,7 +45,9 @@ public:
     "importDocumentGroups:", "mergeProject:"); the maker gets the project (null for the merge,
     which opens its own) and the chosen file. A command whose maker is not registered is not part
     of the build: its menu item stays disabled. The merge report is written by the report maker:
-    \a format 0 doc, 1 docx, 2 odt, to \a url, from the HTML page at \a reportURL.
+    \a format 0 doc, 1 docx, 2 odt, to \a url, from the HTML page at \a reportURL. A transcript
+    ("importTranscript:") is made by the transcript maker from the chosen files for the
+    multimedia document it belongs to.
 */
 namespace VKTProjectImportActions {
 
@@ -59,5 +62,10 @@ Maker maker(const QString &selector);
 
 void setReportMaker(ReportMaker maker);
 ReportMaker reportMaker();
+
+using TranscriptMaker = std::function<VKTActionPtr(VKTProject *project, const QList<QUrl> &urls,
+                                                   VKTDocument *multimediaDocument)>;
+void setTranscriptMaker(TranscriptMaker maker);
+TranscriptMaker transcriptMaker();
 
 } // namespace VKTProjectImportActions

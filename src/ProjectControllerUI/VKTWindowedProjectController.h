@@ -284,6 +284,13 @@ public:
     // (VKTProjectImportActions).
     static const QSet<QString> &unavailableCommands();
     static const QStringList &importCommands();
+    // Whether the action behind the import command \a selector (one of importCommands() or
+    // "importTranscript:") is registered.
+    static bool importActionIsAvailable(const QString &selector);
+
+    // A transcript ("rtf", "docx", "doc", "txt") for the first active document, chosen on a
+    // sheet; a beep without an active document.
+    void importTranscript(QObject *sender);
 
     // The survey and code-list imports: the spreadsheet panel (with the header and code options
     // for the code list), then the import action with what the panel found out.

@@ -33,7 +33,6 @@ namespace {
 // here (a beep) so that their items are validated, and disabled, by this controller.
 const QStringList unavailableOwnCommands {
     // Data imports.
-    u"importTranscript:"_s,
     u"importReferenceManager:"_s,
     u"importFromTwitter:"_s,
     // Exports.
@@ -84,6 +83,7 @@ const QSet<QString> &VKTWindowedProjectController::unavailableCommands()
     static const QSet<QString> commands = [] {
         QSet<QString> all(unavailableOwnCommands.cbegin(), unavailableOwnCommands.cend());
         all.unite(QSet<QString>(importCommands().cbegin(), importCommands().cend()));
+        all.insert(u"importTranscript:"_s);
         all.unite(QSet<QString>(unavailableToolCommands.cbegin(), unavailableToolCommands.cend()));
         return all;
     }();

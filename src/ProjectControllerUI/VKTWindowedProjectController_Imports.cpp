@@ -9,6 +9,7 @@
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
 #include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
@@ -18,6 +19,7 @@
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
 #include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "Shell/VKTApplicationState.h"
@@ -275,6 +277,12 @@ ReportMaker &registeredReportMaker()
     return registered;
 }
 
+TranscriptMaker &registeredTranscriptMaker()
+{
+    static TranscriptMaker registered;
+    return registered;
+}
+
 } // namespace
 
 void registerMaker(const QString &selector, Maker maker)
@@ -300,6 +308,16 @@ void setReportMaker(ReportMaker maker)
 ReportMaker reportMaker()
 {
     return registeredReportMaker();
+}
+
+void setTranscriptMaker(TranscriptMaker maker)
+{
+    registeredTranscriptMaker() = std::move(maker);
+}
+
+TranscriptMaker transcriptMaker()
+{
+    return registeredTranscriptMaker();
 }
 
 } // namespace VKTProjectImportActions
@@ -352,6 +370,63 @@ void VKTWindowedProjectController::registerImportCommands()
     addActionHandler(u"importDocumentGroups:"_s,
                      [this](QObject *sender) { importDocumentGroups(sender); });
     addActionHandler(u"mergeProject:"_s, [this](QObject *sender) { mergeProject(sender); });
+    addActionHandler(u"importTranscript:"_s, [this](QObject *sender) { importTranscript(sender); });
+}
+
+bool VKTWindowedProjectController::importActionIsAvailable(const QString &selector)
+{
+    if (selector == u"importTranscript:")
+        return bool(VKTProjectImportActions::transcriptMaker());
+    return importCommands().contains(selector) && VKTProjectImportActions::maker(selector);
+}
+
+void VKTWindowedProjectController::importTranscript(QObject *sender)
+{
+    // The transcript belongs to the first active document: without one there is nothing to
+    // import it for.
+    const QList<VKTDocument *> documents = activeDocuments();
+    if (documents.isEmpty() || !documents.first())
+        return Platform::Application::shared().beep();
+    // Found again by its ID when the panel has ended: the document may be gone by then.
+    const Platform::ObjectID multimediaID = documents.first()->objectID();
+    Platform::ManagedObjectContext *documentContext = documents.first()->managedObjectContext();
+    const std::weak_ptr<Platform::ManagedObjectContext> weakContext = documentContext
+        ? documentContext->weak_from_this()
+        : std::weak_ptr<Platform::ManagedObjectContext>();
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(false);
+    panel->setAllowsMultipleSelection(true);
+    panel->setTitle(spreadsheetText("Import Transcript"));
+    panel->setAllowedFileTypes({ u"rtf"_s, u"docx"_s, u"doc"_s, u"txt"_s });
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    auto chosen
+        = [this, guard, from, panel, multimediaID, weakContext](Platform::ModalResponse response) {
+              if (!guard || response != Platform::ModalResponseOK)
+                  return;
+              const std::shared_ptr<Platform::ManagedObjectContext> context = weakContext.lock();
+              auto *multimedia = context
+                  ? dynamic_cast<VKTDocument *>(context->objectRegisteredForID(multimediaID))
+                  : nullptr;
+              if (!multimedia || multimedia->isDeleted())
+                  return;
+              QList<QUrl> urls;
+              for (const QString &path : panel->paths())
+                  urls.append(QUrl::fromLocalFile(path));
+              const VKTProjectImportActions::TranscriptMaker maker
+                  = VKTProjectImportActions::transcriptMaker();
+              if (!maker) {
+                  TAVREL_LOG(lcProjectControllerUI, Info) << "No transcript import in this build";
+                  return;
+              }
+              if (const VKTActionPtr action = maker(project(), urls, multimedia))
+                  performImportAction(action, from);
+          };
+    if (Platform::Window *window = windowForSheet())
+        WZBlocks::wz_beginSheetApplicationModalForWindow(*panel, window, std::move(chosen));
+    else
+        chosen(panel->runModal());
 }
 
 VKTActionPtr VKTWindowedProjectController::makeImportAction(const QString &selector,

@@ -9,7 +9,6 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
-#include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "Shell/VKTConstants.h"
 
 using namespace Qt::StringLiterals;
@@ -115,8 +114,7 @@ bool VKTWindowedProjectController::validateUserInterfaceItem(Platform::UserInter
     }
     // What this build lacks stays disabled, after the item got its other effects; an import is
     // there once its module has registered the action behind it.
-    if (unavailableCommands().contains(action)
-        && !(importCommands().contains(action) && VKTProjectImportActions::maker(action)))
+    if (unavailableCommands().contains(action) && !importActionIsAvailable(action))
         return false;
     return enabled;
 }

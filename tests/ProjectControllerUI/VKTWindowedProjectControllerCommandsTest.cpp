@@ -85,6 +85,11 @@ protected:
         renumbered.append(kinds);
     }
     void performUnlinkAllCodings(QObject *) override { ++allCodingsRemoved; }
+    VKTActionResultPtr performImportAction(const VKTActionPtr &action, QObject *) override
+    {
+        imported.append(action);
+        return VKTActionResult::success();
+    }
     VKTActionResultPtr performMenuAction(const VKTActionPtr &action, QObject *) override
     {
         performed.append(action);
@@ -106,6 +111,7 @@ protected:
 
 public:
     QStringList imports;
+    QList<VKTActionPtr> imported;
 };
 
 // A controller with no project and the real command runs.
@@ -1387,4 +1393,46 @@ TEST(ImportCommands, ASuccessfulMergeOffersItsReport)
         EXPECT_EQ(project->performed.size(), 2) << "the merge, then the report's writing";
     }
     project->setWindowControllers({});
+}
+
+// A transcript is chosen for the first active document (a beep and no panel without one) among
+// the transcript types, and is there only with its import action.
+TEST_F(ProjectCommands, ATranscriptIsImportedForTheFirstActiveDocument)
+{
+    QList<std::pair<QList<QUrl>, VKTDocument *>> made;
+    const auto registerMaker = [&made] {
+        VKTProjectImportActions::setTranscriptMaker(
+            [&made](VKTProject *, const QList<QUrl> &urls, VKTDocument *document) {
+                made.append({ urls, document });
+                return std::make_shared<RecordingImport>();
+            });
+    };
+    const auto validTranscript = [this] { return validate(u"importTranscript:"_s); };
+    ScriptedPanel panel;
+    panel.chosen = u"/in/talk.rtf"_s;
+    {
+        Beeps beeps;
+        project->importTranscript(nullptr);
+        EXPECT_EQ(beeps.count, 1);
+        EXPECT_TRUE(panel.allowedTypes.isEmpty()) << "no panel";
+    }
+    VKTDocument *video = document(VKTRendererTypeVideo);
+    project->documents = { video, document(VKTRendererTypeText) };
+    EXPECT_FALSE(validTranscript()) << "no transcript import in the build";
+    registerMaker();
+    EXPECT_TRUE(validTranscript());
+    project->importTranscript(nullptr);
+    EXPECT_EQ(panel.allowedTypes, QStringList({ u"rtf"_s, u"docx"_s, u"doc"_s, u"txt"_s }));
+    EXPECT_EQ(panel.title, u"Import Transcript"_s);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first().first, QList<QUrl> { QUrl::fromLocalFile(u"/in/talk.rtf"_s) });
+    EXPECT_EQ(made.first().second, video);
+    EXPECT_EQ(project->imported.size(), 1);
+
+    panel.chosen.clear();
+    project->importTranscript(nullptr);
+    EXPECT_EQ(made.size(), 1) << "a cancel imports nothing";
+    std::swap(project->documents.first(), project->documents.last());
+    EXPECT_FALSE(validTranscript()) << "the first active document is a text";
+    VKTProjectImportActions::setTranscriptMaker({});
 }
