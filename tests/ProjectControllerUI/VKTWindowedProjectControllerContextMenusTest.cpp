@@ -26,6 +26,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -298,6 +299,64 @@ TEST_F(ContextMenus, SplitCodeIsOfferedOnlyWithItsWindow)
     offered.remove(split, 2);
     VKTProjectWindowKinds::unregisterKind(splitTagKind);
     EXPECT_EQ(titles(menu({ joy }, VKTContextMenuContextMargin)), offered);
+}
+
+// Rows that open a manager or the code tree stay in their place but are disabled while the
+// window they would open is not part of the build, and enable once its kind is registered.
+TEST_F(ContextMenus, RowsOpeningWindowsOfKindsNotInTheBuildAreDisabled)
+{
+    VKTTag *joy = named<VKTTag>(u"Joy"_s);
+    VKTTag *fear = named<VKTTag>(u"Fear"_s);
+    auto *group = named<VKTEntityGroup>(u"Feelings"_s);
+    group->setItemEntityTypeValue(VKTEntityTypeTag);
+    VKTLink *codeCode = link(VKTLinkTypeTagTag, joy, fear);
+    const struct
+    {
+        QList<Platform::Object *> selection;
+        qint64 context;
+        QString title;
+        QByteArray kind;
+    } cases[] = {
+        { { joy },
+          VKTContextMenuContextNavigator,
+          u"Open in Manager"_s,
+          "VKTEntityBrowserWindowController" },
+        { { joy },
+          VKTContextMenuContextMargin,
+          u"Code Tree"_s,
+          "VKTEntityExplorerWindowController" },
+        { { group },
+          VKTContextMenuContextManager,
+          u"Open in Manager"_s,
+          "VKTEntityGroupBrowserWindowController" },
+        { { codeCode },
+          VKTContextMenuContextNavigator,
+          u"Open Link in Manager"_s,
+          "VKTEntityBrowserWindowController" },
+        { { codeCode },
+          VKTContextMenuContextNavigator,
+          u"Open Relation in Manager"_s,
+          "VKTEntityBrowserWindowController" },
+    };
+    const auto row = [](const QList<Platform::MenuItem *> &items, const QString &title) {
+        for (Platform::MenuItem *item : items)
+            if (!item->isSeparator() && item->title() == title)
+                return item;
+        return static_cast<Platform::MenuItem *>(nullptr);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString() + " / " + c.kind.toStdString());
+        Platform::MenuItem *item = row(menu(c.selection, c.context), c.title);
+        ASSERT_TRUE(item);
+        EXPECT_FALSE(Platform::UserInterfaceValidation::validateAction(item));
+        VKTProjectWindowKinds::registerKind(c.kind, {});
+        EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(item));
+        VKTProjectWindowKinds::unregisterKind(c.kind);
+    }
+    // The margin's "Delete Code" works without the code tree.
+    Platform::MenuItem *remove = row(menu({ joy }, VKTContextMenuContextMargin), u"Delete Code"_s);
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(remove));
 }
 
 TEST_F(ContextMenus, DeleteCodeInTheMarginDeletesTheCodeUnderTheClick)
