@@ -10,10 +10,15 @@
 #include "LinkFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Conversion/VKTQHTML2Converter.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+
+#include <QScopeGuard>
 
 using namespace LinkTest;
 
@@ -157,20 +162,89 @@ TEST_F(MergingCodes, TheCommentOfACodeMovesOnlyWhereNothingIsJoined)
     expectSaves();
 }
 
-// Two comments to join whose texts cannot be read (these have no text file): the run fails with
-// the reading error and stores nothing.
+// Two comments to join whose texts cannot be read: the run fails with the reading error and
+// stores nothing. A comment without a text file, and one whose stored content lost its hash (a
+// damaged library), are the same case.
 TEST_F(MergingCodes, ACommentThatCannotBeJoinedFailsTheMergeAndKeepsEverything)
 {
-    comment(codes[0], u"Anger's note"_s);
-    comment(codes[1], u"Joy's note"_s);
+    const struct
+    {
+        const char *what;
+        bool hashless;
+    } cases[] = { { "no text file", false }, { "content without hash", true } };
+    for (const auto &c : cases) {
+        VKTComment *angers = c.hashless
+            ? commentWithText(codes[0], u"Anger's note"_s, "<html><body>Anger</body></html>")
+            : comment(codes[0], u"Anger's note"_s);
+        VKTComment *joys = c.hashless
+            ? commentWithText(codes[1], u"Joy's note"_s, "<html><body>Joy</body></html>")
+            : comment(codes[1], u"Joy's note"_s);
+        if (c.hashless) {
+            angers->contentHandle()->mainContent()->setCurrentHash(QByteArray());
+            ASSERT_TRUE(libraryContext()->save());
+        }
+
+        const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
+
+        ASSERT_TRUE(result->isFailure()) << c.what;
+        EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain,
+                                                     Platform::FileReadNoSuchFileError))
+            << c.what << ": " << described(result->error());
+        EXPECT_FALSE(gone(codes[1])) << c.what;
+        EXPECT_EQ(commentsOf(codes[0]), QList { angers }) << c.what;
+        EXPECT_TRUE(commentsOf(codes[1]).contains(joys)) << c.what;
+        stored([&](Platform::ManagedObjectContext *context) {
+            for (VKTComment *made : commentsOf(codes[0]) + commentsOf(codes[1]))
+                context->deleteObject(made);
+        });
+    }
+}
+
+// With the rich-text conversion installed, as the application has it, two stored comments are
+// joined into the target's: its text holds both parts, the absorbed one under its heading, its
+// plain text both texts, and the absorbed comment goes. One undo gives back both comments.
+TEST_F(MergingCodes, TwoStoredCommentsAreJoinedIntoTheTargetsComment)
+{
+    VKTQHTML2Converter::install();
+    const auto uninstall
+        = qScopeGuard([] { VKTProjectAction::setQHTML2ConverterFactory(nullptr); });
+    VKTComment *angers = commentWithText(codes[0], u"Anger's note"_s,
+                                         "<html><body><p>Anger &amp; text</p></body></html>");
+    VKTContentHandle *angersText = angers->contentHandle();
+    commentWithText(codes[1], u"Joy's note"_s, "<html><body><p>Joy text</p></body></html>");
 
     const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
 
-    ASSERT_TRUE(result->isFailure());
-    EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain,
-                                                 Platform::FileReadNoSuchFileError));
+    ASSERT_TRUE(result->isSuccess()) << described(result->error());
+    EXPECT_TRUE(gone(codes[1]));
+    ASSERT_EQ(commentsOf(codes[0]), QList { angers });
+    EXPECT_EQ(count(VKTComment::entityName()), 1);
+    EXPECT_NE(angers->contentHandle(), angersText);
+    const QString plainText = angers->plainText();
+    EXPECT_TRUE(plainText.contains(u"Anger & text"_s)) << plainText.toStdString();
+    EXPECT_TRUE(plainText.contains(u"Joy text"_s)) << plainText.toStdString();
+    EXPECT_LT(plainText.indexOf(u"Anger & text"_s), plainText.indexOf(u"Joy text"_s));
+    const QString heading = u"Merged comment from Joy on "_s;
+    const VKTContent *content
+        = angers->contentHandle() ? angers->contentHandle()->mainContent() : nullptr;
+    ASSERT_TRUE(content);
+    const QString stored = QString::fromUtf8(
+        Platform::FileSystem::readFile(content->currentURL().toLocalFile()).value_or(""));
+    EXPECT_TRUE(stored.contains(u"Anger &amp; text"_s)) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(u"Joy text"_s)) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(heading)) << stored.toStdString();
+    EXPECT_LT(stored.indexOf(heading), stored.indexOf(u"Joy text"_s));
+    EXPECT_EQ(undoName(), u"Merge Codes"_s);
+    expectSaves();
+
+    undo()->undo();
+    projectContext()->processPendingChanges();
     EXPECT_FALSE(gone(codes[1]));
+    EXPECT_EQ(count(VKTComment::entityName()), 2);
+    EXPECT_EQ(commentsOf(codes[0]), QList { angers });
+    EXPECT_EQ(angers->contentHandle(), angersText);
     EXPECT_EQ(commentsOf(codes[1]).size(), 1);
+    expectSaves();
 }
 
 // The comment merge refuses comments it cannot join, before anything changes.
