@@ -248,9 +248,9 @@ TEST_F(MergingCodes, TwoStoredCommentsAreJoinedIntoTheTargetsComment)
 }
 
 // The comment merge refuses comments it cannot join, before anything changes.
-// Two readable texts get joined; storing the joined text needs the comment store's rich-text
-// conversion, and until it is there the merge fails and nothing is deleted or moved.
-TEST_F(MergingCodes, CommentsWithTextsThatMustBeJoinedKeepEverythingWhenTheUpdateFails)
+// Two readable texts get joined; storing the joined text needs the rich-text conversion, and
+// with none installed the merge fails (142) and nothing is deleted or moved.
+TEST_F(MergingCodes, CommentsWithTextsThatMustBeJoinedKeepEverythingWhenTheTextCannotBeStored)
 {
     commentWithText(codes[0], u"Anger's note"_s, "<html><body><p>Anger text</p></body></html>");
     commentWithText(codes[1], u"Joy's note"_s, "<html><body><p>Joy text</p></body></html>");
