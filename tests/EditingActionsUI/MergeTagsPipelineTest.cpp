@@ -17,6 +17,7 @@
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "TextView/VKTNativeTextLoader.h"
 
 #include <QScopeGuard>
 
@@ -234,6 +235,12 @@ TEST_F(MergingCodes, TwoStoredCommentsAreJoinedIntoTheTargetsComment)
     EXPECT_TRUE(stored.contains(u"Joy text"_s)) << stored.toStdString();
     EXPECT_TRUE(stored.contains(heading)) << stored.toStdString();
     EXPECT_LT(stored.indexOf(heading), stored.indexOf(u"Joy text"_s));
+    // The plain text is the one the stored file gives when it is loaded again (as the comment
+    // editor and the inspectors load it), the heading included.
+    VKTNativeTextLoader reloaded;
+    reloaded.loadHTMLString(stored);
+    EXPECT_EQ(plainText, reloaded.plainText());
+    EXPECT_TRUE(plainText.contains(heading)) << plainText.toStdString();
     EXPECT_EQ(undoName(), u"Merge Codes"_s);
     expectSaves();
 
@@ -245,6 +252,79 @@ TEST_F(MergingCodes, TwoStoredCommentsAreJoinedIntoTheTargetsComment)
     EXPECT_EQ(angers->contentHandle(), angersText);
     EXPECT_EQ(commentsOf(codes[1]).size(), 1);
     expectSaves();
+    // Both texts are still on disk after the undo and its save.
+    for (VKTTag *code : { codes[0], codes[1] }) {
+        const QList<VKTComment *> own = commentsOf(code);
+        ASSERT_EQ(own.size(), 1);
+        const VKTContent *text
+            = own.first()->contentHandle() ? own.first()->contentHandle()->mainContent() : nullptr;
+        ASSERT_TRUE(text);
+        const std::optional<QByteArray> bytes
+            = Platform::FileSystem::readFile(text->currentURL().toLocalFile());
+        ASSERT_TRUE(bytes) << code->name().toStdString();
+        EXPECT_TRUE(bytes->contains(code == codes[0] ? "Anger &amp; text" : "Joy text"));
+    }
+}
+
+// Stored comment texts a damaged or hostile library can hold: a text the joiner cannot split
+// fails the merge and changes nothing; markup that runs or nests deeply is joined or refused,
+// never more than that.
+TEST_F(MergingCodes, HostileCommentTextsAreRefusedOrJoinedWithoutHarm)
+{
+    VKTQHTML2Converter::install();
+    const auto uninstall
+        = qScopeGuard([] { VKTProjectAction::setQHTML2ConverterFactory(nullptr); });
+    const qsizetype deep = 20000;
+    const struct
+    {
+        const char *what;
+        QByteArray html;
+        bool mustFail;
+    } cases[] = {
+        { "no body", "<p>no body</p>", true },
+        { "empty", "", true },
+        { "script and handlers",
+          "<html><body onload=\"x()\"><script>document.write('<body>')</script>"
+          "<p onclick=\"y()\">scripted</p></body></html>",
+          false },
+        { "deep nesting",
+          "<html><body>" + QByteArray("<div>").repeated(deep) + "deep</body></html>", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        VKTTag *target = codes[0];
+        VKTTag *absorbed = codes[1];
+        VKTComment *kept = commentWithText(target, u"Anger's note"_s,
+                                           "<html><body><p>Anger text</p></body></html>");
+        VKTContentHandle *keptText = kept->contentHandle();
+        commentWithText(absorbed, u"Joy's note"_s, c.html);
+
+        const VKTActionResultPtr result = perform(merge(target, { absorbed }));
+
+        if (c.mustFail || !result->isSuccess()) {
+            ASSERT_FALSE(result->isSuccess());
+            if (c.mustFail)
+                EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 271))
+                    << described(result->error());
+            EXPECT_FALSE(gone(absorbed));
+            EXPECT_EQ(commentsOf(target), QList { kept });
+            EXPECT_EQ(kept->contentHandle(), keptText);
+            EXPECT_EQ(commentsOf(absorbed).size(), 1);
+        } else {
+            EXPECT_TRUE(gone(absorbed));
+            ASSERT_EQ(commentsOf(target), QList { kept });
+            EXPECT_TRUE(kept->plainText().contains(u"Anger text"_s));
+            expectSaves();
+            undo()->undo();
+            projectContext()->processPendingChanges();
+            EXPECT_FALSE(gone(absorbed));
+        }
+        expectSaves();
+        stored([&](Platform::ManagedObjectContext *context) {
+            for (VKTComment *made : commentsOf(target) + commentsOf(absorbed))
+                context->deleteObject(made);
+        });
+    }
 }
 
 // The comment merge refuses comments it cannot join, before anything changes.
