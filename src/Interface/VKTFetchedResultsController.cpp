@@ -222,9 +222,11 @@ void VKTFetchedResultsInternal::prefetchKeyPathRelationships(
         for (const QString &component : components) {
             const Platform::RelationshipDescription *relationship
                 = at ? at->relationshipNamed(component) : nullptr;
+            // The first other name (an attribute, "@count") says what is read at the end.
+            if (!prefix.isEmpty() || relationship)
+                prefix.append(component);
             if (!relationship)
                 break;
-            prefix.append(component);
             at = relationship->destinationEntity();
         }
         const QString keyPath = prefix.join(u'.');

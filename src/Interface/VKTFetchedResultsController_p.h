@@ -69,7 +69,8 @@ inline void readSortKeys(FetchedEntry &entry, const QVariant &object,
 
 // Before the sort keys (and grouping values) of many objects are read one object after the
 // other: the relationships the key paths go through ("linksFromTags" of
-// "linksFromTags.@count", "layer.document" of "layer.document.name") are read for all of
+// "linksFromTags.@count"; "layer.document" of "layer.document.name", and the documents' rows)
+// are read for all of
 // \a objects at once (Platform::RelationshipPrefetch), so that the reads ask the store nothing.
 // Key paths that start with no relationship of the objects' entity (attributes, derived keys)
 // read nothing here.

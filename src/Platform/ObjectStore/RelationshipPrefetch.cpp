@@ -178,11 +178,18 @@ void prefetch(ManagedObjectContext &context, const QList<ManagedObject *> &objec
         QList<ManagedObject *> current = objects;
         const QStringList names = keyPath.split(u'.', Qt::SkipEmptyParts);
         for (const QString &name : names) {
-            current = step(context, current, name);
             if (current.isEmpty())
                 break;
+            if (name.startsWith(u'@'))
+                break; // an operator ("@count") reads the members, not their values
+            const ManagedObjectPrivate *first = ManagedObjectPrivate::get(current.first());
+            if (first->relationshipIndex(name) < 0) {
+                // An attribute of the objects reached: their rows.
+                loadRows(context, current);
+                break;
+            }
+            current = step(context, current, name);
         }
-        loadRows(context, current);
     }
 }
 

@@ -91,15 +91,15 @@ TEST_F(RelationshipPrefetchTest, ReadsAlongTheKeyPathsAndChangesNoAnswer)
         const char *name;
         int quotations;
         QStringList keyPaths;
+        bool linksLoaded;
         bool codesLoaded;
     };
+    const int many = int(RelationshipPrefetch::WholeEntityThreshold);
     for (const Case &c :
-         { Case { "the links of a few, in chunks", 300, { u"links"_s }, false },
-           Case { "through the links to their codes", 300, { u"links.code"_s }, true },
-           Case { "many: one read of the entity",
-                  int(RelationshipPrefetch::WholeEntityThreshold),
-                  { u"links.code"_s },
-                  true } }) {
+         { Case { "how many links, in chunks", 300, { u"links.@count"_s }, false, false },
+           Case { "through the links to their codes", 300, { u"links.code"_s }, true, false },
+           Case { "to the codes' names", 300, { u"links.code.name"_s }, true, true },
+           Case { "many: one read of the entity", many, { u"links.code.name"_s }, true, true } }) {
         SCOPED_TRACE(c.name);
         context.reset();
         coordinator.reset();
@@ -120,9 +120,9 @@ TEST_F(RelationshipPrefetchTest, ReadsAlongTheKeyPathsAndChangesNoAnswer)
             = first->values.relationships.at(first->relationshipIndex(u"links"_s));
         ASSERT_FALSE(links.members.isEmpty());
         for (ManagedObject *made : links.members) {
-            EXPECT_TRUE(rowAtHand(made)) << "the reached links are loaded";
-            if (c.codesLoaded) {
-                EXPECT_TRUE(rowAtHand(made->toOne(u"code"_s))) << "and so are their codes";
+            EXPECT_EQ(rowAtHand(made), c.linksLoaded) << "the rows of the links";
+            if (c.linksLoaded) {
+                EXPECT_EQ(rowAtHand(made->toOne(u"code"_s)), c.codesLoaded) << "of their codes";
             }
         }
         EXPECT_EQ(codesOf(quotations), expected);
@@ -162,7 +162,8 @@ TEST_F(RelationshipPrefetchTest, PendingChangesOfTheContextStay)
     plain->processPendingChanges();
     plainQuotations.append(plainFresh);
 
-    RelationshipPrefetch::prefetch(*reader, quotations, { u"links.code"_s, u"nothing.at.all"_s });
+    RelationshipPrefetch::prefetch(*reader, quotations,
+                                   { u"links.code.name"_s, u"nothing.at.all"_s });
     EXPECT_EQ(codesOf(quotations), codesOf(plainQuotations));
     EXPECT_EQ(codesOf({ quotations.at(0) }), QStringList({ u"Q0:C0,C0,C2"_s }));
     EXPECT_EQ(codesOf({ quotations.at(1) }), QStringList({ u"Q1:"_s }));
