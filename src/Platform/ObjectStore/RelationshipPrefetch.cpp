@@ -12,8 +12,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <algorithm>
-
 namespace Platform::RelationshipPrefetch {
 
 namespace {
@@ -95,15 +93,7 @@ void loadMembers(ManagedObjectContext &context, const Owners &owners)
         if (owner.isValid())
             members[owner.value<ObjectID>()].append(row.objectID);
     }
-    for (ManagedObjectPrivate *od : owners.objects) {
-        if (od->values.relationships.at(owners.index).loaded)
-            continue;
-        QList<ObjectID> ids = members.value(od->objectID);
-        // In key order, as a relationship read on its own gives them.
-        std::sort(ids.begin(), ids.end(),
-                  [](const ObjectID &a, const ObjectID &b) { return a.key() < b.key(); });
-        od->setLoadedMembers(owners.index, ids);
-    }
+    ManagedObjectContextPrivate::setLoadedMembersByOwner(owners.objects, owners.index, members);
 }
 
 // One step of a key path: reads the relationship \a name of \a objects and answers the objects
