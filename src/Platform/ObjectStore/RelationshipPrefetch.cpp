@@ -96,10 +96,10 @@ void loadMembers(ManagedObjectContext &context, const Owners &owners)
     ManagedObjectContextPrivate::setLoadedMembersByOwner(owners.objects, owners.index, members);
 }
 
-// One step of a key path: reads the relationship \a name of \a objects and answers the objects
-// it reaches (those known without a read).
+// One step of a key path: reads the relationship \a name of \a objects and, when \a reaching
+// (a further name reads them), answers the objects it reaches (those known without a read).
 QList<ManagedObject *> step(ManagedObjectContext &context, const QList<ManagedObject *> &objects,
-                            const QString &name)
+                            const QString &name, bool reaching)
 {
     ManagedObjectContextPrivate *cd = ManagedObjectContextPrivate::get(&context);
     loadRows(context, objects);
@@ -107,7 +107,7 @@ QList<ManagedObject *> step(ManagedObjectContext &context, const QList<ManagedOb
     for (ManagedObject *object : objects) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         const int index = od->relationshipIndex(name);
-        if (index < 0 || od->context != &context || !isLive(od) || od->inserted || cd->parent)
+        if (index < 0 || od->context != &context || !isLive(od) || od->inserted)
             continue;
         const RelationshipDescription &relationship = od->relationship(index);
         if (!relationship.isToMany() || relationship.isOrdered()
@@ -131,6 +131,8 @@ QList<ManagedObject *> step(ManagedObjectContext &context, const QList<ManagedOb
             loadMembers(context, owners);
     }
 
+    if (!reaching)
+        return {};
     QList<ManagedObject *> reached;
     QSet<ManagedObject *> seen;
     const auto reach = [&](ManagedObject *member) {
@@ -164,10 +166,14 @@ QList<ManagedObject *> step(ManagedObjectContext &context, const QList<ManagedOb
 void prefetch(ManagedObjectContext &context, const QList<ManagedObject *> &objects,
               const QStringList &keyPaths)
 {
+    // A child context reads through its parent, one object at a time.
+    if (ManagedObjectContextPrivate::get(&context)->parent)
+        return;
     for (const QString &keyPath : keyPaths) {
         QList<ManagedObject *> current = objects;
         const QStringList names = keyPath.split(u'.', Qt::SkipEmptyParts);
-        for (const QString &name : names) {
+        for (qsizetype at = 0; at < names.size(); ++at) {
+            const QString &name = names.at(at);
             if (current.isEmpty())
                 break;
             if (name.startsWith(u'@'))
@@ -178,7 +184,8 @@ void prefetch(ManagedObjectContext &context, const QList<ManagedObject *> &objec
                 loadRows(context, current);
                 break;
             }
-            current = step(context, current, name);
+            const bool reaching = at + 1 < names.size() && !names.at(at + 1).startsWith(u'@');
+            current = step(context, current, name, reaching);
         }
     }
 }
