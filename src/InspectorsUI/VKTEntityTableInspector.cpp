@@ -358,7 +358,10 @@ void VKTEntityTableInspector::viewDidInstall()
         VKTComputationQueryContextDidFinishComputation, nullptr,
         [weakSelf, sender = static_cast<const void *>(queries.get())](
             WZNotificationObservation &, const Platform::Notification &notification) {
-            if (weakSelf && sender && notification.object == sender)
+            // A pass that computes (the global filters, a group's members) hears of the
+            // computation's end while it runs; it reads the results itself.
+            if (weakSelf && sender && notification.object == sender
+                && !weakSelf->m_updateInvocation->isExecuting())
                 weakSelf->scheduleUpdate();
         },
         TableChangesContext);
@@ -385,10 +388,6 @@ void VKTEntityTableInspector::viewWillUninstall()
 
 void VKTEntityTableInspector::scheduleUpdate()
 {
-    // A pass that computes (the global filters, a group's members) hears of the computation's
-    // end while it runs; it reads the results itself.
-    if (m_updateInvocation->isExecuting())
-        return;
     m_updateInvocation->schedule();
 }
 
