@@ -90,7 +90,9 @@ public:
     // The registered terms that still exist.
     VKTComputationQueryTerms registeredQueryTerms() const;
     QList<std::shared_ptr<VKTComputationCustomQueryTerm>> registeredCustomQueryTerms() const;
-    void registerQueryTerm(const VKTComputationQueryTermPointer &term);
+    // Registers \a term unless an equal term is registered, and answers the registered one
+    // (\a term itself when it was registered now, invalid).
+    VKTComputationQueryTermPointer registerQueryTerm(const VKTComputationQueryTermPointer &term);
     // By identity; called from the term's destructor (on any thread).
     void deregisterQueryTerm(const VKTComputationQueryTerm *term);
     void registerCustomQueryTerm(const std::shared_ptr<VKTComputationCustomQueryTerm> &term);

@@ -172,7 +172,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     bool anyTerm = false;
     {
         std::lock_guard lock(d->registryMutex);
-        anyTerm = !d->queryTermReferences.isEmpty();
+        anyTerm = d->registeredTermCount > 0;
     }
     if ((!anyTerm && customTerms.isEmpty()) || !context())
         return;
@@ -218,14 +218,14 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         std::lock_guard lock(d->registryMutex);
         for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend(); ++rule) {
             VKTComputationQueryTermPointer representative;
-            for (const VKTComputationQueryTerm *term : *rule) {
+            for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule)) {
                 if ((representative = d->lockedQueryTerm(term, held)))
                     break;
             }
             if (!representative)
                 continue;
             if (representative->shouldInvalidateRegardlessOfEntity(changes)) {
-                for (const VKTComputationQueryTerm *term : *rule) {
+                for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule)) {
                     if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held))
                         stale.append(std::move(strong));
                 }
@@ -233,7 +233,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
                        && changes.holdsEntity(VKTResultTypeWithEntityType(VKTEntityTypeLayer))) {
                 // Quotations that moved to another layer concern the terms whose operand holds
                 // them: each term answers for itself.
-                for (const VKTComputationQueryTerm *term : *rule) {
+                for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule)) {
                     VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held);
                     if (strong && strong->shouldInvalidateForChanges(changes))
                         stale.append(std::move(strong));
@@ -241,10 +241,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
             }
         }
         for (const Platform::ObjectID &id : changes.touchedIDs()) {
-            const auto bucket = d->queryTermsByFollowedEntity.constFind(id);
-            if (bucket == d->queryTermsByFollowedEntity.cend())
-                continue;
-            for (const VKTComputationQueryTerm *followed : *bucket) {
+            for (const VKTComputationQueryTerm *followed : d->termsFollowing(id)) {
                 VKTComputationQueryTermPointer term = d->lockedQueryTerm(followed, held);
                 if (!term)
                     continue;
@@ -264,10 +261,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         if (!deletedIDs.isEmpty()) {
             for (auto entity = d->queryTermsForEntities.cbegin();
                  entity != d->queryTermsForEntities.cend(); ++entity) {
-                const auto bucket = d->queryTermsByFollowedEntity.constFind(entity.key());
-                if (bucket == d->queryTermsByFollowedEntity.cend())
-                    continue;
-                for (const VKTComputationQueryTerm *followed : *bucket)
+                for (const VKTComputationQueryTerm *followed : d->termsFollowing(entity.key()))
                     if (VKTComputationQueryTermPointer term = d->lockedQueryTerm(followed, held))
                         mayHoldDeleted.append(std::move(term));
             }
@@ -278,7 +272,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
                 if (rule.key().followsEntity
                     || !deletedKinds.contains(VKTEntityType(rule.key().resultType.entityType)))
                     continue;
-                for (const VKTComputationQueryTerm *term : *rule)
+                for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule))
                     if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held))
                         mayHoldDeleted.append(std::move(strong));
             }
@@ -324,10 +318,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         VKTComputationQueryTerms parents;
         {
             std::lock_guard lock(d->registryMutex);
-            const auto found = d->queryTermParents.constFind(reached.at(i).get());
-            if (found == d->queryTermParents.cend())
-                continue;
-            for (const VKTComputationQueryTerm *parent : *found) {
+            for (const VKTComputationQueryTerm *parent : d->parentsOf(reached.at(i).get())) {
                 if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(parent, held))
                     parents.append(std::move(strong));
             }
@@ -405,7 +396,7 @@ void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
         for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend(); ++rule) {
             if (rule.key().operation != VKTComputationQueryOperationQuotationCooccurrence)
                 continue;
-            for (const VKTComputationQueryTerm *term : *rule) {
+            for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule)) {
                 if (!seen.contains(term))
                     if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held)) {
                         seen.insert(term);
@@ -414,10 +405,7 @@ void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
             }
         }
         for (qsizetype i = 0; i < reached.size(); ++i) {
-            const auto found = d->queryTermParents.constFind(reached.at(i).get());
-            if (found == d->queryTermParents.cend())
-                continue;
-            for (const VKTComputationQueryTerm *parent : *found) {
+            for (const VKTComputationQueryTerm *parent : d->parentsOf(reached.at(i).get())) {
                 if (seen.contains(parent))
                     continue;
                 if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(parent, held)) {
@@ -553,15 +541,14 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
 {
     VKTComputationQueryTerms terms;
     std::lock_guard lock(d.registryMutex);
-    any = !d.queryTermReferences.isEmpty();
+    any = d.registeredTermCount > 0;
     anyValid = false;
-    for (auto it = d.queryTermReferences.cbegin(); it != d.queryTermReferences.cend(); ++it) {
-        if (it.key()->isValid()) {
+    for (const VKTComputationQueryTerm *term : d.registeredTerms()) {
+        if (term->isValid()) {
             anyValid = true;
             continue;
         }
-        if (VKTComputationQueryTermPointer term = it.value().lock())
-            terms.append(std::move(term));
+        d.lockedQueryTerm(term, terms);
     }
     return terms;
 }
@@ -1020,7 +1007,7 @@ queryPassRegisteredTermsWithOperations(VKTComputationQueryContextPrivate &d,
         if (std::find(operations.begin(), operations.end(), rule.key().operation)
             == operations.end())
             continue;
-        for (const VKTComputationQueryTerm *term : *rule) {
+        for (const VKTComputationQueryTerm *term : d.termsOfRule(*rule)) {
             if (VKTComputationQueryTermPointer strong = d.lockedQueryTerm(term, pass.held))
                 terms.append(std::move(strong));
         }
@@ -1044,13 +1031,10 @@ void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
     {
         std::lock_guard lock(d.registryMutex);
         for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
-            const auto found = d.queryTermParents.constFind(term.get());
-            if (found == d.queryTermParents.cend())
-                continue;
             // A registered term stays alive while the registry's mutex is held (its destructor
             // deregisters first), so its flag can be read before it is made strong: in a first
             // pass nearly every parent is one of the pass's own invalid terms.
-            for (const VKTComputationQueryTerm *parent : *found) {
+            for (const VKTComputationQueryTerm *parent : d.parentsOf(term.get())) {
                 if (!parent->isValid())
                     continue;
                 if (VKTComputationQueryTermPointer strong = d.lockedQueryTerm(parent, pass.held))
