@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Platform {
 class ManagedObjectContext;
@@ -152,7 +153,11 @@ public:
     void calculateGroupMembershipsInContext(Platform::ManagedObjectContext *context);
     // The quotations of every document through its layers: a pass computes it when several
     // terms of the quotations of documents are due; from then on it follows the changes.
-    void calculateQuotationsOfDocumentsInContext(Platform::ManagedObjectContext *context);
+    // \a quotationIDs, when given and the quotations are read, gets the ID of every quotation
+    // as \a context sees it (a pass's identities of quotations need no read of their own).
+    void calculateQuotationsOfDocumentsInContext(Platform::ManagedObjectContext *context,
+                                                 std::vector<Platform::ObjectID> *quotationIDs
+                                                 = nullptr);
     // Takes the changes of these objects into the caches that can follow them and clears the
     // flags of the others (change handling).
     void invalidateCachesForChanges(const Platform::ObjectSet &inserted,

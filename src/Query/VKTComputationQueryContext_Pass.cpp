@@ -52,6 +52,8 @@ struct VKTQueryPassState
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
     QList<Platform::ObjectID> smartEntityIDs;
     bool anyValidAtStart = true; // whether a registered term was valid when the pass began
+    // Every quotation's ID as the pass's context saw it, when the pass read them all already.
+    std::optional<std::vector<Platform::ObjectID>> quotationIDs;
     VKTQueryTermMap preliminary;
     VKTComputationQueryTerms computed;
     QHash<const VKTComputationCustomQueryTerm *, QVariant> customResults;
@@ -582,7 +584,8 @@ const Platform::ObjectID *queryPassFindExisting(const QueryPassIDMap &existing,
 // result type's kind (its restriction included), in chunks of "self IN"; past a few chunks every
 // ID of the kind is fetched once instead (as ID rows when the kind has no restriction, so that
 // the store reads no other column). None when a fetch failed.
-std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContext *context,
+std::optional<QueryPassIDMap> queryPassExistingIDs(const VKTQueryPassState &pass,
+                                                   Platform::ManagedObjectContext *context,
                                                    const VKTResultType &resultType,
                                                    const QList<Platform::ObjectID> &ids)
 {
@@ -605,7 +608,12 @@ std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContex
     VKTResultIDs::Vector existing;
     if (ids.size() > 4 * QueryPassBatchChunk
         && VKTComputationQueryTerm::combinePredicate(Platform::Predicate(), resultType).isNull()) {
-        // Every object of the kind, as IDs only: the store reads no other column.
+        // Every object of the kind, as IDs only: the store reads no other column. The pass's
+        // quotations of documents read every quotation already.
+        if (pass.quotationIDs && resultType.entityType == VKTEntityTypeQuotation) {
+            existing = *pass.quotationIDs;
+            return VKTResultIDs::fromVector(std::move(existing));
+        }
         Platform::Error error;
         const auto rows = context->fetchToOneIDsIncludingPendingChanges(entityName, {}, &error);
         if (!rows)
@@ -646,7 +654,7 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
         for (const VKTComputationQueryTermPointer *term : *group)
             ids.append((*term)->arguments().constFirst().objectIDValue());
         const std::optional<QueryPassIDMap> existing
-            = queryPassExistingIDs(context, group.key(), ids);
+            = queryPassExistingIDs(pass, context, group.key(), ids);
         if (!existing)
             continue;
         for (qsizetype i = 0; i < group->size(); ++i) {
@@ -710,7 +718,7 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
                 linkedCodes.append(code);
     std::optional<QueryPassIDMap> existing = VKTResultIDs::empty();
     if (!linkedCodes.isEmpty())
-        existing = queryPassExistingIDs(context, codes, linkedCodes);
+        existing = queryPassExistingIDs(pass, context, codes, linkedCodes);
     if (!existing)
         return;
     for (const VKTComputationQueryTermPointer &term : terms) {
@@ -1187,8 +1195,7 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
 // documents are read (every quotation's layer and every layer's document) when several terms of
 // them are due, instead of one fetch of "layer.document IN <documents>" per term; once read, they
 // follow the changes, so later passes read nothing. A single due term keeps its own fetch.
-void queryPassCalculateCaches(VKTComputationQueryContext &queryContext,
-                              const VKTQueryPassState &pass,
+void queryPassCalculateCaches(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
                               Platform::ManagedObjectContext *context)
 {
     queryContext.calculateSmartTagsInContext(context);
@@ -1202,7 +1209,10 @@ void queryPassCalculateCaches(VKTComputationQueryContext &queryContext,
     for (const VKTComputationQueryTermPointer &term : pass.ordered)
         if (term->operation() == VKTComputationQueryOperationMemberOfDocument
             && ++quotationsOfDocuments > 1) {
-            queryContext.calculateQuotationsOfDocumentsInContext(context);
+            std::vector<Platform::ObjectID> quotationIDs;
+            queryContext.calculateQuotationsOfDocumentsInContext(context, &quotationIDs);
+            if (!quotationIDs.empty())
+                pass.quotationIDs = std::move(quotationIDs);
             return;
         }
 }
