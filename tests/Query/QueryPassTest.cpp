@@ -286,6 +286,43 @@ TEST_F(QueryPassTest, BatchedIdentitiesOfManyCodesFollowThePendingChanges)
     }
 }
 
+// The same for quotations while the pass reads the quotations of documents (which read every
+// quotation once for both): quotations deleted, made and not saved, or moved out of their layer.
+TEST_F(QueryPassTest, BatchedIdentitiesOfManyQuotationsFollowThePendingChanges)
+{
+    QList<VKTQuotation *> saved;
+    for (int i = 0; i < 1100; ++i)
+        saved << quotation();
+    save();
+    const QList<VKTQuotation *> deleted { saved.at(5), saved.at(900) };
+    for (VKTQuotation *each : deleted)
+        project()->deleteObject(each);
+    saved.at(7)->setLayer(nullptr);
+    const QList<VKTQuotation *> pending { quotation(), quotation() };
+    project()->processPendingChanges();
+    const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    const VKTComputationQueryTerms ofDocuments {
+        term(quotations(), VKTComputationQueryOperationMemberOfDocument,
+             { identity(saved.at(0)->layer()->document(), documents) }),
+        term(quotations(), VKTComputationQueryOperationMemberOfDocument,
+             { term(documents, VKTComputationQueryOperationAll) }),
+    };
+    QList<std::pair<VKTComputationQueryTermPointer, const VKTQuotation *>> expected;
+    for (VKTQuotation *each : std::as_const(saved))
+        expected.append({ identity(each, quotations()), deleted.contains(each) ? nullptr : each });
+    for (VKTQuotation *each : pending)
+        expected.append({ identity(each, quotations()), each });
+    ASSERT_TRUE(settle());
+    for (const auto &[term, each] : std::as_const(expected)) {
+        if (each)
+            EXPECT_EQ(keys(term->resultIDs()), ids({ each })) << term->description().toStdString();
+        else
+            EXPECT_EQ(keys(term->resultIDs()), none()) << term->description().toStdString();
+    }
+    for (const VKTComputationQueryTermPointer &each : ofDocuments)
+        EXPECT_EQ(keys(each->resultIDs()).size(), 1100 - 3 + 2);
+}
+
 // Result maps that share terms: each keeps its own entries (a term placed in one map is hashed
 // in the other), a term is placed again once its map lets go of it, and a moved map keeps them.
 TEST_F(QueryPassTest, ResultMapsThatShareTermsKeepTheirOwnEntries)
