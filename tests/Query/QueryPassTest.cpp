@@ -87,6 +87,15 @@ protected:
 
     static VKTResultType codeGroups() { return VKTResultTypeWithItemEntityType(VKTEntityTypeTag); }
 
+    // Identity terms with the entity each must find (none where it must find nothing).
+    using ExpectedIdentities = QList<std::pair<VKTComputationQueryTermPointer, const VKTEntity *>>;
+    static void expectIdentities(const ExpectedIdentities &expected)
+    {
+        for (const auto &[term, entity] : expected)
+            EXPECT_EQ(keys(term->resultIDs()), entity ? ids({ entity }) : none())
+                << term->description().toStdString();
+    }
+
     // What the term's own calculation answers over its sub-terms' stored results and those of
     // the defining terms of the smart entities that are still there.
     QList<qint64> ownCalculation(const VKTComputationQueryTermPointer &each)
@@ -272,18 +281,13 @@ TEST_F(QueryPassTest, BatchedIdentitiesOfManyCodesFollowThePendingChanges)
         project()->deleteObject(tag);
     const QList<VKTTag *> pending { code(u"P1"_s), code(u"P2"_s) };
     project()->processPendingChanges();
-    QList<std::pair<VKTComputationQueryTermPointer, const VKTTag *>> expected;
+    ExpectedIdentities expected;
     for (VKTTag *tag : std::as_const(saved))
         expected.append({ identity(tag, codes()), deleted.contains(tag) ? nullptr : tag });
     for (VKTTag *tag : pending)
         expected.append({ identity(tag, codes()), tag });
     ASSERT_TRUE(settle());
-    for (const auto &[term, tag] : std::as_const(expected)) {
-        if (tag)
-            EXPECT_EQ(keys(term->resultIDs()), ids({ tag })) << tag->name().toStdString();
-        else
-            EXPECT_EQ(keys(term->resultIDs()), none()) << term->description().toStdString();
-    }
+    expectIdentities(expected);
 }
 
 // The same for quotations while the pass reads the quotations of documents (which read every
@@ -307,18 +311,13 @@ TEST_F(QueryPassTest, BatchedIdentitiesOfManyQuotationsFollowThePendingChanges)
         term(quotations(), VKTComputationQueryOperationMemberOfDocument,
              { term(documents, VKTComputationQueryOperationAll) }),
     };
-    QList<std::pair<VKTComputationQueryTermPointer, const VKTQuotation *>> expected;
+    ExpectedIdentities expected;
     for (VKTQuotation *each : std::as_const(saved))
         expected.append({ identity(each, quotations()), deleted.contains(each) ? nullptr : each });
     for (VKTQuotation *each : pending)
         expected.append({ identity(each, quotations()), each });
     ASSERT_TRUE(settle());
-    for (const auto &[term, each] : std::as_const(expected)) {
-        if (each)
-            EXPECT_EQ(keys(term->resultIDs()), ids({ each })) << term->description().toStdString();
-        else
-            EXPECT_EQ(keys(term->resultIDs()), none()) << term->description().toStdString();
-    }
+    expectIdentities(expected);
     for (const VKTComputationQueryTermPointer &each : ofDocuments)
         EXPECT_EQ(keys(each->resultIDs()).size(), 1100 - 3 + 2);
 }
