@@ -54,6 +54,9 @@ struct VKTQueryPassState
     bool anyValidAtStart = true; // whether a registered term was valid when the pass began
     // Every quotation's ID as the pass's context saw it, when the pass read them all already.
     std::optional<std::vector<Platform::ObjectID>> quotationIDs;
+    // The terms of pass.ordered over one sub-term, by operation (made by the first batch).
+    std::optional<QHash<quint64, std::vector<const VKTComputationQueryTermPointer *>>>
+        termsOverOneByOperation;
     VKTQueryTermMap preliminary;
     VKTComputationQueryTerms computed;
     QHash<const VKTComputationCustomQueryTerm *, QVariant> customResults;
@@ -71,6 +74,7 @@ struct VKTQueryPassState
         std::swap(preliminary, dropped.preliminary);
         std::swap(computed, dropped.computed);
         std::swap(customResults, dropped.customResults);
+        termsOverOneByOperation.reset();
     }
 };
 
@@ -667,14 +671,25 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
     }
 }
 
-// Due terms of \a operation and \a resultType whose one sub-term has its result already.
-VKTComputationQueryTerms queryPassBatchableTerms(const VKTQueryPassState &pass, quint64 operation,
+// Due terms of \a operation and \a resultType whose one sub-term has its result already. The
+// terms over one sub-term are grouped by operation once per pass (pass.ordered stays as it is
+// meanwhile), so that each batch reads its own operation's terms only.
+VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint64 operation,
                                                  const VKTResultType &resultType)
 {
+    if (!pass.termsOverOneByOperation) {
+        auto &groups = pass.termsOverOneByOperation.emplace();
+        for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered))
+            if (term->subTerms().size() == 1)
+                groups[term->operation()].push_back(&term);
+    }
     VKTComputationQueryTerms terms;
-    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
-        if (term->operation() != operation || !(term->resultType() == resultType)
-            || term->subTerms().size() != 1 || pass.preliminary.contains(*term))
+    const auto group = pass.termsOverOneByOperation->constFind(operation);
+    if (group == pass.termsOverOneByOperation->cend())
+        return terms;
+    for (const VKTComputationQueryTermPointer *each : *group) {
+        const VKTComputationQueryTermPointer &term = *each;
+        if (!(term->resultType() == resultType) || pass.preliminary.contains(*term))
             continue;
         const VKTResultIDs *input = pass.preliminary.value(*term->subTerms().constFirst());
         if (input && !input->isNull())
