@@ -165,12 +165,14 @@ TEST_F(TargetedInvalidation, TermsReleasedAnywhereInTheChainsLeaveTheOthersReach
 
         VKTTagQuotationLink *link = coding(k1, q1);
         const TermIdentities listedNow = handle();
-        for (const VKTComputationQueryTerm *released : gone)
-            if (!c.remade)
+        if (!c.remade) {
+            for (const VKTComputationQueryTerm *released : gone)
                 EXPECT_FALSE(listedNow.contains(released));
+        }
         const auto expectListed = [&](Made which, bool expected) {
-            if (made[which])
+            if (made[which]) {
                 EXPECT_EQ(listed(listedNow, made[which]), expected) << which;
+            }
         };
         // Of the terms that follow K1, a coding concerns the quotations (the first one made,
         // at the end of the chain), and the terms over them.
@@ -181,8 +183,9 @@ TEST_F(TargetedInvalidation, TermsReleasedAnywhereInTheChainsLeaveTheOthersReach
         EXPECT_TRUE(listed(listedNow, over));
         ASSERT_TRUE(settle());
         EXPECT_EQ(keys(quotationsOfK1->resultIDs()), ids({ q1 }));
-        if (made[Over])
+        if (made[Over]) {
             EXPECT_EQ(keys(made[Over]->resultIDs()), none());
+        }
 
         project()->deleteObject(link);
         handle();
