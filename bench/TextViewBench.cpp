@@ -4,7 +4,9 @@
 
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
+#include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTGeometryIndex.h"
+#include "TextView/VKTNativeDocument.h"
 #include "TextView/VKTNativeTextLoader.h"
 
 #include <benchmark/benchmark.h>
@@ -72,6 +74,25 @@ BENCHMARK_CAPTURE(BM_TextView_NativeLoad, 100k, html100k)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_TextView_BareParse, 100k, html100k)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TextView_NativeLoad, 1M, html1M)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TextView_BareParse, 1M, html1M)->Unit(benchmark::kMillisecond);
+
+// The two halves of a lookup-table renewal of a text of 100,000 characters: the page data of
+// the master copy, and the table built from it.
+void BM_TextView_PageData100k(benchmark::State &state)
+{
+    VKTNativeDocument document(html100k());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.pageData());
+}
+BENCHMARK(BM_TextView_PageData100k)->Unit(benchmark::kMillisecond);
+
+void BM_TextView_TableFromPageData100k(benchmark::State &state)
+{
+    VKTNativeDocument document(html100k());
+    const QJsonObject data = document.pageData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VKTHTMLLookupTable::tableWithLUTData(data));
+}
+BENCHMARK(BM_TextView_TableFromPageData100k)->Unit(benchmark::kMillisecond);
 
 // A measurement of 400 text nodes of 500 units, lines of 80 units, 8 px a unit.
 const QJsonObject &snapshot200k()
