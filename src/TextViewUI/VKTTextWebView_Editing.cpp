@@ -5,8 +5,11 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Log.h"
+#include "Positions/VKTEDRLookupTable+VKTContentAlignment.h"
+#include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTHTMLRangeExtensions.h"
 #include "TextView/VKTNativeStyleCascade.h"
 #include "TextViewUI/TextViewUILogging.h"
 
@@ -27,6 +30,36 @@ QJsonArray JSONFromEncodedDOMRange(VKTEncodedDOMRange range)
     return QJsonArray { double(range.startElementID),   double(range.startTextNodeIndex),
                         double(range.startOffset),      double(range.endElementID),
                         double(range.endTextNodeIndex), double(range.endOffset) };
+}
+
+// A position in an empty block has no text to align to: the table aligns it to a point between
+// the body's children (or above the body at the end of the text), which does not say which
+// block. The range names the block itself there (its id, no text node, offset 0).
+VKTEncodedDOMRange namingEmptyBlocks(VKTEncodedDOMRange encoded, const VKTHTMLLookupTable &table,
+                                     VKTNaturalRange range, const Platform::DOM::Document &document)
+{
+    const VKTHTMLRange html = table.HTMLRangeForNaturalRange(range);
+    const auto emptyBlock = [&](VKTHTMLLocation location) -> std::optional<qint64> {
+        if (VKTHTMLRangeEqualsNone(html) || !VKTHTMLLocationIsElement(location)
+            || VKTHTMLLocationGetElementID(location) == 0)
+            return std::nullopt;
+        const Platform::DOM::Element *element
+            = document.getElementById(QString::number(VKTHTMLLocationGetElementID(location)));
+        if (!element || element->hasChildNodes())
+            return std::nullopt;
+        return qint64(VKTHTMLLocationGetElementID(location));
+    };
+    if (const auto id = emptyBlock(html.startLocation)) {
+        encoded.startElementID = *id;
+        encoded.startTextNodeIndex = VKTNoTextNode;
+        encoded.startOffset = 0;
+    }
+    if (const auto id = emptyBlock(html.endLocation)) {
+        encoded.endElementID = *id;
+        encoded.endTextNodeIndex = VKTNoTextNode;
+        encoded.endOffset = 0;
+    }
+    return encoded;
 }
 
 } // namespace
@@ -123,20 +156,6 @@ void VKTTextWebView::transformNaturalRange(
         ? VKTEncodedDOMRangeMakeNone()
         : VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(*table, range,
                                                                             &document->document());
-    // A position in an empty block has no text to align to: the table aligns it to a point
-    // between the body's children, which does not say which block. It names the block itself.
-    const VKTHTMLRange html
-        = emptyText ? VKTHTMLRangeMakeNone() : table->HTMLRangeForNaturalRange(range);
-    const auto emptyBlock = [&](VKTHTMLLocation location) -> std::optional<qint64> {
-        if (VKTHTMLRangeEqualsNone(html) || !VKTHTMLLocationIsElement(location)
-            || VKTHTMLLocationGetElementID(location) == 0)
-            return std::nullopt;
-        const Platform::DOM::Element *element = document->document().getElementById(
-            QString::number(VKTHTMLLocationGetElementID(location)));
-        if (!element || element->hasChildNodes())
-            return std::nullopt;
-        return qint64(VKTHTMLLocationGetElementID(location));
-    };
     // An empty text has no positions in the table: its first empty block holds the caret.
     if (emptyText && range.location == 0 && range.length == 0) {
         const Platform::DOM::Element *body = document->document().body();
@@ -156,16 +175,8 @@ void VKTTextWebView::transformNaturalRange(
             && body->id().toLongLong(&numeric) == 0 && numeric)
             encoded = VKTEncodedDOMRangeMake(0, VKTNoTextNode, 0, 0, VKTNoTextNode, 0);
     }
-    if (const auto id = emptyBlock(html.startLocation)) {
-        encoded.startElementID = *id;
-        encoded.startTextNodeIndex = VKTNoTextNode;
-        encoded.startOffset = 0;
-    }
-    if (const auto id = emptyBlock(html.endLocation)) {
-        encoded.endElementID = *id;
-        encoded.endTextNodeIndex = VKTNoTextNode;
-        encoded.endOffset = 0;
-    }
+    if (!emptyText)
+        encoded = namingEmptyBlocks(encoded, *table, range, document->document());
     QJsonArray arguments { JSONFromEncodedDOMRange(encoded) };
     if (text) {
         arguments.append(*text);
@@ -213,8 +224,9 @@ std::optional<VKTTextStyleInfo> VKTTextWebView::styleInfoForNaturalRange(VKTNatu
         const std::shared_ptr<VKTHTMLLookupTable> table
             = std::dynamic_pointer_cast<VKTHTMLLookupTable>(m_lookupTable);
         const VKTEncodedDOMRange encoded = table
-            ? VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(
-                *table, range, &document->document())
+            ? namingEmptyBlocks(VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(
+                                    *table, range, &document->document()),
+                                *table, range, document->document())
             : VKTEncodedDOMRangeMakeNone();
         if (encoded.startElementID < 0 || encoded.endElementID < 0) {
             TAVREL_LOG(lcTextViewUI, Warning).noquote()
@@ -233,6 +245,60 @@ std::optional<VKTTextStyleInfo> VKTTextWebView::styleInfoForNaturalRange(VKTNatu
         return std::nullopt;
     }
     return VKTTextStyleInfo::fromStyleInfo(*result);
+}
+
+std::optional<Platform::AttributedString>
+VKTTextWebView::attributedStringForNaturalRange(VKTNaturalRange range)
+{
+    VKTAssertWebViewMainThread();
+    const std::optional<VKTTextStyleInfo> style = styleInfoForNaturalRange(range);
+    VKTNativeDocument *document = nativeDocument();
+    if (!style || !m_lookupTable || !document)
+        return std::nullopt;
+    const Platform::Range codeUnits = m_lookupTable->codeUnitRangeForNaturalRange(range);
+    const QString text = m_lookupTable->substringWithCodeUnitRange(codeUnits);
+    if (text.isNull())
+        return std::nullopt;
+    const auto html = std::dynamic_pointer_cast<VKTHTMLLookupTable>(m_lookupTable);
+    const auto edr = std::dynamic_pointer_cast<VKTEDRLookupTable>(m_lookupTable);
+    Platform::AttributedString styled(text);
+    for (Platform::TextAttributes attributes : style->allAttributes()) {
+        const QVariantList ranges = attributes.value(VKTEncodedDOMRangesAttributeName).toList();
+        attributes.remove(VKTEncodedDOMRangesAttributeName);
+        for (const QVariant &value : ranges) {
+            const VKTEncodedDOMRange encoded = value.value<VKTEncodedDOMRange>();
+            Platform::Range runUnits { Platform::NotFound, 0 };
+            if (edr)
+                runUnits = edr->codeUnitRangeForEncodedDOMRange(
+                    VKTEDRContentAlignment::encodedDOMRangeByContentAligningRange(
+                        encoded, &document->document()));
+            else if (html)
+                runUnits = html->codeUnitRangeForHTMLRange(
+                    VKTHTMLRangeFromEncodedDOMRange(&document->document(), encoded));
+            const qint64 from = std::max(runUnits.location, codeUnits.location);
+            const qint64 to = std::min(runUnits.location + runUnits.length,
+                                       codeUnits.location + codeUnits.length);
+            Platform::Range shifted = to > from ? Platform::Range { from, to - from } : runUnits;
+            shifted.location -= codeUnits.location;
+            // A run outside the text would style characters that are not there.
+            if (runUnits.location == Platform::NotFound || shifted.location < 0
+                || shifted.length < 0 || shifted.location + shifted.length > styled.length()) {
+                TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                    << u"Invalid shiftedStyleCodeUnitRange length: %1"_s.arg(shifted.toString());
+                return Platform::AttributedString(text);
+            }
+            styled.addAttributes(attributes, shifted);
+        }
+    }
+    return styled;
+}
+
+std::optional<Platform::AttributedString> VKTTextWebView::attributedString()
+{
+    VKTAssertWebViewMainThread();
+    if (!m_lookupTable)
+        return std::nullopt;
+    return attributedStringForNaturalRange(VKTNaturalRangeMake(0, m_lookupTable->naturalLength()));
 }
 
 // Whether text put at the range takes the style of the attributes anyway (the style of the text

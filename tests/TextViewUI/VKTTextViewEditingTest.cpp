@@ -10,6 +10,7 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "Positions/VKTDeleteTextTransformation.h"
+#include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTInsertTextTransformation.h"
 #include "Positions/VKTReplaceTextTransformation.h"
@@ -197,6 +198,59 @@ TEST_F(VKTTextViewEditingTest, StylesOfRangesComeFromTheMasterCopy)
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     EXPECT_FALSE(web->builtInSelectionStyleInfo());
     EXPECT_TRUE(logged(sink, u"Failed to get style info for current selection"_s));
+}
+
+TEST_F(VKTTextViewEditingTest, StyledTextIsTheTablesTextWithItsRunsClippedToTheRange)
+{
+    bool loaded = false;
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\"><span id=\"2\">ab</span><b id=\"3\">cdef</b></p><p id=\"4\">"
+        "<span id=\"5\" style=\"font-size: 9pt\">gh</span></p></body>"_s,
+        QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    ASSERT_EQ(text(), u"abcdef\ngh"_s);
+    VKTTextWebView *web = s_view->textWebView();
+    const auto fontAt = [](const Platform::AttributedString &styled, qint64 index,
+                           Platform::Range *run) {
+        return styled.attribute(Platform::FontAttributeName, index, run).value<Platform::Font>();
+    };
+    // The bold run starts before the range: it is cut at the range's start. The separator
+    // belongs to no text and has no style.
+    const std::optional<Platform::AttributedString> part
+        = web->attributedStringForNaturalRange(VKTNaturalRangeMake(3, 5));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->string(), u"def\ng"_s);
+    Platform::Range run;
+    EXPECT_TRUE(fontAt(*part, 0, &run).isBold());
+    EXPECT_EQ(run, (Platform::Range { 0, 3 }));
+    EXPECT_FALSE(part->attribute(Platform::FontAttributeName, 3).isValid());
+    EXPECT_DOUBLE_EQ(fontAt(*part, 4, &run).pointSize(), 12.0);
+    EXPECT_EQ(run, (Platform::Range { 4, 1 }));
+    // The whole text, and a caret: its text is empty.
+    const std::optional<Platform::AttributedString> whole = web->attributedString();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->string(), text());
+    EXPECT_FALSE(fontAt(*whole, 0, nullptr).isBold());
+    EXPECT_TRUE(fontAt(*whole, 2, nullptr).isBold());
+    const std::optional<Platform::AttributedString> caret
+        = web->attributedStringForNaturalRange(VKTNaturalRangeMake(2, 0));
+    ASSERT_TRUE(caret);
+    EXPECT_TRUE(caret->isEmpty());
+}
+
+TEST_F(VKTTextViewEditingTest, ASelectionEndingOnAnEmptyLastLineHasTheStyleOfItsText)
+{
+    bool loaded = false;
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\"><b id=\"2\">abc</b></p><p id=\"3\"></p></body>"_s, QUrl(),
+        [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    ASSERT_EQ(text(), u"abc\n"_s);
+    const std::optional<VKTTextStyleInfo> style
+        = s_view->textWebView()->styleInfoForNaturalRange(VKTNaturalRangeMake(0, 4));
+    ASSERT_TRUE(style);
+    ASSERT_EQ(style->allAttributes().size(), 1);
+    EXPECT_TRUE(VKTTextStyleInfoFlags(style->allAttributes()).allBold());
 }
 
 TEST_F(VKTTextViewEditingTest, TheTypingStyleIsTheProbeCharactersStyle)
@@ -651,6 +705,21 @@ const EditCase editCases[] = {
           EXPECT_EQ(T::view()->previousAction(), u"insertTab:"_s);
           EXPECT_TRUE(T::view()->currentAction().isEmpty());
           EXPECT_EQ(t.beeps.count, 0);
+      } },
+    { "ReturnIsALineBreakByItsOwnModifiersNotTheKeyboardsLater",
+      [](T &t) {
+          // A Return handled late (held behind an edit) while Shift is down for the next key,
+          // and a Shift+Return handled once Shift is up again.
+          caret(4);
+          t.modifiers.flags = Platform::ModifierFlag::Shift;
+          press(Qt::Key_Return);
+          t.modifiers.flags = {};
+          EXPECT_EQ(t.text(), u"abcd\nefgh\nklm"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(5, 0));
+          press(Qt::Key_Return, Qt::ShiftModifier);
+          EXPECT_EQ(t.text(), u"abcd\nefgh\nklm"_s);
+          EXPECT_EQ(t.logLines().size(), 1);
+          t.expectPageShowsTheMasterCopy();
       } },
     { "AnUnknownSelectorIsLoggedAndBeeps",
       [](T &t) {
@@ -1469,15 +1538,11 @@ TEST_F(VKTTextViewEditingTest, TypedTextKeepsOneStyleOverNewLines)
             expectPageShowsTheMasterCopy();
             if (step.text.isEmpty())
                 continue;
-            // The characters up to the last text (a range that ends in an empty last line reads no
-            // runs).
-            const qsizetype characters
-                = QString(step.text).remove(QRegularExpression(u"\n+$"_s)).size();
             const auto style
-                = s_view->textWebView()->styleInfoForNaturalRange(R(0, quint64(characters)));
+                = s_view->textWebView()->styleInfoForNaturalRange(R(0, quint64(step.text.size())));
             ASSERT_TRUE(style);
             const VKTTextStyleInfoFlags flags(style->allAttributes());
-            EXPECT_EQ(flags.usedFontSizes(), QList<double> { 16 });
+            EXPECT_EQ(flags.usedFontSizes(), QList<double> { 12 });
             EXPECT_EQ(flags.usedFontFamilies().size(), 1)
                 << flags.usedFontFamilies().join(u", ").toStdString();
             EXPECT_EQ(flags.allUnderlined(), underlined);
@@ -1488,6 +1553,9 @@ TEST_F(VKTTextViewEditingTest, TypedTextKeepsOneStyleOverNewLines)
                 fonts = QJsonDocument::fromJson(value.toString().toUtf8()).object();
             });
             ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
+            // The page draws unstyled text at the web views' default size, as the master copy
+            // reads it.
+            EXPECT_EQ(fonts.value(u"body"_s).toString(), u"12px"_s);
             EXPECT_EQ(fonts.value(u"sizes"_s).toArray(), QJsonArray { fonts.value(u"body"_s) })
                 << QJsonDocument(fonts).toJson().toStdString();
             EXPECT_EQ(fonts.value(u"families"_s).toArray().size(), 1)
