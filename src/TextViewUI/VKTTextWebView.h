@@ -326,6 +326,10 @@ private:
     // Renews the table after an edit of the master copy; when it cannot be renewed the edit is
     // taken back and the previous table restored (false).
     bool renewLookupTableAfterEdit(const std::function<void()> &undo);
+    // After an edit of the text of one element that holds text, the table made from the
+    // previous one (its stretch and what follows it change, nothing else is built again); false
+    // when the edit is of another kind and the whole table must be renewed.
+    bool renewLookupTableForEditedText(const VKTNativeDocument::TextEdit &edit);
     bool textAtRangeHasStyle(VKTEncodedDOMRange range, const Platform::TextAttributes &attributes);
     void sendPageCommand(const QString &command, const QJsonArray &arguments);
     // Six whole numbers, as the page and the native modules pass encoded ranges; none otherwise.

@@ -5,8 +5,10 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Log.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Positions/VKTEDRLookupTable+VKTContentAlignment.h"
 #include "Positions/VKTEDRLookupTable.h"
+#include "Positions/VKTEncodedDOMRange+DOM.h"
 #include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTHTMLRangeExtensions.h"
@@ -18,6 +20,7 @@
 #include <QLocale>
 
 #include <chrono>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -199,7 +202,7 @@ void VKTTextWebView::transformNaturalRange(
         failed();
         return;
     }
-    if (!renewLookupTableAfterEdit(edit->undo)) {
+    if (!renewLookupTableForEditedText(*edit) && !renewLookupTableAfterEdit(edit->undo)) {
         failed();
         return;
     }
@@ -338,6 +341,39 @@ bool VKTTextWebView::renewLookupTableAfterEdit(const std::function<void()> &undo
         m_lookupTable = previousTable;
     }
     return renewed;
+}
+
+bool VKTTextWebView::renewLookupTableForEditedText(const VKTNativeDocument::TextEdit &edit)
+{
+    const auto table = std::dynamic_pointer_cast<VKTHTMLLookupTable>(m_lookupTable);
+    VKTNativeDocument *document = nativeDocument();
+    if (edit.pageCommand != "setText"_L1 || !table || !document
+        || m_lookupTableTypeForNextLoad != VKTTextLookupTableTypeHTML)
+        return false;
+    const std::optional<VKTEncodedDOMRange> range = encodedDOMRangeFromJSON(
+        QJsonArray { edit.pageArguments.at(0), -1, 0, edit.pageArguments.at(0), -1, 0 });
+    const Platform::DOM::Node *element = range
+        ? VKTEncodedDOMRangeDecodeContainer(&document->document(), range->startElementID,
+                                            VKTNoTextNode)
+        : nullptr;
+    if (!element || range->startElementID > qint64(std::numeric_limits<qint32>::max()))
+        return false;
+    // The element's text as the page data reads it: its text nodes that are neither empty nor
+    // formatting white space.
+    QString text;
+    for (const Platform::DOM::Node *child = element->firstChild(); child;
+         child = child->nextSibling()) {
+        if (child->isText() && child->asText()->dataLength() > 0
+            && !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                *child))
+            text += child->asText()->data();
+    }
+    std::shared_ptr<VKTHTMLLookupTable> renewed
+        = table->tableByReplacingTextOfElement(VKTElementID(range->startElementID), text);
+    if (!renewed)
+        return false;
+    m_lookupTable = std::move(renewed);
+    return true;
 }
 
 void VKTTextWebView::sendPageCommand(const QString &command, const QJsonArray &arguments)

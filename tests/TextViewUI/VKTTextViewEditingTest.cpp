@@ -7,6 +7,7 @@
 
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ModifierSource.h"
+#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "Positions/VKTDeleteTextTransformation.h"
@@ -857,26 +858,27 @@ TEST(VKTTextWebViewEditing, AnEditWhoseTableCannotBeRenewedIsTakenBack)
     const auto table = view.lookupTable();
     const QString markup = view.nativeDocument()->outerHTML();
 
+    // A replacement across the two paragraphs: the table is built again from the page data.
     view.refuse = true;
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     int completions = 0;
     int failures = 0;
     view.transformNaturalRange(
-        VKTNaturalRangeMake(2, 1), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
+        VKTNaturalRangeMake(7, 3), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
         [&] { ++failures; });
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(view.lookupTable(), table);
     EXPECT_EQ(view.nativeDocument()->outerHTML(), markup);
-    EXPECT_TRUE(logged(sink, u"Failed to apply the transformation {2, 1} 'XY'"_s));
+    EXPECT_TRUE(logged(sink, u"Failed to apply the transformation {7, 3} 'XY'"_s));
 
     // The same edit goes through once the table can be renewed.
     view.refuse = false;
     view.transformNaturalRange(
-        VKTNaturalRangeMake(2, 1), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
+        VKTNaturalRangeMake(7, 3), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
         [&] { ++failures; });
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(view.lookupTable()->string(), u"abXYdefgh\nklm"_s);
+    EXPECT_EQ(view.lookupTable()->string(), u"abcdefgXYlm"_s);
 }
 
 } // namespace
@@ -989,6 +991,13 @@ TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
 // elements, an underline, an empty paragraph, right-to-left text and characters outside the
 // basic plane. After every step the page's tree is the master copy's and the text is the
 // model's; at the end the log carries every loaded character still there to where it is.
+// Everything a table holds, in its stored form.
+QByteArray tableArchive(const std::shared_ptr<VKTHTMLLookupTable> &table)
+{
+    return Platform::KeyedArchiver::archivedDataWithRootObject(
+        QVariant::fromValue(Platform::CodingPtr(table)), false);
+}
+
 TEST_F(VKTTextViewEditingTest, RandomEditsAndStylesKeepThePageAndTheText)
 {
     const QString markup
@@ -1066,6 +1075,13 @@ TEST_F(VKTTextViewEditingTest, RandomEditsAndStylesKeepThePageAndTheText)
                 + std::to_string(length) + " in " + escaped(before) + ", seed "
                 + std::to_string(seed) + " step " + std::to_string(step);
             expectPageShowsTheMasterCopy();
+            // The table kept up edit by edit (typing in a text is not built again) is the one
+            // the master copy's page data gives.
+            const auto table = std::dynamic_pointer_cast<VKTHTMLLookupTable>(s_view->lookupTable());
+            const auto built = VKTHTMLLookupTable::tableWithLUTData(
+                s_view->textWebView()->nativeDocument()->pageData());
+            ASSERT_TRUE(table && built) << where;
+            EXPECT_EQ(tableArchive(table), tableArchive(built)) << where;
             if (HasFailure())
                 FAIL() << where;
             if (s_view->transformationLog()->transformations().size() == logged
