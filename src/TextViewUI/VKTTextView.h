@@ -376,7 +376,8 @@ protected:
 private:
     void registerCommands();
     void applyToSelectionRuns(
-        const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert);
+        const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert,
+        bool byFont);
     bool hasSelectionForMovement();
     void restartCaretTimer();
     void moveCaretTo(quint64 location, quint64 affinity);

@@ -465,6 +465,24 @@ const EditCase editCases[] = {
                   T::view()->textWebView()->styleInfoForNaturalRange(R(0, 2))->allAttributes())
                   .allBold());
       } },
+    { "ChangeAttributesConvertsEachRunOfTheSelectedText",
+      [](T &t) {
+          Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+          T::view()->setSelectedRange(R(6, 5), 1, false); // "gh", the line break, "kl"
+          T::view()->changeAttributes([](Platform::TextAttributes attributes) {
+              attributes.insert(Platform::UnderlineStyleAttributeName,
+                                Platform::UnderlineStyle::Single);
+              return attributes;
+          });
+          EXPECT_TRUE(underlinedAt(6, 2));
+          EXPECT_TRUE(underlinedAt(9, 2));
+          EXPECT_FALSE(underlinedAt(5, 1));
+          EXPECT_FALSE(underlinedAt(11, 1));
+          // The line break belongs to no text: it has no attributes to convert.
+          EXPECT_TRUE(logged(sink, u"Empty attributes for range {2, 1}"_s));
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          t.expectPageShowsTheMasterCopy();
+      } },
     { "AlignmentGoesToTheParagraphsOfTheSelection",
       [](T &t) {
           T::view()->setSelectedRange(R(1, 2), 1, false);
