@@ -475,3 +475,67 @@ TEST(VKTHTMLLookupTableEdits, OnlyAnElementHoldingTextIsDerived)
     ASSERT_TRUE(derived);
     EXPECT_EQ(derived->string(), u"Hiyou\na\n\uFFFC"_s);
 }
+
+// Elements whose text is more than one text node (a comment or a skipped element between two,
+// a text the parser cut at 65,536 units) and edits that leave one of them formatting white
+// space: the derived table is the built one, or none; never a table that differs.
+TEST(VKTHTMLLookupTableEdits, AnElementOfSeveralTextsIsDerivedWhole)
+{
+    const QString longText = QString(70000, u'w');
+    struct Case
+    {
+        const char *name;
+        QString html;
+        VKTElementID element;
+        int textChild; // the child whose text changes
+        QString data;
+    };
+    const Case cases[] = {
+        { "second text after a comment",
+          u"<body id=\"0\"><p id=\"1\">ab<!--c-->cd</p><p id=\"2\">x</p></body>"_s, 1, 2,
+          u"cXd"_s },
+        { "first text before a comment",
+          u"<body id=\"0\"><p id=\"1\">ab<!--c-->cd</p><p id=\"2\">x</p></body>"_s, 1, 0, u"a"_s },
+        { "text after a skipped element",
+          u"<body id=\"0\"><p id=\"1\">ab<script id=\"3\"></script>cd</p><p id=\"2\">x</p></body>"_s,
+          1, 2, u"cdef"_s },
+        { "a text becomes formatting white space",
+          u"<body id=\"0\"><p id=\"1\">ab<!--c-->cd</p><p id=\"2\">x</p></body>"_s, 1, 2, u" "_s },
+        { "the second part of a cut text",
+          u"<body id=\"0\"><p id=\"1\">"_s + longText + u"</p><p id=\"2\">x</p></body>"_s, 1, 1,
+          u"tail"_s },
+        { "the first part of a cut text",
+          u"<body id=\"0\"><p id=\"1\">"_s + longText + u"</p><p id=\"2\">x</p></body>"_s, 1, 0,
+          u"head"_s },
+        { "a span in a cell of the last row",
+          u"<body id=\"0\"><table id=\"1\"><tbody id=\"2\"><tr id=\"3\"><td id=\"4\">a</td></tr>"
+          "<tr id=\"5\"><td id=\"6\"><span id=\"7\">b</span></td><td id=\"8\">c</td></tr>"
+          "</tbody></table><p id=\"9\">d</p></body>"_s,
+          7, 0, u"b\r\n"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = Platform::DOM::HTMLParser::parseDocument(c.html);
+        const std::shared_ptr<VKTHTMLLookupTable> table = VKTHTMLLookupTable::tableWithLUTData(
+            VKTLookupTablePageData::pageDataForDocument(*document));
+        ASSERT_TRUE(table);
+        Platform::DOM::Element *element = document->getElementById(QString::number(c.element));
+        ASSERT_TRUE(element);
+        Platform::DOM::Node *child = element->childAt(c.textChild);
+        ASSERT_TRUE(child && child->isText());
+        child->asText()->setData(c.data);
+        // The element's text as the page data counts it.
+        QString text;
+        for (Platform::DOM::Node *node = element->firstChild(); node; node = node->nextSibling()) {
+            if (node->isText() && !node->asText()->data().trimmed().isEmpty())
+                text += node->asText()->data();
+        }
+        const std::shared_ptr<VKTHTMLLookupTable> derived
+            = table->tableByReplacingTextOfElement(c.element, text);
+        const std::shared_ptr<VKTHTMLLookupTable> built = VKTHTMLLookupTable::tableWithLUTData(
+            VKTLookupTablePageData::pageDataForDocument(*document));
+        ASSERT_TRUE(built);
+        ASSERT_TRUE(derived);
+        EXPECT_EQ(archiveOf(derived), archiveOf(built));
+    }
+}
