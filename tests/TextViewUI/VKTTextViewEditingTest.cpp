@@ -1600,3 +1600,57 @@ TEST_F(VKTTextViewEditingTest, TypedTextKeepsOneStyleOverNewLines)
         }
     }
 }
+
+// Pages stored with sized spans (pixels, or points as other programs write them) read at the
+// size the page draws them, and a line typed after Return keeps that one size, on the page and
+// in the master copy.
+TEST_F(VKTTextViewEditingTest, StoredSizesReadAndTypeAsThePageDrawsThem)
+{
+    const QString pageSizeScript = uR"((function () {
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), node, sizes = {};
+    while ((node = walker.nextNode()))
+        sizes[parseFloat(getComputedStyle(node.parentElement).fontSize).toFixed(2)] = 1;
+    return JSON.stringify(Object.keys(sizes));
+})())"_s;
+    const struct
+    {
+        const char *name;
+        QString size;
+        double pixels;
+    } cases[] = {
+        { "Pixels", u"16px"_s, 16 },
+        { "Points", u"9pt"_s, 12 },
+        { "FractionalPixels", u"14pt"_s, 14 * 4.0 / 3.0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stored = u"<html><head></head><body style=\"white-space:pre-wrap\" id=\"0\">"
+                               "<p id=\"1\"><span id=\"2\" style=\"font-size: %1\">Old text</span>"
+                               "</p></body></html>"_s.arg(c.size);
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            stored, QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->setContentEditable(true);
+        caret(8);
+        for (const QChar key : u"\nnew"_s) {
+            const std::unique_ptr<QEvent> event = eventForKey(key, Delivery::BackToBack);
+            QCoreApplication::sendEvent(s_view->textInputView(), event.get());
+        }
+        ASSERT_EQ(text(), u"Old text\nnew"_s);
+        expectPageShowsTheMasterCopy();
+        const auto style = s_view->textWebView()->styleInfoForNaturalRange(R(0, 12));
+        ASSERT_TRUE(style);
+        const QList<double> sizes = VKTTextStyleInfoFlags(style->allAttributes()).usedFontSizes();
+        ASSERT_EQ(sizes.size(), 1) << s_view->HTMLString().toStdString();
+        EXPECT_NEAR(sizes.at(0), c.pixels, 1e-9);
+        bool answered = false;
+        QString pageSizes;
+        s_view->textWebView()->runScript(pageSizeScript, [&](const QVariant &value) {
+            answered = true;
+            pageSizes = value.toString();
+        });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
+        EXPECT_EQ(pageSizes, u"[\"%1\"]"_s.arg(c.pixels, 0, 'f', 2));
+    }
+}
