@@ -22,6 +22,9 @@
 
 #include <QPointer>
 
+#include <array>
+#include <map>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -321,6 +324,9 @@ void VKTTextView::applyToSelectionRuns(
         return;
     const qint64 offset = table->codeUnitRangeForNaturalRange(m_selectedRange).location;
     QList<Platform::TextAttributes> request;
+    // The requests made so far by their encoded range: only those can equal a new one, so a
+    // selection of many runs is not compared with every earlier run.
+    std::map<std::array<qint64, 6>, QList<qsizetype>> requestsByRange;
     const auto addRun = [&](Platform::TextAttributes attributes, Platform::Range run) {
         const Platform::Range codeUnits { run.location + offset, run.length };
         const VKTNaturalRange natural = table->naturalRangeForCodeUnitRange(codeUnits);
@@ -342,8 +348,15 @@ void VKTTextView::applyToSelectionRuns(
         attributes.insert(VKTEncodedDOMRangesAttributeName,
                           QVariantList { QVariant::fromValue(encoded) });
         // Equal requests collapse, as in a set.
-        if (!request.contains(attributes))
-            request.append(attributes);
+        QList<qsizetype> &same = requestsByRange[{
+            encoded.startElementID, encoded.startTextNodeIndex, encoded.startOffset,
+            encoded.endElementID, encoded.endTextNodeIndex, encoded.endOffset }];
+        for (const qsizetype index : std::as_const(same)) {
+            if (request.at(index) == attributes)
+                return;
+        }
+        same.append(request.size());
+        request.append(attributes);
     };
     if (byFont) {
         styled->enumerateAttribute(
