@@ -272,9 +272,23 @@ TEST(ComposedCharacterSequenceMapping, DecomposedRunsOfEqualLength)
 
 // The sequences of a mapping are the platform's character boundaries over the whole text, for
 // texts mixing Latin letters with what the boundary rules join: marks, a carriage return before a
-// line feed, pairs, emoji with modifiers and joiners, flags, Hangul, Devanagari, a lone surrogate.
+// line feed, pairs, emoji with modifiers and joiners, flags, Hangul, Devanagari, a lone surrogate;
+// first the texts where a rule reaches Latin-1 characters, then random ones.
 TEST(ComposedCharacterSequenceMapping, SequencesAreTheCharacterBoundariesOfTheWholeText)
 {
+    QList<QString> texts = {
+        u"a\r\nb"_s, // CR LF is one sequence
+        u"\r\r\n\n\r"_s, // only the CR right before a LF joins it
+        u"a\u034fb"_s, // a combining grapheme joiner extends the a
+        u"x\u1100\u1161\u11a8y"_s, // Hangul jamo L V T make one syllable
+        u"a\U0001F1E9\U0001F1EA\U0001F1EBb"_s, // three regional indicators: a pair and one
+        u"\u00a9\u200d\u00a9 \u00ae\ufe0f"_s, // Latin-1 pictographs joined by ZWJ and a selector
+        u"1\ufe0f\u20e3#\u20e3"_s, // keycaps on Latin digits
+        u"\u0600a\u0600"_s, // a prepended mark takes the letter after it
+        u"z\U0001F3F4\U000E0067\U000E0062\U000E007F!"_s, // a tag sequence
+        u"a\U0001F468\u200d\U0001F469\u200d\U0001F467b"_s, // a family of emoji
+        QString(QChar(0xDC00)) + u"a"_s + QString(QChar(0xD800)), // lone surrogates
+    };
     const QString pieces[]
         = { u"a"_s,          u"Z"_s,          u" "_s,          u"\n"_s,
             u"\r"_s,         u"\t"_s,         u"\u00a9"_s,     u"\u00e9"_s,
@@ -288,6 +302,9 @@ TEST(ComposedCharacterSequenceMapping, SequencesAreTheCharacterBoundariesOfTheWh
         const int count = int(random() % 40);
         for (int i = 0; i < count; ++i)
             text += pieces[random() % std::size(pieces)];
+        texts.append(text);
+    }
+    for (const QString &text : std::as_const(texts)) {
         QList<Platform::Range> expected;
         Platform::enumerateComposedCharacterSequences(text, Platform::Range(0, text.size()),
                                                       [&](Platform::Range sequence) {
@@ -450,36 +467,3 @@ TEST(StringMappings, InconsistentComposedCharacterArchiveIsRefused)
 }
 
 } // namespace
-
-// Texts where a boundary rule reaches Latin-1 characters: the mapping's sequences are still the
-// platform's character boundaries of the whole text.
-TEST(ComposedCharacterSequenceMapping, LatinNeighboursOfJoiningCharacters)
-{
-    const QString texts[] = {
-        u"a\r\nb"_s, // CR LF is one sequence
-        u"\r\r\n\n\r"_s, // only the CR right before a LF joins it
-        u"a\u034fb"_s, // a combining grapheme joiner extends the a
-        u"x\u1100\u1161\u11a8y"_s, // Hangul jamo L V T make one syllable
-        u"a\U0001F1E9\U0001F1EA\U0001F1EBb"_s, // three regional indicators: a pair and one
-        u"\u00a9\u200d\u00a9 \u00ae\ufe0f"_s, // Latin-1 pictographs joined by ZWJ and a selector
-        u"1\ufe0f\u20e3#\u20e3"_s, // keycaps on Latin digits
-        u"\u0600a\u0600"_s, // a prepended mark takes the letter after it
-        u"z\U0001F3F4\U000E0067\U000E0062\U000E007F!"_s, // a tag sequence
-        u"a\U0001F468\u200d\U0001F469\u200d\U0001F467b"_s, // a family of emoji
-        QString(QChar(0xDC00)) + u"a"_s + QString(QChar(0xD800)), // lone surrogates
-    };
-    for (const QString &text : texts) {
-        QList<Platform::Range> expected;
-        Platform::enumerateComposedCharacterSequences(text, Platform::Range(0, text.size()),
-                                                      [&](Platform::Range sequence) {
-                                                          expected.append(sequence);
-                                                          return true;
-                                                      });
-        const auto mapping = VKTComposedCharacterSequenceMapping::mappingWithString(text);
-        ASSERT_TRUE(mapping);
-        QList<Platform::Range> actual;
-        for (quint64 i = 0; i < mapping->lengthInComposedCharacterSequences(); ++i)
-            actual.append(mapping->codeUnitRangeAtComposedCharacterSequenceIndex(i));
-        EXPECT_EQ(actual, expected) << text.toStdString();
-    }
-}

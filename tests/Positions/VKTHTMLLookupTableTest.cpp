@@ -478,7 +478,7 @@ TEST(VKTHTMLLookupTableEdits, OnlyAnElementHoldingTextIsDerived)
 
 // Elements whose text is more than one text node (a comment or a skipped element between two,
 // a text the parser cut at 65,536 units) and edits that leave one of them formatting white
-// space: the derived table is the built one, or none; never a table that differs.
+// space: the derived table is the one built from the changed document's page data.
 TEST(VKTHTMLLookupTableEdits, AnElementOfSeveralTextsIsDerivedWhole)
 {
     const QString longText = QString(70000, u'w');
