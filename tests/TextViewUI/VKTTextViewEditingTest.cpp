@@ -1619,6 +1619,7 @@ TEST_F(VKTTextViewEditingTest, StoredSizesReadAndTypeAsThePageDrawsThem)
         double pixels;
     } cases[] = {
         { "Pixels", u"16px"_s, 16 },
+        { "TheDefaultSize", u"12px"_s, 12 },
         { "Points", u"9pt"_s, 12 },
         { "FractionalPixels", u"14pt"_s, 14 * 4.0 / 3.0 },
     };
