@@ -56,6 +56,7 @@ const Platform::ObjectClass &VKTEntitiesExplorerArea::staticObjectClass()
 {
     static const auto info
         = Platform::ObjectClass::Builder<VKTEntitiesExplorerArea>(u"VKTEntitiesExplorerArea"_s)
+              .readOnly(u"selectedEntities"_s, &VKTEntitiesExplorerArea::selectedEntities)
               .build();
     return info;
 }
@@ -80,6 +81,14 @@ VKTEntitiesExplorerArea::VKTEntitiesExplorerArea(VKTProjectController *projectCo
                 weak->updateView();
         },
         u"VKTEntitiesExplorerArea UVI"_s);
+    addActionHandler(u"copy:"_s, [weak](QObject *) {
+        if (weak)
+            weak->copy();
+    });
+    addActionHandler(u"editComment:"_s, [weak](QObject *sender) {
+        if (weak)
+            weak->editComment(sender);
+    });
 }
 
 VKTEntitiesExplorerArea::~VKTEntitiesExplorerArea()
@@ -126,6 +135,10 @@ void VKTEntitiesExplorerArea::loadView()
 
     auto *placeholder = new VKTPlaceholderView(Platform::Rect(0, 0, 200, 200), view);
     m_placeholderView = placeholder;
+    placeholder->setImage(m_placeholderImage);
+    placeholder->setString(m_placeholderString);
+    placeholder->setSecondaryString(m_placeholderSecondaryString);
+    placeholder->setEdgeInsets(m_placeholderEdgeInsets);
     layout->addWidget(placeholder, 0, 0);
     placeholder->hide();
 
@@ -320,6 +333,40 @@ void VKTEntitiesExplorerArea::updatePlaceholderView()
         return;
     }
     m_placeholderView->setVisible(!hidden);
+}
+
+void VKTEntitiesExplorerArea::setPlaceholderImage(const QPixmap &image)
+{
+    m_placeholderImage = image;
+    if (m_placeholderView)
+        m_placeholderView->setImage(image);
+}
+
+void VKTEntitiesExplorerArea::setPlaceholderString(const QString &string)
+{
+    if (string == m_placeholderString)
+        return;
+    m_placeholderString = string;
+    if (m_placeholderView)
+        m_placeholderView->setString(string);
+}
+
+void VKTEntitiesExplorerArea::setPlaceholderSecondaryString(const QString &string)
+{
+    if (string == m_placeholderSecondaryString)
+        return;
+    m_placeholderSecondaryString = string;
+    if (m_placeholderView)
+        m_placeholderView->setSecondaryString(string);
+}
+
+void VKTEntitiesExplorerArea::setPlaceholderEdgeInsets(const Platform::EdgeInsets &insets)
+{
+    if (insets == m_placeholderEdgeInsets)
+        return;
+    m_placeholderEdgeInsets = insets;
+    if (m_placeholderView)
+        m_placeholderView->setEdgeInsets(insets);
 }
 
 bool VKTEntitiesExplorerArea::isPlaceholderShown() const

@@ -107,6 +107,8 @@ VKTProjectWindowController::~VKTProjectWindowController()
         QObject::disconnect(connection);
     if (m_toolbar)
         m_toolbar->setWindow(nullptr);
+    if (m_projectNavigatorArea)
+        m_projectNavigatorArea->setDelegate(nullptr);
     if (m_areaHost) {
         m_areaHost->setDelegate(nullptr);
         m_areaHost->setArea(nullptr);
@@ -281,10 +283,20 @@ void VKTProjectWindowController::buildDefaultTree()
     };
     QList<VKTArea *> leftTabs;
     m_navigatorAreas.clear();
+    const std::shared_ptr<VKTProjectController> controller = projectController();
     for (const Navigator &navigator : navigators) {
-        auto *area = new VKTNavigatorPlaceholderArea(navigator.entityType, tr(navigator.title),
-                                                     tr(navigator.placeholder));
-        area->setTitleImage(VKTPlaceholderArea::iconNamed(QString::fromUtf16(navigator.icon)));
+        VKTArea *area = nullptr;
+        if (navigator.entityType == -1 && controller) {
+            auto *explore = new VKTProjectNavigatorArea(controller.get());
+            explore->setPlaceholderEdgeInsets(Platform::EdgeInsets { -21, 0, 0, 0 });
+            explore->setDelegate(this);
+            m_projectNavigatorArea = explore;
+            area = explore;
+        } else {
+            area = new VKTNavigatorPlaceholderArea(navigator.entityType, tr(navigator.title),
+                                                   tr(navigator.placeholder));
+            area->setTitleImage(VKTPlaceholderArea::iconNamed(QString::fromUtf16(navigator.icon)));
+        }
         m_navigatorAreas.append(area);
         leftTabs.append(area);
     }
@@ -313,7 +325,7 @@ void VKTProjectWindowController::buildDefaultTree()
     m_rightArea->setForceCollapsible(true);
     // The inspector follows the window's selection; it needs the project controller, which a
     // window made without one (none to inspect) lacks.
-    if (const std::shared_ptr<VKTProjectController> controller = projectController())
+    if (controller)
         m_inspectorArea = new VKTAttributesInspectorArea(controller.get());
     else
         m_inspectorArea = new VKTPlaceholderArea(tr("Inspector"), tr("Inspector"));
