@@ -5,6 +5,8 @@
 
 #include "LibraryWindowFixture.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "EditingActions/VKTCreateMemoAction.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
 #include "InspectorsUI/VKTInspectorArea.h"
@@ -18,13 +20,15 @@
 #include "Navigators/VKTEntitiesExplorerItem.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
 #include "NavigatorsUI/VKTProjectNavigatorArea.h"
-#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/ObjectValue.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
+#include "Query/VKTQueryModelHooks.h"
 
 #include <QTest>
 
@@ -40,6 +44,10 @@ class ProjectNavigatorInProjectWindow : public ::testing::Test, public LibraryWi
 protected:
     ProjectNavigatorInProjectWindow()
     {
+        // As the application starts: the model's query and presentation keys (a code's
+        // inspector reads its colour by them).
+        VKTQueryModelHooks::install();
+        VKTPresentationModelHooks::install();
         VKTWindowedProjectController::install();
         VKTProjectWindowController::install();
         VKTEditorsUI::install();
@@ -84,8 +92,7 @@ protected:
     QString titleAt(qint64 row) const
     {
         VKTEntitiesExplorerItem *item = explorer->itemAtRow(row);
-        return item ? explorer->tree().titleOfObject(item->representedObject()).toString()
-                    : QString();
+        return item ? explorer->tree().titleOfObject(item->representedObject()) : QString();
     }
     QStringList rowTitles() const
     {
@@ -101,10 +108,13 @@ protected:
     // Expands the kind item titled \a title once its row is there.
     bool expandKind(const QString &title)
     {
-        if (!TavrelTest::processEventsUntil([&] { return rowTitles().contains(title); }))
+        // The item's list of children is renewed by the refresh the change scheduled.
+        if (!TavrelTest::processEventsUntil(
+                [&] { return rowTitles().contains(title) && !explorer->isUpdateScheduled(); }))
             return false;
-        explorer->outlineView()->expandItem(explorer->itemAtRow(rowTitles().indexOf(title)));
-        return true;
+        void *item = explorer->itemAtRow(rowTitles().indexOf(title));
+        explorer->outlineView()->expandItem(item);
+        return explorer->outlineView()->isItemExpanded(item);
     }
 
     bool closeDiscarding()
@@ -171,7 +181,11 @@ TEST_F(ProjectNavigatorInProjectWindow, TheSelectionReachesTheInspectorAndChoice
 {
     ASSERT_TRUE(openAlphasWindow());
     VKTTag *code = insert<VKTTag>(u"Emotion"_s);
-    VKTMemo *memo = insert<VKTMemo>(u"Method notes"_s);
+    // A memo with its content, as the user makes one.
+    const auto create = std::make_shared<VKTCreateMemoAction>(project->project(), u"Method notes"_s,
+                                                              std::nullopt);
+    ASSERT_TRUE(VKTActions::performAction(project, create)->hasCompleted());
+    VKTMemo *memo = create->memo();
     ASSERT_TRUE(expandKind(u"Codes (1)"_s));
     ASSERT_TRUE(expandKind(u"Memos (1)"_s));
     ASSERT_TRUE(
@@ -228,7 +242,10 @@ TEST_F(ProjectNavigatorInProjectWindow, DeleteTakesTheSelectionButNeverTheProjec
     Platform::OutlineView *outline = explorer->outlineView();
     projectWindow->window()->makeFirstResponder(outline);
 
-    Platform::MenuItem item(u"Delete"_s, u"delete:"_s);
+    struct Item : Platform::UserInterfaceItem
+    {
+        QString action() const override { return u"delete:"_s; }
+    } item;
     EXPECT_FALSE(navigator->validateUserInterfaceItem(item)) << "nothing selected";
 
     // The project row alone: nothing to delete.
