@@ -2,6 +2,7 @@
 
 #include "Areas/NSView+VKTIdentifier.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "Externals/WZFoundation/Observations/WZBlocks.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Views/WZView.h"
@@ -15,6 +16,8 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTEntityIcons.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
@@ -39,6 +42,26 @@ QString columnTitle(VKTEntitiesExplorerViewMode mode)
         return VKTLocalization::VKTLocalizedString("Codes", u"Codes"_s);
     default:
         return {};
+    }
+}
+
+// The kinds whose rows rename their entity in place: project, document, user, quotation, memo,
+// code, relation, group, network.
+bool isRenamedInPlace(VKTEntityType type)
+{
+    switch (qint64(type)) {
+    case 1:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 12:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -129,6 +152,7 @@ void VKTEntitiesExplorerArea::loadView()
     column->setHeaderToolTip(columnTitle(viewMode()));
     column->setEditable(true);
     column->setMinWidth(30);
+    column->setDataCell(std::make_unique<VKTCompactEntityTableCellView>());
     outline->setOutlineTableColumn(outline->addTableColumn(std::move(column)));
     outline->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(outline, 0, 0);
@@ -431,4 +455,33 @@ QVariant VKTEntitiesExplorerArea::objectValueForTableColumn(Platform::OutlineVie
                                                             Platform::TableColumn *, void *item)
 {
     return item ? m_tree.titleOfObject(itemOf(item)->representedObject()) : QVariant();
+}
+
+void VKTEntitiesExplorerArea::willDisplayCell(Platform::OutlineView *,
+                                              Platform::TextFieldCell *cell,
+                                              Platform::TableColumn *, void *item)
+{
+    auto *compact = dynamic_cast<VKTCompactEntityTableCellView *>(cell);
+    if (!compact || !item)
+        return;
+    const QVariant &object = itemOf(item)->representedObject();
+    VKTEntity *entity = m_tree.entityOfObject(object);
+    const QString iconName = m_tree.iconNameOfObject(object);
+    if (!iconName.isEmpty()) {
+        compact->setIconImage(VKTEntityIcons::namedIcon(iconName));
+        compact->setDisabledIconImage(QImage());
+    } else {
+        compact->setIconImage(entity ? VKTEntityView::iconImageOfEntity(entity) : QImage());
+        compact->setDisabledIconImage(entity ? VKTEntityView::disabledIconImageOfEntity(entity)
+                                             : QImage());
+    }
+    compact->setColor(entity ? VKTEntityView::NSColorOfEntity(entity) : QColor());
+    compact->setNumberObject(entity ? VKTEntityView::numberOfEntity(entity) : QVariant());
+    compact->setSuffixObject(entity ? VKTEntityView::suffixForEntity(entity) : QVariant());
+    compact->setSuffixTooltip(entity ? VKTEntityView::suffixTooltipForEntity(entity) : QString());
+    compact->setAdHoc(entity && VKTEntityView::entityIsAdHocNetwork(entity));
+    // Only a row that is the entity itself renames it (not a link row, a kind item or a term).
+    auto *own = Platform::objectCast<VKTEntity>(object);
+    compact->setNameEditable(own && isRenamedInPlace(own->entityType()));
+    compact->updateTextColors();
 }

@@ -188,6 +188,10 @@ public:
     bool isItemExpandable(Platform::OutlineView *outlineView, void *item) override;
     QVariant objectValueForTableColumn(Platform::OutlineView *outlineView,
                                        Platform::TableColumn *column, void *item) override;
+    // The row's compact cell: its icon, and of the row's entity the colour, number, suffix
+    // with its tool tip and the ad hoc mark; the name is editable where a rename would take it.
+    void willDisplayCell(Platform::OutlineView *outlineView, Platform::TextFieldCell *cell,
+                         Platform::TableColumn *column, void *item) override;
 
 protected:
     void loadView() override;

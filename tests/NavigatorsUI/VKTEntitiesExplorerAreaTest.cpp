@@ -29,6 +29,7 @@
 #include "Query/VKTQueryModelHooks.h"
 
 #include "EditingActions/VKTDropAction.h"
+#include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
@@ -713,4 +714,66 @@ TEST_F(EntitiesExplorerAreaTest, CommentsValidationAndDragImagesGoByTheConcerned
     projectAndCode.addIndex(rowOfA);
     EXPECT_EQ(drawn(projectAndCode), VKTEntityView::dragImageForEntities({ a }));
     EXPECT_NE(drawn(projectAndCode), nothing);
+}
+
+// Each row draws in the compact cell: the kind item its named icon and nothing of an entity, an
+// entity row its entity's icon, number and colour; only a row that is the entity itself takes
+// a typed name (a link row or a kind item does not).
+TEST_F(EntitiesExplorerAreaTest, RowsDrawTheirEntitysPartsInTheCompactCell)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTTag *b = addCode(u"Beta"_s);
+    link(b, a);
+    VKTDocument *document = nullptr;
+    context->performAndWait([&] {
+        document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setName(u"Interview"_s);
+        document->setNumberValue(4);
+        document->setProject(controller->project());
+        context->processPendingChanges();
+    });
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    Platform::OutlineView *outline = area->outlineView();
+    outline->expandItem(codesItem(area));
+    outline->expandItem(area->itemAtRow(area->rowForObject(Kinds::documents)));
+    const qint64 rowOfA = area->rowForObject(Platform::objectVariant(a));
+    outline->expandItem(area->itemAtRow(rowOfA));
+
+    struct Parts
+    {
+        bool icon;
+        QVariant number;
+        bool editable;
+    };
+    const auto partsAt = [&](qint64 row) {
+        auto *cell
+            = dynamic_cast<VKTCompactEntityTableCellView *>(outline->preparedCellAtColumn(0, row));
+        EXPECT_NE(cell, nullptr);
+        return cell
+            ? Parts { !cell->iconImage().isNull(), cell->numberObject(), cell->isNameEditable() }
+            : Parts {};
+    };
+    const struct
+    {
+        const char *row;
+        qint64 index;
+        bool icon;
+        QVariant number;
+        bool editable;
+    } cases[] = {
+        { "kind item", area->rowForObject(Kinds::tags), true, QVariant(), false },
+        { "code", rowOfA, true, VKTEntityView::numberOfEntity(a), true },
+        { "link row", rowOfA + 1, true, VKTEntityView::numberOfEntity(b), false },
+        { "document", area->rowForObject(Platform::objectVariant(document)), true,
+          VKTEntityView::numberOfEntity(document), true },
+        { "project", 0, true, VKTEntityView::numberOfEntity(controller->project()), true },
+    };
+    for (const auto &row : cases) {
+        ASSERT_GE(row.index, 0) << row.row;
+        const Parts parts = partsAt(row.index);
+        EXPECT_EQ(parts.icon, row.icon) << row.row;
+        EXPECT_EQ(parts.number, row.number) << row.row;
+        EXPECT_EQ(parts.editable, row.editable) << row.row;
+    }
+    EXPECT_TRUE(VKTEntityView::numberOfEntity(document).isValid()) << "documents show a number";
 }
