@@ -152,6 +152,9 @@ void VKTProjectNavigatorArea::loadView()
         if (weak)
             weak->search();
     });
+    // The field takes the focus when clicked or asked for (Find), never as the first widget of a
+    // window that opens: the editors and the outline keep the keys and the Undo menu.
+    field->setFocusPolicy(Qt::ClickFocus);
     m_searchField = field;
     rowLayout->addWidget(field, 1);
     layout->addWidget(row);
