@@ -9,6 +9,8 @@
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
+#include "InspectorsUI/VKTCommentEditing.h"
+#include "InspectorsUI/VKTCommentInspector.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
@@ -186,11 +188,18 @@ void VKTProjectNavigatorArea::loadView()
             weak->updateContextMenu(menu);
     });
 
+    VKTArea *comments = VKTCommentInspector::makeCommentEditorArea();
+    comments->setPriorityIndex(10);
+    comments->setCollapsible(false);
+    comments->setMinSize(QSizeF(200, 100));
+    m_commentEditor = comments;
+
     m_splitArea = new VKTSplitArea();
     m_splitArea->setVertical(false);
     m_splitArea->setSeparatorLevel(2);
     m_splitArea->addArea(m_filterEditor);
     m_splitArea->addArea(explorer);
+    m_splitArea->addArea(comments);
     m_areaHost = new VKTAreaHost(QRect(0, 0, 250, 250), root);
     m_areaHost->setArea(m_splitArea);
     layout->addWidget(m_areaHost, 1);
@@ -306,6 +315,14 @@ void VKTProjectNavigatorArea::selectedEntitiesDidChange()
     for (VKTEntity *entity : entities)
         selection.append(VKTSelectedObject(entity));
     VKTSelection::setActiveSelection(this, selection);
+    // The comment editor shows the comment of the one selected entity that takes comments.
+    QList<VKTEntity *> commentable;
+    for (VKTEntity *entity : entities) {
+        if (entity->hasCommentsRelationship())
+            commentable.append(entity);
+    }
+    if (auto *editor = dynamic_cast<VKTCommentEditing *>(m_commentEditor.data()))
+        editor->setEntity(commentable.size() == 1 ? commentable.constFirst() : nullptr);
     if (m_delegate)
         m_delegate->projectNavigatorAreaDidSelectEntities(this, entities);
 }

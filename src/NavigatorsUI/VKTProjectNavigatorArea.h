@@ -38,8 +38,9 @@ public:
 /*!
     \brief The first tab of the project window's left column ("Explore"): the whole project as
     the explorer outline (view mode 0), a search field above it that narrows the outline to
-    entities whose name contains the typed text, and the global-filter line above the outline
-    while the project has global filters.
+    entities whose name contains the typed text, the global-filter line above the outline while
+    the project has global filters, and under it the comment editor of the one selected entity
+    that takes comments.
 
     The outline's selection is the navigator's: it is published as the active selection of the
     navigator (the inspector of the window follows it) and told to the delegate. Return chooses
@@ -66,6 +67,9 @@ public:
     // The parts, once the view is built.
     VKTEntitiesExplorerArea *entitiesExplorerArea() const { return m_explorer; }
     VKTConcreteEntityFilterEditorArea *globalFilterEditorArea() const { return m_filterEditor; }
+    // The comment editor under the outline: the comment of the one selected entity that takes
+    // comments, else none.
+    VKTArea *commentEditorArea() const { return m_commentEditor; }
     VKTNonAnimatedSearchField *searchField() const { return m_searchField; }
 
     const QString &searchString() const { return m_searchString; }
@@ -131,6 +135,7 @@ private:
     Platform::EdgeInsets m_placeholderEdgeInsets;
     QPointer<VKTEntitiesExplorerArea> m_explorer;
     QPointer<VKTConcreteEntityFilterEditorArea> m_filterEditor;
+    QPointer<VKTArea> m_commentEditor;
     QPointer<VKTSplitArea> m_splitArea;
     QPointer<VKTAreaHost> m_areaHost;
     QPointer<VKTNonAnimatedSearchField> m_searchField;

@@ -9,6 +9,7 @@
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
+#include "InspectorsUI/VKTCommentEditing.h"
 #include "InspectorsUI/VKTInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/Tables/VKTOutlineView.h"
@@ -203,8 +204,17 @@ TEST_F(ProjectNavigatorInProjectWindow, TheSelectionReachesTheInspectorAndChoice
             && inspector->inspectedObjects().first().object() == object;
     };
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return inspects(code); }));
+    // The comment editor under the outline edits the one selected entity's comment.
+    auto *comments = dynamic_cast<VKTCommentEditing *>(navigator->commentEditorArea());
+    ASSERT_TRUE(comments);
+    EXPECT_EQ(comments->entity(), code);
+    Platform::IndexSet both(rowOf(code));
+    both.addIndex(rowOf(memo));
+    outline->selectRowIndexes(both, false);
+    EXPECT_EQ(comments->entity(), nullptr) << "two entities";
     outline->selectRowIndexes(Platform::IndexSet(rowOf(memo)), false);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return inspects(memo); }));
+    EXPECT_EQ(comments->entity(), memo);
 
     // Return on the selected memo opens it as the window's active editor tab.
     QTest::keyClick(outline, Qt::Key_Return);
