@@ -154,9 +154,6 @@ void VKTProjectNavigatorArea::loadView()
         if (weak)
             weak->search();
     });
-    // The field takes the focus when clicked or asked for (Find), never as the first widget of a
-    // window that opens: the editors and the outline keep the keys and the Undo menu.
-    field->setFocusPolicy(Qt::ClickFocus);
     m_searchField = field;
     rowLayout->addWidget(field, 1);
     layout->addWidget(row);
@@ -181,6 +178,7 @@ void VKTProjectNavigatorArea::loadView()
     m_explorer = explorer;
     updatePlaceholder();
     auto *menu = new Platform::Menu(QString());
+    // Setting the menu builds the outline.
     explorer->setContextMenu(menu);
     menu->setParent(explorer->view());
     QObject::connect(menu, &QMenu::aboutToShow, this, [weak, menu] {
@@ -204,6 +202,19 @@ void VKTProjectNavigatorArea::loadView()
     m_areaHost->setArea(m_splitArea);
     layout->addWidget(m_areaHost, 1);
     setView(root);
+    // The side bar's widgets (search field, outline, comment editor) take the focus when
+    // clicked or asked for, never as the first focusable widgets of a window that opens or as
+    // the next ones when a focused widget goes: the window's keys and its Undo item stay with
+    // the editors until the user turns to the navigator.
+    for (QWidget *part : { static_cast<QWidget *>(root), static_cast<QWidget *>(explorer->view()),
+                           static_cast<QWidget *>(comments->view()) }) {
+        QList<QWidget *> widgets = part->findChildren<QWidget *>();
+        widgets.append(part);
+        for (QWidget *widget : std::as_const(widgets)) {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                widget->setFocusPolicy(Qt::ClickFocus);
+        }
+    }
 
     const void *context = this;
     WZObservations::addObservationWithObject(

@@ -368,6 +368,10 @@ bool VKTProjectWindowController::windowShouldClose(Platform::Window *window)
 {
     if (!window->makeFirstResponder(nullptr))
         return false;
+    // The window's editors save their open edits, whether or not one holds the focus; one that
+    // cannot keeps the window open (it has shown why).
+    if (!commitEditing())
+        return false;
     return VKTProjectWindowControlling::windowShouldClose(window);
 }
 
