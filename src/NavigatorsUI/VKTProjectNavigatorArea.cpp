@@ -202,20 +202,6 @@ void VKTProjectNavigatorArea::loadView()
     m_areaHost->setArea(m_splitArea);
     layout->addWidget(m_areaHost, 1);
     setView(root);
-    // The side bar's widgets (search field, outline, comment editor) take the focus when
-    // clicked or asked for, never as the first focusable widgets of a window that opens or as
-    // the next ones when a focused widget goes: the window's keys and its Undo item stay with
-    // the editors until the user turns to the navigator.
-    for (QWidget *part : { static_cast<QWidget *>(root), static_cast<QWidget *>(explorer->view()),
-                           static_cast<QWidget *>(comments->view()) }) {
-        QList<QWidget *> widgets = part->findChildren<QWidget *>();
-        widgets.append(part);
-        for (QWidget *widget : std::as_const(widgets)) {
-            if (widget->focusPolicy() & Qt::TabFocus)
-                widget->setFocusPolicy(Qt::ClickFocus);
-        }
-    }
-
     const void *context = this;
     WZObservations::addObservationWithObject(
         this, explorer, QStringList { u"selectedEntities"_s }, WZKeyValueObservingOptionEqualCheck,

@@ -239,6 +239,10 @@ void VKTProjectWindowController::windowDidLoad()
     registerCommands();
     updateNavigationBackground();
     updateJumpBarAnimated(false);
+    // A window that opens has no view as its first responder: the window itself takes the keys
+    // and the Undo item until the user or an opening editor picks a view. Left to itself, Qt
+    // would focus the first widget that takes Tab (the navigator's search field).
+    window()->setFocus(Qt::OtherFocusReason);
 }
 
 void VKTProjectWindowController::buildDefaultTree()

@@ -143,6 +143,12 @@ TEST_F(ProjectNavigatorInProjectWindow, TheExploreTabListsTheProjectAndFollowsTh
     EXPECT_EQ(explorer->placeholderString(), u"Empty Project"_s);
     EXPECT_EQ(explorer->placeholderEdgeInsets().top, -21 - 44) << "the window's inset, less the "
                                                                   "search row";
+    // A window that opens keeps the keys for itself; Tab or a click leads into the navigator.
+    EXPECT_TRUE(navigator->searchField()->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(explorer->outlineView()->focusPolicy() & Qt::TabFocus);
+    QWidget *focused = projectWindow->window()->focusWidget();
+    EXPECT_FALSE(focused && navigator->view()->isAncestorOf(focused))
+        << "focus in the navigator: " << (focused ? focused->metaObject()->className() : "");
 
     insert<VKTDocument>(u"Interview"_s);
     VKTTag *emotion = insert<VKTTag>(u"Emotion"_s);
