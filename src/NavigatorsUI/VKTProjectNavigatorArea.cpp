@@ -180,7 +180,9 @@ void VKTProjectNavigatorArea::loadView()
     auto *menu = new Platform::Menu(QString());
     // Setting the menu builds the outline.
     explorer->setContextMenu(menu);
-    menu->setParent(explorer->view());
+    // Owned by the outline's view, but still a pop-up: a plain reparent would make it a child
+    // widget that covers the rows as soon as the view shows.
+    menu->setParent(explorer->view(), menu->windowFlags());
     QObject::connect(menu, &QMenu::aboutToShow, this, [weak, menu] {
         if (weak)
             weak->updateContextMenu(menu);

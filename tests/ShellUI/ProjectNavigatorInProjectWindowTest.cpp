@@ -21,6 +21,7 @@
 #include "Navigators/VKTEntitiesExplorerItem.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
 #include "NavigatorsUI/VKTProjectNavigatorArea.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
@@ -143,6 +144,11 @@ TEST_F(ProjectNavigatorInProjectWindow, TheExploreTabListsTheProjectAndFollowsTh
     EXPECT_EQ(explorer->placeholderString(), u"Empty Project"_s);
     EXPECT_EQ(explorer->placeholderEdgeInsets().top, -21 - 44) << "the window's inset, less the "
                                                                   "search row";
+    // The outline's context menu stays a pop-up until asked for, not a child covering the rows.
+    Platform::Menu *menu = explorer->contextMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isWindow());
+    EXPECT_FALSE(menu->isVisible());
     // A window that opens keeps the keys for itself; Tab or a click leads into the navigator.
     EXPECT_TRUE(navigator->searchField()->focusPolicy() & Qt::TabFocus);
     EXPECT_TRUE(explorer->outlineView()->focusPolicy() & Qt::TabFocus);
