@@ -457,6 +457,16 @@ QVariant VKTEntitiesExplorerArea::objectValueForTableColumn(Platform::OutlineVie
     return item ? m_tree.titleOfObject(itemOf(item)->representedObject()) : QVariant();
 }
 
+bool VKTEntitiesExplorerArea::shouldEditTableColumn(Platform::OutlineView *,
+                                                    Platform::TableColumn *, void *item)
+{
+    if (!item)
+        return false;
+    // Only a row that is the entity itself renames it (not a link row, a kind item or a term).
+    auto *own = Platform::objectCast<VKTEntity>(itemOf(item)->representedObject());
+    return own && isRenamedInPlace(own->entityType());
+}
+
 void VKTEntitiesExplorerArea::willDisplayCell(Platform::OutlineView *,
                                               Platform::TextFieldCell *cell,
                                               Platform::TableColumn *, void *item)
@@ -480,8 +490,6 @@ void VKTEntitiesExplorerArea::willDisplayCell(Platform::OutlineView *,
     compact->setSuffixObject(entity ? VKTEntityView::suffixForEntity(entity) : QVariant());
     compact->setSuffixTooltip(entity ? VKTEntityView::suffixTooltipForEntity(entity) : QString());
     compact->setAdHoc(entity && VKTEntityView::entityIsAdHocNetwork(entity));
-    // Only a row that is the entity itself renames it (not a link row, a kind item or a term).
-    auto *own = Platform::objectCast<VKTEntity>(object);
-    compact->setNameEditable(own && isRenamedInPlace(own->entityType()));
+    compact->setNameEditable(shouldEditTableColumn(nullptr, nullptr, item));
     compact->updateTextColors();
 }

@@ -192,6 +192,9 @@ public:
     // with its tool tip and the ad hoc mark; the name is editable where a rename would take it.
     void willDisplayCell(Platform::OutlineView *outlineView, Platform::TextFieldCell *cell,
                          Platform::TableColumn *column, void *item) override;
+    // The field editor opens only on rows that are the entity itself, of a kind renamed in place.
+    bool shouldEditTableColumn(Platform::OutlineView *outlineView, Platform::TableColumn *column,
+                               void *item) override;
 
 protected:
     void loadView() override;

@@ -473,6 +473,14 @@ TEST_F(EntitiesExplorerAreaTest, NamesTypedIntoEntityRowsRenameThem)
     area->setObjectValueForTableColumn(outline, u"Renamed"_s, column, area->itemAtRow(rowOfA + 1));
     area->setObjectValueForTableColumn(outline, u"Renamed"_s, column, codesItem(area));
     EXPECT_EQ(b->name(), u"Beta"_s) << "a link row renames nothing";
+    // Nor does the field editor open there: only a row that is the entity itself is edited.
+    for (const qint64 row : { rowOfA + 1, area->rowForObject(Kinds::tags) }) {
+        outline->editColumn(0, row, true);
+        EXPECT_EQ(outline->currentEditor(), nullptr) << "row " << row;
+    }
+    outline->editColumn(0, rowOfA, true);
+    EXPECT_NE(outline->currentEditor(), nullptr);
+    outline->abortEditing();
 
     area->setObjectValueForTableColumn(outline, u"Zeta"_s, column, area->itemAtRow(rowOfA));
     EXPECT_EQ(a->name(), u"Zeta"_s);
