@@ -1420,6 +1420,21 @@ TEST_F(TextEditorInProjectWindow, ClosingTheTabOrTheWindowSavesTheEditFirst)
           [](VKTProjectWindowController *window) { window->window()->performClose(); } },
     };
     Platform::UndoManager *undo = project->undoManager();
+    // The edit the Close saved is in the document: reopened, it shows, and Undo takes it back.
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    QPointer<VKTTextDocumentEditorArea> reopened = openAndLoad(document);
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(typeAt(reopened, 0, u"Oh "_s));
+    projectWindow->performClose(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return reopened.isNull() || projectWindow->activeWorkArea() != reopened; }));
+    reopened = openAndLoad(document);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(textOf(reopened).startsWith(u"Oh "_s));
+    undo->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !reopened->isLoadingText() && !textOf(reopened).startsWith(u"Oh "_s); },
+        textPageWait));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QPointer<VKTTextDocumentEditorArea> editor
