@@ -23,6 +23,7 @@
 
 class VKTHTMLLookupTable;
 class VKTTextInputView;
+class VKTTextActionBar;
 class VKTTextLocator;
 class VKTTextLookupTable;
 class VKTTextOverlay;
@@ -361,6 +362,14 @@ public:
     // told (textViewDidApplyTypingAttributes) and the overlays reload. A refusal beeps.
     void applyStyleInfo(const VKTTextStyleInfo &styleInfo);
 
+    // --- The formatting bar -----------------------------------------------------------------
+
+    // Held weakly; the bar's target becomes this view. Not owned.
+    VKTTextActionBar *textActionBar() const { return m_textActionBar; }
+    void setTextActionBar(VKTTextActionBar *bar);
+    // Tells the font manager and the bar the typing font and the selection's style runs.
+    void updateTextActionBar();
+
     // The brackets of every change: the first one of an editing cycle begins editing.
     void willMakeChange();
     void didMakeChange();
@@ -371,6 +380,7 @@ protected:
 
 private:
     void registerCommands();
+    void registerFontCommands();
     void applyToSelectionRuns(
         const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert);
     bool hasSelectionForMovement();
@@ -446,4 +456,5 @@ private:
     Platform::TextAttributes m_typingAttributes;
     std::optional<VKTTextStyleInfo> m_selectionStyleInfo;
     std::optional<VKTTextStyleInfoFlags> m_typingAttributesStyleInfoFlags;
+    QPointer<VKTTextActionBar> m_textActionBar;
 };
