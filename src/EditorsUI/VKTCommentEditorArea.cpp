@@ -398,9 +398,13 @@ bool VKTCommentEditorArea::textViewShouldResignFirstResponder(VKTTextView *)
     return m_edit->commitThroughHost();
 }
 
-void VKTCommentEditorArea::textViewDidBeginEditing(VKTTextView *)
+void VKTCommentEditorArea::textViewDidBeginEditing(VKTTextView *textView)
 {
     showPlaceholder(noCommentString(), false);
+    if (m_textActionBar) {
+        m_textActionBar->setTarget(textView);
+        m_textActionBar->setEnabled(true);
+    }
 }
 
 void VKTCommentEditorArea::textViewDidChange(VKTTextView *)
@@ -423,4 +427,9 @@ void VKTCommentEditorArea::textViewDidEndEditing(VKTTextView *)
     if (m_textActionBar)
         m_textActionBar->setEnabled(false);
     showPlaceholder(noCommentString(), m_diplayedCommentContentUUIDData.isEmpty());
+}
+
+VKTTextActionBar *VKTCommentEditorArea::textActionBar() const
+{
+    return m_textActionBar;
 }

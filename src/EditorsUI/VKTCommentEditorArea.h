@@ -62,7 +62,7 @@ public:
     void setProjectController(VKTProjectController *projectController);
 
     VKTTextView *textView() const;
-    VKTTextActionBar *textActionBar() const { return m_textActionBar; }
+    VKTTextActionBar *textActionBar() const;
     VKTPlaceholderView *placeholderView() const;
     VKTEntity *diplayedEntity() const { return m_diplayedEntity; }
     QByteArray diplayedCommentContentUUIDData() const { return m_diplayedCommentContentUUIDData; }

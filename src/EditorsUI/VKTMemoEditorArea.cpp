@@ -276,6 +276,10 @@ void VKTMemoEditorArea::textViewDidBeginEditing(VKTTextView *textView)
 {
     if (textView && !textView->isContentEditable())
         textView->setContentEditable(true);
+    if (m_textActionBar) {
+        m_textActionBar->setTarget(textView);
+        m_textActionBar->setEnabled(true);
+    }
 }
 
 void VKTMemoEditorArea::textViewDidChange(VKTTextView *)
@@ -294,4 +298,9 @@ void VKTMemoEditorArea::textViewDidEndEditing(VKTTextView *)
         m_edit->commitThroughHost();
     if (m_textActionBar)
         m_textActionBar->setEnabled(false);
+}
+
+VKTTextActionBar *VKTMemoEditorArea::textActionBar() const
+{
+    return m_textActionBar;
 }

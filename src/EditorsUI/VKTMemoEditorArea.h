@@ -54,7 +54,7 @@ public:
     VKTMemo *memo() const override { return m_memo; }
     VKTWindowedProjectController *projectController() const { return m_projectController; }
     VKTTextView *textView() const { return m_textView; }
-    VKTTextActionBar *textActionBar() const { return m_textActionBar; }
+    VKTTextActionBar *textActionBar() const;
 
     bool isEdited() const;
     bool isUpdatingModel() const { return m_updatingModel; }

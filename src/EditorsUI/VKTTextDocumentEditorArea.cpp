@@ -825,3 +825,8 @@ void VKTTextDocumentEditorArea::updateFindLocators()
     m_updateViewInvocation->schedule();
     m_shouldRemoveFindLocatorsOnNextUpdate = false;
 }
+
+VKTTextActionBar *VKTTextDocumentEditorArea::textActionBar() const
+{
+    return m_textActionBar;
+}

@@ -71,7 +71,7 @@ public:
 
     VKTTextView *textView() const { return m_textView; }
     // The formatting bar over the text, shown only while the text is editable.
-    VKTTextActionBar *textActionBar() const { return m_textActionBar; }
+    VKTTextActionBar *textActionBar() const;
     std::shared_ptr<VKTHTMLLookupTable> lookupTable() const;
     // Edit mode: the text view's editability, with the formatting bar shown above the text.
     bool isContentEditable() const;

@@ -64,43 +64,35 @@ VKTFontManager::VKTFontManager()
         [this](Platform::FontPanel &panel) { modifyFontViaPanel(&panel); });
 }
 
-void VKTFontManager::record(QObject *sender)
+void VKTFontManager::recordAndSendChangeFont(QObject *sender)
 {
     m_lastSender = sender;
-}
-
-void VKTFontManager::sendChangeFont()
-{
     // A bar's change goes to the text it formats, wherever the focus is (the size box may hold
     // it); any other goes through the responder chain.
     Platform::Responder *receiver = nullptr;
-    if (auto *bar = qobject_cast<VKTTextActionBar *>(m_lastSender))
+    if (auto *bar = qobject_cast<VKTTextActionBar *>(sender))
         receiver = bar->target();
     Platform::Application::shared().sendAction(u"changeFont:"_s, receiver, this);
 }
 
 void VKTFontManager::modifyFont(QObject *sender)
 {
-    record(sender);
-    sendChangeFont();
+    recordAndSendChangeFont(sender);
 }
 
 void VKTFontManager::modifyFontViaPanel(QObject *sender)
 {
-    record(sender);
-    sendChangeFont();
+    recordAndSendChangeFont(sender);
 }
 
 void VKTFontManager::addFontTrait(QObject *sender)
 {
-    record(sender);
-    sendChangeFont();
+    recordAndSendChangeFont(sender);
 }
 
 void VKTFontManager::removeFontTrait(QObject *sender)
 {
-    record(sender);
-    sendChangeFont();
+    recordAndSendChangeFont(sender);
 }
 
 void VKTFontManager::setSelectedFont(const Platform::Font &font, bool isMultiple)

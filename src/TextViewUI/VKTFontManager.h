@@ -94,8 +94,7 @@ public:
 
 private:
     VKTFontManager();
-    void record(QObject *sender);
-    void sendChangeFont();
+    void recordAndSendChangeFont(QObject *sender);
 
     QPointer<QObject> m_lastSender;
     Platform::Font m_selectedFont;

@@ -234,15 +234,20 @@ VKTTextActionBar::VKTTextActionBar(const Platform::Rect &frame, bool compact, QW
 
 VKTTextActionBar::~VKTTextActionBar()
 {
-    if (Platform::ColorPanel::sharedExists()) {
-        Platform::ColorPanel &panel = Platform::ColorPanel::shared();
-        if (panel.target() == this) {
-            panel.setTarget(nullptr);
-            panel.setAction({});
-        }
-    }
+    releaseColorPanel();
     if (m_updateViewInvocation)
         m_updateViewInvocation->cancel();
+}
+
+void VKTTextActionBar::releaseColorPanel()
+{
+    if (!Platform::ColorPanel::sharedExists())
+        return;
+    Platform::ColorPanel &panel = Platform::ColorPanel::shared();
+    if (panel.target() == this) {
+        panel.setTarget(nullptr);
+        panel.setAction({});
+    }
 }
 
 void VKTTextActionBar::loadCompactFontsButton()
@@ -407,13 +412,7 @@ void VKTTextActionBar::viewDidInstall()
 void VKTTextActionBar::viewWillUninstall()
 {
     WZView::viewWillUninstall();
-    if (Platform::ColorPanel::sharedExists()) {
-        Platform::ColorPanel &panel = Platform::ColorPanel::shared();
-        if (panel.target() == this) {
-            panel.setTarget(nullptr);
-            panel.setAction({});
-        }
-    }
+    releaseColorPanel();
     if (m_updateViewInvocation)
         m_updateViewInvocation->cancel();
 }

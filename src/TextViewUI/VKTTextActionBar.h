@@ -175,6 +175,8 @@ private:
     void loadCommonControls();
     bool isActive() const;
     void scheduleUpdate();
+    // Leaves the shared colour panel without target and action when this bar is its target.
+    void releaseColorPanel();
 
     bool m_compact = false;
     Platform::Responder *m_target = nullptr;

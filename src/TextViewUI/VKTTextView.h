@@ -365,10 +365,21 @@ public:
     // --- The formatting bar -----------------------------------------------------------------
 
     // Held weakly; the bar's target becomes this view. Not owned.
-    VKTTextActionBar *textActionBar() const { return m_textActionBar; }
+    VKTTextActionBar *textActionBar() const;
     void setTextActionBar(VKTTextActionBar *bar);
     // Tells the font manager and the bar the typing font and the selection's style runs.
     void updateTextActionBar();
+
+    // --- Pasteboard -------------------------------------------------------------------------
+
+    // The selection's text with its style runs; empty without a selection.
+    Platform::AttributedString attributedStringForSelection() const;
+    // Writes the selection to the general pasteboard as RTF and plain text ("copy:"); nothing
+    // for an empty selection.
+    void copySelection();
+    // Inserts the characters of the general pasteboard's rich, plain or HTML text as typed
+    // text ("paste:"), without attachment characters (U+FFFC) and without their styles.
+    void pasteFromPasteboard();
 
     // The brackets of every change: the first one of an editing cycle begins editing.
     void willMakeChange();
@@ -381,6 +392,7 @@ protected:
 private:
     void registerCommands();
     void registerFontCommands();
+    void registerPasteboardCommands();
     void applyToSelectionRuns(
         const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert);
     bool hasSelectionForMovement();

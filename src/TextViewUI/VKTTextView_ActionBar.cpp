@@ -9,6 +9,11 @@
 
 using namespace Qt::StringLiterals;
 
+VKTTextActionBar *VKTTextView::textActionBar() const
+{
+    return m_textActionBar;
+}
+
 void VKTTextView::setTextActionBar(VKTTextActionBar *bar)
 {
     m_textActionBar = bar;

@@ -91,6 +91,7 @@ void VKTTextView::registerCommands()
     command("alignRight:", [this] { changeAlignment(1); });
     command("alignCenter:", [this] { changeAlignment(2); });
     registerFontCommands();
+    registerPasteboardCommands();
     addActionHandler(u"insertTimestamp:"_s, [this](QObject *) {
         m_funnelledTextAction = u"insertText:"_s;
         insertText(VKTTextWebView::timestampString(), { Platform::NotFound, 0 });

@@ -2,7 +2,8 @@
 // runs built here (what the controls show for empty, mixed and uniform runs, and how the
 // controls convert fonts and attributes), and a bar whose target is a text view over a small
 // styled page (the bar shows the selection's style; a click restyles exactly the selection, as
-// one style change, and the page's tree stays the master copy's).
+// one style change, and the page's tree stays the master copy's). The same text view over the
+// same page also copies to and pastes from the general pasteboard.
 
 #include "TextViewUI/VKTTextActionBar.h"
 
@@ -10,11 +11,16 @@
 #include "Platform/AppKit/FontPanels.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/PopUpButton.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Text/ParagraphStyle.h"
+#include "Platform/Text/RTF.h"
+#include "Positions/VKTDeleteTextTransformation.h"
 #include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTInsertTextTransformation.h"
 #include "Positions/VKTTextTransformationLog.h"
 #include "TextView/VKTNativeDocument.h"
 #include "TextViewUI/VKTFontManager.h"
@@ -22,7 +28,7 @@
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextWebView.h"
 
-#include "TestSupport/DOMListing.h"
+#include "PageListing.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QComboBox>
@@ -382,23 +388,7 @@ protected:
     }
     void expectPageShowsTheMasterCopy() const
     {
-        bool answered = false;
-        QString listing;
-        s_view->textWebView()->runScript(TavrelTest::pageDOMListingScript(),
-                                         [&](const QVariant &value) {
-                                             answered = true;
-                                             listing = value.toString();
-                                         });
-        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, barPageWait));
-        QStringList page = listing.split(u'\n');
-        QStringList native
-            = TavrelTest::domListing(s_view->textWebView()->nativeDocument()->document());
-        const auto isMeta = [](const QString &line) {
-            return line.contains(u"\"META\""_s) || line.contains(u",10,\"html\""_s);
-        };
-        page.removeIf(isMeta);
-        native.removeIf(isMeta);
-        EXPECT_EQ(page, native);
+        TavrelTest::expectPageShowsTheMasterCopy(s_view->textWebView(), barPageWait);
     }
     // One style change: the editing cycle begins, the style is applied, the text changed;
     // no transformation, and the text is as it was.
@@ -522,4 +512,75 @@ TEST_F(TextActionBarOverText, ReadOnlyTextTakesNoStyle)
     s_bar->fontStyleControl()->clickSegment(0);
     EXPECT_TRUE(recorder.messages.isEmpty());
     EXPECT_FALSE(flagsOf(0, 5).allBold());
+}
+
+// --- Copy and paste -------------------------------------------------------------------------
+
+TEST_F(TextActionBarOverText, CopyWritesTheSelectionAsRichAndPlainText)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
+    ASSERT_TRUE(pasteboard);
+    pasteboard->declareTypes({ Platform::PasteboardTypeString });
+    pasteboard->setString(u"before"_s);
+    const qint64 count = pasteboard->changeCount();
+    // No selection, nothing written.
+    select(3, 0);
+    EXPECT_TRUE(s_view->performAction(u"copy:"_s, nullptr));
+    EXPECT_EQ(pasteboard->changeCount(), count);
+    EXPECT_EQ(pasteboard->stringForType(), u"before"_s);
+
+    select(0, 10);
+    s_view->performAction(u"copy:"_s, nullptr);
+    EXPECT_EQ(pasteboard->stringForType(), u"plain bold"_s);
+    const QByteArray rtf = pasteboard->dataForType(Platform::PasteboardTypeRTF);
+    EXPECT_TRUE(rtf.contains("\\b\\i0")) << "the bold run is bold";
+    EXPECT_EQ(Platform::RTF::plainTextFromData(rtf), u"plain bold"_s);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << "copying changes nothing";
+}
+
+TEST_F(TextActionBarOverText, CutIsOneDeletionAfterTheWrite)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
+    select(0, 6);
+    s_view->performAction(u"cut:"_s, nullptr);
+    EXPECT_EQ(pasteboard->stringForType(), u"plain "_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return s_view->lookupTable()->string() == u"bold red\nsecond"_s; }));
+    const auto &log = s_view->transformationLog()->transformations();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<VKTDeleteTextTransformation>(log.first()));
+    expectPageShowsTheMasterCopy();
+}
+
+TEST_F(TextActionBarOverText, PasteInsertsOnlyTheCharacters)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
+    // Rich text in a style of its own, with an attachment's placeholder.
+    Platform::AttributedString rich(
+        u"X\uFFFC Y"_s,
+        { { Platform::FontAttributeName,
+            QVariant::fromValue(
+                Platform::Font(u"DejaVu Sans Mono"_s, 30, Platform::Font::BoldTrait)) } });
+    pasteboard->declareTypes({ Platform::PasteboardTypeRTF, Platform::PasteboardTypeString });
+    pasteboard->setString(u"plain fallback"_s);
+    pasteboard->setData(Platform::RTF::dataFromAttributedString(rich), Platform::PasteboardTypeRTF);
+    select(0, 0);
+    s_view->performAction(u"paste:"_s, nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return s_view->lookupTable()->string().startsWith(u"X Y"_s); }));
+    EXPECT_EQ(s_view->lookupTable()->string(), u"X Yplain bold red\nsecond"_s);
+    const auto &log = s_view->transformationLog()->transformations();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<VKTInsertTextTransformation>(log.first()));
+    const VKTTextStyleInfoFlags pasted = flagsOf(0, 3);
+    EXPECT_FALSE(pasted.allBold()) << "the pasted text takes the place's style";
+    EXPECT_NE(pasted.usedFontSizes(), QList<double> { 30.0 });
+
+    // Only placeholders: nothing to insert.
+    s_view->transformationLog()->clear();
+    pasteboard->declareTypes({ Platform::PasteboardTypeString });
+    pasteboard->setString(u"\uFFFC\uFFFC"_s);
+    s_view->performAction(u"paste:"_s, nullptr);
+    EXPECT_TRUE(s_view->transformationLog()->transformations().isEmpty());
+    expectPageShowsTheMasterCopy();
 }
