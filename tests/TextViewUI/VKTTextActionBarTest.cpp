@@ -14,6 +14,7 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/PopUpButton.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Text/ParagraphStyle.h"
@@ -583,4 +584,22 @@ TEST_F(TextActionBarOverText, PasteInsertsOnlyTheCharacters)
     s_view->performAction(u"paste:"_s, nullptr);
     EXPECT_TRUE(s_view->transformationLog()->transformations().isEmpty());
     expectPageShowsTheMasterCopy();
+}
+
+// The Font menu's bold item over bold text: the text view shows it checked with the unbold mask
+// as its tag, and choosing it takes the bold away through the font manager.
+TEST_F(TextActionBarOverText, TheFontMenusBoldItemTogglesBold)
+{
+    select(6, 4);
+    Platform::MenuItem item(u"Bold"_s, u"addFontTrait:"_s);
+    item.setTag(VKTFontManager::BoldMask);
+    Platform::ActionItem validated(&item);
+    EXPECT_TRUE(s_view->validateUserInterfaceItem(validated));
+    EXPECT_EQ(item.state(), Platform::ControlState::On);
+    EXPECT_EQ(item.tag(), VKTFontManager::UnboldMask);
+    EXPECT_TRUE(s_view->performAction(u"addFontTrait:"_s, &item));
+    EXPECT_EQ(VKTFontManager::shared().lastSender(), &item);
+    expectOneStyleChange();
+    EXPECT_FALSE(flagsOf(6, 4).allBold());
+    VKTFontManager::shared().setLastSender(nullptr);
 }
