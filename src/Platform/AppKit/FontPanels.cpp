@@ -22,8 +22,12 @@ FontPanel *s_fontPanel = nullptr;
 
 ColorPanel &ColorPanel::shared()
 {
-    if (!s_colorPanel)
+    if (!s_colorPanel) {
         s_colorPanel = new ColorPanel;
+        // Gone before the application tears its widgets down: as a mere child of the
+        // application its dialog would be deleted after them.
+        qAddPostRoutine([] { delete s_colorPanel; });
+    }
     return *s_colorPanel;
 }
 
@@ -110,8 +114,10 @@ void ColorPanel::userDidChooseColor(const QColor &color)
 
 FontPanel &FontPanel::shared()
 {
-    if (!s_fontPanel)
+    if (!s_fontPanel) {
         s_fontPanel = new FontPanel;
+        qAddPostRoutine([] { delete s_fontPanel; });
+    }
     return *s_fontPanel;
 }
 
