@@ -59,9 +59,17 @@ VKTFontManager &VKTFontManager::shared()
 VKTFontManager::VKTFontManager()
     : QObject(qApp)
 {
-    // The panel's changes come back through modifyFontViaPanel, so its conversion applies.
-    Platform::FontPanel::shared().setChangeHandler(
-        [this](Platform::FontPanel &panel) { modifyFontViaPanel(&panel); });
+    if (Platform::FontPanel::sharedExists())
+        fontPanel();
+}
+
+Platform::FontPanel &VKTFontManager::fontPanel()
+{
+    // Made when first shown: a text view that never opens it costs no dialog. Its changes come
+    // back through modifyFontViaPanel, so its conversion applies.
+    Platform::FontPanel &panel = Platform::FontPanel::shared();
+    panel.setChangeHandler([this](Platform::FontPanel &sender) { modifyFontViaPanel(&sender); });
+    return panel;
 }
 
 void VKTFontManager::recordAndSendChangeFont(QObject *sender)
@@ -112,7 +120,7 @@ void VKTFontManager::setSelectedAttributes(const Platform::TextAttributes &attri
 
 void VKTFontManager::orderFrontFontPanel()
 {
-    Platform::FontPanel &panel = Platform::FontPanel::shared();
+    Platform::FontPanel &panel = fontPanel();
     if (m_selectedFont.isValid())
         panel.setPanelFont(m_selectedFont);
     panel.orderFront();

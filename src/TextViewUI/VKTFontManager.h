@@ -9,6 +9,7 @@
 #include <QStringList>
 
 namespace Platform {
+class FontPanel;
 class MenuItem;
 } // namespace Platform
 
@@ -50,6 +51,9 @@ public:
     void modifyFontViaPanel(QObject *sender);
     void addFontTrait(QObject *sender);
     void removeFontTrait(QObject *sender);
+
+    // The shared font panel, reporting its changes to this manager.
+    Platform::FontPanel &fontPanel();
 
     // The font of the current selection, for the font panel.
     void setSelectedFont(const Platform::Font &font, bool isMultiple);

@@ -325,7 +325,7 @@ TEST(FontManager, ConvertsAsItsLastSenderAsks)
     VKTTextActionBar bar(Platform::Rect(0, 0, 500, VKTTextActionBarHeight));
     manager.modifyFont(&bar);
     EXPECT_EQ(manager.lastSender(), &bar);
-    Platform::FontPanel::shared().userDidChooseFont(serifRegular);
+    manager.fontPanel().userDidChooseFont(serifRegular);
     EXPECT_EQ(manager.lastSender(), &Platform::FontPanel::shared());
     EXPECT_EQ(manager.convertFont(sansBold), serifRegular);
     manager.setLastSender(nullptr);
