@@ -53,6 +53,13 @@ QByteArray alignmentWord(const TextAttributes &attributes)
     return "\\ql";
 }
 
+// Tabs and line ends are text; other control characters, however the data writes them, are
+// not (the page would keep them where a reader of the saved text drops them).
+bool isTextCharacter(char16_t unit)
+{
+    return unit == u'\t' || unit == u'\n' || (unit >= 0x20 && unit != 0x7f);
+}
+
 } // namespace
 
 QByteArray dataFromAttributedString(const AttributedString &string)
@@ -152,6 +159,10 @@ std::optional<QString> plainTextFromData(const QByteArray &data)
         if (!groups.last().skip)
             text += characters;
     };
+    const auto emitByte = [&](char byte) {
+        if (isTextCharacter(char16_t(static_cast<unsigned char>(byte))))
+            emit(windows1252.decode(QByteArrayView(&byte, 1)));
+    };
     qsizetype i = 0;
     while (i < size) {
         const char c = data[i];
@@ -176,7 +187,7 @@ std::optional<QString> plainTextFromData(const QByteArray &data)
             if (pendingSkip > 0)
                 --pendingSkip;
             else
-                emit(windows1252.decode(QByteArrayView(&data.constData()[i], 1)));
+                emitByte(c);
             ++i;
             continue;
         }
@@ -195,8 +206,7 @@ std::optional<QString> plainTextFromData(const QByteArray &data)
                     if (pendingSkip > 0) {
                         --pendingSkip;
                     } else if (ok) {
-                        const char raw = char(byte);
-                        emit(windows1252.decode(QByteArrayView(&raw, 1)));
+                        emitByte(char(byte));
                     }
                 }
             } else if (symbol == '*') {
@@ -213,11 +223,11 @@ std::optional<QString> plainTextFromData(const QByteArray &data)
             }
             continue;
         }
+        // A control word has at most 32 letters; the letters of a longer one are no text either.
         qsizetype wordEnd = i;
-        while (wordEnd < size && wordEnd - i < 32
-               && std::isalpha(static_cast<unsigned char>(data[wordEnd])))
+        while (wordEnd < size && std::isalpha(static_cast<unsigned char>(data[wordEnd])))
             ++wordEnd;
-        const QByteArray word = data.mid(i, wordEnd - i);
+        const QByteArray word = data.mid(i, std::min<qsizetype>(wordEnd - i, 32));
         i = wordEnd;
         // An optional signed parameter, of at most ten digits (longer ones are cut).
         bool hasParameter = false;
@@ -250,10 +260,16 @@ std::optional<QString> plainTextFromData(const QByteArray &data)
             emit(u"\t"_s);
         } else if (word == "uc" && hasParameter) {
             groups.last().unicodeSkip = int(std::clamp<qint64>(parameter, 0, 10));
-        } else if (word == "u" && hasParameter) {
-            // A negative N stands for the unit N + 65536.
+        } else if (word == "bin") {
+            // Binary data of N bytes follows: never text, and its braces are no groups.
+            i += qsizetype(std::clamp<qint64>(parameter, 0, size - i));
+        } else if (word == "u" && hasParameter && parameter >= -32768 && parameter <= 65535) {
+            // A negative N stands for the unit N + 65536. An N outside both ranges names no
+            // character, so it is ignored and its stand-in is read instead.
             const char16_t unit = char16_t(parameter < 0 ? parameter + 65536 : parameter);
-            if (QChar::isHighSurrogate(unit)) {
+            if (!isTextCharacter(unit)) {
+                highSurrogate = 0;
+            } else if (QChar::isHighSurrogate(unit)) {
                 highSurrogate = unit;
             } else if (QChar::isLowSurrogate(unit) && highSurrogate) {
                 const QChar pair[] = { QChar(highSurrogate), QChar(unit) };

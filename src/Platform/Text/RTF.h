@@ -20,8 +20,10 @@ namespace Platform {
     The reader takes RTF from anywhere (other programs' clipboards) and answers its characters:
     paragraph and line ends as "\n", tabs, \uN (surrogate pairs included) and \'hh (Windows-1252)
     characters; destinations that hold no text (font, colour and style tables, information,
-    pictures, "\*" groups) are skipped. Nothing when the data is not RTF ("{\rtf"). Damaged data
-    gives what could be read; the reader never recurses, so no nesting exhausts the stack.
+    pictures, "\*" groups) and binary data (\binN, skipped by its count) are skipped; control
+    characters other than tabs and line ends are dropped, and a \uN outside 16 bits leaves its
+    stand-in. Nothing when the data is not RTF ("{\rtf"). Damaged data gives what could be read;
+    the reader never recurses, so no nesting exhausts the stack.
 
     Any thread.
 */

@@ -90,5 +90,28 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase { "LoneSurrogateDropped", "{\\rtf1 \\u-10179?z}", u"z"_s },
         ReadCase { "UnbalancedBraces", "{\\rtf1 a}}}b{{c", u"abc"_s },
         ReadCase { "LongParameterIsCut", "{\\rtf1 \\fs99999999999999999999 ok}", u"ok"_s },
-        ReadCase { "TrailingBackslash", "{\\rtf1 a\\", u"a"_s }),
+        ReadCase { "TrailingBackslash", "{\\rtf1 a\\", u"a"_s },
+        // Binary data is skipped by its count: braces in it open or close no group.
+        ReadCase { "BinaryDataWithBraces", "{\\rtf1 {\\pict\\bin3 {{\\}after}", u"after"_s },
+        ReadCase { "BinaryCountPastTheEnd", "{\\rtf1 a{\\pict\\bin99999999999999 xyz", u"a"_s },
+        ReadCase { "NegativeBinaryCount", "{\\rtf1 a{\\pict\\bin-5 }b}", u"ab"_s },
+        // \uN outside a signed or unsigned 16-bit number names no character: its stand-in shows.
+        ReadCase { "UnicodeOutOfRange", "{\\rtf1 \\u70000?\\u-70000?\\u9999999999999?.}",
+                   u"???."_s },
+        ReadCase { "UnsignedUnicode", "{\\rtf1 \\u57344?}", u"\ue000"_s },
+        // Control characters have no place in the text, however they are written.
+        ReadCase { "ControlCharacters", QByteArray("{\\rtf1 a\\u0?\\'00\\'07\x01\0b}", 24),
+                   u"ab"_s },
+        ReadCase { "WordLongerThanThirtyTwoLetters",
+                   "{\\rtf1 \\abcdefghijklmnopqrstuvwxyzabcdefghijklmnop ok}", u"ok"_s }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Groups nested far deeper than any stack allows, closed or left open, are read without
+// recursion, and the text inside them is found.
+TEST(RTF, DeepNestingIsReadWithoutRecursion)
+{
+    const qsizetype depth = 500000;
+    const QByteArray open = "{\\rtf1 " + QByteArray(depth, '{') + "deep";
+    EXPECT_EQ(RTF::plainTextFromData(open), u"deep"_s);
+    EXPECT_EQ(RTF::plainTextFromData(open + QByteArray(depth, '}') + " out}"), u"deep out"_s);
+}
