@@ -73,17 +73,19 @@ void VKTTextView::pasteFromPasteboard()
     if (!canReadObjectFromPasteboard())
         return;
     const Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
-    // Rich text first; of every kind only the characters are taken.
+    // Rich text first; of every kind only the characters are taken. Rich text that yields no
+    // characters (damaged, or not RTF at all) gives way to the next kind the pasteboard holds.
     QString text;
-    const QString type = pasteboard->availableTypeFromArray({ Platform::PasteboardTypeRTF,
-                                                              Platform::PasteboardTypeString,
-                                                              Platform::PasteboardTypeHTML });
-    if (type == Platform::PasteboardTypeRTF)
-        text = Platform::RTF::plainTextFromData(pasteboard->dataForType(type)).value_or(QString());
-    else if (type == Platform::PasteboardTypeString)
-        text = pasteboard->stringForType(type);
-    else if (type == Platform::PasteboardTypeHTML)
-        text = QTextDocumentFragment::fromHtml(QString::fromUtf8(pasteboard->dataForType(type)))
+    const QStringList types = pasteboard->types();
+    if (types.contains(Platform::PasteboardTypeRTF))
+        text
+            = Platform::RTF::plainTextFromData(pasteboard->dataForType(Platform::PasteboardTypeRTF))
+                  .value_or(QString());
+    if (text.isEmpty() && types.contains(Platform::PasteboardTypeString))
+        text = pasteboard->stringForType(Platform::PasteboardTypeString);
+    if (text.isEmpty() && types.contains(Platform::PasteboardTypeHTML))
+        text = QTextDocumentFragment::fromHtml(
+                   QString::fromUtf8(pasteboard->dataForType(Platform::PasteboardTypeHTML)))
                    .toPlainText();
     // Attachments (images) have no place in the text.
     text.remove(objectReplacementCharacter);

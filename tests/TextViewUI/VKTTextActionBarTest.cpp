@@ -586,6 +586,26 @@ TEST_F(TextActionBarOverText, PasteInsertsOnlyTheCharacters)
     expectPageShowsTheMasterCopy();
 }
 
+// Rich text that reads as no characters (not RTF at all, or damaged down to nothing) gives way
+// to the plain text beside it, which the other program put there for readers like this one.
+TEST_F(TextActionBarOverText, UnreadableRichTextPastesThePlainTextBesideIt)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
+    QString expected = u"plain bold red\nsecond"_s;
+    for (const QByteArray &rich : { QByteArray("not rich text"), QByteArray("{\\rtf1{\\*\\x") }) {
+        SCOPED_TRACE(rich.toStdString());
+        pasteboard->declareTypes({ Platform::PasteboardTypeRTF, Platform::PasteboardTypeString });
+        pasteboard->setData(rich, Platform::PasteboardTypeRTF);
+        pasteboard->setString(u"kept "_s);
+        select(0, 0);
+        s_view->performAction(u"paste:"_s, nullptr);
+        expected.prepend(u"kept "_s);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return s_view->lookupTable()->string() == expected; }));
+    }
+    expectPageShowsTheMasterCopy();
+}
+
 // The Font menu's bold item over bold text: the text view shows it checked with the unbold mask
 // as its tag, and choosing it takes the bold away through the font manager.
 TEST_F(TextActionBarOverText, TheFontMenusBoldItemTogglesBold)
