@@ -202,7 +202,7 @@ void VKTTextDocumentEditorArea::loadView()
     VKTDocumentEditorArea::loadView();
     // The formatting bar stands above the split view, out of sight until edit mode.
     auto *bar = new VKTTextActionBar(
-        Platform::Rect(0, 0, view()->bounds().width(), VKTTextActionBarHeight), false);
+        Platform::Rect(0, 0, view()->bounds().width(), VKTTextActionBarHeight), false, view());
     bar->setBackgroundColor(Qt::white);
     bar->setVisible(m_textView && m_textView->isContentEditable());
     if (auto *layout = qobject_cast<QVBoxLayout *>(view()->layout()))
