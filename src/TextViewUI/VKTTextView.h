@@ -296,6 +296,10 @@ public:
     // logged ("%s  SELECTOR %@ NOT IMPLEMENTED") with a beep. Return with Shift held is a line
     // break, which inserts nothing.
     void doCommandBySelector(const QString &selector) override;
+    // The same for the command of a key: whether Shift was held is the key's own, not the
+    // keyboard's state when the key is handled (a key held back behind an edit is handled while
+    // the next ones are typed).
+    void doCommandBySelector(const QString &selector, bool shiftHeld);
     QString funnelledTextAction() const { return m_funnelledTextAction; }
 
     // --- Holding input --------------------------------------------------------------------
@@ -394,7 +398,8 @@ private:
     void registerFontCommands();
     void registerPasteboardCommands();
     void applyToSelectionRuns(
-        const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert);
+        const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert,
+        bool byFont);
     bool hasSelectionForMovement();
     void restartCaretTimer();
     void moveCaretTo(quint64 location, quint64 affinity);

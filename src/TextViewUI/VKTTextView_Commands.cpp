@@ -213,6 +213,12 @@ Platform::Rect VKTTextView::firstRectForCharacterRange(Platform::Range range)
 
 void VKTTextView::doCommandBySelector(const QString &selector)
 {
+    doCommandBySelector(selector,
+                        Platform::ModifierSource::currentFlags() & Platform::ModifierFlag::Shift);
+}
+
+void VKTTextView::doCommandBySelector(const QString &selector, bool shiftHeld)
+{
     // A command moves the caret the next key starts from.
     const InputHold hold(this);
     if (!respondsToAction(selector)) {
@@ -221,8 +227,7 @@ void VKTTextView::doCommandBySelector(const QString &selector)
         Platform::Application::shared().beep();
         return;
     }
-    if (selector == "insertNewline:"_L1
-        && (Platform::ModifierSource::currentFlags() & Platform::ModifierFlag::Shift)) {
+    if (selector == "insertNewline:"_L1 && shiftHeld) {
         performAction(u"insertLineBreak:"_s, nullptr);
         return;
     }
