@@ -257,7 +257,8 @@ bool VKTMemoEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &i
 {
     const QString action = item.action();
     if (action == u"undo:"_s || action == u"redo:"_s)
-        return validateUserInterfaceItemByNextResponder(item);
+        return m_edit->validateUndoOrRedo(
+            [this, &item] { return validateUserInterfaceItemByNextResponder(item); });
     return VKTArea::validateUserInterfaceItem(item);
 }
 

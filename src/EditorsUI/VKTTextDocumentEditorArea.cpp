@@ -4,6 +4,7 @@
 #include "Editors/VKTTextEditorRules.h"
 #include "Editors/VKTTextLookupTableLoader.h"
 #include "EditorsUI/EditorsUILogging.h"
+#include "EditorsUI/VKTRichTextEdit.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
@@ -368,13 +369,8 @@ bool VKTTextDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfac
         // the menu and the toolbar ask after every key. Answering must not save an open edit
         // (each key would become a save and an undo step of its own): the commit flag holds
         // the edit's observations back meanwhile. The command itself commits first.
-        const std::shared_ptr<bool> flag = m_commitFlag;
-        const bool wasCommitting = flag && std::exchange(*flag, true);
-        const auto restore = qScopeGuard([&flag, wasCommitting] {
-            if (flag)
-                *flag = wasCommitting;
-        });
-        return validateUserInterfaceItemByNextResponder(item);
+        return VKTRichTextEdit::withCommitsHeld(
+            m_commitFlag, [this, &item] { return validateUserInterfaceItemByNextResponder(item); });
     }
     return VKTDocumentEditorArea::validateUserInterfaceItem(item);
 }

@@ -1048,6 +1048,45 @@ TEST_F(TextEditorInProjectWindow, UndoWhileEditingTakesBackTheWholeEdit)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Counts the top-level undo groups closed: each is a step of its own, the saves of a text
+// among them.
+struct UndoStepCounter
+{
+    explicit UndoStepCounter(Platform::UndoManager *undo)
+    {
+        token = Platform::NotificationCenter::defaultCenter().addObserver(
+            Platform::NSUndoManagerDidCloseUndoGroupNotification, undo,
+            [this, undo](const Platform::Notification &) {
+                if (undo->groupingLevel() == 0)
+                    ++count;
+            },
+            u"TextEditorInProjectWindowTest"_s);
+    }
+    ~UndoStepCounter() { Platform::NotificationCenter::defaultCenter().removeObserver(token); }
+    UndoStepCounter(const UndoStepCounter &) = delete;
+    UndoStepCounter &operator=(const UndoStepCounter &) = delete;
+
+    int count = 0;
+    quint64 token = 0;
+};
+
+// What the Edit menu does after every key: it asks the responders about Undo and Redo.
+void validateUndoAndRedo()
+{
+    struct MenuItem : Platform::UserInterfaceItem
+    {
+        explicit MenuItem(QString name)
+            : name(std::move(name))
+        { }
+        QString action() const override { return name; }
+        QString name;
+    };
+    for (const QString &action : { u"undo:"_s, u"redo:"_s }) {
+        MenuItem item(action);
+        Platform::UserInterfaceValidation::validate(item);
+    }
+}
+
 // The menu and the toolbar ask about Undo and Redo after every key. Asking changes nothing:
 // a word typed key by key stays one open edit, is saved once when the edit ends, and one Undo
 // takes it back whole.
@@ -1067,45 +1106,23 @@ TEST_F(TextEditorInProjectWindow, AskingAboutUndoBetweenKeysKeepsTheWordOneEdit)
     textView->setSelectedRange(VKTNaturalRangeMake(0, 0));
     auto *undoRedo = dynamic_cast<VKTToolbarItemGroup *>(projectWindow->undoRedoToolbarItem());
     ASSERT_TRUE(undoRedo);
-    struct MenuItem : Platform::UserInterfaceItem
-    {
-        explicit MenuItem(QString name)
-            : name(std::move(name))
-        { }
-        QString action() const override { return name; }
-        QString name;
-    };
-
     Platform::UndoManager *undo = project->undoManager();
     undo->removeAllActions();
-    // Every top-level group closed is a step of its own: the saves of the text among them.
-    int steps = 0;
-    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
-    const quint64 token = center.addObserver(
-        Platform::NSUndoManagerDidCloseUndoGroupNotification, undo,
-        [&](const Platform::Notification &) {
-            if (undo->groupingLevel() == 0)
-                ++steps;
-        },
-        u"TextEditorInProjectWindowTest"_s);
-    const auto removeObserver = qScopeGuard([&] { center.removeObserver(token); });
+    const UndoStepCounter steps(undo);
 
     for (const QChar letter : u"Well "_s) {
         ASSERT_TRUE(typeText(editor, QString(letter)));
         undoRedo->validate();
-        for (const QString &action : { u"undo:"_s, u"redo:"_s }) {
-            MenuItem item(action);
-            Platform::UserInterfaceValidation::validate(item);
-        }
+        validateUndoAndRedo();
     }
     EXPECT_TRUE(textOf(editor).startsWith(u"Well Hello brave"_s));
     EXPECT_TRUE(editor->isEdited());
-    EXPECT_EQ(steps, 0) << "nothing saved while typing";
+    EXPECT_EQ(steps.count, 0) << "nothing saved while typing";
     EXPECT_EQ(undo->groupingLevel(), 1);
     EXPECT_TRUE(textView->transformationLog()->count() > 1) << "the log holds every key";
 
     ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
-    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(steps.count, 1);
     EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
     undo->undo();
     ASSERT_TRUE(TavrelTest::processEventsUntil(
@@ -1754,6 +1771,71 @@ TEST_F(MemoEditorInProjectWindow, UndoWhileTypingAndDiscard)
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !editor->isLoadingText() && textOf(editor) == u"One two"_s; }, textPageWait));
     EXPECT_EQ(memo->plainText().trimmed(), u"One two"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A word typed key by key, with the Edit menu asking about Undo and Redo after every key, is one
+// edit: saved once when the edit ends, one undo step.
+TEST_F(MemoEditorInProjectWindow, AWordTypedKeyByKeyIsOneSaveAndOneStep)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
+    editor->textView()->textInputView()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->textInputView()->hasFocus(); }));
+    Platform::UndoManager *undo = project->undoManager();
+    const UndoStepCounter steps(undo);
+
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    for (const QChar letter : u"Word"_s) {
+        ASSERT_TRUE(typeText(editor, QString(letter)));
+        validateUndoAndRedo();
+    }
+    EXPECT_EQ(textOf(editor), u"Word"_s);
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_EQ(steps.count, 0) << "nothing saved while typing";
+    EXPECT_EQ(undo->groupingLevel(), 1);
+    EXPECT_EQ(memo->plainText(), QString());
+
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(steps.count, 1);
+    EXPECT_EQ(memo->plainText().trimmed(), u"Word"_s);
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    undo->undo();
+    EXPECT_EQ(memo->plainText().trimmed(), QString());
+    EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s) << "the word was one step";
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Keys that arrive while the memo is being saved wait until the save is over, land after the
+// text before them, and open the next edit.
+TEST_F(MemoEditorInProjectWindow, KeysTypedDuringTheSaveFollowInOrder)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ASSERT_TRUE(typeAt(editor, 0, u"ab"_s));
+    // Delivered by the first turn of the event loop: the save's, when it runs one.
+    for (const QString &key : { u"c"_s, u"d"_s })
+        QCoreApplication::postEvent(editor->textView()->textInputView(),
+                                    new QKeyEvent(QEvent::KeyPress,
+                                                  key == u"c"_s ? Qt::Key_C : Qt::Key_D,
+                                                  Qt::NoModifier, key));
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(memo->plainText().trimmed(), u"ab"_s) << "the save stores the text before the keys";
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(editor) == u"abcd"_s; }))
+        << textOf(editor).toStdString();
+    ASSERT_TRUE(editor->isEdited()) << "the keys opened the next edit";
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 1);
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(memo->plainText().trimmed(), u"abcd"_s);
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
     ASSERT_TRUE(closeDiscarding());
 }
 
