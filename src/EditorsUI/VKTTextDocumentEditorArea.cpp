@@ -146,6 +146,15 @@ VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
         addActionHandler(selector,
                          [this, selector](QObject *sender) { undoOrRedo(selector, sender); });
     }
+    registerTextCommands();
+    // The transcripts pull-down follows the transcript, its edit mode and the document's lists.
+    for (auto signal : { &VKTDocumentEditorArea::currentSynchroListChanged,
+                         &VKTDocumentEditorArea::synchroListEditableChanged,
+                         &VKTDocumentEditorArea::documentContextDidChange })
+        connect(this, signal, this, [self] {
+            if (self)
+                self->updateSynchroListsButton();
+        });
     // A label chosen in the margin ends the passage selected in the text.
     connect(this, &VKTDocumentEditorArea::selectedQuotationAssociationsChanged, this, [self] {
         if (self && self->m_textView && self->hasTemporarySelection()
@@ -199,6 +208,9 @@ VKTTextDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::Re
 void VKTTextDocumentEditorArea::loadView()
 {
     VKTDocumentEditorArea::loadView();
+    loadTopBars();
+    installPlaybackKey();
+    configureToolbar(VKTConstants::isTextEditingEnabled());
     reloadText();
 }
 
@@ -332,7 +344,7 @@ void VKTTextDocumentEditorArea::switchToEditModeIfNew()
     if (!document()->isNewTextDocument())
         return;
     document()->setIsNewTextDocument(false);
-    m_textView->setContentEditable(true);
+    setContentEditable(true);
 }
 
 void VKTTextDocumentEditorArea::performAfterLoading(std::function<void()> block)
@@ -363,6 +375,10 @@ void VKTTextDocumentEditorArea::performDeferredBlocksAfterLoading()
 
 bool VKTTextDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
 {
+    bool handled = false;
+    const bool enabled = validateTextCommand(item, &handled);
+    if (handled)
+        return enabled;
     const QString action = item.action();
     if (action == u"undo:"_s || action == u"redo:"_s) {
         // Asking whether there is something to redo is a checkpoint of the undo manager, and

@@ -10,6 +10,7 @@
 #include "LibraryWindowFixture.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Areas/VKTAreaHost.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
@@ -17,6 +18,7 @@
 #include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
+#include "EditorsUI/VKTSynchroListEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
@@ -49,6 +51,7 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/TextField.h"
+#include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
@@ -59,11 +62,13 @@
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTextTransformationLog.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
+#include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTConstants.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
@@ -75,7 +80,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
+#include <QToolButton>
 
 #include "TestSupport/TavrelTest.h"
 
@@ -767,6 +774,128 @@ TEST_F(TextEditorInProjectWindow, DeleteRemovesTheSelectedTimestamps)
     EXPECT_TRUE(document->layers().first()->quotations().isEmpty());
     EXPECT_EQ(list->entries().size(), 1);
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The editor's items join the project window's toolbar; a transcript chosen in its pull-down
+// opens the other document beside the text with both editors joined, and "None" parts them.
+TEST_F(TextEditorInProjectWindow, ATranscriptChosenInTheToolbarOpensBesideTheText)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
+    other->setName(u"Recording"_s);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    VKTSynchroList *list = transcriptEntries(editor, other, { 6 }).first()->synchroList();
+    EXPECT_EQ(projectWindow->activeWorkArea(), editor.data());
+    QStringList shown;
+    for (Platform::ToolbarItem *item : projectWindow->toolbarItems())
+        shown << item->itemIdentifier();
+    EXPECT_TRUE(shown.contains(u"SynchroLists"_s) && shown.contains(u"AddCoding"_s))
+        << shown.join(u' ').toStdString();
+
+    QToolButton *transcripts = editor->synchroListsButton();
+    ASSERT_TRUE(transcripts);
+    EXPECT_FALSE(transcripts->isHidden());
+    QAction *choice = transcripts->menu()->actions().first();
+    choice->trigger();
+    auto *otherEditor
+        = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->areaForDocument(other));
+    ASSERT_TRUE(otherEditor) << "the other document opened";
+    EXPECT_NE(otherEditor, editor.data());
+    const std::shared_ptr<VKTSynchroListController> controller
+        = editor->currentSynchroListController();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->synchroList(), list);
+    EXPECT_EQ(otherEditor->currentSynchroListController(), controller);
+    EXPECT_EQ(controller->attachedDocumentEditors().size(), 2);
+    EXPECT_TRUE(transcripts->text().startsWith(u"Transcript: "_s))
+        << transcripts->text().toStdString();
+
+    // Choosing it again changes nothing; "None" parts the editors.
+    transcripts->menu()->actions().first()->trigger();
+    EXPECT_EQ(editor->currentSynchroListController(), controller);
+    transcripts->menu()->actions().last()->trigger();
+    EXPECT_FALSE(editor->currentSynchroListController());
+    EXPECT_FALSE(otherEditor->currentSynchroListController());
+    EXPECT_FALSE(otherEditor->currentSynchroList());
+    EXPECT_EQ(transcripts->text(), u"Transcripts"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The timestamps of one transcript listed beside a recording: only that transcript's, the
+// selection in step both ways (reported once when made in the list, not when set from outside),
+// a double click asks to open the timestamp.
+TEST_F(TextEditorInProjectWindow, TheTimestampsListOfATranscript)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    const QList<VKTSynchroListEntry *> entries = transcriptEntries(editor, other, { 0, 6, 12 });
+    const QList<VKTSynchroListEntry *> elsewhere = transcriptEntries(editor, other, { 3 });
+    VKTSynchroList *list = entries.first()->synchroList();
+
+    struct Delegate : VKTSynchroListEditorAreaDelegate
+    {
+        void synchroListEditorDidSelectSynchroListEntries(
+            VKTSynchroListEditorArea *, const QList<VKTSynchroListEntry *> &entries) override
+        {
+            selections.append(entries);
+        }
+        void synchroListEditorOpenSynchroListEntry(VKTSynchroListEditorArea *,
+                                                   VKTSynchroListEntry *entry) override
+        {
+            opened.append(entry);
+        }
+        QList<QList<VKTSynchroListEntry *>> selections;
+        QList<VKTSynchroListEntry *> opened;
+    } delegate;
+    // The list's columns and sort keys, as the application installs them at start.
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    auto *area = new VKTSynchroListEditorArea(list, project.get());
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 400, 300));
+    window.setContentView(host);
+    window.resize(400, 300);
+    host->setArea(area);
+    window.show();
+    VKTEntitiesArea *rows = area->entitiesArea();
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->viewInstalled() && !rows->isLoadingEntities(); }));
+    const QList<VKTEntity *> listed = rows->entities();
+    EXPECT_EQ(QSet<VKTEntity *>(listed.begin(), listed.end()),
+              QSet<VKTEntity *>(entries.begin(), entries.end()));
+    EXPECT_FALSE(listed.contains(elsewhere.first())) << "another transcript's timestamp";
+    EXPECT_EQ(rows->contextMenuContext(), 6);
+
+    // Set from outside: the rows follow, nothing is reported.
+    area->setSelectedSynchroListEntries({ entries.at(1) });
+    EXPECT_EQ(rows->selectedEntities(), QList<VKTEntity *> { entries.at(1) });
+    EXPECT_TRUE(delegate.selections.isEmpty());
+    area->setDelegate(&delegate);
+    area->setSelectedSynchroListEntries({ entries.at(2) });
+    EXPECT_TRUE(delegate.selections.isEmpty());
+
+    // Chosen in the list: stored and reported once.
+    area->didChangeSelectedEntities(rows, { entries.at(0), entries.at(1) });
+    ASSERT_EQ(delegate.selections.size(), 1);
+    EXPECT_EQ(delegate.selections.first(),
+              (QList<VKTSynchroListEntry *> { entries.at(0), entries.at(1) }));
+    EXPECT_EQ(area->selectedSynchroListEntries(), delegate.selections.first());
+
+    area->didDoubleClickEntity(rows, entries.at(2));
+    EXPECT_EQ(delegate.opened, QList<VKTSynchroListEntry *> { entries.at(2) });
+    area->setDelegate(nullptr);
+    area->didDoubleClickEntity(rows, entries.at(0));
+    EXPECT_EQ(delegate.opened.size(), 1) << "no delegate, nothing";
+
+    host->setArea(nullptr);
+    delete area;
     ASSERT_TRUE(closeDiscarding());
 }
 
