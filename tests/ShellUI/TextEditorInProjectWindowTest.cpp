@@ -190,6 +190,27 @@ protected:
         return entries;
     }
 
+    // Alpha's window with the loaded editor of a text document of \a html and a second one
+    // joined to it by a transcript with timestamps at \a positions; no editor when that fails.
+    struct OpenTranscript
+    {
+        QPointer<VKTTextDocumentEditorArea> editor;
+        VKTDocument *other = nullptr;
+        QList<VKTSynchroListEntry *> entries;
+    };
+    OpenTranscript openWithTranscript(const QString &html, std::initializer_list<quint64> positions)
+    {
+        OpenTranscript opened;
+        if (!openAlphasWindow())
+            return opened;
+        VKTDocument *document = textDocumentWithoutTable(html);
+        opened.other = textDocumentWithoutTable(html);
+        opened.editor = openAndLoad(document);
+        if (opened.editor)
+            opened.entries = transcriptEntries(opened.editor, opened.other, positions);
+        return opened;
+    }
+
     // Shows the project window as the active window; its Document inspector, or null.
     VKTDocumentInspector *showActiveWithInspector()
     {
@@ -747,12 +768,11 @@ TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
 
 TEST_F(TextEditorInProjectWindow, DeleteRemovesTheSelectedTimestamps)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const OpenTranscript opened = openWithTranscript(interviewHtml, { 0, 6, 12 });
+    const QPointer<VKTTextDocumentEditorArea> editor = opened.editor;
     ASSERT_TRUE(editor);
-    const QList<VKTSynchroListEntry *> entries = transcriptEntries(editor, other, { 0, 6, 12 });
+    VKTDocument *document = editor->document();
+    const QList<VKTSynchroListEntry *> entries = opened.entries;
     VKTSynchroList *list = entries.first()->synchroList();
 
     editor->setSelectedSynchroListEntries({ entries.at(1), entries.at(2) });
@@ -781,13 +801,11 @@ TEST_F(TextEditorInProjectWindow, DeleteRemovesTheSelectedTimestamps)
 // opens the other document beside the text with both editors joined, and "None" parts them.
 TEST_F(TextEditorInProjectWindow, ATranscriptChosenInTheToolbarOpensBesideTheText)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
-    other->setName(u"Recording"_s);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const OpenTranscript opened = openWithTranscript(interviewHtml, { 6 });
+    const QPointer<VKTTextDocumentEditorArea> editor = opened.editor;
     ASSERT_TRUE(editor);
-    VKTSynchroList *list = transcriptEntries(editor, other, { 6 }).first()->synchroList();
+    VKTDocument *other = opened.other;
+    VKTSynchroList *list = opened.entries.first()->synchroList();
     EXPECT_EQ(projectWindow->activeWorkArea(), editor.data());
     QStringList shown;
     for (Platform::ToolbarItem *item : projectWindow->toolbarItems())
@@ -829,13 +847,11 @@ TEST_F(TextEditorInProjectWindow, ATranscriptChosenInTheToolbarOpensBesideTheTex
 // a double click asks to open the timestamp.
 TEST_F(TextEditorInProjectWindow, TheTimestampsListOfATranscript)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const OpenTranscript opened = openWithTranscript(interviewHtml, { 0, 6, 12 });
+    const QPointer<VKTTextDocumentEditorArea> editor = opened.editor;
     ASSERT_TRUE(editor);
-    const QList<VKTSynchroListEntry *> entries = transcriptEntries(editor, other, { 0, 6, 12 });
-    const QList<VKTSynchroListEntry *> elsewhere = transcriptEntries(editor, other, { 3 });
+    const QList<VKTSynchroListEntry *> entries = opened.entries;
+    const QList<VKTSynchroListEntry *> elsewhere = transcriptEntries(editor, opened.other, { 3 });
     VKTSynchroList *list = entries.first()->synchroList();
 
     struct Delegate : VKTSynchroListEditorAreaDelegate
