@@ -206,6 +206,19 @@ public:
     QList<std::shared_ptr<VKTTextLocator>> findLocators() const { return m_findLocators; }
     VKTOverlayList findOverlays() const { return m_findOverlays; }
     void updateFindLocators();
+    // The find commands (the find bar itself is not there yet: its search string is
+    // setFindSearchString()). Tags of performFindPanelAction(): 1 show, 2 next, 3 previous,
+    // 7 use the selection; performTextFinderAction() also 11 hide. Other tags do nothing.
+    void performFindPanelAction(QObject *sender);
+    void performTextFinderAction(QObject *sender);
+    void showFindPanel(QObject *sender);
+    void hideFindPanel(QObject *sender);
+    // With wrap-around ("VKTWrapAround") past the last match to the first and back; beeps
+    // without matches or at an end without it.
+    void nextMatch(QObject *sender);
+    void previousMatch(QObject *sender);
+    // The selected text becomes the search string, searched from its first match.
+    void setFindString(QObject *sender);
 
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
@@ -345,6 +358,7 @@ private:
     void registerTextCommands();
     // The space bar's release toggles the playback of an open transcript.
     void installPlaybackKey();
+    void stepMatch(bool forward);
     void performDeferredBlocksAfterLoading();
     void switchToEditModeIfNew();
     // A new medium of the document (an undo or redo of a save, a change elsewhere) reloads the

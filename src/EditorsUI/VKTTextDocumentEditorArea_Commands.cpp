@@ -5,6 +5,7 @@
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 
 #include "Common/NSString+VKTAdditions.h"
+#include "Editors/VKTTextEditorRules.h"
 #include "EditorsUI/EditorsUILogging.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
@@ -26,6 +27,8 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTDocument+VKTContent.h"
+#include "Shell/VKTApplicationState.h"
 #include "TextViewUI/VKTTextInputView.h"
 
 #include <QBoxLayout>
@@ -88,6 +91,20 @@ QWidget *toolbarHolder(QWidget *control)
     layout->setSpacing(0);
     layout->addWidget(control);
     return holder;
+}
+
+qint64 tagOf(QObject *sender)
+{
+    if (auto *action = qobject_cast<Platform::ValidatedAction *>(sender))
+        return action->tag();
+    if (auto *control = dynamic_cast<WZValidatedControl *>(sender))
+        return control->tag();
+    return 0;
+}
+
+bool wrapsAround()
+{
+    return VKTApplicationState::sharedInstance().findWrapAround();
 }
 
 // The space bar's release while a transcript is open toggles its playback and goes no further.
@@ -344,6 +361,10 @@ void VKTTextDocumentEditorArea::registerTextCommands()
     addActionHandler(u"playSelectedText:"_s, command(&VKTTextDocumentEditorArea::playSelectedText));
     addActionHandler(u"centerSelectionInVisibleArea:"_s,
                      command(&VKTTextDocumentEditorArea::centerSelectionInVisibleArea));
+    addActionHandler(u"performFindPanelAction:"_s,
+                     command(&VKTTextDocumentEditorArea::performFindPanelAction));
+    addActionHandler(u"performTextFinderAction:"_s,
+                     command(&VKTTextDocumentEditorArea::performTextFinderAction));
 }
 
 void VKTTextDocumentEditorArea::installPlaybackKey()
@@ -421,6 +442,83 @@ void VKTTextDocumentEditorArea::centerSelectionInVisibleArea(QObject *)
     Platform::Application::shared().beep();
 }
 
+// --- Find ---
+
+void VKTTextDocumentEditorArea::performFindPanelAction(QObject *sender)
+{
+    switch (tagOf(sender)) {
+    case 1:
+        showFindPanel(sender);
+        break;
+    case 2:
+        nextMatch(sender);
+        break;
+    case 3:
+        previousMatch(sender);
+        break;
+    case 7:
+        setFindString(sender);
+        break;
+    default:
+        break;
+    }
+}
+
+void VKTTextDocumentEditorArea::performTextFinderAction(QObject *sender)
+{
+    if (tagOf(sender) == 11)
+        hideFindPanel(sender);
+    else
+        performFindPanelAction(sender);
+}
+
+void VKTTextDocumentEditorArea::showFindPanel(QObject *)
+{
+    m_findPanelVisible = true;
+    updateFramesAnimated(true);
+    updateFindLocators();
+}
+
+void VKTTextDocumentEditorArea::hideFindPanel(QObject *)
+{
+    m_findPanelVisible = false;
+    updateFramesAnimated(true);
+    updateFindLocators();
+}
+
+void VKTTextDocumentEditorArea::nextMatch(QObject *)
+{
+    stepMatch(true);
+}
+
+void VKTTextDocumentEditorArea::previousMatch(QObject *)
+{
+    stepMatch(false);
+}
+
+void VKTTextDocumentEditorArea::stepMatch(bool forward)
+{
+    const std::optional<qsizetype> index = VKTTextEditorRules::steppedFindIndex(
+        m_findIndex, m_findLocators.size(), forward, wrapsAround());
+    if (!index) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    m_findIndex = *index;
+    scrollToLocator(m_findLocators.at(m_findIndex), true);
+    m_updateViewInvocation->schedule();
+    m_findStatusText = VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
+                                                          m_findSearchString.isEmpty());
+}
+
+void VKTTextDocumentEditorArea::setFindString(QObject *sender)
+{
+    showFindPanel(sender);
+    const VKTLocatorPtr locator = temporarySelectionLocator();
+    setFindSearchString(VKTDocumentView::textContentForLocator(document(), locator.get()));
+    updateFindLocators();
+}
+
 // --- Positioning ---
 
 void VKTTextDocumentEditorArea::scrollToQuotation(VKTQuotation *quotation, bool animated)
@@ -473,6 +571,22 @@ bool VKTTextDocumentEditorArea::validateTextCommand(Platform::UserInterfaceItem 
     *handled = true;
     const QString action = item.action();
     const std::shared_ptr<VKTSynchroListController> controller = currentSynchroListController();
+    if (action == u"performFindPanelAction:"_s || action == u"performTextFinderAction:"_s) {
+        const qint64 tag = item.tag();
+        const qsizetype count = m_findLocators.size();
+        if (tag == 1 || (tag == 11 && action == u"performTextFinderAction:"_s))
+            return true;
+        if (tag == 2)
+            return count > 0 && (m_findIndex < count - 1 || wrapsAround());
+        if (tag == 3)
+            return count > 0 && (m_findIndex > 0 || wrapsAround());
+        if (tag == 7) {
+            const VKTLocatorPtr locator = temporarySelectionLocator();
+            return hasTemporarySelection()
+                && !VKTDocumentView::textContentForLocator(document(), locator.get()).isEmpty();
+        }
+        return false;
+    }
     if (action == u"centerSelectionInVisibleArea:"_s)
         return hasTemporarySelection() || !selectedQuotations().isEmpty();
     if (action == u"toggleShowAllQuotations:"_s) {

@@ -26,6 +26,7 @@
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Shell/VKTApplicationState.h"
 #include "Shell/VKTConstants.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextWebView.h"
@@ -34,6 +35,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <limits>
@@ -410,10 +412,12 @@ TEST_F(TextDocumentEditor, LocatorsOfTheText)
 class Item : public Platform::UserInterfaceItem
 {
 public:
-    explicit Item(const QString &action)
+    explicit Item(const QString &action, qint64 tag = 0)
         : m_action(action)
+        , m_tag(tag)
     { }
     QString action() const override { return m_action; }
+    qint64 tag() const override { return m_tag; }
     void setHidden(bool hidden) override { this->hidden = hidden; }
     void setTitle(const QString &title) override { this->title = title; }
     bool hidden = false;
@@ -421,6 +425,7 @@ public:
 
 private:
     QString m_action;
+    qint64 m_tag;
 };
 
 // Which commands the selection enables, and what the editor answers as active entities.
@@ -979,6 +984,81 @@ TEST_F(TextDocumentEditor, PlayingTheSelectedText)
     EXPECT_EQ(current->naturalRange(), VKTNaturalRangeMake(20, 5));
     editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
     EXPECT_FALSE(editor->currentLocator());
+}
+
+// Stepping through the matches, with and without wrap-around, and the find commands by tag.
+TEST_F(TextDocumentEditor, FindCommands)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const bool wrapped = state.findWrapAround();
+    const auto restore = qScopeGuard([&] { state.setFindWrapAround(wrapped); });
+    CountingBeeps beeps;
+    const auto command = [](qint64 tag) {
+        auto *item = new Platform::MenuItem(QString(), u"performFindPanelAction:"_s);
+        item->setTag(tag);
+        return std::unique_ptr<Platform::MenuItem>(item);
+    };
+    const auto enabled = [this](const char *action, qint64 tag) {
+        Item item(QString::fromLatin1(action), tag);
+        return editor->validateUserInterfaceItem(item);
+    };
+
+    // "o" in "Hello brave new world" / "Second line": three matches.
+    editor->setFindSearchString(u"o"_s);
+    editor->performFindPanelAction(command(1).get());
+    EXPECT_TRUE(editor->isFindPanelVisible());
+    ASSERT_EQ(editor->findLocators().size(), 3);
+    EXPECT_EQ(editor->findStatusText(), u"1/3"_s);
+
+    struct Case
+    {
+        bool wrapAround;
+        qsizetype from;
+        qint64 tag; // 2 next, 3 previous
+        qsizetype to;
+        const char *status;
+        int beeps;
+    };
+    const Case cases[] = {
+        { true, 2, 2, 0, "1/3", 0 },  { false, 2, 2, 2, "3/3", 1 }, { true, 0, 3, 2, "3/3", 0 },
+        { false, 0, 3, 0, "1/3", 1 }, { false, 1, 2, 2, "3/3", 0 },
+    };
+    for (const Case &c : cases) {
+        state.setFindWrapAround(c.wrapAround);
+        editor->setFindIndex(c.from);
+        editor->updateFindLocators();
+        const int before = beeps.count;
+        EXPECT_EQ(enabled("performFindPanelAction:", c.tag),
+                  c.wrapAround || c.from != (c.tag == 2 ? 2 : 0))
+            << c.from << " " << c.tag;
+        editor->performFindPanelAction(command(c.tag).get());
+        EXPECT_EQ(editor->findIndex(), c.to) << c.from << " " << c.tag;
+        EXPECT_EQ(editor->findStatusText(), QString::fromLatin1(c.status)) << c.from;
+        EXPECT_EQ(beeps.count - before, c.beeps) << c.from;
+    }
+
+    // Use the selection for find: only with selected text.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
+    EXPECT_FALSE(enabled("performFindPanelAction:", 7));
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    EXPECT_TRUE(enabled("performTextFinderAction:", 7));
+    editor->performFindPanelAction(command(7).get());
+    EXPECT_EQ(editor->findSearchString(), u"brave"_s);
+    EXPECT_EQ(editor->findStatusText(), u"1/1"_s);
+
+    // Hiding is the text finder's tag 11 only; unknown tags do nothing and are disabled.
+    EXPECT_FALSE(enabled("performFindPanelAction:", 11));
+    EXPECT_TRUE(enabled("performTextFinderAction:", 11));
+    editor->performFindPanelAction(command(11).get());
+    EXPECT_TRUE(editor->isFindPanelVisible());
+    auto hide = command(11);
+    hide->setSelector(u"performTextFinderAction:"_s);
+    editor->performTextFinderAction(hide.get());
+    EXPECT_FALSE(editor->isFindPanelVisible());
+    EXPECT_TRUE(editor->findLocators().isEmpty());
+    EXPECT_EQ(editor->findStatusText(), QString());
+    EXPECT_FALSE(enabled("performFindPanelAction:", 4));
 }
 
 // The context menu of an overlay is made for one click; nothing keeps it.
