@@ -88,11 +88,6 @@ VKTDocumentEditorArea::~VKTDocumentEditorArea()
     }
     if (m_splitView)
         m_splitView->setDelegate(nullptr);
-    // The toolbar shows the items' views; they go with the editor whether shown or not.
-    for (Platform::ToolbarItem *item : toolbarItems()) {
-        if (item && item->parent() == this)
-            delete item->view();
-    }
 }
 
 Platform::ToolbarItem *VKTDocumentEditorArea::createToolbarItem(const QString &title,

@@ -217,8 +217,7 @@ Q_SIGNALS:
 
 protected:
     // A toolbar item (identifier and label \a identifier) whose validated button, titled
-    // \a title, sends \a selector to this editor. The editor deletes the items' views with
-    // itself.
+    // \a title, sends \a selector to this editor; a child of the editor.
     Platform::ToolbarItem *createToolbarItem(const QString &title, const QString &selector,
                                              const QString &identifier);
     void loadView() override;

@@ -166,6 +166,7 @@ VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
 VKTTextDocumentEditorArea::~VKTTextDocumentEditorArea()
 {
     removeEditingObservations();
+    removeToolbarItems();
     if (m_textView) {
         m_textView->setDelegate(nullptr);
         m_textView->setOverlayDelegate(nullptr);

@@ -358,6 +358,7 @@ private:
     void registerTextCommands();
     // The space bar's release toggles the playback of an open transcript.
     void installPlaybackKey();
+    void removeToolbarItems();
     void stepMatch(bool forward);
     void performDeferredBlocksAfterLoading();
     void switchToEditModeIfNew();

@@ -18,6 +18,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
@@ -37,6 +38,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUuid>
 
@@ -135,13 +137,24 @@ private:
 
 // --- Toolbar ---
 
-void VKTTextDocumentEditorArea::configureToolbar(bool textEditingEnabled)
+void VKTTextDocumentEditorArea::removeToolbarItems()
 {
+    setToolbarItems({});
+    // A toolbar holds its items by pointer, and a window's toolbar deletes the items it holds
+    // when it goes: the items leave their toolbar before they go, with their views.
     for (const QPointer<Platform::ToolbarItem> &item : std::exchange(m_ownToolbarItems, {})) {
-        if (item)
-            delete item->view();
+        if (!item)
+            continue;
+        if (Platform::Toolbar *toolbar = item->toolbar())
+            toolbar->takeItemAtIndex(int(toolbar->items().indexOf(item.data())));
+        delete item->view();
         delete item.data();
     }
+}
+
+void VKTTextDocumentEditorArea::configureToolbar(bool textEditingEnabled)
+{
+    removeToolbarItems();
     QList<Platform::ToolbarItem *> items {
         createToolbarItem(tr("Quotation from Selection"), u"newQuotationFromSelection:"_s,
                           u"QuotationFromSelection"_s),

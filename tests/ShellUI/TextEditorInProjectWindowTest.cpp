@@ -51,6 +51,7 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/TextField.h"
+#include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
@@ -82,6 +83,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "TestSupport/TavrelTest.h"
@@ -839,6 +841,16 @@ TEST_F(TextEditorInProjectWindow, ATranscriptChosenInTheToolbarOpensBesideTheTex
     EXPECT_FALSE(otherEditor->currentSynchroListController());
     EXPECT_FALSE(otherEditor->currentSynchroList());
     EXPECT_EQ(transcripts->text(), u"Transcripts"_s);
+
+    // The active editor's items leave the window's toolbar with it.
+    const QPointer<VKTTextDocumentEditorArea> active
+        = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->activeWorkArea());
+    ASSERT_TRUE(active);
+    Platform::ToolbarItem *item = active->toolbarItemWithIdentifier(u"AddCoding"_s);
+    ASSERT_TRUE(projectWindow->toolbar()->items().contains(item));
+    active->removeFromParentArea();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return active.isNull(); }));
+    EXPECT_FALSE(projectWindow->toolbar()->items().contains(item));
     ASSERT_TRUE(closeDiscarding());
 }
 
