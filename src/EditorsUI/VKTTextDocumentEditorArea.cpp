@@ -206,6 +206,16 @@ VKTTextDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::Re
     return textView;
 }
 
+// The text grows downwards from the top of the page, and so must the margin's content: a short
+// text in a tall margin otherwise hangs its labels from the margin's bottom.
+VKTMarginView *
+VKTTextDocumentEditorArea::loadMarginViewForScreenWithFrame(const Platform::Rect &frame)
+{
+    VKTMarginView *margin = VKTDocumentEditorArea::loadMarginViewForScreenWithFrame(frame);
+    margin->setFlipped(true);
+    return margin;
+}
+
 void VKTTextDocumentEditorArea::loadView()
 {
     VKTDocumentEditorArea::loadView();

@@ -348,6 +348,7 @@ protected:
     void viewDidInstall() override;
     void viewWillUninstall() override;
     Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame) override;
+    VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame) override;
     void documentWillClose() override;
 
 private:

@@ -440,6 +440,42 @@ TEST_F(TextEditorInProjectWindow, CodingCopyAndDeleteCommands)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// The margin's bars stand beside their passages, from the top down. The text is far shorter than
+// the margin here, so bars laid out from the margin's bottom would stand hundreds of points low.
+TEST_F(TextEditorInProjectWindow, MarginBarsStandBesideTheirPassages)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(
+        u"<html><body><p id=\"1\">Hello brave new world</p><p id=\"2\">Second line</p>"
+        u"</body></html>"_s);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    QList<VKTQuotation *> quotations;
+    for (const VKTNaturalRange range : { VKTNaturalRangeMake(6, 5), VKTNaturalRangeMake(22, 6) }) {
+        editor->textView()->setSelectedRange(range);
+        editor->newQuotationFromSelection(nullptr);
+        ASSERT_EQ(editor->selectedQuotations().size(), 1);
+        quotations << editor->selectedQuotations().first();
+    }
+    VKTMarginView *margin = editor->marginView();
+    ASSERT_TRUE(margin);
+    ASSERT_GT(margin->height(), 300);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return margin->annotationViewForQuotation(quotations[0])
+                && margin->annotationViewForQuotation(quotations[1]);
+        },
+        textPageWait));
+    for (VKTQuotation *quotation : std::as_const(quotations)) {
+        const VKTLocationRange range
+            = editor->marginViewLocationRangeForQuotation(margin, quotation);
+        QWidget *bar = margin->annotationViewForQuotation(quotation);
+        EXPECT_NEAR(bar->mapTo(margin, QPoint(0, 0)).y(), range.minimum, 2.0)
+            << quotation->name().toStdString();
+    }
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Deleting a label unlinks it and hands the selection to its neighbour in the quotation's label
 // order: the next one, else the one before, else the quotation itself.
 TEST_F(TextEditorInProjectWindow, DeletingALabelSelectsItsNeighbour)

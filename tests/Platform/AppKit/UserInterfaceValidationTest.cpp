@@ -9,6 +9,7 @@
 
 #include "AppKitFixtures.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
@@ -224,6 +225,33 @@ TEST_F(ValidationTest, MajorEventValidatesOnceOnALaterPass)
     EXPECT_FALSE(action.isEnabled()); // not inside the event
     EXPECT_TRUE(UserInterfaceValidation::shared().isValidationScheduled());
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return action.isEnabled(); }));
+    EXPECT_EQ(f.chain.validations, 1);
+}
+
+// An item with a key equivalent is known to the scheduler. While it is destroyed its menu hears
+// of the removal; a validation run there (by a save pumping the event loop, in the program)
+// must not reach the half-destroyed item.
+TEST_F(ValidationTest, AnItemBeingDestroyedIsNoLongerValidated)
+{
+    f.chain.answer(Probe);
+    QMenu menu;
+    auto *item = new MenuItem(u"Probe"_s, Probe, u"j"_s);
+    menu.addAction(item);
+    UserInterfaceValidation::shared().validateAll();
+    ASSERT_EQ(f.chain.validations, 1) << "the item is known";
+
+    class ValidateOnRemoval : public QObject
+    {
+    public:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ActionRemoved)
+                UserInterfaceValidation::shared().validateAll();
+            return false;
+        }
+    } filter;
+    menu.installEventFilter(&filter);
+    delete item;
     EXPECT_EQ(f.chain.validations, 1);
 }
 
