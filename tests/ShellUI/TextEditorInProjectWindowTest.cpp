@@ -74,6 +74,7 @@
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -1928,6 +1929,54 @@ TEST_F(MemoEditorInProjectWindow, ANewMemoTakesTextAsOneStepAndKeepsIt)
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !reopened->isLoadingText() && textOf(reopened).isEmpty(); }, textPageWait));
     EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Keys reach the text that has just opened without a click: a new text document's, then, with
+// the document's edit still open, a new memo's. Typed keys go to the window's focus widget.
+TEST_F(MemoEditorInProjectWindow, KeysTypedIntoWhatNewOpensLandThere)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    const auto typeIntoFocus = [](const QString &keys) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        QTest::keyClicks(focus, keys);
+        return true;
+    };
+
+    ASSERT_TRUE(windowed->performAction(u"newTextDocument:"_s, nullptr));
+    const QPointer<VKTTextDocumentEditorArea> document
+        = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->activeWorkArea());
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return document->hasLoadedText() && document->textView()->isContentEditable(); },
+        textPageWait));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return QApplication::focusWidget() == document->textView()->textInputView();
+    })) << "the new document's text has the focus";
+    ASSERT_TRUE(typeIntoFocus(u"Some text."_s));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return textOf(document) == u"Some text."_s; }));
+    ASSERT_TRUE(document->isEdited());
+
+    ASSERT_TRUE(windowed->performAction(u"newMemo:"_s, nullptr));
+    ASSERT_EQ(memos().size(), 1);
+    const QPointer<VKTMemoEditorArea> memo
+        = loaded(qobject_cast<VKTMemoEditorArea *>(projectWindow->areaForMemo(memos().first())));
+    ASSERT_TRUE(memo);
+    EXPECT_FALSE(document->isEdited()) << "the document was saved first";
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return QApplication::focusWidget() == memo->textView()->textInputView();
+    })) << "the new memo's text has the focus";
+    ASSERT_TRUE(typeIntoFocus(u"A memo."_s));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(memo) == u"A memo."_s; }));
+    EXPECT_EQ(textOf(document), u"Some text."_s);
     ASSERT_TRUE(closeDiscarding());
 }
 
