@@ -1965,17 +1965,29 @@ TEST_F(MemoEditorInProjectWindow, KeysTypedIntoWhatNewOpensLandThere)
         TavrelTest::processEventsUntil([&] { return textOf(document) == u"Some text."_s; }));
     ASSERT_TRUE(document->isEdited());
 
+    // Typed at once, while the memo's text still loads: the keys wait for it.
     ASSERT_TRUE(windowed->performAction(u"newMemo:"_s, nullptr));
     ASSERT_EQ(memos().size(), 1);
     const QPointer<VKTMemoEditorArea> memo
-        = loaded(qobject_cast<VKTMemoEditorArea *>(projectWindow->areaForMemo(memos().first())));
+        = qobject_cast<VKTMemoEditorArea *>(projectWindow->areaForMemo(memos().first()));
     ASSERT_TRUE(memo);
     EXPECT_FALSE(document->isEdited()) << "the document was saved first";
+    ASSERT_EQ(QApplication::focusWidget(), memo->textView()->textInputView())
+        << "the new memo's text has the focus";
+    ASSERT_TRUE(typeIntoFocus(u"A memo."_s));
+    ASSERT_TRUE(loaded(memo));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(memo) == u"A memo."_s; }));
+
+    // Shown again after another tab: the keys reach it without a click.
+    projectWindow->openDocument(document->document());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return projectWindow->activeWorkArea() == document.data(); }));
+    projectWindow->openMemo(memo->memo());
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
         return QApplication::focusWidget() == memo->textView()->textInputView();
-    })) << "the new memo's text has the focus";
-    ASSERT_TRUE(typeIntoFocus(u"A memo."_s));
-    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(memo) == u"A memo."_s; }));
+    })) << "the memo's text has the focus again";
+    ASSERT_TRUE(typeIntoFocus(u" More."_s));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(memo) == u"A memo. More."_s; }));
     EXPECT_EQ(textOf(document), u"Some text."_s);
     ASSERT_TRUE(closeDiscarding());
 }
