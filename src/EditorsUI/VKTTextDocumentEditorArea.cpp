@@ -172,6 +172,8 @@ VKTTextDocumentEditorArea::~VKTTextDocumentEditorArea()
         m_textView->setOverlayDelegate(nullptr);
         m_textView->setOverlayDataSource(nullptr);
     }
+    // Keys that waited for a text that never came begin no edit any more.
+    m_loadingInputHold.reset();
     if (const std::shared_ptr<VKTSynchroListController> controller = currentSynchroListController())
         controller->detachAllEditors();
     if (m_activeObservation)
@@ -314,6 +316,7 @@ void VKTTextDocumentEditorArea::reloadText()
     m_currentRequest = url;
     m_loadingText = true;
     m_webLoadInProgress = true;
+    m_loadingInputHold = std::make_shared<VKTTextView::InputHold>(m_textView);
     m_loadedMedium = medium;
     QPointer<VKTTextDocumentEditorArea> self(this);
     m_textView->loadRequestInMainFrame(
@@ -331,11 +334,15 @@ void VKTTextDocumentEditorArea::reloadText()
             self->m_updateViewInvocation->schedule();
             self->updateMarginViewFrame();
             self->performDeferredBlocksAfterLoading();
+            // Keys typed meanwhile go into the loaded text.
+            self->m_loadingInputHold.reset();
             Q_EMIT self->textDidLoad();
         },
         [self](const Platform::Error &error) {
-            if (self)
+            if (self) {
                 self->m_webLoadInProgress = false;
+                self->m_loadingInputHold.reset();
+            }
             TAVREL_LOG(lcEditorsUI, Warning).noquote()
                 << u"Failed to load request: %1"_s.arg(error.debugDescription());
         });

@@ -413,6 +413,8 @@ private:
 
     // Editing.
     bool m_webLoadInProgress = false;
+    // Keys typed while the text loads wait for it (a VKTTextView::InputHold).
+    std::shared_ptr<void> m_loadingInputHold;
     const VKTMedium *m_loadedMedium = nullptr;
     bool m_edited = false;
     bool m_openedEditGroup = false;

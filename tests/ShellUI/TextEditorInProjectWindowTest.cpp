@@ -1954,13 +1954,14 @@ TEST_F(MemoEditorInProjectWindow, KeysTypedIntoWhatNewOpensLandThere)
     const QPointer<VKTTextDocumentEditorArea> document
         = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->activeWorkArea());
     ASSERT_TRUE(document);
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return document->hasLoadedText() && document->textView()->isContentEditable(); },
-        textPageWait));
+    // Typed as soon as the text has the focus, while it may still load: the keys wait for it.
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
         return QApplication::focusWidget() == document->textView()->textInputView();
     })) << "the new document's text has the focus";
     ASSERT_TRUE(typeIntoFocus(u"Some text."_s));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return document->hasLoadedText() && document->textView()->isContentEditable(); },
+        textPageWait));
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return textOf(document) == u"Some text."_s; }));
     ASSERT_TRUE(document->isEdited());
