@@ -79,6 +79,19 @@ qsizetype findIndexAfterSearch(qsizetype findIndex, qsizetype matchCount)
     return findIndex < matchCount ? findIndex : 0;
 }
 
+std::optional<qsizetype> steppedFindIndex(qsizetype findIndex, qsizetype matchCount, bool forward,
+                                          bool wrapAround)
+{
+    if (matchCount <= 0)
+        return std::nullopt;
+    const qsizetype end = forward ? matchCount - 1 : 0;
+    if (findIndex != end)
+        return forward ? findIndex + 1 : findIndex - 1;
+    if (!wrapAround)
+        return std::nullopt;
+    return forward ? 0 : matchCount - 1;
+}
+
 QString findStatusText(qsizetype matchCount, qsizetype findIndex, bool searchStringIsEmpty)
 {
     if (matchCount > 0)

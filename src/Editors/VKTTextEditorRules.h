@@ -45,6 +45,12 @@ QList<qsizetype> shownFindIndices(qsizetype matchCount, qsizetype findIndex);
 // The current match after a search: kept while it is below \a matchCount, else 0.
 qsizetype findIndexAfterSearch(qsizetype findIndex, qsizetype matchCount);
 
+// The current match after stepping to the next (\a forward) or the previous one of
+// \a matchCount: past the last or the first only with \a wrapAround (to the other end); none
+// (a beep) without matches or at an end without wrap-around.
+std::optional<qsizetype> steppedFindIndex(qsizetype findIndex, qsizetype matchCount, bool forward,
+                                          bool wrapAround);
+
 // "%li/%li" (current match counted from 1, number of matches) with matches; "0" without, for a
 // search string that is not empty; "" for an empty one.
 QString findStatusText(qsizetype matchCount, qsizetype findIndex, bool searchStringIsEmpty);

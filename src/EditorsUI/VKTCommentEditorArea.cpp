@@ -379,7 +379,8 @@ bool VKTCommentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem
 {
     const QString action = item.action();
     if (action == u"undo:"_s || action == u"redo:"_s)
-        return validateUserInterfaceItemByNextResponder(item);
+        return m_edit->validateUndoOrRedo(
+            [this, &item] { return validateUserInterfaceItemByNextResponder(item); });
     return VKTArea::validateUserInterfaceItem(item);
 }
 

@@ -2,7 +2,9 @@
 
 #include "Common/VKTInterfaceColor.h"
 #include "Editors/VKTDocumentEditorRules.h"
+#include "EditorsUI/VKTSynchroListController.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
+#include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -13,10 +15,13 @@
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/ToolbarItem.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include <QSet>
@@ -83,6 +88,22 @@ VKTDocumentEditorArea::~VKTDocumentEditorArea()
     }
     if (m_splitView)
         m_splitView->setDelegate(nullptr);
+}
+
+Platform::ToolbarItem *VKTDocumentEditorArea::createToolbarItem(const QString &title,
+                                                                const QString &selector,
+                                                                const QString &identifier)
+{
+    auto *button = new WZValidatedButton(title);
+    button->setObjectName(identifier);
+    button->setTarget(this);
+    button->setAction(selector);
+    button->adjustSize();
+    button->setFixedSize(button->size() + QSize(2, 2));
+    auto *item = new Platform::ToolbarItem(identifier, this);
+    item->setLabel(identifier);
+    item->setView(button);
+    return item;
 }
 
 QString VKTDocumentEditorArea::description() const
@@ -312,6 +333,46 @@ void VKTDocumentEditorArea::setSelectedQuotationAssociations(
         return;
     m_selectedQuotationAssociations = associations;
     Q_EMIT selectedQuotationAssociationsChanged();
+}
+
+void VKTDocumentEditorArea::scrollToQuotation(VKTQuotation *quotation, bool animated)
+{
+    if (quotation && m_marginView)
+        m_marginView->scrollToQuotation(quotation, animated);
+}
+
+void VKTDocumentEditorArea::openSynchroList(VKTSynchroList *synchroList)
+{
+    TAVREL_PARAMETER_ASSERT(synchroList);
+    auto *self = dynamic_cast<VKTSynchroListControllerDelegate *>(this);
+    if (!synchroList || !self || synchroList == m_currentSynchroList)
+        return;
+    VKTDocument *other = synchroList->otherDocumentForDocument(m_document);
+    if (!other)
+        return;
+    if (m_currentSynchroListController)
+        closeSynchroList();
+    setCurrentSynchroList(synchroList);
+    QObject *opened = nullptr;
+    auto *window = view() ? qobject_cast<Platform::Window *>(view()->window()) : nullptr;
+    if (auto *controller = dynamic_cast<VKTProjectWindowControlling *>(
+            window ? window->windowController() : nullptr))
+        opened = controller->openDocumentBesideArea(other, this);
+    auto *otherEditor = dynamic_cast<VKTSynchroListControllerDelegate *>(opened);
+    // The attached editors hold the controller.
+    const std::shared_ptr<VKTSynchroListController> controller
+        = VKTSynchroListController::make(synchroList);
+    controller->attachDocumentEditor(self);
+    if (otherEditor && otherEditor != self)
+        controller->attachDocumentEditor(otherEditor);
+}
+
+void VKTDocumentEditorArea::closeSynchroList()
+{
+    if (const std::shared_ptr<VKTSynchroListController> controller = m_currentSynchroListController)
+        controller->detachAllEditors();
+    m_currentSynchroListController.reset();
+    setCurrentSynchroList(nullptr);
 }
 
 void VKTDocumentEditorArea::setCurrentSynchroList(VKTSynchroList *synchroList)

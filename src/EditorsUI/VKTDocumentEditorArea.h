@@ -24,6 +24,7 @@ class WZPrioritySplitViewItem;
 
 namespace Platform {
 class ManagedObject;
+class ToolbarItem;
 class UserInterfaceItem;
 } // namespace Platform
 
@@ -127,6 +128,15 @@ public:
     void updateSelectedLayer();
     void updateCurrentQuotations();
 
+    // The margin scrolls to the quotation's label.
+    void scrollToQuotation(VKTQuotation *quotation, bool animated) override;
+    // Opens a transcript of the document: a current one closes first, the list's other document
+    // opens beside this editor, and a new controller joins both editors. Nothing for the current
+    // list, for an editor that shows no transcripts, or for a list without another document.
+    void openSynchroList(VKTSynchroList *synchroList) override;
+    // The controller lets go of every editor; no transcript is current afterwards.
+    void closeSynchroList();
+
     WZPrioritySplitView *splitView() const { return m_splitView; }
     Platform::View *documentView() const { return m_documentView; }
     VKTMarginView *marginView() const { return m_marginView; }
@@ -206,6 +216,10 @@ Q_SIGNALS:
     void documentContextDidChange();
 
 protected:
+    // A toolbar item (identifier and label \a identifier) whose validated button, titled
+    // \a title, sends \a selector to this editor; a child of the editor.
+    Platform::ToolbarItem *createToolbarItem(const QString &title, const QString &selector,
+                                             const QString &identifier);
     void loadView() override;
     void viewDidInstall() override;
     void viewWillUninstall() override;

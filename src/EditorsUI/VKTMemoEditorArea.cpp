@@ -114,6 +114,8 @@ VKTMemoEditorArea::~VKTMemoEditorArea()
     m_edit.reset();
     if (m_textView)
         m_textView->setDelegate(nullptr);
+    // Keys that waited for a text that never came begin no edit any more.
+    m_loadingInputHold.reset();
 }
 
 bool VKTMemoEditorArea::isEdited() const
@@ -179,7 +181,8 @@ void VKTMemoEditorArea::viewWillUninstall()
 
 void VKTMemoEditorArea::makeTextWebViewFirstResponder()
 {
-    if (!m_textView || !m_textView->isContentEditable())
+    // While the text loads the focus is taken already: typed keys wait for the text.
+    if (!m_textView || (!m_textView->isContentEditable() && !m_loadingText))
         return;
     if (auto *window = qobject_cast<Platform::Window *>(m_textView->window()))
         window->makeFirstResponder(m_textView);
@@ -200,6 +203,7 @@ void VKTMemoEditorArea::updateViewFromModel()
     // Until the page is there, a save would store the text before it.
     m_updatingView = true;
     m_loadingText = true;
+    m_loadingInputHold = std::make_shared<VKTTextView::InputHold>(m_textView);
     const QPointer<VKTMemoEditorArea> self(this);
     // A text that fails to load stays editable, as an empty memo is.
     const auto finish = [self] {
@@ -212,6 +216,8 @@ void VKTMemoEditorArea::updateViewFromModel()
             self->m_textView->setContentEditable(true);
         if (self->viewInstalled())
             self->makeTextWebViewFirstResponder();
+        // Keys typed meanwhile go into the loaded text.
+        self->m_loadingInputHold.reset();
         Q_EMIT self->textDidLoad();
     };
     m_textView->loadRequestInMainFrame(
@@ -263,7 +269,8 @@ bool VKTMemoEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &i
 {
     const QString action = item.action();
     if (action == u"undo:"_s || action == u"redo:"_s)
-        return validateUserInterfaceItemByNextResponder(item);
+        return m_edit->validateUndoOrRedo(
+            [this, &item] { return validateUserInterfaceItemByNextResponder(item); });
     return VKTArea::validateUserInterfaceItem(item);
 }
 

@@ -105,4 +105,6 @@ private:
     bool m_updatingView = false;
     bool m_loadingText = false;
     bool m_loadedText = false;
+    // Keys typed while the text loads wait for it (a VKTTextView::InputHold).
+    std::shared_ptr<void> m_loadingInputHold;
 };

@@ -16,8 +16,10 @@
 #include "Project/NSUndoManager+VKTAdditions.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectController/VKTProjectController.h"
+#include "TextViewUI/VKTTextView.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -55,7 +57,7 @@ void VKTRichTextEdit::begin()
         // Someone may keep the editor object longer than this edit lives.
         const std::weak_ptr<VKTRichTextEdit *> self = m_self;
         m_editor = std::make_shared<VKTEditor>(
-            m_owner.view ? m_owner.view() : nullptr,
+            m_owner.textView ? m_owner.textView() : nullptr,
             [self](VKTEditor &, Platform::Error *error) {
                 const auto edit = self.lock();
                 return edit ? (*edit)->commit(error) : true;
@@ -108,7 +110,7 @@ void VKTRichTextEdit::observe()
                 u"VKTRichTextEdit"_s));
         }
     }
-    Platform::View *view = m_owner.view ? m_owner.view() : nullptr;
+    VKTTextView *view = m_owner.textView ? m_owner.textView() : nullptr;
     QWidget *window = view ? view->window() : nullptr;
     if (!window)
         return;
@@ -122,7 +124,7 @@ void VKTRichTextEdit::observe()
             if (stillObserving.expired() || !m_edited)
                 return;
             const std::function<void()> refocus = m_owner.refocus;
-            const std::function<Platform::View *()> view = m_owner.view;
+            const std::function<VKTTextView *()> view = m_owner.textView;
             WZEditorAdditions::commitEditingWithCompletion(
                 *m_owner.host, [stillObserving, refocus, view](bool didCommit) {
                     if (didCommit || stillObserving.expired())
@@ -150,10 +152,30 @@ void VKTRichTextEdit::stopObserving()
     m_commitFlag.reset();
 }
 
+bool VKTRichTextEdit::validateUndoOrRedo(const std::function<bool()> &validate) const
+{
+    return withCommitsHeld(m_commitFlag, validate);
+}
+
+bool VKTRichTextEdit::withCommitsHeld(const std::shared_ptr<bool> &flag,
+                                      const std::function<bool()> &validate)
+{
+    const bool wasCommitting = flag && std::exchange(*flag, true);
+    const auto restore = qScopeGuard([&flag, wasCommitting] {
+        if (flag)
+            *flag = wasCommitting;
+    });
+    return validate();
+}
+
 bool VKTRichTextEdit::commit(Platform::Error *error)
 {
     if (!m_edited)
         return true;
+    // The save runs the event loop while its work runs on another thread: keys typed meanwhile
+    // wait until the edit is closed and begin the next one. Taken at once they would change the
+    // text the save reads, and the edit closed after it would not hold them.
+    const VKTTextView::InputHold hold(m_owner.textView ? m_owner.textView() : nullptr);
     // The save's own undo groups post checkpoints: they do not commit again.
     const std::shared_ptr<bool> flag = m_commitFlag;
     const bool wasCommitting = flag && *flag;

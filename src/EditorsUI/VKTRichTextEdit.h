@@ -13,11 +13,11 @@ class QObject;
 class VKTEditor;
 class VKTEditorHost;
 class VKTProjectController;
+class VKTTextView;
 
 namespace Platform {
 class Error;
 class UndoManager;
-class View;
 } // namespace Platform
 
 /*!
@@ -31,7 +31,9 @@ class View;
     later turn; when it fails the window and the focus come back). One shared flag keeps these
     from starting a commit while one runs, the save's own groups included.
 
-    commit() asks the owner's save: a result that is not a completed one (the save could not run
+    commit() holds the text view's input while the save runs (its work runs the event loop): keys
+    typed meanwhile follow in order once the edit is closed and open the next one. It asks the
+    owner's save: a result that is not a completed one (the save could not run
     yet, was cancelled, or failed) keeps the edit open, its group, observations and changes, and
     answers false, so that the next occasion commits again and no later action falls into the
     edit's group unnoticed. A failure is handed back as VKTErrorDomain 512 with the options
@@ -51,8 +53,9 @@ public:
     {
         // The host whose commit protocol hears of the edit (the area).
         VKTEditorHost *host = nullptr;
-        // The view the editor object stands for; its window's deactivation commits.
-        std::function<Platform::View *()> view;
+        // The text view the editor object stands for; its window's deactivation commits, and
+        // its input waits while the text is saved.
+        std::function<VKTTextView *()> textView;
         // The project controller whose undo manager holds the edit's group.
         std::function<VKTProjectController *()> projectController;
         // Stores the text: null when it cannot run now.
@@ -76,7 +79,7 @@ public:
         const QPointer<Area> self(area);
         Owner owner;
         owner.host = area;
-        owner.view = [self]() -> Platform::View * { return self ? self->textView() : nullptr; };
+        owner.textView = [self]() -> VKTTextView * { return self ? self->textView() : nullptr; };
         owner.projectController = std::move(projectController);
         owner.save = [self]() -> VKTActionResultPtr {
             return self ? self->updateModelFromView() : nullptr;
@@ -113,6 +116,14 @@ public:
     void abandon();
     // Commits through the host's protocol (presenting a failure); true without an edit.
     bool commitThroughHost();
+    // Validates the area's "undo:" or "redo:" through \a validate without saving the edit:
+    // asking the undo manager whether it can redo is a checkpoint, and the menu and toolbar ask
+    // after every key (each key would become a save and an undo step of its own).
+    bool validateUndoOrRedo(const std::function<bool()> &validate) const;
+    // Runs \a validate with the commits of the edit whose shared flag is \a flag held back
+    // (nothing is held without a flag).
+    static bool withCommitsHeld(const std::shared_ptr<bool> &flag,
+                                const std::function<bool()> &validate);
 
 private:
     Platform::UndoManager *undoManager() const;

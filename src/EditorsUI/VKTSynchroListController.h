@@ -54,6 +54,19 @@ public:
     // Only editors that play (audio, video) answer true.
     virtual bool canTogglePlayback() const { return false; }
     virtual void togglePlayback() { }
+    // Plays the stretch from \a startPosition (0…1) of the way from \a startFrom to \a startTo
+    // to \a endPosition of the way from \a endFrom to \a endTo; only editors that play.
+    virtual void playFromPosition(double startPosition, const VKTLocatorPtr &startFrom,
+                                  const VKTLocatorPtr &startTo, double endPosition,
+                                  const VKTLocatorPtr &endFrom, const VKTLocatorPtr &endTo)
+    {
+        Q_UNUSED(startPosition)
+        Q_UNUSED(startFrom)
+        Q_UNUSED(startTo)
+        Q_UNUSED(endPosition)
+        Q_UNUSED(endFrom)
+        Q_UNUSED(endTo)
+    }
 
 private:
     friend class VKTSynchroListController;

@@ -4,6 +4,7 @@
 #include "Editors/VKTTextEditorRules.h"
 #include "Editors/VKTTextLookupTableLoader.h"
 #include "EditorsUI/EditorsUILogging.h"
+#include "EditorsUI/VKTRichTextEdit.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
@@ -147,6 +148,15 @@ VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
         addActionHandler(selector,
                          [this, selector](QObject *sender) { undoOrRedo(selector, sender); });
     }
+    registerTextCommands();
+    // The transcripts pull-down follows the transcript, its edit mode and the document's lists.
+    for (auto signal : { &VKTDocumentEditorArea::currentSynchroListChanged,
+                         &VKTDocumentEditorArea::synchroListEditableChanged,
+                         &VKTDocumentEditorArea::documentContextDidChange })
+        connect(this, signal, this, [self] {
+            if (self)
+                self->updateSynchroListsButton();
+        });
     // A label chosen in the margin ends the passage selected in the text.
     connect(this, &VKTDocumentEditorArea::selectedQuotationAssociationsChanged, this, [self] {
         if (self && self->m_textView && self->hasTemporarySelection()
@@ -158,11 +168,14 @@ VKTTextDocumentEditorArea::VKTTextDocumentEditorArea(
 VKTTextDocumentEditorArea::~VKTTextDocumentEditorArea()
 {
     removeEditingObservations();
+    removeToolbarItems();
     if (m_textView) {
         m_textView->setDelegate(nullptr);
         m_textView->setOverlayDelegate(nullptr);
         m_textView->setOverlayDataSource(nullptr);
     }
+    // Keys that waited for a text that never came begin no edit any more.
+    m_loadingInputHold.reset();
     if (const std::shared_ptr<VKTSynchroListController> controller = currentSynchroListController())
         controller->detachAllEditors();
     if (m_activeObservation)
@@ -210,31 +223,22 @@ VKTTextDocumentEditorArea::loadMarginViewForScreenWithFrame(const Platform::Rect
 void VKTTextDocumentEditorArea::loadView()
 {
     VKTDocumentEditorArea::loadView();
-    // The formatting bar stands above the split view, out of sight until edit mode.
+    loadTopBars();
+    // The formatting bar fills its place above the text, which shows it in edit mode.
     auto *bar = new VKTTextActionBar(
-        Platform::Rect(0, 0, view()->bounds().width(), VKTTextActionBarHeight), false, view());
+        Platform::Rect(0, 0, view()->bounds().width(), VKTTextActionBarHeight), false,
+        m_textActionBarContainer);
     bar->setBackgroundColor(Qt::white);
-    bar->setVisible(m_textView && m_textView->isContentEditable());
-    if (auto *layout = qobject_cast<QVBoxLayout *>(view()->layout()))
-        layout->insertWidget(0, bar);
+    auto *barLayout = new QVBoxLayout(m_textActionBarContainer);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    barLayout->addWidget(bar);
     m_textActionBar = bar;
     if (m_textView)
         m_textView->setTextActionBar(bar);
+    installPlaybackKey();
+    configureToolbar(VKTConstants::isTextEditingEnabled());
     reloadText();
-}
-
-bool VKTTextDocumentEditorArea::isContentEditable() const
-{
-    return m_textView && m_textView->isContentEditable();
-}
-
-void VKTTextDocumentEditorArea::setContentEditable(bool editable)
-{
-    if (!m_textView)
-        return;
-    m_textView->setContentEditable(editable);
-    if (m_textActionBar)
-        m_textActionBar->setVisible(editable);
 }
 
 void VKTTextDocumentEditorArea::viewDidInstall()
@@ -326,6 +330,7 @@ void VKTTextDocumentEditorArea::reloadText()
     m_currentRequest = url;
     m_loadingText = true;
     m_webLoadInProgress = true;
+    m_loadingInputHold = std::make_shared<VKTTextView::InputHold>(m_textView);
     m_loadedMedium = medium;
     QPointer<VKTTextDocumentEditorArea> self(this);
     m_textView->loadRequestInMainFrame(
@@ -343,11 +348,15 @@ void VKTTextDocumentEditorArea::reloadText()
             self->m_updateViewInvocation->schedule();
             self->updateMarginViewFrame();
             self->performDeferredBlocksAfterLoading();
+            // Keys typed meanwhile go into the loaded text.
+            self->m_loadingInputHold.reset();
             Q_EMIT self->textDidLoad();
         },
         [self](const Platform::Error &error) {
-            if (self)
+            if (self) {
                 self->m_webLoadInProgress = false;
+                self->m_loadingInputHold.reset();
+            }
             TAVREL_LOG(lcEditorsUI, Warning).noquote()
                 << u"Failed to load request: %1"_s.arg(error.debugDescription());
         });
@@ -398,19 +407,18 @@ void VKTTextDocumentEditorArea::performDeferredBlocksAfterLoading()
 
 bool VKTTextDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
 {
+    bool handled = false;
+    const bool enabled = validateTextCommand(item, &handled);
+    if (handled)
+        return enabled;
     const QString action = item.action();
     if (action == u"undo:"_s || action == u"redo:"_s) {
         // Asking whether there is something to redo is a checkpoint of the undo manager, and
         // the menu and the toolbar ask after every key. Answering must not save an open edit
         // (each key would become a save and an undo step of its own): the commit flag holds
         // the edit's observations back meanwhile. The command itself commits first.
-        const std::shared_ptr<bool> flag = m_commitFlag;
-        const bool wasCommitting = flag && std::exchange(*flag, true);
-        const auto restore = qScopeGuard([&flag, wasCommitting] {
-            if (flag)
-                *flag = wasCommitting;
-        });
-        return validateUserInterfaceItemByNextResponder(item);
+        return VKTRichTextEdit::withCommitsHeld(
+            m_commitFlag, [this, &item] { return validateUserInterfaceItemByNextResponder(item); });
     }
     return VKTDocumentEditorArea::validateUserInterfaceItem(item);
 }

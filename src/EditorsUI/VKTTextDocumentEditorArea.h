@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Editors/VKTTextEditorRules.h"
 #include "EditorsUI/VKTDocumentEditorArea.h"
 #include "EditorsUI/VKTSynchroListController.h"
+#include "Externals/WZFoundation/Views/WZValidatedButton.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 #include "Margin/VKTOverlay.h"
 #include "Positions/VKTTextLocator.h"
 #include "TextViewUI/VKTTextView.h"
@@ -10,6 +13,8 @@
 #include "TextViewUI/VKTTextViewOverlayDelegate.h"
 
 #include <QHash>
+#include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 
 #include <functional>
@@ -26,7 +31,9 @@ class WZDelayedInvocation;
 
 namespace Platform {
 class Error;
+class ToolbarItem;
 class UndoManager;
+class UserInterfaceItem;
 } // namespace Platform
 
 /*!
@@ -43,6 +50,13 @@ class UndoManager;
     command opens in edit mode once, after its first load in an installed editor.
 
     Restorable state adds "ShowOnlySelectedQuotations" (YES after creation).
+
+    The toolbar items, in order: "QuotationFromSelection", "AddCoding", "CodeInVivo",
+    "QuickCoding", "ToggleContentEditable" ("Edit Text", only with text editing enabled),
+    "SynchroLists" (the transcripts pull-down), "ToggleSynchronizedScrolling",
+    "ToggleEditSynchroList" and "AddSynchroPoint". Above the text stand the formatting bar's place
+    (22 high in edit mode, else none) and the find bar's (while the find bar is visible);
+    updateFramesAnimated() slides them in and out.
 
     The view: updateView() builds one text overlay per shown quotation (reused by object ID, so
     the text view's selection of overlays survives), then the find matches' overlays (at most 100
@@ -74,8 +88,7 @@ public:
     VKTTextActionBar *textActionBar() const;
     std::shared_ptr<VKTHTMLLookupTable> lookupTable() const;
     // Edit mode: the text view's editability, with the formatting bar shown above the text.
-    bool isContentEditable() const;
-    void setContentEditable(bool editable);
+    bool isContentEditable() const { return contentEditable(); }
 
     bool showOnlySelectedQuotations() const { return m_showOnlySelectedQuotations; }
     void setShowOnlySelectedQuotations(bool value);
@@ -131,6 +144,53 @@ public:
     bool hasTemporarySelection() const override;
     VKTLocatorPtr temporarySelectionLocator() const override;
 
+    // --- Toolbar, bars above the text, edit mode ---
+
+    // Makes the toolbar items anew (once, from loadView(), with the application's setting);
+    // "ToggleContentEditable" only with \a textEditingEnabled.
+    void configureToolbar(bool textEditingEnabled);
+    Platform::ToolbarItem *toolbarItemWithIdentifier(const QString &identifier) const;
+    QPushButton *editableButton() const { return m_editableButton; }
+    QToolButton *synchroListsButton() const { return m_synchroListsButton; }
+    WZValidatedButton *synchronizedScrollingButton() const { return m_synchronizedScrollingButton; }
+    WZValidatedButton *editSynchroListButton() const { return m_editSynchroListButton; }
+    QWidget *addSynchroListEntryButton() const { return m_addSynchroListEntryButton; }
+    // The transcripts pull-down's title, its choices ("None" last), its width and which of the
+    // transcript items show.
+    void updateSynchroListsButton();
+    // Where the formatting bar and the find bar are placed, above the text.
+    WZView *textActionBarContainer() const { return m_textActionBarContainer; }
+    WZView *findPanelContainer() const { return m_findPanelContainer; }
+    void updateFramesAnimated(bool animated);
+
+    bool contentEditable() const;
+    // The text's edit mode, the "Edit Text" button's state and the bars above the text.
+    void setContentEditable(bool editable);
+    // On exactly when the sender (the "Edit Text" button) is on; then the text takes the focus.
+    void toggleContentEditable(QObject *sender);
+
+    // --- Commands ---
+
+    void toggleShowAllQuotations(QObject *sender);
+    // The sender's represented object is the UUID of a transcript of the document, none for
+    // "None" (the transcript closes).
+    void switchSynchroList(QObject *sender);
+    void toggleSynchronizedScrolling(QObject *sender);
+    void toggleEditSynchroList(QObject *sender);
+    // Plays the passage of the recording between the timestamps around the selected text, in
+    // the attached audio or video editor; beeps without one, without a selection or without a
+    // timestamp around it; nothing while the transcript is not synchronised.
+    void playSelectedText(QObject *sender);
+    void centerSelectionInVisibleArea(QObject *sender);
+
+    // --- Positioning (waiting for a load in progress) ---
+
+    void scrollToQuotation(VKTQuotation *quotation, bool animated) override;
+    // Only a text locator.
+    void scrollToLocator(const VKTLocatorPtr &locator, bool animated) override;
+    // The last text selection as a locator; null without one.
+    VKTLocatorPtr currentLocator() const;
+
     // --- Find ---
 
     bool isFindPanelVisible() const { return m_findPanelVisible; }
@@ -151,6 +211,19 @@ public:
     QList<std::shared_ptr<VKTTextLocator>> findLocators() const { return m_findLocators; }
     VKTOverlayList findOverlays() const { return m_findOverlays; }
     void updateFindLocators();
+    // The find commands (the find bar itself is not there yet: its search string is
+    // setFindSearchString()). Tags of performFindPanelAction(): 1 show, 2 next, 3 previous,
+    // 7 use the selection; performTextFinderAction() also 11 hide. Other tags do nothing.
+    void performFindPanelAction(QObject *sender);
+    void performTextFinderAction(QObject *sender);
+    void showFindPanel(QObject *sender);
+    void hideFindPanel(QObject *sender);
+    // With wrap-around ("VKTWrapAround") past the last match to the first and back; beeps
+    // without matches or at an end without it.
+    void nextMatch(QObject *sender);
+    void previousMatch(QObject *sender);
+    // The selected text becomes the search string, searched from its first match.
+    void setFindString(QObject *sender);
 
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
@@ -276,6 +349,7 @@ Q_SIGNALS:
 
 protected:
     void loadView() override;
+    bool validateTextCommand(Platform::UserInterfaceItem &item, bool *handled);
     void viewDidInstall() override;
     void viewWillUninstall() override;
     Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame) override;
@@ -286,6 +360,12 @@ private:
     VKTTextDocumentEditorArea(VKTDocument *document,
                               VKTWindowedProjectController *projectController);
     void postProcessLoad();
+    void loadTopBars();
+    void registerTextCommands();
+    // The space bar's release toggles the playback of an open transcript.
+    void installPlaybackKey();
+    void removeToolbarItems();
+    void stepMatch(bool forward);
     void performDeferredBlocksAfterLoading();
     void switchToEditModeIfNew();
     // A new medium of the document (an undo or redo of a save, a change elsewhere) reloads the
@@ -339,6 +419,8 @@ private:
 
     // Editing.
     bool m_webLoadInProgress = false;
+    // Keys typed while the text loads wait for it (a VKTTextView::InputHold).
+    std::shared_ptr<void> m_loadingInputHold;
     const VKTMedium *m_loadedMedium = nullptr;
     bool m_edited = false;
     bool m_openedEditGroup = false;
@@ -350,4 +432,18 @@ private:
     std::shared_ptr<bool> m_commitFlag;
     QList<quint64> m_editingObservers;
     QPointer<QObject> m_windowDeactivationFilter;
+
+    // Toolbar and bars.
+    QList<QPointer<Platform::ToolbarItem>> m_ownToolbarItems;
+    QPointer<QPushButton> m_editableButton;
+    QPointer<QToolButton> m_synchroListsButton;
+    QPointer<Platform::ToolbarItem> m_synchroListsToolbarItem;
+    QPointer<WZValidatedButton> m_synchronizedScrollingButton;
+    QPointer<Platform::ToolbarItem> m_synchronizedScrollingToolbarItem;
+    QPointer<WZValidatedButton> m_editSynchroListButton;
+    QPointer<Platform::ToolbarItem> m_editSynchroListToolbarItem;
+    QPointer<Platform::ToolbarItem> m_addSynchroListEntryToolbarItem;
+    QPointer<QWidget> m_addSynchroListEntryButton;
+    QPointer<WZView> m_textActionBarContainer;
+    QPointer<WZView> m_findPanelContainer;
 };

@@ -16,6 +16,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Event.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -200,12 +201,66 @@ void VKTTextDocumentEditorArea::updateSynchronizedDocumentEditor()
     }
 }
 
-void VKTTextDocumentEditorArea::selectWithLocator(const VKTLocatorPtr &locator)
+void VKTTextDocumentEditorArea::playSelectedText(QObject *)
 {
-    if (!m_textView)
+    const std::shared_ptr<VKTSynchroListController> controller = currentSynchroListController();
+    if (!controller || !controller->isSynchronized())
         return;
-    if (const std::optional<VKTNaturalRange> range = naturalRangeForLocator(locator.get()))
-        m_textView->setSelectedRange(*range);
+    // The audio or video editor: the last attached one that plays.
+    VKTSynchroListControllerDelegate *medium = nullptr;
+    for (VKTSynchroListControllerDelegate *editor : controller->attachedDocumentEditors()) {
+        if (editor != this && editor->canTogglePlayback())
+            medium = editor;
+    }
+    VKTSynchroList *list = controller->synchroList();
+    const VKTNaturalRange selection = m_lastSelectedRange;
+    const qsizetype index = list ? list->documents().indexOf(document()) : -1;
+    if (!medium || selection.location == quint64(Platform::NotFound) || index < 0 || index > 1) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    const QList<VKTSynchroListEntry *> entries = list->entries();
+    QList<std::optional<quint64>> positions;
+    positions.reserve(entries.size());
+    for (VKTSynchroListEntry *entry : entries) {
+        positions.append(entryPosition(entry, document()));
+        // A timestamp without a position in this text: nothing to play, and nothing said.
+        if (!positions.last())
+            return;
+    }
+    const auto locationOf = [this](const VKTLocatorPtr &locator) -> quint64 {
+        const std::optional<VKTNaturalRange> range = naturalRangeForLocator(locator.get());
+        return range ? range->location : 0;
+    };
+    const quint64 start = locationOf(locatorAtStartOfDocument());
+    const quint64 end = locationOf(locatorAtEndOfDocument());
+    const auto mediaLocator = [index](VKTSynchroListEntry *entry) {
+        return index == 0 ? entry->locator2Object() : entry->locator1Object();
+    };
+    struct Span
+    {
+        double fraction;
+        VKTLocatorPtr from;
+        VKTLocatorPtr to;
+    };
+    const auto spanAt = [&](quint64 position) -> std::optional<Span> {
+        const std::optional<VKTTextEditorRules::SynchronizedScrollPosition> place
+            = VKTTextEditorRules::synchronizedScrollPosition(position, positions, start, end);
+        if (!place)
+            return std::nullopt;
+        return Span { place->fraction,
+                      place->entryBefore ? mediaLocator(entries.at(*place->entryBefore))
+                                         : medium->synchroListLocatorAtStartOfDocument(),
+                      place->entryAfter ? mediaLocator(entries.at(*place->entryAfter))
+                                        : medium->synchroListLocatorAtEndOfDocument() };
+    };
+    const std::optional<Span> from = spanAt(selection.location);
+    const std::optional<Span> to = spanAt(selection.location + selection.length);
+    if (!from || !to) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    medium->playFromPosition(from->fraction, from->from, from->to, to->fraction, to->from, to->to);
 }
 
 void VKTTextDocumentEditorArea::scrollToPosition(double position, const VKTLocatorPtr &from,
@@ -222,9 +277,7 @@ void VKTTextDocumentEditorArea::scrollToPosition(double position, const VKTLocat
 void VKTTextDocumentEditorArea::scrollToSynchroListLocator(const VKTLocatorPtr &locator,
                                                            bool animated)
 {
-    const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
-    if (m_textView && text)
-        m_textView->scrollHTMLRangeIntoCenter(text->HTMLRange(), animated);
+    scrollToLocator(locator, animated);
 }
 
 void VKTTextDocumentEditorArea::attachToSynchroListController(VKTSynchroListController *controller)

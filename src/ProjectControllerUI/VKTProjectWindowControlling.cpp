@@ -94,6 +94,11 @@ QObject *VKTProjectWindowControlling::openNetwork(VKTNetwork *)
     return nullptr;
 }
 
+QObject *VKTProjectWindowControlling::openDocumentBesideArea(VKTDocument *document, VKTArea *)
+{
+    return openDocument(document);
+}
+
 QObject *VKTProjectWindowControlling::openSynchroList(VKTSynchroList *)
 {
     return nullptr;

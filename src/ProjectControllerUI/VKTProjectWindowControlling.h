@@ -3,6 +3,7 @@
 #include "InterfaceUI/VKTWindowController.h"
 #include "Positions/VKTLocatorDataTransformer.h"
 
+class VKTArea;
 class VKTDocument;
 class VKTMemo;
 class VKTNetwork;
@@ -40,6 +41,9 @@ public:
 
     // --- Open requests (null: nothing opened) ---
     virtual QObject *openDocument(VKTDocument *document);
+    // Opens \a document in a pane to the right of \a area (where it is open already, there);
+    // the plain window opens it as openDocument() does.
+    virtual QObject *openDocumentBesideArea(VKTDocument *document, VKTArea *area);
     virtual QObject *openDocumentWithLocator(VKTDocument *document, const VKTLocatorPtr &locator);
     virtual QObject *openQuotation(VKTQuotation *quotation);
     virtual QObject *openMemo(VKTMemo *memo);

@@ -144,6 +144,8 @@ public:
 
     QObject *openDocument(VKTDocument *document) override;
     VKTArea *openDocument(VKTDocument *document, VKTArea *nextToArea, VKTAreaSide side);
+    // To the right of \a area.
+    QObject *openDocumentBesideArea(VKTDocument *document, VKTArea *area) override;
     QObject *openDocumentWithLocator(VKTDocument *document, const VKTLocatorPtr &locator) override;
     QObject *openQuotation(VKTQuotation *quotation) override;
     QObject *openMemo(VKTMemo *memo) override;

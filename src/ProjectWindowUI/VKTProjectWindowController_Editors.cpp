@@ -349,6 +349,12 @@ VKTArea *VKTProjectWindowController::openDocument(VKTDocument *document, VKTArea
     return editor;
 }
 
+QObject *VKTProjectWindowController::openDocumentBesideArea(VKTDocument *document, VKTArea *area)
+{
+    // Side 3: to the right.
+    return openDocument(document, area, VKTAreaSide(3));
+}
+
 QObject *VKTProjectWindowController::openDocumentWithLocator(VKTDocument *document,
                                                              const VKTLocatorPtr &locator)
 {

@@ -97,6 +97,9 @@ VKTTextView::VKTTextView(const Rect &frame, QWidget *parent)
     m_textInputView->setGeometry(rect());
     m_textInputView->show();
     m_textInputView->raise();
+    // The text view made first responder gives the keyboard focus to the input view: keys that
+    // reached the text view itself would be lost.
+    setFocusProxy(m_textInputView);
 
     setContentEditable(false);
     setEnabled(true);

@@ -272,6 +272,9 @@ public:
 
     // --- First responder and text input ---------------------------------------------------
 
+    // A window can make the text view its first responder; the keyboard focus goes to the
+    // input view (the text view's focus proxy).
+    bool acceptsFirstResponder() const override { return true; }
     // The text input view asks before it takes or gives up the focus: the delegate may refuse;
     // taking it ends an unfinished selection and starts the caret blink, giving it up stops the
     // blink and ends an editing cycle (textViewDidEndEditing).

@@ -68,6 +68,14 @@ TEST(TextEditorRules, ShownFindMatchesAndStatus)
     EXPECT_EQ(findStatusText(250, 180, false), u"181/250"_s);
     EXPECT_EQ(findStatusText(0, 0, false), u"0"_s);
     EXPECT_EQ(findStatusText(0, 0, true), QString());
+
+    // Stepping: none without matches, and at an end only wrapping around.
+    EXPECT_EQ(steppedFindIndex(0, 0, true, true), std::nullopt);
+    EXPECT_EQ(steppedFindIndex(0, 0, false, true), std::nullopt);
+    EXPECT_EQ(steppedFindIndex(0, 1, true, false), std::nullopt);
+    EXPECT_EQ(steppedFindIndex(0, 1, true, true), 0);
+    EXPECT_EQ(steppedFindIndex(1, 3, true, false), 2);
+    EXPECT_EQ(steppedFindIndex(1, 3, false, false), 0);
 }
 
 TEST(TextEditorRules, StartOfDocumentStaysInTheText)

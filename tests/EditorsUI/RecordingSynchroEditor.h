@@ -88,6 +88,13 @@ public:
     }
     bool canTogglePlayback() const override { return plays; }
     void togglePlayback() override { ++playbackToggles; }
+    void playFromPosition(double startPosition, const VKTLocatorPtr &startFrom,
+                          const VKTLocatorPtr &startTo, double endPosition,
+                          const VKTLocatorPtr &endFrom, const VKTLocatorPtr &endTo) override
+    {
+        played.append({ { startPosition, location(startFrom), location(startTo), false },
+                        { endPosition, location(endFrom), location(endTo), false } });
+    }
 
     struct Scroll
     {
@@ -103,6 +110,8 @@ public:
     QList<VKTLocatorPtr> selections;
     QList<Scroll> scrolls;
     QList<quint64> scrolledTo;
+    // Each passage played: where it starts and where it ends.
+    QList<std::pair<Scroll, Scroll>> played;
     VKTSynchroListEntry *echo = nullptr;
     bool editable = false;
     QList<VKTSynchroListEntry *> selected;

@@ -17,18 +17,27 @@
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Shell/VKTApplicationState.h"
 #include "Shell/VKTConstants.h"
 #include "TextViewUI/VKTTextActionBar.h"
+#include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextWebView.h"
 
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QUuid>
 
 #include <limits>
 
@@ -158,13 +167,17 @@ TEST_F(TextDocumentEditor, TheFormattingBarShowsInEditMode)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->target(), editor->textView());
     EXPECT_FALSE(bar->isCompact());
-    EXPECT_TRUE(bar->isHidden());
+    // The bar fills its place above the text; the place shows in edit mode only.
+    QWidget *place = editor->textActionBarContainer();
+    EXPECT_EQ(bar->parentWidget(), place);
+    EXPECT_TRUE(place->isHidden());
     editor->setContentEditable(true);
     EXPECT_TRUE(editor->textView()->isContentEditable());
-    EXPECT_FALSE(bar->isHidden());
-    EXPECT_EQ(bar->parentWidget(), editor->view());
+    EXPECT_FALSE(place->isHidden());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return place->maximumHeight() == 22; }));
     editor->setContentEditable(false);
-    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return place->isHidden(); }))
+        << "the place slides away";
     EXPECT_FALSE(editor->isContentEditable());
 }
 
@@ -422,10 +435,12 @@ TEST_F(TextDocumentEditor, LocatorsOfTheText)
 class Item : public Platform::UserInterfaceItem
 {
 public:
-    explicit Item(const QString &action)
+    explicit Item(const QString &action, qint64 tag = 0)
         : m_action(action)
+        , m_tag(tag)
     { }
     QString action() const override { return m_action; }
+    qint64 tag() const override { return m_tag; }
     void setHidden(bool hidden) override { this->hidden = hidden; }
     void setTitle(const QString &title) override { this->title = title; }
     bool hidden = false;
@@ -433,6 +448,7 @@ public:
 
 private:
     QString m_action;
+    qint64 m_tag;
 };
 
 // Which commands the selection enables, and what the editor answers as active entities.
@@ -733,6 +749,339 @@ TEST_F(TextDocumentEditor, ClosingAnEditorOfATranscript)
     delete editor.data();
     EXPECT_FALSE(recording->controller);
     EXPECT_TRUE(weak.expired());
+}
+
+class CountingBeeps : public Platform::BeepSink
+{
+public:
+    CountingBeeps() { Platform::Application::shared().setBeepSink(this); }
+    ~CountingBeeps() override { Platform::Application::shared().setBeepSink(nullptr); }
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+QStringList identifiers(const QList<Platform::ToolbarItem *> &items)
+{
+    QStringList names;
+    for (const Platform::ToolbarItem *item : items)
+        names << item->itemIdentifier();
+    return names;
+}
+
+// The toolbar's items in their order, "Edit Text" only where text editing is enabled, and the
+// bars above the text following the edit mode and the find bar.
+TEST_F(TextDocumentEditor, ToolbarAndTheBarsAboveTheText)
+{
+    ASSERT_TRUE(loadedEditor());
+    const QStringList transcriptItems { u"SynchroLists"_s, u"ToggleSynchronizedScrolling"_s,
+                                        u"ToggleEditSynchroList"_s, u"AddSynchroPoint"_s };
+    const QStringList codingItems { u"QuotationFromSelection"_s, u"AddCoding"_s, u"CodeInVivo"_s,
+                                    u"QuickCoding"_s };
+    EXPECT_EQ(identifiers(editor->toolbarItems()),
+              codingItems
+                  + (VKTConstants::isTextEditingEnabled()
+                         ? QStringList { u"ToggleContentEditable"_s }
+                         : QStringList {})
+                  + transcriptItems);
+    editor->configureToolbar(false);
+    EXPECT_EQ(identifiers(editor->toolbarItems()), codingItems + transcriptItems);
+    EXPECT_FALSE(editor->editableButton());
+    editor->configureToolbar(true);
+    EXPECT_EQ(identifiers(editor->toolbarItems()),
+              codingItems + QStringList { u"ToggleContentEditable"_s } + transcriptItems);
+    ASSERT_TRUE(editor->editableButton());
+    EXPECT_EQ(editor->editableButton()->text(), u"Edit Text"_s);
+    EXPECT_FALSE(editor->editableButton()->isChecked());
+    auto *quickCoding = editor->toolbarItemWithIdentifier(u"QuickCoding"_s);
+    ASSERT_TRUE(quickCoding);
+    EXPECT_EQ(quickCoding->label(), u"QuickCoding"_s);
+    auto *quickButton = dynamic_cast<WZValidatedButton *>(quickCoding->view());
+    ASSERT_TRUE(quickButton);
+    EXPECT_EQ(quickButton->text(), u"Quick Coding"_s);
+    EXPECT_EQ(quickButton->action(), u"assignTagsAgain:"_s);
+    EXPECT_EQ(quickButton->weakTarget(), editor.data());
+
+    // The button switches the edit mode; the formatting bar's place opens above the text.
+    WZView *formatting = editor->textActionBarContainer();
+    WZView *find = editor->findPanelContainer();
+    ASSERT_TRUE(formatting && find);
+    EXPECT_EQ(formatting->maximumHeight(), 0);
+    EXPECT_TRUE(formatting->isHidden());
+    editor->editableButton()->click();
+    EXPECT_TRUE(editor->contentEditable());
+    EXPECT_TRUE(editor->textView()->isContentEditable());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return formatting->maximumHeight() == 22; }));
+    EXPECT_FALSE(formatting->isHidden());
+    EXPECT_TRUE(find->isHidden()) << "the find bar stays away";
+    editor->setContentEditable(false);
+    EXPECT_FALSE(editor->editableButton()->isChecked());
+    EXPECT_FALSE(editor->textView()->isContentEditable());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return formatting->isHidden(); }));
+    EXPECT_EQ(formatting->maximumHeight(), 0);
+
+    editor->setFindPanelVisible(true);
+    editor->updateFramesAnimated(false);
+    EXPECT_EQ(find->maximumHeight(), 22);
+    EXPECT_FALSE(find->isHidden());
+    editor->setFindPanelVisible(false);
+    editor->updateFramesAnimated(false);
+    EXPECT_TRUE(find->isHidden());
+
+    // No transcripts: the pull-down and the transcript controls do not show.
+    QToolButton *transcripts = editor->synchroListsButton();
+    ASSERT_TRUE(transcripts);
+    EXPECT_EQ(transcripts->text(), u"Transcripts"_s);
+    EXPECT_EQ(transcripts->width(),
+              QFontMetrics(transcripts->font()).horizontalAdvance(u"Transcripts"_s) + 28);
+    EXPECT_TRUE(transcripts->isHidden());
+    EXPECT_TRUE(editor->synchronizedScrollingButton()->isHidden());
+    EXPECT_TRUE(editor->editSynchroListButton()->isHidden());
+    EXPECT_TRUE(editor->addSynchroListEntryButton()->isHidden());
+}
+
+QStringList menuTitles(QToolButton *button)
+{
+    QStringList titles;
+    for (QAction *action : button->menu()->actions())
+        titles << (action->isSeparator()
+                       ? u"-"_s
+                       : action->text() + (action->isChecked() ? u" *"_s : QString()));
+    return titles;
+}
+
+// The transcripts pull-down names the open transcript and offers the document's transcripts
+// and "None"; the transcript's buttons follow its controller; choosing "None" closes it, a
+// transcript that no longer exists beeps.
+TEST_F(TextDocumentEditor, TheTranscriptsPullDownAndItsControls)
+{
+    ASSERT_TRUE(loadedEditor(transcriptText));
+    VKTDocument *document = editor->document();
+    document->setName(u"Interview with Anna"_s);
+    document->setNumberValue(2);
+    VKTSynchroList *list = transcript({ { 100, 10 }, { 200, 30 } });
+    VKTDocument *media = list->documents().at(1);
+    media->setName(u"Recording"_s);
+    media->setNumberValue(7);
+    stores.project()->processPendingChanges();
+    EditorsUITest::RecordingEditor recording(media, tableFor(transcriptText), true);
+    QToolButton *transcripts = editor->synchroListsButton();
+    ASSERT_TRUE(transcripts);
+    EXPECT_FALSE(transcripts->isHidden()) << "the document has a transcript";
+    EXPECT_EQ(menuTitles(transcripts),
+              (QStringList { u"7 Recording \u2013 2 Interview w\u2026"_s, u"-"_s, u"None *"_s }));
+
+    auto controller = VKTSynchroListController::make(list);
+    controller->attachDocumentEditor(editor);
+    controller->attachDocumentEditor(&recording);
+    const QString title = u"Transcript: 7 Recording \u2013 2 Interview w\u2026"_s;
+    EXPECT_EQ(transcripts->text(), title);
+    EXPECT_EQ(transcripts->width(),
+              QFontMetrics(transcripts->font()).horizontalAdvance(title) + 28);
+    EXPECT_EQ(menuTitles(transcripts),
+              (QStringList { u"7 Recording \u2013 2 Interview w\u2026 *"_s, u"-"_s, u"None"_s }));
+    EXPECT_FALSE(editor->synchronizedScrollingButton()->isHidden());
+    EXPECT_FALSE(editor->editSynchroListButton()->isHidden());
+    QWidget *addTimestamp = editor->addSynchroListEntryButton();
+    EXPECT_TRUE(addTimestamp->isHidden()) << "only while the transcript is edited";
+
+    // The buttons show the controller's state after validation, and set it.
+    Item synchronized(u"toggleSynchronizedScrolling:"_s);
+    Item editing(u"toggleEditSynchroList:"_s);
+    controller->setSynchronized(false);
+    EXPECT_TRUE(editor->validateUserInterfaceItem(synchronized));
+    EXPECT_FALSE(editor->synchronizedScrollingButton()->isChecked());
+    editor->synchronizedScrollingButton()->click();
+    EXPECT_TRUE(controller->isSynchronized());
+    editor->editSynchroListButton()->click();
+    EXPECT_TRUE(editor->isSynchroListEditable());
+    EXPECT_TRUE(recording.editable);
+    EXPECT_FALSE(addTimestamp->isHidden());
+    editor->setSynchroListEditable(false);
+    EXPECT_TRUE(editor->validateUserInterfaceItem(editing));
+    EXPECT_FALSE(editor->editSynchroListButton()->isChecked());
+
+    // A menu item of a transcript that is gone: a beep, nothing changes.
+    CountingBeeps beeps;
+    Platform::MenuItem gone(u"Gone"_s, u"switchSynchroList:"_s);
+    gone.setRepresentedObject(QVariant::fromValue(QUuid::createUuid()));
+    editor->switchSynchroList(&gone);
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(editor->currentSynchroListController(), controller);
+
+    // "None" closes the transcript: every editor lets go.
+    QAction *none = transcripts->menu()->actions().last();
+    ASSERT_EQ(none->text(), u"None"_s);
+    none->trigger();
+    EXPECT_FALSE(editor->currentSynchroListController());
+    EXPECT_FALSE(editor->currentSynchroList());
+    EXPECT_FALSE(recording.controller);
+    EXPECT_EQ(transcripts->text(), u"Transcripts"_s);
+    EXPECT_TRUE(editor->synchronizedScrollingButton()->isHidden());
+    EXPECT_FALSE(editor->validateUserInterfaceItem(synchronized)) << "no transcript";
+    EXPECT_FALSE(editor->validateUserInterfaceItem(editing));
+
+    // Show All Quotations shows its state.
+    Item showAll(u"toggleShowAllQuotations:"_s);
+    EXPECT_TRUE(editor->validateUserInterfaceItem(showAll));
+    editor->toggleShowAllQuotations(nullptr);
+    EXPECT_FALSE(editor->showOnlySelectedQuotations());
+}
+
+// The passage of the recording between the timestamps around the selected text is played in
+// the attached recording's editor; the space bar toggles the playback while a transcript is open.
+TEST_F(TextDocumentEditor, PlayingTheSelectedText)
+{
+    const QString text
+        = u"<html><body><p id=\"1\">"_s + QString(500, u'x') + u"</p></body></html>"_s;
+    ASSERT_TRUE(loadedEditor(text));
+    // Text positions 100 and 300, the recording's 10 and 30 (its end at 300).
+    VKTSynchroList *list = transcript({ { 100, 10 }, { 300, 30 } });
+    VKTDocument *media = list->documents().at(1);
+    EditorsUITest::RecordingEditor recording(media, tableFor(transcriptText), true);
+    auto controller = VKTSynchroListController::make(list);
+    controller->attachDocumentEditor(editor);
+    controller->attachDocumentEditor(&recording);
+    CountingBeeps beeps;
+
+    struct Case
+    {
+        const char *name;
+        VKTNaturalRange selection;
+        double startPosition;
+        quint64 startFrom, startTo;
+        double endPosition;
+        quint64 endFrom, endTo;
+    };
+    const Case cases[] = {
+        { "between the timestamps", VKTNaturalRangeMake(150, 100), 0.25, 10, 30, 0.75, 10, 30 },
+        { "after the last", VKTNaturalRangeMake(400, 50), 0.5, 30, 300, 0.75, 30, 300 },
+        { "before the first", VKTNaturalRangeMake(50, 25), 0.5, 0, 10, 0.75, 0, 10 },
+        { "a caret on a timestamp", VKTNaturalRangeMake(100, 0), 0.0, 10, 30, 0.0, 10, 30 },
+    };
+    for (const Case &c : cases) {
+        recording.played.clear();
+        editor->textView()->setSelectedRange(c.selection);
+        editor->playSelectedText(nullptr);
+        ASSERT_EQ(recording.played.size(), 1) << c.name;
+        const auto &[start, end] = recording.played.first();
+        EXPECT_DOUBLE_EQ(start.position, c.startPosition) << c.name;
+        EXPECT_EQ(start.from, c.startFrom) << c.name;
+        EXPECT_EQ(start.to, c.startTo) << c.name;
+        EXPECT_DOUBLE_EQ(end.position, c.endPosition) << c.name;
+        EXPECT_EQ(end.from, c.endFrom) << c.name;
+        EXPECT_EQ(end.to, c.endTo) << c.name;
+    }
+    EXPECT_EQ(beeps.count, 0);
+
+    // Not synchronised: nothing, not even a beep. No selection, or no recording that plays:
+    // a beep.
+    recording.played.clear();
+    controller->setSynchronized(false);
+    editor->playSelectedText(nullptr);
+    EXPECT_EQ(beeps.count, 0);
+    controller->setSynchronized(true);
+    editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
+    editor->playSelectedText(nullptr);
+    EXPECT_EQ(beeps.count, 1);
+    recording.plays = false;
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(150, 10));
+    editor->playSelectedText(nullptr);
+    EXPECT_EQ(beeps.count, 2);
+    EXPECT_TRUE(recording.played.isEmpty());
+    recording.plays = true;
+
+    // The space bar's release toggles the playback and goes no further.
+    QWidget *input = editor->textView()->textInputView();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s);
+    EXPECT_TRUE(QCoreApplication::sendEvent(input, &release) && release.isAccepted());
+    EXPECT_EQ(recording.playbackToggles, 1);
+    controller->detachAllEditors();
+    QKeyEvent again(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s);
+    QCoreApplication::sendEvent(input, &again);
+    EXPECT_EQ(recording.playbackToggles, 1) << "no transcript: the key reaches the text";
+
+    // Positions: the last selection as a locator; none without one.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(20, 5));
+    const auto *current = dynamic_cast<const VKTTextLocator *>(editor->currentLocator().get());
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->naturalRange(), VKTNaturalRangeMake(20, 5));
+    editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
+    EXPECT_FALSE(editor->currentLocator());
+}
+
+// Stepping through the matches, with and without wrap-around, and the find commands by tag.
+TEST_F(TextDocumentEditor, FindCommands)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const bool wrapped = state.findWrapAround();
+    const auto restore = qScopeGuard([&] { state.setFindWrapAround(wrapped); });
+    CountingBeeps beeps;
+    const auto command = [](qint64 tag) {
+        auto *item = new Platform::MenuItem(QString(), u"performFindPanelAction:"_s);
+        item->setTag(tag);
+        return std::unique_ptr<Platform::MenuItem>(item);
+    };
+    const auto enabled = [this](const char *action, qint64 tag) {
+        Item item(QString::fromLatin1(action), tag);
+        return editor->validateUserInterfaceItem(item);
+    };
+
+    // "o" in "Hello brave new world" / "Second line": three matches.
+    editor->setFindSearchString(u"o"_s);
+    editor->performFindPanelAction(command(1).get());
+    EXPECT_TRUE(editor->isFindPanelVisible());
+    ASSERT_EQ(editor->findLocators().size(), 3);
+    EXPECT_EQ(editor->findStatusText(), u"1/3"_s);
+
+    struct Case
+    {
+        bool wrapAround;
+        qsizetype from;
+        qint64 tag; // 2 next, 3 previous
+        qsizetype to;
+        const char *status;
+        int beeps;
+    };
+    const Case cases[] = {
+        { true, 2, 2, 0, "1/3", 0 },  { false, 2, 2, 2, "3/3", 1 }, { true, 0, 3, 2, "3/3", 0 },
+        { false, 0, 3, 0, "1/3", 1 }, { false, 1, 2, 2, "3/3", 0 },
+    };
+    for (const Case &c : cases) {
+        state.setFindWrapAround(c.wrapAround);
+        editor->setFindIndex(c.from);
+        editor->updateFindLocators();
+        const int before = beeps.count;
+        EXPECT_EQ(enabled("performFindPanelAction:", c.tag),
+                  c.wrapAround || c.from != (c.tag == 2 ? 2 : 0))
+            << c.from << " " << c.tag;
+        editor->performFindPanelAction(command(c.tag).get());
+        EXPECT_EQ(editor->findIndex(), c.to) << c.from << " " << c.tag;
+        EXPECT_EQ(editor->findStatusText(), QString::fromLatin1(c.status)) << c.from;
+        EXPECT_EQ(beeps.count - before, c.beeps) << c.from;
+    }
+
+    // Use the selection for find: only with selected text.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
+    EXPECT_FALSE(enabled("performFindPanelAction:", 7));
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    EXPECT_TRUE(enabled("performTextFinderAction:", 7));
+    editor->performFindPanelAction(command(7).get());
+    EXPECT_EQ(editor->findSearchString(), u"brave"_s);
+    EXPECT_EQ(editor->findStatusText(), u"1/1"_s);
+
+    // Hiding is the text finder's tag 11 only; unknown tags do nothing and are disabled.
+    EXPECT_FALSE(enabled("performFindPanelAction:", 11));
+    EXPECT_TRUE(enabled("performTextFinderAction:", 11));
+    editor->performFindPanelAction(command(11).get());
+    EXPECT_TRUE(editor->isFindPanelVisible());
+    auto hide = command(11);
+    hide->setSelector(u"performTextFinderAction:"_s);
+    editor->performTextFinderAction(hide.get());
+    EXPECT_FALSE(editor->isFindPanelVisible());
+    EXPECT_TRUE(editor->findLocators().isEmpty());
+    EXPECT_EQ(editor->findStatusText(), QString());
+    EXPECT_FALSE(enabled("performFindPanelAction:", 4));
 }
 
 // The context menu of an overlay is made for one click; nothing keeps it.

@@ -10,6 +10,7 @@
 #include "LibraryWindowFixture.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Areas/VKTAreaHost.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
@@ -17,6 +18,7 @@
 #include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
+#include "EditorsUI/VKTSynchroListEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
@@ -49,6 +51,8 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/TextField.h"
+#include "Platform/AppKit/Toolbar.h"
+#include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
@@ -59,16 +63,19 @@
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTextTransformationLog.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
+#include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTConstants.h"
 #include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -76,7 +83,10 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "TestSupport/TavrelTest.h"
 
@@ -182,6 +192,27 @@ protected:
         }
         context->processPendingChanges();
         return entries;
+    }
+
+    // Alpha's window with the loaded editor of a text document of \a html and a second one
+    // joined to it by a transcript with timestamps at \a positions; no editor when that fails.
+    struct OpenTranscript
+    {
+        QPointer<VKTTextDocumentEditorArea> editor;
+        VKTDocument *other = nullptr;
+        QList<VKTSynchroListEntry *> entries;
+    };
+    OpenTranscript openWithTranscript(const QString &html, std::initializer_list<quint64> positions)
+    {
+        OpenTranscript opened;
+        if (!openAlphasWindow())
+            return opened;
+        VKTDocument *document = textDocumentWithoutTable(html);
+        opened.other = textDocumentWithoutTable(html);
+        opened.editor = openAndLoad(document);
+        if (opened.editor)
+            opened.entries = transcriptEntries(opened.editor, opened.other, positions);
+        return opened;
     }
 
     // Shows the project window as the active window; its Document inspector, or null.
@@ -777,12 +808,11 @@ TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
 
 TEST_F(TextEditorInProjectWindow, DeleteRemovesTheSelectedTimestamps)
 {
-    ASSERT_TRUE(openAlphasWindow());
-    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
-    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
-    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    const OpenTranscript opened = openWithTranscript(interviewHtml, { 0, 6, 12 });
+    const QPointer<VKTTextDocumentEditorArea> editor = opened.editor;
     ASSERT_TRUE(editor);
-    const QList<VKTSynchroListEntry *> entries = transcriptEntries(editor, other, { 0, 6, 12 });
+    VKTDocument *document = editor->document();
+    const QList<VKTSynchroListEntry *> entries = opened.entries;
     VKTSynchroList *list = entries.first()->synchroList();
 
     editor->setSelectedSynchroListEntries({ entries.at(1), entries.at(2) });
@@ -804,6 +834,134 @@ TEST_F(TextEditorInProjectWindow, DeleteRemovesTheSelectedTimestamps)
     EXPECT_TRUE(document->layers().first()->quotations().isEmpty());
     EXPECT_EQ(list->entries().size(), 1);
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The editor's items join the project window's toolbar; a transcript chosen in its pull-down
+// opens the other document beside the text with both editors joined, and "None" parts them.
+TEST_F(TextEditorInProjectWindow, ATranscriptChosenInTheToolbarOpensBesideTheText)
+{
+    const OpenTranscript opened = openWithTranscript(interviewHtml, { 6 });
+    const QPointer<VKTTextDocumentEditorArea> editor = opened.editor;
+    ASSERT_TRUE(editor);
+    VKTDocument *other = opened.other;
+    VKTSynchroList *list = opened.entries.first()->synchroList();
+    EXPECT_EQ(projectWindow->activeWorkArea(), editor.data());
+    QStringList shown;
+    for (Platform::ToolbarItem *item : projectWindow->toolbarItems())
+        shown << item->itemIdentifier();
+    EXPECT_TRUE(shown.contains(u"SynchroLists"_s) && shown.contains(u"AddCoding"_s))
+        << shown.join(u' ').toStdString();
+
+    QToolButton *transcripts = editor->synchroListsButton();
+    ASSERT_TRUE(transcripts);
+    EXPECT_FALSE(transcripts->isHidden());
+    QAction *choice = transcripts->menu()->actions().first();
+    choice->trigger();
+    auto *otherEditor
+        = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->areaForDocument(other));
+    ASSERT_TRUE(otherEditor) << "the other document opened";
+    EXPECT_NE(otherEditor, editor.data());
+    const std::shared_ptr<VKTSynchroListController> controller
+        = editor->currentSynchroListController();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->synchroList(), list);
+    EXPECT_EQ(otherEditor->currentSynchroListController(), controller);
+    EXPECT_EQ(controller->attachedDocumentEditors().size(), 2);
+    EXPECT_TRUE(transcripts->text().startsWith(u"Transcript: "_s))
+        << transcripts->text().toStdString();
+
+    // Choosing it again changes nothing; "None" parts the editors.
+    transcripts->menu()->actions().first()->trigger();
+    EXPECT_EQ(editor->currentSynchroListController(), controller);
+    transcripts->menu()->actions().last()->trigger();
+    EXPECT_FALSE(editor->currentSynchroListController());
+    EXPECT_FALSE(otherEditor->currentSynchroListController());
+    EXPECT_FALSE(otherEditor->currentSynchroList());
+    EXPECT_EQ(transcripts->text(), u"Transcripts"_s);
+
+    // The active editor's items leave the window's toolbar with it.
+    const QPointer<VKTTextDocumentEditorArea> active
+        = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->activeWorkArea());
+    ASSERT_TRUE(active);
+    Platform::ToolbarItem *item = active->toolbarItemWithIdentifier(u"AddCoding"_s);
+    ASSERT_TRUE(projectWindow->toolbar()->items().contains(item));
+    active->removeFromParentArea();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return active.isNull(); }));
+    EXPECT_FALSE(projectWindow->toolbar()->items().contains(item));
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The timestamps of one transcript listed beside a recording: only that transcript's, the
+// selection in step both ways (reported once when made in the list, not when set from outside),
+// a double click asks to open the timestamp.
+TEST_F(TextEditorInProjectWindow, TheTimestampsListOfATranscript)
+{
+    const OpenTranscript opened = openWithTranscript(interviewHtml, { 0, 6, 12 });
+    const QPointer<VKTTextDocumentEditorArea> editor = opened.editor;
+    ASSERT_TRUE(editor);
+    const QList<VKTSynchroListEntry *> entries = opened.entries;
+    const QList<VKTSynchroListEntry *> elsewhere = transcriptEntries(editor, opened.other, { 3 });
+    VKTSynchroList *list = entries.first()->synchroList();
+
+    struct Delegate : VKTSynchroListEditorAreaDelegate
+    {
+        void synchroListEditorDidSelectSynchroListEntries(
+            VKTSynchroListEditorArea *, const QList<VKTSynchroListEntry *> &entries) override
+        {
+            selections.append(entries);
+        }
+        void synchroListEditorOpenSynchroListEntry(VKTSynchroListEditorArea *,
+                                                   VKTSynchroListEntry *entry) override
+        {
+            opened.append(entry);
+        }
+        QList<QList<VKTSynchroListEntry *>> selections;
+        QList<VKTSynchroListEntry *> opened;
+    } delegate;
+    // The list's columns and sort keys, as the application installs them at start.
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    auto *area = new VKTSynchroListEditorArea(list, project.get());
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 400, 300));
+    window.setContentView(host);
+    window.resize(400, 300);
+    host->setArea(area);
+    window.show();
+    VKTEntitiesArea *rows = area->entitiesArea();
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->viewInstalled() && !rows->isLoadingEntities(); }));
+    const QList<VKTEntity *> listed = rows->entities();
+    EXPECT_EQ(QSet<VKTEntity *>(listed.begin(), listed.end()),
+              QSet<VKTEntity *>(entries.begin(), entries.end()));
+    EXPECT_FALSE(listed.contains(elsewhere.first())) << "another transcript's timestamp";
+    EXPECT_EQ(rows->contextMenuContext(), 6);
+
+    // Set from outside: the rows follow, nothing is reported.
+    area->setSelectedSynchroListEntries({ entries.at(1) });
+    EXPECT_EQ(rows->selectedEntities(), QList<VKTEntity *> { entries.at(1) });
+    EXPECT_TRUE(delegate.selections.isEmpty());
+    area->setDelegate(&delegate);
+    area->setSelectedSynchroListEntries({ entries.at(2) });
+    EXPECT_TRUE(delegate.selections.isEmpty());
+
+    // Chosen in the list: stored and reported once.
+    area->didChangeSelectedEntities(rows, { entries.at(0), entries.at(1) });
+    ASSERT_EQ(delegate.selections.size(), 1);
+    EXPECT_EQ(delegate.selections.first(),
+              (QList<VKTSynchroListEntry *> { entries.at(0), entries.at(1) }));
+    EXPECT_EQ(area->selectedSynchroListEntries(), delegate.selections.first());
+
+    area->didDoubleClickEntity(rows, entries.at(2));
+    EXPECT_EQ(delegate.opened, QList<VKTSynchroListEntry *> { entries.at(2) });
+    area->setDelegate(nullptr);
+    area->didDoubleClickEntity(rows, entries.at(0));
+    EXPECT_EQ(delegate.opened.size(), 1) << "no delegate, nothing";
+
+    host->setArea(nullptr);
+    delete area;
     ASSERT_TRUE(closeDiscarding());
 }
 
@@ -1085,6 +1243,45 @@ TEST_F(TextEditorInProjectWindow, UndoWhileEditingTakesBackTheWholeEdit)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Counts the top-level undo groups closed: each is a step of its own, the saves of a text
+// among them.
+struct UndoStepCounter
+{
+    explicit UndoStepCounter(Platform::UndoManager *undo)
+    {
+        token = Platform::NotificationCenter::defaultCenter().addObserver(
+            Platform::NSUndoManagerDidCloseUndoGroupNotification, undo,
+            [this, undo](const Platform::Notification &) {
+                if (undo->groupingLevel() == 0)
+                    ++count;
+            },
+            u"TextEditorInProjectWindowTest"_s);
+    }
+    ~UndoStepCounter() { Platform::NotificationCenter::defaultCenter().removeObserver(token); }
+    UndoStepCounter(const UndoStepCounter &) = delete;
+    UndoStepCounter &operator=(const UndoStepCounter &) = delete;
+
+    int count = 0;
+    quint64 token = 0;
+};
+
+// What the Edit menu does after every key: it asks the responders about Undo and Redo.
+void validateUndoAndRedo()
+{
+    struct MenuItem : Platform::UserInterfaceItem
+    {
+        explicit MenuItem(QString name)
+            : name(std::move(name))
+        { }
+        QString action() const override { return name; }
+        QString name;
+    };
+    for (const QString &action : { u"undo:"_s, u"redo:"_s }) {
+        MenuItem item(action);
+        Platform::UserInterfaceValidation::validate(item);
+    }
+}
+
 // The menu and the toolbar ask about Undo and Redo after every key. Asking changes nothing:
 // a word typed key by key stays one open edit, is saved once when the edit ends, and one Undo
 // takes it back whole.
@@ -1104,45 +1301,23 @@ TEST_F(TextEditorInProjectWindow, AskingAboutUndoBetweenKeysKeepsTheWordOneEdit)
     textView->setSelectedRange(VKTNaturalRangeMake(0, 0));
     auto *undoRedo = dynamic_cast<VKTToolbarItemGroup *>(projectWindow->undoRedoToolbarItem());
     ASSERT_TRUE(undoRedo);
-    struct MenuItem : Platform::UserInterfaceItem
-    {
-        explicit MenuItem(QString name)
-            : name(std::move(name))
-        { }
-        QString action() const override { return name; }
-        QString name;
-    };
-
     Platform::UndoManager *undo = project->undoManager();
     undo->removeAllActions();
-    // Every top-level group closed is a step of its own: the saves of the text among them.
-    int steps = 0;
-    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
-    const quint64 token = center.addObserver(
-        Platform::NSUndoManagerDidCloseUndoGroupNotification, undo,
-        [&](const Platform::Notification &) {
-            if (undo->groupingLevel() == 0)
-                ++steps;
-        },
-        u"TextEditorInProjectWindowTest"_s);
-    const auto removeObserver = qScopeGuard([&] { center.removeObserver(token); });
+    const UndoStepCounter steps(undo);
 
     for (const QChar letter : u"Well "_s) {
         ASSERT_TRUE(typeText(editor, QString(letter)));
         undoRedo->validate();
-        for (const QString &action : { u"undo:"_s, u"redo:"_s }) {
-            MenuItem item(action);
-            Platform::UserInterfaceValidation::validate(item);
-        }
+        validateUndoAndRedo();
     }
     EXPECT_TRUE(textOf(editor).startsWith(u"Well Hello brave"_s));
     EXPECT_TRUE(editor->isEdited());
-    EXPECT_EQ(steps, 0) << "nothing saved while typing";
+    EXPECT_EQ(steps.count, 0) << "nothing saved while typing";
     EXPECT_EQ(undo->groupingLevel(), 1);
     EXPECT_TRUE(textView->transformationLog()->count() > 1) << "the log holds every key";
 
     ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
-    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(steps.count, 1);
     EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
     undo->undo();
     ASSERT_TRUE(TavrelTest::processEventsUntil(
@@ -1807,6 +1982,67 @@ TEST_F(MemoEditorInProjectWindow, TheFormattingBarStylesTheMemoWithinTheEdit)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Keys reach the text that has just opened without a click: a new text document's, then, with
+// the document's edit still open, a new memo's. Typed keys go to the window's focus widget.
+TEST_F(MemoEditorInProjectWindow, KeysTypedIntoWhatNewOpensLandThere)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    const auto typeIntoFocus = [](const QString &keys) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        QTest::keyClicks(focus, keys);
+        return true;
+    };
+
+    ASSERT_TRUE(windowed->performAction(u"newTextDocument:"_s, nullptr));
+    const QPointer<VKTTextDocumentEditorArea> document
+        = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->activeWorkArea());
+    ASSERT_TRUE(document);
+    // Typed as soon as the text has the focus, while it may still load: the keys wait for it.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return QApplication::focusWidget() == document->textView()->textInputView();
+    })) << "the new document's text has the focus";
+    ASSERT_TRUE(typeIntoFocus(u"Some text."_s));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return document->hasLoadedText() && document->textView()->isContentEditable(); },
+        textPageWait));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return textOf(document) == u"Some text."_s; }));
+    ASSERT_TRUE(document->isEdited());
+
+    // Typed at once, while the memo's text still loads: the keys wait for it.
+    ASSERT_TRUE(windowed->performAction(u"newMemo:"_s, nullptr));
+    ASSERT_EQ(memos().size(), 1);
+    const QPointer<VKTMemoEditorArea> memo
+        = qobject_cast<VKTMemoEditorArea *>(projectWindow->areaForMemo(memos().first()));
+    ASSERT_TRUE(memo);
+    EXPECT_FALSE(document->isEdited()) << "the document was saved first";
+    ASSERT_EQ(QApplication::focusWidget(), memo->textView()->textInputView())
+        << "the new memo's text has the focus";
+    ASSERT_TRUE(typeIntoFocus(u"A memo."_s));
+    ASSERT_TRUE(loaded(memo));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(memo) == u"A memo."_s; }));
+
+    // Shown again after another tab: the keys reach it without a click.
+    projectWindow->openDocument(document->document());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return projectWindow->activeWorkArea() == document.data(); }));
+    projectWindow->openMemo(memo->memo());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return QApplication::focusWidget() == memo->textView()->textInputView();
+    })) << "the memo's text has the focus again";
+    ASSERT_TRUE(typeIntoFocus(u" More."_s));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(memo) == u"A memo. More."_s; }));
+    EXPECT_EQ(textOf(document), u"Some text."_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Undo while typing saves the edit, then takes all of it back; a discarded edit leaves nothing
 // on the undo stack and shows the stored text again.
 TEST_F(MemoEditorInProjectWindow, UndoWhileTypingAndDiscard)
@@ -1840,6 +2076,71 @@ TEST_F(MemoEditorInProjectWindow, UndoWhileTypingAndDiscard)
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !editor->isLoadingText() && textOf(editor) == u"One two"_s; }, textPageWait));
     EXPECT_EQ(memo->plainText().trimmed(), u"One two"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A word typed key by key, with the Edit menu asking about Undo and Redo after every key, is one
+// edit: saved once when the edit ends, one undo step.
+TEST_F(MemoEditorInProjectWindow, AWordTypedKeyByKeyIsOneSaveAndOneStep)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
+    editor->textView()->textInputView()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->textInputView()->hasFocus(); }));
+    Platform::UndoManager *undo = project->undoManager();
+    const UndoStepCounter steps(undo);
+
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    for (const QChar letter : u"Word"_s) {
+        ASSERT_TRUE(typeText(editor, QString(letter)));
+        validateUndoAndRedo();
+    }
+    EXPECT_EQ(textOf(editor), u"Word"_s);
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_EQ(steps.count, 0) << "nothing saved while typing";
+    EXPECT_EQ(undo->groupingLevel(), 1);
+    EXPECT_EQ(memo->plainText(), QString());
+
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(steps.count, 1);
+    EXPECT_EQ(memo->plainText().trimmed(), u"Word"_s);
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    undo->undo();
+    EXPECT_EQ(memo->plainText().trimmed(), QString());
+    EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s) << "the word was one step";
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Keys that arrive while the memo is being saved wait until the save is over, land after the
+// text before them, and open the next edit.
+TEST_F(MemoEditorInProjectWindow, KeysTypedDuringTheSaveFollowInOrder)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ASSERT_TRUE(typeAt(editor, 0, u"ab"_s));
+    // Delivered by the first turn of the event loop: the save's, when it runs one.
+    for (const QString &key : { u"c"_s, u"d"_s })
+        QCoreApplication::postEvent(editor->textView()->textInputView(),
+                                    new QKeyEvent(QEvent::KeyPress,
+                                                  key == u"c"_s ? Qt::Key_C : Qt::Key_D,
+                                                  Qt::NoModifier, key));
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(memo->plainText().trimmed(), u"ab"_s) << "the save stores the text before the keys";
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(editor) == u"abcd"_s; }))
+        << textOf(editor).toStdString();
+    ASSERT_TRUE(editor->isEdited()) << "the keys opened the next edit";
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 1);
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(memo->plainText().trimmed(), u"abcd"_s);
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
     ASSERT_TRUE(closeDiscarding());
 }
 

@@ -1,0 +1,103 @@
+#include "EditorsUI/VKTSynchroListEditorArea.h"
+
+#include "Areas/VKTAreaContainerView.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/ObjectClass.h"
+#include "Platform/ObjectStore/Predicate.h"
+
+#include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The project's context menu for timestamps in a list of them.
+constexpr qint64 SynchroListEntriesMenuContext = 6;
+
+} // namespace
+
+VKTSynchroListEditorAreaDelegate::~VKTSynchroListEditorAreaDelegate() = default;
+
+const Platform::ObjectClass &VKTSynchroListEditorArea::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTSynchroListEditorArea>(u"VKTSynchroListEditorArea"_s)
+              .build();
+    return info;
+}
+
+VKTSynchroListEditorArea::VKTSynchroListEditorArea(VKTSynchroList *synchroList,
+                                                   VKTProjectController *projectController)
+    : VKTArea(QString(), nullptr)
+    , m_synchroList(synchroList)
+    , m_projectController(projectController)
+{
+    TAVREL_PARAMETER_ASSERT(synchroList);
+    TAVREL_PARAMETER_ASSERT(projectController);
+}
+
+VKTSynchroListEditorArea::~VKTSynchroListEditorArea()
+{
+    if (m_entitiesArea)
+        m_entitiesArea->setDelegate(nullptr);
+}
+
+void VKTSynchroListEditorArea::loadView()
+{
+    auto *container = new VKTAreaContainerView(Platform::Rect(0, 0, 200, 200));
+    auto *list = new VKTEntitiesArea(VKTResultTypeWithEntityType(VKTEntityTypeSynchroEntry),
+                                     m_projectController, 0, false, false, QColor());
+    // Exactly the timestamps of this list.
+    list->setFetchPredicate(Platform::Predicate::equal(
+        u"synchroList"_s,
+        QVariant::fromValue(static_cast<Platform::ObjectID>(m_synchroList->objectID()))));
+    list->setDelegate(this);
+    // No menu of its own: the list asks the project for the items of the rows it acts on.
+    list->setContextMenuContext(SynchroListEntriesMenuContext);
+    m_entitiesArea = list;
+    container->setArea(list);
+    setView(container);
+    if (!m_selected.isEmpty())
+        setSelectedSynchroListEntries(std::exchange(m_selected, {}));
+}
+
+void VKTSynchroListEditorArea::setSelectedSynchroListEntries(
+    const QList<VKTSynchroListEntry *> &entries)
+{
+    if (entries == m_selected)
+        return;
+    m_selected = entries;
+    if (m_updatingSelectedSynchroListEntries || !m_entitiesArea)
+        return;
+    m_updatingSelectedSynchroListEntries = true;
+    const auto done = qScopeGuard([this] { m_updatingSelectedSynchroListEntries = false; });
+    const QList<VKTEntity *> shown(entries.begin(), entries.end());
+    m_entitiesArea->setSelectedEntities(shown);
+    m_entitiesArea->scrollToEntities(shown);
+}
+
+void VKTSynchroListEditorArea::didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity)
+{
+    if (auto *entry = dynamic_cast<VKTSynchroListEntry *>(entity); entry && m_delegate)
+        m_delegate->synchroListEditorOpenSynchroListEntry(this, entry);
+}
+
+void VKTSynchroListEditorArea::didChangeSelectedEntities(VKTEntitiesArea *,
+                                                         const QList<VKTEntity *> &selectedEntities)
+{
+    if (m_updatingSelectedSynchroListEntries)
+        return;
+    m_updatingSelectedSynchroListEntries = true;
+    const auto done = qScopeGuard([this] { m_updatingSelectedSynchroListEntries = false; });
+    QList<VKTSynchroListEntry *> entries;
+    for (VKTEntity *entity : selectedEntities) {
+        if (auto *entry = dynamic_cast<VKTSynchroListEntry *>(entity))
+            entries.append(entry);
+    }
+    m_selected = entries;
+    if (m_delegate)
+        m_delegate->synchroListEditorDidSelectSynchroListEntries(this, entries);
+}
