@@ -286,6 +286,8 @@ void BM_MarginCodingAdded(benchmark::State &state)
         scene.stores.project->deleteObject(link);
         scene.stores.project->processPendingChanges();
         scene.margin->updateAnnotationViewsInvocation()->invoke();
+        // The turn of the event loop that follows deletes the views the change dropped.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["goal_ms"] = 50;
@@ -297,9 +299,14 @@ void BM_MarginCodingAddedAfterScrolling(benchmark::State &state)
 {
     MarginScene scene;
     scene.load();
-    for (double y = 0; y < Quotations * Spacing; y += 400)
+    // Each scroll step is one turn of the event loop in the program: the views the step dropped
+    // are deleted before the next one comes.
+    for (double y = 0; y < Quotations * Spacing; y += 400) {
         scene.margin->clipView()->scrollToPoint({ 0, y });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     scene.margin->clipView()->scrollToPoint({ 0, 0 });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -315,6 +322,8 @@ void BM_MarginCodingAddedAfterScrolling(benchmark::State &state)
         scene.stores.project->deleteObject(link);
         scene.stores.project->processPendingChanges();
         scene.margin->updateAnnotationViewsInvocation()->invoke();
+        // The turn of the event loop that follows deletes the views the change dropped.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["goal_ms"] = 50;

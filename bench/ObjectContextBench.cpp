@@ -8,6 +8,11 @@
 // with N. ContextInsertAndSave: 100,000 quotations (name, number, 64-byte blob, two to-ones)
 // inserted through a context and saved. ContextOpenAndFetch: a new coordinator and context on
 // that store, fetch every quotation as objects, read one attribute from each.
+// ToManyOfManyOwners/P/N: N documents (1,000 or 20,000) with 5 quotations each; a new context
+// fetches the documents and reads how many quotations each has: each document reads its
+// to-many on first use (P 0), or RelationshipPrefetch reads them all first (P 1). Beside it,
+// counter limit_ms: the plain store read of every quotation's document (fetchDictionaries), the
+// least any reading of those members costs.
 
 #include "StoreBenchModel.h"
 
@@ -16,6 +21,7 @@
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -227,8 +233,66 @@ void ContextOpenAndFetch(benchmark::State &state)
 
 } // namespace
 
+void ToManyOfManyOwners(benchmark::State &state)
+{
+    ensureApplication();
+    const bool prefetched = state.range(0) != 0;
+    const int documents = int(state.range(1));
+    constexpr int perDocument = 5;
+    BenchStore store;
+    {
+        auto context = store.context(Concurrency::MainQueue);
+        ManagedObject *layer = context->insertNewObject(QStringLiteral("Layer"));
+        for (int d = 0; d < documents; ++d) {
+            ManagedObject *document = context->insertNewObject(QStringLiteral("Document"));
+            for (int q = 0; q < perDocument; ++q) {
+                ManagedObject *quotation = context->insertNewObject(QStringLiteral("Quotation"));
+                quotation->setValue(QStringLiteral("number"), q);
+                quotation->setToOne(QStringLiteral("layer"), layer);
+                quotation->setToOne(QStringLiteral("document"), document);
+            }
+        }
+        saveContext(*context);
+    }
+    double limitMs = 0;
+    qint64 members = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = store.context(Concurrency::MainQueue);
+        const QList<ManagedObject *> owners
+            = context->fetch(FetchRequest(QStringLiteral("Document")))
+                  .value_or(QList<ManagedObject *>());
+        state.ResumeTiming();
+        if (prefetched)
+            RelationshipPrefetch::prefetch(*context, owners,
+                                           { QStringLiteral("quotations.@count") });
+        members = 0;
+        for (ManagedObject *owner : owners)
+            members += owner->toMany(QStringLiteral("quotations")).size();
+        state.PauseTiming();
+        QElapsedTimer limit;
+        limit.start();
+        FetchRequest rows(QStringLiteral("Quotation"));
+        rows.includesPendingChanges = false;
+        rows.propertiesToFetch = { QStringLiteral("document") };
+        benchmark::DoNotOptimize(context->fetchDictionaries(rows));
+        limitMs = double(limit.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    if (members != qint64(documents) * perDocument)
+        state.SkipWithError("wrong member count");
+    state.counters["limit_ms"] = limitMs;
+}
+
 BENCHMARK(ContextChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ContextInsertAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ContextAgainstRaw)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_Scale_P12_ContextAgainstRaw)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(ContextOpenAndFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ToManyOfManyOwners)
+    ->Args({ 0, 1000 })
+    ->Args({ 1, 1000 })
+    ->Args({ 0, 20000 })
+    ->Args({ 1, 20000 })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

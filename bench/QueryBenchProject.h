@@ -121,14 +121,16 @@ inline bool settle(VKTComputationQueryContext &queryContext)
 
 // The derived relationships every list of the project reads: per code the linked quotations,
 // codes and memos and the groups; per quotation the codes; per document the quotations and the
-// groups; per group its members. Built as the model builds them.
+// groups; per group its members. Built as the model builds them, from the entities' IDs: the
+// codes, quotations and documents are enumerated as IDs (a list holds its objects already, and a
+// term needs nothing of an entity but its ID), the groups as objects, whose kind picks the term.
 inline VKTComputationQueryTerms buildDerivedRelationshipTerms(VKTManagedObjectContext *context)
 {
     VKTComputationQueryTerms terms;
-    const auto identity = [&](Platform::ManagedObject *object, const VKTResultType &type) {
-        return VKTComputationQueries::queryTermWithResultType(
-            context, type, VKTComputationQueryOperationIdentity,
-            { VKTQueryArgument::objectID(object->objectID()) });
+    const auto identity = [&](const Platform::ObjectID &id, const VKTResultType &type) {
+        return VKTComputationQueries::queryTermWithResultType(context, type,
+                                                              VKTComputationQueryOperationIdentity,
+                                                              { VKTQueryArgument::objectID(id) });
     };
     const auto over = [&](const VKTResultType &type, quint64 operation,
                           const VKTComputationQueryTermPointer &sub) {
@@ -142,32 +144,34 @@ inline VKTComputationQueryTerms buildDerivedRelationshipTerms(VKTManagedObjectCo
     const VKTResultType codeGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeTag);
     const VKTResultType documentGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeDocument);
 
-    const auto fetchAll = [&](const QString &entity) {
+    const auto allIDs = [&](const QString &entity) {
         Platform::FetchRequest request(entity);
-        return context->fetch(request).value_or(QList<Platform::ManagedObject *>());
+        return context->fetchObjectIDs(request).value_or(QList<Platform::ObjectID>());
     };
-    for (Platform::ManagedObject *tag : fetchAll(u"Tag"_s)) {
+    for (const Platform::ObjectID &tag : allIDs(u"Tag"_s)) {
         const auto self = identity(tag, codes);
         terms << over(quotations, VKTComputationQueryOperationHasLinkToTag, self)
               << over(codes, VKTComputationQueryOperationHasLinkToTag, self)
               << over(memos, VKTComputationQueryOperationHasLinkToTag, self)
               << over(codeGroups, VKTComputationQueryOperationGroupContains, self);
     }
-    for (Platform::ManagedObject *quotation : fetchAll(u"Quotation"_s))
+    for (const Platform::ObjectID &quotation : allIDs(u"Quotation"_s))
         terms << over(codes, VKTComputationQueryOperationHasLinkToQuotation,
                       identity(quotation, quotations));
-    for (Platform::ManagedObject *document : fetchAll(u"Document"_s)) {
+    for (const Platform::ObjectID &document : allIDs(u"Document"_s)) {
         const auto self = identity(document, documentsType);
         terms << over(quotations, VKTComputationQueryOperationMemberOfDocument, self)
               << over(documentGroups, VKTComputationQueryOperationGroupContains, self);
     }
-    for (Platform::ManagedObject *object : fetchAll(u"EntityGroup"_s)) {
+    Platform::FetchRequest groups(u"EntityGroup"_s);
+    for (Platform::ManagedObject *object :
+         context->fetch(groups).value_or(QList<Platform::ManagedObject *>())) {
         auto *group = static_cast<VKTEntityGroup *>(object);
         const VKTResultType groupType
             = VKTResultTypeWithItemEntityType(group->itemEntityTypeValue());
         const VKTResultType memberType = VKTResultTypeWithEntityType(group->itemEntityTypeValue());
         terms << over(memberType, VKTComputationQueryOperationMemberOfGroup,
-                      identity(group, groupType));
+                      identity(group->objectID(), groupType));
     }
     return terms;
 }

@@ -1,10 +1,13 @@
 // The text view's native work: a text loaded without a page (parse, repairs, page data, table)
 // beside the bare parse of the same markup; the geometry index built from a page measurement of
-// 200,000 units beside a plain copy of the same numbers; 10,000 caret lookups.
+// 200,000 units beside a plain copy of the same numbers; 10,000 caret lookups; the table renewal
+// of a keystroke beside the full renewal, and the two halves of the full one.
 
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
+#include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTGeometryIndex.h"
+#include "TextView/VKTNativeDocument.h"
 #include "TextView/VKTNativeTextLoader.h"
 
 #include <benchmark/benchmark.h>
@@ -72,6 +75,58 @@ BENCHMARK_CAPTURE(BM_TextView_NativeLoad, 100k, html100k)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_TextView_BareParse, 100k, html100k)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TextView_NativeLoad, 1M, html1M)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TextView_BareParse, 1M, html1M)->Unit(benchmark::kMillisecond);
+
+// The two halves of a full lookup-table renewal of a text of 100,000 characters: the page data
+// of the master copy, and the table built from it.
+void BM_TextView_PageData100k(benchmark::State &state)
+{
+    VKTNativeDocument document(html100k());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.pageData());
+}
+BENCHMARK(BM_TextView_PageData100k)->Unit(benchmark::kMillisecond);
+
+void BM_TextView_TableFromPageData100k(benchmark::State &state)
+{
+    VKTNativeDocument document(html100k());
+    const QJsonObject data = document.pageData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VKTHTMLLookupTable::tableWithLUTData(data));
+}
+BENCHMARK(BM_TextView_TableFromPageData100k)->Unit(benchmark::kMillisecond);
+
+// A keystroke's table renewal: the table made from the previous one after a letter typed into
+// the first paragraph's first span, beside the full renewal of the same text (its page data and
+// the table built from it).
+void BM_TextView_TypedTableRenewal(benchmark::State &state, const QString &(*html)())
+{
+    VKTNativeDocument document(html());
+    const auto table = VKTHTMLLookupTable::tableWithLUTData(document.pageData());
+    const Platform::DOM::Element *span = document.document().getElementById(QStringLiteral("2"));
+    if (!table || !span || !span->firstChild() || !span->firstChild()->isText()) {
+        state.SkipWithError("the bench text has no table or no first span");
+        return;
+    }
+    const QString typed = QString(span->firstChild()->asText()->data()).insert(3, u'x');
+    for (auto _ : state) {
+        const auto renewed = table->tableByReplacingTextOfElement(2, typed);
+        if (!renewed) {
+            state.SkipWithError("no table for the typed text");
+            break;
+        }
+        benchmark::DoNotOptimize(renewed);
+    }
+}
+void BM_TextView_FullTableRenewal(benchmark::State &state, const QString &(*html)())
+{
+    VKTNativeDocument document(html());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VKTHTMLLookupTable::tableWithLUTData(document.pageData()));
+}
+BENCHMARK_CAPTURE(BM_TextView_TypedTableRenewal, 100k, html100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextView_FullTableRenewal, 100k, html100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextView_TypedTableRenewal, 1M, html1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextView_FullTableRenewal, 1M, html1M)->Unit(benchmark::kMillisecond);
 
 // A measurement of 400 text nodes of 500 units, lines of 80 units, 8 px a unit.
 const QJsonObject &snapshot200k()

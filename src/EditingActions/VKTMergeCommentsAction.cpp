@@ -44,7 +44,7 @@ Platform::ObjectID commentedEntityID(const VKTComment &comment)
     return entity ? entity->objectID() : Platform::ObjectID();
 }
 
-// The plain text of a joined document as a text load gives it, on the calling thread.
+// The plain text of a stored text (QHTML2) as a text load gives it, on the calling thread.
 QString plainTextOfHTML(const QString &html)
 {
     VKTNativeTextLoader loader;
@@ -169,7 +169,13 @@ VKTActionResultPtr VKTMergeCommentsAction::performWithContext(VKTActionContext &
                 codedError(271, "Failed to merge content strings (Error code: %llu)"));
         addSubContents(*comment);
     }
-    const QString plainText = plainTextOfHTML(*joined);
+    // The plain text is read from the text as it is stored: a page without element ids (the
+    // joiner strips them) has no text a load can list.
+    const std::optional<QByteArray> stored
+        = VKTProjectAction::validQHTML2DataFromQHTML1String(*joined, &error);
+    if (!stored)
+        return VKTActionResult::failureWithError(error);
+    const QString plainText = plainTextOfHTML(QString::fromUtf8(*stored));
 
     VKTProject *project
         = Support::existing<VKTProject>(m_projectID, *context.projectContext(), &error);

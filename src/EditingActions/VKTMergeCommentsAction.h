@@ -17,15 +17,17 @@ class VKTProject;
 
     The texts are joined one after another with VKTHTMLJoiner, each absorbed part under its
     heading; the target keeps its name and gets the sub-contents of every part and the plain text
-    of the joined document (read natively, without a web view; it may be empty, as for comments
-    that hold only images).
+    of the joined document as it is stored (converted to QHTML2, then read natively, without a
+    web view; it may be empty, as for comments that hold only images).
 
     Validation: the target gone fails with the lookup error or VKTErrorDomain 517
     "LocalTargetComment not found"; an absorbed comment gone with the lookup error; the target
     among the absorbed 272 "Cannot merge comment with itself"; a comment of another entity 271
     "Cannot merge comments that comment different entities. (Error code: 271)". Perform: an
-    unreadable text fails with the reading error, a text the joiner cannot split with 271 "Failed
-    to merge content strings (Error code: 271)".
+    unreadable text fails with the reading error (a content without hash has no file: Cocoa
+    260), a text the joiner cannot split with 271 "Failed to merge content strings (Error code:
+    271)", a joined text the rich-text conversion refuses with its error (142 with none
+    installed).
 */
 class VKTMergeCommentsAction : public VKTProjectAction
 {

@@ -29,10 +29,12 @@
 #include "Positions/VKTTimeLocator.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTConstants.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextView.h"
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -195,10 +197,44 @@ VKTTextDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::Re
     return textView;
 }
 
+// The text grows downwards from the top of the page, and so must the margin's content: a short
+// text in a tall margin otherwise hangs its labels from the margin's bottom.
+VKTMarginView *
+VKTTextDocumentEditorArea::loadMarginViewForScreenWithFrame(const Platform::Rect &frame)
+{
+    VKTMarginView *margin = VKTDocumentEditorArea::loadMarginViewForScreenWithFrame(frame);
+    margin->setFlipped(true);
+    return margin;
+}
+
 void VKTTextDocumentEditorArea::loadView()
 {
     VKTDocumentEditorArea::loadView();
+    // The formatting bar stands above the split view, out of sight until edit mode.
+    auto *bar = new VKTTextActionBar(
+        Platform::Rect(0, 0, view()->bounds().width(), VKTTextActionBarHeight), false, view());
+    bar->setBackgroundColor(Qt::white);
+    bar->setVisible(m_textView && m_textView->isContentEditable());
+    if (auto *layout = qobject_cast<QVBoxLayout *>(view()->layout()))
+        layout->insertWidget(0, bar);
+    m_textActionBar = bar;
+    if (m_textView)
+        m_textView->setTextActionBar(bar);
     reloadText();
+}
+
+bool VKTTextDocumentEditorArea::isContentEditable() const
+{
+    return m_textView && m_textView->isContentEditable();
+}
+
+void VKTTextDocumentEditorArea::setContentEditable(bool editable)
+{
+    if (!m_textView)
+        return;
+    m_textView->setContentEditable(editable);
+    if (m_textActionBar)
+        m_textActionBar->setVisible(editable);
 }
 
 void VKTTextDocumentEditorArea::viewDidInstall()
@@ -331,7 +367,7 @@ void VKTTextDocumentEditorArea::switchToEditModeIfNew()
     if (!document()->isNewTextDocument())
         return;
     document()->setIsNewTextDocument(false);
-    m_textView->setContentEditable(true);
+    setContentEditable(true);
 }
 
 void VKTTextDocumentEditorArea::performAfterLoading(std::function<void()> block)
@@ -798,4 +834,9 @@ void VKTTextDocumentEditorArea::updateFindLocators()
     m_findStatusText.clear();
     m_updateViewInvocation->schedule();
     m_shouldRemoveFindLocatorsOnNextUpdate = false;
+}
+
+VKTTextActionBar *VKTTextDocumentEditorArea::textActionBar() const
+{
+    return m_textActionBar;
 }

@@ -11,7 +11,6 @@
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
-#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -26,10 +25,17 @@ namespace {
 
 constexpr qint64 VKTErrorCodeMissingProjectProxy = 132;
 
-VKTProject *projectIn(Platform::ManagedObjectContext &context)
+// The context's project; null with the fetch's error (Cocoa 133000 when it finds none), as a
+// damaged or emptied store gives.
+VKTProject *projectIn(Platform::ManagedObjectContext &context, Platform::Error *error)
 {
-    auto *project = dynamic_cast<VKTProject *>(Store::findFirst(context, VKTProject::entityName()));
-    TAVREL_ASSERT(project, u"Entity not found in context"_s);
+    Platform::Error fetchError;
+    auto *project = dynamic_cast<VKTProject *>(
+        Store::findFirst(context, VKTProject::entityName(), {}, {}, &fetchError));
+    if (!project)
+        *error = fetchError.isNull() ? Platform::Error(
+                     Platform::CocoaErrorDomain, Platform::ManagedObjectReferentialIntegrityError)
+                                     : fetchError;
     return project;
 }
 
@@ -53,9 +59,11 @@ QString VKTChangeProjectNameAction::className() const
 
 VKTActionResultPtr VKTChangeProjectNameAction::validateWithContext(VKTActionContext &context)
 {
-    VKTProject *project = projectIn(*context.projectContext());
-    QString name = m_name;
     Platform::Error error;
+    VKTProject *project = projectIn(*context.projectContext(), &error);
+    if (!project)
+        return VKTActionResult::failureWithError(error);
+    QString name = m_name;
     const bool valid = VKTEntityNameRule(project).validateName(name, false, &error);
     // The rule hands back the cleaned form, which the action goes on with.
     m_name = name;
@@ -78,7 +86,10 @@ VKTActionResultPtr VKTChangeProjectNameAction::performWithContext(VKTActionConte
         if (monitor)
             monitor->endTask();
     });
-    VKTProject *project = projectIn(*context.projectContext());
+    Platform::Error error;
+    VKTProject *project = projectIn(*context.projectContext(), &error);
+    if (!project)
+        return VKTActionResult::failureWithError(error);
     const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(project);
     const VKTActionResultPtr userResult = context.performAction(userStep);
     if (userResult->hasNotCompleted())

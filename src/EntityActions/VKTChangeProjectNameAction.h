@@ -10,7 +10,8 @@
     the action's name; a refused name fails with the rule's error; a name equal to the project's
     is Unchanged. Performing makes sure the project has its current user (the check-or-create-user
     step) and stamps the project with it; a project without its library record fails with
-    VKTErrorDomain 132.
+    VKTErrorDomain 132. A context that holds no project (a damaged store) fails both with the
+    fetch's error, Cocoa 133000 when the fetch finds none.
 */
 class VKTChangeProjectNameAction : public VKTProjectAction
 {

@@ -84,11 +84,20 @@ VKTEntityNameRule::VKTEntityNameRule(VKTResultType resultType, bool smart,
 {
     TAVREL_PARAMETER_ASSERT(resultType.entityType == VKTEntityTypeProject || projectContext);
     TAVREL_PARAMETER_ASSERT(resultType.entityType != VKTEntityTypeProject || libraryContext);
-    if (resultType.entityType == VKTEntityTypeGroup)
-        TAVREL_PARAMETER_ASSERT(resultType.itemEntityType == VKTEntityTypeDocument
-                                || resultType.itemEntityType == VKTEntityTypeMemo
-                                || resultType.itemEntityType == VKTEntityTypeTag
-                                || resultType.itemEntityType == VKTEntityTypeNetwork);
+}
+
+bool VKTEntityNameRule::isSupportedKind() const
+{
+    if (m_resultType.entityType != VKTEntityTypeGroup)
+        return true;
+    switch (m_resultType.itemEntityType) {
+    case VKTEntityTypeDocument:
+    case VKTEntityTypeMemo:
+    case VKTEntityTypeTag:
+    case VKTEntityTypeNetwork:
+        return true;
+    }
+    return false;
 }
 
 VKTEntityNameRule
@@ -324,6 +333,8 @@ void VKTEntityNameRule::loadCandidates(const QString &base, const VKTResultType 
 
 QString VKTEntityNameRule::uniqueNameWithBaseName(const QString &baseName) const
 {
+    if (!isSupportedKind())
+        return {};
     QString base = cleanNameForName(baseName);
     if (base.isNull())
         base = this->baseName();
@@ -345,6 +356,8 @@ QString VKTEntityNameRule::uniqueNameWithBaseName(const QString &baseName,
     TAVREL_ASSERT(m_resultType.entityType == VKTEntityTypeTag
                       || m_resultType.entityType == VKTEntityTypeGroup,
                   QStringLiteral("only implemented for VKTTags or VKTEntityGroups"));
+    if (!isSupportedKind())
+        return {};
     QString base = cleanNameForName(baseName);
     if (base.isNull())
         base = this->baseName();
@@ -366,6 +379,15 @@ bool VKTEntityNameRule::validateName(QString &name, bool skipUniqueCheck,
                                      Platform::Error *error) const
 {
     name = cleanNameForName(name);
+    if (!isSupportedKind()) {
+        constexpr qint64 unsupportedItemTypeCode = 269;
+        return Platform::setError(
+            error,
+            Platform::Error::make(
+                VKTErrorDomain, unsupportedItemTypeCode,
+                localizedEntityNameText("Unsupported ItemEntityType. (Error code: %llu)")
+                    .replace(QStringLiteral("%llu"), QString::number(unsupportedItemTypeCode))));
+    }
     if (name.isNull()) {
         if (m_allowsNilOrEmptyName)
             return true;

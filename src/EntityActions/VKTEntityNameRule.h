@@ -38,7 +38,9 @@ public:
     explicit VKTEntityNameRule(VKTEntity *entity);
     // A project rule needs \a libraryContext, every other rule \a projectContext (hard
     // assertions). \a relationShortOrSymbolicName: a relation's short name or symbol, which may
-    // be empty and need not be unique.
+    // be empty and need not be unique. A group kind other than documents, memos, codes and
+    // networks (a damaged store's group) is unsupported: such a rule proposes no name and
+    // refuses every name.
     VKTEntityNameRule(VKTResultType resultType, bool smart, bool relationShortOrSymbolicName,
                       Platform::ManagedObjectContext *projectContext,
                       Platform::ManagedObjectContext *libraryContext);
@@ -73,18 +75,23 @@ public:
     // The kind's base name ("Project", "Code", "Smart Code Group", …); null outside types 1 to 15.
     QString baseName() const;
     // The cleaned \a baseName (else the kind's base name), then it followed by " (2)", " (3)", …:
-    // the first that is free. Null when the fetch of project records fails.
+    // the first that is free. Null when the fetch of project records fails, and for an
+    // unsupported group kind.
     QString uniqueNameWithBaseName(const QString &baseName) const;
     // The base followed by \a suffixRule (one %1 placeholder) filled with 1, 2, …: the first that
-    // is free, never the bare base. Codes and groups only (hard assertion).
+    // is free, never the bare base. Codes and groups only (hard assertion); null for an
+    // unsupported group kind.
     QString uniqueNameWithBaseName(const QString &baseName, const QString &suffixRule) const;
     // Cleans \a name in place (always, also when validation fails), then checks it: an empty
     // name fails with code 515 unless the kind allows it, a taken one with code 514 unless
-    // \a skipUniqueCheck or the kind need not be unique.
+    // \a skipUniqueCheck or the kind need not be unique; every name of an unsupported group kind
+    // fails with code 269 "Unsupported ItemEntityType. (Error code: 269)".
     bool validateName(QString &name, bool skipUniqueCheck = false,
                       Platform::Error *error = nullptr) const;
 
 private:
+    // False for a group rule whose item type no group kind has.
+    bool isSupportedKind() const;
     // Whether \a candidate is taken in \a type's name space; nullopt with \a error when the fetch
     // of project records fails.
     std::optional<bool> isTaken(const QString &candidate, VKTResultType type,

@@ -358,7 +358,10 @@ void VKTEntityTableInspector::viewDidInstall()
         VKTComputationQueryContextDidFinishComputation, nullptr,
         [weakSelf, sender = static_cast<const void *>(queries.get())](
             WZNotificationObservation &, const Platform::Notification &notification) {
-            if (weakSelf && sender && notification.object == sender)
+            // A pass that computes (the global filters, a group's members) hears of the
+            // computation's end while it runs; it reads the results itself.
+            if (weakSelf && sender && notification.object == sender
+                && !weakSelf->m_updateInvocation->isExecuting())
                 weakSelf->scheduleUpdate();
         },
         TableChangesContext);
@@ -491,22 +494,43 @@ QList<VKTEntity *> VKTEntityTableInspector::selectedEntitiesForContextMenu() con
     return entity ? QList<VKTEntity *> { entity } : QList<VKTEntity *>();
 }
 
+Platform::Rect
+VKTEntityTableInspector::visibleCellRectOfEntities(const QList<VKTEntity *> &entities) const
+{
+    if (entities.size() != 1 || !m_tableView || !m_tableView->window() || !m_tableView->isVisible()
+        || m_tableView->numberOfColumns() == 0)
+        return Platform::Rect::null();
+    const qint64 row = m_rows.indexOf(Platform::WeakRef<VKTEntity>(entities.first()));
+    if (row < 0 || row >= m_tableView->numberOfRows())
+        return Platform::Rect::null();
+    const Platform::Rect cell
+        = m_tableView->rectOfRow(row).intersected(m_tableView->rectOfColumn(0));
+    const Platform::Rect shown = cell.intersected(m_tableView->visibleRect());
+    if (shown.isNull() || shown.isEmpty())
+        return Platform::Rect::null();
+    return Platform::Rect(m_tableView->convertRectToViewport(shown));
+}
+
 QWidget *
 VKTEntityTableInspector::anchorViewForPopoverForEntities(const QList<VKTEntity *> &entities)
 {
-    QWidget *paneView = view();
-    if (entities.size() != 1 || !m_tableView)
-        return paneView;
-    const qint64 row = m_rows.indexOf(Platform::WeakRef<VKTEntity>(entities.first()));
-    if (row < 0)
-        return paneView;
-    const Platform::Rect visible = m_tableView->visibleRect();
-    const Platform::Rect rect = m_tableView->rectOfRow(row);
-    const bool shown = m_tableView->window() && m_tableView->isVisible()
-        && rect.origin.y < visible.origin.y + visible.size.height
-        && rect.origin.y + rect.size.height > visible.origin.y;
-    // The cells are painted, not widgets: the table stands for the row it shows.
-    return shown ? static_cast<QWidget *>(m_tableView.data()) : paneView;
+    // The cells are painted on the table's viewport: it stands for the cell of a row in sight,
+    // with the cell's rectangle (anchorRectForPopoverForEntities()).
+    if (!visibleCellRectOfEntities(entities).isNull())
+        return m_tableView->viewport();
+    return view();
+}
+
+Platform::Rect
+VKTEntityTableInspector::anchorRectForPopoverForEntities(const QList<VKTEntity *> &entities,
+                                                         QWidget *anchor)
+{
+    if (m_tableView && anchor == m_tableView->viewport()) {
+        const Platform::Rect cell = visibleCellRectOfEntities(entities);
+        if (!cell.isNull())
+            return cell;
+    }
+    return VKTLinkedEntityInspector::anchorRectForPopoverForEntities(entities, anchor);
 }
 
 void VKTEntityTableInspector::copy(QObject *)

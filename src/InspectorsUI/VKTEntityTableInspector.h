@@ -73,7 +73,11 @@ public:
 
     QList<VKTEntity *> selectedEntities() const override;
     QList<VKTEntity *> selectedEntitiesForContextMenu() const override;
+    // For one entity whose row is in sight, the table's viewport and the visible part of the
+    // row's cell in it; else the pane's view and its bounds.
     QWidget *anchorViewForPopoverForEntities(const QList<VKTEntity *> &entities) override;
+    Platform::Rect anchorRectForPopoverForEntities(const QList<VKTEntity *> &entities,
+                                                   QWidget *anchor) override;
 
     // "copy:": the selected entities onto the general pasteboard; a beep without any.
     void copy(QObject *sender);
@@ -159,6 +163,9 @@ private:
     void changeOfContext(const Platform::Notification &notification);
     double layoutTable(double width);
     void selectEntities(const QList<VKTEntity *> &entities);
+    // The visible part of the cell of the one entity's row, in the viewport's coordinates; null
+    // when there is not exactly one entity, it has no row, or the row is out of sight.
+    Platform::Rect visibleCellRectOfEntities(const QList<VKTEntity *> &entities) const;
 
     QString m_title;
     QString m_invocationName;

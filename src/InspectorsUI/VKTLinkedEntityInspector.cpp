@@ -77,6 +77,12 @@ QWidget *VKTLinkedEntityInspector::anchorViewForPopoverForEntities(const QList<V
     return view();
 }
 
+Platform::Rect VKTLinkedEntityInspector::anchorRectForPopoverForEntities(const QList<VKTEntity *> &,
+                                                                         QWidget *anchor)
+{
+    return anchor ? Platform::Rect(0, 0, anchor->width(), anchor->height()) : Platform::Rect();
+}
+
 QList<VKTEntity *> VKTLinkedEntityInspector::entitiesForSender(QObject *sender) const
 {
     if (auto *item = qobject_cast<Platform::MenuItem *>(sender)) {
@@ -101,7 +107,7 @@ void VKTLinkedEntityInspector::editComment(QObject *sender)
     m_popoverController = maker(entity, controller.get());
     if (m_popoverController)
         m_popoverController->presentPopoverFromView(
-            anchor, Platform::Rect(0, 0, anchor->width(), anchor->height()));
+            anchor, anchorRectForPopoverForEntities({ entity }, anchor));
 }
 
 bool VKTLinkedEntityInspector::validateUserInterfaceItem(Platform::UserInterfaceItem &item)

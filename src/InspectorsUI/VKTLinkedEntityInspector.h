@@ -2,6 +2,7 @@
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "InspectorsUI/VKTInspector.h"
+#include "Platform/Foundation/Rect.h"
 
 #include <functional>
 #include <memory>
@@ -61,6 +62,10 @@ public:
 
     // The view the comment popover points at: the pane's view here.
     virtual QWidget *anchorViewForPopoverForEntities(const QList<VKTEntity *> &entities);
+    // Where in \a anchor (the answer of anchorViewForPopoverForEntities()) it points, in the
+    // anchor's coordinates: its whole bounds here.
+    virtual Platform::Rect anchorRectForPopoverForEntities(const QList<VKTEntity *> &entities,
+                                                           QWidget *anchor);
     // "editComment:".
     void editComment(QObject *sender);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;

@@ -13,8 +13,11 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipDescription.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 
 #include <QCoreApplication>
 
@@ -201,6 +204,43 @@ QList<Platform::ManagedObject *> VKTFetchedResultsController::filterFetchedObjec
     return kept;
 }
 
+void VKTFetchedResultsInternal::prefetchKeyPathRelationships(
+    const QList<ManagedObject *> &objects, const QList<Platform::SortDescriptor> &descriptors,
+    const QString &groupsKeyPath)
+{
+    // Fewer objects read their relationships one by one as cheaply.
+    if (objects.size() < 2)
+        return;
+    Platform::ManagedObjectContext *context = objects.first()->managedObjectContext();
+    if (!context)
+        return;
+    const Platform::EntityDescription *entity = &objects.first()->entity();
+    QStringList keyPaths;
+    const auto addPrefix = [&](const QStringList &components) {
+        const Platform::EntityDescription *at = entity;
+        QStringList prefix;
+        for (const QString &component : components) {
+            const Platform::RelationshipDescription *relationship
+                = at ? at->relationshipNamed(component) : nullptr;
+            // The first other name (an attribute, "@count") says what is read at the end.
+            if (!prefix.isEmpty() || relationship)
+                prefix.append(component);
+            if (!relationship)
+                break;
+            at = relationship->destinationEntity();
+        }
+        const QString keyPath = prefix.join(u'.');
+        if (!keyPath.isEmpty() && !keyPaths.contains(keyPath))
+            keyPaths.append(keyPath);
+    };
+    for (const Platform::SortDescriptor &descriptor : descriptors)
+        addPrefix(descriptor.keyPathComponents());
+    if (!groupsKeyPath.isEmpty())
+        addPrefix(groupsKeyPath.split(u'.'));
+    if (!keyPaths.isEmpty())
+        Platform::RelationshipPrefetch::prefetch(*context, objects, keyPaths);
+}
+
 QList<Platform::ManagedObject *> VKTFetchedResultsController::sortFetchedObjects(
     const QList<Platform::ManagedObject *> &objects) const
 {
@@ -216,6 +256,7 @@ QList<Platform::ManagedObject *> VKTFetchedResultsController::sortFetchedObjects
     components.reserve(descriptors.size());
     for (const Platform::SortDescriptor &descriptor : descriptors)
         components.append(descriptor.keyPathComponents());
+    prefetchKeyPathRelationships(objects, descriptors, QString());
     std::vector<Sorted> entries;
     entries.reserve(size_t(objects.size()));
     for (Platform::ManagedObject *object : objects) {

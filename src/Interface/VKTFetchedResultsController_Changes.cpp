@@ -681,6 +681,22 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
             || m_filterPredicate.evaluate(Platform::objectVariant(object), access);
     };
 
+    // The objects whose keys are read below, their relationships at once.
+    {
+        QList<ManagedObject *> read;
+        for (ManagedObject *object : candidates) {
+            if (!removed.contains(object) && !object->isDeleted())
+                read.append(object);
+        }
+        if (reordered) {
+            for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+                if (!candidates.contains(it.key()) && !removed.contains(it.key()))
+                    read.append(it.key());
+            }
+        }
+        prefetchKeyPathRelationships(read, descriptors, m_groupsKeyPath);
+    }
+
     // What leaves, what comes, what moves; the rest keeps its place.
     QList<ManagedObject *> leaving;
     QList<std::pair<ManagedObject *, FetchedEntry>> coming;

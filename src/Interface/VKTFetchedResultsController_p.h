@@ -67,6 +67,17 @@ inline void readSortKeys(FetchedEntry &entry, const QVariant &object,
     }
 }
 
+// Before the sort keys (and grouping values) of many objects are read one object after the
+// other: the relationships the key paths go through ("linksFromTags" of
+// "linksFromTags.@count"; "layer.document" of "layer.document.name", and the documents' rows)
+// are read for all of
+// \a objects at once (Platform::RelationshipPrefetch), so that the reads ask the store nothing.
+// Key paths that start with no relationship of the objects' entity (attributes, derived keys)
+// read nothing here.
+void prefetchKeyPathRelationships(const QList<ManagedObject *> &objects,
+                                  const QList<Platform::SortDescriptor> &descriptors,
+                                  const QString &groupsKeyPath);
+
 // The last path component of the object identifier's URI ("p42": the URI form is
 // ".../<Entity>/p<key>").
 inline QString fetchedResultsIdentifierKey(const ManagedObject *object)

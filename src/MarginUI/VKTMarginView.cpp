@@ -772,22 +772,29 @@ void VKTMarginView::updateAnnotationViews()
                          strips);
     }
 
-    // Views of quotations and labels no longer shown go.
-    for (auto it = oldLabels.cbegin(); it != oldLabels.cend(); ++it)
-        if (!labels.contains(it.key()) || labels.value(it.key()) != it.value()) {
-            it.value()->hide();
-            it.value()->deleteLater();
-        }
-    for (auto it = oldStrips.cbegin(); it != oldStrips.cend(); ++it)
-        if (strips.value(it.key()) != it.value()) {
-            it.value()->hide();
-            it.value()->deleteLater();
-        }
+    // Views of quotations and labels no longer shown go. A bar takes its own strip and labels
+    // along: after scrolling from end to end every bar has views, and hiding each of its
+    // children one by one cost more than the rest of the collection.
+    QSet<QWidget *> goingBars;
     for (auto it = oldBars.cbegin(); it != oldBars.cend(); ++it)
-        if (bars.value(it.key()) != it.value()) {
-            it.value()->hide();
-            it.value()->deleteLater();
-        }
+        if (bars.value(it.key()) != it.value())
+            goingBars.insert(it.value());
+    const auto drop = [&goingBars](QWidget *view) {
+        if (goingBars.contains(view->parentWidget()))
+            return;
+        view->hide();
+        view->deleteLater();
+    };
+    for (auto it = oldLabels.cbegin(); it != oldLabels.cend(); ++it)
+        if (!labels.contains(it.key()) || labels.value(it.key()) != it.value())
+            drop(it.value());
+    for (auto it = oldStrips.cbegin(); it != oldStrips.cend(); ++it)
+        if (strips.value(it.key()) != it.value())
+            drop(it.value());
+    for (QWidget *bar : std::as_const(goingBars)) {
+        bar->hide();
+        bar->deleteLater();
+    }
 
     m_placedBars.removeIf([&bars](Platform::View *view) {
         for (VKTAnnotationView *bar : std::as_const(bars))

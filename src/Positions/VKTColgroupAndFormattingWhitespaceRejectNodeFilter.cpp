@@ -4,20 +4,24 @@
 #include "Platform/DOM/Node.h"
 #include "Platform/Text/CharacterSet.h"
 
-#include <QSet>
 #include <QString>
 
 namespace {
 
-// The parents text may have in QHTML2: the normal inline elements and pre.
-const QSet<QString> &legalTextParentNames()
+// The parents text may have in QHTML2: the normal inline elements and pre. Compared without
+// making strings: every text node of every lookup-table renewal asks.
+bool isLegalTextParentName(QStringView name)
 {
-    static const QSet<QString> names
-        = { QStringLiteral("a"),   QStringLiteral("b"),    QStringLiteral("code"),
-            QStringLiteral("em"),  QStringLiteral("i"),    QStringLiteral("q"),
-            QStringLiteral("u"),   QStringLiteral("span"), QStringLiteral("strong"),
-            QStringLiteral("sub"), QStringLiteral("sup"),  QStringLiteral("pre") };
-    return names;
+    static constexpr QLatin1StringView names[]
+        = { QLatin1StringView("a"),   QLatin1StringView("b"),    QLatin1StringView("code"),
+            QLatin1StringView("em"),  QLatin1StringView("i"),    QLatin1StringView("q"),
+            QLatin1StringView("u"),   QLatin1StringView("span"), QLatin1StringView("strong"),
+            QLatin1StringView("sub"), QLatin1StringView("sup"),  QLatin1StringView("pre") };
+    for (const QLatin1StringView candidate : names) {
+        if (name.size() == candidate.size() && name.compare(candidate, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -29,11 +33,28 @@ bool VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitesp
     if (!text)
         return false;
     const Platform::DOM::Node *parent = node.parentNode();
-    if (parent && legalTextParentNames().contains(parent->nodeName().toLower()))
+    // An element's name is its local name (in upper case for HTML), compared without case.
+    const Platform::DOM::Element *element = parent ? parent->asElement() : nullptr;
+    if (element ? isLegalTextParentName(element->localName())
+                : parent && isLegalTextParentName(parent->nodeName()))
         return false;
-    return Platform::stringByTrimmingCharacters(
-               text->data(), VKTAdditions::vkt_breakingWhitespaceAndNewlineExtendedCharacterSet())
-        .isEmpty();
+    // White space only: no code point outside the set.
+    const Platform::CharacterSet &blanks
+        = VKTAdditions::vkt_breakingWhitespaceAndNewlineExtendedCharacterSet();
+    const QString &data = text->data();
+    for (qsizetype i = 0; i < data.size();) {
+        char32_t codePoint = data.at(i).unicode();
+        if (QChar::isHighSurrogate(codePoint) && i + 1 < data.size()
+            && data.at(i + 1).isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(data.at(i), data.at(i + 1));
+            i += 2;
+        } else {
+            ++i;
+        }
+        if (!blanks.contains(codePoint))
+            return false;
+    }
+    return true;
 }
 
 Platform::DOM::NodeFilter::Result VKTColgroupAndFormattingWhitespaceRejectNodeFilter::acceptNode(

@@ -20,6 +20,45 @@ const QString ccsLengthInSequencesKey = QStringLiteral("EB72DEE2-F330-48E4-B482-
 const QString ccsRangesKey = QStringLiteral("7A6E1697-7152-4555-BC16-945E9A746B19");
 const QString ccsIndexesKey = QStringLiteral("FD1EFF0A-FE5F-49BE-A39E-1CE738BC4AA9");
 
+// Two code units below U+0300 always have a sequence boundary between them, a carriage return
+// before a line feed aside: no rule of the character boundaries joins two of them (marks,
+// joiners, prepended and spacing characters, regional indicators and Hangul all lie above).
+bool ccsIsBoundaryBetween(QChar before, QChar after)
+{
+    return before.unicode() < 0x300 && after.unicode() < 0x300
+        && !(before == u'\r' && after == u'\n');
+}
+
+// The composed character sequences of the whole string, in order, as the platform's character
+// boundaries give them. A code unit with such a boundary on each side is a sequence of its own;
+// only the stretches between them go through the boundary rules, each on its own, since no rule
+// looks back across such a boundary (the left contexts of emoji sequences and regional indicator
+// pairs consist of code units above U+0300).
+template<typename Visit> void ccsEnumerateSequences(const QString &string, Visit &&visit)
+{
+    const qsizetype size = string.size();
+    qsizetype start = 0;
+    while (start < size) {
+        if (string.at(start).unicode() < 0x300
+            && (start + 1 == size
+                || ccsIsBoundaryBetween(string.at(start), string.at(start + 1)))) {
+            visit(Platform::Range(start, 1));
+            ++start;
+            continue;
+        }
+        qsizetype end = start + 1;
+        while (end < size && !ccsIsBoundaryBetween(string.at(end - 1), string.at(end)))
+            ++end;
+        const QString part = string.mid(start, end - start);
+        Platform::enumerateComposedCharacterSequences(
+            part, Platform::Range(0, part.size()), [&](Platform::Range sequence) {
+                visit(Platform::Range(start + sequence.location, sequence.length));
+                return true;
+            });
+        start = end;
+    }
+}
+
 } // namespace
 
 std::shared_ptr<VKTComposedCharacterSequenceMapping>
@@ -40,23 +79,22 @@ VKTComposedCharacterSequenceMapping::mappingWithString(const QString &string)
     qint64 sequenceLength = 0;
     quint64 sequences = 0;
     bool first = true;
-    Platform::enumerateComposedCharacterSequences(string, Platform::Range(0, string.size()),
-                                                  [&](Platform::Range sequence) {
-                                                      if (first) {
-                                                          runRange = sequence;
-                                                          sequenceLength = sequence.length;
-                                                          first = false;
-                                                      }
-                                                      if (sequence.length != sequenceLength) {
-                                                          ranges->addRange(runRange, runLength);
-                                                          runRange = sequence;
-                                                          runLength = 0;
-                                                          sequenceLength = sequence.length;
-                                                      }
-                                                      ++sequences;
-                                                      ++runLength;
-                                                      return true;
-                                                  });
+    ccsEnumerateSequences(string, [&](Platform::Range sequence) {
+        if (first) {
+            runRange = sequence;
+            sequenceLength = sequence.length;
+            first = false;
+        }
+        if (sequence.length != sequenceLength) {
+            ranges->addRange(runRange, runLength);
+            runRange = sequence;
+            runLength = 0;
+            sequenceLength = sequence.length;
+        }
+        ++sequences;
+        ++runLength;
+        return true;
+    });
     ranges->addRange(runRange, runLength);
     mapping->m_lengthInSequences = sequences;
     mapping->m_ranges = ranges;

@@ -72,7 +72,9 @@ const QHash<QString, VKTHTMLElementTag> &htmlElementsByTagName()
 
 VKTHTMLElementTag VKTHTMLElementTagFromTagName(const QString &tagName)
 {
-    return htmlElementsByTagName().value(tagName.toUpper(), VKTHTMLElementTagUnknown);
+    // Page data names elements in upper case already: no copy for those.
+    return htmlElementsByTagName().value(tagName.isUpper() ? tagName : tagName.toUpper(),
+                                         VKTHTMLElementTagUnknown);
 }
 
 QString VKTStringFromHTMLElementTag(VKTHTMLElementTag tag)

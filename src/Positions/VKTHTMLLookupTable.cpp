@@ -10,7 +10,10 @@
 #include "Positions/VKTHTMLElement.h"
 #include "Positions/VKTTextLocator.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -56,6 +59,84 @@ std::shared_ptr<VKTHTMLLookupTable> VKTHTMLLookupTable::tableWithLUTData(const Q
     table->m_HTMLElementToCodeUnitIndexMappings = model->HTMLElementToCodeUnitIndexMappings();
     table->m_HTMLElementsByID = model->HTMLElementsByID();
     table->m_HTMLElementIDs = model->HTMLElementIDs();
+    if (!table->finishConstruction())
+        return nullptr;
+    return table;
+}
+
+std::shared_ptr<VKTHTMLLookupTable>
+VKTHTMLLookupTable::tableByReplacingTextOfElement(VKTElementID elementID, const QString &text) const
+{
+    const VKTHTMLElementToCodeUnitIndexMapping *edited
+        = m_HTMLElementToCodeUnitIndexMappings->find(elementID);
+    if (!edited || !VKTHTMLElementToCUIndexMappingHasTextNode(*edited) || text.isEmpty())
+        return nullptr;
+    const quint32 start = VKTHTMLElementToCUIndexMappingGetCodeUnitIndex(*edited);
+    const quint32 length = VKTHTMLElementToCUIndexMappingGetCodeUnitLength(*edited);
+    const qint64 delta = qint64(text.size()) - qint64(length);
+    if (length == 0 || qint64(codeUnitLength()) + delta > std::numeric_limits<qint32>::max())
+        return nullptr;
+    std::shared_ptr<VKTHTMLLookupTable> table(new VKTHTMLLookupTable);
+    if (!table->initByReplacingCodeUnits(*this, Platform::Range(start, length), text))
+        return nullptr;
+    const quint32 end = start + length;
+    const auto moved = [delta](quint32 index) { return quint32(qint64(index) + delta); };
+
+    // The element's own stretch changes its length; every stretch after it moves.
+    auto runs = std::make_shared<VKTIntegerToCUIndexToHTMLLocationMappingMapTable>();
+    bool editedRun = false;
+    m_codeUnitIndexToHTMLLocationMappings->enumerateKeysAndValuesWithBlock(
+        [&](qint64 key, const VKTCodeUnitIndexToHTMLLocationMapping &run) {
+            VKTCodeUnitIndexToHTMLLocationMapping changed = run;
+            if (key == start && run.startElementID == qint32(elementID)
+                && VKTCUIndexToHTMLLocationMappingIsText(run)) {
+                changed.signedCodeUnitLength = qint32(text.size());
+                editedRun = true;
+            } else if (key >= end) {
+                changed.codeUnitIndex = moved(run.codeUnitIndex);
+                key += delta;
+            }
+            VKTMapInsertCUIndexToHTMLLocationMapping(runs.get(), key, changed);
+        });
+    if (!editedRun)
+        return nullptr;
+
+    // In document order: the element's ancestors end later (or earlier), the elements after it
+    // move, the ones before it stay.
+    QSet<VKTElementID> ancestors;
+    for (VKTElementID id = VKTHTMLElementGetParentID(m_HTMLElementsByID->get(elementID));
+         id != VKTElementID_NotFound && !ancestors.contains(id);
+         id = VKTHTMLElementGetParentID(m_HTMLElementsByID->get(id))) {
+        ancestors.insert(id);
+        if (!m_HTMLElementsByID->find(id))
+            break;
+    }
+    auto mappings = std::make_shared<VKTIntegerToHTMLElementToCUIndexMappingMapTable>();
+    bool after = false;
+    for (const qint64 id : m_HTMLElementIDs->elements()) {
+        const VKTHTMLElementToCodeUnitIndexMapping mapping
+            = m_HTMLElementToCodeUnitIndexMappings->get(id);
+        quint32 index = VKTHTMLElementToCUIndexMappingGetCodeUnitIndex(mapping);
+        quint32 next = VKTHTMLElementToCUIndexMappingGetNextCodeUnitIndex(mapping);
+        if (id == qint64(elementID)) {
+            next = start + quint32(text.size());
+            after = true;
+        } else if (after) {
+            index = moved(index);
+            next = moved(next);
+        } else if (ancestors.contains(VKTElementID(id))) {
+            next = moved(next);
+        }
+        VKTMapInsertHTMLElementToCUIndexMapping(
+            mappings.get(), id,
+            VKTHTMLElementToCUIndexMappingHasTextNode(mapping)
+                ? VKTHTMLElementToCUIndexMappingMakeTextNode(VKTElementID(id), index, next - index)
+                : VKTHTMLElementToCUIndexMappingMakeElementNode(VKTElementID(id), index, next));
+    }
+    table->m_codeUnitIndexToHTMLLocationMappings = std::move(runs);
+    table->m_HTMLElementToCodeUnitIndexMappings = std::move(mappings);
+    table->m_HTMLElementsByID = m_HTMLElementsByID;
+    table->m_HTMLElementIDs = m_HTMLElementIDs;
     if (!table->finishConstruction())
         return nullptr;
     return table;

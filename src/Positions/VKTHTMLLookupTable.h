@@ -32,6 +32,13 @@ class VKTHTMLLookupTable final : public VKTTextLookupTable
 public:
     // The table of the page data, or none (logged).
     static std::shared_ptr<VKTHTMLLookupTable> tableWithLUTData(const QJsonObject &data);
+    // The table of the same document after the text of the element \a elementID, an element
+    // holding text, became \a text (not empty): what a table built from the changed document's
+    // page data would be, made from this one in place of a new build (the element's stretch and
+    // its ancestors grow or shrink, everything after it moves). None when the element holds no
+    // text here or the result would break the invariants.
+    std::shared_ptr<VKTHTMLLookupTable> tableByReplacingTextOfElement(VKTElementID elementID,
+                                                                      const QString &text) const;
 
     VKTTextLookupTableType type() const override { return VKTTextLookupTableTypeHTML; }
     static quint64 currentVersion() { return 3; }

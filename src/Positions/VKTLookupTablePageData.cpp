@@ -13,6 +13,8 @@
 #include <QUrl>
 
 #include <limits>
+
+using namespace Qt::StringLiterals;
 #include <vector>
 
 namespace {
@@ -23,35 +25,60 @@ using Platform::DOM::Node;
 // How an element takes part in the canonical text.
 enum class PageDataKind { Skipped, Implicit, Cell, Row, Section, ListItem, Block, Inline };
 
+PageDataKind pageDataKindOfName(QStringView name)
+{
+    // Asked several times for every element of every renewal: compared by length first, with
+    // no hashing.
+    const auto is = [&](QLatin1StringView candidate) { return name == candidate; };
+    switch (name.size()) {
+    case 1:
+        return is("p"_L1) ? PageDataKind::Block : PageDataKind::Inline;
+    case 2:
+        if (is("br"_L1) || is("hr"_L1))
+            return PageDataKind::Implicit;
+        if (is("td"_L1) || is("th"_L1))
+            return PageDataKind::Cell;
+        if (is("tr"_L1))
+            return PageDataKind::Row;
+        if (is("li"_L1))
+            return PageDataKind::ListItem;
+        if (is("ol"_L1) || is("ul"_L1)
+            || (name.front() == u'h' && name.back() >= u'1' && name.back() <= u'6'))
+            return PageDataKind::Block;
+        return PageDataKind::Inline;
+    case 3:
+        if (is("col"_L1))
+            return PageDataKind::Skipped;
+        if (is("img"_L1))
+            return PageDataKind::Implicit;
+        if (is("div"_L1) || is("pre"_L1))
+            return PageDataKind::Block;
+        return PageDataKind::Inline;
+    case 5:
+        if (is("style"_L1))
+            return PageDataKind::Skipped;
+        if (is("thead"_L1) || is("tbody"_L1) || is("tfoot"_L1))
+            return PageDataKind::Section;
+        if (is("table"_L1))
+            return PageDataKind::Block;
+        return PageDataKind::Inline;
+    case 6:
+        return is("script"_L1) ? PageDataKind::Skipped : PageDataKind::Inline;
+    case 8:
+        return is("colgroup"_L1) || is("template"_L1) ? PageDataKind::Skipped
+                                                      : PageDataKind::Inline;
+    case 10:
+        return is("blockquote"_L1) ? PageDataKind::Block : PageDataKind::Inline;
+    default:
+        return PageDataKind::Inline;
+    }
+}
+
 PageDataKind pageDataKind(const Element &element)
 {
     if (!element.isHTML())
         return PageDataKind::Inline;
-    static const QSet<QString> skipped
-        = { QStringLiteral("colgroup"), QStringLiteral("col"), QStringLiteral("script"),
-            QStringLiteral("style"), QStringLiteral("template") };
-    static const QSet<QString> blocks
-        = { QStringLiteral("p"),   QStringLiteral("h1"),    QStringLiteral("h2"),
-            QStringLiteral("h3"),  QStringLiteral("h4"),    QStringLiteral("h5"),
-            QStringLiteral("h6"),  QStringLiteral("div"),   QStringLiteral("blockquote"),
-            QStringLiteral("pre"), QStringLiteral("table"), QStringLiteral("ol"),
-            QStringLiteral("ul") };
-    const QString &name = element.localName();
-    if (skipped.contains(name))
-        return PageDataKind::Skipped;
-    if (name == u"br" || name == u"img" || name == u"hr")
-        return PageDataKind::Implicit;
-    if (name == u"td" || name == u"th")
-        return PageDataKind::Cell;
-    if (name == u"tr")
-        return PageDataKind::Row;
-    if (name == u"thead" || name == u"tbody" || name == u"tfoot")
-        return PageDataKind::Section;
-    if (name == u"li")
-        return PageDataKind::ListItem;
-    if (blocks.contains(name))
-        return PageDataKind::Block;
-    return PageDataKind::Inline;
+    return pageDataKindOfName(element.localName());
 }
 
 // Whether the element sits on lines of its own.
@@ -65,7 +92,7 @@ bool pageDataIsBlock(const Element &element)
     case PageDataKind::ListItem:
         return true;
     case PageDataKind::Implicit:
-        return element.localName() == u"hr";
+        return element.localName() == "hr"_L1;
     default:
         return false;
     }
@@ -95,7 +122,7 @@ const Element *pageDataLastListedChild(const Node *node)
 
 bool pageDataIsList(const Element &element)
 {
-    return element.isHTML() && (element.localName() == u"ol" || element.localName() == u"ul");
+    return element.isHTML() && (element.localName() == "ol"_L1 || element.localName() == "ul"_L1);
 }
 
 bool pageDataFirstListedChildIsListItem(const Element &element)
@@ -282,12 +309,12 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
         bool descend = false;
         if (kind == PageDataKind::Implicit) {
             flags |= VKTHTMLElementFlagHasImplicitText;
-            text += element.localName() == u"br" ? u'\n' : QChar(0xFFFC);
+            text += element.localName() == "br"_L1 ? u'\n' : QChar(0xFFFC);
             length = 1;
             rangesByCodeUnit.append(
                 pageDataNumbers({ parentID, -1, index, parentID, -1, index + 1 }));
             rangesByElementID.append(pageDataNumbers({ elementID, parentID, -1, index }));
-            if (element.localName() == u"img") {
+            if (element.localName() == "img"_L1) {
                 const QString name = QUrl(element.attribute(QStringLiteral("src"))).fileName();
                 if (!name.isEmpty() && !seenImageNames.contains(name)) {
                     seenImageNames.insert(name);

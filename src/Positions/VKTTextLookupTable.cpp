@@ -113,6 +113,37 @@ bool VKTTextLookupTable::initWithLUTData(const QJsonObject &data)
     return true;
 }
 
+bool VKTTextLookupTable::initByReplacingCodeUnits(const VKTTextLookupTable &table,
+                                                  Platform::Range range, const QString &text)
+{
+    const QString &before = table.m_string;
+    if (range.location < 0 || range.length < 0 || range.location > before.size()
+        || range.length > before.size() - range.location)
+        return false;
+    const qint64 end = range.location + range.length;
+    const qint64 delta = text.size() - range.length;
+    std::shared_ptr<VKTIntegerPointerArray> indexes;
+    if (table.m_undeletableCodeUnitIndexes) {
+        indexes = std::make_shared<VKTIntegerPointerArray>();
+        for (const qint64 index : table.m_undeletableCodeUnitIndexes->elements()) {
+            if (index >= range.location && index < end)
+                return false;
+            indexes->add(index >= end ? index + delta : index);
+        }
+    }
+    QString string;
+    string.reserve(before.size() + delta);
+    string.append(QStringView(before).left(range.location));
+    string.append(text);
+    string.append(QStringView(before).mid(end));
+    setString(string);
+    m_mapping = VKTComposedCharacterSequenceMapping::mappingWithString(m_string);
+    m_nextAvailableNumericElementID = table.m_nextAvailableNumericElementID;
+    m_imageNames = table.m_imageNames;
+    m_undeletableCodeUnitIndexes = indexes;
+    return m_mapping != nullptr;
+}
+
 void VKTTextLookupTable::setString(const QString &string)
 {
     // Never a null string: an empty text is a text.

@@ -134,6 +134,12 @@ protected:
     void sharedEncodeWithCoder(Platform::KeyedArchiver &coder) const;
     // Replaces the text (and nothing else).
     void setString(const QString &string);
+    // The shared properties of \a table with its code units \a range replaced by \a text: the
+    // new text and its composed-character mapping, undeletable indexes after the range moved by
+    // the change of length, the same next element ID and image names. False (nothing set) for a
+    // range outside the text or one holding an undeletable index.
+    bool initByReplacingCodeUnits(const VKTTextLookupTable &table, Platform::Range range,
+                                  const QString &text);
 
     // The decoder's refusal: logs the reason and fails the decoding.
     static void refuseLookupTableArchive(Platform::KeyedUnarchiver &coder, const QString &reason);

@@ -279,8 +279,30 @@ public:
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their
-    // items are disabled by validation and their handlers only beep.
+    // items are disabled by validation and their handlers only beep. The import commands among
+    // them run their panels and are enabled once the action behind them is registered
+    // (VKTProjectImportActions).
     static const QSet<QString> &unavailableCommands();
+    static const QStringList &importCommands();
+    // Whether the action behind the import command \a selector (one of importCommands() or
+    // "importTranscript:") is registered.
+    static bool importActionIsAvailable(const QString &selector);
+
+    // A transcript ("rtf", "docx", "doc", "txt") for the first active document, chosen on a
+    // sheet; a beep without an active document.
+    void importTranscript(QObject *sender);
+
+    // The survey and code-list imports: the spreadsheet panel (with the header and code options
+    // for the code list), then the import action with what the panel found out.
+    void importSpreadsheet(const QString &selector, const QString &title, bool askForHeader,
+                           bool askForCodes, QObject *sender);
+    // A codebook ("qdc") or a project ("vrqpac", "vrqproj", "hprm") chosen on a sheet; a folder
+    // is refused with -1101 "Can't import directory.", an "hprx" archive with a beep. A
+    // successful merge offers its report.
+    void importCodebook(QObject *sender);
+    void mergeProject(QObject *sender);
+    // An "xlsx" workbook of document groups chosen on a sheet, read with ';'.
+    void importDocumentGroups(QObject *sender);
 
     // Menu validation: decided by the item's action alone; only menu items are hidden or
     // checked. Actions not among the project's commands are enabled.
@@ -446,6 +468,14 @@ Q_SIGNALS:
 
 protected:
     Platform::Responder *editorHostResponder() override { return this; }
+    // The action of the import command \a selector for \a url, from its registered maker; null
+    // (logged) without one.
+    virtual VKTActionPtr makeImportAction(const QString &selector, const QUrl &url);
+    // The run of an import, a merge or the merge report's writing, with \a sender.
+    virtual VKTActionResultPtr performImportAction(const VKTActionPtr &action, QObject *sender);
+    // "Merge Successful" on windowForSheet(); "Report" asks where and in which format to write
+    // the report of \a merge.
+    virtual void offerMergeReport(const VKTActionPtr &merge, QObject *sender);
     // The writing step of exportExcel(): runs the workbook's action with \a sender; true when
     // it completed.
     virtual bool performExcelExport(const VKTExcelExport &workbook, quint64 format,
@@ -488,6 +518,14 @@ private:
     // \a action performed from the interface, with \a sender as the sender of its usage event.
     VKTActionResultPtr performCommandAction(const VKTActionPtr &action, QObject *sender);
     void chooseDocumentsToImport(bool linked, QObject *sender);
+    void registerImportCommands();
+    // One file of \a types chosen on an application-modal sheet (a modal panel without a
+    // window) and handed to \a chosen; a folder or an unreadable choice presents its error.
+    void chooseImportFile(const QString &title, const QStringList &types,
+                          const QString &folderSuggestion,
+                          std::function<void(const QUrl &)> chosen);
+    void writeMergeReport(const VKTActionPtr &merge, const QUrl &url, quint64 format,
+                          bool openAfterwards, Platform::Window *window, QObject *sender);
     // \a action on the project run as a menu action with \a sender; true when it completed, so
     // that what it made may be opened. A beep and false without a project.
     bool performProjectAction(const VKTActionPtr &action, QObject *sender);

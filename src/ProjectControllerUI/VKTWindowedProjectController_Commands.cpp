@@ -32,15 +32,9 @@ namespace {
 // The commands of this file's family whose actions this build does not have yet: answered
 // here (a beep) so that their items are validated, and disabled, by this controller.
 const QStringList unavailableOwnCommands {
-    // Data imports and the merge.
-    u"importTranscript:"_s,
-    u"importSurvey:"_s,
-    u"importCodelist:"_s,
-    u"importCodebook:"_s,
-    u"importDocumentGroups:"_s,
+    // Data imports.
     u"importReferenceManager:"_s,
     u"importFromTwitter:"_s,
-    u"mergeProject:"_s,
     // Exports.
     u"exportCodeList:"_s,
     u"exportStatisticalData:"_s,
@@ -76,10 +70,20 @@ const QStringList unavailableToolCommands {
 
 } // namespace
 
+const QStringList &VKTWindowedProjectController::importCommands()
+{
+    static const QStringList commands { u"importSurvey:"_s, u"importCodelist:"_s,
+                                        u"importCodebook:"_s, u"importDocumentGroups:"_s,
+                                        u"mergeProject:"_s };
+    return commands;
+}
+
 const QSet<QString> &VKTWindowedProjectController::unavailableCommands()
 {
     static const QSet<QString> commands = [] {
         QSet<QString> all(unavailableOwnCommands.cbegin(), unavailableOwnCommands.cend());
+        all.unite(QSet<QString>(importCommands().cbegin(), importCommands().cend()));
+        all.insert(u"importTranscript:"_s);
         all.unite(QSet<QString>(unavailableToolCommands.cbegin(), unavailableToolCommands.cend()));
         return all;
     }();
@@ -117,6 +121,7 @@ void VKTWindowedProjectController::registerProjectCommands()
     addActionHandler(u"selectOverwriteOrKeep:"_s,
                      [this](QObject *sender) { selectOverwriteOrKeep(sender); });
     addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });
+    registerImportCommands();
     // Answered, so that their items are validated (and disabled) here rather than by nobody.
     registerEntityCommands();
     // So are the unavailable tool commands that registerEntityCommands() does not answer.

@@ -72,6 +72,7 @@
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
 #include "ProjectControllerUI/VKTCreateEntityWindowController.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
 
@@ -275,6 +276,17 @@ bool isGroupableKind(VKTEntityType kind)
         || kind == VKTEntityTypeNetwork;
 }
 
+// The kinds of the windows some rows open. While a kind is not part of the build (its module
+// registers it) the row stays in its place, disabled: choosing it would open nothing.
+constexpr const char *managerKind = "VKTEntityBrowserWindowController";
+constexpr const char *groupManagerKind = "VKTEntityGroupBrowserWindowController";
+constexpr const char *explorerKind = "VKTEntityExplorerWindowController";
+
+Platform::MenuItem::ValidationBlock windowKindIsBuilt(const char *kind)
+{
+    return [kind](Platform::MenuItem &) { return VKTProjectWindowKinds::isRegistered(kind); };
+}
+
 // Collects the menu's items; a separator is added only after an item and never twice in a row
 // unless asked for (the smart entity's "Edit Query" keeps its own leading separator).
 class MenuBuilder
@@ -369,10 +381,13 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
         || kind == VKTEntityTypeMemo || kind == VKTEntityTypeTag || kind == VKTEntityTypeRelation
         || kind == VKTEntityTypeNetwork;
     if (kind == VKTEntityTypeGroup || (managed && !inManager))
-        menu.add(localized("Open in Manager"), [self, subjects](Platform::MenuItem &) {
-            if (self)
-                self->openEntitiesInBrowser(subjects);
-        });
+        menu.add(
+            localized("Open in Manager"),
+            [self, subjects](Platform::MenuItem &) {
+                if (self)
+                    self->openEntitiesInBrowser(subjects);
+            },
+            windowKindIsBuilt(kind == VKTEntityTypeGroup ? groupManagerKind : managerKind));
     if (kind == VKTEntityTypeMemo)
         menu.add(localized("Open Quotations"), [self, subjects](Platform::MenuItem &) {
             for (VKTMemo *memo : as<VKTMemo>(subjects))
@@ -432,7 +447,9 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
             },
             u"l"_s);
     }
-    if (kind == VKTEntityTypeTag && count == 1 && !isSmart(subjects.first()))
+    // Only where the split-code window is part of the build: the row would open nothing.
+    if (kind == VKTEntityTypeTag && count == 1 && !isSmart(subjects.first())
+        && VKTProjectWindowKinds::isRegistered("VKTSplitTagWindowController"))
         menu.add(VKTLocalization::VKTLocalizedString(
                      "contextMenuItemsForEntities.entityTypeTag.menuTitle", u"Split Code…"_s),
                  [self, subjects](Platform::MenuItem &) {
@@ -549,10 +566,13 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
         menu.separator();
     }
     if (kind == VKTEntityTypeTag) {
-        menu.add(localized("Code Tree"), [self, subjects](Platform::MenuItem &) {
-            if (self)
-                self->openTagsInExplorer(as<VKTTag>(subjects));
-        });
+        menu.add(
+            localized("Code Tree"),
+            [self, subjects](Platform::MenuItem &) {
+                if (self)
+                    self->openTagsInExplorer(as<VKTTag>(subjects));
+            },
+            windowKindIsBuilt(explorerKind));
         if (context == VKTContextMenuContextMargin) {
             // The codes under the click, not the project's active codes: in the margin those
             // may be other codes.
@@ -612,34 +632,38 @@ VKTWindowedProjectController::contextMenuItemsForEntities(const QList<Platform::
                 return result && result->isValid();
             });
         if (!(inManager && isBrowserOfEntityType(target, VKTEntityTypeLink)))
-            menu.add(localized("Open Link in Manager"),
-                     [self, links, tagTag](Platform::MenuItem &) {
-                         if (!self)
-                             return;
-                         const Objects objects(links.cbegin(), links.cend());
-                         if (tagTag)
-                             self->openTagTagLinksInBrowser(objects);
-                         else
-                             self->openQuotationQuotationLinksInBrowser(objects);
-                     });
+            menu.add(
+                localized("Open Link in Manager"),
+                [self, links, tagTag](Platform::MenuItem &) {
+                    if (!self)
+                        return;
+                    const Objects objects(links.cbegin(), links.cend());
+                    if (tagTag)
+                        self->openTagTagLinksInBrowser(objects);
+                    else
+                        self->openQuotationQuotationLinksInBrowser(objects);
+                },
+                windowKindIsBuilt(managerKind));
         auto *relation = new Platform::MenuItem(localized("Change Relation"), QString());
         relation->setSubmenu(changeRelationsMenuForLinks(links, target));
         menu.add(relation);
         if (!(inManager && isBrowserOfEntityType(target, VKTEntityTypeRelation)))
-            menu.add(localized("Open Relation in Manager"),
-                     [self, links, tagTag](Platform::MenuItem &) {
-                         if (!self)
-                             return;
-                         Objects relations;
-                         for (VKTLink *link : links)
-                             if (Platform::ManagedObject *relation = link->relationObject();
-                                 relation && !relations.contains(relation))
-                                 relations.append(relation);
-                         if (tagTag)
-                             self->openTagTagLinkRelationsInBrowser(relations);
-                         else
-                             self->openQuotationQuotationLinkRelationsInBrowser(relations);
-                     });
+            menu.add(
+                localized("Open Relation in Manager"),
+                [self, links, tagTag](Platform::MenuItem &) {
+                    if (!self)
+                        return;
+                    Objects relations;
+                    for (VKTLink *link : links)
+                        if (Platform::ManagedObject *relation = link->relationObject();
+                            relation && !relations.contains(relation))
+                            relations.append(relation);
+                    if (tagTag)
+                        self->openTagTagLinkRelationsInBrowser(relations);
+                    else
+                        self->openQuotationQuotationLinkRelationsInBrowser(relations);
+                },
+                windowKindIsBuilt(managerKind));
     }
     if (kind == VKTEntityTypeDocument && entitySelection) {
         QList<VKTContent *> linked;

@@ -1,20 +1,33 @@
 // The spreadsheet open panel of the survey, code-list and stop-list imports: the file, the
-// import options, and for a CSV file its separator and text encoding.
+// import options, and for a CSV file its separator and text encoding; the import commands and
+// the project merge with its report.
 
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "Common/NSString+VKTLocalization.h"
+#include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
+#include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
+#include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
+#include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/AppKit/Workspace.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
+#include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "Shell/VKTApplicationState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QRadioButton>
@@ -244,4 +257,401 @@ bool VKTWindowedProjectController::openSpreadsheet(QUrl *url, char *separator, q
     if (position > 0 && converterEncoding)
         *converterEncoding = fallback.at(position).second;
     return true;
+}
+
+// --- The import commands and the project merge ---
+
+namespace VKTProjectImportActions {
+
+namespace {
+
+QHash<QString, Maker> &makers()
+{
+    static QHash<QString, Maker> registered;
+    return registered;
+}
+
+ReportMaker &registeredReportMaker()
+{
+    static ReportMaker registered;
+    return registered;
+}
+
+TranscriptMaker &registeredTranscriptMaker()
+{
+    static TranscriptMaker registered;
+    return registered;
+}
+
+} // namespace
+
+void registerMaker(const QString &selector, Maker maker)
+{
+    makers().insert(selector, std::move(maker));
+}
+
+void unregisterMaker(const QString &selector)
+{
+    makers().remove(selector);
+}
+
+Maker maker(const QString &selector)
+{
+    return makers().value(selector);
+}
+
+void setReportMaker(ReportMaker maker)
+{
+    registeredReportMaker() = std::move(maker);
+}
+
+ReportMaker reportMaker()
+{
+    return registeredReportMaker();
+}
+
+void setTranscriptMaker(TranscriptMaker maker)
+{
+    registeredTranscriptMaker() = std::move(maker);
+}
+
+TranscriptMaker transcriptMaker()
+{
+    return registeredTranscriptMaker();
+}
+
+} // namespace VKTProjectImportActions
+
+namespace {
+
+const QString urlErrorDomain = u"NSURLErrorDomain"_s;
+constexpr qint64 urlErrorFileIsDirectory = -1101;
+
+// The reading the spreadsheet panel found out, handed to an import that reads spreadsheets:
+// the converter's code page wins over the detected encoding; the separator always goes.
+void applySpreadsheetReading(const VKTActionPtr &action, char separator, quint64 encoding,
+                             quint64 converterEncoding)
+{
+    auto *importing = dynamic_cast<VKTSpreadsheetImporting *>(action.get());
+    if (!importing)
+        return;
+    if (converterEncoding != 0)
+        importing->setEncodingToConverterEncoding(converterEncoding);
+    else if (encoding != 0)
+        importing->setEncodingToStringEncoding(encoding);
+    importing->setSeparator(separator);
+}
+
+QString mergeReportExtension(quint64 format)
+{
+    switch (format) {
+    case 0:
+        return u"doc"_s;
+    case 1:
+        return u"docx"_s;
+    default:
+        return u"odt"_s;
+    }
+}
+
+} // namespace
+
+void VKTWindowedProjectController::registerImportCommands()
+{
+    addActionHandler(u"importSurvey:"_s, [this](QObject *sender) {
+        importSpreadsheet(u"importSurvey:"_s, spreadsheetText("Import a survey"), false, false,
+                          sender);
+    });
+    addActionHandler(u"importCodelist:"_s, [this](QObject *sender) {
+        importSpreadsheet(u"importCodelist:"_s, spreadsheetText("Import a code list"), true, true,
+                          sender);
+    });
+    addActionHandler(u"importCodebook:"_s, [this](QObject *sender) { importCodebook(sender); });
+    addActionHandler(u"importDocumentGroups:"_s,
+                     [this](QObject *sender) { importDocumentGroups(sender); });
+    addActionHandler(u"mergeProject:"_s, [this](QObject *sender) { mergeProject(sender); });
+    addActionHandler(u"importTranscript:"_s, [this](QObject *sender) { importTranscript(sender); });
+}
+
+bool VKTWindowedProjectController::importActionIsAvailable(const QString &selector)
+{
+    if (selector == u"importTranscript:")
+        return bool(VKTProjectImportActions::transcriptMaker());
+    return importCommands().contains(selector) && VKTProjectImportActions::maker(selector);
+}
+
+void VKTWindowedProjectController::importTranscript(QObject *sender)
+{
+    // The transcript belongs to the first active document: without one there is nothing to
+    // import it for.
+    const QList<VKTDocument *> documents = activeDocuments();
+    if (documents.isEmpty() || !documents.first())
+        return Platform::Application::shared().beep();
+    // Found again by its ID when the panel has ended: the document may be gone by then.
+    const Platform::ObjectID multimediaID = documents.first()->objectID();
+    Platform::ManagedObjectContext *documentContext = documents.first()->managedObjectContext();
+    const std::weak_ptr<Platform::ManagedObjectContext> weakContext = documentContext
+        ? documentContext->weak_from_this()
+        : std::weak_ptr<Platform::ManagedObjectContext>();
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(false);
+    panel->setAllowsMultipleSelection(true);
+    panel->setTitle(spreadsheetText("Import Transcript"));
+    panel->setAllowedFileTypes({ u"rtf"_s, u"docx"_s, u"doc"_s, u"txt"_s });
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    auto chosen
+        = [this, guard, from, panel, multimediaID, weakContext](Platform::ModalResponse response) {
+              if (!guard || response != Platform::ModalResponseOK)
+                  return;
+              const std::shared_ptr<Platform::ManagedObjectContext> context = weakContext.lock();
+              auto *multimedia = context
+                  ? dynamic_cast<VKTDocument *>(context->objectRegisteredForID(multimediaID))
+                  : nullptr;
+              if (!multimedia || multimedia->isDeleted())
+                  return;
+              QList<QUrl> urls;
+              for (const QString &path : panel->paths())
+                  urls.append(QUrl::fromLocalFile(path));
+              const VKTProjectImportActions::TranscriptMaker maker
+                  = VKTProjectImportActions::transcriptMaker();
+              if (!maker) {
+                  TAVREL_LOG(lcProjectControllerUI, Info) << "No transcript import in this build";
+                  return;
+              }
+              if (const VKTActionPtr action = maker(project(), urls, multimedia))
+                  performImportAction(action, from);
+          };
+    if (Platform::Window *window = windowForSheet())
+        WZBlocks::wz_beginSheetApplicationModalForWindow(*panel, window, std::move(chosen));
+    else
+        chosen(panel->runModal());
+}
+
+VKTActionPtr VKTWindowedProjectController::makeImportAction(const QString &selector,
+                                                            const QUrl &url)
+{
+    const VKTProjectImportActions::Maker maker = VKTProjectImportActions::maker(selector);
+    if (!maker) {
+        TAVREL_LOG(lcProjectControllerUI, Info).noquote()
+            << u"No import action for %1 in this build"_s.arg(selector);
+        return nullptr;
+    }
+    return maker(selector == u"mergeProject:" ? nullptr : project(), url);
+}
+
+void VKTWindowedProjectController::importSpreadsheet(const QString &selector, const QString &title,
+                                                     bool askForHeader, bool askForCodes,
+                                                     QObject *sender)
+{
+    QUrl url;
+    char separator = 0;
+    quint64 encoding = 0;
+    quint64 converterEncoding = 0;
+    if (!openSpreadsheet(&url, &separator, &encoding, &converterEncoding, title, askForHeader,
+                         askForCodes, false))
+        return;
+    const VKTActionPtr action = makeImportAction(selector, url);
+    if (!action)
+        return;
+    applySpreadsheetReading(action, separator, encoding, converterEncoding);
+    const bool timed = selector == u"importCodelist:";
+    // The log names the command.
+    const QString &method = selector;
+    QElapsedTimer timer;
+    if (timed) {
+        TAVREL_LOG(lcProjectControllerUI, Info).noquote() << u"%1  START"_s.arg(method);
+        timer.start();
+    }
+    performImportAction(action, sender);
+    if (timed)
+        TAVREL_LOG(lcProjectControllerUI, Info).noquote()
+            << u"%1  END, elapsed: %2"_s.arg(method).arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f',
+                                                         6);
+}
+
+VKTActionResultPtr VKTWindowedProjectController::performImportAction(const VKTActionPtr &action,
+                                                                     QObject *sender)
+{
+    return performCommandAction(action, sender);
+}
+
+void VKTWindowedProjectController::chooseImportFile(const QString &title, const QStringList &types,
+                                                    const QString &folderSuggestion,
+                                                    std::function<void(const QUrl &)> chosen)
+{
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(false);
+    panel->setCanCreateDirectories(false);
+    panel->setAllowsMultipleSelection(false);
+    panel->setTitle(title);
+    panel->setAllowedFileTypes(types);
+    const QPointer<QObject> guard(this);
+    auto done = [this, guard, panel, folderSuggestion,
+                 chosen = std::move(chosen)](Platform::ModalResponse response) {
+        if (!guard || response != Platform::ModalResponseOK || panel->path().isEmpty())
+            return;
+        const QString path = panel->path();
+        // A file is imported, never a folder: the choice comes from outside, and a folder may
+        // have been typed or dropped onto the panel.
+        Platform::Error error;
+        if (!Platform::FileSystem::attributes(path, &error)) {
+            presentError(error);
+            return;
+        }
+        if (Platform::FileSystem::isDirectory(path)) {
+            const QString suggestion
+                = VKTLocalization::vkt_stringByAppendingLocalizedDescriptionForError(
+                    folderSuggestion, error, true);
+            QVariantMap info;
+            info.insert(Platform::LocalizedDescriptionKey,
+                        spreadsheetText("Can't import directory."));
+            info.insert(Platform::LocalizedRecoverySuggestionErrorKey, suggestion);
+            info.insert(Platform::URLErrorKey, QUrl::fromLocalFile(path));
+            presentError(Platform::Error(urlErrorDomain, urlErrorFileIsDirectory, info));
+            return;
+        }
+        chosen(QUrl::fromLocalFile(path));
+    };
+    if (Platform::Window *window = windowForSheet())
+        WZBlocks::wz_beginSheetApplicationModalForWindow(*panel, window, std::move(done));
+    else
+        done(panel->runModal());
+}
+
+void VKTWindowedProjectController::importCodebook(QObject *sender)
+{
+    const QPointer<QObject> from(sender);
+    chooseImportFile(spreadsheetText("Import a Codebook"), { u"qdc"_s },
+                     spreadsheetText("Please choose a file for Codebook import, not a directory."),
+                     [this, from](const QUrl &url) {
+                         if (const VKTActionPtr action
+                             = makeImportAction(u"importCodebook:"_s, url))
+                             performImportAction(action, from);
+                     });
+}
+
+void VKTWindowedProjectController::importDocumentGroups(QObject *sender)
+{
+    Platform::Window *window = windowForSheet();
+    if (!window)
+        return Platform::Application::shared().beep();
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(false);
+    panel->setAllowsMultipleSelection(false);
+    panel->setMessage(spreadsheetText("Import Document Groups"));
+    panel->setAllowedFileTypes({ u"xlsx"_s });
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    WZBlocks::wz_beginSheetModalForWindow(
+        *panel, window, [this, guard, from, panel](Platform::ModalResponse response) {
+            if (!guard || response != Platform::ModalResponseOK || panel->path().isEmpty())
+                return;
+            const VKTActionPtr action
+                = makeImportAction(u"importDocumentGroups:"_s, QUrl::fromLocalFile(panel->path()));
+            if (!action)
+                return;
+            // The groups' workbook is read with ';' whatever the file holds.
+            if (auto *importing = dynamic_cast<VKTSpreadsheetImporting *>(action.get()))
+                importing->setSeparator(';');
+            performImportAction(action, from);
+        });
+}
+
+void VKTWindowedProjectController::mergeProject(QObject *sender)
+{
+    const QPointer<QObject> from(sender);
+    chooseImportFile(spreadsheetText("Import an Tavrel project"),
+                     { u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s },
+                     spreadsheetText("Please choose a file for import, not a directory."),
+                     [this, from](const QUrl &url) {
+                         // The archive format cannot be merged (only exactly this extension).
+                         if (QFileInfo(url.toLocalFile()).suffix() == u"hprx") {
+                             Platform::Application::shared().beep();
+                             return;
+                         }
+                         const VKTActionPtr action = makeImportAction(u"mergeProject:"_s, url);
+                         if (!action)
+                             return;
+                         const VKTActionResultPtr result = performImportAction(action, from);
+                         if (result && result->isSuccess())
+                             offerMergeReport(action, from);
+                     });
+}
+
+void VKTWindowedProjectController::offerMergeReport(const VKTActionPtr &merge, QObject *sender)
+{
+    Platform::Window *window = windowForSheet();
+    if (!window)
+        return;
+    Platform::Alert alert;
+    alert.setAlertStyle(Platform::AlertStyle::Informational);
+    alert.setMessageText(spreadsheetText("Merge Successful"));
+    alert.setInformativeText(spreadsheetText("Succesfully incorporated the changes."));
+    alert.addButton(spreadsheetText("OK"));
+    alert.addButton(spreadsheetText("Report"));
+    if (Blocks::vkt_runSheetModalForWindow(alert, window) != Platform::Alert::responseForButton(1))
+        return;
+
+    auto panel = std::make_shared<Platform::SavePanel>();
+    panel->setNameFieldStringValue(spreadsheetText("Merge Report"));
+    panel->setNameFieldLabel(spreadsheetText("Export as:"));
+    auto accessory = std::make_shared<QPointer<VKTWordExportAccessoryView>>(
+        new VKTWordExportAccessoryView(Platform::Rect(0, 0, 400, 60)));
+    VKTWordExportAccessoryView *view = *accessory;
+    const std::weak_ptr<Platform::SavePanel> weakPanel = panel;
+    view->setOnChange([weakPanel](VKTWordExportAccessoryView &changed) {
+        if (const auto held = weakPanel.lock())
+            held->setAllowedFileTypes({ mergeReportExtension(changed.format()) });
+    });
+    panel->setAllowedFileTypes({ mergeReportExtension(view->format()) });
+    panel->setAccessoryView(view);
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    const QPointer<Platform::Window> sheetWindow(window);
+    WZBlocks::wz_beginSheetModalForWindow(
+        *panel, window,
+        [this, guard, from, panel, accessory, merge,
+         sheetWindow](Platform::ModalResponse response) {
+            const std::unique_ptr<VKTWordExportAccessoryView> owned(accessory->data());
+            if (!guard || response != Platform::ModalResponseOK || !owned)
+                return;
+            writeMergeReport(merge, QUrl::fromLocalFile(panel->path()), owned->format(),
+                             owned->openExternally(), sheetWindow, from);
+        });
+}
+
+void VKTWindowedProjectController::writeMergeReport(const VKTActionPtr &merge, const QUrl &url,
+                                                    quint64 format, bool openAfterwards,
+                                                    Platform::Window *window, QObject *sender)
+{
+    const auto *merging = dynamic_cast<const VKTProjectMerging *>(merge.get());
+    const VKTProjectImportActions::ReportMaker reportMaker = VKTProjectImportActions::reportMaker();
+    if (!merging || !reportMaker) {
+        TAVREL_LOG(lcProjectControllerUI, Info) << "No merge report writer in this build";
+        return;
+    }
+    // The page lives in a temporary file as long as the writing runs.
+    Platform::TemporaryFile page;
+    page.setSuffix(u".html"_s);
+    Platform::Error error;
+    if (!page.create(&error)
+        || !Platform::FileSystem::writeDataAtomically(merging->changeReportHTML().toUtf8(),
+                                                      page.path(), &error)) {
+        if (window)
+            VKTErrorPresentation::presentError(Platform::Application::shared(), error, window,
+                                               nullptr);
+        else
+            presentError(error);
+        return;
+    }
+    const VKTActionPtr writing = reportMaker(format, url, QUrl::fromLocalFile(page.path()));
+    if (!writing)
+        return;
+    const VKTActionResultPtr result = performImportAction(writing, sender);
+    if (result && result->hasCompleted() && openAfterwards)
+        Platform::Workspace::sharedWorkspace().openURL(url);
 }

@@ -112,8 +112,9 @@ bool VKTWindowedProjectController::validateUserInterfaceItem(Platform::UserInter
         break;
     }
     }
-    // What this build lacks stays disabled, after the item got its other effects.
-    if (unavailableCommands().contains(action))
+    // What this build lacks stays disabled, after the item got its other effects; an import is
+    // there once its module has registered the action behind it.
+    if (unavailableCommands().contains(action) && !importActionIsAvailable(action))
         return false;
     return enabled;
 }

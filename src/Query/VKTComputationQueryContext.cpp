@@ -145,37 +145,17 @@ VKTComputationQueryTermPointer
 VKTComputationQueryContext::registeredQueryTerm(const VKTComputationQueryTerm &term) const
 {
     VKTComputationQueryTerms held;
-    VKTComputationQueryTermPointer found;
-    {
-        std::lock_guard lock(d->registryMutex);
-        const quint64 hash = term.hash();
-        const auto bucket = d->queryTermsByHash.constFind(hash);
-        const qsizetype count = bucket == d->queryTermsByHash.cend() ? 0 : bucket->size();
-        for (qsizetype i = 0; i < count; ++i) {
-            VKTComputationQueryTermPointer candidate
-                = d->queryTermReferences.value(bucket->at(i)).lock();
-            if (!candidate)
-                continue;
-            held.append(candidate);
-            if (candidate.get() == &term || candidate->isEqual(term)) {
-                found = candidate;
-                break;
-            }
-        }
-    }
-    return found;
+    std::lock_guard lock(d->registryMutex);
+    return d->lockedEqualQueryTerm(term, held);
 }
 
 VKTComputationQueryTerms VKTComputationQueryContext::registeredQueryTerms() const
 {
     VKTComputationQueryTerms terms;
     std::lock_guard lock(d->registryMutex);
-    terms.reserve(d->queryTermReferences.size());
-    for (const std::weak_ptr<VKTComputationQueryTerm> &reference :
-         std::as_const(d->queryTermReferences)) {
-        if (VKTComputationQueryTermPointer term = reference.lock())
-            terms.append(std::move(term));
-    }
+    terms.reserve(d->registeredTermCount);
+    for (const VKTComputationQueryTerm *term : d->registeredTerms())
+        d->lockedQueryTerm(term, terms);
     return terms;
 }
 
@@ -193,26 +173,27 @@ VKTComputationQueryContext::registeredCustomQueryTerms() const
     return terms;
 }
 
-void VKTComputationQueryContext::registerQueryTerm(const VKTComputationQueryTermPointer &term)
+VKTComputationQueryTermPointer
+VKTComputationQueryContext::registerQueryTerm(const VKTComputationQueryTermPointer &term)
 {
     if (!term)
-        return;
+        return nullptr;
+    VKTComputationQueryTerms held;
     {
         std::lock_guard lock(d->registryMutex);
-        d->queryTermReferences.insert(term.get(), term);
-        d->queryTermsByHash[term->hash()].append(term.get());
-        d->indexQueryTerm(term.get());
+        if (VKTComputationQueryTermPointer registered = d->lockedEqualQueryTerm(*term, held))
+            return registered;
+        d->listQueryTerm(term.get());
+        term->m_registered = true;
     }
     invalidateQueryTerm(term.get());
+    return term;
 }
 
 void VKTComputationQueryContext::deregisterQueryTerm(const VKTComputationQueryTerm *term)
 {
     std::lock_guard lock(d->registryMutex);
-    if (d->queryTermReferences.remove(term)) {
-        VKTQueryTermBucketRemove(d->queryTermsByHash, term->hash(), term);
-        d->unindexQueryTerm(term);
-    }
+    d->unlistQueryTerm(term);
 }
 
 void VKTComputationQueryContext::registerCustomQueryTerm(
@@ -234,46 +215,133 @@ void VKTComputationQueryContext::deregisterCustomQueryTerm(
     d->customQueryTermReferences.remove(term);
 }
 
-void VKTComputationQueryContextPrivate::indexQueryTerm(const VKTComputationQueryTerm *term)
+VKTComputationQueryTermPointer
+VKTComputationQueryContextPrivate::lockedEqualQueryTerm(const VKTComputationQueryTerm &term,
+                                                        VKTComputationQueryTerms &held) const
 {
-    const Platform::ObjectID followed = term->followedEntityID();
-    if (!followed.isNull())
-        queryTermsByFollowedEntity[followed].append(term);
-    queryTermsByRule[{ term->operation(), term->resultType(), !followed.isNull() }].insert(term);
-    for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
-        if (subTerm)
-            queryTermParents[subTerm.get()].insert(term);
+    for (const VKTComputationQueryTerm *candidate = queryTermsByHash.value(term.hash(), nullptr);
+         candidate; candidate = candidate->m_registry.nextWithHash) {
+        VKTComputationQueryTermPointer strong = lockedQueryTerm(candidate, held);
+        if (strong && (candidate == &term || strong->isEqual(term)))
+            return strong;
+    }
+    return nullptr;
 }
 
-void VKTComputationQueryContextPrivate::unindexQueryTerm(const VKTComputationQueryTerm *term)
+void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryTerm *term)
 {
+    Links &links = term->m_registry;
+    if (links.listed)
+        return;
+    links.listed = true;
+    links.previous = nullptr;
+    links.next = firstRegisteredTerm;
+    if (firstRegisteredTerm)
+        firstRegisteredTerm->m_registry.previous = term;
+    firstRegisteredTerm = term;
+    ++registeredTermCount;
+
+    const VKTComputationQueryTerm *&sameHash = queryTermsByHash[term->hash()];
+    links.nextWithHash = sameHash;
+    sameHash = term;
+
+    const Platform::ObjectID followed = term->followedEntityID();
+    if (!followed.isNull()) {
+        const VKTComputationQueryTerm *&following = queryTermsByFollowedEntity[followed];
+        links.nextFollowing = following;
+        following = term;
+    }
+    RuleTerms &rule
+        = queryTermsByRule[{ term->operation(), term->resultType(), !followed.isNull() }];
+    links.previousOfRule = nullptr;
+    links.nextOfRule = rule.first;
+    if (rule.first)
+        rule.first->m_registry.previousOfRule = term;
+    rule.first = term;
+    ++rule.count;
+
+    for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
+        if (subTerm && sameContext(*subTerm, *term) && subTerm->m_registry.listed)
+            subTerm->m_registry.parents.insert(term);
+}
+
+namespace {
+
+// Takes \a term out of the singly linked chain that starts at \a first; answers whether the
+// chain is empty now.
+template<const VKTComputationQueryTerm *VKTComputationQueryContextPrivate::Links::*Next>
+bool registryUnchain(
+    const VKTComputationQueryTerm *&first, const VKTComputationQueryTerm *term,
+    VKTComputationQueryContextPrivate::Links &(*linksOf)(const VKTComputationQueryTerm *))
+{
+    for (const VKTComputationQueryTerm **at = &first; *at; at = &(linksOf(*at).*Next)) {
+        if (*at == term) {
+            *at = linksOf(term).*Next;
+            break;
+        }
+    }
+    return first == nullptr;
+}
+
+} // namespace
+
+void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQueryTerm *term)
+{
+    Links &links = term->m_registry;
+    if (!links.listed)
+        return;
+    links.listed = false;
+    const auto linksOf = [](const VKTComputationQueryTerm *t) -> Links & { return t->m_registry; };
+    if (links.previous)
+        linksOf(links.previous).next = links.next;
+    else
+        firstRegisteredTerm = links.next;
+    if (links.next)
+        linksOf(links.next).previous = links.previous;
+    --registeredTermCount;
+
+    if (auto found = queryTermsByHash.find(term->hash()); found != queryTermsByHash.end())
+        if (registryUnchain<&Links::nextWithHash>(found.value(), term, linksOf))
+            queryTermsByHash.erase(found);
+
     // The term is being destroyed, but what it was made with is still there.
     const Platform::ObjectID followed = term->followedEntityID();
     if (!followed.isNull())
-        VKTQueryTermBucketRemove(queryTermsByFollowedEntity, followed, term);
+        if (auto found = queryTermsByFollowedEntity.find(followed);
+            found != queryTermsByFollowedEntity.end())
+            if (registryUnchain<&Links::nextFollowing>(found.value(), term, linksOf))
+                queryTermsByFollowedEntity.erase(found);
     const RuleKey key { term->operation(), term->resultType(), !followed.isNull() };
     if (auto found = queryTermsByRule.find(key); found != queryTermsByRule.end()) {
-        found->remove(term);
-        if (found->isEmpty())
+        RuleTerms &rule = found.value();
+        if (links.previousOfRule)
+            linksOf(links.previousOfRule).nextOfRule = links.nextOfRule;
+        else if (rule.first == term)
+            rule.first = links.nextOfRule;
+        if (links.nextOfRule)
+            linksOf(links.nextOfRule).previousOfRule = links.previousOfRule;
+        if (--rule.count == 0)
             queryTermsByRule.erase(found);
     }
-    for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
-        if (!subTerm)
-            continue;
-        if (auto found = queryTermParents.find(subTerm.get()); found != queryTermParents.end()) {
-            found->remove(term);
-            if (found->isEmpty())
-                queryTermParents.erase(found);
-        }
-    }
-    queryTermParents.remove(term);
+    links.previous = links.next = links.nextWithHash = links.nextFollowing = nullptr;
+    links.previousOfRule = links.nextOfRule = nullptr;
+
+    for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
+        if (subTerm && sameContext(*subTerm, *term))
+            subTerm->m_registry.parents.remove(term);
 }
 
 VKTComputationQueryTermPointer
 VKTComputationQueryContextPrivate::lockedQueryTerm(const VKTComputationQueryTerm *term,
-                                                   VKTComputationQueryTerms &held) const
+                                                   VKTComputationQueryTerms &held)
 {
-    VKTComputationQueryTermPointer strong = queryTermReferences.value(term).lock();
+    // The weak reference is copied from the term as it is: the const overload of
+    // weak_from_this() converts it, and that conversion locks it into a temporary owner, which
+    // would destroy the term here, under the mutex its destructor takes, when another thread
+    // let go of it meanwhile.
+    const std::weak_ptr<VKTComputationQueryTerm> weak
+        = const_cast<VKTComputationQueryTerm *>(term)->weak_from_this();
+    VKTComputationQueryTermPointer strong = weak.lock();
     if (strong)
         held.append(strong);
     return strong;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Platform {
 class ManagedObjectContext;
@@ -90,7 +91,9 @@ public:
     // The registered terms that still exist.
     VKTComputationQueryTerms registeredQueryTerms() const;
     QList<std::shared_ptr<VKTComputationCustomQueryTerm>> registeredCustomQueryTerms() const;
-    void registerQueryTerm(const VKTComputationQueryTermPointer &term);
+    // Registers \a term unless an equal term is registered, and answers the registered one
+    // (\a term itself when it was registered now, invalid).
+    VKTComputationQueryTermPointer registerQueryTerm(const VKTComputationQueryTermPointer &term);
     // By identity; called from the term's destructor (on any thread).
     void deregisterQueryTerm(const VKTComputationQueryTerm *term);
     void registerCustomQueryTerm(const std::shared_ptr<VKTComputationCustomQueryTerm> &term);
@@ -150,7 +153,11 @@ public:
     void calculateGroupMembershipsInContext(Platform::ManagedObjectContext *context);
     // The quotations of every document through its layers: a pass computes it when several
     // terms of the quotations of documents are due; from then on it follows the changes.
-    void calculateQuotationsOfDocumentsInContext(Platform::ManagedObjectContext *context);
+    // \a quotationIDs, when given and the quotations are read, gets the ID of every quotation
+    // as \a context sees it (a pass's identities of quotations need no read of their own).
+    void calculateQuotationsOfDocumentsInContext(Platform::ManagedObjectContext *context,
+                                                 std::vector<Platform::ObjectID> *quotationIDs
+                                                 = nullptr);
     // Takes the changes of these objects into the caches that can follow them and clears the
     // flags of the others (change handling).
     void invalidateCachesForChanges(const Platform::ObjectSet &inserted,

@@ -967,7 +967,7 @@ void VKTComputationQueryContext::calculateGroupMembershipsInContext(
 }
 
 void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
-    Platform::ManagedObjectContext *context)
+    Platform::ManagedObjectContext *context, std::vector<Platform::ObjectID> *quotationIDs)
 {
     TAVREL_PARAMETER_ASSERT(context);
     quint64 generation = 0;
@@ -999,6 +999,8 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
         fetchEnded();
         return;
     }
+    if (quotationIDs)
+        quotationIDs->assign(quotationRows->objectIDs.begin(), quotationRows->objectIDs.end());
     QHash<Platform::ObjectID, Platform::ObjectID> layerDocuments;
     layerDocuments.reserve(layerRows->size());
     for (qsizetype row = 0; row < layerRows->size(); ++row) {

@@ -52,6 +52,11 @@ struct VKTQueryPassState
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
     QList<Platform::ObjectID> smartEntityIDs;
     bool anyValidAtStart = true; // whether a registered term was valid when the pass began
+    // Every quotation's ID as the pass's context saw it, when the pass read them all already.
+    std::optional<std::vector<Platform::ObjectID>> quotationIDs;
+    // The terms of pass.ordered over one sub-term, by operation (made by the first batch).
+    std::optional<QHash<quint64, std::vector<const VKTComputationQueryTermPointer *>>>
+        termsOverOneByOperation;
     VKTQueryTermMap preliminary;
     VKTComputationQueryTerms computed;
     QHash<const VKTComputationCustomQueryTerm *, QVariant> customResults;
@@ -69,6 +74,7 @@ struct VKTQueryPassState
         std::swap(preliminary, dropped.preliminary);
         std::swap(computed, dropped.computed);
         std::swap(customResults, dropped.customResults);
+        termsOverOneByOperation.reset();
     }
 };
 
@@ -172,7 +178,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     bool anyTerm = false;
     {
         std::lock_guard lock(d->registryMutex);
-        anyTerm = !d->queryTermReferences.isEmpty();
+        anyTerm = d->registeredTermCount > 0;
     }
     if ((!anyTerm && customTerms.isEmpty()) || !context())
         return;
@@ -218,14 +224,14 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         std::lock_guard lock(d->registryMutex);
         for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend(); ++rule) {
             VKTComputationQueryTermPointer representative;
-            for (const VKTComputationQueryTerm *term : *rule) {
+            for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule)) {
                 if ((representative = d->lockedQueryTerm(term, held)))
                     break;
             }
             if (!representative)
                 continue;
             if (representative->shouldInvalidateRegardlessOfEntity(changes)) {
-                for (const VKTComputationQueryTerm *term : *rule) {
+                for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule)) {
                     if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held))
                         stale.append(std::move(strong));
                 }
@@ -233,7 +239,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
                        && changes.holdsEntity(VKTResultTypeWithEntityType(VKTEntityTypeLayer))) {
                 // Quotations that moved to another layer concern the terms whose operand holds
                 // them: each term answers for itself.
-                for (const VKTComputationQueryTerm *term : *rule) {
+                for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule)) {
                     VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held);
                     if (strong && strong->shouldInvalidateForChanges(changes))
                         stale.append(std::move(strong));
@@ -241,10 +247,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
             }
         }
         for (const Platform::ObjectID &id : changes.touchedIDs()) {
-            const auto bucket = d->queryTermsByFollowedEntity.constFind(id);
-            if (bucket == d->queryTermsByFollowedEntity.cend())
-                continue;
-            for (const VKTComputationQueryTerm *followed : *bucket) {
+            for (const VKTComputationQueryTerm *followed : d->termsFollowing(id)) {
                 VKTComputationQueryTermPointer term = d->lockedQueryTerm(followed, held);
                 if (!term)
                     continue;
@@ -264,10 +267,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         if (!deletedIDs.isEmpty()) {
             for (auto entity = d->queryTermsForEntities.cbegin();
                  entity != d->queryTermsForEntities.cend(); ++entity) {
-                const auto bucket = d->queryTermsByFollowedEntity.constFind(entity.key());
-                if (bucket == d->queryTermsByFollowedEntity.cend())
-                    continue;
-                for (const VKTComputationQueryTerm *followed : *bucket)
+                for (const VKTComputationQueryTerm *followed : d->termsFollowing(entity.key()))
                     if (VKTComputationQueryTermPointer term = d->lockedQueryTerm(followed, held))
                         mayHoldDeleted.append(std::move(term));
             }
@@ -278,7 +278,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
                 if (rule.key().followsEntity
                     || !deletedKinds.contains(VKTEntityType(rule.key().resultType.entityType)))
                     continue;
-                for (const VKTComputationQueryTerm *term : *rule)
+                for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule))
                     if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held))
                         mayHoldDeleted.append(std::move(strong));
             }
@@ -324,10 +324,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         VKTComputationQueryTerms parents;
         {
             std::lock_guard lock(d->registryMutex);
-            const auto found = d->queryTermParents.constFind(reached.at(i).get());
-            if (found == d->queryTermParents.cend())
-                continue;
-            for (const VKTComputationQueryTerm *parent : *found) {
+            for (const VKTComputationQueryTerm *parent : d->parentsOf(reached.at(i).get())) {
                 if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(parent, held))
                     parents.append(std::move(strong));
             }
@@ -405,7 +402,7 @@ void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
         for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend(); ++rule) {
             if (rule.key().operation != VKTComputationQueryOperationQuotationCooccurrence)
                 continue;
-            for (const VKTComputationQueryTerm *term : *rule) {
+            for (const VKTComputationQueryTerm *term : d->termsOfRule(*rule)) {
                 if (!seen.contains(term))
                     if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held)) {
                         seen.insert(term);
@@ -414,10 +411,7 @@ void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
             }
         }
         for (qsizetype i = 0; i < reached.size(); ++i) {
-            const auto found = d->queryTermParents.constFind(reached.at(i).get());
-            if (found == d->queryTermParents.cend())
-                continue;
-            for (const VKTComputationQueryTerm *parent : *found) {
+            for (const VKTComputationQueryTerm *parent : d->parentsOf(reached.at(i).get())) {
                 if (seen.contains(parent))
                     continue;
                 if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(parent, held)) {
@@ -553,15 +547,14 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
 {
     VKTComputationQueryTerms terms;
     std::lock_guard lock(d.registryMutex);
-    any = !d.queryTermReferences.isEmpty();
+    any = d.registeredTermCount > 0;
     anyValid = false;
-    for (auto it = d.queryTermReferences.cbegin(); it != d.queryTermReferences.cend(); ++it) {
-        if (it.key()->isValid()) {
+    for (const VKTComputationQueryTerm *term : d.registeredTerms()) {
+        if (term->isValid()) {
             anyValid = true;
             continue;
         }
-        if (VKTComputationQueryTermPointer term = it.value().lock())
-            terms.append(std::move(term));
+        d.lockedQueryTerm(term, terms);
     }
     return terms;
 }
@@ -595,7 +588,8 @@ const Platform::ObjectID *queryPassFindExisting(const QueryPassIDMap &existing,
 // result type's kind (its restriction included), in chunks of "self IN"; past a few chunks every
 // ID of the kind is fetched once instead (as ID rows when the kind has no restriction, so that
 // the store reads no other column). None when a fetch failed.
-std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContext *context,
+std::optional<QueryPassIDMap> queryPassExistingIDs(const VKTQueryPassState &pass,
+                                                   Platform::ManagedObjectContext *context,
                                                    const VKTResultType &resultType,
                                                    const QList<Platform::ObjectID> &ids)
 {
@@ -618,7 +612,12 @@ std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContex
     VKTResultIDs::Vector existing;
     if (ids.size() > 4 * QueryPassBatchChunk
         && VKTComputationQueryTerm::combinePredicate(Platform::Predicate(), resultType).isNull()) {
-        // Every object of the kind, as IDs only: the store reads no other column.
+        // Every object of the kind, as IDs only: the store reads no other column. The pass's
+        // quotations of documents read every quotation already.
+        if (pass.quotationIDs && resultType.entityType == VKTEntityTypeQuotation) {
+            existing = *pass.quotationIDs;
+            return VKTResultIDs::fromVector(std::move(existing));
+        }
         Platform::Error error;
         const auto rows = context->fetchToOneIDsIncludingPendingChanges(entityName, {}, &error);
         if (!rows)
@@ -659,7 +658,7 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
         for (const VKTComputationQueryTermPointer *term : *group)
             ids.append((*term)->arguments().constFirst().objectIDValue());
         const std::optional<QueryPassIDMap> existing
-            = queryPassExistingIDs(context, group.key(), ids);
+            = queryPassExistingIDs(pass, context, group.key(), ids);
         if (!existing)
             continue;
         for (qsizetype i = 0; i < group->size(); ++i) {
@@ -672,14 +671,25 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
     }
 }
 
-// Due terms of \a operation and \a resultType whose one sub-term has its result already.
-VKTComputationQueryTerms queryPassBatchableTerms(const VKTQueryPassState &pass, quint64 operation,
+// Due terms of \a operation and \a resultType whose one sub-term has its result already. The
+// terms over one sub-term are grouped by operation once per pass (pass.ordered stays as it is
+// meanwhile), so that each batch reads its own operation's terms only.
+VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint64 operation,
                                                  const VKTResultType &resultType)
 {
+    if (!pass.termsOverOneByOperation) {
+        auto &groups = pass.termsOverOneByOperation.emplace();
+        for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered))
+            if (term->subTerms().size() == 1)
+                groups[term->operation()].push_back(&term);
+    }
     VKTComputationQueryTerms terms;
-    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
-        if (term->operation() != operation || !(term->resultType() == resultType)
-            || term->subTerms().size() != 1 || pass.preliminary.contains(*term))
+    const auto group = pass.termsOverOneByOperation->constFind(operation);
+    if (group == pass.termsOverOneByOperation->cend())
+        return terms;
+    for (const VKTComputationQueryTermPointer *each : *group) {
+        const VKTComputationQueryTermPointer &term = *each;
+        if (!(term->resultType() == resultType) || pass.preliminary.contains(*term))
             continue;
         const VKTResultIDs *input = pass.preliminary.value(*term->subTerms().constFirst());
         if (input && !input->isNull())
@@ -723,7 +733,7 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
                 linkedCodes.append(code);
     std::optional<QueryPassIDMap> existing = VKTResultIDs::empty();
     if (!linkedCodes.isEmpty())
-        existing = queryPassExistingIDs(context, codes, linkedCodes);
+        existing = queryPassExistingIDs(pass, context, codes, linkedCodes);
     if (!existing)
         return;
     for (const VKTComputationQueryTermPointer &term : terms) {
@@ -1020,7 +1030,7 @@ queryPassRegisteredTermsWithOperations(VKTComputationQueryContextPrivate &d,
         if (std::find(operations.begin(), operations.end(), rule.key().operation)
             == operations.end())
             continue;
-        for (const VKTComputationQueryTerm *term : *rule) {
+        for (const VKTComputationQueryTerm *term : d.termsOfRule(*rule)) {
             if (VKTComputationQueryTermPointer strong = d.lockedQueryTerm(term, pass.held))
                 terms.append(std::move(strong));
         }
@@ -1044,13 +1054,10 @@ void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
     {
         std::lock_guard lock(d.registryMutex);
         for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
-            const auto found = d.queryTermParents.constFind(term.get());
-            if (found == d.queryTermParents.cend())
-                continue;
             // A registered term stays alive while the registry's mutex is held (its destructor
             // deregisters first), so its flag can be read before it is made strong: in a first
             // pass nearly every parent is one of the pass's own invalid terms.
-            for (const VKTComputationQueryTerm *parent : *found) {
+            for (const VKTComputationQueryTerm *parent : d.parentsOf(term.get())) {
                 if (!parent->isValid())
                     continue;
                 if (VKTComputationQueryTermPointer strong = d.lockedQueryTerm(parent, pass.held))
@@ -1203,8 +1210,7 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
 // documents are read (every quotation's layer and every layer's document) when several terms of
 // them are due, instead of one fetch of "layer.document IN <documents>" per term; once read, they
 // follow the changes, so later passes read nothing. A single due term keeps its own fetch.
-void queryPassCalculateCaches(VKTComputationQueryContext &queryContext,
-                              const VKTQueryPassState &pass,
+void queryPassCalculateCaches(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
                               Platform::ManagedObjectContext *context)
 {
     queryContext.calculateSmartTagsInContext(context);
@@ -1218,7 +1224,10 @@ void queryPassCalculateCaches(VKTComputationQueryContext &queryContext,
     for (const VKTComputationQueryTermPointer &term : pass.ordered)
         if (term->operation() == VKTComputationQueryOperationMemberOfDocument
             && ++quotationsOfDocuments > 1) {
-            queryContext.calculateQuotationsOfDocumentsInContext(context);
+            std::vector<Platform::ObjectID> quotationIDs;
+            queryContext.calculateQuotationsOfDocumentsInContext(context, &quotationIDs);
+            if (!quotationIDs.empty())
+                pass.quotationIDs = std::move(quotationIDs);
             return;
         }
 }

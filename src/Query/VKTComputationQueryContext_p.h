@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QSet>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -27,120 +26,29 @@ using VKTQueryTermSet = QHash<const VKTComputationQueryTerm *, VKTComputationQue
 using VKTCustomQueryTermSet
     = QHash<const VKTComputationCustomQueryTerm *, std::shared_ptr<VKTComputationCustomQueryTerm>>;
 
-// The terms of one key of the registry's hashes (one hash value, one followed entity): one to a
-// few, kept in place, so that registering a term allocates no node per term.
-template<qsizetype Kept>
-using VKTQueryTermBucket = QVarLengthArray<const VKTComputationQueryTerm *, Kept>;
-
-// Removes \a term from the bucket of \a key, and the bucket once it is empty.
-template<class Key, qsizetype Kept>
-void VKTQueryTermBucketRemove(QHash<Key, VKTQueryTermBucket<Kept>> &buckets, const Key &key,
-                              const VKTComputationQueryTerm *term)
-{
-    const auto found = buckets.find(key);
-    if (found == buckets.end())
-        return;
-    found->removeAll(term);
-    if (found->isEmpty())
-        buckets.erase(found);
-}
-
-// The terms over one term (its parents in the registry's index): a few, as a rule, so they are a
-// vector, searched in place; past a handful their places in it are hashed as well, so that
-// adding and removing stay constant-time for a term that thousands of terms are made over.
-// Iterates in no particular order.
-class VKTQueryTermParents
-{
-public:
-    using Term = const VKTComputationQueryTerm *;
-
-    VKTQueryTermParents() = default;
-    VKTQueryTermParents(const VKTQueryTermParents &other)
-        : m_terms(other.m_terms)
-        , m_places(other.m_places ? std::make_unique<QHash<Term, std::size_t>>(*other.m_places)
-                                  : nullptr)
-    { }
-    VKTQueryTermParents &operator=(const VKTQueryTermParents &other)
-    {
-        if (this != &other)
-            *this = VKTQueryTermParents(other);
-        return *this;
-    }
-    VKTQueryTermParents(VKTQueryTermParents &&) noexcept = default;
-    VKTQueryTermParents &operator=(VKTQueryTermParents &&) noexcept = default;
-
-    bool isEmpty() const { return m_terms.empty(); }
-    std::size_t size() const { return m_terms.size(); }
-    std::vector<Term>::const_iterator begin() const { return m_terms.begin(); }
-    std::vector<Term>::const_iterator end() const { return m_terms.end(); }
-    bool contains(Term term) const { return place(term) != NotFound; }
-
-    void insert(Term term)
-    {
-        if (contains(term))
-            return;
-        m_terms.push_back(term);
-        if (m_places) {
-            m_places->insert(term, m_terms.size() - 1);
-        } else if (m_terms.size() > SearchedInPlace) {
-            m_places = std::make_unique<QHash<Term, std::size_t>>();
-            m_places->reserve(qsizetype(m_terms.size()) * 2);
-            for (std::size_t i = 0; i < m_terms.size(); ++i)
-                m_places->insert(m_terms[i], i);
-        }
-    }
-    bool remove(Term term)
-    {
-        const std::size_t at = place(term);
-        if (at == NotFound)
-            return false;
-        const Term last = m_terms.back();
-        m_terms[at] = last;
-        m_terms.pop_back();
-        if (m_places) {
-            m_places->remove(term);
-            if (last != term)
-                m_places->insert(last, at);
-        }
-        return true;
-    }
-
-private:
-    static constexpr std::size_t SearchedInPlace = 8;
-    static constexpr std::size_t NotFound = std::size_t(-1);
-
-    std::size_t place(Term term) const
-    {
-        if (m_places)
-            return m_places->value(term, NotFound);
-        const auto found = std::find(m_terms.begin(), m_terms.end(), term);
-        return found == m_terms.end() ? NotFound : std::size_t(found - m_terms.begin());
-    }
-
-    std::vector<Term> m_terms;
-    std::unique_ptr<QHash<Term, std::size_t>> m_places;
-};
-
 // The registry, flags and pass state of a query context.
 struct VKTComputationQueryContextPrivate
 {
     std::weak_ptr<Platform::ManagedObjectContext> context;
     VKTComputationQueryContext::EntityTermResolver entityTermResolver;
 
-    // The registry: weak references by identity, and the identities by hash. Guarded by
-    // registryMutex, since a term released by a pass deregisters on the pass's thread.
+    // The registry: every registered term in a list through the terms themselves, and the
+    // first term of each hash value (the others follow it through the terms). Guarded by
+    // registryMutex, since a term released by a pass deregisters on the pass's thread. A term in
+    // the registry stays readable while the mutex is held: its destructor deregisters it first.
     mutable std::mutex registryMutex;
-    QHash<const VKTComputationQueryTerm *, std::weak_ptr<VKTComputationQueryTerm>>
-        queryTermReferences;
-    QHash<quint64, VKTQueryTermBucket<1>> queryTermsByHash;
+    const VKTComputationQueryTerm *firstRegisteredTerm = nullptr;
+    qsizetype registeredTermCount = 0;
+    QHash<quint64, const VKTComputationQueryTerm *> queryTermsByHash;
     QHash<const VKTComputationCustomQueryTerm *, std::weak_ptr<VKTComputationCustomQueryTerm>>
         customQueryTermReferences;
     // The registry's indexes, kept with it: the terms that follow an entity by its ID
     // (VKTComputationQueryTerm::followedEntityID), every term by its rule (the operation, the
     // result type and whether it follows an entity: all terms of one rule answer the part that
-    // does not depend on the entity alike), and every term by each of its sub-terms. So change
-    // handling asks one term per rule and the terms of the touched entities, and walks up from
-    // the stale ones, instead of asking every term.
+    // does not depend on the entity alike), and every term by each of its sub-terms (the
+    // parents each term keeps). So change handling asks one term per rule and the terms of the
+    // touched entities, and walks up from the stale ones, instead of asking every term. The
+    // hashes hold the first term of each chain; the rest are linked through the terms.
     struct RuleKey
     {
         quint64 operation = 0;
@@ -157,17 +65,84 @@ struct VKTComputationQueryContextPrivate
                               key.followsEntity);
         }
     };
-    QHash<Platform::ObjectID, VKTQueryTermBucket<4>> queryTermsByFollowedEntity;
-    QHash<RuleKey, QSet<const VKTComputationQueryTerm *>> queryTermsByRule;
-    QHash<const VKTComputationQueryTerm *, VKTQueryTermParents> queryTermParents;
+    struct RuleTerms
+    {
+        const VKTComputationQueryTerm *first = nullptr;
+        qsizetype count = 0;
+    };
+    QHash<Platform::ObjectID, const VKTComputationQueryTerm *> queryTermsByFollowedEntity;
+    QHash<RuleKey, RuleTerms> queryTermsByRule;
 
-    // Under registryMutex: adds or removes \a term in the indexes.
-    void indexQueryTerm(const VKTComputationQueryTerm *term);
-    void unindexQueryTerm(const VKTComputationQueryTerm *term);
+    using Links = VKTComputationQueryTerm::RegistryLinks;
+
+    // The terms of one chain, from its first, for range-for under registryMutex.
+    template<const VKTComputationQueryTerm *Links::*Next> class TermChain
+    {
+    public:
+        class iterator
+        {
+        public:
+            explicit iterator(const VKTComputationQueryTerm *term)
+                : m_term(term)
+            { }
+            const VKTComputationQueryTerm *operator*() const { return m_term; }
+            iterator &operator++()
+            {
+                m_term = m_term->m_registry.*Next;
+                return *this;
+            }
+            bool operator==(const iterator &other) const { return m_term == other.m_term; }
+
+        private:
+            const VKTComputationQueryTerm *m_term;
+        };
+        explicit TermChain(const VKTComputationQueryTerm *first)
+            : m_first(first)
+        { }
+        iterator begin() const { return iterator(m_first); }
+        iterator end() const { return iterator(nullptr); }
+
+    private:
+        const VKTComputationQueryTerm *m_first;
+    };
+
+    // Under registryMutex: every registered term, the terms following \a id, the terms of a
+    // rule, and the terms over \a term.
+    TermChain<&Links::next> registeredTerms() const
+    {
+        return TermChain<&Links::next>(firstRegisteredTerm);
+    }
+    TermChain<&Links::nextFollowing> termsFollowing(const Platform::ObjectID &id) const
+    {
+        return TermChain<&Links::nextFollowing>(queryTermsByFollowedEntity.value(id, nullptr));
+    }
+    static TermChain<&Links::nextOfRule> termsOfRule(const RuleTerms &rule)
+    {
+        return TermChain<&Links::nextOfRule>(rule.first);
+    }
+    static const VKTQueryTermParents &parentsOf(const VKTComputationQueryTerm *term)
+    {
+        return term->m_registry.parents;
+    }
+    // Whether two terms are of one query context: the parents of a sub-term are kept by the
+    // sub-term under its own context's mutex, so a term over another context's term (which
+    // nothing makes) is not its parent.
+    static bool sameContext(const VKTComputationQueryTerm &a, const VKTComputationQueryTerm &b)
+    {
+        return !a.m_context.owner_before(b.m_context) && !b.m_context.owner_before(a.m_context);
+    }
+
+    // Under registryMutex: the registered term equal to \a term (strong, added to \a held so
+    // that the caller lets go of it only once the mutex is released), or null.
+    VKTComputationQueryTermPointer lockedEqualQueryTerm(const VKTComputationQueryTerm &term,
+                                                        VKTComputationQueryTerms &held) const;
+    // Under registryMutex: adds \a term to the registry and its indexes, or removes it.
+    void listQueryTerm(const VKTComputationQueryTerm *term);
+    void unlistQueryTerm(const VKTComputationQueryTerm *term);
     // Under registryMutex: the live term of \a term (null when it is being destroyed), added to
     // \a held so that the caller lets go of it only once the mutex is released.
-    VKTComputationQueryTermPointer lockedQueryTerm(const VKTComputationQueryTerm *term,
-                                                   VKTComputationQueryTerms &held) const;
+    static VKTComputationQueryTermPointer lockedQueryTerm(const VKTComputationQueryTerm *term,
+                                                          VKTComputationQueryTerms &held);
 
     std::atomic<bool> valid { false };
     std::atomic<bool> validatingQueryTerms { false };

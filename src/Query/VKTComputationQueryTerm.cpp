@@ -587,11 +587,7 @@ VKTComputationQueryTerm::make(const VKTResultType &resultType, quint64 operation
 
     // 6. One instance per description: the registered equal term, else this one, registered.
     // The discarded instance was never registered and leaves the registry alone.
-    if (VKTComputationQueryTermPointer registered = context->registeredQueryTerm(*term))
-        return registered;
-    context->registerQueryTerm(term);
-    term->m_registered = true;
-    return term;
+    return context->registerQueryTerm(term);
 }
 
 Platform::Predicate VKTComputationQueryTerm::combinePredicate(const Platform::Predicate &predicate,

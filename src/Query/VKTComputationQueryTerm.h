@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,6 +33,82 @@ using VKTComputationQueryTermPointer = std::shared_ptr<VKTComputationQueryTerm>;
 using VKTComputationQueryTerms = QList<VKTComputationQueryTermPointer>;
 // Object ID of each smart code and smart group to the computation term that defines it.
 using VKTQueryTermsForEntities = QHash<Platform::ObjectID, VKTComputationQueryTermPointer>;
+
+// The terms over one term (its parents in the registry's index): a few, as a rule, so they are a
+// vector, searched in place; past a handful their places in it are hashed as well, so that
+// adding and removing stay constant-time for a term that thousands of terms are made over.
+// Iterates in no particular order.
+class VKTQueryTermParents
+{
+public:
+    using Term = const VKTComputationQueryTerm *;
+
+    VKTQueryTermParents() = default;
+    VKTQueryTermParents(const VKTQueryTermParents &other)
+        : m_terms(other.m_terms)
+        , m_places(other.m_places ? std::make_unique<QHash<Term, std::size_t>>(*other.m_places)
+                                  : nullptr)
+    { }
+    VKTQueryTermParents &operator=(const VKTQueryTermParents &other)
+    {
+        if (this != &other)
+            *this = VKTQueryTermParents(other);
+        return *this;
+    }
+    VKTQueryTermParents(VKTQueryTermParents &&) noexcept = default;
+    VKTQueryTermParents &operator=(VKTQueryTermParents &&) noexcept = default;
+
+    bool isEmpty() const { return m_terms.empty(); }
+    std::size_t size() const { return m_terms.size(); }
+    std::vector<Term>::const_iterator begin() const { return m_terms.begin(); }
+    std::vector<Term>::const_iterator end() const { return m_terms.end(); }
+    bool contains(Term term) const { return place(term) != NotFound; }
+
+    void insert(Term term)
+    {
+        if (contains(term))
+            return;
+        m_terms.push_back(term);
+        if (m_places) {
+            m_places->insert(term, m_terms.size() - 1);
+        } else if (m_terms.size() > SearchedInPlace) {
+            m_places = std::make_unique<QHash<Term, std::size_t>>();
+            m_places->reserve(qsizetype(m_terms.size()) * 2);
+            for (std::size_t i = 0; i < m_terms.size(); ++i)
+                m_places->insert(m_terms[i], i);
+        }
+    }
+    bool remove(Term term)
+    {
+        const std::size_t at = place(term);
+        if (at == NotFound)
+            return false;
+        const Term last = m_terms.back();
+        m_terms[at] = last;
+        m_terms.pop_back();
+        if (m_places) {
+            m_places->remove(term);
+            if (last != term)
+                m_places->insert(last, at);
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t SearchedInPlace = 8;
+    static constexpr std::size_t NotFound = std::size_t(-1);
+
+    std::size_t place(Term term) const
+    {
+        if (m_places)
+            return m_places->value(term, NotFound);
+        const auto found = std::find(m_terms.begin(), m_terms.end(), term);
+        return found == m_terms.end() ? NotFound : std::size_t(found - m_terms.begin());
+    }
+
+    std::vector<Term> m_terms;
+    std::unique_ptr<QHash<Term, std::size_t>> m_places;
+};
 
 /*!
     \brief An immutable description of one set of entities of one object context (result type,
@@ -262,6 +339,24 @@ private:
     // The place of the term's entry in the one result map that holds it by place (that map's
     // number in the high half, the place in the low half), or 0.
     mutable std::atomic<quint64> m_mapPlace { 0 };
+
+    // The term's places in its query context's registry, which keeps them under its registry
+    // mutex: the list of every registered term, the chains of the terms of one hash value, of
+    // one followed entity and of one rule, and the terms over this one. So registering a term
+    // allocates nothing but the hash entries that begin a chain.
+    friend struct VKTComputationQueryContextPrivate;
+    struct RegistryLinks
+    {
+        bool listed = false;
+        const VKTComputationQueryTerm *previous = nullptr;
+        const VKTComputationQueryTerm *next = nullptr;
+        const VKTComputationQueryTerm *nextWithHash = nullptr;
+        const VKTComputationQueryTerm *nextFollowing = nullptr;
+        const VKTComputationQueryTerm *previousOfRule = nullptr;
+        const VKTComputationQueryTerm *nextOfRule = nullptr;
+        VKTQueryTermParents parents;
+    };
+    mutable RegistryLinks m_registry;
 };
 
 /*!

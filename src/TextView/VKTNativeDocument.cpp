@@ -9,6 +9,7 @@
 #include "Positions/VKTLookupTablePageData.h"
 
 #include <QList>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -589,8 +590,12 @@ Declarations characterDeclarations(const QJsonObject &style)
             declarations.append({ u"font-weight"_s, QString::number(qRound(*weight)) });
         if (const auto slant = finiteNumber(font.value(u"style"_s)))
             declarations.append({ u"font-style"_s, *slant == 1 ? u"italic"_s : u"normal"_s });
+        // Every digit the size needs: a point size read as pixels (14pt is 18.666… px) reads
+        // back as the same number, one size with the text it was taken from.
         if (const auto size = finiteNumber(font.value(u"pointSize"_s)); size && *size > 0)
-            declarations.append({ u"font-size"_s, QString::number(*size) + u"px"_s });
+            declarations.append(
+                { u"font-size"_s,
+                  QString::number(*size, 'f', QLocale::FloatingPointShortest) + u"px"_s });
     }
     if (const QJsonObject color = style.value(u"foregroundColor"_s).toObject(); !color.isEmpty()) {
         const auto component = [&](const QString &key) -> std::optional<double> {

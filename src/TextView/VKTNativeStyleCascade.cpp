@@ -17,12 +17,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The page's own defaults: no style sheet sets a size, so unstyled text is drawn in the engine's
-// standard family at its default size of 16 pixels.
+// The page's own defaults: no style sheet sets a size, so unstyled text is drawn in the
+// standard family at the size the web views' preferences give it, 12 pixels.
 struct CascadedStyle
 {
     QString family = u"Times"_s;
-    double pointSize = 16;
+    double pointSize = 12;
     int weight = 400;
     bool italic = false;
     bool underline = false;
@@ -37,8 +37,11 @@ std::optional<double> lengthValue(const QString &value, double inherited)
     if (!match.hasMatch())
         return std::nullopt;
     double number = match.captured(1).toDouble();
+    // Sizes are the page's pixels: a point is 4/3 of one.
     if (match.captured(2) == "em"_L1)
         number *= inherited;
+    else if (match.captured(2) == "pt"_L1)
+        number *= 4.0 / 3.0;
     if (!std::isfinite(number) || number <= 0)
         return std::nullopt;
     return number;
@@ -165,6 +168,18 @@ QJsonObject styleJSON(const CascadedStyle &style, const QJsonArray &ranges)
     return object;
 }
 
+// The container an encoded range names. Element 0 is the body, as the page data counts it,
+// whether or not the body carries that id.
+const Node *decodedContainer(const Document &document, qint64 elementID, qint64 textNodeIndex)
+{
+    if (const Node *node = VKTEncodedDOMRangeDecodeContainer(&document, elementID, textNodeIndex))
+        return node;
+    const Element *body = document.body();
+    if (elementID != 0 || !body || !body->id().isEmpty())
+        return nullptr;
+    return textNodeIndex == VKTNoTextNode ? body : body->childAt(textNodeIndex);
+}
+
 } // namespace
 
 namespace VKTNativeStyleCascade {
@@ -173,15 +188,28 @@ QJsonObject styleInfoForEncodedDOMRange(const Document &document, VKTEncodedDOMR
 {
     QJsonArray styles;
     const Element *body = document.body();
-    const Node *start = VKTEncodedDOMRangeDecodeContainer(&document, range.startElementID,
-                                                          range.startTextNodeIndex);
-    const Node *end
-        = VKTEncodedDOMRangeDecodeContainer(&document, range.endElementID, range.endTextNodeIndex);
-    if (!body || !start || !end || start->compareTreeOrder(end) > 0)
+    const Node *start = decodedContainer(document, range.startElementID, range.startTextNodeIndex);
+    const Node *end = decodedContainer(document, range.endElementID, range.endTextNodeIndex);
+    if (!body || !start || !end)
         return QJsonObject { { u"styleInfos"_s, styles } };
-    // The last node the range reaches: the end container's last descendant for an element.
-    const Node *last = end->isText() ? end : end->lastInclusiveDescendant();
-    for (const Node *node = start; node; node = node->nextInTree()) {
+    // An element container's offset counts its children: the range starts at the child there
+    // (or after the element's last descendant) and ends with the last descendant of the child
+    // before the end offset (or at the element itself, before its children). A selection that
+    // ends on an empty last line ends between the body's children this way.
+    const Node *first = start;
+    if (!start->isText()) {
+        const qsizetype offset = std::max<qint64>(range.startOffset, 0);
+        first = offset < start->childCount() ? start->childAt(offset)
+                                             : start->lastInclusiveDescendant()->nextInTree();
+    }
+    const Node *last = end;
+    if (!end->isText()) {
+        const qsizetype offset = std::min<qint64>(range.endOffset, end->childCount());
+        last = offset > 0 ? end->childAt(offset - 1)->lastInclusiveDescendant() : end;
+    }
+    if (!first || first->compareTreeOrder(last) > 0)
+        return QJsonObject { { u"styleInfos"_s, styles } };
+    for (const Node *node = first; node; node = node->nextInTree()) {
         const Text *text = node->asText();
         const Element *parent = text ? text->parentElement() : nullptr;
         const auto id = parent ? VKTEncodeTextContainer(text) : std::nullopt;
@@ -211,8 +239,7 @@ QJsonObject styleInfoForTextAt(const Document &document, VKTEncodedDOMRange care
         = VKTEncodedDOMRangeMake(caret.startElementID, caret.startTextNodeIndex, caret.startOffset,
                                  caret.startElementID, caret.startTextNodeIndex, caret.startOffset);
     const Element *body = document.body();
-    const Node *container
-        = VKTEncodedDOMRangeDecodeContainer(&document, at.startElementID, at.startTextNodeIndex);
+    const Node *container = decodedContainer(document, at.startElementID, at.startTextNodeIndex);
     // Text put between an element's children becomes a child of that element.
     if (!body || !container || !container->isElement()
         || (container != body && !body->contains(container)))

@@ -13,11 +13,11 @@ class Range;
     \brief The style of the text of a document's master copy, in the page's style object form
     ({"styleInfos": [single style, …]}, read by VKTTextStyleInfo::fromStyleInfo()).
 
-    A text's style is the cascade from the defaults (the standard family "Times", 16 points,
+    A text's style is the cascade from the defaults (the standard family "Times", 12 pixels,
     weight 400, upright, not underlined, black, natural alignment) through its ancestors from
     the body down: the elements' own meaning (B and STRONG bold, I and EM italic, U underlined, H1
     to H6 and TH bold) and their inline "style" attribute (font-family, font-weight, font-style,
-    font-size in px, pt or em, color as #rgb, #rrggbb or rgb()/rgba(), text-decoration with
+    font-size in px, pt (4/3 px) or em, color as #rgb, #rrggbb or rgb()/rgba(), text-decoration with
     underline, text-align; an underline around a text stays whatever the text's own elements
     say, as the page draws it through them). Style sheets are not read. Values that do not
     parse are skipped; a weight outside 100–900 or a size that is not finite and positive is

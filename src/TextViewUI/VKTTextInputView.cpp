@@ -105,7 +105,7 @@ void VKTTextInputView::handleKey(QKeyEvent &event)
 {
     const QString selector = Platform::commandSelectorForKey(event);
     if (!selector.isEmpty()) {
-        m_textView->doCommandBySelector(selector);
+        m_textView->doCommandBySelector(selector, event.modifiers() & Qt::ShiftModifier);
         return;
     }
     m_textView->insertText(event.text(), { Platform::NotFound, 0 });

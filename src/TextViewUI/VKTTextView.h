@@ -23,6 +23,7 @@
 
 class VKTHTMLLookupTable;
 class VKTTextInputView;
+class VKTTextActionBar;
 class VKTTextLocator;
 class VKTTextLookupTable;
 class VKTTextOverlay;
@@ -295,6 +296,10 @@ public:
     // logged ("%s  SELECTOR %@ NOT IMPLEMENTED") with a beep. Return with Shift held is a line
     // break, which inserts nothing.
     void doCommandBySelector(const QString &selector) override;
+    // The same for the command of a key: whether Shift was held is the key's own, not the
+    // keyboard's state when the key is handled (a key held back behind an edit is handled while
+    // the next ones are typed).
+    void doCommandBySelector(const QString &selector, bool shiftHeld);
     QString funnelledTextAction() const { return m_funnelledTextAction; }
 
     // --- Holding input --------------------------------------------------------------------
@@ -361,6 +366,25 @@ public:
     // told (textViewDidApplyTypingAttributes) and the overlays reload. A refusal beeps.
     void applyStyleInfo(const VKTTextStyleInfo &styleInfo);
 
+    // --- The formatting bar -----------------------------------------------------------------
+
+    // Held weakly; the bar's target becomes this view. Not owned.
+    VKTTextActionBar *textActionBar() const;
+    void setTextActionBar(VKTTextActionBar *bar);
+    // Tells the font manager and the bar the typing font and the selection's style runs.
+    void updateTextActionBar();
+
+    // --- Pasteboard -------------------------------------------------------------------------
+
+    // The selection's text with its style runs; empty without a selection.
+    Platform::AttributedString attributedStringForSelection() const;
+    // Writes the selection to the general pasteboard as RTF and plain text ("copy:"); nothing
+    // for an empty selection.
+    void copySelection();
+    // Inserts the characters of the general pasteboard's rich, plain or HTML text as typed
+    // text ("paste:"), without attachment characters (U+FFFC) and without their styles.
+    void pasteFromPasteboard();
+
     // The brackets of every change: the first one of an editing cycle begins editing.
     void willMakeChange();
     void didMakeChange();
@@ -371,8 +395,11 @@ protected:
 
 private:
     void registerCommands();
+    void registerFontCommands();
+    void registerPasteboardCommands();
     void applyToSelectionRuns(
-        const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert);
+        const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert,
+        bool byFont);
     bool hasSelectionForMovement();
     void restartCaretTimer();
     void moveCaretTo(quint64 location, quint64 affinity);
@@ -446,4 +473,5 @@ private:
     Platform::TextAttributes m_typingAttributes;
     std::optional<VKTTextStyleInfo> m_selectionStyleInfo;
     std::optional<VKTTextStyleInfoFlags> m_typingAttributesStyleInfoFlags;
+    QPointer<VKTTextActionBar> m_textActionBar;
 };

@@ -22,6 +22,9 @@
 
 #include <QPointer>
 
+#include <array>
+#include <map>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -117,6 +120,7 @@ void VKTTextView::setTypingAttributes(const Platform::TextAttributes &attributes
         = attributes.value(Platform::FontAttributeName).canConvert<Platform::Font>()
         ? VKTTextStyleInfoFlags::withSingleAttributes(attributes)
         : std::nullopt;
+    updateTextActionBar();
     const Platform::Notification notification {
         u"NSTextViewDidChangeTypingAttributesNotification"_s, this, {}
     };
@@ -308,36 +312,76 @@ void VKTTextView::deleteFunnel(bool forward)
         });
 }
 
-// A style request from the selection's runs: each run's converted attributes over its encoded
-// ranges. The cascade gives one run per text part, so a run never spans two styles.
+// A style request from the selection's runs: the styled text of the selection enumerated by all
+// its attributes or by its font, each run's converted attributes over the run's encoded range.
 void VKTTextView::applyToSelectionRuns(
-    const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert)
+    const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert,
+    bool byFont)
 {
-    const std::optional<VKTTextStyleInfo> style
-        = m_textWebView->styleInfoForNaturalRange(m_selectedRange);
-    if (!style)
+    const auto table = std::dynamic_pointer_cast<VKTHTMLLookupTable>(lookupTable());
+    const std::optional<Platform::AttributedString> styled
+        = m_textWebView->attributedStringForNaturalRange(m_selectedRange);
+    if (!table || !styled)
         return;
+    const qint64 offset = table->codeUnitRangeForNaturalRange(m_selectedRange).location;
     QList<Platform::TextAttributes> request;
-    for (const Platform::TextAttributes &run : style->allAttributes()) {
-        const QVariantList ranges = run.value(VKTEncodedDOMRangesAttributeName).toList();
-        Platform::TextAttributes attributes = run;
-        attributes.remove(VKTEncodedDOMRangesAttributeName);
-        if (attributes.isEmpty()) {
-            TAVREL_LOG(lcTextViewUI, Warning) << "Empty attributes for range";
-            continue;
+    // The requests made so far by their encoded range: only those can equal a new one, so a
+    // selection of many runs is not compared with every earlier run.
+    std::map<std::array<qint64, 6>, QList<qsizetype>> requestsByRange;
+    const auto addRun = [&](Platform::TextAttributes attributes, Platform::Range run) {
+        const Platform::Range codeUnits { run.location + offset, run.length };
+        const VKTNaturalRange natural = table->naturalRangeForCodeUnitRange(codeUnits);
+        if (natural.location == editingNoPosition) {
+            TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                << u"Failed to get natural range for code unit range %1"_s.arg(
+                       codeUnits.toString());
+            return;
         }
-        Platform::TextAttributes converted = convert(attributes);
-        for (const QVariant &range : ranges) {
-            const VKTEncodedDOMRange encoded = range.value<VKTEncodedDOMRange>();
-            if (encoded.startElementID == VKTNoElementID) {
-                TAVREL_LOG(lcTextViewUI, Warning).noquote()
-                    << u"Failed to get encoded DOM range for natural range %1"_s.arg(
-                           VKTStringFromNaturalRange(m_selectedRange));
-                continue;
-            }
-            converted.insert(VKTEncodedDOMRangesAttributeName, QVariantList { range });
-            request.append(converted);
+        const VKTEncodedDOMRange encoded
+            = VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(
+                *table, natural, mainFrameDocument());
+        if (encoded.startElementID == VKTNoElementID) {
+            TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                << u"Failed to get encoded DOM range for natural range %1"_s.arg(
+                       VKTStringFromNaturalRange(natural));
+            return;
         }
+        attributes.insert(VKTEncodedDOMRangesAttributeName,
+                          QVariantList { QVariant::fromValue(encoded) });
+        // Equal requests collapse, as in a set.
+        QList<qsizetype> &same = requestsByRange[{
+            encoded.startElementID, encoded.startTextNodeIndex, encoded.startOffset,
+            encoded.endElementID, encoded.endTextNodeIndex, encoded.endOffset }];
+        for (const qsizetype index : std::as_const(same)) {
+            if (request.at(index) == attributes)
+                return;
+        }
+        same.append(request.size());
+        request.append(attributes);
+    };
+    if (byFont) {
+        styled->enumerateAttribute(
+            Platform::FontAttributeName, styled->range(), 0,
+            [&](const QVariant &font, Platform::Range run, bool &) {
+                if (!font.isValid()) {
+                    TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                        << u"Empty value for range %1"_s.arg(run.toString());
+                    return;
+                }
+                addRun(convert(Platform::TextAttributes { { Platform::FontAttributeName, font } }),
+                       run);
+            });
+    } else {
+        styled->enumerateAttributes(
+            styled->range(), 0,
+            [&](const Platform::TextAttributes &attributes, Platform::Range run, bool &) {
+                if (attributes.isEmpty()) {
+                    TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                        << u"Empty attributes for range %1"_s.arg(run.toString());
+                    return;
+                }
+                addRun(convert(attributes), run);
+            });
     }
     if (!request.isEmpty())
         applyStyleInfo(VKTTextStyleInfo(request));
@@ -348,7 +392,7 @@ void VKTTextView::changeAttributes(const AttributesConversion &convertAttributes
     if (!m_contentEditable || !convertAttributes)
         return;
     if (m_selectedRange.length > 0)
-        applyToSelectionRuns(convertAttributes);
+        applyToSelectionRuns(convertAttributes, false);
     else
         setTypingAttributes(convertAttributes(m_typingAttributes));
 }
@@ -364,7 +408,7 @@ void VKTTextView::changeFont(const FontConversion &convertFont)
                                             QVariant::fromValue(font) } };
     };
     if (m_selectedRange.length > 0) {
-        applyToSelectionRuns(converted);
+        applyToSelectionRuns(converted, true);
     } else {
         Platform::TextAttributes attributes = m_typingAttributes;
         attributes.insert(Platform::FontAttributeName,
@@ -382,9 +426,12 @@ void VKTTextView::underline()
         ? Platform::UnderlineStyle::Single
         : 0;
     if (m_selectedRange.length > 0) {
-        applyToSelectionRuns([value](const Platform::TextAttributes &) {
-            return Platform::TextAttributes { { Platform::UnderlineStyleAttributeName, value } };
-        });
+        applyToSelectionRuns(
+            [value](const Platform::TextAttributes &) {
+                return Platform::TextAttributes { { Platform::UnderlineStyleAttributeName,
+                                                    value } };
+            },
+            true);
     } else {
         Platform::TextAttributes attributes = m_typingAttributes;
         attributes.insert(Platform::UnderlineStyleAttributeName, value);

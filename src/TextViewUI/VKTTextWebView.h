@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Point.h"
 #include "Platform/Foundation/Rect.h"
+#include "Platform/Text/AttributedString.h"
 #include "Positions/VKTEncodedDOMRange.h"
 #include "Positions/VKTHTMLRange.h"
 #include "Positions/VKTNaturalRange.h"
@@ -164,6 +165,15 @@ public:
     // range %@" for a range that names no element, or "Unable to get style info for natural
     // range %@" when the cascade answers nothing.
     std::optional<VKTTextStyleInfo> styleInfoForNaturalRange(VKTNaturalRange range);
+    // The table's text of a range with the attributes of its style runs (each run's encoded
+    // ranges mapped to code units and clipped to the range); nothing without a style or a table.
+    // A run whose code units do not meet the range keeps its own; one that then lies outside the
+    // text ("Invalid shiftedStyleCodeUnitRange length: %@") leaves the whole text without
+    // attributes.
+    std::optional<Platform::AttributedString>
+    attributedStringForNaturalRange(VKTNaturalRange range);
+    // The same for the whole text; nothing without a table.
+    std::optional<Platform::AttributedString> attributedString();
     // Applies the runs of \a styleInfo (each dictionary's attributes over its encoded ranges) to
     // the master copy, renews the table and then shows the changed blocks on the page; on a
     // refusal ("styleInfo must not be nil", "Failed to get multipleStyleInfoJSON from styleInfo:
@@ -316,6 +326,10 @@ private:
     // Renews the table after an edit of the master copy; when it cannot be renewed the edit is
     // taken back and the previous table restored (false).
     bool renewLookupTableAfterEdit(const std::function<void()> &undo);
+    // After an edit of the text of one element that holds text, the table made from the
+    // previous one (its stretch and what follows it change, nothing else is built again); false
+    // when the edit is of another kind and the whole table must be renewed.
+    bool renewLookupTableForEditedText(const VKTNativeDocument::TextEdit &edit);
     bool textAtRangeHasStyle(VKTEncodedDOMRange range, const Platform::TextAttributes &attributes);
     void sendPageCommand(const QString &command, const QJsonArray &arguments);
     // Six whole numbers, as the page and the native modules pass encoded ranges; none otherwise.

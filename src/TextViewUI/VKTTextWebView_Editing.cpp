@@ -5,8 +5,13 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Log.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
+#include "Positions/VKTEDRLookupTable+VKTContentAlignment.h"
+#include "Positions/VKTEDRLookupTable.h"
+#include "Positions/VKTEncodedDOMRange+DOM.h"
 #include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTHTMLRangeExtensions.h"
 #include "TextView/VKTNativeStyleCascade.h"
 #include "TextViewUI/TextViewUILogging.h"
 
@@ -15,6 +20,7 @@
 #include <QLocale>
 
 #include <chrono>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +33,36 @@ QJsonArray JSONFromEncodedDOMRange(VKTEncodedDOMRange range)
     return QJsonArray { double(range.startElementID),   double(range.startTextNodeIndex),
                         double(range.startOffset),      double(range.endElementID),
                         double(range.endTextNodeIndex), double(range.endOffset) };
+}
+
+// A position in an empty block has no text to align to: the table aligns it to a point between
+// the body's children (or above the body at the end of the text), which does not say which
+// block. The range names the block itself there (its id, no text node, offset 0).
+VKTEncodedDOMRange namingEmptyBlocks(VKTEncodedDOMRange encoded, const VKTHTMLLookupTable &table,
+                                     VKTNaturalRange range, const Platform::DOM::Document &document)
+{
+    const VKTHTMLRange html = table.HTMLRangeForNaturalRange(range);
+    const auto emptyBlock = [&](VKTHTMLLocation location) -> std::optional<qint64> {
+        if (VKTHTMLRangeEqualsNone(html) || !VKTHTMLLocationIsElement(location)
+            || VKTHTMLLocationGetElementID(location) == 0)
+            return std::nullopt;
+        const Platform::DOM::Element *element
+            = document.getElementById(QString::number(VKTHTMLLocationGetElementID(location)));
+        if (!element || element->hasChildNodes())
+            return std::nullopt;
+        return qint64(VKTHTMLLocationGetElementID(location));
+    };
+    if (const auto id = emptyBlock(html.startLocation)) {
+        encoded.startElementID = *id;
+        encoded.startTextNodeIndex = VKTNoTextNode;
+        encoded.startOffset = 0;
+    }
+    if (const auto id = emptyBlock(html.endLocation)) {
+        encoded.endElementID = *id;
+        encoded.endTextNodeIndex = VKTNoTextNode;
+        encoded.endOffset = 0;
+    }
+    return encoded;
 }
 
 } // namespace
@@ -123,20 +159,6 @@ void VKTTextWebView::transformNaturalRange(
         ? VKTEncodedDOMRangeMakeNone()
         : VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(*table, range,
                                                                             &document->document());
-    // A position in an empty block has no text to align to: the table aligns it to a point
-    // between the body's children, which does not say which block. It names the block itself.
-    const VKTHTMLRange html
-        = emptyText ? VKTHTMLRangeMakeNone() : table->HTMLRangeForNaturalRange(range);
-    const auto emptyBlock = [&](VKTHTMLLocation location) -> std::optional<qint64> {
-        if (VKTHTMLRangeEqualsNone(html) || !VKTHTMLLocationIsElement(location)
-            || VKTHTMLLocationGetElementID(location) == 0)
-            return std::nullopt;
-        const Platform::DOM::Element *element = document->document().getElementById(
-            QString::number(VKTHTMLLocationGetElementID(location)));
-        if (!element || element->hasChildNodes())
-            return std::nullopt;
-        return qint64(VKTHTMLLocationGetElementID(location));
-    };
     // An empty text has no positions in the table: its first empty block holds the caret.
     if (emptyText && range.location == 0 && range.length == 0) {
         const Platform::DOM::Element *body = document->document().body();
@@ -156,16 +178,8 @@ void VKTTextWebView::transformNaturalRange(
             && body->id().toLongLong(&numeric) == 0 && numeric)
             encoded = VKTEncodedDOMRangeMake(0, VKTNoTextNode, 0, 0, VKTNoTextNode, 0);
     }
-    if (const auto id = emptyBlock(html.startLocation)) {
-        encoded.startElementID = *id;
-        encoded.startTextNodeIndex = VKTNoTextNode;
-        encoded.startOffset = 0;
-    }
-    if (const auto id = emptyBlock(html.endLocation)) {
-        encoded.endElementID = *id;
-        encoded.endTextNodeIndex = VKTNoTextNode;
-        encoded.endOffset = 0;
-    }
+    if (!emptyText)
+        encoded = namingEmptyBlocks(encoded, *table, range, document->document());
     QJsonArray arguments { JSONFromEncodedDOMRange(encoded) };
     if (text) {
         arguments.append(*text);
@@ -188,7 +202,7 @@ void VKTTextWebView::transformNaturalRange(
         failed();
         return;
     }
-    if (!renewLookupTableAfterEdit(edit->undo)) {
+    if (!renewLookupTableForEditedText(*edit) && !renewLookupTableAfterEdit(edit->undo)) {
         failed();
         return;
     }
@@ -213,8 +227,9 @@ std::optional<VKTTextStyleInfo> VKTTextWebView::styleInfoForNaturalRange(VKTNatu
         const std::shared_ptr<VKTHTMLLookupTable> table
             = std::dynamic_pointer_cast<VKTHTMLLookupTable>(m_lookupTable);
         const VKTEncodedDOMRange encoded = table
-            ? VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(
-                *table, range, &document->document())
+            ? namingEmptyBlocks(VKTHTMLLookupTableEncodedDOMRange::encodedDOMRangeForNaturalRange(
+                                    *table, range, &document->document()),
+                                *table, range, document->document())
             : VKTEncodedDOMRangeMakeNone();
         if (encoded.startElementID < 0 || encoded.endElementID < 0) {
             TAVREL_LOG(lcTextViewUI, Warning).noquote()
@@ -233,6 +248,60 @@ std::optional<VKTTextStyleInfo> VKTTextWebView::styleInfoForNaturalRange(VKTNatu
         return std::nullopt;
     }
     return VKTTextStyleInfo::fromStyleInfo(*result);
+}
+
+std::optional<Platform::AttributedString>
+VKTTextWebView::attributedStringForNaturalRange(VKTNaturalRange range)
+{
+    VKTAssertWebViewMainThread();
+    const std::optional<VKTTextStyleInfo> style = styleInfoForNaturalRange(range);
+    VKTNativeDocument *document = nativeDocument();
+    if (!style || !m_lookupTable || !document)
+        return std::nullopt;
+    const Platform::Range codeUnits = m_lookupTable->codeUnitRangeForNaturalRange(range);
+    const QString text = m_lookupTable->substringWithCodeUnitRange(codeUnits);
+    if (text.isNull())
+        return std::nullopt;
+    const auto html = std::dynamic_pointer_cast<VKTHTMLLookupTable>(m_lookupTable);
+    const auto edr = std::dynamic_pointer_cast<VKTEDRLookupTable>(m_lookupTable);
+    Platform::AttributedString styled(text);
+    for (Platform::TextAttributes attributes : style->allAttributes()) {
+        const QVariantList ranges = attributes.value(VKTEncodedDOMRangesAttributeName).toList();
+        attributes.remove(VKTEncodedDOMRangesAttributeName);
+        for (const QVariant &value : ranges) {
+            const VKTEncodedDOMRange encoded = value.value<VKTEncodedDOMRange>();
+            Platform::Range runUnits { Platform::NotFound, 0 };
+            if (edr)
+                runUnits = edr->codeUnitRangeForEncodedDOMRange(
+                    VKTEDRContentAlignment::encodedDOMRangeByContentAligningRange(
+                        encoded, &document->document()));
+            else if (html)
+                runUnits = html->codeUnitRangeForHTMLRange(
+                    VKTHTMLRangeFromEncodedDOMRange(&document->document(), encoded));
+            const qint64 from = std::max(runUnits.location, codeUnits.location);
+            const qint64 to = std::min(runUnits.location + runUnits.length,
+                                       codeUnits.location + codeUnits.length);
+            Platform::Range shifted = to > from ? Platform::Range { from, to - from } : runUnits;
+            shifted.location -= codeUnits.location;
+            // A run outside the text would style characters that are not there.
+            if (runUnits.location == Platform::NotFound || shifted.location < 0
+                || shifted.length < 0 || shifted.location + shifted.length > styled.length()) {
+                TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                    << u"Invalid shiftedStyleCodeUnitRange length: %1"_s.arg(shifted.toString());
+                return Platform::AttributedString(text);
+            }
+            styled.addAttributes(attributes, shifted);
+        }
+    }
+    return styled;
+}
+
+std::optional<Platform::AttributedString> VKTTextWebView::attributedString()
+{
+    VKTAssertWebViewMainThread();
+    if (!m_lookupTable)
+        return std::nullopt;
+    return attributedStringForNaturalRange(VKTNaturalRangeMake(0, m_lookupTable->naturalLength()));
 }
 
 // Whether text put at the range takes the style of the attributes anyway (the style of the text
@@ -272,6 +341,39 @@ bool VKTTextWebView::renewLookupTableAfterEdit(const std::function<void()> &undo
         m_lookupTable = previousTable;
     }
     return renewed;
+}
+
+bool VKTTextWebView::renewLookupTableForEditedText(const VKTNativeDocument::TextEdit &edit)
+{
+    const auto table = std::dynamic_pointer_cast<VKTHTMLLookupTable>(m_lookupTable);
+    VKTNativeDocument *document = nativeDocument();
+    if (edit.pageCommand != "setText"_L1 || !table || !document
+        || m_lookupTableTypeForNextLoad != VKTTextLookupTableTypeHTML)
+        return false;
+    const std::optional<VKTEncodedDOMRange> range = encodedDOMRangeFromJSON(
+        QJsonArray { edit.pageArguments.at(0), -1, 0, edit.pageArguments.at(0), -1, 0 });
+    const Platform::DOM::Node *element = range
+        ? VKTEncodedDOMRangeDecodeContainer(&document->document(), range->startElementID,
+                                            VKTNoTextNode)
+        : nullptr;
+    if (!element || range->startElementID > qint64(std::numeric_limits<qint32>::max()))
+        return false;
+    // The element's text as the page data reads it: its text nodes that are neither empty nor
+    // formatting white space.
+    QString text;
+    for (const Platform::DOM::Node *child = element->firstChild(); child;
+         child = child->nextSibling()) {
+        if (child->isText() && child->asText()->dataLength() > 0
+            && !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                *child))
+            text += child->asText()->data();
+    }
+    std::shared_ptr<VKTHTMLLookupTable> renewed
+        = table->tableByReplacingTextOfElement(VKTElementID(range->startElementID), text);
+    if (!renewed)
+        return false;
+    m_lookupTable = std::move(renewed);
+    return true;
 }
 
 void VKTTextWebView::sendPageCommand(const QString &command, const QJsonArray &arguments)

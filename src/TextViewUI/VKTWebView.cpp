@@ -19,6 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr int defaultFontSizePreference = 12;
+
 // Posted once every program script of the document has run: it is kept the last script of the
 // view (the page has no timers to defer it with: its scripts are switched off).
 const auto injectedReportScript = uR"(TavrelHost.post('webViewScriptsInjected', null);)"_s;
@@ -58,6 +60,8 @@ VKTWebView::VKTWebView(QWidget *parent)
     : Platform::WebView(parent)
 {
     VKTAssertWebViewMainThread();
+    // The preferences of every web view of the program: unstyled and monospaced text at 12.
+    setDefaultFontSizes(defaultFontSizePreference, defaultFontSizePreference);
     m_injectedReportScriptName = addUserScript(u"injected-report"_s, injectedReportScript);
     connect(this, &Platform::WebView::loadFinished, this, [this](quint64 generation, bool ok) {
         if (generation != m_pendingGeneration || !m_pendingGeneration)

@@ -20,6 +20,8 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -315,6 +317,33 @@ TEST_F(Drops, ReferencesOfNoObjectOrOfAnotherKindAreLeftOut)
               QList<VKTEntity *> { codes[0] });
     EXPECT_EQ(VKTDropAction::dragSourceQuotationFromPasteboard(pasteboard, *projectContext()),
               nullptr);
+}
+
+// Nodes of a network drop as the entities they show: with the code itself beside its node the
+// code counts once, and the quotation is coded.
+TEST_F(Drops, NetworkNodesDropAsTheEntitiesTheyShow)
+{
+    VKTNode *node = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        auto *network = VKTNetwork::insertInManagedObjectContext(c);
+        network->setName(u"Map"_s);
+        network->setProject(project());
+        node = dynamic_cast<VKTNode *>(
+            c->insertNewObject(VKTNode::nodeEntityNameForEntity(codes[1])));
+        node->setToOne(u"representedEntity"_s, codes[1]);
+        node->setToOne(u"network"_s, network);
+    });
+    ASSERT_TRUE(node);
+    const VKTDropPasteboard pasteboard = dragOf({ node, codes[1] });
+
+    EXPECT_EQ(VKTDropAction::entitiesFromPasteboard(pasteboard, *projectContext()),
+              QList<VKTEntity *> { codes[1] });
+    EXPECT_EQ(VKTDropAction::dragOperationForDestinationResultTypeQuotation(pasteboard,
+                                                                            *projectContext()),
+              VKTDragOperationCopy);
+    ASSERT_TRUE(perform(std::make_shared<VKTDropAction>(quotations[0], pasteboard, QPointF()))
+                    ->isSuccess());
+    EXPECT_TRUE(isCoded(codes[1], quotations[0]));
 }
 
 TEST_F(Drops, CodesDroppedOnAQuotationCodeIt)

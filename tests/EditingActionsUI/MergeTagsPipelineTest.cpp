@@ -10,10 +10,16 @@
 #include "LinkFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Conversion/VKTQHTML2Converter.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "TextView/VKTNativeTextLoader.h"
+
+#include <QScopeGuard>
 
 using namespace LinkTest;
 
@@ -157,26 +163,174 @@ TEST_F(MergingCodes, TheCommentOfACodeMovesOnlyWhereNothingIsJoined)
     expectSaves();
 }
 
-// Two comments to join whose texts cannot be read (these have no text file): the run fails with
-// the reading error and stores nothing.
+// Two comments to join whose texts cannot be read: the run fails with the reading error and
+// stores nothing. A comment without a text file, and one whose stored content lost its hash (a
+// damaged library), are the same case.
 TEST_F(MergingCodes, ACommentThatCannotBeJoinedFailsTheMergeAndKeepsEverything)
 {
-    comment(codes[0], u"Anger's note"_s);
-    comment(codes[1], u"Joy's note"_s);
+    const struct
+    {
+        const char *what;
+        bool hashless;
+    } cases[] = { { "no text file", false }, { "content without hash", true } };
+    for (const auto &c : cases) {
+        VKTComment *angers = c.hashless
+            ? commentWithText(codes[0], u"Anger's note"_s, "<html><body>Anger</body></html>")
+            : comment(codes[0], u"Anger's note"_s);
+        VKTComment *joys = c.hashless
+            ? commentWithText(codes[1], u"Joy's note"_s, "<html><body>Joy</body></html>")
+            : comment(codes[1], u"Joy's note"_s);
+        if (c.hashless) {
+            angers->contentHandle()->mainContent()->setCurrentHash(QByteArray());
+            ASSERT_TRUE(libraryContext()->save());
+        }
+
+        const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
+
+        ASSERT_TRUE(result->isFailure()) << c.what;
+        EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain,
+                                                     Platform::FileReadNoSuchFileError))
+            << c.what << ": " << described(result->error());
+        EXPECT_FALSE(gone(codes[1])) << c.what;
+        EXPECT_EQ(commentsOf(codes[0]), QList { angers }) << c.what;
+        EXPECT_TRUE(commentsOf(codes[1]).contains(joys)) << c.what;
+        stored([&](Platform::ManagedObjectContext *context) {
+            for (VKTComment *made : commentsOf(codes[0]) + commentsOf(codes[1]))
+                context->deleteObject(made);
+        });
+    }
+}
+
+// With the rich-text conversion installed, as the application has it, two stored comments are
+// joined into the target's: its text holds both parts, the absorbed one under its heading, its
+// plain text both texts, and the absorbed comment goes. One undo gives back both comments.
+TEST_F(MergingCodes, TwoStoredCommentsAreJoinedIntoTheTargetsComment)
+{
+    VKTQHTML2Converter::install();
+    const auto uninstall
+        = qScopeGuard([] { VKTProjectAction::setQHTML2ConverterFactory(nullptr); });
+    VKTComment *angers = commentWithText(codes[0], u"Anger's note"_s,
+                                         "<html><body><p>Anger &amp; text</p></body></html>");
+    VKTContentHandle *angersText = angers->contentHandle();
+    commentWithText(codes[1], u"Joy's note"_s, "<html><body><p>Joy text</p></body></html>");
 
     const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
 
-    ASSERT_TRUE(result->isFailure());
-    EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain,
-                                                 Platform::FileReadNoSuchFileError));
+    ASSERT_TRUE(result->isSuccess()) << described(result->error());
+    EXPECT_TRUE(gone(codes[1]));
+    ASSERT_EQ(commentsOf(codes[0]), QList { angers });
+    EXPECT_EQ(count(VKTComment::entityName()), 1);
+    EXPECT_NE(angers->contentHandle(), angersText);
+    const QString plainText = angers->plainText();
+    EXPECT_TRUE(plainText.contains(u"Anger & text"_s)) << plainText.toStdString();
+    EXPECT_TRUE(plainText.contains(u"Joy text"_s)) << plainText.toStdString();
+    EXPECT_LT(plainText.indexOf(u"Anger & text"_s), plainText.indexOf(u"Joy text"_s));
+    const QString heading = u"Merged comment from Joy on "_s;
+    const VKTContent *content
+        = angers->contentHandle() ? angers->contentHandle()->mainContent() : nullptr;
+    ASSERT_TRUE(content);
+    const QString stored = QString::fromUtf8(
+        Platform::FileSystem::readFile(content->currentURL().toLocalFile()).value_or(""));
+    EXPECT_TRUE(stored.contains(u"Anger &amp; text"_s)) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(u"Joy text"_s)) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(heading)) << stored.toStdString();
+    EXPECT_LT(stored.indexOf(heading), stored.indexOf(u"Joy text"_s));
+    // The plain text is the one the stored file gives when it is loaded again (as the comment
+    // editor and the inspectors load it), the heading included.
+    VKTNativeTextLoader reloaded;
+    reloaded.loadHTMLString(stored);
+    EXPECT_EQ(plainText, reloaded.plainText());
+    EXPECT_TRUE(plainText.contains(heading)) << plainText.toStdString();
+    EXPECT_EQ(undoName(), u"Merge Codes"_s);
+    expectSaves();
+
+    undo()->undo();
+    projectContext()->processPendingChanges();
     EXPECT_FALSE(gone(codes[1]));
+    EXPECT_EQ(count(VKTComment::entityName()), 2);
+    EXPECT_EQ(commentsOf(codes[0]), QList { angers });
+    EXPECT_EQ(angers->contentHandle(), angersText);
     EXPECT_EQ(commentsOf(codes[1]).size(), 1);
+    expectSaves();
+    // Both texts are still on disk after the undo and its save.
+    for (VKTTag *code : { codes[0], codes[1] }) {
+        const QList<VKTComment *> own = commentsOf(code);
+        ASSERT_EQ(own.size(), 1);
+        const VKTContent *text
+            = own.first()->contentHandle() ? own.first()->contentHandle()->mainContent() : nullptr;
+        ASSERT_TRUE(text);
+        const std::optional<QByteArray> bytes
+            = Platform::FileSystem::readFile(text->currentURL().toLocalFile());
+        ASSERT_TRUE(bytes) << code->name().toStdString();
+        EXPECT_TRUE(bytes->contains(code == codes[0] ? "Anger &amp; text" : "Joy text"));
+    }
+}
+
+// Stored comment texts a damaged or hostile library can hold: a text the joiner cannot split
+// fails the merge and changes nothing; markup that runs or nests deeply is joined or refused,
+// never more than that.
+TEST_F(MergingCodes, HostileCommentTextsAreRefusedOrJoinedWithoutHarm)
+{
+    VKTQHTML2Converter::install();
+    const auto uninstall
+        = qScopeGuard([] { VKTProjectAction::setQHTML2ConverterFactory(nullptr); });
+    const qsizetype deep = 20000;
+    const struct
+    {
+        const char *what;
+        QByteArray html;
+        bool mustFail;
+    } cases[] = {
+        { "no body", "<p>no body</p>", true },
+        { "empty", "", true },
+        { "script and handlers",
+          "<html><body onload=\"x()\"><script>document.write('<body>')</script>"
+          "<p onclick=\"y()\">scripted</p></body></html>",
+          false },
+        { "deep nesting",
+          "<html><body>" + QByteArray("<div>").repeated(deep) + "deep</body></html>", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        VKTTag *target = codes[0];
+        VKTTag *absorbed = codes[1];
+        VKTComment *kept = commentWithText(target, u"Anger's note"_s,
+                                           "<html><body><p>Anger text</p></body></html>");
+        VKTContentHandle *keptText = kept->contentHandle();
+        commentWithText(absorbed, u"Joy's note"_s, c.html);
+
+        const VKTActionResultPtr result = perform(merge(target, { absorbed }));
+
+        if (c.mustFail || !result->isSuccess()) {
+            ASSERT_FALSE(result->isSuccess());
+            if (c.mustFail)
+                EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 271))
+                    << described(result->error());
+            EXPECT_FALSE(gone(absorbed));
+            EXPECT_EQ(commentsOf(target), QList { kept });
+            EXPECT_EQ(kept->contentHandle(), keptText);
+            EXPECT_EQ(commentsOf(absorbed).size(), 1);
+        } else {
+            EXPECT_TRUE(gone(absorbed));
+            ASSERT_EQ(commentsOf(target), QList { kept });
+            EXPECT_TRUE(kept->plainText().contains(u"Anger text"_s));
+            expectSaves();
+            undo()->undo();
+            projectContext()->processPendingChanges();
+            EXPECT_FALSE(gone(absorbed));
+        }
+        expectSaves();
+        stored([&](Platform::ManagedObjectContext *context) {
+            for (VKTComment *made : commentsOf(target) + commentsOf(absorbed))
+                context->deleteObject(made);
+        });
+    }
 }
 
 // The comment merge refuses comments it cannot join, before anything changes.
-// Two readable texts get joined; storing the joined text needs the comment store's rich-text
-// conversion, and until it is there the merge fails and nothing is deleted or moved.
-TEST_F(MergingCodes, CommentsWithTextsThatMustBeJoinedKeepEverythingWhenTheUpdateFails)
+// Two readable texts get joined; storing the joined text needs the rich-text conversion, and
+// with none installed the merge fails (142) and nothing is deleted or moved.
+TEST_F(MergingCodes, CommentsWithTextsThatMustBeJoinedKeepEverythingWhenTheTextCannotBeStored)
 {
     commentWithText(codes[0], u"Anger's note"_s, "<html><body><p>Anger text</p></body></html>");
     commentWithText(codes[1], u"Joy's note"_s, "<html><body><p>Joy text</p></body></html>");

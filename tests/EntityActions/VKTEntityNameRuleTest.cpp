@@ -2,12 +2,16 @@
 // (each unit of white space on its own, the invisible and control units dropped and the ones
 // kept, the 1,000-unit cut and a surrogate pair across it); the two class tables; validation and
 // free names against real stores: empty names, clashes ignoring case but not diacritics, the
-// entity's own name, and the proposals among the library's project records.
+// entity's own name, the proposals among the library's project records, and the refusals a
+// damaged store gets (a group of no known kind, a project context without its project).
 
 #include "EntityActions/VKTEntityNameRule.h"
 #include "../ModelKit/ModelStores.h"
 
+#include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "EntityActions/VKTChangeProjectNameAction.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -15,6 +19,7 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -209,6 +214,49 @@ TEST_F(NameRuleStores, UniqueProjectNamesAmongLibraryRecords)
         const QString name = rule.uniqueNameWithBaseName(QString());
         EXPECT_EQ(name, expected);
         VKTProjectProxy::insertInManagedObjectContext(library.get())->setName(name);
+    }
+}
+
+// A stored group whose item type no group kind has (a damaged store) is refused, not asserted:
+// every name fails with 269 and no name is proposed; the kinds groups have keep their rules.
+TEST_F(NameRuleStores, AGroupOfAnUnknownKindRefusesEveryNameAndProposesNone)
+{
+    // The group's result type is reported as a soft assertion on the way; the sink takes it.
+    Platform::CapturingDiagnosticsSink sink;
+    for (const quint64 itemType : { quint64(0), quint64(VKTEntityTypeQuotation), quint64(99) }) {
+        VKTEntityGroup *group = VKTEntityGroup::insertInManagedObjectContext(project.get());
+        group->setItemEntityTypeValue(itemType);
+        group->setName(u"Damaged"_s);
+        QString name = u" Renamed "_s;
+        Platform::Error error;
+        EXPECT_FALSE(VKTEntityNameRule(group).validateName(name, false, &error)) << itemType;
+        EXPECT_TRUE(error.hasDomainAndCode(VKTErrorDomain, 269)) << itemType;
+        EXPECT_EQ(error.localizedDescription(), u"Unsupported ItemEntityType. (Error code: 269)"_s);
+        EXPECT_EQ(name, u"Renamed"_s);
+        const VKTEntityNameRule rule(group);
+        EXPECT_TRUE(rule.uniqueNameWithBaseName(u"Damaged"_s).isNull()) << itemType;
+        EXPECT_TRUE(rule.uniqueNameWithBaseName(u"Damaged"_s, u" [SN %1]"_s).isNull()) << itemType;
+        project->deleteObject(group);
+    }
+    EXPECT_EQ(VKTEntityNameRule::ruleWithResultType(
+                  VKTResultTypeWithItemEntityType(VKTEntityTypeMemo), project.get())
+                  .uniqueNameWithBaseName(QString()),
+              u"Memo Group"_s);
+}
+
+// A project context that holds no project: renaming the project fails with the fetch's error in
+// validation and in perform, where it used to stop on a hard assertion.
+TEST_F(NameRuleStores, AStoreWithoutAProjectFailsTheProjectRename)
+{
+    VKTActionContext context;
+    context.setProjectContext(project);
+    context.setLibraryContext(library);
+    const auto action = std::make_shared<VKTChangeProjectNameAction>(u"Study"_s);
+    for (const VKTActionResultPtr &result :
+         { context.validateAction(action), action->performWithContext(context) }) {
+        ASSERT_TRUE(result->isFailure());
+        EXPECT_TRUE(result->error().hasDomainAndCode(
+            Platform::CocoaErrorDomain, Platform::ManagedObjectReferentialIntegrityError));
     }
 }
 

@@ -45,6 +45,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Project/VKTUndoManager.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -86,13 +87,19 @@ public:
 class FormPanes : public ::testing::Test
 {
 protected:
-    FormPanes()
+    // \a windowed: the project opens with its windowed controller (context menus, opening),
+    // else headless.
+    explicit FormPanes(bool windowed = false)
+        : m_windowed(windowed)
     {
         VKTPresentationModelHooks::install();
+        if (windowed)
+            VKTWindowedProjectController::install();
         fixture.makeSavedProject(2);
         // What the library's start-up attaches to its main context.
         VKTModel::setDataURL(fixture.library->managedObjectContext().get(), fixture.dataURL());
-        controller = fixture.open();
+        controller = fixture.open(windowed ? VKTProjectControllerOptionSkipPassword
+                                           : VKTProjectControllerOptionHeadless);
         windowController.setWindow(new Platform::Window);
         windowController.setProjectController(controller);
         Platform::Window *window = windowController.window();
@@ -112,6 +119,8 @@ protected:
         windowController.window()->closeWindow();
         if (controller && !controller->isClosed())
             controller->closeImmediately();
+        if (m_windowed)
+            VKTProjectController::setMaker({});
     }
 
     VKTManagedObjectContext *context() const { return controller->managedObjectContext().get(); }
@@ -197,6 +206,9 @@ protected:
     VKTWindowController windowController;
     VKTAttributesInspectorArea *area = nullptr;
     CountedBeeps beeps;
+
+private:
+    bool m_windowed = false;
 };
 
 } // namespace FormPanesTest

@@ -12,6 +12,7 @@
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTNode.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -119,6 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase { "ANotInspectableValue", 0, 0, 1, {}, false, {}, 0 },
                       SelectionCase { "ADocumentAndAValue", 1, 0, 1, {}, false, {}, 0 }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InspectorArea, ACodeCodeLinkShowsItsRelationCommentAndOwnershipPanes)
+{
+    auto *link = VKTTagTagLink::insertInManagedObjectContext(context());
+    link->setSource(code(u"A"_s));
+    link->setTarget(code(u"B"_s));
+    inspect(listOf({ link }));
+    EXPECT_EQ(shownPanes(),
+              QStringList({ u"VKTLinkRelationInspector"_s, u"VKTCommentInspector"_s,
+                            u"VKTOwnershipInspector"_s }));
+}
 
 TEST_F(InspectorArea, NodesStandForTheirEntityAndDeletedObjectsAreLeftOut)
 {

@@ -9,6 +9,7 @@
 #include "InspectorsUI/VKTAbstractLinkInspector.h"
 #include "InspectorsUI/VKTMemberInspector.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -17,6 +18,7 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/IndexSet.h"
+#include "Query/VKTEntityFilter.h"
 #include "Shell/VKTConstants.h"
 
 #include <QLabel>
@@ -286,14 +288,15 @@ TEST_F(TablePanes, TenRowsShowWholeAndTheEleventhScrolls)
 
     // Nothing linked: height 0, told once; the next empty pass tells nothing.
     inspect({ linked.at(0) });
-    inspect({ project() });
+    settle();
+    EXPECT_GT(links->view()->frame().size.height, 0);
     resizes = 0;
     inspect({ named<VKTTag>(u"Lonely"_s) });
     settle();
     EXPECT_EQ(links->view()->frame().size.height, 0);
-    const int afterEmpty = resizes;
+    EXPECT_EQ(resizes, 1);
     links->updateView();
-    EXPECT_EQ(resizes, afterEmpty);
+    EXPECT_EQ(resizes, 1);
     Platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
@@ -502,4 +505,77 @@ TEST_F(TablePanes, NothingSelectedBeepsForCopyAndOpeningInAManagerButNotForDoubl
     selectRows(members, { 0 });
     EXPECT_TRUE(members->validateUserInterfaceItem(removeItem));
     EXPECT_FALSE(members->validateUserInterfaceItem(deleteItem));
+}
+
+TEST_F(TablePanes, GlobalFiltersNarrowTheLinkedCodesAndOneAdmittingNoneCollapsesThePane)
+{
+    VKTTag *a = nullptr;
+    VKTEntityGroup *onlyB = nullptr;
+    VKTEntityGroup *none = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        a = named<VKTTag>(u"A"_s);
+        VKTTag *b = named<VKTTag>(u"B"_s);
+        codeLink(a, b);
+        codeLink(a, named<VKTTag>(u"C"_s));
+        onlyB = codeGroup(u"Only B"_s, { b });
+        none = codeGroup(u"None"_s, {});
+    });
+    inspect({ a });
+    VKTTagLinkInspector *links = pane<VKTTagLinkInspector>();
+    ASSERT_EQ(rowNames(links), QStringList({ u"B"_s, u"C"_s }));
+    const VKTResultType groupsOfCodes { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 };
+    // The filters' results are computed inside the pane's pass, whose end of computation
+    // notice then comes while the pass runs: no reason to fail an assertion.
+    Platform::CapturingDiagnosticsSink sink;
+
+    struct Case
+    {
+        const char *name;
+        QList<VKTEntityGroup *> filter;
+        QStringList rows;
+    };
+    for (const Case &c : { Case { "admitting some codes", { onlyB }, { u"B"_s } },
+                           Case { "admitting no code", { none }, {} },
+                           Case { "no filter", {}, { u"B"_s, u"C"_s } } }) {
+        SCOPED_TRACE(c.name);
+        QList<VKTEntityFilterPointer> filters;
+        for (VKTEntityGroup *group : c.filter)
+            filters.append(VKTEntityFilter::make({ group }, groupsOfCodes, VKTEntityFilterModeAny));
+        controller->setGlobalFilters(filters);
+        ASSERT_TRUE(waitForRows(links, c.rows.size()));
+        EXPECT_EQ(rowNames(links), c.rows);
+        EXPECT_EQ(links->view()->frame().size.height == 0, c.rows.isEmpty());
+    }
+    for (const auto &line : sink.lines())
+        EXPECT_FALSE(line.message.contains(u"already executing"_s)) << line.message.toStdString();
+}
+
+TEST_F(TablePanes, SmartGroupsAreNeverChangedByRemovingAndAloneBeep)
+{
+    VKTTag *code = nullptr;
+    VKTEntityGroup *plain = nullptr;
+    VKTEntityGroup *smart = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        code = named<VKTTag>(u"Code"_s);
+        plain = codeGroup(u"Plain"_s, { code });
+        smart = codeGroup(u"Smart"_s, {});
+        smart->setQueryTerm(VKTQueryTerm::identityTermForEntityGroup(plain, context()));
+    });
+    ASSERT_TRUE(smart->isSmart());
+    inspect({ code });
+    VKTGroupMembershipInspector *groups = pane<VKTGroupMembershipInspector>();
+    ASSERT_TRUE(waitForRows(groups, 2));
+    ASSERT_EQ(rowNames(groups), QStringList({ u"Plain"_s, u"Smart"_s }));
+
+    selectRows(groups, { 1 });
+    const int before = beeps.count;
+    groups->removeFromGroup(nullptr);
+    EXPECT_EQ(beeps.count, before + 1) << "only a smart group: nothing to remove from";
+    EXPECT_EQ(plain->includedTags(), QList<VKTTag *>({ code }));
+
+    selectRows(groups, { 0, 1 });
+    groups->removeFromGroup(nullptr);
+    EXPECT_EQ(beeps.count, before + 1);
+    EXPECT_TRUE(plain->includedTags().isEmpty()) << "the plain group lets the code go";
+    EXPECT_TRUE(smart->isSmart()) << "the smart group keeps its query";
 }

@@ -214,6 +214,12 @@ const ChainSetup chainSetups[] = {
                                        Platform::Predicate::Operator::Equal, QStringLiteral("red"),
                                        Platform::Predicate::Modifier::Any));
       } },
+    { "ByHowManyItemsTheirBoxHolds",
+      [](VKTFetchedResultsController &c) {
+          c.setSortDescriptors(QList<Platform::SortDescriptor> {
+              by(QStringLiteral("box.items.@count")), by(QStringLiteral("box.shelf.number")),
+              by(QStringLiteral("rank")) });
+      } },
     { "GroupedByLabelsByShelfNumber",
       [](VKTFetchedResultsController &c) {
           c.setSortDescriptors(QList<Platform::SortDescriptor> {

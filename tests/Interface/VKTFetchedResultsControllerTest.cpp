@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 
 using namespace InterfaceTest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -538,3 +539,46 @@ TEST_F(FetchedResultsControllerTest, FilterBeforeTheFirstFetchHoldsOneEmptyGroup
 }
 
 } // namespace
+
+TEST_F(FetchedResultsControllerTest, SortsThroughRelationshipsReadForAllObjectsAtOnce)
+{
+    // Labels by how many items they own, then by the name of an item's owner: the keys go
+    // through a to-many and a to-one that nothing has read yet (the context starts empty).
+    QList<Platform::ManagedObject *> labels;
+    for (const char *name : { "one", "three", "none", "two" })
+        labels.append(store.label(QString::fromLatin1(name)));
+    const QList<int> owned { 1, 3, 0, 2 };
+    for (qsizetype l = 0; l < labels.size(); ++l) {
+        for (int i = 0; i < owned.at(l); ++i)
+            store.item(u"%1-%2"_s.arg(nameOf(labels.at(l))).arg(i), int(l * 10 + i))
+                ->setToOne(u"owner"_s, labels.at(l));
+    }
+    store.save();
+    store.context()->reset();
+
+    // Sorted in memory (the store does not sort by a count).
+    VKTFetchedResultsController byCount(Platform::FetchRequest(u"Label"_s), store.context());
+    byCount.setSortDescriptors(
+        QList<Platform::SortDescriptor> { Platform::SortDescriptor(u"owned.@count"_s, true),
+                                          Platform::SortDescriptor(u"name"_s, true) });
+    fetch(byCount);
+    EXPECT_EQ(namesOf(byCount.fetchedObjects()),
+              QStringList({ u"none"_s, u"one"_s, u"two"_s, u"three"_s }));
+
+    auto byOwner = controllerFor({},
+                                 { Platform::SortDescriptor(u"owner.name"_s, false),
+                                   Platform::SortDescriptor(u"rank"_s, true) });
+    fetch(*byOwner);
+    EXPECT_EQ(namesOf(byOwner->fetchedObjects()),
+              QStringList({ u"two-0"_s, u"two-1"_s, u"three-0"_s, u"three-1"_s, u"three-2"_s,
+                            u"one-0"_s }));
+
+    // An unsaved move counts: "one" owns two now, "three" two.
+    Platform::ManagedObject *moved = byOwner->fetchedObjects().at(2);
+    Platform::ManagedObject *one = byCount.fetchedObjects().at(1);
+    moved->setToOne(u"owner"_s, one);
+    store.context()->processPendingChanges();
+    fetch(byCount);
+    EXPECT_EQ(namesOf(byCount.fetchedObjects()),
+              QStringList({ u"none"_s, u"one"_s, u"three"_s, u"two"_s }));
+}

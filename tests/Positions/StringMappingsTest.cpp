@@ -17,6 +17,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Text/Normalization.h"
+#include "Platform/Text/TextBoundaries.h"
 #include "Positions/VKTArbitraryStringToNFCStringMapping.h"
 #include "Positions/VKTComposedCharacterSequenceMapping.h"
 #include "Positions/VKTNFCStringToArbitraryStringMapping.h"
@@ -24,6 +25,8 @@
 #include "PositionsPrinters.h"
 
 #include <QFile>
+
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -265,6 +268,58 @@ TEST(ComposedCharacterSequenceMapping, DecomposedRunsOfEqualLength)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->composedCharacterSequenceIndexAtCodeUnitIndex(6), 3u);
     EXPECT_TRUE(copy->isMappingForString(text));
+}
+
+// The sequences of a mapping are the platform's character boundaries over the whole text, for
+// texts mixing Latin letters with what the boundary rules join: marks, a carriage return before a
+// line feed, pairs, emoji with modifiers and joiners, flags, Hangul, Devanagari, a lone surrogate;
+// first the texts where a rule reaches Latin-1 characters, then random ones.
+TEST(ComposedCharacterSequenceMapping, SequencesAreTheCharacterBoundariesOfTheWholeText)
+{
+    QList<QString> texts = {
+        u"a\r\nb"_s, // CR LF is one sequence
+        u"\r\r\n\n\r"_s, // only the CR right before a LF joins it
+        u"a\u034fb"_s, // a combining grapheme joiner extends the a
+        u"x\u1100\u1161\u11a8y"_s, // Hangul jamo L V T make one syllable
+        u"a\U0001F1E9\U0001F1EA\U0001F1EBb"_s, // three regional indicators: a pair and one
+        u"\u00a9\u200d\u00a9 \u00ae\ufe0f"_s, // Latin-1 pictographs joined by ZWJ and a selector
+        u"1\ufe0f\u20e3#\u20e3"_s, // keycaps on Latin digits
+        u"\u0600a\u0600"_s, // a prepended mark takes the letter after it
+        u"z\U0001F3F4\U000E0067\U000E0062\U000E007F!"_s, // a tag sequence
+        u"a\U0001F468\u200d\U0001F469\u200d\U0001F467b"_s, // a family of emoji
+        QString(QChar(0xDC00)) + u"a"_s + QString(QChar(0xD800)), // lone surrogates
+    };
+    const QString pieces[]
+        = { u"a"_s,          u"Z"_s,          u" "_s,          u"\n"_s,
+            u"\r"_s,         u"\t"_s,         u"\u00a9"_s,     u"\u00e9"_s,
+            u"\u0301"_s,     u"\u200d"_s,     u"\U0001F600"_s, u"\U0001F3FB"_s,
+            u"\U0001F1E9"_s, u"\U0001F1EA"_s, u"\u1100"_s,     u"\u1161"_s,
+            u"\u0915"_s,     u"\u094d"_s,     u"\u0600"_s,     QString(QChar(0xD800)),
+            u"\u2764"_s,     u"\ufe0f"_s,     u"\u00ad"_s,     u"\uFFFC"_s };
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        QString text = u""_s;
+        const int count = int(random() % 40);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % std::size(pieces)];
+        texts.append(text);
+    }
+    for (const QString &text : std::as_const(texts)) {
+        QList<Platform::Range> expected;
+        Platform::enumerateComposedCharacterSequences(text, Platform::Range(0, text.size()),
+                                                      [&](Platform::Range sequence) {
+                                                          expected.append(sequence);
+                                                          return true;
+                                                      });
+        const auto mapping = VKTComposedCharacterSequenceMapping::mappingWithString(text);
+        ASSERT_TRUE(mapping);
+        ASSERT_EQ(mapping->lengthInComposedCharacterSequences(), quint64(expected.size()))
+            << text.toStdString();
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(mapping->codeUnitRangeAtComposedCharacterSequenceIndex(quint64(i)),
+                      expected.at(i))
+                << text.toStdString() << " sequence " << i;
+    }
 }
 
 TEST(ComposedCharacterSequenceMapping, BoundsAreLoggedNotRead)

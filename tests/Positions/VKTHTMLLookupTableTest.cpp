@@ -13,12 +13,16 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Text/TextBoundaries.h"
+#include "Positions/DOMElement+VKTIdentifier.h"
 #include "Positions/PositionsPrinters.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -379,4 +383,159 @@ TEST(HTMLLookupTableArchiveTest, readsTheGoldenArchiveAndWritesItsValuesAgain)
     EXPECT_EQ(again->HTMLElementsByID()->data(), table->HTMLElementsByID()->data());
     EXPECT_EQ(again->codeUnitIndexToHTMLLocationMappings()->data(),
               table->codeUnitIndexToHTMLLocationMappings()->data());
+}
+
+namespace {
+
+// Everything a table holds, in its stored form.
+QByteArray archiveOf(const std::shared_ptr<VKTHTMLLookupTable> &table)
+{
+    return Platform::KeyedArchiver::archivedDataWithRootObject(
+        QVariant::fromValue(Platform::CodingPtr(table)), false);
+}
+
+QString readFixture(const QString &name)
+{
+    QFile file(TavrelTest::fixturesPath() + u"/Positions/"_s + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// A table made from the previous one after the text of one element changed equals the table
+// built from the changed document's page data, edit after edit: insertions, deletions and
+// replacements of any length, composed characters and pairs among them, in the first, a middle
+// and the last element, in table cells and list items.
+TEST(VKTHTMLLookupTableEdits, ATableForAnEditedTextIsTheOneBuiltFromThePageData)
+{
+    const QString pieces[] = { u"x"_s,   u"Hello"_s,         u"e\u0301"_s, u"\U0001F600"_s,
+                               u"a b"_s, u"\u00e9t\u00e9"_s, u"Z"_s };
+    for (const QString &html : { htmlTableParagraphs, readFixture(u"page-data-paragraphs.html"_s),
+                                 readFixture(u"page-data-table-list.html"_s) }) {
+        ASSERT_FALSE(html.isEmpty());
+        const auto document = Platform::DOM::HTMLParser::parseDocument(html);
+        std::shared_ptr<VKTHTMLLookupTable> table = VKTHTMLLookupTable::tableWithLUTData(
+            VKTLookupTablePageData::pageDataForDocument(*document));
+        ASSERT_TRUE(table);
+        // The text nodes that are the only text of an element holding text.
+        QList<Platform::DOM::Text *> texts;
+        for (Platform::DOM::Node *node = document->body(); node; node = node->nextInTree()) {
+            Platform::DOM::Text *text = node->asText();
+            const auto *parent = text ? text->parentElement() : nullptr;
+            if (parent && parent->childCount() == 1 && !text->data().trimmed().isEmpty()
+                && table->HTMLElementToCodeUnitIndexMappings()->find(
+                    VKTIdentifier::vkt_identifier(parent)))
+                texts.append(text);
+        }
+        ASSERT_FALSE(texts.isEmpty());
+        std::mt19937 random(7);
+        for (int edit = 0; edit < 200; ++edit) {
+            SCOPED_TRACE(edit);
+            Platform::DOM::Text *text = texts.at(qsizetype(random() % texts.size()));
+            QString data = text->data();
+            const qsizetype from = qsizetype(random() % (data.size() + 1));
+            // Never into a pair or between a base and its mark.
+            const qsizetype at = Platform::composedCharacterSequenceAt(data, from).location;
+            const qsizetype removed
+                = std::min<qsizetype>(qsizetype(random() % 4), data.size() - at);
+            const qsizetype end = removed == 0 ? at : [&] {
+                const Platform::Range last
+                    = Platform::composedCharacterSequenceAt(data, at + removed - 1);
+                return last.location + last.length;
+            }();
+            data.replace(at, end - at, random() % 3 == 0 ? QString() : pieces[random() % 7]);
+            if (data.trimmed().isEmpty())
+                data = u"k"_s;
+            text->setData(data);
+            const VKTElementID id = VKTIdentifier::vkt_identifier(text->parentElement());
+            const std::shared_ptr<VKTHTMLLookupTable> derived
+                = table->tableByReplacingTextOfElement(id, data);
+            const std::shared_ptr<VKTHTMLLookupTable> built = VKTHTMLLookupTable::tableWithLUTData(
+                VKTLookupTablePageData::pageDataForDocument(*document));
+            ASSERT_TRUE(derived);
+            ASSERT_TRUE(built);
+            ASSERT_EQ(derived->string(), built->string());
+            ASSERT_EQ(archiveOf(derived), archiveOf(built));
+            table = derived;
+        }
+    }
+}
+
+TEST(VKTHTMLLookupTableEdits, OnlyAnElementHoldingTextIsDerived)
+{
+    const std::shared_ptr<VKTHTMLLookupTable> table = htmlTableOf(htmlTableParagraphs);
+    ASSERT_TRUE(table);
+    // A paragraph of inline elements, an image, an unknown element, no text left.
+    EXPECT_FALSE(table->tableByReplacingTextOfElement(1, u"abc"_s));
+    EXPECT_FALSE(table->tableByReplacingTextOfElement(7, u"abc"_s));
+    EXPECT_FALSE(table->tableByReplacingTextOfElement(99, u"abc"_s));
+    EXPECT_FALSE(table->tableByReplacingTextOfElement(2, QString()));
+    const std::shared_ptr<VKTHTMLLookupTable> derived
+        = table->tableByReplacingTextOfElement(2, u"Hi"_s);
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(derived->string(), u"Hiyou\na\n\uFFFC"_s);
+}
+
+// Elements whose text is more than one text node (a comment or a skipped element between two,
+// a text the parser cut at 65,536 units) and edits that leave one of them formatting white
+// space: the derived table is the one built from the changed document's page data.
+TEST(VKTHTMLLookupTableEdits, AnElementOfSeveralTextsIsDerivedWhole)
+{
+    const QString longText = QString(70000, u'w');
+    struct Case
+    {
+        const char *name;
+        QString html;
+        VKTElementID element;
+        int textChild; // the child whose text changes
+        QString data;
+    };
+    const Case cases[] = {
+        { "second text after a comment",
+          u"<body id=\"0\"><p id=\"1\">ab<!--c-->cd</p><p id=\"2\">x</p></body>"_s, 1, 2,
+          u"cXd"_s },
+        { "first text before a comment",
+          u"<body id=\"0\"><p id=\"1\">ab<!--c-->cd</p><p id=\"2\">x</p></body>"_s, 1, 0, u"a"_s },
+        { "text after a skipped element",
+          u"<body id=\"0\"><p id=\"1\">ab<script id=\"3\"></script>cd</p><p id=\"2\">x</p></body>"_s,
+          1, 2, u"cdef"_s },
+        { "a text becomes formatting white space",
+          u"<body id=\"0\"><p id=\"1\">ab<!--c-->cd</p><p id=\"2\">x</p></body>"_s, 1, 2, u" "_s },
+        { "the second part of a cut text",
+          u"<body id=\"0\"><p id=\"1\">"_s + longText + u"</p><p id=\"2\">x</p></body>"_s, 1, 1,
+          u"tail"_s },
+        { "the first part of a cut text",
+          u"<body id=\"0\"><p id=\"1\">"_s + longText + u"</p><p id=\"2\">x</p></body>"_s, 1, 0,
+          u"head"_s },
+        { "a span in a cell of the last row",
+          u"<body id=\"0\"><table id=\"1\"><tbody id=\"2\"><tr id=\"3\"><td id=\"4\">a</td></tr>"
+          "<tr id=\"5\"><td id=\"6\"><span id=\"7\">b</span></td><td id=\"8\">c</td></tr>"
+          "</tbody></table><p id=\"9\">d</p></body>"_s,
+          7, 0, u"b\r\n"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = Platform::DOM::HTMLParser::parseDocument(c.html);
+        const std::shared_ptr<VKTHTMLLookupTable> table = VKTHTMLLookupTable::tableWithLUTData(
+            VKTLookupTablePageData::pageDataForDocument(*document));
+        ASSERT_TRUE(table);
+        Platform::DOM::Element *element = document->getElementById(QString::number(c.element));
+        ASSERT_TRUE(element);
+        Platform::DOM::Node *child = element->childAt(c.textChild);
+        ASSERT_TRUE(child && child->isText());
+        child->asText()->setData(c.data);
+        // The element's text as the page data counts it.
+        QString text;
+        for (Platform::DOM::Node *node = element->firstChild(); node; node = node->nextSibling()) {
+            if (node->isText() && !node->asText()->data().trimmed().isEmpty())
+                text += node->asText()->data();
+        }
+        const std::shared_ptr<VKTHTMLLookupTable> derived
+            = table->tableByReplacingTextOfElement(c.element, text);
+        const std::shared_ptr<VKTHTMLLookupTable> built = VKTHTMLLookupTable::tableWithLUTData(
+            VKTLookupTablePageData::pageDataForDocument(*document));
+        ASSERT_TRUE(built);
+        ASSERT_TRUE(derived);
+        EXPECT_EQ(archiveOf(derived), archiveOf(built));
+    }
 }

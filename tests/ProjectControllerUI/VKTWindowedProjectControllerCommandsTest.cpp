@@ -1,12 +1,15 @@
 // The project's menu commands: their validation by the item's action (the active entities, the
 // project's state, the commands this build does not have), the spreadsheet open panel with its
-// separator and encoding questions, and the spreadsheet save flow. Scripted panels and alerts;
+// separator and encoding questions, the import commands and the merge with its report, and the
+// spreadsheet save flow. Scripted panels and alerts;
 // a real store for the entities.
 
 #include "../ModelKit/ModelStores.h"
 
+#include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
+#include "InterfaceUI/Views/Export/VKTWordExportAccessoryView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
@@ -22,6 +25,7 @@
 #include "Platform/AppKit/Window.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
 #include "ProjectControllerUI/VKTExcelExport.h"
+#include "ProjectControllerUI/VKTProjectImportActions.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -81,6 +85,11 @@ protected:
         renumbered.append(kinds);
     }
     void performUnlinkAllCodings(QObject *) override { ++allCodingsRemoved; }
+    VKTActionResultPtr performImportAction(const VKTActionPtr &action, QObject *) override
+    {
+        imported.append(action);
+        return VKTActionResult::success();
+    }
     VKTActionResultPtr performMenuAction(const VKTActionPtr &action, QObject *) override
     {
         performed.append(action);
@@ -102,6 +111,7 @@ protected:
 
 public:
     QStringList imports;
+    QList<VKTActionPtr> imported;
 };
 
 // A controller with no project and the real command runs.
@@ -277,7 +287,7 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
     }
     EXPECT_TRUE(validate(u"testLongRunningAction:"_s)) << "the debug menu's long run is here";
     const int before = beeps.count;
-    EXPECT_TRUE(project->performAction(u"importSurvey:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"exportCodeList:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 1);
 }
 
@@ -364,6 +374,7 @@ public:
     {
         allowedTypes = panel.allowedFileTypes();
         proposedName = panel.nameFieldStringValue();
+        title = panel.title();
         accessoryNames.clear();
         if (QWidget *accessory = panel.accessoryView()) {
             for (QWidget *child : accessory->findChildren<QWidget *>())
@@ -388,6 +399,7 @@ public:
     QStringList allowedTypes;
     QStringList typesAfterTouch;
     QString proposedName;
+    QString title;
     QStringList accessoryNames;
 };
 
@@ -703,6 +715,20 @@ TEST_F(ProjectCommands, SpreadsheetSaveFlowFollowsTheChosenFormat)
     project->exportExcel(nullptr, nullptr, u"Name"_s, &window);
     QCoreApplication::processEvents();
     EXPECT_TRUE(project->exports.isEmpty());
+
+    // No window and no name: the project's sheet window and its title.
+    VKTEntityBrowserWindowController manager;
+    manager.window()->setWindowTitle(u"Code Manager: A/B"_s);
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    panel.chosen = QDir(folder.path()).filePath(u"codes.xlsx"_s);
+    panel.touch = nullptr;
+    project->exportExcel(workbook, nullptr, QString(), nullptr);
+    TavrelTest::processEventsUntil([&] { return !project->exports.isEmpty(); });
+    EXPECT_EQ(panel.proposedName,
+              VKTAdditions::vkt_filesystemCompatibleString(u"Code Manager: A/B"_s));
+    EXPECT_EQ(project->exports.size(), 1);
+    project->setWindowControllers({});
     state.setExcelExportFormat(format);
 }
 
@@ -955,4 +981,458 @@ TEST(ProjectPassword, RemovingAsksOnTheProjectsWindowAndOnlyOkRemovesIt)
     EXPECT_EQ(beeps.count, 1);
     EXPECT_EQ(alerts.asked.size(), 2);
     EXPECT_EQ(project->passwordsSet.size(), 1);
+}
+
+namespace {
+
+// An import action that records its file and how it was told to read it; as a merge it leaves
+// a one-line report.
+class RecordingImport : public VKTAction, public VKTSpreadsheetImporting, public VKTProjectMerging
+{
+public:
+    QString className() const override { return u"RecordingImport"_s; }
+    void setEncodingToConverterEncoding(quint64 codePage) override
+    {
+        reading.append(u"converter %1"_s.arg(codePage));
+    }
+    void setEncodingToStringEncoding(quint64 encoding) override
+    {
+        reading.append(u"encoding %1"_s.arg(encoding));
+    }
+    void setSeparator(char separator) override
+    {
+        reading.append(u"separator %1"_s.arg(int(separator)));
+    }
+    QString changeReportHTML() const override { return u"<p>Merged</p>"_s; }
+
+    QString selector;
+    QUrl url;
+    QStringList reading;
+};
+
+// A maker of recording imports for every import command while it lives.
+class RecordingMakers
+{
+public:
+    RecordingMakers()
+    {
+        for (const QString &selector : VKTWindowedProjectController::importCommands())
+            VKTProjectImportActions::registerMaker(
+                selector, [this, selector](VKTProject *, const QUrl &url) {
+                    auto made = std::make_shared<RecordingImport>();
+                    made->selector = selector;
+                    made->url = url;
+                    this->made.append(made);
+                    return made;
+                });
+    }
+    ~RecordingMakers()
+    {
+        for (const QString &selector : VKTWindowedProjectController::importCommands())
+            VKTProjectImportActions::unregisterMaker(selector);
+        VKTProjectImportActions::setReportMaker({});
+    }
+    QList<std::shared_ptr<RecordingImport>> made;
+};
+
+// The import runs and the presented errors recorded; every run answers \a answer.
+class ImportingProject : public VKTWindowedProjectController
+{
+public:
+    ImportingProject()
+        : VKTWindowedProjectController(nullptr, 0)
+    { }
+    Platform::Error willPresentError(const Platform::Error &error) const override
+    {
+        presented.append(error);
+        return error;
+    }
+    QList<VKTActionPtr> performed;
+    VKTActionResultPtr answer = VKTActionResult::success();
+    mutable QList<Platform::Error> presented;
+
+protected:
+    VKTActionResultPtr performImportAction(const VKTActionPtr &action, QObject *) override
+    {
+        performed.append(action);
+        return answer;
+    }
+};
+
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(folder.path()).filePath(name);
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
+    return path;
+}
+
+} // namespace
+
+// The survey and code-list imports hand their action the file and its reading: the chosen code
+// page before a detected encoding, and always the separator (0 for a workbook); a cancel or a
+// build without the action imports nothing. The import items are enabled once their action is
+// registered.
+TEST(ImportCommands, SpreadsheetImportsHandTheReadingToTheirAction)
+{
+    struct Case
+    {
+        const char *name;
+        const char *selector;
+        const char *file;
+        QByteArray bytes;
+        QStringList choices;
+        QStringList reading;
+        QStringList options;
+    };
+    const QByteArray latin1 = "Name;Stadt\nM\xFCller;K\xF6ln\n";
+    const QStringList codeOptions
+        = { u"ignoreHeaderButton"_s, u"overwriteCodelistButton"_s, u"keepCodelistButton"_s };
+    const Case cases[] = {
+        { "survey workbook", "importSurvey:", "s.xlsx", "PK", {}, { u"separator 0"_s }, {} },
+        { "code list, UTF-8 CSV",
+          "importCodelist:",
+          "c.csv",
+          "a;b\n",
+          {},
+          { u"encoding 4"_s, u"separator 59"_s },
+          codeOptions },
+        { "code list, Latin-1 CSV, tab, a code page",
+          "importCodelist:",
+          "c.csv",
+          latin1,
+          { u"tab"_s, u"Western (ISO)"_s },
+          { u"converter 28591"_s, u"separator 9"_s },
+          codeOptions },
+        { "survey, Latin-1 CSV, automatic",
+          "importSurvey:",
+          "s.csv",
+          latin1,
+          { QString(), u"Automatic"_s },
+          { u"separator 59"_s },
+          {} },
+    };
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const bool header = state.ignoreCodeListHeader();
+    const bool codes = state.overwriteCodes();
+    QTemporaryDir folder;
+    const auto project = std::make_shared<ImportingProject>();
+    {
+        RecordingMakers makers;
+        for (const QString &selector : VKTWindowedProjectController::importCommands()) {
+            RecordingItem item(selector, true);
+            EXPECT_TRUE(project->validateUserInterfaceItem(item)) << selector.toStdString();
+        }
+        for (const Case &row : cases) {
+            SCOPED_TRACE(row.name);
+            ScriptedPanel panel;
+            panel.chosen = writeFile(folder, QString::fromLatin1(row.file), row.bytes);
+            ScriptedAlerts alerts;
+            alerts.choices = row.choices;
+            makers.made.clear();
+            project->performed.clear();
+            EXPECT_TRUE(project->performAction(QString::fromLatin1(row.selector), nullptr));
+            ASSERT_EQ(makers.made.size(), 1);
+            EXPECT_EQ(makers.made.first()->url.toLocalFile(), panel.chosen);
+            EXPECT_EQ(makers.made.first()->reading, row.reading);
+            EXPECT_EQ(project->performed.size(), 1);
+            EXPECT_EQ(panel.accessoryNames, row.options);
+        }
+        ScriptedPanel cancelled;
+        makers.made.clear();
+        project->importSpreadsheet(u"importSurvey:"_s, u"Import a survey"_s, false, false, nullptr);
+        EXPECT_TRUE(makers.made.isEmpty());
+    }
+    // Without the action: disabled, and a call runs nothing.
+    ScriptedPanel panel;
+    panel.chosen = writeFile(folder, u"s.xlsx"_s, "PK");
+    project->performed.clear();
+    project->performAction(u"importSurvey:"_s, nullptr);
+    EXPECT_TRUE(project->performed.isEmpty());
+    RecordingItem item(u"importSurvey:"_s, true);
+    EXPECT_FALSE(project->validateUserInterfaceItem(item));
+    state.setIgnoreCodeListHeader(header);
+    state.setOverwriteCodes(codes);
+}
+
+// The codebook import and the merge take one file: a folder is refused with the command's own
+// suggestion, an unreadable choice presents its error, an archive of exactly "hprx" beeps, and
+// any other choice runs the action for it.
+TEST(ImportCommands, FileImportsRefuseFoldersAndTheMergeRefusesArchives)
+{
+    struct Case
+    {
+        const char *name;
+        const char *selector;
+        const char *file; // null: the folder itself; "missing": a path with nothing there
+        int beeps;
+        bool imported;
+        QString suggestion;
+    };
+    const QString codebookFolder = u"Please choose a file for Codebook import, not a directory."_s;
+    const QString mergeFolder = u"Please choose a file for import, not a directory."_s;
+    const Case cases[] = {
+        { "codebook", "importCodebook:", "c.qdc", 0, true, {} },
+        { "codebook folder", "importCodebook:", nullptr, 0, false, codebookFolder },
+        { "merge", "mergeProject:", "p.vrqpac", 0, true, {} },
+        { "merge folder", "mergeProject:", nullptr, 0, false, mergeFolder },
+        { "merge archive", "mergeProject:", "p.hprx", 1, false, {} },
+        { "merge archive in capitals", "mergeProject:", "p.HPRX", 0, true, {} },
+        { "merge of nothing there", "mergeProject:", "missing", 0, false, {} },
+    };
+    QTemporaryDir folder;
+    const auto project = std::make_shared<ImportingProject>();
+    project->answer = VKTActionResult::unchanged();
+    RecordingMakers makers;
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ScriptedPanel panel;
+        const QString file = QString::fromLatin1(row.file ? row.file : "");
+        panel.chosen = !row.file ? folder.path()
+            : file == u"missing" ? QDir(folder.path()).filePath(u"gone.vrqpac"_s)
+                                 : writeFile(folder, file, "x");
+        Beeps beeps;
+        makers.made.clear();
+        project->presented.clear();
+        project->performAction(QString::fromLatin1(row.selector), nullptr);
+        EXPECT_EQ(beeps.count, row.beeps);
+        EXPECT_EQ(makers.made.size(), row.imported ? 1 : 0);
+        if (row.imported) {
+            EXPECT_EQ(makers.made.first()->url.toLocalFile(), panel.chosen);
+        }
+        if (row.imported || row.beeps) {
+            EXPECT_TRUE(project->presented.isEmpty());
+        } else {
+            ASSERT_EQ(project->presented.size(), 1);
+            const Platform::Error &error = project->presented.first();
+            if (!row.suggestion.isEmpty()) {
+                EXPECT_TRUE(error.hasDomainAndCode(u"NSURLErrorDomain"_s, -1101));
+                EXPECT_EQ(error.localizedDescription(), u"Can't import directory."_s);
+                EXPECT_EQ(error.localizedRecoverySuggestion(), row.suggestion);
+            } else {
+                EXPECT_FALSE(error.hasDomainAndCode(u"NSURLErrorDomain"_s, -1101));
+            }
+        }
+        const bool merge = qstrcmp(row.selector, "mergeProject:") == 0;
+        EXPECT_EQ(panel.allowedTypes,
+                  merge ? QStringList({ u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s })
+                        : QStringList({ u"qdc"_s }));
+        EXPECT_EQ(panel.title, merge ? u"Import an Tavrel project"_s : u"Import a Codebook"_s);
+    }
+    ScriptedPanel cancelled;
+    makers.made.clear();
+    project->mergeProject(nullptr);
+    project->importCodebook(nullptr);
+    EXPECT_TRUE(makers.made.isEmpty());
+}
+
+// Document groups come from a workbook read with ';', chosen on the project's window; without
+// a window for the sheet the command only beeps.
+TEST(ImportCommands, DocumentGroupsAreReadWithSemicolons)
+{
+    QTemporaryDir folder;
+    const auto project = std::make_shared<ImportingProject>();
+    RecordingMakers makers;
+    ScriptedPanel panel;
+    panel.chosen = writeFile(folder, u"groups.xlsx"_s, "PK");
+    {
+        Beeps beeps;
+        project->importDocumentGroups(nullptr);
+        EXPECT_EQ(beeps.count, 1);
+        EXPECT_TRUE(makers.made.isEmpty());
+    }
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    project->performAction(u"importDocumentGroups:"_s, nullptr);
+    TavrelTest::processEventsUntil([&] { return !makers.made.isEmpty(); });
+    ASSERT_EQ(makers.made.size(), 1);
+    EXPECT_EQ(makers.made.first()->reading, QStringList { u"separator 59"_s });
+    EXPECT_EQ(panel.allowedTypes, QStringList { u"xlsx"_s });
+    EXPECT_EQ(project->performed.size(), 1);
+    project->setWindowControllers({});
+}
+
+namespace {
+
+// The merge's panels: the open panel chooses \a source; the report's save panel is recorded,
+// its accessory set to \a format, and answered with \a report (empty: cancelled).
+class MergePanels : public Platform::FilePanelPresenter
+{
+public:
+    MergePanels() { Platform::SavePanel::setPresenter(this); }
+    ~MergePanels() override { Platform::SavePanel::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+    {
+        if (panel.isOpenPanel()) {
+            panel.setPaths({ source });
+            return Platform::ModalResponseOK;
+        }
+        asked.append(u"%1 %2"_s.arg(panel.nameFieldLabel(), panel.nameFieldStringValue()));
+        if (auto *view = qobject_cast<VKTWordExportAccessoryView *>(panel.accessoryView())) {
+            view->setFormat(format);
+            view->onChange()(*view);
+        }
+        typesAfterChange = panel.allowedFileTypes();
+        if (report.isEmpty())
+            return Platform::ModalResponseCancel;
+        panel.setPaths({ report });
+        return Platform::ModalResponseOK;
+    }
+    void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(panel));
+    }
+    QString source;
+    QString report;
+    quint64 format = 0;
+    QStringList asked;
+    QStringList typesAfterChange;
+};
+
+} // namespace
+
+// Only a successful merge says so; "Report" asks where and in which format (the type follows
+// the format before the panel is confirmed) and writes the merge's report from a temporary page
+// that is gone afterwards; a cancelled panel writes nothing.
+TEST(ImportCommands, ASuccessfulMergeOffersItsReport)
+{
+    QTemporaryDir folder;
+    const auto project = std::make_shared<ImportingProject>();
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    RecordingMakers makers;
+    struct Written
+    {
+        quint64 format;
+        QString url;
+        QString page;
+        QString pagePath;
+    };
+    QList<Written> written;
+    VKTProjectImportActions::setReportMaker(
+        [&written](quint64 format, const QUrl &url, const QUrl &report) {
+            QFile page(report.toLocalFile());
+            const bool opened = page.open(QIODevice::ReadOnly);
+            written.append({ format, url.fileName(),
+                             opened ? QString::fromUtf8(page.readAll()) : QString(),
+                             report.toLocalFile() });
+            return std::make_shared<RecordingImport>();
+        });
+    const QString source = writeFile(folder, u"other.vrqproj"_s, "x");
+    const QString question
+        = u"Merge Successful / Succesfully incorporated the changes. / OK,Report"_s;
+    const auto settle = [] {
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+    };
+
+    for (const VKTActionResultPtr &result :
+         { VKTActionResult::unchanged(),
+           VKTActionResult::mixedWithError(Platform::Error::make(u"Test"_s, 1, u"Half"_s)),
+           VKTActionResult::cancelled() }) {
+        AnsweringAlerts alerts;
+        MergePanels panels;
+        panels.source = source;
+        project->answer = result;
+        project->mergeProject(nullptr);
+        settle();
+        EXPECT_TRUE(alerts.asked.isEmpty()) << int(result->type());
+    }
+
+    project->answer = VKTActionResult::success();
+    struct Case
+    {
+        const char *name;
+        int answer;
+        const char *reportFile; // null: the report panel is cancelled
+        quint64 format;
+        QString type;
+    };
+    const Case cases[] = {
+        { "OK", 0, nullptr, 0, {} },
+        { "Report, cancelled", 1, nullptr, 1, u"docx"_s },
+        { "Report as docx", 1, "report.docx", 1, u"docx"_s },
+        { "Report as odt", 1, "report.odt", 2, u"odt"_s },
+        { "Report as doc", 1, "report.doc", 0, u"doc"_s },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        AnsweringAlerts alerts;
+        alerts.answers = { row.answer };
+        MergePanels panels;
+        panels.source = source;
+        panels.format = row.format;
+        if (row.reportFile)
+            panels.report = QDir(folder.path()).filePath(QString::fromLatin1(row.reportFile));
+        written.clear();
+        project->performed.clear();
+        project->mergeProject(nullptr);
+        TavrelTest::processEventsUntil([&] { return !alerts.asked.isEmpty(); });
+        settle();
+        EXPECT_EQ(alerts.asked, QStringList { question });
+        if (row.answer == 0) {
+            EXPECT_TRUE(panels.asked.isEmpty());
+            EXPECT_EQ(project->performed.size(), 1) << "the merge only";
+            continue;
+        }
+        EXPECT_EQ(panels.asked, QStringList { u"Export as: Merge Report"_s });
+        EXPECT_EQ(panels.typesAfterChange, QStringList { row.type });
+        if (!row.reportFile) {
+            EXPECT_TRUE(written.isEmpty());
+            EXPECT_EQ(project->performed.size(), 1);
+            continue;
+        }
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_EQ(written.first().format, row.format);
+        EXPECT_EQ(written.first().url, QString::fromLatin1(row.reportFile));
+        EXPECT_EQ(written.first().page, u"<p>Merged</p>"_s);
+        EXPECT_FALSE(QFile::exists(written.first().pagePath)) << "the page goes with the run";
+        EXPECT_EQ(project->performed.size(), 2) << "the merge, then the report's writing";
+    }
+    project->setWindowControllers({});
+}
+
+// A transcript is chosen for the first active document (a beep and no panel without one) among
+// the transcript types, and is there only with its import action.
+TEST_F(ProjectCommands, ATranscriptIsImportedForTheFirstActiveDocument)
+{
+    QList<std::pair<QList<QUrl>, VKTDocument *>> made;
+    const auto registerMaker = [&made] {
+        VKTProjectImportActions::setTranscriptMaker(
+            [&made](VKTProject *, const QList<QUrl> &urls, VKTDocument *document) {
+                made.append({ urls, document });
+                return std::make_shared<RecordingImport>();
+            });
+    };
+    const auto validTranscript = [this] { return validate(u"importTranscript:"_s); };
+    ScriptedPanel panel;
+    panel.chosen = u"/in/talk.rtf"_s;
+    {
+        Beeps beeps;
+        project->importTranscript(nullptr);
+        EXPECT_EQ(beeps.count, 1);
+        EXPECT_TRUE(panel.allowedTypes.isEmpty()) << "no panel";
+    }
+    VKTDocument *video = document(VKTRendererTypeVideo);
+    project->documents = { video, document(VKTRendererTypeText) };
+    EXPECT_FALSE(validTranscript()) << "no transcript import in the build";
+    registerMaker();
+    EXPECT_TRUE(validTranscript());
+    project->importTranscript(nullptr);
+    EXPECT_EQ(panel.allowedTypes, QStringList({ u"rtf"_s, u"docx"_s, u"doc"_s, u"txt"_s }));
+    EXPECT_EQ(panel.title, u"Import Transcript"_s);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first().first, QList<QUrl> { QUrl::fromLocalFile(u"/in/talk.rtf"_s) });
+    EXPECT_EQ(made.first().second, video);
+    EXPECT_EQ(project->imported.size(), 1);
+
+    panel.chosen.clear();
+    project->importTranscript(nullptr);
+    EXPECT_EQ(made.size(), 1) << "a cancel imports nothing";
+    std::swap(project->documents.first(), project->documents.last());
+    EXPECT_FALSE(validTranscript()) << "the first active document is a text";
+    VKTProjectImportActions::setTranscriptMaker({});
 }

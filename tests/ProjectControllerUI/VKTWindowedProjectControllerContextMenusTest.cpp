@@ -26,7 +26,9 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -87,11 +89,15 @@ QStringList titles(const QList<Platform::MenuItem *> &items)
 class ContextMenus : public ::testing::Test
 {
 protected:
+    // The split-code window, as the module that brings it registers it.
+    ContextMenus() { VKTProjectWindowKinds::registerKind(splitTagKind, {}); }
     ~ContextMenus() override
     {
+        VKTProjectWindowKinds::unregisterKind(splitTagKind);
         for (const QList<Platform::MenuItem *> &items : std::as_const(m_menus))
             qDeleteAll(items);
     }
+    static constexpr const char *splitTagKind = "VKTSplitTagWindowController";
     template<class T> T *named(const QString &name)
     {
         auto *made = T::insertInManagedObjectContext(stores.project());
@@ -279,6 +285,78 @@ TEST_F(ContextMenus, ItemsFollowTheSelectionTheViewAndTheTarget)
     EXPECT_EQ(project->relinkTypes, QStringList { u"public.mpeg-4"_s });
     ASSERT_EQ(project->performed.size(), 2);
     EXPECT_TRUE(dynamic_cast<VKTUpdateLinkedContentAction *>(project->performed.last().get()));
+}
+
+// Without the split-code window in the build, a code's menu has no "Split Code…" and no empty
+// section in its place.
+TEST_F(ContextMenus, SplitCodeIsOfferedOnlyWithItsWindow)
+{
+    VKTTag *joy = named<VKTTag>(u"Joy"_s);
+    QStringList offered = titles(menu({ joy }, VKTContextMenuContextMargin));
+    const qsizetype split = offered.indexOf(u"Split Code…"_s);
+    ASSERT_GE(split, 0);
+    ASSERT_EQ(offered.value(split + 1), u"-"_s);
+    offered.remove(split, 2);
+    VKTProjectWindowKinds::unregisterKind(splitTagKind);
+    EXPECT_EQ(titles(menu({ joy }, VKTContextMenuContextMargin)), offered);
+}
+
+// Rows that open a manager or the code tree stay in their place but are disabled while the
+// window they would open is not part of the build, and enable once its kind is registered.
+TEST_F(ContextMenus, RowsOpeningWindowsOfKindsNotInTheBuildAreDisabled)
+{
+    VKTTag *joy = named<VKTTag>(u"Joy"_s);
+    VKTTag *fear = named<VKTTag>(u"Fear"_s);
+    auto *group = named<VKTEntityGroup>(u"Feelings"_s);
+    group->setItemEntityTypeValue(VKTEntityTypeTag);
+    VKTLink *codeCode = link(VKTLinkTypeTagTag, joy, fear);
+    const struct
+    {
+        QList<Platform::Object *> selection;
+        qint64 context;
+        QString title;
+        QByteArray kind;
+    } cases[] = {
+        { { joy },
+          VKTContextMenuContextNavigator,
+          u"Open in Manager"_s,
+          "VKTEntityBrowserWindowController" },
+        { { joy },
+          VKTContextMenuContextMargin,
+          u"Code Tree"_s,
+          "VKTEntityExplorerWindowController" },
+        { { group },
+          VKTContextMenuContextManager,
+          u"Open in Manager"_s,
+          "VKTEntityGroupBrowserWindowController" },
+        { { codeCode },
+          VKTContextMenuContextNavigator,
+          u"Open Link in Manager"_s,
+          "VKTEntityBrowserWindowController" },
+        { { codeCode },
+          VKTContextMenuContextNavigator,
+          u"Open Relation in Manager"_s,
+          "VKTEntityBrowserWindowController" },
+    };
+    const auto row = [](const QList<Platform::MenuItem *> &items, const QString &title) {
+        for (Platform::MenuItem *item : items)
+            if (!item->isSeparator() && item->title() == title)
+                return item;
+        return static_cast<Platform::MenuItem *>(nullptr);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString() + " / " + c.kind.toStdString());
+        Platform::MenuItem *item = row(menu(c.selection, c.context), c.title);
+        ASSERT_TRUE(item);
+        EXPECT_FALSE(Platform::UserInterfaceValidation::validateAction(item));
+        VKTProjectWindowKinds::registerKind(c.kind, {});
+        EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(item));
+        VKTProjectWindowKinds::unregisterKind(c.kind);
+    }
+    // The margin's "Delete Code" works without the code tree.
+    Platform::MenuItem *remove = row(menu({ joy }, VKTContextMenuContextMargin), u"Delete Code"_s);
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(remove));
 }
 
 TEST_F(ContextMenus, DeleteCodeInTheMarginDeletesTheCodeUnderTheClick)

@@ -12,15 +12,20 @@
 #include "QueryContextFixture.h"
 
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DestructionConnection.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/MainThread.h"
 
+#include <QMultiHash>
+
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -331,6 +336,90 @@ TEST_F(ComputationQueryContextTest, TermReleasedDuringAPassIsDestroyedOnTheMainT
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return destroyed.load(); }));
     EXPECT_TRUE(onMainThread);
     EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
+}
+
+// Terms whose last owners let go on other threads (as a pass's thread may) while the main thread
+// makes the same descriptions again and lists the registry: the terms of one followed entity,
+// one rule and one sub-term leave in any order, and the registry keeps one live instance per
+// description, reaches the terms that stay and lists none that left.
+TEST_F(ComputationQueryContextTest, TermsReleasedOnOtherThreadsLeaveTheRegistryWhole)
+{
+    QList<VKTTag *> tags;
+    for (int i = 0; i < 6; ++i)
+        tags << code(u"K%1"_s.arg(i));
+    VKTQuotation *q = quotation();
+    save();
+    const VKTResultType memos = VKTResultTypeWithEntityType(VKTEntityTypeMemo);
+    const VKTResultType codeGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeTag);
+    // Per code: its identity and the terms over it (one followed entity, four rules), and an
+    // intersection over two of them (a second parent of the first).
+    const auto makeAll = [&](int tag) {
+        const auto self = identity(tags.at(tag), codes());
+        const auto ofCode = term(quotations(), VKTComputationQueryOperationHasLinkToTag, { self });
+        return VKTComputationQueryTerms {
+            self,
+            ofCode,
+            term(codes(), VKTComputationQueryOperationHasLinkToTag, { self }),
+            term(memos, VKTComputationQueryOperationHasLinkToTag, { self }),
+            term(codeGroups, VKTComputationQueryOperationGroupContains, { self }),
+            term(quotations(), VKTComputationQueryOperationSetIntersect,
+                 { ofCode, term(quotations(), VKTComputationQueryOperationAll) }),
+        };
+    };
+    // Code 0's terms stay throughout; the rest come and go.
+    const VKTComputationQueryTerms kept = makeAll(0);
+    const qsizetype keptCount = queryContext->registeredQueryTerms().size();
+    ASSERT_TRUE(settle());
+
+    const auto expectOneInstancePerDescription = [&] {
+        const VKTComputationQueryTerms listed = queryContext->registeredQueryTerms();
+        QMultiHash<quint64, const VKTComputationQueryTerm *> byHash;
+        for (const VKTComputationQueryTermPointer &each : listed) {
+            for (const VKTComputationQueryTerm *other : byHash.values(each->hash()))
+                ASSERT_FALSE(other == each.get() || other->isEqual(*each))
+                    << each->description().toStdString();
+            byHash.insert(each->hash(), each.get());
+        }
+    };
+
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<VKTComputationQueryTerms> batches(4);
+        for (int tag = 1; tag < tags.size(); ++tag)
+            for (const VKTComputationQueryTermPointer &each : makeAll(tag))
+                batches[random() % batches.size()].append(each);
+        for (VKTComputationQueryTerms &batch : batches)
+            std::shuffle(batch.begin(), batch.end(), random);
+        std::atomic<int> started = 0;
+        std::vector<std::thread> threads;
+        for (VKTComputationQueryTerms &batch : batches)
+            threads.emplace_back([&started, released = std::exchange(batch, {})]() mutable {
+                ++started;
+                while (!released.isEmpty())
+                    released.removeLast();
+            });
+        while (started < int(threads.size()))
+            std::this_thread::yield();
+        // Meanwhile: the same descriptions again, each let go at once, and the registry listed.
+        for (int again = 0; again < 3; ++again) {
+            for (int tag = 1; tag < tags.size(); ++tag)
+                makeAll(tag);
+            expectOneInstancePerDescription();
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        ASSERT_EQ(queryContext->registeredQueryTerms().size(), keptCount) << "round " << round;
+    }
+
+    // The kept terms are still reached through the indexes: a coding of K0 reaches the
+    // quotations of K0 and the intersection over them.
+    auto *link = VKTTagQuotationLink::insertInManagedObjectContext(project());
+    link->setSource(tags.at(0));
+    link->setTarget(q);
+    project()->processPendingChanges();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(kept.at(1)->resultIDs()), ids({ q }));
+    EXPECT_EQ(keys(kept.at(5)->resultIDs()), ids({ q }));
 }
 
 TEST_F(ComputationQueryContextTest, ObjectContextReleasedDuringAPassEndsItWithoutAHang)

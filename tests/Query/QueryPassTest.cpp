@@ -87,6 +87,15 @@ protected:
 
     static VKTResultType codeGroups() { return VKTResultTypeWithItemEntityType(VKTEntityTypeTag); }
 
+    // Identity terms with the entity each must find (none where it must find nothing).
+    using ExpectedIdentities = QList<std::pair<VKTComputationQueryTermPointer, const VKTEntity *>>;
+    static void expectIdentities(const ExpectedIdentities &expected)
+    {
+        for (const auto &[term, entity] : expected)
+            EXPECT_EQ(keys(term->resultIDs()), entity ? ids({ entity }) : none())
+                << term->description().toStdString();
+    }
+
     // What the term's own calculation answers over its sub-terms' stored results and those of
     // the defining terms of the smart entities that are still there.
     QList<qint64> ownCalculation(const VKTComputationQueryTermPointer &each)
@@ -272,18 +281,45 @@ TEST_F(QueryPassTest, BatchedIdentitiesOfManyCodesFollowThePendingChanges)
         project()->deleteObject(tag);
     const QList<VKTTag *> pending { code(u"P1"_s), code(u"P2"_s) };
     project()->processPendingChanges();
-    QList<std::pair<VKTComputationQueryTermPointer, const VKTTag *>> expected;
+    ExpectedIdentities expected;
     for (VKTTag *tag : std::as_const(saved))
         expected.append({ identity(tag, codes()), deleted.contains(tag) ? nullptr : tag });
     for (VKTTag *tag : pending)
         expected.append({ identity(tag, codes()), tag });
     ASSERT_TRUE(settle());
-    for (const auto &[term, tag] : std::as_const(expected)) {
-        if (tag)
-            EXPECT_EQ(keys(term->resultIDs()), ids({ tag })) << tag->name().toStdString();
-        else
-            EXPECT_EQ(keys(term->resultIDs()), none()) << term->description().toStdString();
-    }
+    expectIdentities(expected);
+}
+
+// The same for quotations while the pass reads the quotations of documents (which read every
+// quotation once for both): quotations deleted, made and not saved, or moved out of their layer.
+TEST_F(QueryPassTest, BatchedIdentitiesOfManyQuotationsFollowThePendingChanges)
+{
+    QList<VKTQuotation *> saved;
+    for (int i = 0; i < 1100; ++i)
+        saved << quotation();
+    save();
+    const QList<VKTQuotation *> deleted { saved.at(5), saved.at(900) };
+    for (VKTQuotation *each : deleted)
+        project()->deleteObject(each);
+    saved.at(7)->setLayer(nullptr);
+    const QList<VKTQuotation *> pending { quotation(), quotation() };
+    project()->processPendingChanges();
+    const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    const VKTComputationQueryTerms ofDocuments {
+        term(quotations(), VKTComputationQueryOperationMemberOfDocument,
+             { identity(saved.at(0)->layer()->document(), documents) }),
+        term(quotations(), VKTComputationQueryOperationMemberOfDocument,
+             { term(documents, VKTComputationQueryOperationAll) }),
+    };
+    ExpectedIdentities expected;
+    for (VKTQuotation *each : std::as_const(saved))
+        expected.append({ identity(each, quotations()), deleted.contains(each) ? nullptr : each });
+    for (VKTQuotation *each : pending)
+        expected.append({ identity(each, quotations()), each });
+    ASSERT_TRUE(settle());
+    expectIdentities(expected);
+    for (const VKTComputationQueryTermPointer &each : ofDocuments)
+        EXPECT_EQ(keys(each->resultIDs()).size(), 1100 - 3 + 2);
 }
 
 // Result maps that share terms: each keeps its own entries (a term placed in one map is hashed

@@ -102,6 +102,97 @@ TEST_F(TargetedInvalidation, ACodingReachesTheTermsOfItsEndsAndTheTermsOverThem)
     EXPECT_EQ(keys(codesOfQ1->resultIDs()), ids({ k1 }));
 }
 
+// The registry links the terms of one followed entity, of one rule and over one term through
+// the terms themselves: a term released at the head, in the middle or at the end of those
+// chains (or made again after its release) leaves the others reachable, and is reached no more.
+TEST_F(TargetedInvalidation, TermsReleasedAnywhereInTheChainsLeaveTheOthersReachable)
+{
+    const VKTResultType codeGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeTag);
+    const VKTResultType memos = VKTResultTypeWithEntityType(VKTEntityTypeMemo);
+    enum Made { GroupsOfK1, CodesOfK1, MemosOfK1, MemosOfK2, Over, Count };
+    struct Case
+    {
+        const char *name;
+        std::vector<Made> released;
+        bool remade;
+    };
+    const Case cases[] = {
+        { "nothing", {}, false },
+        { "the last made (the head of each chain)", { MemosOfK2 }, false },
+        { "one in the middle", { CodesOfK1 }, false },
+        { "the first made and the intersection", { GroupsOfK1, Over }, false },
+        { "all but one", { GroupsOfK1, CodesOfK1, MemosOfK2, Over }, false },
+        { "released and made again", { GroupsOfK1, MemosOfK1, Over }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&](Made which) {
+            switch (which) {
+            case GroupsOfK1:
+                return term(codeGroups, VKTComputationQueryOperationGroupContains,
+                            { identity(k1, codes()) });
+            case CodesOfK1:
+                return term(codes(), VKTComputationQueryOperationHasLinkToTag,
+                            { identity(k1, codes()) });
+            case MemosOfK1:
+                return term(memos, VKTComputationQueryOperationHasLinkToTag,
+                            { identity(k1, codes()) });
+            case MemosOfK2:
+                return term(memos, VKTComputationQueryOperationHasLinkToTag,
+                            { identity(k2, codes()) });
+            default:
+                return term(quotations(), VKTComputationQueryOperationSetIntersect,
+                            { quotationsOfK1, quotationsOfK2 });
+            }
+        };
+        std::vector<VKTComputationQueryTermPointer> made;
+        for (int which = 0; which < Count; ++which)
+            made.push_back(make(Made(which)));
+        ASSERT_TRUE(settle());
+        const qsizetype registered = queryContext->registeredQueryTerms().size();
+        std::vector<const VKTComputationQueryTerm *> gone;
+        for (Made which : c.released) {
+            gone.push_back(made[which].get());
+            made[which].reset();
+        }
+        EXPECT_EQ(queryContext->registeredQueryTerms().size(),
+                  registered - qsizetype(c.released.size()));
+        if (c.remade) {
+            for (Made which : c.released)
+                made[which] = make(which);
+            ASSERT_TRUE(settle()); // a term still invalid is not listed again
+        }
+
+        VKTTagQuotationLink *link = coding(k1, q1);
+        const TermIdentities listedNow = handle();
+        if (!c.remade) {
+            for (const VKTComputationQueryTerm *released : gone)
+                EXPECT_FALSE(listedNow.contains(released));
+        }
+        const auto expectListed = [&](Made which, bool expected) {
+            if (made[which]) {
+                EXPECT_EQ(listed(listedNow, made[which]), expected) << which;
+            }
+        };
+        // Of the terms that follow K1, a coding concerns the quotations (the first one made,
+        // at the end of the chain), and the terms over them.
+        for (Made which : { GroupsOfK1, CodesOfK1, MemosOfK1, MemosOfK2 })
+            expectListed(which, false);
+        expectListed(Over, true);
+        EXPECT_TRUE(listed(listedNow, quotationsOfK1));
+        EXPECT_TRUE(listed(listedNow, over));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(keys(quotationsOfK1->resultIDs()), ids({ q1 }));
+        if (made[Over]) {
+            EXPECT_EQ(keys(made[Over]->resultIDs()), none());
+        }
+
+        project()->deleteObject(link);
+        handle();
+        ASSERT_TRUE(settle());
+    }
+}
+
 TEST_F(TargetedInvalidation, ACodingMovedToAnotherCodeReachesBothCodes)
 {
     VKTTagQuotationLink *link = coding(k1, q1);

@@ -65,6 +65,7 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Shell/VKTConstants.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
 
@@ -407,6 +408,42 @@ TEST_F(TextEditorInProjectWindow, CodingCopyAndDeleteCommands)
     EXPECT_EQ(layer->quotations(), QList<VKTQuotation *> { spaced });
     EXPECT_TRUE(editor->selectedQuotations().isEmpty());
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The margin's bars stand beside their passages, from the top down. The text is far shorter than
+// the margin here, so bars laid out from the margin's bottom would stand hundreds of points low.
+TEST_F(TextEditorInProjectWindow, MarginBarsStandBesideTheirPassages)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(
+        u"<html><body><p id=\"1\">Hello brave new world</p><p id=\"2\">Second line</p>"
+        u"</body></html>"_s);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    QList<VKTQuotation *> quotations;
+    for (const VKTNaturalRange range : { VKTNaturalRangeMake(6, 5), VKTNaturalRangeMake(22, 6) }) {
+        editor->textView()->setSelectedRange(range);
+        editor->newQuotationFromSelection(nullptr);
+        ASSERT_EQ(editor->selectedQuotations().size(), 1);
+        quotations << editor->selectedQuotations().first();
+    }
+    VKTMarginView *margin = editor->marginView();
+    ASSERT_TRUE(margin);
+    ASSERT_GT(margin->height(), 300);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return margin->annotationViewForQuotation(quotations[0])
+                && margin->annotationViewForQuotation(quotations[1]);
+        },
+        textPageWait));
+    for (VKTQuotation *quotation : std::as_const(quotations)) {
+        const VKTLocationRange range
+            = editor->marginViewLocationRangeForQuotation(margin, quotation);
+        QWidget *bar = margin->annotationViewForQuotation(quotation);
+        EXPECT_NEAR(bar->mapTo(margin, QPoint(0, 0)).y(), range.minimum, 2.0)
+            << quotation->name().toStdString();
+    }
     ASSERT_TRUE(closeDiscarding());
 }
 
@@ -1732,6 +1769,40 @@ TEST_F(MemoEditorInProjectWindow, ANewMemoTakesTextAsOneStepAndKeepsIt)
     EXPECT_EQ(memo->plainText().trimmed(), QString());
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !reopened->isLoadingText() && textOf(reopened).isEmpty(); }, textPageWait));
+    EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The formatting bar over a memo formats its text: typed text and a bold click are one edit,
+// saved as one step that one undo takes back.
+TEST_F(MemoEditorInProjectWindow, TheFormattingBarStylesTheMemoWithinTheEdit)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    VKTTextActionBar *bar = editor->textActionBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->target(), editor->textView());
+    ASSERT_TRUE(typeAt(editor, 0, u"Hello memo"_s));
+    EXPECT_TRUE(bar->isEnabled()) << "the editable text has the focus";
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 5));
+    bar->updateView();
+    ASSERT_FALSE(bar->fontStyleControl()->isSelectedForSegment(0));
+    bar->fontStyleControl()->clickSegment(0);
+    bar->updateView();
+    EXPECT_TRUE(bar->fontStyleControl()->isSelectedForSegment(0));
+    Platform::UndoManager *undo = project->undoManager();
+    EXPECT_EQ(undo->groupingLevel(), 1) << "the style joins the open edit";
+
+    const auto create
+        = std::make_shared<VKTCreateMemoAction>(project->project(), u"Other"_s, std::nullopt);
+    ASSERT_TRUE(VKTActions::performAction(project, create)->hasCompleted());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(memo->plainText().trimmed(), u"Hello memo"_s);
+    undo->undo();
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    undo->undo();
+    EXPECT_EQ(memo->plainText().trimmed(), QString()) << "text and style were one step";
     EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s);
     ASSERT_TRUE(closeDiscarding());
 }

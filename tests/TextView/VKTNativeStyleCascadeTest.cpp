@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Defaults",
             u"<p id=\"1\">abc</p>"_s,
             VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 2),
-            { { u"Times"_s, 400, 0, 16, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } } } },
+            { { u"Times"_s, 400, 0, 12, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } } } },
         CascadeCase {
             "ElementsAndInlineStyleCascadeAndAreCutToTheRange",
             u"<p id=\"1\" style=\"text-align: center; font-family: 'DejaVu Sans', "
@@ -99,20 +99,38 @@ INSTANTIATE_TEST_SUITE_P(
             "ACaretGivesTheStyleAtIt",
             u"<p id=\"1\"><strong id=\"2\">ab</strong></p>"_s,
             VKTEncodedDOMRangeMake(2, 0, 1, 2, 0, 1),
-            { { u"Times"_s, 700, 0, 16, false, 4, u"#000000"_s, { 2, 0, 1, 2, 0, 1 } } } },
+            { { u"Times"_s, 700, 0, 12, false, 4, u"#000000"_s, { 2, 0, 1, 2, 0, 1 } } } },
+        CascadeCase {
+            "PointsAreFourThirdsOfAPixel",
+            u"<p id=\"1\" style=\"font-size: 9pt\">ab<span id=\"2\" style=\"font-size: "
+            "1.5em\">cd</span></p>"_s,
+            VKTEncodedDOMRangeMake(1, 0, 0, 2, 0, 2),
+            { { u"Times"_s, 400, 0, 12, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } },
+              { u"Times"_s, 400, 0, 18, false, 4, u"#000000"_s, { 2, 0, 0, 2, 0, 2 } } } },
         CascadeCase {
             "ValuesThatDoNotParseAreSkipped",
             u"<p id=\"1\" style=\"font-weight: 950; font-size: NaNpx; color: "
             "rgb(1,2); text-align: middle; font-style: italic; unknown: 3\">ab</p>"_s,
             VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 2),
-            { { u"Times"_s, 400, 1, 16, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } } } },
+            { { u"Times"_s, 400, 1, 12, false, 4, u"#000000"_s, { 1, 0, 0, 1, 0, 2 } } } },
         CascadeCase {
             "AnUnderlineAroundCannotBeTakenAwayInside",
             u"<p id=\"1\"><u id=\"2\"><span id=\"3\" style=\"text-decoration: "
             "none\">ab</span></u><u id=\"4\" style=\"text-decoration: none\">cd</u></p>"_s,
             VKTEncodedDOMRangeMake(3, 0, 0, 4, 0, 2),
-            { { u"Times"_s, 400, 0, 16, true, 4, u"#000000"_s, { 3, 0, 0, 3, 0, 2 } },
-              { u"Times"_s, 400, 0, 16, false, 4, u"#000000"_s, { 4, 0, 0, 4, 0, 2 } } } },
+            { { u"Times"_s, 400, 0, 12, true, 4, u"#000000"_s, { 3, 0, 0, 3, 0, 2 } },
+              { u"Times"_s, 400, 0, 12, false, 4, u"#000000"_s, { 4, 0, 0, 4, 0, 2 } } } },
+        CascadeCase {
+            "ARangeEndingBetweenTheBodysChildrenEndsWithTheChildBefore",
+            u"<p id=\"1\">abc</p><p id=\"2\">de</p><p id=\"3\"></p>"_s,
+            VKTEncodedDOMRangeMake(1, 0, 1, 0, VKTNoTextNode, 2),
+            { { u"Times"_s, 400, 0, 12, false, 4, u"#000000"_s, { 1, 0, 1, 1, 0, 3 } },
+              { u"Times"_s, 400, 0, 12, false, 4, u"#000000"_s, { 2, 0, 0, 2, 0, 2 } } } },
+        CascadeCase {
+            "ARangeStartingBetweenTheBodysChildrenStartsWithTheChildThere",
+            u"<p id=\"1\">abc</p><p id=\"2\">de</p>"_s,
+            VKTEncodedDOMRangeMake(0, VKTNoTextNode, 1, 2, 0, 1),
+            { { u"Times"_s, 400, 0, 12, false, 4, u"#000000"_s, { 2, 0, 0, 2, 0, 1 } } } },
         CascadeCase { "ARangeThatNamesNoNodeGivesNothing",
                       u"<p id=\"1\">ab</p>"_s,
                       VKTEncodedDOMRangeMake(7, 0, 0, 7, 0, 1),
@@ -132,7 +150,9 @@ TEST(NativeStyleCascadeDefault, IsTheBodysStyleWithoutRanges)
                                   .toArray();
     ASSERT_EQ(styles.size(), 1);
     const QJsonObject style = styles.at(0).toObject();
-    EXPECT_EQ(style.value(u"font"_s).toObject().value(u"pointSize"_s).toDouble(), 14.0);
+    // 14 points are 18 2/3 of the page's pixels.
+    EXPECT_DOUBLE_EQ(style.value(u"font"_s).toObject().value(u"pointSize"_s).toDouble(),
+                     14.0 * 4 / 3);
     EXPECT_TRUE(style.value(u"encodedDOMRanges"_s).toArray().isEmpty());
 }
 
@@ -153,9 +173,9 @@ TEST(NativeStyleCascadeTextAt, IsTheStyleOfThePlaceTheTextGoesTo)
         { "InAnEmptyBlock", VKTEncodedDOMRangeMake(3, VKTNoTextNode, 0, 3, VKTNoTextNode, 0),
           std::pair(20.0, 400) },
         { "InAnUnstyledEmptyBlock",
-          VKTEncodedDOMRangeMake(4, VKTNoTextNode, 0, 4, VKTNoTextNode, 0), std::pair(16.0, 400) },
+          VKTEncodedDOMRangeMake(4, VKTNoTextNode, 0, 4, VKTNoTextNode, 0), std::pair(12.0, 400) },
         { "InTheBody", VKTEncodedDOMRangeMake(0, VKTNoTextNode, 0, 0, VKTNoTextNode, 0),
-          std::pair(16.0, 400) },
+          std::pair(12.0, 400) },
         { "NamingNoNode", VKTEncodedDOMRangeMake(9, VKTNoTextNode, 0, 9, VKTNoTextNode, 0),
           std::nullopt },
     };

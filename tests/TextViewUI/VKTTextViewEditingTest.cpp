@@ -7,9 +7,11 @@
 
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ModifierSource.h"
+#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "Positions/VKTDeleteTextTransformation.h"
+#include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTInsertTextTransformation.h"
 #include "Positions/VKTReplaceTextTransformation.h"
@@ -19,7 +21,7 @@
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextWebView.h"
 
-#include "TestSupport/DOMListing.h"
+#include "PageListing.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QInputMethodEvent>
@@ -39,8 +41,6 @@ constexpr std::chrono::seconds editingPageWait(30);
 
 // Natural text "abcdefgh\nklm": two paragraphs.
 const auto editingDocument = u"<body><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p></body>"_s;
-
-const QString editingListingScript = TavrelTest::pageDOMListingScript();
 
 // A transformation's description without the object's address ("<Class: 0x…> ").
 QString withoutAddress(const QString &description)
@@ -111,23 +111,7 @@ public:
     // The page's tree and the master copy's, node by node (the page's security policy aside).
     void expectPageShowsTheMasterCopy() const
     {
-        bool answered = false;
-        QString listing;
-        s_view->textWebView()->runScript(editingListingScript, [&](const QVariant &value) {
-            answered = true;
-            listing = value.toString();
-        });
-        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
-        QStringList page = listing.split(u'\n');
-        QStringList native
-            = TavrelTest::domListing(s_view->textWebView()->nativeDocument()->document());
-        // The served copy has a doctype and its security policy as the head's first child.
-        const auto isMeta = [](const QString &line) {
-            return line.contains(u"\"META\""_s) || line.contains(u",10,\"html\""_s);
-        };
-        page.removeIf(isMeta);
-        native.removeIf(isMeta);
-        EXPECT_EQ(page, native);
+        TavrelTest::expectPageShowsTheMasterCopy(s_view->textWebView(), editingPageWait);
     }
     // The log as text, one transformation a line.
     QStringList logLines() const
@@ -197,6 +181,59 @@ TEST_F(VKTTextViewEditingTest, StylesOfRangesComeFromTheMasterCopy)
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     EXPECT_FALSE(web->builtInSelectionStyleInfo());
     EXPECT_TRUE(logged(sink, u"Failed to get style info for current selection"_s));
+}
+
+TEST_F(VKTTextViewEditingTest, StyledTextIsTheTablesTextWithItsRunsClippedToTheRange)
+{
+    bool loaded = false;
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\"><span id=\"2\">ab</span><b id=\"3\">cdef</b></p><p id=\"4\">"
+        "<span id=\"5\" style=\"font-size: 9pt\">gh</span></p></body>"_s,
+        QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    ASSERT_EQ(text(), u"abcdef\ngh"_s);
+    VKTTextWebView *web = s_view->textWebView();
+    const auto fontAt = [](const Platform::AttributedString &styled, qint64 index,
+                           Platform::Range *run) {
+        return styled.attribute(Platform::FontAttributeName, index, run).value<Platform::Font>();
+    };
+    // The bold run starts before the range: it is cut at the range's start. The separator
+    // belongs to no text and has no style.
+    const std::optional<Platform::AttributedString> part
+        = web->attributedStringForNaturalRange(VKTNaturalRangeMake(3, 5));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->string(), u"def\ng"_s);
+    Platform::Range run;
+    EXPECT_TRUE(fontAt(*part, 0, &run).isBold());
+    EXPECT_EQ(run, (Platform::Range { 0, 3 }));
+    EXPECT_FALSE(part->attribute(Platform::FontAttributeName, 3).isValid());
+    EXPECT_DOUBLE_EQ(fontAt(*part, 4, &run).pointSize(), 12.0);
+    EXPECT_EQ(run, (Platform::Range { 4, 1 }));
+    // The whole text, and a caret: its text is empty.
+    const std::optional<Platform::AttributedString> whole = web->attributedString();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->string(), text());
+    EXPECT_FALSE(fontAt(*whole, 0, nullptr).isBold());
+    EXPECT_TRUE(fontAt(*whole, 2, nullptr).isBold());
+    const std::optional<Platform::AttributedString> caret
+        = web->attributedStringForNaturalRange(VKTNaturalRangeMake(2, 0));
+    ASSERT_TRUE(caret);
+    EXPECT_TRUE(caret->isEmpty());
+}
+
+TEST_F(VKTTextViewEditingTest, ASelectionEndingOnAnEmptyLastLineHasTheStyleOfItsText)
+{
+    bool loaded = false;
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\"><b id=\"2\">abc</b></p><p id=\"3\"></p></body>"_s, QUrl(),
+        [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    ASSERT_EQ(text(), u"abc\n"_s);
+    const std::optional<VKTTextStyleInfo> style
+        = s_view->textWebView()->styleInfoForNaturalRange(VKTNaturalRangeMake(0, 4));
+    ASSERT_TRUE(style);
+    ASSERT_EQ(style->allAttributes().size(), 1);
+    EXPECT_TRUE(VKTTextStyleInfoFlags(style->allAttributes()).allBold());
 }
 
 TEST_F(VKTTextViewEditingTest, TheTypingStyleIsTheProbeCharactersStyle)
@@ -409,6 +446,24 @@ const EditCase editCases[] = {
               VKTTextStyleInfoFlags(
                   T::view()->textWebView()->styleInfoForNaturalRange(R(0, 2))->allAttributes())
                   .allBold());
+      } },
+    { "ChangeAttributesConvertsEachRunOfTheSelectedText",
+      [](T &t) {
+          Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+          T::view()->setSelectedRange(R(6, 5), 1, false); // "gh", the line break, "kl"
+          T::view()->changeAttributes([](Platform::TextAttributes attributes) {
+              attributes.insert(Platform::UnderlineStyleAttributeName,
+                                Platform::UnderlineStyle::Single);
+              return attributes;
+          });
+          EXPECT_TRUE(underlinedAt(6, 2));
+          EXPECT_TRUE(underlinedAt(9, 2));
+          EXPECT_FALSE(underlinedAt(5, 1));
+          EXPECT_FALSE(underlinedAt(11, 1));
+          // The line break belongs to no text: it has no attributes to convert.
+          EXPECT_TRUE(logged(sink, u"Empty attributes for range {2, 1}"_s));
+          EXPECT_EQ(t.text(), u"abcdefgh\nklm"_s);
+          t.expectPageShowsTheMasterCopy();
       } },
     { "AlignmentGoesToTheParagraphsOfTheSelection",
       [](T &t) {
@@ -652,6 +707,21 @@ const EditCase editCases[] = {
           EXPECT_TRUE(T::view()->currentAction().isEmpty());
           EXPECT_EQ(t.beeps.count, 0);
       } },
+    { "ReturnIsALineBreakByItsOwnModifiersNotTheKeyboardsLater",
+      [](T &t) {
+          // A Return handled late (held behind an edit) while Shift is down for the next key,
+          // and a Shift+Return handled once Shift is up again.
+          caret(4);
+          t.modifiers.flags = Platform::ModifierFlag::Shift;
+          press(Qt::Key_Return);
+          t.modifiers.flags = {};
+          EXPECT_EQ(t.text(), u"abcd\nefgh\nklm"_s);
+          EXPECT_EQ(T::view()->selectedRange(), R(5, 0));
+          press(Qt::Key_Return, Qt::ShiftModifier);
+          EXPECT_EQ(t.text(), u"abcd\nefgh\nklm"_s);
+          EXPECT_EQ(t.logLines().size(), 1);
+          t.expectPageShowsTheMasterCopy();
+      } },
     { "AnUnknownSelectorIsLoggedAndBeeps",
       [](T &t) {
           Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
@@ -788,26 +858,27 @@ TEST(VKTTextWebViewEditing, AnEditWhoseTableCannotBeRenewedIsTakenBack)
     const auto table = view.lookupTable();
     const QString markup = view.nativeDocument()->outerHTML();
 
+    // A replacement across the two paragraphs: the table is built again from the page data.
     view.refuse = true;
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     int completions = 0;
     int failures = 0;
     view.transformNaturalRange(
-        VKTNaturalRangeMake(2, 1), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
+        VKTNaturalRangeMake(7, 3), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
         [&] { ++failures; });
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(view.lookupTable(), table);
     EXPECT_EQ(view.nativeDocument()->outerHTML(), markup);
-    EXPECT_TRUE(logged(sink, u"Failed to apply the transformation {2, 1} 'XY'"_s));
+    EXPECT_TRUE(logged(sink, u"Failed to apply the transformation {7, 3} 'XY'"_s));
 
     // The same edit goes through once the table can be renewed.
     view.refuse = false;
     view.transformNaturalRange(
-        VKTNaturalRangeMake(2, 1), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
+        VKTNaturalRangeMake(7, 3), u"XY"_s, [&](VKTEncodedDOMRange, qint64) { ++completions; },
         [&] { ++failures; });
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(view.lookupTable()->string(), u"abXYdefgh\nklm"_s);
+    EXPECT_EQ(view.lookupTable()->string(), u"abcdefgXYlm"_s);
 }
 
 } // namespace
@@ -920,6 +991,13 @@ TEST_F(VKTTextViewEditingTest, RandomEditsKeepTheTextAndTheStoredPositions)
 // elements, an underline, an empty paragraph, right-to-left text and characters outside the
 // basic plane. After every step the page's tree is the master copy's and the text is the
 // model's; at the end the log carries every loaded character still there to where it is.
+// Everything a table holds, in its stored form.
+QByteArray tableArchive(const std::shared_ptr<VKTHTMLLookupTable> &table)
+{
+    return Platform::KeyedArchiver::archivedDataWithRootObject(
+        QVariant::fromValue(Platform::CodingPtr(table)), false);
+}
+
 TEST_F(VKTTextViewEditingTest, RandomEditsAndStylesKeepThePageAndTheText)
 {
     const QString markup
@@ -997,6 +1075,13 @@ TEST_F(VKTTextViewEditingTest, RandomEditsAndStylesKeepThePageAndTheText)
                 + std::to_string(length) + " in " + escaped(before) + ", seed "
                 + std::to_string(seed) + " step " + std::to_string(step);
             expectPageShowsTheMasterCopy();
+            // The table kept up edit by edit (typing in a text is not built again) is the one
+            // the master copy's page data gives.
+            const auto table = std::dynamic_pointer_cast<VKTHTMLLookupTable>(s_view->lookupTable());
+            const auto built = VKTHTMLLookupTable::tableWithLUTData(
+                s_view->textWebView()->nativeDocument()->pageData());
+            ASSERT_TRUE(table && built) << where;
+            EXPECT_EQ(tableArchive(table), tableArchive(built)) << where;
             if (HasFailure())
                 FAIL() << where;
             if (s_view->transformationLog()->transformations().size() == logged
@@ -1469,15 +1554,11 @@ TEST_F(VKTTextViewEditingTest, TypedTextKeepsOneStyleOverNewLines)
             expectPageShowsTheMasterCopy();
             if (step.text.isEmpty())
                 continue;
-            // The characters up to the last text (a range that ends in an empty last line reads no
-            // runs).
-            const qsizetype characters
-                = QString(step.text).remove(QRegularExpression(u"\n+$"_s)).size();
             const auto style
-                = s_view->textWebView()->styleInfoForNaturalRange(R(0, quint64(characters)));
+                = s_view->textWebView()->styleInfoForNaturalRange(R(0, quint64(step.text.size())));
             ASSERT_TRUE(style);
             const VKTTextStyleInfoFlags flags(style->allAttributes());
-            EXPECT_EQ(flags.usedFontSizes(), QList<double> { 16 });
+            EXPECT_EQ(flags.usedFontSizes(), QList<double> { 12 });
             EXPECT_EQ(flags.usedFontFamilies().size(), 1)
                 << flags.usedFontFamilies().join(u", ").toStdString();
             EXPECT_EQ(flags.allUnderlined(), underlined);
@@ -1488,6 +1569,9 @@ TEST_F(VKTTextViewEditingTest, TypedTextKeepsOneStyleOverNewLines)
                 fonts = QJsonDocument::fromJson(value.toString().toUtf8()).object();
             });
             ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
+            // The page draws unstyled text at the web views' default size, as the master copy
+            // reads it.
+            EXPECT_EQ(fonts.value(u"body"_s).toString(), u"12px"_s);
             EXPECT_EQ(fonts.value(u"sizes"_s).toArray(), QJsonArray { fonts.value(u"body"_s) })
                 << QJsonDocument(fonts).toJson().toStdString();
             EXPECT_EQ(fonts.value(u"families"_s).toArray().size(), 1)
@@ -1496,5 +1580,60 @@ TEST_F(VKTTextViewEditingTest, TypedTextKeepsOneStyleOverNewLines)
             if (!underlined)
                 EXPECT_FALSE(saved.contains(u"<span"_s)) << saved.toStdString();
         }
+    }
+}
+
+// Pages stored with sized spans (pixels, or points as other programs write them) read at the
+// size the page draws them, and a line typed after Return keeps that one size, on the page and
+// in the master copy.
+TEST_F(VKTTextViewEditingTest, StoredSizesReadAndTypeAsThePageDrawsThem)
+{
+    const QString pageSizeScript = uR"((function () {
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), node, sizes = {};
+    while ((node = walker.nextNode()))
+        sizes[parseFloat(getComputedStyle(node.parentElement).fontSize).toFixed(2)] = 1;
+    return JSON.stringify(Object.keys(sizes));
+})())"_s;
+    const struct
+    {
+        const char *name;
+        QString size;
+        double pixels;
+    } cases[] = {
+        { "Pixels", u"16px"_s, 16 },
+        { "TheDefaultSize", u"12px"_s, 12 },
+        { "Points", u"9pt"_s, 12 },
+        { "FractionalPixels", u"14pt"_s, 14 * 4.0 / 3.0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stored = u"<html><head></head><body style=\"white-space:pre-wrap\" id=\"0\">"
+                               "<p id=\"1\"><span id=\"2\" style=\"font-size: %1\">Old text</span>"
+                               "</p></body></html>"_s.arg(c.size);
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            stored, QUrl(), [&] { loaded = true; }, [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->setContentEditable(true);
+        caret(8);
+        for (const QChar key : u"\nnew"_s) {
+            const std::unique_ptr<QEvent> event = eventForKey(key, Delivery::BackToBack);
+            QCoreApplication::sendEvent(s_view->textInputView(), event.get());
+        }
+        ASSERT_EQ(text(), u"Old text\nnew"_s);
+        expectPageShowsTheMasterCopy();
+        const auto style = s_view->textWebView()->styleInfoForNaturalRange(R(0, 12));
+        ASSERT_TRUE(style);
+        const QList<double> sizes = VKTTextStyleInfoFlags(style->allAttributes()).usedFontSizes();
+        ASSERT_EQ(sizes.size(), 1) << s_view->HTMLString().toStdString();
+        EXPECT_NEAR(sizes.at(0), c.pixels, 1e-9);
+        bool answered = false;
+        QString pageSizes;
+        s_view->textWebView()->runScript(pageSizeScript, [&](const QVariant &value) {
+            answered = true;
+            pageSizes = value.toString();
+        });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
+        EXPECT_EQ(pageSizes, u"[\"%1\"]"_s.arg(c.pixels, 0, 'f', 2));
     }
 }

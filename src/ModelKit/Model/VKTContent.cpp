@@ -101,8 +101,12 @@ QUrl VKTContent::currentURL() const
                 }
             }
         }
+    } else if (hash.isEmpty()) {
+        // A damaged store: a content whose file was never recorded. It has no file, which every
+        // reader already answers with its own error; the record itself stays as it is.
+        TAVREL_LOG(lcModel, Warning).noquote() << (u"Content %1 has no hash: no file"_s.arg(
+            UUID().toString(QUuid::WithoutBraces).toUpper()));
     } else {
-        TAVREL_ASSERT(!hash.isEmpty(), u"Missing Hash"_s);
         TAVREL_ASSERT(!data.isEmpty(), u"Missing data URL"_s);
         url = VKTResourceManager::sharedResourceManager().libraryContentURLForHash(
             hash, fileExtension, data);

@@ -30,8 +30,9 @@ public:
     bool isLinked() const;
     // The file of the content: the resolved bookmark for linked content (logged at the Warning
     // level when it cannot be found or is stale; the last known path then), else the content file
-    // of currentHash and extension in the context's data folder (hard assertions "Missing Hash"
-    // and "Missing data URL").
+    // of currentHash and extension in the context's data folder (hard assertion "Missing data
+    // URL"). A content that is neither linked nor has a hash (a damaged store) has no file: an
+    // empty URL, logged at the Warning level.
     QUrl currentURL() const;
     // The path the bookmark last pointed at; empty for content that is not linked.
     QUrl lastKnownLinkedURL() const;

@@ -119,6 +119,7 @@ MenuItem::MenuItem(const QString &title, const QString &keyEquivalent, Block blo
 
 MenuItem::~MenuItem()
 {
+    UserInterfaceValidation::forgetAction(this);
     delete m_ownedSubmenu.data();
 }
 

@@ -11,9 +11,17 @@
 
 namespace Platform {
 
-UserInterfaceValidation &UserInterfaceValidation::shared()
+namespace {
+QPointer<UserInterfaceValidation> &sharedInstance()
 {
     static QPointer<UserInterfaceValidation> instance;
+    return instance;
+}
+} // namespace
+
+UserInterfaceValidation &UserInterfaceValidation::shared()
+{
+    QPointer<UserInterfaceValidation> &instance = sharedInstance();
     if (!instance) {
         instance = new UserInterfaceValidation;
         instance->setParent(qApp);
@@ -61,12 +69,21 @@ void UserInterfaceValidation::addAction(QAction *action)
     m_actions.append(action);
 }
 
+void UserInterfaceValidation::forgetAction(QAction *action)
+{
+    if (UserInterfaceValidation *instance = sharedInstance())
+        instance->m_actions.removeAll(action);
+}
+
 void UserInterfaceValidation::watchMenu(QMenu *menu)
 {
     connect(menu, &QMenu::aboutToShow, this, [menu] {
-        const QList<QAction *> actions = menu->actions();
-        for (QAction *action : actions) {
-            if (!action->isSeparator() && !action->menu() && action->property("selector").isValid())
+        // Held weakly: a validator may remove items of this very menu.
+        const QList<QAction *> shown = menu->actions();
+        const QList<QPointer<QAction>> actions(shown.cbegin(), shown.cend());
+        for (const QPointer<QAction> &action : actions) {
+            if (action && !action->isSeparator() && !action->menu()
+                && action->property("selector").isValid())
                 validateAction(action);
         }
     });
@@ -74,9 +91,11 @@ void UserInterfaceValidation::watchMenu(QMenu *menu)
 
 void UserInterfaceValidation::validateAll()
 {
+    // A validation may run the event loop (a save), and an item may go meanwhile: each is
+    // validated only while it is still known.
     const QList<QPointer<QAction>> actions = m_actions;
     for (const QPointer<QAction> &action : actions) {
-        if (action)
+        if (action && m_actions.contains(action))
             validateAction(action);
     }
 }

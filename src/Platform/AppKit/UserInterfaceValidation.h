@@ -43,6 +43,10 @@ public:
     static bool validateAction(QAction *action);
 
     void addAction(QAction *action);
+    // Forgets \a action at once. An item being destroyed calls this first: its weak reference
+    // reads non-null until the QObject part goes, and a validation run by the event loop
+    // meanwhile (a save during the destruction of a menu) would reach a half-destroyed item.
+    static void forgetAction(QAction *action);
     void watchMenu(QMenu *menu);
     // Validates every known item now.
     void validateAll();

@@ -476,6 +476,23 @@ double WebView::zoomFactor() const
     return d->view->zoomFactor();
 }
 
+void WebView::setDefaultFontSizes(int standard, int fixed)
+{
+    QWebEngineSettings *settings = d->page->settings();
+    settings->setFontSize(QWebEngineSettings::DefaultFontSize, standard);
+    settings->setFontSize(QWebEngineSettings::DefaultFixedFontSize, fixed);
+}
+
+int WebView::defaultFontSize() const
+{
+    return d->page->settings()->fontSize(QWebEngineSettings::DefaultFontSize);
+}
+
+int WebView::defaultFixedFontSize() const
+{
+    return d->page->settings()->fontSize(QWebEngineSettings::DefaultFixedFontSize);
+}
+
 QImage WebView::grabImage()
 {
     return d->view->grab().toImage();

@@ -96,6 +96,12 @@ public:
     void setZoomFactor(double factor);
     double zoomFactor() const;
 
+    // The size, in CSS pixels, of text that no style sizes, and of monospaced text (the engine's
+    // default: 16 and 13).
+    void setDefaultFontSizes(int standard, int fixed);
+    int defaultFontSize() const;
+    int defaultFixedFontSize() const;
+
     // A picture of the page as it is shown now.
     QImage grabImage();
     // The widget of the engine that takes the keyboard focus (changes when the renderer does;

@@ -580,18 +580,24 @@ void ManagedObjectContextPrivate::prefetchChangedToManys(const ContextChanges &c
         const std::optional<QList<StoreRow>> rows = q->fetchDictionaries(request);
         if (!rows)
             continue; // each owner reads its members when it needs them
-        // In key order, as a relationship read on its own gives them.
         QHash<ObjectID, QList<ObjectID>> members;
         for (const StoreRow &row : *rows)
             members[row.values.value(inverse).value<ObjectID>()].append(row.objectID);
-        for (ManagedObjectPrivate *od : owners.objects) {
-            if (od->values.relationships.at(owners.index).loaded)
-                continue;
-            QList<ObjectID> ids = members.value(od->objectID);
-            std::sort(ids.begin(), ids.end(),
-                      [](const ObjectID &a, const ObjectID &b) { return a.key() < b.key(); });
-            od->setLoadedMembers(owners.index, ids);
-        }
+        setLoadedMembersByOwner(owners.objects, owners.index, members);
+    }
+}
+
+void ManagedObjectContextPrivate::setLoadedMembersByOwner(
+    const QList<ManagedObjectPrivate *> &owners, int index,
+    const QHash<ObjectID, QList<ObjectID>> &membersByOwner)
+{
+    for (ManagedObjectPrivate *od : owners) {
+        if (od->values.relationships.at(index).loaded)
+            continue;
+        QList<ObjectID> ids = membersByOwner.value(od->objectID);
+        std::sort(ids.begin(), ids.end(),
+                  [](const ObjectID &a, const ObjectID &b) { return a.key() < b.key(); });
+        od->setLoadedMembers(index, ids);
     }
 }
 

@@ -220,6 +220,11 @@ struct ManagedObjectContextPrivate
     void fetchRows(const QHash<const EntityDescription *, QList<ObjectID>> &rows);
     void prefetchUpdatedRows(const ContextChanges &changes);
     void prefetchChangedToManys(const ContextChanges &changes);
+    // Gives each of \a owners whose to-many at \a index is not loaded its members from
+    // \a membersByOwner (the IDs read below, by owner; none: no member), in key order as a
+    // relationship read on its own gives them.
+    static void setLoadedMembersByOwner(const QList<ManagedObjectPrivate *> &owners, int index,
+                                        const QHash<ObjectID, QList<ObjectID>> &membersByOwner);
     // \a insertedInOrder, while still sorted from the inserted objects, is the order they
     // are finished in.
     void finishSave(const QList<ObjectID> &insertedIDs, const QList<ObjectID> &updatedIDs,

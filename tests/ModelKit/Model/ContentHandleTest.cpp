@@ -372,6 +372,10 @@ const ContentURLCase contentURLCases[] = {
       [](const ContentURLChange &f) {
           return f.contentsFile(ContentURLChange::storedHash() + u".md"_s);
       } },
+    // A damaged record without a hash has no file, rather than stopping its reader.
+    { "HashCleared", nullptr,
+      [](ContentURLChange &, VKTContent *content) { content->setCurrentHash(QByteArray()); },
+      [](const ContentURLChange &) { return QString(); } },
     { "ExtensionRemoved", nullptr,
       [](ContentURLChange &, VKTContent *content) { content->setExtension(QString()); },
       [](const ContentURLChange &f) { return f.contentsFile(ContentURLChange::storedHash()); } },

@@ -9,6 +9,7 @@
 
 #include "AppKitFixtures.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
@@ -18,6 +19,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+
+#include <utility>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -195,6 +198,36 @@ TEST_F(ValidationTest, MenuValidatesItsActionsBeforeItShows)
     EXPECT_EQ(f.chain.validations, 1);
 }
 
+// A validator may change the menu it is asked about: an item it removes before the menu reaches
+// it is not validated (it is gone, and its memory with it).
+TEST_F(ValidationTest, MenuSkipsAnItemAnEarlierValidationDeleted)
+{
+    const QString first = u"first:"_s;
+    class Remover : public AppKitTest::TestResponder
+    {
+    public:
+        using TestResponder::TestResponder;
+        bool validateUserInterfaceItem(UserInterfaceItem &item) override
+        {
+            if (item.action() == u"first:"_s)
+                delete std::exchange(doomed, nullptr);
+            return TestResponder::validateUserInterfaceItem(item);
+        }
+        QAction *doomed = nullptr;
+    } remover(u"remover"_s);
+    remover.answer(first);
+    remover.answer(Probe);
+    Application::shared().setNextResponder(&remover);
+    QMenu menu;
+    ActionItem::configure(menu.addAction(u"First"_s), first);
+    const QPointer<QAction> later = ActionItem::configure(menu.addAction(u"Probe"_s), Probe);
+    remover.doomed = later;
+    UserInterfaceValidation::shared().watchMenu(&menu);
+    Q_EMIT menu.aboutToShow();
+    EXPECT_FALSE(later);
+    EXPECT_EQ(remover.validations, 1) << "only the first item was validated";
+}
+
 TEST_F(ValidationTest, ShortcutOverrideValidatesBeforeTheEquivalentFires)
 {
     f.chain.answer(Probe);
@@ -224,6 +257,33 @@ TEST_F(ValidationTest, MajorEventValidatesOnceOnALaterPass)
     EXPECT_FALSE(action.isEnabled()); // not inside the event
     EXPECT_TRUE(UserInterfaceValidation::shared().isValidationScheduled());
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return action.isEnabled(); }));
+    EXPECT_EQ(f.chain.validations, 1);
+}
+
+// An item with a key equivalent is known to the scheduler. While it is destroyed its menu hears
+// of the removal; a validation run there (by a save pumping the event loop, in the program)
+// must not reach the half-destroyed item.
+TEST_F(ValidationTest, AnItemBeingDestroyedIsNoLongerValidated)
+{
+    f.chain.answer(Probe);
+    QMenu menu;
+    auto *item = new MenuItem(u"Probe"_s, Probe, u"j"_s);
+    menu.addAction(item);
+    UserInterfaceValidation::shared().validateAll();
+    ASSERT_EQ(f.chain.validations, 1) << "the item is known";
+
+    class ValidateOnRemoval : public QObject
+    {
+    public:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ActionRemoved)
+                UserInterfaceValidation::shared().validateAll();
+            return false;
+        }
+    } filter;
+    menu.installEventFilter(&filter);
+    delete item;
     EXPECT_EQ(f.chain.validations, 1);
 }
 

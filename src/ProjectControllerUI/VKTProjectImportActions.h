@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Actions/VKTAction.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class VKTDocument;
+class VKTProject;
+
+/*!
+    \brief How an import reads a spreadsheet or delimited text file: what the spreadsheet open
+    panel found out or the user chose.
+
+    The survey and code-list import actions implement it; the import commands set it before the
+    action runs: a converter code page when the user picked one, else a detected platform
+    encoding when there is one, and always the separator (0 for a workbook).
+*/
+class VKTSpreadsheetImporting
+{
+public:
+    virtual ~VKTSpreadsheetImporting() = default;
+    virtual void setEncodingToConverterEncoding(quint64 codePage) = 0;
+    virtual void setEncodingToStringEncoding(quint64 encoding) = 0;
+    virtual void setSeparator(char separator) = 0;
+};
+
+/*!
+    \brief What the project merge leaves for its report: the changes it made, as an HTML page.
+*/
+class VKTProjectMerging
+{
+public:
+    virtual ~VKTProjectMerging() = default;
+    virtual QString changeReportHTML() const = 0;
+};
+
+/*!
+    \brief The actions behind the project's import and merge commands, registered by the modules
+    that carry them out.
+
+    A command is known by its selector ("importSurvey:", "importCodelist:", "importCodebook:",
+    "importDocumentGroups:", "mergeProject:"); the maker gets the project (null for the merge,
+    which opens its own) and the chosen file. A command whose maker is not registered is not part
+    of the build: its menu item stays disabled. The merge report is written by the report maker:
+    \a format 0 doc, 1 docx, 2 odt, to \a url, from the HTML page at \a reportURL. A transcript
+    ("importTranscript:") is made by the transcript maker from the chosen files for the
+    multimedia document it belongs to.
+*/
+namespace VKTProjectImportActions {
+
+using Maker = std::function<VKTActionPtr(VKTProject *project, const QUrl &url)>;
+using ReportMaker
+    = std::function<VKTActionPtr(quint64 format, const QUrl &url, const QUrl &reportURL)>;
+
+void registerMaker(const QString &selector, Maker maker);
+void unregisterMaker(const QString &selector);
+// The maker of \a selector's command, or an empty function.
+Maker maker(const QString &selector);
+
+void setReportMaker(ReportMaker maker);
+ReportMaker reportMaker();
+
+using TranscriptMaker = std::function<VKTActionPtr(VKTProject *project, const QList<QUrl> &urls,
+                                                   VKTDocument *multimediaDocument)>;
+void setTranscriptMaker(TranscriptMaker maker);
+TranscriptMaker transcriptMaker();
+
+} // namespace VKTProjectImportActions
