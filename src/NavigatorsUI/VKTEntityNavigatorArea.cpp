@@ -245,6 +245,31 @@ QString VKTEntityNavigatorArea::vkt_nameForMetrics() const
 
 // --- View ----------------------------------------------------------------------------------
 
+void VKTEntityNavigatorArea::connectSearchField(VKTNonAnimatedSearchField *field, QObject *owner,
+                                                std::function<void()> search)
+{
+    QObject::connect(field, &QLineEdit::textEdited, owner, search);
+    QObject::connect(field, &Platform::SearchField::searchCleared, owner, search);
+    struct ReturnFilter : QObject
+    {
+        std::function<void()> search;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+            search();
+            return true;
+        }
+    };
+    auto *filter = new ReturnFilter;
+    filter->setParent(field);
+    filter->search = std::move(search);
+    field->installEventFilter(filter);
+}
+
 QWidget *VKTEntityNavigatorArea::makeSearchRow(QWidget *parent)
 {
     const KindTexts texts = textsForResultType(m_resultType);
@@ -262,35 +287,10 @@ QWidget *VKTEntityNavigatorArea::makeSearchRow(QWidget *parent)
     font.setPointSizeF(font.pointSizeF() * 0.85);
     field->setFont(font);
     QPointer<VKTEntityNavigatorArea> weak(this);
-    // Navigators search on every edit and when the field is cleared.
-    QObject::connect(field, &QLineEdit::textEdited, this, [weak] {
+    connectSearchField(field, this, [weak] {
         if (weak)
             weak->search();
     });
-    QObject::connect(field, &Platform::SearchField::searchCleared, this, [weak] {
-        if (weak)
-            weak->search();
-    });
-    // Return in the field searches, as a typed letter does; it does not go on to the window,
-    // where it would choose the list's selection.
-    struct ReturnFilter : QObject
-    {
-        QPointer<VKTEntityNavigatorArea> area;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() != QEvent::KeyPress || !area)
-                return false;
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key != Qt::Key_Return && key != Qt::Key_Enter)
-                return false;
-            area->search();
-            return true;
-        }
-    };
-    auto *filter = new ReturnFilter;
-    filter->setParent(field);
-    filter->area = this;
-    field->installEventFilter(filter);
     m_searchField = field;
     rowLayout->addWidget(field, 1);
 

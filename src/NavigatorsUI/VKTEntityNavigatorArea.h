@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,6 +91,11 @@ public:
         QString metricsName;
     };
     static KindTexts textsForResultType(const VKTResultType &resultType);
+    // Wires a navigator's search field to its search: every edit, the clear button and Return
+    // run `search`. Return and Enter stop at the field: the window would otherwise take them as
+    // insertNewline: and choose the list's selection while the user types.
+    static void connectSearchField(VKTNonAnimatedSearchField *field, QObject *owner,
+                                   std::function<void()> search);
 
     VKTProjectController *projectController() const { return m_projectController; }
     std::shared_ptr<VKTManagedObjectContext> managedObjectContext() const { return m_context; }
