@@ -9,6 +9,8 @@
 
 #include "Areas/VKTAreaHost.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NavigatorsUI/VKTEntityNavigatorArea.h"
@@ -18,6 +20,8 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
+
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +75,40 @@ protected:
         window->show();
         EXPECT_TRUE(TavrelTest::processEventsUntil(
             [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); }));
+    }
+
+    void insertCodes(const QStringList &names)
+    {
+        const auto context = controller->managedObjectContext();
+        for (const QString &name : names) {
+            VKTTag *code = VKTTag::insertInManagedObjectContext(context.get());
+            code->setName(name);
+            code->setProject(controller->project());
+        }
+        context->processPendingChanges();
+    }
+    static QStringList sortedNames(VKTEntityNavigatorArea *area)
+    {
+        QStringList names;
+        for (VKTEntity *entity : area->entities())
+            names.append(entity->name());
+        names.sort();
+        return names;
+    }
+    // Waits until \a area lists \a names (in any order); the name term is computed apart from
+    // the list.
+    static bool lists(VKTEntityNavigatorArea *area, QStringList names)
+    {
+        names.sort();
+        return TavrelTest::processEventsUntil([&] {
+            return !area->entitiesArea()->isLoadingEntities() && sortedNames(area) == names;
+        });
+    }
+    static bool listsCount(VKTEntityNavigatorArea *area, qsizetype count)
+    {
+        return TavrelTest::processEventsUntil([&] {
+            return !area->entitiesArea()->isLoadingEntities() && area->entities().size() == count;
+        });
     }
 
     ProjectControllerTest::ProjectControllerFixture fixture;
@@ -157,6 +195,51 @@ TEST_F(EntityNavigatorAreaTest, AStateRestoredBeforeTheViewKeepsItsOrderUntilThe
     area->restoreStateWithData(odd);
     EXPECT_EQ(area->sortByColumn(), VKTTableColumnName);
     EXPECT_EQ(area->searchString(), u"interview"_s);
+}
+
+TEST_F(EntityNavigatorAreaTest, TheSearchIgnoresCaseButNotDiacriticsAndCountsEveryCharacter)
+{
+    insertCodes({ u"Émotion"_s, u"emotion"_s, u"REMOTE"_s, u"Re mote"_s });
+    auto *area = new VKTEntityNavigatorArea(codeType, controller.get());
+    install(area);
+    const struct
+    {
+        QString typed;
+        QStringList listed;
+    } cases[] = {
+        { u"emo"_s, { u"REMOTE"_s, u"emotion"_s } },
+        { u"éMO"_s, { u"Émotion"_s } },
+        { u"remote"_s, { u"REMOTE"_s } },
+        { u"e m"_s, { u"Re mote"_s } }, // the space counts: "em" is in REMOTE
+        { u"CODE"_s, { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s } },
+        { QString(),
+          { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s, u"REMOTE"_s, u"Re mote"_s, u"emotion"_s,
+            u"Émotion"_s } },
+    };
+    for (const auto &c : cases) {
+        area->setSearchString(c.typed);
+        EXPECT_TRUE(lists(area, c.listed))
+            << c.typed.toStdString() << ": " << sortedNames(area).join(u", "_s).toStdString();
+    }
+}
+
+// Typing over a research-sized code list narrows it on each keystroke and brings it back.
+TEST_F(EntityNavigatorAreaTest, TypingOverFiveThousandCodesNarrowsAndRestoresTheList)
+{
+    QStringList names;
+    for (int i = 0; i < 5000; ++i)
+        names.append(u"Theme %1"_s.arg(i, 4, 10, QChar(u'0')));
+    insertCodes(names);
+    auto *area = new VKTEntityNavigatorArea(codeType, controller.get());
+    install(area);
+    EXPECT_EQ(area->entities().size(), 5003);
+    area->searchField()->setFocus();
+    QTest::keyClicks(area->searchField(), u"theme 49"_s);
+    EXPECT_TRUE(listsCount(area, 100)) << "Theme 4900 … Theme 4999";
+    QTest::keyClick(area->searchField(), Qt::Key_Backspace);
+    EXPECT_TRUE(listsCount(area, 1000)) << area->entities().size();
+    area->searchField()->clearSearch();
+    EXPECT_TRUE(listsCount(area, 5003)) << area->entities().size();
 }
 
 } // namespace
