@@ -14,6 +14,7 @@
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
+#include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -145,12 +146,7 @@ void VKTProjectNavigatorArea::loadView()
     font.setPointSizeF(font.pointSizeF() * 0.85);
     field->setFont(font);
     QPointer<VKTProjectNavigatorArea> weak(this);
-    // Navigators search on every edit and when the field is cleared.
-    QObject::connect(field, &QLineEdit::textEdited, this, [weak] {
-        if (weak)
-            weak->search();
-    });
-    QObject::connect(field, &Platform::SearchField::searchCleared, this, [weak] {
+    VKTEntityNavigatorArea::connectSearchField(field, this, [weak] {
         if (weak)
             weak->search();
     });

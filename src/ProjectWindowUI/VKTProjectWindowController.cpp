@@ -109,6 +109,10 @@ VKTProjectWindowController::~VKTProjectWindowController()
         m_toolbar->setWindow(nullptr);
     if (m_projectNavigatorArea)
         m_projectNavigatorArea->setDelegate(nullptr);
+    for (const QPointer<VKTArea> &area : std::as_const(m_navigatorAreas)) {
+        if (auto *navigator = qobject_cast<VKTEntityNavigatorArea *>(area.data()))
+            navigator->setDelegate(nullptr);
+    }
     if (m_areaHost) {
         m_areaHost->setDelegate(nullptr);
         m_areaHost->setArea(nullptr);
@@ -296,6 +300,13 @@ void VKTProjectWindowController::buildDefaultTree()
             explore->setDelegate(this);
             m_projectNavigatorArea = explore;
             area = explore;
+        } else if (navigator.entityType != -1 && controller) {
+            auto *list = new VKTEntityNavigatorArea(
+                VKTResultTypeWithEntityType(VKTEntityType(navigator.entityType)), controller.get());
+            list->setPlaceholderEdgeInsets(
+                Platform::EdgeInsets { navigator.entityType == 3 ? -22.0 : -21.0, 0, 0, 0 });
+            list->setDelegate(this);
+            area = list;
         } else {
             area = new VKTNavigatorPlaceholderArea(navigator.entityType, tr(navigator.title),
                                                    tr(navigator.placeholder));

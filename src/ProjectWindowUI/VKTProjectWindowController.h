@@ -6,6 +6,7 @@
 #include "Areas/VKTTabArea.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "Interface/VKTRestorable.h"
+#include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "NavigatorsUI/VKTProjectNavigatorArea.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
@@ -62,7 +63,8 @@ class VKTProjectWindowController : public VKTProjectWindowControlling,
                                    public VKTAreaHostDelegate,
                                    public VKTActiveEntitiesHolding,
                                    public VKTActiveSelectionProviding,
-                                   public VKTProjectNavigatorAreaDelegate
+                                   public VKTProjectNavigatorAreaDelegate,
+                                   public VKTEntityNavigatorAreaDelegate
 {
     Q_OBJECT
 
@@ -157,6 +159,8 @@ public:
     // What the navigators report: each chosen entity opened by kind.
     void entityNavigatorAreaDidChooseEntities(qint64 navigatorEntityType,
                                               const QList<Platform::ManagedObject *> &entities);
+    void entityNavigatorAreaDidChooseEntities(VKTEntityNavigatorArea *navigator,
+                                              const QList<VKTEntity *> &entities) override;
     void projectNavigatorAreaDidChooseEntities(const QList<Platform::ManagedObject *> &entities);
     void projectNavigatorAreaDidChooseEntities(VKTProjectNavigatorArea *navigator,
                                                const QList<VKTEntity *> &entities) override;
@@ -262,6 +266,8 @@ public:
     void toggleNavigator(QObject *sender);
     void toggleInspector(QObject *sender);
     void sortEntitiesBy(QObject *sender);
+    // The selected tab of the left column when it is an entity navigator.
+    VKTEntityNavigatorArea *selectedEntityNavigatorArea() const;
 
     // The navigator areas of the "Left" tab area in order (project navigator first).
     QList<VKTArea *> navigatorAreas() const;

@@ -5,6 +5,7 @@
 
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
+#include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/MainMenu.h"
@@ -13,6 +14,7 @@
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/ValidatedAction.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Bundle.h"
@@ -280,9 +282,11 @@ void VKTProjectWindowController::showNavigator(qint64 entityType, QObject *)
 {
     window()->makeKeyAndOrderFront();
     for (VKTArea *area : navigatorAreas()) {
-        auto *navigator = qobject_cast<VKTNavigatorPlaceholderArea *>(area);
-        if (navigator && navigator->entityType() == entityType)
-            navigator->makeAreaVisible();
+        auto *list = qobject_cast<VKTEntityNavigatorArea *>(area);
+        auto *place = qobject_cast<VKTNavigatorPlaceholderArea *>(area);
+        if ((list && qint64(list->resultType().entityType) == entityType)
+            || (place && place->entityType() == entityType))
+            area->makeAreaVisible();
     }
 }
 
@@ -320,10 +324,23 @@ void VKTProjectWindowController::toggleInspector(QObject *)
         collapseRightArea();
 }
 
-void VKTProjectWindowController::sortEntitiesBy(QObject *)
+VKTEntityNavigatorArea *VKTProjectWindowController::selectedEntityNavigatorArea() const
+{
+    return m_leftContainerArea
+        ? qobject_cast<VKTEntityNavigatorArea *>(m_leftContainerArea->selectedArea())
+        : nullptr;
+}
+
+void VKTProjectWindowController::sortEntitiesBy(QObject *sender)
 {
     window()->makeKeyAndOrderFront();
-    // The entity navigators sort themselves once they are here; their places do not sort.
+    auto *item = qobject_cast<Platform::ValidatedAction *>(sender);
+    VKTEntityNavigatorArea *navigator = selectedEntityNavigatorArea();
+    if (!item || !navigator)
+        return;
+    const QString column = item->representedObject().toString();
+    if (VKTEntitiesColumns::isColumnIdentifier(column))
+        navigator->setSortByColumn(column);
 }
 
 bool VKTProjectWindowController::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
@@ -367,7 +384,24 @@ bool VKTProjectWindowController::validateUserInterfaceItem(Platform::UserInterfa
             submenu->clear();
         // Only an entity navigator sorts; the project navigator, the project search and the
         // navigators' places do not.
-        return false;
+        VKTEntityNavigatorArea *navigator = selectedEntityNavigatorArea();
+        if (!navigator)
+            return false;
+        if (submenu) {
+            const std::pair<const char *, QString> columns[] = {
+                { QT_TR_NOOP("Number"), VKTTableColumnNumber },
+                { QT_TR_NOOP("Name"), VKTTableColumnName },
+            };
+            for (const auto &[title, column] : columns) {
+                auto *sortItem = new Platform::MenuItem(tr(title), u"sortEntitiesBy:"_s);
+                sortItem->setRepresentedObject(column);
+                sortItem->setState(navigator->sortByColumn() == column
+                                       ? Platform::ControlState::On
+                                       : Platform::ControlState::Off);
+                submenu->addItem(sortItem);
+            }
+        }
+        return true;
     }
     if (action == "duplicateCurrentTab:"_L1)
         return key && m_activeWorkArea;

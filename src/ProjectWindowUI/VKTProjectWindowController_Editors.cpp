@@ -481,6 +481,14 @@ void VKTProjectWindowController::entityNavigatorAreaDidChooseEntities(
     }
 }
 
+void VKTProjectWindowController::entityNavigatorAreaDidChooseEntities(
+    VKTEntityNavigatorArea *navigator, const QList<VKTEntity *> &entities)
+{
+    entityNavigatorAreaDidChooseEntities(
+        qint64(navigator->resultType().entityType),
+        QList<Platform::ManagedObject *>(entities.begin(), entities.end()));
+}
+
 void VKTProjectWindowController::projectNavigatorAreaDidChooseEntities(
     VKTProjectNavigatorArea *, const QList<VKTEntity *> &entities)
 {

@@ -228,7 +228,15 @@ TEST_F(ProjectNavigatorInProjectWindow, TheSelectionReachesTheInspectorAndChoice
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return inspects(memo); }));
     EXPECT_EQ(comments->entity(), memo);
 
+    // Return in the search field searches; it does not choose (open) the selected memo.
+    navigator->searchField()->setFocus();
+    QTest::keyClick(navigator->searchField(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_FALSE(qobject_cast<VKTMemoEditorArea *>(projectWindow->activeWorkArea()));
+    EXPECT_EQ(navigator->selectedEntities(), QList<VKTEntity *>({ memo }));
+
     // Return on the selected memo opens it as the window's active editor tab.
+    projectWindow->window()->makeFirstResponder(outline);
     QTest::keyClick(outline, Qt::Key_Return);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
         auto *editor = qobject_cast<VKTMemoEditorArea *>(projectWindow->activeWorkArea());
