@@ -1225,4 +1225,92 @@ TEST(TextFieldCellTest, AttributedValuesDrawWithTheirOwnColours)
     EXPECT_TRUE(red);
 }
 
+// The columns of \a image that hold anything but \a background, as [first, last]; {-1, -1} when
+// none do.
+std::pair<int, int> inkedColumns(const QImage &image, QColor background)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return { first, last };
+}
+
+TEST(TextFieldCellTest, TextKeepsTheFieldEditorsMarginAndTheCellSizeCountsIt)
+{
+    const QFontMetricsF metrics(QApplication::font());
+    for (const QString &text : { u"Hello"_s, u"1:12"_s, u"W"_s }) {
+        SCOPED_TRACE(text.toStdString());
+        Platform::TextFieldCell cell;
+        cell.setFont(QApplication::font());
+        cell.setTextColor(Qt::black);
+        cell.setStringValue(text);
+        const double advance = metrics.horizontalAdvance(text);
+        EXPECT_DOUBLE_EQ(cell.cellSize().width, advance + 4);
+        EXPECT_DOUBLE_EQ(cell.cellSizeForBounds(Rect(0, 0, 1000, 20)).width, advance + 4);
+        EXPECT_DOUBLE_EQ(cell.cellSizeForBounds(Rect(0, 0, 3, 20)).width, 3);
+
+        const auto draw = [&](double width, Platform::TextAlignment alignment) {
+            cell.setAlignment(alignment);
+            QImage image(120, 24, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            cell.drawInteriorWithFrame(painter, Rect(10, 0, width, 24), nullptr);
+            painter.end();
+            return image;
+        };
+        // A frame as wide as the cell size shows the whole text, as a wider one does.
+        const double fitting = std::ceil(cell.cellSize().width);
+        EXPECT_EQ(draw(fitting, Platform::TextAlignment::Left),
+                  draw(100, Platform::TextAlignment::Left));
+        // Left and right aligned text stays 2 points inside its frame (antialiasing may reach
+        // half a pixel out).
+        const auto left = inkedColumns(draw(100, Platform::TextAlignment::Left), Qt::white);
+        EXPECT_GE(left.first, 11);
+        const auto right = inkedColumns(draw(100, Platform::TextAlignment::Right), Qt::white);
+        EXPECT_LE(right.second, 10 + 100 - 2);
+    }
+}
+
+TEST(TextFieldCellTest, TheFieldEditorsTextStartsWhereTheDrawnTextDoes)
+{
+    Platform::View view;
+    view.resize(200, 30);
+    Platform::TextFieldCell cell;
+    cell.setFont(QApplication::font());
+    cell.setTextColor(Qt::black);
+    cell.setStringValue(u"Hello"_s);
+    const Rect frame(20, 4, 150, 22);
+
+    QImage drawn(200, 30, QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    cell.drawInteriorWithFrame(painter, frame, &view);
+    painter.end();
+
+    auto *editor = new QLineEdit;
+    cell.editWithFrame(frame, &view, editor);
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    editor->setPalette(palette);
+    editor->deselect();
+    // The caret after the text, out of the way of its first letter.
+    editor->setCursorPosition(int(editor->text().size()));
+    QImage edited(editor->size(), QImage::Format_ARGB32);
+    edited.fill(Qt::white);
+    editor->render(&edited, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto drawnInk = inkedColumns(drawn, Qt::white);
+    const auto editedInk = inkedColumns(edited, Qt::white);
+    ASSERT_GE(drawnInk.first, 0);
+    ASSERT_GE(editedInk.first, 0);
+    EXPECT_NEAR(drawnInk.first, editor->geometry().x() + editedInk.first, 1.0);
+}
+
 } // namespace
