@@ -1,6 +1,7 @@
 // The compact entity cell on its own: where its parts lie for what it shows, the colours of its
 // text on plain and selected rows, and the icon a dimmed row shows.
 
+#include "TestSupport/ImageFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include "Common/VKTInterfaceColor.h"
@@ -108,23 +109,6 @@ TEST(CompactEntityCell, NumberAndSuffixMeasureThemselvesWithoutACommonWidth)
     EXPECT_EQ(bare.nameTextField, Rect(4, 2, 196, 14));
 }
 
-// The first and last columns of \a image between \a from and \a to (not included) that hold
-// anything but \a background; {-1, -1} when none do.
-std::pair<int, int> inkedColumns(const QImage &image, QColor background, int from, int to)
-{
-    int first = -1;
-    int last = -1;
-    for (int x = std::max(0, from); x < std::min(to, image.width()); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            if (image.pixelColor(x, y) != background) {
-                if (first < 0)
-                    first = x;
-                last = x;
-                break;
-            }
-    return { first, last };
-}
-
 TEST(CompactEntityCell, TheNameStartsAfterTheNumbersTextWithAGap)
 {
     const Rect bounds(0, 0, 240, 18);
@@ -181,12 +165,14 @@ TEST(CompactEntityCell, TheNameStartsAfterTheNumbersTextWithAGap)
         QPainter painter(&canvas);
         cell.drawWithFrame(painter, bounds, nullptr);
         painter.end();
-        const auto nameInk = inkedColumns(canvas, background, int(name.minX()), int(name.maxX()));
+        const auto nameInk
+            = TavrelTest::inkedColumns(canvas, background, int(name.minX()), int(name.maxX()));
         ASSERT_GE(nameInk.first, 0);
         // The name's text keeps its margin from the number's frame...
         EXPECT_GE(nameInk.first, name.minX() + 2);
         if (c.number.isValid()) {
-            const auto numberInk = inkedColumns(canvas, background, 0, int(name.minX()));
+            const auto numberInk
+                = TavrelTest::inkedColumns(canvas, background, 0, int(name.minX()));
             ASSERT_GE(numberInk.first, 0);
             // ...and the number's text its own from the name's frame: at least three clear
             // columns lie between the two texts.
@@ -194,7 +180,8 @@ TEST(CompactEntityCell, TheNameStartsAfterTheNumbersTextWithAGap)
             EXPECT_GE(nameInk.first - numberInk.second, 4);
         }
         if (c.suffix.isValid()) {
-            const auto suffixInk = inkedColumns(canvas, background, int(name.maxX()), 240);
+            const auto suffixInk
+                = TavrelTest::inkedColumns(canvas, background, int(name.maxX()), 240);
             ASSERT_GE(suffixInk.first, 0);
             EXPECT_LE(suffixInk.second, 240 - 2);
         }

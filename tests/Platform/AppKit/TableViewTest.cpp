@@ -17,6 +17,7 @@
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Text/AttributedString.h"
+#include "TestSupport/ImageFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QAbstractItemModelTester>
@@ -1225,23 +1226,6 @@ TEST(TextFieldCellTest, AttributedValuesDrawWithTheirOwnColours)
     EXPECT_TRUE(red);
 }
 
-// The columns of \a image that hold anything but \a background, as [first, last]; {-1, -1} when
-// none do.
-std::pair<int, int> inkedColumns(const QImage &image, QColor background)
-{
-    int first = -1;
-    int last = -1;
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            if (image.pixelColor(x, y) != background) {
-                if (first < 0)
-                    first = x;
-                last = x;
-                break;
-            }
-    return { first, last };
-}
-
 TEST(TextFieldCellTest, TextKeepsTheFieldEditorsMarginAndTheCellSizeCountsIt)
 {
     const QFontMetricsF metrics(QApplication::font());
@@ -1271,9 +1255,11 @@ TEST(TextFieldCellTest, TextKeepsTheFieldEditorsMarginAndTheCellSizeCountsIt)
                   draw(100, Platform::TextAlignment::Left));
         // Left and right aligned text stays 2 points inside its frame (antialiasing may reach
         // half a pixel out).
-        const auto left = inkedColumns(draw(100, Platform::TextAlignment::Left), Qt::white);
+        const auto left
+            = TavrelTest::inkedColumns(draw(100, Platform::TextAlignment::Left), Qt::white);
         EXPECT_GE(left.first, 11);
-        const auto right = inkedColumns(draw(100, Platform::TextAlignment::Right), Qt::white);
+        const auto right
+            = TavrelTest::inkedColumns(draw(100, Platform::TextAlignment::Right), Qt::white);
         EXPECT_LE(right.second, 10 + 100 - 2);
     }
 }
@@ -1306,8 +1292,8 @@ TEST(TextFieldCellTest, TheFieldEditorsTextStartsWhereTheDrawnTextDoes)
     QImage edited(editor->size(), QImage::Format_ARGB32);
     edited.fill(Qt::white);
     editor->render(&edited, QPoint(), QRegion(), QWidget::DrawChildren);
-    const auto drawnInk = inkedColumns(drawn, Qt::white);
-    const auto editedInk = inkedColumns(edited, Qt::white);
+    const auto drawnInk = TavrelTest::inkedColumns(drawn, Qt::white);
+    const auto editedInk = TavrelTest::inkedColumns(edited, Qt::white);
     ASSERT_GE(drawnInk.first, 0);
     ASSERT_GE(editedInk.first, 0);
     EXPECT_NEAR(drawnInk.first, editor->geometry().x() + editedInk.first, 1.0);
