@@ -5,11 +5,15 @@
 // a click to a drawn caret and each mouse move of a drag selection (the overlay view's steps,
 // the text view's answers and the redrawn selection), beside the position lookup alone that
 // each of them makes; a held down arrow beside the location below alone; a keystroke beside
-// the table renewal it makes.
+// the table renewal it makes. Last, the formatting bar brought up to date with 10,000 style runs
+// beside the summary of the same runs alone (the flags the bar is built on).
 
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/WebView.h"
+#include "Platform/Text/ParagraphStyle.h"
+#include "TextView/VKTTextStyleInfo.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextView.h"
 #include "TextViewUI/VKTTextWebView.h"
 
@@ -285,6 +289,50 @@ void BM_TextViewUI_TableRenewal100k(benchmark::State &state)
         web->renewLookupTableWithCompletion(nullptr, nullptr);
 }
 BENCHMARK(BM_TextViewUI_TableRenewal100k)->Unit(benchmark::kMillisecond);
+
+// 10,000 distinct runs: three families, ten sizes, the four trait combinations, seven colours,
+// one encoded range each.
+QList<Platform::TextAttributes> styleRuns10k()
+{
+    const QString families[] = { u"DejaVu Sans"_s, u"DejaVu Serif"_s, u"DejaVu Sans Mono"_s };
+    QList<Platform::TextAttributes> runs;
+    for (int i = 0; i < 10000; ++i) {
+        Platform::ParagraphStyle paragraph;
+        paragraph.setAlignment(Platform::TextAlignment(i % 3));
+        const Platform::Font font(families[i % 3], 9 + i % 10, Platform::Font::Traits(i % 4));
+        runs.append(
+            { { Platform::FontAttributeName, QVariant::fromValue(font) },
+              { Platform::ForegroundColorAttributeName, QColor::fromHsv(i % 7 * 50, 255, 200) },
+              { Platform::UnderlineStyleAttributeName, i % 2 },
+              { Platform::ParagraphStyleAttributeName, QVariant::fromValue(paragraph) },
+              { VKTEncodedDOMRangesAttributeName,
+                QVariantList {
+                    QVariant::fromValue(VKTEncodedDOMRange { i + 1, 0, 0, i + 1, 0, 5 }) } } });
+    }
+    return runs;
+}
+
+void BM_TextViewUI_ActionBarUpdate10kRuns(benchmark::State &state)
+{
+    const QList<Platform::TextAttributes> runs = styleRuns10k();
+    VKTTextActionBar bar(Platform::Rect(0, 0, 600, VKTTextActionBarHeight));
+    for (auto _ : state) {
+        bar.setAllAttributes({});
+        bar.setAllAttributes(runs);
+        bar.updateView();
+    }
+}
+BENCHMARK(BM_TextViewUI_ActionBarUpdate10kRuns)->Unit(benchmark::kMillisecond);
+
+void BM_TextViewUI_StyleFlags10kRuns(benchmark::State &state)
+{
+    const QList<Platform::TextAttributes> runs = styleRuns10k();
+    for (auto _ : state) {
+        const VKTTextStyleInfoFlags flags(runs);
+        benchmark::DoNotOptimize(flags.allBold());
+    }
+}
+BENCHMARK(BM_TextViewUI_StyleFlags10kRuns)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

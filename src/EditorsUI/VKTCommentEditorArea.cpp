@@ -23,6 +23,7 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectController/VKTProjectController.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
 #include "TextViewUI/VKTTextWebView.h"
@@ -211,10 +212,17 @@ void VKTCommentEditorArea::loadView()
     placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     placeholder->setString(noCommentString());
     m_placeholderView = placeholder;
+    // The compact formatting bar along the top, the text below it.
+    auto *bar = new VKTTextActionBar(Platform::Rect(0, 0, 100, VKTTextActionBarHeight), true, view);
+    m_textActionBar = bar;
+    textView->setTextActionBar(bar);
     auto *layout = new QGridLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(textView, 0, 0);
-    layout->addWidget(placeholder, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar, 0, 0);
+    layout->addWidget(textView, 1, 0);
+    layout->addWidget(placeholder, 1, 0);
+    layout->setRowStretch(1, 1);
     setView(view);
     m_diplayedEntity = nullptr;
     m_diplayedCommentContentUUIDData.clear();
@@ -390,9 +398,13 @@ bool VKTCommentEditorArea::textViewShouldResignFirstResponder(VKTTextView *)
     return m_edit->commitThroughHost();
 }
 
-void VKTCommentEditorArea::textViewDidBeginEditing(VKTTextView *)
+void VKTCommentEditorArea::textViewDidBeginEditing(VKTTextView *textView)
 {
     showPlaceholder(noCommentString(), false);
+    if (m_textActionBar) {
+        m_textActionBar->setTarget(textView);
+        m_textActionBar->setEnabled(true);
+    }
 }
 
 void VKTCommentEditorArea::textViewDidChange(VKTTextView *)
@@ -412,5 +424,12 @@ void VKTCommentEditorArea::textViewDidEndEditing(VKTTextView *)
 {
     if (m_edit->isEdited())
         m_edit->commitThroughHost();
+    if (m_textActionBar)
+        m_textActionBar->setEnabled(false);
     showPlaceholder(noCommentString(), m_diplayedCommentContentUUIDData.isEmpty());
+}
+
+VKTTextActionBar *VKTCommentEditorArea::textActionBar() const
+{
+    return m_textActionBar;
 }

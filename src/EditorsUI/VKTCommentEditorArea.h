@@ -14,6 +14,7 @@ class VKTEntity;
 class VKTPlaceholderView;
 class VKTProjectController;
 class VKTRichTextEdit;
+class VKTTextActionBar;
 class VKTTextView;
 
 namespace Platform {
@@ -61,6 +62,7 @@ public:
     void setProjectController(VKTProjectController *projectController);
 
     VKTTextView *textView() const;
+    VKTTextActionBar *textActionBar() const;
     VKTPlaceholderView *placeholderView() const;
     VKTEntity *diplayedEntity() const { return m_diplayedEntity; }
     QByteArray diplayedCommentContentUUIDData() const { return m_diplayedCommentContentUUIDData; }
@@ -108,6 +110,7 @@ private:
     VKTEntity *m_diplayedEntity = nullptr;
     QByteArray m_diplayedCommentContentUUIDData;
     QPointer<VKTTextView> m_textView;
+    QPointer<VKTTextActionBar> m_textActionBar;
     QPointer<VKTPlaceholderView> m_placeholderView;
     std::unique_ptr<VKTRichTextEdit> m_edit;
     // Held while an edit runs, so that its group closes on the controller it opened on.

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextView.h"
 #include "TextViewUI/VKTTextWebView.h"
 
@@ -147,11 +148,16 @@ void VKTMemoEditorArea::loadView()
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The formatting bar along the top, the text below it.
+    auto *bar = new VKTTextActionBar(Platform::Rect(0, 0, 250, VKTTextActionBarHeight), false);
+    m_textActionBar = bar;
+    layout->addWidget(bar);
     auto *textView = new VKTTextView(view->bounds());
     m_textView = textView;
     textView->textWebView()->setCreatorClassName(className());
     textView->textWebView()->setContextMenuEnabled(true);
     textView->setDelegate(this);
+    textView->setTextActionBar(bar);
     layout->addWidget(textView);
     setView(view);
     updateViewFromModel();
@@ -270,6 +276,10 @@ void VKTMemoEditorArea::textViewDidBeginEditing(VKTTextView *textView)
 {
     if (textView && !textView->isContentEditable())
         textView->setContentEditable(true);
+    if (m_textActionBar) {
+        m_textActionBar->setTarget(textView);
+        m_textActionBar->setEnabled(true);
+    }
 }
 
 void VKTMemoEditorArea::textViewDidChange(VKTTextView *)
@@ -286,4 +296,11 @@ void VKTMemoEditorArea::textViewDidEndEditing(VKTTextView *)
 {
     if (m_edit && m_edit->isEdited())
         m_edit->commitThroughHost();
+    if (m_textActionBar)
+        m_textActionBar->setEnabled(false);
+}
+
+VKTTextActionBar *VKTMemoEditorArea::textActionBar() const
+{
+    return m_textActionBar;
 }

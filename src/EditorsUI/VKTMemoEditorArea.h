@@ -13,6 +13,7 @@
 
 class VKTMemo;
 class VKTRichTextEdit;
+class VKTTextActionBar;
 class VKTTextView;
 class VKTWindowedProjectController;
 
@@ -53,6 +54,7 @@ public:
     VKTMemo *memo() const override { return m_memo; }
     VKTWindowedProjectController *projectController() const { return m_projectController; }
     VKTTextView *textView() const { return m_textView; }
+    VKTTextActionBar *textActionBar() const;
 
     bool isEdited() const;
     bool isUpdatingModel() const { return m_updatingModel; }
@@ -95,6 +97,7 @@ private:
     VKTMemo *m_memo;
     VKTWindowedProjectController *m_projectController;
     QPointer<VKTTextView> m_textView;
+    QPointer<VKTTextActionBar> m_textActionBar;
     std::unique_ptr<VKTRichTextEdit> m_edit;
     Platform::NotificationCenter::ObserverToken m_contextObserver = 0;
     QByteArray m_shownContentHandleUUIDData;

@@ -29,10 +29,12 @@
 #include "Positions/VKTTimeLocator.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTConstants.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextView.h"
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -208,7 +210,31 @@ VKTTextDocumentEditorArea::loadMarginViewForScreenWithFrame(const Platform::Rect
 void VKTTextDocumentEditorArea::loadView()
 {
     VKTDocumentEditorArea::loadView();
+    // The formatting bar stands above the split view, out of sight until edit mode.
+    auto *bar = new VKTTextActionBar(
+        Platform::Rect(0, 0, view()->bounds().width(), VKTTextActionBarHeight), false, view());
+    bar->setBackgroundColor(Qt::white);
+    bar->setVisible(m_textView && m_textView->isContentEditable());
+    if (auto *layout = qobject_cast<QVBoxLayout *>(view()->layout()))
+        layout->insertWidget(0, bar);
+    m_textActionBar = bar;
+    if (m_textView)
+        m_textView->setTextActionBar(bar);
     reloadText();
+}
+
+bool VKTTextDocumentEditorArea::isContentEditable() const
+{
+    return m_textView && m_textView->isContentEditable();
+}
+
+void VKTTextDocumentEditorArea::setContentEditable(bool editable)
+{
+    if (!m_textView)
+        return;
+    m_textView->setContentEditable(editable);
+    if (m_textActionBar)
+        m_textActionBar->setVisible(editable);
 }
 
 void VKTTextDocumentEditorArea::viewDidInstall()
@@ -341,7 +367,7 @@ void VKTTextDocumentEditorArea::switchToEditModeIfNew()
     if (!document()->isNewTextDocument())
         return;
     document()->setIsNewTextDocument(false);
-    m_textView->setContentEditable(true);
+    setContentEditable(true);
 }
 
 void VKTTextDocumentEditorArea::performAfterLoading(std::function<void()> block)
@@ -808,4 +834,9 @@ void VKTTextDocumentEditorArea::updateFindLocators()
     m_findStatusText.clear();
     m_updateViewInvocation->schedule();
     m_shouldRemoveFindLocatorsOnNextUpdate = false;
+}
+
+VKTTextActionBar *VKTTextDocumentEditorArea::textActionBar() const
+{
+    return m_textActionBar;
 }

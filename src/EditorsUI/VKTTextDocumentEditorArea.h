@@ -18,6 +18,7 @@ class VKTEditor;
 class VKTHTMLLookupTable;
 class VKTMedium;
 class VKTSynchroListEntryTextOverlay;
+class VKTTextActionBar;
 class VKTTextTransformation;
 class VKTTextOverlay;
 class WZCancellable;
@@ -69,7 +70,12 @@ public:
     ~VKTTextDocumentEditorArea() override;
 
     VKTTextView *textView() const { return m_textView; }
+    // The formatting bar over the text, shown only while the text is editable.
+    VKTTextActionBar *textActionBar() const;
     std::shared_ptr<VKTHTMLLookupTable> lookupTable() const;
+    // Edit mode: the text view's editability, with the formatting bar shown above the text.
+    bool isContentEditable() const;
+    void setContentEditable(bool editable);
 
     bool showOnlySelectedQuotations() const { return m_showOnlySelectedQuotations; }
     void setShowOnlySelectedQuotations(bool value);
@@ -301,6 +307,7 @@ private:
     void restoreSelectionAfterLoading(VKTNaturalRange range);
 
     QPointer<VKTTextView> m_textView;
+    QPointer<VKTTextActionBar> m_textActionBar;
     std::shared_ptr<VKTHTMLLookupTable> m_initialTextLookupTable;
     QUrl m_currentRequest;
     bool m_showOnlySelectedQuotations = true;

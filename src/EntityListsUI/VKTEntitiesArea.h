@@ -126,6 +126,8 @@ public:
     using CommentPopoverMaker = std::function<std::unique_ptr<VKTPopoverController>(
         VKTEntity *entity, VKTProjectController *projectController)>;
     static void setCommentPopoverMaker(CommentPopoverMaker maker);
+    // The maker set last (empty until the comment editors install theirs).
+    static const CommentPopoverMaker &commentPopoverMaker();
     void editComment();
     VKTPopoverController *popoverController() const { return m_popoverController.get(); }
     void setSelectedEntities(const QList<VKTEntity *> &entities);

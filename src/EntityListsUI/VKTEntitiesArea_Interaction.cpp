@@ -432,6 +432,11 @@ void VKTEntitiesArea::setCommentPopoverMaker(CommentPopoverMaker maker)
     entitiesCommentPopoverMaker() = std::move(maker);
 }
 
+const VKTEntitiesArea::CommentPopoverMaker &VKTEntitiesArea::commentPopoverMaker()
+{
+    return entitiesCommentPopoverMaker();
+}
+
 void VKTEntitiesArea::editComment()
 {
     VKTEntity *entity = commentableEntityForPopover(m_selectedEntities);

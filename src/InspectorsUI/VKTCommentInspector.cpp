@@ -104,8 +104,7 @@ QWidget *VKTCommentInspector::buildView(QObject *owner)
 void VKTCommentInspector::viewDidLoad()
 {
     VKTLinkedEntityInspector::viewDidLoad();
-    const EditorFactory &factory = editorFactory();
-    VKTArea *editor = factory ? factory() : new VKTPlainCommentEditorArea;
+    VKTArea *editor = makeCommentEditorArea();
     if (editor) {
         editor->setParent(this);
         m_commentEditorArea = editor;
@@ -190,4 +189,10 @@ void VKTCommentInspector::changeHorizontalAlignment(QObject *)
 void VKTCommentInspector::setEditorFactory(EditorFactory factory)
 {
     editorFactory() = std::move(factory);
+}
+
+VKTArea *VKTCommentInspector::makeCommentEditorArea()
+{
+    const EditorFactory &factory = editorFactory();
+    return factory ? factory() : new VKTPlainCommentEditorArea;
 }

@@ -51,6 +51,9 @@ public:
 
     // The maker of the embedded editor (empty: the plain comment editor).
     static void setEditorFactory(EditorFactory factory);
+    // A new comment editor (an area that is also a VKTCommentEditing) from the factory, or the
+    // plain one; the caller owns it.
+    static VKTArea *makeCommentEditorArea();
 
 protected:
     void viewDidLoad() override;

@@ -2,6 +2,7 @@
 
 #include "Areas/NSView+VKTIdentifier.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "Externals/WZFoundation/Observations/WZBlocks.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Views/WZView.h"
@@ -15,6 +16,8 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTEntityIcons.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
@@ -42,6 +45,26 @@ QString columnTitle(VKTEntitiesExplorerViewMode mode)
     }
 }
 
+// The kinds whose rows rename their entity in place: project, document, user, quotation, memo,
+// code, relation, group, network.
+bool isRenamedInPlace(VKTEntityType type)
+{
+    switch (qint64(type)) {
+    case 1:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 12:
+        return true;
+    default:
+        return false;
+    }
+}
+
 VKTProjectController *requiredController(VKTProjectController *controller)
 {
     TAVREL_ASSERT(controller != nullptr, Platform::invalidParameterMessage("projectController"));
@@ -56,6 +79,7 @@ const Platform::ObjectClass &VKTEntitiesExplorerArea::staticObjectClass()
 {
     static const auto info
         = Platform::ObjectClass::Builder<VKTEntitiesExplorerArea>(u"VKTEntitiesExplorerArea"_s)
+              .readOnly(u"selectedEntities"_s, &VKTEntitiesExplorerArea::selectedEntities)
               .build();
     return info;
 }
@@ -80,6 +104,14 @@ VKTEntitiesExplorerArea::VKTEntitiesExplorerArea(VKTProjectController *projectCo
                 weak->updateView();
         },
         u"VKTEntitiesExplorerArea UVI"_s);
+    addActionHandler(u"copy:"_s, [weak](QObject *) {
+        if (weak)
+            weak->copy();
+    });
+    addActionHandler(u"editComment:"_s, [weak](QObject *sender) {
+        if (weak)
+            weak->editComment(sender);
+    });
 }
 
 VKTEntitiesExplorerArea::~VKTEntitiesExplorerArea()
@@ -120,12 +152,17 @@ void VKTEntitiesExplorerArea::loadView()
     column->setHeaderToolTip(columnTitle(viewMode()));
     column->setEditable(true);
     column->setMinWidth(30);
+    column->setDataCell(std::make_unique<VKTCompactEntityTableCellView>());
     outline->setOutlineTableColumn(outline->addTableColumn(std::move(column)));
     outline->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(outline, 0, 0);
 
     auto *placeholder = new VKTPlaceholderView(Platform::Rect(0, 0, 200, 200), view);
     m_placeholderView = placeholder;
+    placeholder->setImage(m_placeholderImage);
+    placeholder->setString(m_placeholderString);
+    placeholder->setSecondaryString(m_placeholderSecondaryString);
+    placeholder->setEdgeInsets(m_placeholderEdgeInsets);
     layout->addWidget(placeholder, 0, 0);
     placeholder->hide();
 
@@ -322,6 +359,40 @@ void VKTEntitiesExplorerArea::updatePlaceholderView()
     m_placeholderView->setVisible(!hidden);
 }
 
+void VKTEntitiesExplorerArea::setPlaceholderImage(const QPixmap &image)
+{
+    m_placeholderImage = image;
+    if (m_placeholderView)
+        m_placeholderView->setImage(image);
+}
+
+void VKTEntitiesExplorerArea::setPlaceholderString(const QString &string)
+{
+    if (string == m_placeholderString)
+        return;
+    m_placeholderString = string;
+    if (m_placeholderView)
+        m_placeholderView->setString(string);
+}
+
+void VKTEntitiesExplorerArea::setPlaceholderSecondaryString(const QString &string)
+{
+    if (string == m_placeholderSecondaryString)
+        return;
+    m_placeholderSecondaryString = string;
+    if (m_placeholderView)
+        m_placeholderView->setSecondaryString(string);
+}
+
+void VKTEntitiesExplorerArea::setPlaceholderEdgeInsets(const Platform::EdgeInsets &insets)
+{
+    if (insets == m_placeholderEdgeInsets)
+        return;
+    m_placeholderEdgeInsets = insets;
+    if (m_placeholderView)
+        m_placeholderView->setEdgeInsets(insets);
+}
+
 bool VKTEntitiesExplorerArea::isPlaceholderShown() const
 {
     return m_placeholderView && !m_placeholderView->isHidden();
@@ -384,4 +455,41 @@ QVariant VKTEntitiesExplorerArea::objectValueForTableColumn(Platform::OutlineVie
                                                             Platform::TableColumn *, void *item)
 {
     return item ? m_tree.titleOfObject(itemOf(item)->representedObject()) : QVariant();
+}
+
+bool VKTEntitiesExplorerArea::shouldEditTableColumn(Platform::OutlineView *,
+                                                    Platform::TableColumn *, void *item)
+{
+    if (!item)
+        return false;
+    // Only a row that is the entity itself renames it (not a link row, a kind item or a term).
+    auto *own = Platform::objectCast<VKTEntity>(itemOf(item)->representedObject());
+    return own && isRenamedInPlace(own->entityType());
+}
+
+void VKTEntitiesExplorerArea::willDisplayCell(Platform::OutlineView *,
+                                              Platform::TextFieldCell *cell,
+                                              Platform::TableColumn *, void *item)
+{
+    auto *compact = dynamic_cast<VKTCompactEntityTableCellView *>(cell);
+    if (!compact || !item)
+        return;
+    const QVariant &object = itemOf(item)->representedObject();
+    VKTEntity *entity = m_tree.entityOfObject(object);
+    const QString iconName = m_tree.iconNameOfObject(object);
+    if (!iconName.isEmpty()) {
+        compact->setIconImage(VKTEntityIcons::namedIcon(iconName));
+        compact->setDisabledIconImage(QImage());
+    } else {
+        compact->setIconImage(entity ? VKTEntityView::iconImageOfEntity(entity) : QImage());
+        compact->setDisabledIconImage(entity ? VKTEntityView::disabledIconImageOfEntity(entity)
+                                             : QImage());
+    }
+    compact->setColor(entity ? VKTEntityView::NSColorOfEntity(entity) : QColor());
+    compact->setNumberObject(entity ? VKTEntityView::numberOfEntity(entity) : QVariant());
+    compact->setSuffixObject(entity ? VKTEntityView::suffixForEntity(entity) : QVariant());
+    compact->setSuffixTooltip(entity ? VKTEntityView::suffixTooltipForEntity(entity) : QString());
+    compact->setAdHoc(entity && VKTEntityView::entityIsAdHocNetwork(entity));
+    compact->setNameEditable(shouldEditTableColumn(nullptr, nullptr, item));
+    compact->updateTextColors();
 }

@@ -5,8 +5,10 @@
 #include "Navigators/VKTEntitiesExplorerItem.h"
 #include "Navigators/VKTEntitiesExplorerTree.h"
 #include "Platform/AppKit/Menu.h"
+#include "Platform/Foundation/EdgeInsets.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
@@ -15,12 +17,14 @@
 
 class VKTEntitiesExplorerArea;
 class VKTPlaceholderView;
+class VKTPopoverController;
 class VKTProjectController;
 class WZDelayedInvocation;
 namespace Platform {
 class DraggingDestination;
 class ManagedObject;
 class ManagedObjectContext;
+class UserInterfaceItem;
 } // namespace Platform
 
 // What the explorer's host hears; everything is optional.
@@ -33,6 +37,11 @@ public:
     // A row showing an entity was double-clicked (a link row: the entity at its far end).
     virtual void entitiesExplorerAreaDidDoubleClickEntity(VKTEntitiesExplorerArea *area,
                                                           VKTEntity *entity)
+    { }
+    // For hosts that pass the selection on; the area itself reports selection changes only
+    // through its observable "selectedEntities".
+    virtual void entitiesExplorerAreaDidChangeSelectedEntities(VKTEntitiesExplorerArea *area,
+                                                               const QList<VKTEntity *> &entities)
     { }
 };
 
@@ -56,7 +65,8 @@ public:
 */
 class VKTEntitiesExplorerArea : public VKTArea,
                                 public Platform::OutlineViewDataSource,
-                                public VKTOutlineViewDelegate
+                                public VKTOutlineViewDelegate,
+                                public VKTOutlineViewDragImageSource
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTEntitiesExplorerArea, VKTArea)
@@ -109,9 +119,23 @@ public:
     void performAfterLoading(std::function<void()> block);
 
     // The entities of the selected rows in row order (a link row gives its far end); setting
-    // them selects their rows, as far as rowForObject() finds them.
-    const QList<VKTEntity *> &selectedEntities() const { return m_selectedEntities; }
+    // them selects their rows, as far as rowForObject() finds them. Observable
+    // ("selectedEntities").
+    QList<VKTEntity *> selectedEntities() const { return m_selectedEntities; }
     void setSelectedEntities(const QList<VKTEntity *> &entities);
+    // Accepted; the outline does not move.
+    void scrollToEntity(VKTEntity *entity);
+    void scrollToEntities(const QList<VKTEntity *> &entities);
+
+    // The placeholder's image, two lines and insets; changes reach a loaded view at once.
+    QPixmap placeholderImage() const { return m_placeholderImage; }
+    void setPlaceholderImage(const QPixmap &image);
+    QString placeholderString() const { return m_placeholderString; }
+    void setPlaceholderString(const QString &string);
+    QString placeholderSecondaryString() const { return m_placeholderSecondaryString; }
+    void setPlaceholderSecondaryString(const QString &string);
+    Platform::EdgeInsets placeholderEdgeInsets() const { return m_placeholderEdgeInsets; }
+    void setPlaceholderEdgeInsets(const Platform::EdgeInsets &insets);
     // The entities of \a items in order, without the project row and rows without an entity.
     QList<VKTEntity *> draggedEntitiesOfItems(const QList<void *> &items) const;
     // The command a kind item's row opens on a double click ("openTagBrowser:" …); none for the
@@ -129,6 +153,19 @@ public:
     QList<Platform::Object *> selectedEntitiesForContextMenu() const;
     // The selected entities onto the general pasteboard; a beep without any.
     void copy();
+    // The comment popover of the first concerned entity (the context menu's when \a sender is
+    // one of its items, else the selection's); nothing when that entity takes no comments.
+    void editComment(QObject *sender);
+    // The view a popover for the selection is anchored to.
+    QWidget *targetViewForPopOver() const;
+    // "editComment:" with exactly one concerned entity, "copy:" with a selection; the rest as
+    // the base answers.
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+    // The picture of the dragged rows' entities (the project row left out).
+    QPixmap outlineViewDragImageForRowsWithIndexes(VKTOutlineView *outlineView,
+                                                   const Platform::IndexSet &rows,
+                                                   const QList<Platform::TableColumn *> &columns,
+                                                   QPoint *offset) override;
     // The drop the outline takes at \a row (−1: none) when \a onRow: files anywhere in the
     // project explorer without explicit roots (copy), else the drop action's answer for the
     // row's entity; nothing between rows, on rows without an entity or on an empty outline.
@@ -151,6 +188,13 @@ public:
     bool isItemExpandable(Platform::OutlineView *outlineView, void *item) override;
     QVariant objectValueForTableColumn(Platform::OutlineView *outlineView,
                                        Platform::TableColumn *column, void *item) override;
+    // The row's compact cell: its icon, and of the row's entity the colour, number, suffix
+    // with its tool tip and the ad hoc mark; the name is editable where a rename would take it.
+    void willDisplayCell(Platform::OutlineView *outlineView, Platform::TextFieldCell *cell,
+                         Platform::TableColumn *column, void *item) override;
+    // The field editor opens only on rows that are the entity itself, of a kind renamed in place.
+    bool shouldEditTableColumn(Platform::OutlineView *outlineView, Platform::TableColumn *column,
+                               void *item) override;
 
 protected:
     void loadView() override;
@@ -164,6 +208,9 @@ private:
     void installDropDestination();
     Platform::Menu *menuForContextMenuAt(const QPoint &viewportPosition);
     bool takesFileDrops() const;
+    // The entities a command from \a sender concerns: the context menu's objects that are
+    // entities when \a sender is an item of that menu, else the selected entities.
+    QList<VKTEntity *> entitiesConcernedBy(const QObject *sender) const;
     // The item of a pointer the outline hands back: the shared item it was made from.
     static VKTEntitiesExplorerItem *itemOf(void *item)
     {
@@ -180,6 +227,10 @@ private:
     bool m_bordered = false;
     QColor m_backgroundColor;
     bool m_allowsMultipleSelection = false;
+    QPixmap m_placeholderImage;
+    QString m_placeholderString;
+    QString m_placeholderSecondaryString;
+    Platform::EdgeInsets m_placeholderEdgeInsets;
     QPointer<VKTOutlineView> m_outlineView;
     QPointer<VKTPlaceholderView> m_placeholderView;
     std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
@@ -192,5 +243,6 @@ private:
     QList<quint64> m_observerTokens;
     std::unique_ptr<Platform::DraggingDestination> m_dropDestination;
     QPointer<Platform::Menu> m_contextMenu;
+    std::unique_ptr<VKTPopoverController> m_popoverController;
     qint64 m_contextMenuRow = -1;
 };

@@ -8,6 +8,7 @@
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "EntityListsUI/VKTEntitiesDropSupport.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "InterfaceUI/Tables/NSTableView+VKTAdditions.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
@@ -18,11 +19,15 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/ObjectValue.h"
+#include "Presentation/VKTEntity+VKTView.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTConstants.h"
 
+#include <QAction>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -273,7 +278,7 @@ void VKTEntitiesExplorerArea::setSelectedEntities(const QList<VKTEntity *> &enti
 {
     if (entities == m_selectedEntities)
         return;
-    m_selectedEntities = entities;
+    changeValueForKey(u"selectedEntities"_s, [&] { m_selectedEntities = entities; });
     if (m_updatingSelectedEntities || !m_outlineView)
         return;
     Platform::IndexSet rows;
@@ -286,6 +291,10 @@ void VKTEntitiesExplorerArea::setSelectedEntities(const QList<VKTEntity *> &enti
     m_outlineView->selectRowIndexes(rows, false);
     m_updatingSelectedEntities = false;
 }
+
+void VKTEntitiesExplorerArea::scrollToEntity(VKTEntity *) { }
+
+void VKTEntitiesExplorerArea::scrollToEntities(const QList<VKTEntity *> &) { }
 
 QList<VKTEntity *> VKTEntitiesExplorerArea::draggedEntitiesOfItems(const QList<void *> &items) const
 {
@@ -344,4 +353,58 @@ void VKTEntitiesExplorerArea::copy()
     Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
     pasteboard->clearContents();
     VKTManagedObjectPasteboardSupport::putEntities(m_selectedEntities, pasteboard);
+}
+
+QList<VKTEntity *> VKTEntitiesExplorerArea::entitiesConcernedBy(const QObject *sender) const
+{
+    const auto *action = qobject_cast<const QAction *>(sender);
+    if (!action || !m_contextMenu || !action->associatedObjects().contains(m_contextMenu.data()))
+        return m_selectedEntities;
+    QList<VKTEntity *> entities;
+    for (Platform::Object *object : selectedEntitiesForContextMenu()) {
+        if (auto *entity = dynamic_cast<VKTEntity *>(object))
+            entities.append(entity);
+    }
+    return entities;
+}
+
+QWidget *VKTEntitiesExplorerArea::targetViewForPopOver() const
+{
+    return m_outlineView ? VKTAdditions::vkt_targetViewForPopOver(*m_outlineView) : nullptr;
+}
+
+void VKTEntitiesExplorerArea::editComment(QObject *sender)
+{
+    const QList<VKTEntity *> entities = entitiesConcernedBy(sender);
+    VKTEntity *entity = entities.isEmpty() ? nullptr : entities.constFirst();
+    const VKTEntitiesArea::CommentPopoverMaker &maker = VKTEntitiesArea::commentPopoverMaker();
+    if (!entity || !entity->hasCommentsRelationship() || !maker || !m_outlineView)
+        return;
+    QWidget *anchor = targetViewForPopOver();
+    if (!anchor || !anchor->window()->isVisible() || anchor->visibleRegion().isEmpty())
+        anchor = m_outlineView;
+    // A new popover replaces (and disposes of) the one shown before.
+    m_popoverController = maker(entity, m_projectController);
+    if (m_popoverController)
+        m_popoverController->presentPopoverFromView(
+            anchor, Platform::Rect(0, 0, anchor->width(), anchor->height()));
+}
+
+bool VKTEntitiesExplorerArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
+{
+    const QString action = item.action();
+    if (action == u"editComment:"_s)
+        return entitiesConcernedBy(item.senderObject()).size() == 1;
+    if (action == u"copy:"_s)
+        return !m_selectedEntities.isEmpty();
+    return VKTArea::validateUserInterfaceItem(item);
+}
+
+QPixmap VKTEntitiesExplorerArea::outlineViewDragImageForRowsWithIndexes(
+    VKTOutlineView *, const Platform::IndexSet &rows, const QList<Platform::TableColumn *> &,
+    QPoint *)
+{
+    QList<void *> items;
+    rows.enumerateIndexes([&](qint64 row, bool *) { items.append(itemAtRow(row)); });
+    return QPixmap::fromImage(VKTEntityView::dragImageForEntities(draggedEntitiesOfItems(items)));
 }

@@ -107,6 +107,8 @@ VKTProjectWindowController::~VKTProjectWindowController()
         QObject::disconnect(connection);
     if (m_toolbar)
         m_toolbar->setWindow(nullptr);
+    if (m_projectNavigatorArea)
+        m_projectNavigatorArea->setDelegate(nullptr);
     if (m_areaHost) {
         m_areaHost->setDelegate(nullptr);
         m_areaHost->setArea(nullptr);
@@ -237,6 +239,10 @@ void VKTProjectWindowController::windowDidLoad()
     registerCommands();
     updateNavigationBackground();
     updateJumpBarAnimated(false);
+    // A window that opens has no view as its first responder: the window itself takes the keys
+    // and the Undo item until the user or an opening editor picks a view. Left to itself, Qt
+    // would focus the first widget that takes Tab (the navigator's search field).
+    window()->setFocus(Qt::OtherFocusReason);
 }
 
 void VKTProjectWindowController::buildDefaultTree()
@@ -281,10 +287,20 @@ void VKTProjectWindowController::buildDefaultTree()
     };
     QList<VKTArea *> leftTabs;
     m_navigatorAreas.clear();
+    const std::shared_ptr<VKTProjectController> controller = projectController();
     for (const Navigator &navigator : navigators) {
-        auto *area = new VKTNavigatorPlaceholderArea(navigator.entityType, tr(navigator.title),
-                                                     tr(navigator.placeholder));
-        area->setTitleImage(VKTPlaceholderArea::iconNamed(QString::fromUtf16(navigator.icon)));
+        VKTArea *area = nullptr;
+        if (navigator.entityType == -1 && controller) {
+            auto *explore = new VKTProjectNavigatorArea(controller.get());
+            explore->setPlaceholderEdgeInsets(Platform::EdgeInsets { -21, 0, 0, 0 });
+            explore->setDelegate(this);
+            m_projectNavigatorArea = explore;
+            area = explore;
+        } else {
+            area = new VKTNavigatorPlaceholderArea(navigator.entityType, tr(navigator.title),
+                                                   tr(navigator.placeholder));
+            area->setTitleImage(VKTPlaceholderArea::iconNamed(QString::fromUtf16(navigator.icon)));
+        }
         m_navigatorAreas.append(area);
         leftTabs.append(area);
     }
@@ -313,7 +329,7 @@ void VKTProjectWindowController::buildDefaultTree()
     m_rightArea->setForceCollapsible(true);
     // The inspector follows the window's selection; it needs the project controller, which a
     // window made without one (none to inspect) lacks.
-    if (const std::shared_ptr<VKTProjectController> controller = projectController())
+    if (controller)
         m_inspectorArea = new VKTAttributesInspectorArea(controller.get());
     else
         m_inspectorArea = new VKTPlaceholderArea(tr("Inspector"), tr("Inspector"));
@@ -355,6 +371,10 @@ QString VKTProjectWindowController::windowTitle() const
 bool VKTProjectWindowController::windowShouldClose(Platform::Window *window)
 {
     if (!window->makeFirstResponder(nullptr))
+        return false;
+    // The window's editors save their open edits, whether or not one holds the focus; one that
+    // cannot keeps the window open (it has shown why).
+    if (!commitEditing())
         return false;
     return VKTProjectWindowControlling::windowShouldClose(window);
 }

@@ -6,6 +6,7 @@
 #include "Areas/VKTTabArea.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "Interface/VKTRestorable.h"
+#include "NavigatorsUI/VKTProjectNavigatorArea.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -60,7 +61,8 @@ class VKTProjectWindowController : public VKTProjectWindowControlling,
                                    public VKTRestorable,
                                    public VKTAreaHostDelegate,
                                    public VKTActiveEntitiesHolding,
-                                   public VKTActiveSelectionProviding
+                                   public VKTActiveSelectionProviding,
+                                   public VKTProjectNavigatorAreaDelegate
 {
     Q_OBJECT
 
@@ -154,6 +156,10 @@ public:
     void entityNavigatorAreaDidChooseEntities(qint64 navigatorEntityType,
                                               const QList<Platform::ManagedObject *> &entities);
     void projectNavigatorAreaDidChooseEntities(const QList<Platform::ManagedObject *> &entities);
+    void projectNavigatorAreaDidChooseEntities(VKTProjectNavigatorArea *navigator,
+                                               const QList<VKTEntity *> &entities) override;
+    // The first tab of the left column; null in a window made without a project controller.
+    VKTProjectNavigatorArea *projectNavigatorArea() const { return m_projectNavigatorArea; }
 
     // --- Active editor ---
     VKTArea *activeWorkArea() const { return m_activeWorkArea; }
@@ -293,6 +299,7 @@ private:
     QPointer<VKTArea> m_inspectorArea;
     QPointer<VKTProjectSearchArea> m_projectSearchArea;
     QList<QPointer<VKTArea>> m_navigatorAreas;
+    QPointer<VKTProjectNavigatorArea> m_projectNavigatorArea;
     QPointer<VKTArea> m_activeWorkArea;
     QPointer<VKTTabArea> m_lastTabAreaForActiveArea;
     double m_topContentBorder = JumpBarHeight;

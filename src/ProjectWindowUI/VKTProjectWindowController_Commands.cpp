@@ -249,7 +249,9 @@ void VKTProjectWindowController::performClose(QObject *)
         Platform::Application::shared().beep();
         return;
     }
-    tab->closeArea(m_activeWorkArea);
+    // An open edit is saved first: the editor's text need not hold the focus, so nothing else
+    // would end the edit before its tab goes.
+    tab->commitAndCloseArea(m_activeWorkArea);
 }
 
 void VKTProjectWindowController::duplicateCurrentTab(QObject *)

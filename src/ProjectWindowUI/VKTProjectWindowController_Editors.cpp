@@ -476,6 +476,13 @@ void VKTProjectWindowController::entityNavigatorAreaDidChooseEntities(
 }
 
 void VKTProjectWindowController::projectNavigatorAreaDidChooseEntities(
+    VKTProjectNavigatorArea *, const QList<VKTEntity *> &entities)
+{
+    projectNavigatorAreaDidChooseEntities(
+        QList<Platform::ManagedObject *>(entities.begin(), entities.end()));
+}
+
+void VKTProjectWindowController::projectNavigatorAreaDidChooseEntities(
     const QList<Platform::ManagedObject *> &entities)
 {
     QList<Platform::ManagedObject *> others;

@@ -335,8 +335,13 @@ VKTComputationQueryTermPointer
 VKTComputationQueryContextPrivate::lockedQueryTerm(const VKTComputationQueryTerm *term,
                                                    VKTComputationQueryTerms &held)
 {
-    VKTComputationQueryTermPointer strong
-        = std::const_pointer_cast<VKTComputationQueryTerm>(term->weak_from_this().lock());
+    // The weak reference is copied from the term as it is: the const overload of
+    // weak_from_this() converts it, and that conversion locks it into a temporary owner, which
+    // would destroy the term here, under the mutex its destructor takes, when another thread
+    // let go of it meanwhile.
+    const std::weak_ptr<VKTComputationQueryTerm> weak
+        = const_cast<VKTComputationQueryTerm *>(term)->weak_from_this();
+    VKTComputationQueryTermPointer strong = weak.lock();
     if (strong)
         held.append(strong);
     return strong;

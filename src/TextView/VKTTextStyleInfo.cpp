@@ -149,8 +149,13 @@ double component(double value)
     return std::round(value * 10000.0) / 10000.0;
 }
 
+// The name of the face the font is drawn in ("Book", "Bold Oblique"), as the family lists its
+// members; a composed name ("Normal", "Bold Italic") only when the database names none.
 QString faceName(const Font &font)
 {
+    const QString matched = QFontInfo(font.toQFont()).styleName();
+    if (!matched.isEmpty())
+        return matched;
     const QString style = QFontDatabase::styleString(font.toQFont());
     return style.isEmpty() ? u"Regular"_s : style;
 }

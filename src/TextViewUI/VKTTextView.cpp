@@ -16,6 +16,7 @@
 #include "Positions/VKTTextTransformationLog.h"
 #include "TextView/VKTNativeDocument.h"
 #include "TextViewUI/TextViewUILogging.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextViewOverlayDataSource.h"
@@ -497,6 +498,8 @@ void VKTTextView::setEnabled(bool enabled)
 void VKTTextView::setContentEditable(bool editable)
 {
     m_contentEditable = editable;
+    if (m_textActionBar && m_textInputView->isFirstResponder())
+        m_textActionBar->setEnabled(editable);
     if (editable) {
         // The selection is brought into the text: a caret at the end when there is none.
         const quint64 length = naturalLength();

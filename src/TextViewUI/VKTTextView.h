@@ -23,6 +23,7 @@
 
 class VKTHTMLLookupTable;
 class VKTTextInputView;
+class VKTTextActionBar;
 class VKTTextLocator;
 class VKTTextLookupTable;
 class VKTTextOverlay;
@@ -365,6 +366,25 @@ public:
     // told (textViewDidApplyTypingAttributes) and the overlays reload. A refusal beeps.
     void applyStyleInfo(const VKTTextStyleInfo &styleInfo);
 
+    // --- The formatting bar -----------------------------------------------------------------
+
+    // Held weakly; the bar's target becomes this view. Not owned.
+    VKTTextActionBar *textActionBar() const;
+    void setTextActionBar(VKTTextActionBar *bar);
+    // Tells the font manager and the bar the typing font and the selection's style runs.
+    void updateTextActionBar();
+
+    // --- Pasteboard -------------------------------------------------------------------------
+
+    // The selection's text with its style runs; empty without a selection.
+    Platform::AttributedString attributedStringForSelection() const;
+    // Writes the selection to the general pasteboard as RTF and plain text ("copy:"); nothing
+    // for an empty selection.
+    void copySelection();
+    // Inserts the characters of the general pasteboard's rich, plain or HTML text as typed
+    // text ("paste:"), without attachment characters (U+FFFC) and without their styles.
+    void pasteFromPasteboard();
+
     // The brackets of every change: the first one of an editing cycle begins editing.
     void willMakeChange();
     void didMakeChange();
@@ -375,6 +395,8 @@ protected:
 
 private:
     void registerCommands();
+    void registerFontCommands();
+    void registerPasteboardCommands();
     void applyToSelectionRuns(
         const std::function<Platform::TextAttributes(const Platform::TextAttributes &)> &convert,
         bool byFont);
@@ -451,4 +473,5 @@ private:
     Platform::TextAttributes m_typingAttributes;
     std::optional<VKTTextStyleInfo> m_selectionStyleInfo;
     std::optional<VKTTextStyleInfoFlags> m_typingAttributesStyleInfoFlags;
+    QPointer<VKTTextActionBar> m_textActionBar;
 };

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextViewUI/TextViewUILogging.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextWebView.h"
 
@@ -89,6 +90,8 @@ void VKTTextView::registerCommands()
     command("alignLeft:", [this] { changeAlignment(0); });
     command("alignRight:", [this] { changeAlignment(1); });
     command("alignCenter:", [this] { changeAlignment(2); });
+    registerFontCommands();
+    registerPasteboardCommands();
     addActionHandler(u"insertTimestamp:"_s, [this](QObject *) {
         m_funnelledTextAction = u"insertText:"_s;
         insertText(VKTTextWebView::timestampString(), { Platform::NotFound, 0 });
@@ -113,6 +116,8 @@ bool VKTTextView::becomeFirstResponderFromInputView()
 {
     if (m_delegate && !m_delegate->textViewShouldBecomeFirstResponder(this))
         return false;
+    if (m_textActionBar && m_contentEditable)
+        m_textActionBar->setEnabled(true);
     if (m_selectedRange.location == commandsNoPosition)
         return true;
     // Ends a selection a drag left unfinished; an unchanged selection announces nothing.

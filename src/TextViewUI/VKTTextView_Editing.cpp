@@ -120,6 +120,7 @@ void VKTTextView::setTypingAttributes(const Platform::TextAttributes &attributes
         = attributes.value(Platform::FontAttributeName).canConvert<Platform::Font>()
         ? VKTTextStyleInfoFlags::withSingleAttributes(attributes)
         : std::nullopt;
+    updateTextActionBar();
     const Platform::Notification notification {
         u"NSTextViewDidChangeTypingAttributesNotification"_s, this, {}
     };

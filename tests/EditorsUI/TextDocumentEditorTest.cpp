@@ -25,6 +25,7 @@
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTConstants.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextWebView.h"
 
 #include <QPointer>
@@ -147,6 +148,24 @@ TEST_F(TextDocumentEditor, OpensWithTheTableAndLaysOutTheFirstDivision)
     bool ran = false;
     editor->performAfterLoading([&] { ran = true; });
     EXPECT_TRUE(ran) << "no load pending: at once";
+}
+
+// The formatting bar formats the text view and stands above the text only in edit mode.
+TEST_F(TextDocumentEditor, TheFormattingBarShowsInEditMode)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTTextActionBar *bar = editor->textActionBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->target(), editor->textView());
+    EXPECT_FALSE(bar->isCompact());
+    EXPECT_TRUE(bar->isHidden());
+    editor->setContentEditable(true);
+    EXPECT_TRUE(editor->textView()->isContentEditable());
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->parentWidget(), editor->view());
+    editor->setContentEditable(false);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(editor->isContentEditable());
 }
 
 TEST_F(TextDocumentEditor, RestorableState)

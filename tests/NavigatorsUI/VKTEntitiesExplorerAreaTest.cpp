@@ -29,12 +29,19 @@
 #include "Query/VKTQueryModelHooks.h"
 
 #include "EditingActions/VKTDropAction.h"
+#include "EntityListsUI/VKTCompactEntityTableCellView.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Presentation/VKTEntity+VKTView.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <QAbstractItemModelTester>
@@ -466,6 +473,14 @@ TEST_F(EntitiesExplorerAreaTest, NamesTypedIntoEntityRowsRenameThem)
     area->setObjectValueForTableColumn(outline, u"Renamed"_s, column, area->itemAtRow(rowOfA + 1));
     area->setObjectValueForTableColumn(outline, u"Renamed"_s, column, codesItem(area));
     EXPECT_EQ(b->name(), u"Beta"_s) << "a link row renames nothing";
+    // Nor does the field editor open there: only a row that is the entity itself is edited.
+    for (const qint64 row : { rowOfA + 1, area->rowForObject(Kinds::tags) }) {
+        outline->editColumn(0, row, true);
+        EXPECT_EQ(outline->currentEditor(), nullptr) << "row " << row;
+    }
+    outline->editColumn(0, rowOfA, true);
+    EXPECT_NE(outline->currentEditor(), nullptr);
+    outline->abortEditing();
 
     area->setObjectValueForTableColumn(outline, u"Zeta"_s, column, area->itemAtRow(rowOfA));
     EXPECT_EQ(a->name(), u"Zeta"_s);
@@ -626,3 +641,147 @@ TEST_F(EntitiesExplorerAreaTest, ACodeDroppedOnACodeGroupJoinsIt)
 }
 
 } // namespace
+
+// The comment command and its validation go by the entities concerned: the context menu's when
+// an item of that menu sends it, else the selection's; the dragged picture leaves the project
+// row out.
+TEST_F(EntitiesExplorerAreaTest, CommentsValidationAndDragImagesGoByTheConcernedEntities)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTTag *b = addCode(u"Beta"_s);
+    QList<VKTEntity *> commented;
+    VKTEntitiesArea::setCommentPopoverMaker(
+        [&](VKTEntity *entity, VKTProjectController *) -> std::unique_ptr<VKTPopoverController> {
+            commented.append(entity);
+            return nullptr;
+        });
+    const auto restore = qScopeGuard([] { VKTEntitiesArea::setCommentPopoverMaker({}); });
+
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    Platform::OutlineView *outline = area->outlineView();
+    outline->expandItem(codesItem(area));
+    const qint64 rowOfA = area->rowForObject(Platform::objectVariant(a));
+    const qint64 rowOfB = area->rowForObject(Platform::objectVariant(b));
+
+    struct Item : Platform::UserInterfaceItem
+    {
+        QString selector;
+        QObject *sender = nullptr;
+        QString action() const override { return selector; }
+        QObject *senderObject() override { return sender; }
+    };
+    const auto enabled = [&](const QString &selector, QObject *sender = nullptr) {
+        Item item;
+        item.selector = selector;
+        item.sender = sender;
+        return area->validateUserInterfaceItem(item);
+    };
+    EXPECT_FALSE(enabled(u"editComment:"_s));
+    EXPECT_FALSE(enabled(u"copy:"_s));
+    EXPECT_TRUE(enabled(u"noop:"_s));
+
+    Platform::IndexSet both(rowOfA);
+    both.addIndex(rowOfB);
+    outline->selectRowIndexes(both, false);
+    EXPECT_FALSE(enabled(u"editComment:"_s)) << "two entities from the main menu";
+    EXPECT_TRUE(enabled(u"copy:"_s));
+    area->editComment(nullptr);
+    EXPECT_EQ(commented, QList<VKTEntity *> { a }) << "the first of the selection";
+
+    // From the context menu of a row outside the selection: that row's entity.
+    auto *menu = new Platform::Menu(QString(), outline);
+    Platform::MenuItem *comment = menu->addItemWithTitle(u"Comment"_s, u"editComment:"_s);
+    area->setContextMenu(menu);
+    outline->selectRowIndexes(Platform::IndexSet(rowOfA), false);
+    const QRectF rect = outline->convertRectToViewport(outline->rectOfRow(rowOfB));
+    const QPoint at(int(rect.left() + 60), int(rect.center().y()));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, outline->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(outline->viewport(), &event);
+    EXPECT_TRUE(enabled(u"editComment:"_s, comment));
+    commented.clear();
+    area->editComment(comment);
+    EXPECT_EQ(commented, QList<VKTEntity *> { b }) << "the clicked row, not the selection";
+    menu->close();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->selectedEntitiesForContextMenu().isEmpty(); }));
+    area->setContextMenu(nullptr);
+
+    // A kind item has no entity to comment.
+    outline->selectRowIndexes(Platform::IndexSet(area->rowForObject(Kinds::tags)), false);
+    commented.clear();
+    area->editComment(nullptr);
+    EXPECT_TRUE(commented.isEmpty());
+
+    // The dragged picture: the project row alone draws nothing, with a code it draws the code.
+    const QImage nothing = VKTEntityView::dragImageForEntities({});
+    const auto drawn = [&](const Platform::IndexSet &rows) {
+        return area->outlineViewDragImageForRowsWithIndexes(nullptr, rows, {}, nullptr).toImage();
+    };
+    Platform::IndexSet projectAndCode(0);
+    EXPECT_EQ(drawn(projectAndCode), nothing);
+    projectAndCode.addIndex(rowOfA);
+    EXPECT_EQ(drawn(projectAndCode), VKTEntityView::dragImageForEntities({ a }));
+    EXPECT_NE(drawn(projectAndCode), nothing);
+}
+
+// Each row draws in the compact cell: the kind item its named icon and nothing of an entity, an
+// entity row its entity's icon, number and colour; only a row that is the entity itself takes
+// a typed name (a link row or a kind item does not).
+TEST_F(EntitiesExplorerAreaTest, RowsDrawTheirEntitysPartsInTheCompactCell)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTTag *b = addCode(u"Beta"_s);
+    link(b, a);
+    VKTDocument *document = nullptr;
+    context->performAndWait([&] {
+        document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setName(u"Interview"_s);
+        document->setNumberValue(4);
+        document->setProject(controller->project());
+        context->processPendingChanges();
+    });
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    Platform::OutlineView *outline = area->outlineView();
+    outline->expandItem(codesItem(area));
+    outline->expandItem(area->itemAtRow(area->rowForObject(Kinds::documents)));
+    const qint64 rowOfA = area->rowForObject(Platform::objectVariant(a));
+    outline->expandItem(area->itemAtRow(rowOfA));
+
+    struct Parts
+    {
+        bool icon;
+        QVariant number;
+        bool editable;
+    };
+    const auto partsAt = [&](qint64 row) {
+        auto *cell
+            = dynamic_cast<VKTCompactEntityTableCellView *>(outline->preparedCellAtColumn(0, row));
+        EXPECT_NE(cell, nullptr);
+        return cell
+            ? Parts { !cell->iconImage().isNull(), cell->numberObject(), cell->isNameEditable() }
+            : Parts {};
+    };
+    const struct
+    {
+        const char *row;
+        qint64 index;
+        bool icon;
+        QVariant number;
+        bool editable;
+    } cases[] = {
+        { "kind item", area->rowForObject(Kinds::tags), true, QVariant(), false },
+        { "code", rowOfA, true, VKTEntityView::numberOfEntity(a), true },
+        { "link row", rowOfA + 1, true, VKTEntityView::numberOfEntity(b), false },
+        { "document", area->rowForObject(Platform::objectVariant(document)), true,
+          VKTEntityView::numberOfEntity(document), true },
+        { "project", 0, true, VKTEntityView::numberOfEntity(controller->project()), true },
+    };
+    for (const auto &row : cases) {
+        ASSERT_GE(row.index, 0) << row.row;
+        const Parts parts = partsAt(row.index);
+        EXPECT_EQ(parts.icon, row.icon) << row.row;
+        EXPECT_EQ(parts.number, row.number) << row.row;
+        EXPECT_EQ(parts.editable, row.editable) << row.row;
+    }
+    EXPECT_TRUE(VKTEntityView::numberOfEntity(document).isValid()) << "documents show a number";
+}

@@ -82,7 +82,7 @@ TEST_F(ProjectWindow,
     EXPECT_EQ(controller->leftContainerArea()->areaIdentifier(), u"Left"_s);
     EXPECT_EQ(controller->leftContainerArea()->style(), 1u);
     EXPECT_EQ(titles(controller->leftContainerArea()),
-              QStringList({ u"Project"_s, u"Documents"_s, u"Quotations"_s, u"Codes"_s, u"Memos"_s,
+              QStringList({ u"Explore"_s, u"Documents"_s, u"Quotations"_s, u"Codes"_s, u"Memos"_s,
                             u"Networks"_s, u"Search"_s }));
     EXPECT_EQ(controller->leftContainerArea()->areas().last(), controller->projectSearchArea());
     ASSERT_EQ(controller->primaryArea()->areas().size(), 1);

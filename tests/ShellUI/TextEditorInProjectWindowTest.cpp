@@ -65,6 +65,7 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Shell/VKTConstants.h"
+#include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
 
@@ -1420,6 +1421,21 @@ TEST_F(TextEditorInProjectWindow, ClosingTheTabOrTheWindowSavesTheEditFirst)
           [](VKTProjectWindowController *window) { window->window()->performClose(); } },
     };
     Platform::UndoManager *undo = project->undoManager();
+    // The edit the Close saved is in the document: reopened, it shows, and Undo takes it back.
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    QPointer<VKTTextDocumentEditorArea> reopened = openAndLoad(document);
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(typeAt(reopened, 0, u"Oh "_s));
+    projectWindow->performClose(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return reopened.isNull() || projectWindow->activeWorkArea() != reopened; }));
+    reopened = openAndLoad(document);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(textOf(reopened).startsWith(u"Oh "_s));
+    undo->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !reopened->isLoadingText() && !textOf(reopened).startsWith(u"Oh "_s); },
+        textPageWait));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QPointer<VKTTextDocumentEditorArea> editor
@@ -1753,6 +1769,40 @@ TEST_F(MemoEditorInProjectWindow, ANewMemoTakesTextAsOneStepAndKeepsIt)
     EXPECT_EQ(memo->plainText().trimmed(), QString());
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !reopened->isLoadingText() && textOf(reopened).isEmpty(); }, textPageWait));
+    EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The formatting bar over a memo formats its text: typed text and a bold click are one edit,
+// saved as one step that one undo takes back.
+TEST_F(MemoEditorInProjectWindow, TheFormattingBarStylesTheMemoWithinTheEdit)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    VKTTextActionBar *bar = editor->textActionBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->target(), editor->textView());
+    ASSERT_TRUE(typeAt(editor, 0, u"Hello memo"_s));
+    EXPECT_TRUE(bar->isEnabled()) << "the editable text has the focus";
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 5));
+    bar->updateView();
+    ASSERT_FALSE(bar->fontStyleControl()->isSelectedForSegment(0));
+    bar->fontStyleControl()->clickSegment(0);
+    bar->updateView();
+    EXPECT_TRUE(bar->fontStyleControl()->isSelectedForSegment(0));
+    Platform::UndoManager *undo = project->undoManager();
+    EXPECT_EQ(undo->groupingLevel(), 1) << "the style joins the open edit";
+
+    const auto create
+        = std::make_shared<VKTCreateMemoAction>(project->project(), u"Other"_s, std::nullopt);
+    ASSERT_TRUE(VKTActions::performAction(project, create)->hasCompleted());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(memo->plainText().trimmed(), u"Hello memo"_s);
+    undo->undo();
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    undo->undo();
+    EXPECT_EQ(memo->plainText().trimmed(), QString()) << "text and style were one step";
     EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s);
     ASSERT_TRUE(closeDiscarding());
 }

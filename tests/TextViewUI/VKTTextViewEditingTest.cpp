@@ -21,7 +21,7 @@
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextWebView.h"
 
-#include "TestSupport/DOMListing.h"
+#include "PageListing.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QInputMethodEvent>
@@ -41,8 +41,6 @@ constexpr std::chrono::seconds editingPageWait(30);
 
 // Natural text "abcdefgh\nklm": two paragraphs.
 const auto editingDocument = u"<body><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p></body>"_s;
-
-const QString editingListingScript = TavrelTest::pageDOMListingScript();
 
 // A transformation's description without the object's address ("<Class: 0x…> ").
 QString withoutAddress(const QString &description)
@@ -113,23 +111,7 @@ public:
     // The page's tree and the master copy's, node by node (the page's security policy aside).
     void expectPageShowsTheMasterCopy() const
     {
-        bool answered = false;
-        QString listing;
-        s_view->textWebView()->runScript(editingListingScript, [&](const QVariant &value) {
-            answered = true;
-            listing = value.toString();
-        });
-        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
-        QStringList page = listing.split(u'\n');
-        QStringList native
-            = TavrelTest::domListing(s_view->textWebView()->nativeDocument()->document());
-        // The served copy has a doctype and its security policy as the head's first child.
-        const auto isMeta = [](const QString &line) {
-            return line.contains(u"\"META\""_s) || line.contains(u",10,\"html\""_s);
-        };
-        page.removeIf(isMeta);
-        native.removeIf(isMeta);
-        EXPECT_EQ(page, native);
+        TavrelTest::expectPageShowsTheMasterCopy(s_view->textWebView(), editingPageWait);
     }
     // The log as text, one transformation a line.
     QStringList logLines() const

@@ -9,13 +9,17 @@
 #include <QAbstractTextDocumentLayout>
 #include <QActionEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace Platform {
 
@@ -327,6 +331,39 @@ void Menu::setContextMenuProvider(QWidget *widget, ContextMenuProvider provider)
 }
 
 bool Menu::event(QEvent *event)
+{
+    // The action of an item may run the event loop (a save waits for its progress window)
+    // while the menu still handles the click or key that chose the item. A deferred deletion
+    // that comes due there (a menu made for one click goes once it has closed) waits until
+    // the menu is done with that event: the menu's own handling goes on after the action.
+    if (event->type() == QEvent::DeferredDelete) {
+        if (m_eventDepth == 0)
+            return QMenu::event(event); // deletes the menu
+        m_deleteAfterEvent = true;
+        return true;
+    }
+    ++m_eventDepth;
+    const bool handled = handleEvent(event);
+    if (--m_eventDepth == 0 && std::exchange(m_deleteAfterEvent, false))
+        deleteWhenNotHandlingEvents();
+    return handled;
+}
+
+// On a later pass of the event loop, from outside the menu's own events; a pass run while the
+// menu handles an event again waits for that one.
+void Menu::deleteWhenNotHandlingEvents()
+{
+    QTimer::singleShot(0, qApp, [menu = QPointer<Menu>(this)] {
+        if (!menu)
+            return;
+        if (menu->m_eventDepth > 0)
+            menu->m_deleteAfterEvent = true;
+        else
+            delete menu.data();
+    });
+}
+
+bool Menu::handleEvent(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto *key = static_cast<QKeyEvent *>(event);

@@ -75,11 +75,17 @@ protected:
 private:
     friend class AttributedTitleStyle;
 
+    bool handleEvent(QEvent *event);
+    void deleteWhenNotHandlingEvents();
+
     ModifierFlags m_heldModifiers;
     // The item whose style option was made last: the menu makes each item's option just before
     // it measures or draws the item.
     mutable const QAction *m_styledAction = nullptr;
     bool m_drawsAttributedTitles = false;
+    // How deep the menu is in handling events, and whether a deferred deletion came meanwhile.
+    int m_eventDepth = 0;
+    bool m_deleteAfterEvent = false;
 };
 
 } // namespace Platform

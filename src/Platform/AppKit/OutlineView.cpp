@@ -82,6 +82,12 @@ public:
         return delegate ? delegate->viewForTableColumn(m_outline, column, m_outline->itemAtRow(row))
                         : nullptr;
     }
+    bool shouldEditTableColumn(TableView *, TableColumn *column, qint64 row) override
+    {
+        auto *delegate = m_outline->m_outlineDelegate;
+        return !delegate
+            || delegate->shouldEditTableColumn(m_outline, column, m_outline->itemAtRow(row));
+    }
     TableRowView *rowViewForRow(TableView *, qint64 row) override
     {
         auto *delegate = m_outline->m_outlineDelegate;

@@ -53,6 +53,11 @@ public:
     {
         return nullptr;
     }
+    // As the table delegate's, for the row of \a item.
+    virtual bool shouldEditTableColumn(OutlineView *outlineView, TableColumn *column, void *item)
+    {
+        return true;
+    }
     virtual void selectionDidChange(OutlineView *outlineView) { }
 
 private:

@@ -1182,6 +1182,9 @@ void TableView::editColumn(qint64 column, qint64 row, bool select)
 {
     if (column < 0 || column >= numberOfColumns() || row < 0 || row >= numberOfRows())
         return;
+    if (m_delegate
+        && !m_delegate->shouldEditTableColumn(this, m_columns[size_t(column)].get(), row))
+        return;
     commitEditing();
     if (!m_fieldEditor) {
         m_fieldEditor = new QLineEdit(viewport());

@@ -107,6 +107,12 @@ public:
     {
         return nullptr;
     }
+    // Whether the field editor may open on the cell of an editable column (editColumn(), a
+    // double click without a double action); no: the cell is not edited.
+    virtual bool shouldEditTableColumn(TableView *tableView, TableColumn *column, qint64 row)
+    {
+        return true;
+    }
     // The painter of a row's background and selection, or null for the table's own highlight.
     // The table sets its state before every use and does not own it (one may serve every row).
     virtual TableRowView *rowViewForRow(TableView *tableView, qint64 row) { return nullptr; }

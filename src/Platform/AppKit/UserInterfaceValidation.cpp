@@ -78,9 +78,12 @@ void UserInterfaceValidation::forgetAction(QAction *action)
 void UserInterfaceValidation::watchMenu(QMenu *menu)
 {
     connect(menu, &QMenu::aboutToShow, this, [menu] {
-        const QList<QAction *> actions = menu->actions();
-        for (QAction *action : actions) {
-            if (!action->isSeparator() && !action->menu() && action->property("selector").isValid())
+        // Held weakly: a validator may remove items of this very menu.
+        const QList<QAction *> shown = menu->actions();
+        const QList<QPointer<QAction>> actions(shown.cbegin(), shown.cend());
+        for (const QPointer<QAction> &action : actions) {
+            if (action && !action->isSeparator() && !action->menu()
+                && action->property("selector").isValid())
                 validateAction(action);
         }
     });

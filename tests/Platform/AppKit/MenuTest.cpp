@@ -662,3 +662,29 @@ TEST_F(MenuTest, ABoldAttributedTitleWidensTheMenu)
 }
 
 } // namespace
+
+namespace {
+
+// A menu made for one click goes once it has closed. The action of the chosen item may run the
+// event loop (a save waits for its progress window) while the menu still handles that click,
+// and the menu's deferred deletion may come due there: the menu must outlive the click.
+TEST_F(MenuTest, AMenuThatGoesWhenClosedOutlivesTheClickThatChoseItsItem)
+{
+    const QPointer<Menu> menu = new Menu;
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    bool aliveDuringAction = false;
+    MenuItem *item = menu->addItem(new MenuItem(u"Save"_s, {}, [&](MenuItem &) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveDuringAction = menu != nullptr;
+    }));
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return menu && menu->isVisible(); }));
+    const QPoint at = menu->actionGeometry(item).center();
+    QTest::mousePress(menu.data(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(menu.data(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(aliveDuringAction);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !menu; }))
+        << "the menu goes once the click is handled";
+}
+
+} // namespace

@@ -331,6 +331,23 @@ TEST_F(TableViewTest, OneFieldEditorCommitsOnceAndShowsTheTableActive)
     table.editColumn(1, 4, false);
     EXPECT_TRUE(table.abortEditing());
     EXPECT_EQ(source.edits.size(), 2);
+
+    // A delegate that refuses a row keeps the field editor closed there, and only there.
+    struct OddRowsOnly : Platform::TableViewDelegate
+    {
+        bool shouldEditTableColumn(Platform::TableView *, Platform::TableColumn *,
+                                   qint64 row) override
+        {
+            return row % 2 == 1;
+        }
+    } oddRowsOnly;
+    table.setDelegate(&oddRowsOnly);
+    table.editColumn(1, 2, true);
+    EXPECT_EQ(table.currentEditor(), nullptr);
+    table.editColumn(1, 3, true);
+    EXPECT_NE(table.currentEditor(), nullptr);
+    EXPECT_TRUE(table.abortEditing());
+    table.setDelegate(nullptr);
     table.setParent(nullptr);
 }
 

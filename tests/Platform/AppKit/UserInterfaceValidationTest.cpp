@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <utility>
+
 using namespace Platform;
 using namespace Qt::StringLiterals;
 
@@ -194,6 +196,36 @@ TEST_F(ValidationTest, MenuValidatesItsActionsBeforeItShows)
     EXPECT_FALSE(item->isEnabled());
     EXPECT_TRUE(plain->isEnabled());
     EXPECT_EQ(f.chain.validations, 1);
+}
+
+// A validator may change the menu it is asked about: an item it removes before the menu reaches
+// it is not validated (it is gone, and its memory with it).
+TEST_F(ValidationTest, MenuSkipsAnItemAnEarlierValidationDeleted)
+{
+    const QString first = u"first:"_s;
+    class Remover : public AppKitTest::TestResponder
+    {
+    public:
+        using TestResponder::TestResponder;
+        bool validateUserInterfaceItem(UserInterfaceItem &item) override
+        {
+            if (item.action() == u"first:"_s)
+                delete std::exchange(doomed, nullptr);
+            return TestResponder::validateUserInterfaceItem(item);
+        }
+        QAction *doomed = nullptr;
+    } remover(u"remover"_s);
+    remover.answer(first);
+    remover.answer(Probe);
+    Application::shared().setNextResponder(&remover);
+    QMenu menu;
+    ActionItem::configure(menu.addAction(u"First"_s), first);
+    const QPointer<QAction> later = ActionItem::configure(menu.addAction(u"Probe"_s), Probe);
+    remover.doomed = later;
+    UserInterfaceValidation::shared().watchMenu(&menu);
+    Q_EMIT menu.aboutToShow();
+    EXPECT_FALSE(later);
+    EXPECT_EQ(remover.validations, 1) << "only the first item was validated";
 }
 
 TEST_F(ValidationTest, ShortcutOverrideValidatesBeforeTheEquivalentFires)
