@@ -3,7 +3,6 @@
 #include "Common/VKTInterfaceColor.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -20,11 +19,6 @@ constexpr double checkBoxGap = 2.0;
 constexpr double iconWidth = 16.0;
 constexpr double iconGap = 2.0;
 constexpr double textInset = 2.0;
-// The lists that show the cell have rows of 18 points (20 in the inspectors' tables); a line
-// of the fields, 2 points inside top and bottom, fits in what the shortest row leaves.
-constexpr double shortestRowHeight = 18.0;
-constexpr double largestPointSize = 11.0;
-constexpr double smallestPointSize = 6.0;
 
 // Digits of one width: the platform has no font feature for tabular figures, DejaVu Sans has them.
 QFont evenDigitFont(double pointSize)
@@ -43,31 +37,18 @@ QFont nameFontOfSize(double pointSize, QFont::Weight weight)
     return font;
 }
 
-// The largest point size, in half points up to 11, at which a line of the number, the suffix and
-// the name (bold too) is no higher than a field: fonts taller than their point size (a point
-// is 4/3 of a pixel at 96 dpi, and the families add their own leading) are cut at the bottom
-// otherwise.
-double fittingPointSize()
+// The small control size of the application font, the size the platform's small cells take: the
+// cell follows the user's font, and a line of it fits the 14 points an 18-point row leaves inside
+// the fields' 2-point insets.
+double partsPointSize()
 {
-    static const double size = [] {
-        const double room = shortestRowHeight - 2 * textInset;
-        const auto fits = [room](double points) {
-            return QFontMetricsF(evenDigitFont(points)).height() <= room
-                && QFontMetricsF(nameFontOfSize(points, QFont::Normal)).height() <= room
-                && QFontMetricsF(nameFontOfSize(points, QFont::Bold)).height() <= room;
-        };
-        double points = largestPointSize;
-        while (points > smallestPointSize && !fits(points))
-            points -= 0.5;
-        return points;
-    }();
-    return size;
+    return Platform::systemFontSizeForControlSize(Platform::ControlSize::Small);
 }
 
 std::unique_ptr<Platform::TextFieldCell> compactPartCell(Platform::TextAlignment alignment)
 {
     auto cell = std::make_unique<Platform::TextFieldCell>();
-    cell->setFont(evenDigitFont(fittingPointSize()));
+    cell->setFont(evenDigitFont(partsPointSize()));
     cell->setAlignment(alignment);
     cell->setUsesSingleLineMode(true);
     cell->setLineBreakMode(Platform::LineBreakMode::ByClipping);

@@ -7,6 +7,7 @@
 #include "Common/VKTInterfaceColor.h"
 #include "EntityListsUI/VKTCompactEntityTableCellView.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -206,6 +207,21 @@ TEST(CompactEntityCell, ALineOfEveryFieldFitsTheRowsTheCellIsShownIn)
         EXPECT_LE(QFontMetricsF(number).height(), layout.numberTextField.height());
         EXPECT_LE(QFontMetricsF(number).height(), layout.suffixTextField.height());
     }
+}
+
+TEST(CompactEntityCell, FieldsTakeTheSmallControlSizeOfTheApplicationFont)
+{
+    const QFont saved = QApplication::font();
+    for (const double points : { 10.0, 14.0 }) {
+        SCOPED_TRACE(points);
+        QFont font = saved;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        VKTCompactEntityTableCellView cell;
+        EXPECT_EQ(cell.numberTextFieldCell()->font().pointSizeF(), points - 2);
+        EXPECT_EQ(cell.nameFont().pointSizeF(), points - 2);
+    }
+    QApplication::setFont(saved);
 }
 
 TEST(CompactEntityCell, TextColoursFollowDimmingAdHocAndTheRowsBackground)
