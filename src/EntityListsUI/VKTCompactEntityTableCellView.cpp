@@ -19,7 +19,6 @@ constexpr double checkBoxGap = 2.0;
 constexpr double iconWidth = 16.0;
 constexpr double iconGap = 2.0;
 constexpr double textInset = 2.0;
-constexpr double partsPointSize = 11.0;
 
 // Digits of one width: the platform has no font feature for tabular figures, DejaVu Sans has them.
 QFont evenDigitFont(double pointSize)
@@ -30,10 +29,26 @@ QFont evenDigitFont(double pointSize)
     return font;
 }
 
+QFont nameFontOfSize(double pointSize, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+// The small control size of the application font, the size the platform's small cells take: the
+// cell follows the user's font, and a line of it fits the 14 points an 18-point row leaves inside
+// the fields' 2-point insets.
+double partsPointSize()
+{
+    return Platform::systemFontSizeForControlSize(Platform::ControlSize::Small);
+}
+
 std::unique_ptr<Platform::TextFieldCell> compactPartCell(Platform::TextAlignment alignment)
 {
     auto cell = std::make_unique<Platform::TextFieldCell>();
-    cell->setFont(evenDigitFont(partsPointSize));
+    cell->setFont(evenDigitFont(partsPointSize()));
     cell->setAlignment(alignment);
     cell->setUsesSingleLineMode(true);
     cell->setLineBreakMode(Platform::LineBreakMode::ByClipping);
@@ -74,9 +89,7 @@ VKTCompactEntityTableCellView::VKTCompactEntityTableCellView()
     : m_numberCell(compactPartCell(Platform::TextAlignment::Left))
     , m_suffixCell(compactPartCell(Platform::TextAlignment::Right))
 {
-    QFont name = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    name.setPointSizeF(m_numberCell->font().pointSizeF());
-    setFont(name);
+    setFont(nameFontOfSize(m_numberCell->font().pointSizeF(), QFont::Normal));
     setUsesSingleLineMode(true);
     setWraps(false);
     setLineBreakMode(Platform::LineBreakMode::ByTruncatingTail);

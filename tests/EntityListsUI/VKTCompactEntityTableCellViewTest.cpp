@@ -1,11 +1,14 @@
 // The compact entity cell on its own: where its parts lie for what it shows, the colours of its
 // text on plain and selected rows, and the icon a dimmed row shows.
 
+#include "TestSupport/ImageFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include "Common/VKTInterfaceColor.h"
 #include "EntityListsUI/VKTCompactEntityTableCellView.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -105,6 +108,120 @@ TEST(CompactEntityCell, NumberAndSuffixMeasureThemselvesWithoutACommonWidth)
     EXPECT_TRUE(bare.numberTextField.isNull());
     EXPECT_TRUE(bare.suffixTextField.isNull());
     EXPECT_EQ(bare.nameTextField, Rect(4, 2, 196, 14));
+}
+
+TEST(CompactEntityCell, TheNameStartsAfterTheNumbersTextWithAGap)
+{
+    const Rect bounds(0, 0, 240, 18);
+    const auto measured = [](const QString &text) {
+        VKTCompactEntityTableCellView cell;
+        std::unique_ptr<Platform::TextFieldCell> measure = cell.numberTextFieldCell();
+        measure->setStringValue(text);
+        return std::ceil(measure->cellSize().width);
+    };
+    struct Case
+    {
+        const char *name;
+        QVariant number;
+        double numberWidth;
+        QVariant suffix;
+        bool selected;
+    };
+    const Case cases[] = {
+        { "a quotation's own number", u"1:1"_s, 0, {}, false },
+        { "a document under the common width of two digits", 1, measured(u"66"_s), {}, false },
+        { "a number and a suffix", 12, 0, 3, false },
+        { "on a selected row", u"1:1"_s, 0, 7, true },
+        { "no number", {}, 0, 5, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTCompactEntityTableCellView cell;
+        cell.setNumberObject(c.number);
+        cell.setNumberWidth(c.numberWidth);
+        cell.setSuffixObject(c.suffix);
+        cell.setNameString(u"I trust Document"_s);
+        cell.setBackgroundStyle(c.selected ? Platform::CellBackgroundStyleDark
+                                           : Platform::CellBackgroundStyleNormal);
+        const auto layout = cell.resizeSubviews(bounds);
+        const Rect name = layout.nameTextField;
+        // The frames touch: the gap is the fields' own margins.
+        if (c.number.isValid()) {
+            const double width = c.numberWidth > 0 ? c.numberWidth : measured(c.number.toString());
+            EXPECT_EQ(layout.numberTextField, Rect(4, 2, width, 14));
+            EXPECT_EQ(name.minX(), 4 + width);
+        } else {
+            EXPECT_TRUE(layout.numberTextField.isNull());
+            EXPECT_EQ(name.minX(), 4);
+        }
+        if (c.suffix.isValid()) {
+            const double width = measured(c.suffix.toString());
+            EXPECT_EQ(layout.suffixTextField, Rect(240 - width, 2, width, 14));
+            EXPECT_EQ(name.maxX(), 240 - width);
+        }
+
+        const QColor background = c.selected ? QColor(Qt::black) : QColor(Qt::white);
+        QImage canvas(240, 18, QImage::Format_ARGB32);
+        canvas.fill(background);
+        QPainter painter(&canvas);
+        cell.drawWithFrame(painter, bounds, nullptr);
+        painter.end();
+        const auto nameInk
+            = TavrelTest::inkedColumns(canvas, background, int(name.minX()), int(name.maxX()));
+        ASSERT_GE(nameInk.first, 0);
+        // The name's text keeps its margin from the number's frame...
+        EXPECT_GE(nameInk.first, name.minX() + 2);
+        if (c.number.isValid()) {
+            const auto numberInk
+                = TavrelTest::inkedColumns(canvas, background, 0, int(name.minX()));
+            ASSERT_GE(numberInk.first, 0);
+            // ...and the number's text its own from the name's frame: at least three clear
+            // columns lie between the two texts.
+            EXPECT_LE(numberInk.second, name.minX() - 2);
+            EXPECT_GE(nameInk.first - numberInk.second, 4);
+        }
+        if (c.suffix.isValid()) {
+            const auto suffixInk
+                = TavrelTest::inkedColumns(canvas, background, int(name.maxX()), 240);
+            ASSERT_GE(suffixInk.first, 0);
+            EXPECT_LE(suffixInk.second, 240 - 2);
+        }
+    }
+}
+
+TEST(CompactEntityCell, ALineOfEveryFieldFitsTheRowsTheCellIsShownIn)
+{
+    // Compact lists and the explorer have rows of 18 points, the inspectors' tables 20.
+    for (const double rowHeight : { 18.0, 20.0 }) {
+        SCOPED_TRACE(rowHeight);
+        VKTCompactEntityTableCellView cell;
+        cell.setNumberObject(u"12:7"_s);
+        cell.setSuffixObject(3);
+        const auto layout = cell.resizeSubviews(Rect(0, 0, 200, rowHeight));
+        EXPECT_EQ(layout.nameTextField.height(), rowHeight - 4);
+        for (const bool highlighted : { false, true }) {
+            cell.setHighlighted(highlighted);
+            EXPECT_LE(QFontMetricsF(cell.nameFont()).height(), layout.nameTextField.height());
+        }
+        const QFont number = cell.numberTextFieldCell()->font();
+        EXPECT_LE(QFontMetricsF(number).height(), layout.numberTextField.height());
+        EXPECT_LE(QFontMetricsF(number).height(), layout.suffixTextField.height());
+    }
+}
+
+TEST(CompactEntityCell, FieldsTakeTheSmallControlSizeOfTheApplicationFont)
+{
+    const QFont saved = QApplication::font();
+    for (const double points : { 10.0, 14.0 }) {
+        SCOPED_TRACE(points);
+        QFont font = saved;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        VKTCompactEntityTableCellView cell;
+        EXPECT_EQ(cell.numberTextFieldCell()->font().pointSizeF(), points - 2);
+        EXPECT_EQ(cell.nameFont().pointSizeF(), points - 2);
+    }
+    QApplication::setFont(saved);
 }
 
 TEST(CompactEntityCell, TextColoursFollowDimmingAdHocAndTheRowsBackground)

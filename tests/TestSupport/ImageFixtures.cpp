@@ -5,6 +5,7 @@
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -63,6 +64,21 @@ QString writeJPEGWithExif(const QString &path, const QList<std::pair<QString, QS
         return QString::fromLocal8Bit(error.what());
     }
     return {};
+}
+
+std::pair<int, int> inkedColumns(const QImage &image, const QColor &background, int from, int to)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = std::max(0, from); x < std::min(to, image.width()); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return { first, last };
 }
 
 } // namespace TavrelTest

@@ -1,11 +1,14 @@
 #pragma once
 
-// Images in formats Qt cannot write here, made by the tests themselves.
+// Images in formats Qt cannot write here, made by the tests themselves, and what tests read
+// off images they draw.
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <utility>
 
 namespace TavrelTest {
@@ -17,5 +20,9 @@ QString writeHEICFile(const QImage &image, const QString &path);
 // exiv2's text form ("Exif.GPSInfo.GPSLatitude", "48/1 12/1 0/1"). An empty string on success,
 // else what failed.
 QString writeJPEGWithExif(const QString &path, const QList<std::pair<QString, QString>> &tags);
+// The first and last columns of \a image from \a from up to \a to (not included) that hold any
+// pixel other than \a background; {-1, -1} when none does.
+std::pair<int, int> inkedColumns(const QImage &image, const QColor &background, int from = 0,
+                                 int to = std::numeric_limits<int>::max());
 
 } // namespace TavrelTest

@@ -18,6 +18,19 @@
 
 namespace Platform {
 
+namespace {
+
+// The room a line of text keeps from the left and right edges of its rectangle, as the field
+// editor's own margin: the text drawn and the text edited start at the same place.
+constexpr double lineHorizontalPadding = 2.0;
+
+QRectF paddedLineRect(const QRectF &rect)
+{
+    return rect.adjusted(lineHorizontalPadding, 0, -lineHorizontalPadding, 0);
+}
+
+} // namespace
+
 double systemFontSizeForControlSize(ControlSize size)
 {
     double points = QApplication::font().pointSizeF();
@@ -83,14 +96,15 @@ Rect TextFieldCell::drawingRectForBounds(const Rect &bounds) const
 Size TextFieldCell::cellSizeForBounds(const Rect &bounds) const
 {
     const QFontMetricsF metrics(m_font);
-    const double width = metrics.horizontalAdvance(m_stringValue);
+    const double width = metrics.horizontalAdvance(m_stringValue) + 2 * lineHorizontalPadding;
     return { std::min(width, bounds.standardized().width()), metrics.height() };
 }
 
 Size TextFieldCell::cellSize() const
 {
     const QFontMetricsF metrics(m_font);
-    return { metrics.horizontalAdvance(m_stringValue), metrics.height() };
+    return { metrics.horizontalAdvance(m_stringValue) + 2 * lineHorizontalPadding,
+             metrics.height() };
 }
 
 void TextFieldCell::drawWithFrame(QPainter &painter, const Rect &frame, View *view)
@@ -109,9 +123,10 @@ QColor TextFieldCell::effectiveTextColor() const
     return m_textColor.isValid() ? m_textColor : palette.color(QPalette::Text);
 }
 
-void TextFieldCell::drawText(QPainter &painter, const QString &text, const QRectF &rect,
+void TextFieldCell::drawText(QPainter &painter, const QString &text, const QRectF &frame,
                              View *view) const
 {
+    const QRectF rect = paddedLineRect(frame);
     if (rect.isEmpty() || text.isEmpty())
         return;
     painter.save();
@@ -173,11 +188,12 @@ void TextFieldCell::drawText(QPainter &painter, const QString &text, const QRect
 
 void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, View *view)
 {
-    const QRectF rect = drawingRectForBounds(frame).toQRectF();
+    const QRectF drawingRect = drawingRectForBounds(frame).toQRectF();
     if (m_objectValue.metaType() != QMetaType::fromType<AttributedString>()) {
-        drawText(painter, m_stringValue, rect, view);
+        drawText(painter, m_stringValue, drawingRect, view);
         return;
     }
+    const QRectF rect = paddedLineRect(drawingRect);
     // An attributed value draws with its own attributes; runs without a colour take the cell's.
     if (rect.isEmpty())
         return;

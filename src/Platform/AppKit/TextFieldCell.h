@@ -48,10 +48,13 @@ QFont systemFontForControlSize(ControlSize size, QFont::Weight weight = QFont::N
 
     All rectangles are in the bounds coordinates of the view the cell draws in. The drawing
     rectangle is the whole frame (a borderless cell) and the title rectangle the drawing
-    rectangle; the text is drawn at the top of the drawing rectangle with the cell's alignment,
-    truncated as its line break mode says (clipped or elided; wrapping when the cell is not in
-    single-line mode and wraps). The cell size is the text's width by its height in the font (at
-    most the frame's width for cellSizeForBounds()).
+    rectangle; the text is drawn at the top of the drawing rectangle, 2 points inside its left
+    and right edges (the field editor's own margin, so edited text does not move), with the
+    cell's alignment, truncated as its line break mode says (clipped or elided; wrapping when the
+    cell is not in single-line mode and wraps). The cell size is the text's width and those two
+    margins by its height in the font (at most the frame's width for cellSizeForBounds()): a
+    frame as wide as the cell size shows the whole text, and two such frames side by side keep
+    their texts 4 points apart.
 
     Values: the object value is any QVariant; the string value is its text. A table's cells are
     one object per column, given each row's value before they draw. The control view is the

@@ -17,6 +17,7 @@
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Text/AttributedString.h"
+#include "TestSupport/ImageFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QAbstractItemModelTester>
@@ -1240,6 +1241,79 @@ TEST(TextFieldCellTest, AttributedValuesDrawWithTheirOwnColours)
         for (int y = 0; y < 20 && !red; ++y)
             red = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 60;
     EXPECT_TRUE(red);
+}
+
+TEST(TextFieldCellTest, TextKeepsTheFieldEditorsMarginAndTheCellSizeCountsIt)
+{
+    const QFontMetricsF metrics(QApplication::font());
+    for (const QString &text : { u"Hello"_s, u"1:12"_s, u"W"_s }) {
+        SCOPED_TRACE(text.toStdString());
+        Platform::TextFieldCell cell;
+        cell.setFont(QApplication::font());
+        cell.setTextColor(Qt::black);
+        cell.setStringValue(text);
+        const double advance = metrics.horizontalAdvance(text);
+        EXPECT_DOUBLE_EQ(cell.cellSize().width, advance + 4);
+        EXPECT_DOUBLE_EQ(cell.cellSizeForBounds(Rect(0, 0, 1000, 20)).width, advance + 4);
+        EXPECT_DOUBLE_EQ(cell.cellSizeForBounds(Rect(0, 0, 3, 20)).width, 3);
+
+        const auto draw = [&](double width, Platform::TextAlignment alignment) {
+            cell.setAlignment(alignment);
+            QImage image(120, 24, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            cell.drawInteriorWithFrame(painter, Rect(10, 0, width, 24), nullptr);
+            painter.end();
+            return image;
+        };
+        // A frame as wide as the cell size shows the whole text, as a wider one does.
+        const double fitting = std::ceil(cell.cellSize().width);
+        EXPECT_EQ(draw(fitting, Platform::TextAlignment::Left),
+                  draw(100, Platform::TextAlignment::Left));
+        // Left and right aligned text stays 2 points inside its frame (antialiasing may reach
+        // half a pixel out).
+        const auto left
+            = TavrelTest::inkedColumns(draw(100, Platform::TextAlignment::Left), Qt::white);
+        EXPECT_GE(left.first, 11);
+        const auto right
+            = TavrelTest::inkedColumns(draw(100, Platform::TextAlignment::Right), Qt::white);
+        EXPECT_LE(right.second, 10 + 100 - 2);
+    }
+}
+
+TEST(TextFieldCellTest, TheFieldEditorsTextStartsWhereTheDrawnTextDoes)
+{
+    Platform::View view;
+    view.resize(200, 30);
+    Platform::TextFieldCell cell;
+    cell.setFont(QApplication::font());
+    cell.setTextColor(Qt::black);
+    cell.setStringValue(u"Hello"_s);
+    const Rect frame(20, 4, 150, 22);
+
+    QImage drawn(200, 30, QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    cell.drawInteriorWithFrame(painter, frame, &view);
+    painter.end();
+
+    auto *editor = new QLineEdit;
+    cell.editWithFrame(frame, &view, editor);
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    editor->setPalette(palette);
+    editor->deselect();
+    // The caret after the text, out of the way of its first letter.
+    editor->setCursorPosition(int(editor->text().size()));
+    QImage edited(editor->size(), QImage::Format_ARGB32);
+    edited.fill(Qt::white);
+    editor->render(&edited, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto drawnInk = TavrelTest::inkedColumns(drawn, Qt::white);
+    const auto editedInk = TavrelTest::inkedColumns(edited, Qt::white);
+    ASSERT_GE(drawnInk.first, 0);
+    ASSERT_GE(editedInk.first, 0);
+    EXPECT_NEAR(drawnInk.first, editor->geometry().x() + editedInk.first, 1.0);
 }
 
 } // namespace
