@@ -566,6 +566,18 @@ void VKTEntitiesArea::loadView()
                         weak->computationDidFinish(notification.userInfo.value(
                             VKTComputationQueryContextValidatedQueryTerms));
                 }));
+            // A change can leave the term valid until the pass that is running ends; the
+            // context names it among the invalidated terms at once.
+            m_observerTokens.append(Platform::NotificationCenter::defaultCenter().addObserver(
+                VKTComputationQueryContextDidInvalidate, queries.get(),
+                [weak](const Platform::Notification &notification) {
+                    if (weak && weak->m_computationQueryTerm
+                        && notification.userInfo
+                               .value(VKTComputationQueryContextInvalidatedQueryTerms)
+                               .value<VKTComputationQueryTerms>()
+                               .contains(weak->m_computationQueryTerm))
+                        weak->m_awaitingFilterResult = true;
+                }));
         }
 
         Platform::FetchRequest request;
@@ -852,6 +864,7 @@ void VKTEntitiesArea::updateFilterPredicate()
         if (term == m_computationQueryTerm)
             return;
         m_computationQueryTerm = term;
+        m_awaitingFilterResult = false;
         const VKTResultIDs ids = term ? term->resultIDs() : VKTResultIDs();
         m_queryResultIDs = ids.isNull() ? QSet<Platform::ObjectID>() : ids.toSet();
         updatePredicates();
@@ -861,6 +874,7 @@ void VKTEntitiesArea::updateFilterPredicate()
     if (m_computationQueryTerm) {
         setProgressVisible(false);
         m_computationQueryTerm.reset();
+        m_awaitingFilterResult = false;
         m_queryResultIDs.reset();
     }
     updatePredicates();
@@ -871,10 +885,14 @@ void VKTEntitiesArea::computationDidFinish(const QVariant &validatedTerms)
     TAVREL_ASSERT(Platform::isMainThread(), u"Expected result on main thread"_s);
     const VKTComputationQueryTerms terms = validatedTerms.value<VKTComputationQueryTerms>();
     if (m_computationQueryTerm && terms.contains(m_computationQueryTerm)) {
+        m_awaitingFilterResult = false;
         const VKTResultIDs ids = m_computationQueryTerm->resultIDs();
         m_queryResultIDs = ids.isNull() ? QSet<Platform::ObjectID>() : ids.toSet();
         setProgressVisible(false);
         updatePredicates();
+        // The same members as before: no fetch follows, so what waited for them runs now.
+        if (!m_loadingEntities)
+            performDeferredBlocksAfterLoading();
         return;
     }
     scheduleFetch();
@@ -950,7 +968,7 @@ void VKTEntitiesArea::performAfterLoading(std::function<void()> block)
     TAVREL_ASSERT(bool(block), Platform::invalidParameterMessage("block"));
     if (!block)
         return;
-    if (isViewLoaded() && !m_loadingEntities) {
+    if (isViewLoaded() && !m_loadingEntities && !waitsForFilterResult()) {
         block();
         return;
     }
@@ -966,9 +984,17 @@ void VKTEntitiesArea::performDeferredBlocksAfterLoading()
         block();
 }
 
+bool VKTEntitiesArea::waitsForFilterResult() const
+{
+    return m_computationQueryTerm && (m_awaitingFilterResult || !m_computationQueryTerm->isValid());
+}
+
 void VKTEntitiesArea::didFinishLoading()
 {
-    performDeferredBlocksAfterLoading();
+    // A load that ends while the filter's result is being computed again lists the old
+    // members: what waits for the list waits for the load after the new result.
+    if (!waitsForFilterResult())
+        performDeferredBlocksAfterLoading();
     if (m_delegate)
         m_delegate->entitiesAreaDidFinishLoadingEntities(this);
 }

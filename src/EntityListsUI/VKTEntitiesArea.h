@@ -78,7 +78,8 @@ public:
     Loading: blocks given to performAfterLoading() while loading wait and run 0.1 seconds after
     the load ends, just before the delegate hears entitiesAreaDidFinishLoadingEntities(). A
     failed fetch ends the loading state without running them ("Could not fetch entities: %@");
-    they wait for the next load that succeeds.
+    they wait for the next load that succeeds. While a filter query term's result is computed
+    again they wait too, for the load that lists the new result.
 
     Setters store their value and react only when it changed.
 
@@ -179,6 +180,8 @@ public:
 
     // --- Loading ---
     bool isLoadingEntities() const { return m_loadingEntities; }
+    // The filter query term's result is being computed again.
+    bool waitsForFilterResult() const;
     bool isReadyLoadingEntities() const { return m_readyLoadingEntities; }
     bool isFetchingEntities() const { return m_fetchingEntities; }
     quint64 numberOfEntities() const { return m_numberOfEntities; }
@@ -410,6 +413,7 @@ private:
     std::vector<std::unique_ptr<VKTEntitiesColumnController>> m_madeControllers;
     Platform::Predicate m_entityPredicate;
     std::shared_ptr<VKTComputationQueryTerm> m_computationQueryTerm;
+    bool m_awaitingFilterResult = false;
     std::optional<QSet<Platform::ObjectID>> m_queryResultIDs;
 
     bool m_loadingEntities = true;
