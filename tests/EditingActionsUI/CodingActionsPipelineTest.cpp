@@ -386,4 +386,14 @@ TEST_F(Coding, ExistingQuotationsCodedByNames)
     EXPECT_EQ(codings(), 4);
 }
 
+// The names offered as last used are the process's: before it has coded anything there are
+// none, not an empty list. The suite's other tests code, so the check runs in a process of its
+// own (the test binary started again for this test alone).
+TEST(LastUsedCodes, NoneBeforeAnyCodingInAFreshProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(VKTLinkTagsToQuotationsAction::lastUsedTagNames().has_value() ? 3 : 0),
+                ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
