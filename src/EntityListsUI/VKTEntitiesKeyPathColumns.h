@@ -25,11 +25,12 @@ namespace VKTEntitiesKeyPathColumns {
 using namespace Qt::StringLiterals;
 using Comparison = Platform::SortDescriptor::Comparison;
 
-// The small control font of the text cells.
+// The small control font of the text cells: the small control size of the application font, as
+// the platform's small cells take it, so that a line fits the list's rows at the user's font.
 inline QFont smallControlFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(11.0);
+    font.setPointSizeF(Platform::systemFontSizeForControlSize(Platform::ControlSize::Small));
     return font;
 }
 
@@ -37,7 +38,7 @@ inline QFont smallControlFont()
 inline QFont monospacedDigitFont()
 {
     QFont font(u"DejaVu Sans"_s);
-    font.setPointSizeF(11.0);
+    font.setPointSizeF(Platform::systemFontSizeForControlSize(Platform::ControlSize::Small));
     font.setWeight(QFont::Normal);
     return font;
 }

@@ -348,6 +348,10 @@ TEST_F(TypeColumnsTest, HeadersWidthsAndSortKeys)
         const bool floor = c.minWidth == 40 || c.minWidth == 80;
         EXPECT_EQ(column->minWidth(),
                   c.minWidth < 0 ? fitted : (floor ? std::max(fitted, c.minWidth) : c.minWidth));
+        // A line of the column's text fits the full list's 16-point rows.
+        if (auto *text = dynamic_cast<Platform::TextFieldCell *>(column->dataCell())) {
+            EXPECT_LE(text->cellSize().height, 16.0);
+        }
         const auto prototype = column->sortDescriptorPrototype();
         EXPECT_EQ(prototype ? prototype->key() : QString(), c.sortKey);
         if (prototype) {
