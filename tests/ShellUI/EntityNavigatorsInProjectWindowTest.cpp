@@ -6,9 +6,9 @@
 #include "LibraryWindowFixture.h"
 
 #include "EditorsUI/VKTEditorsUI.h"
-#include "InspectorsUI/VKTCommentInspector.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/VKTEditor.h"
