@@ -379,8 +379,8 @@ TEST_F(CommentPaneInProjectWindow, LeavingTheTextSavesAndAnEmptiedCommentGoes)
                 [&] { return textOf(editor).size() == c.typed.size(); }));
             editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 1));
             editor->textView()->deleteFunnel(false);
-            ASSERT_TRUE(TavrelTest::processEventsUntil(
-                [&] { return !textOf(editor).startsWith(u'x'); }));
+            ASSERT_TRUE(
+                TavrelTest::processEventsUntil([&] { return !textOf(editor).startsWith(u'x'); }));
         }
         EXPECT_TRUE(textOf(editor).trimmed().isEmpty());
         ASSERT_TRUE(editor->isEdited());
