@@ -3,7 +3,10 @@
 // - selecting all 100,000 quotations up to "100000 Selected Objects", beside one set of the
 //   same 100,000 object pointers built alone ("plain_set_ms", what the count itself costs);
 // - selecting one quotation up to every pane filled and laid out (the plain comment editor, no
-//   web page), beside the same quotation's values the panes show read alone ("reads_ms").
+//   web page), beside the same quotation's values the panes show read alone ("reads_ms");
+//   once more with the rich comment editor: its page loads are measured apart ("page_load_ms";
+//   the first selection, which makes the editor and its page, "editor_made_ms" and
+//   "first_page_load_ms").
 // The goal of both is under 20 ms ("limit_ms").
 // - the project pane's eleven rows (current user and ten counts) read through its array
 //   controller after one unsaved quotation, beside the same reads on the saved project
@@ -20,9 +23,11 @@
 #include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
 
+#include "EditorsUI/VKTCommentEditorArea.h"
 #include "Inspectors/Selection/VKTSelectedObject.h"
 #include "InspectorsUI/VKTAbstractLinkInspector.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
+#include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTInspector.h"
 #include "InspectorsUI/VKTProjectInspector.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
@@ -41,8 +46,13 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -177,6 +187,63 @@ void BM_SelectingOneQuotation(benchmark::State &state)
     state.counters["limit_ms"] = 20;
 }
 BENCHMARK(BM_SelectingOneQuotation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_SelectingOneQuotationWithTheRichCommentEditor(benchmark::State &state)
+{
+    VKTCommentInspector::setEditorFactory([]() -> VKTArea * { return new VKTCommentEditorArea; });
+    const auto reset = qScopeGuard([] { VKTCommentInspector::setEditorFactory({}); });
+    Column column;
+    if (!column.open() || column.quotations.size() < 2) {
+        state.SkipWithError("stores");
+        return;
+    }
+    VKTCommentInspector *pane = nullptr;
+    for (VKTInspector *candidate : column.area->inspectors()) {
+        if (auto *found = dynamic_cast<VKTCommentInspector *>(candidate))
+            pane = found;
+    }
+    // Until the editor's page has shown what the last selection asked for.
+    const auto pageLoad = [&pane]() -> double {
+        auto *editor
+            = pane ? qobject_cast<VKTCommentEditorArea *>(pane->commentEditorArea()) : nullptr;
+        if (!editor)
+            return -1;
+        QElapsedTimer timer;
+        timer.start();
+        while ((!editor->hasLoadedText() || editor->isLoadingText()) && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return editor->isLoadingText() ? -1 : double(timer.nsecsElapsed()) / 1e6;
+    };
+    // The first selection makes the editor and its web page: measured apart.
+    QElapsedTimer first;
+    first.start();
+    column.show({ VKTSelectedObject(static_cast<Platform::Object *>(column.quotations.last())) });
+    const double made = double(first.nsecsElapsed()) / 1e6;
+    const double firstLoad = pageLoad();
+    if (firstLoad < 0) {
+        state.SkipWithError("the comment editor's page did not load");
+        return;
+    }
+    qsizetype next = 0;
+    double load = 0;
+    for (auto _ : state) {
+        Platform::ManagedObject *quotation
+            = column.quotations.at(next++ % column.quotations.size());
+        state.SetIterationTime(
+            column.show({ VKTSelectedObject(static_cast<Platform::Object *>(quotation)) }) / 1e3);
+        state.PauseTiming();
+        load = pageLoad();
+        state.ResumeTiming();
+    }
+    state.counters["editor_made_ms"] = made;
+    state.counters["first_page_load_ms"] = firstLoad;
+    state.counters["page_load_ms"] = load;
+    state.counters["limit_ms"] = 20;
+}
+BENCHMARK(BM_SelectingOneQuotationWithTheRichCommentEditor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // The values of the project pane's rows, as each layout pass reads them; answers ms.
 double readProjectRows(Platform::ArrayController &controller)
@@ -358,7 +425,13 @@ BENCHMARK(BM_CodedQuotationsOfABusyCode)
 
 int main(int argc, char **argv)
 {
+    // The comment editor's web page keeps its profile in a home of its own.
+    QTemporaryDir home(QDir::tempPath() + u"/inspectors-bench-home-XXXXXX"_s);
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include "Actions/VKTActionResult.h"
 #include "Areas/VKTArea.h"
+#include "InspectorsUI/VKTCommentEditing.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TextViewUI/VKTTextViewDelegate.h"
 
@@ -23,7 +24,8 @@ class UserInterfaceItem;
 
 /*!
     \brief The compact editor of one entity's comment (its current comment's QHTML2 text),
-    embedded by the comment popover and the panes that show a comment.
+    embedded by the comment popover, the inspectors' comment panes and the project navigator
+    (VKTEditorsUI::install() makes it their editor).
 
     Without an entity the text is disabled; an entity without a comment shows an empty editable
     text under the placeholder "No Comment" (until the text takes the focus); a comment that is
@@ -44,7 +46,7 @@ class UserInterfaceItem;
 
     \note Main thread.
 */
-class VKTCommentEditorArea : public VKTArea, public VKTTextViewDelegate
+class VKTCommentEditorArea : public VKTArea, public VKTTextViewDelegate, public VKTCommentEditing
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTCommentEditorArea, VKTArea)
@@ -53,13 +55,13 @@ public:
     explicit VKTCommentEditorArea(QObject *parent = nullptr);
     ~VKTCommentEditorArea() override;
 
-    VKTEntity *entity() const { return m_entity; }
+    VKTEntity *entity() const override { return m_entity; }
     // A running edit is saved first, to the entity it was typed for.
-    void setEntity(VKTEntity *entity);
+    void setEntity(VKTEntity *entity) override;
 
     // The controller its embedder knows (the comment popover's); else the one of the responder
     // chain or of the view's window is used.
-    void setProjectController(VKTProjectController *projectController);
+    void setProjectController(VKTProjectController *projectController) override;
 
     VKTTextView *textView() const;
     VKTTextActionBar *textActionBar() const;

@@ -1,7 +1,9 @@
 #include "EditorsUI/VKTEditorsUI.h"
 
+#include "EditorsUI/VKTCommentEditorArea.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
+#include "InspectorsUI/VKTCommentInspector.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 
@@ -18,4 +20,6 @@ void VKTEditorsUI::install()
                                                Platform::Error *error) -> VKTArea * {
         return VKTMemoEditorArea::make(memo, projectController, error);
     });
+    // The inspectors' comment panes and the project navigator edit comments in the rich editor.
+    VKTCommentInspector::setEditorFactory([]() -> VKTArea * { return new VKTCommentEditorArea; });
 }

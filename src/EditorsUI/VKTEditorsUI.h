@@ -3,8 +3,9 @@
 namespace VKTEditorsUI {
 
 // Registers the editors' makers (text documents: VKTTextDocumentEditorArea; memos:
-// VKTMemoEditorArea). Called
-// once at start, before a project window opens a document. Main thread.
+// VKTMemoEditorArea; the comment editor of the inspectors' comment panes and of the project
+// navigator: VKTCommentEditorArea). Called once at start, before a project window opens.
+// Main thread.
 void install();
 
 } // namespace VKTEditorsUI

@@ -104,13 +104,6 @@ QWidget *VKTCommentInspector::buildView(QObject *owner)
 void VKTCommentInspector::viewDidLoad()
 {
     VKTLinkedEntityInspector::viewDidLoad();
-    VKTArea *editor = makeCommentEditorArea();
-    if (editor) {
-        editor->setParent(this);
-        m_commentEditorArea = editor;
-        if (m_commentsEditContainerView)
-            m_commentsEditContainerView->setChildViewController(editor);
-    }
     WZObservations::addObservationWithObject(
         this, this, u"inspectedObjects"_s, Platform::KeyValueObservingOptions(),
         [this](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
@@ -127,11 +120,29 @@ void VKTCommentInspector::viewWillUnload()
     VKTLinkedEntityInspector::viewWillUnload();
 }
 
+void VKTCommentInspector::makeEditorWhenShown()
+{
+    // A rich editor holds a web page (a renderer process): it is made when the pane first has
+    // something to show, which is when the area shows the pane, and then kept.
+    if (m_commentEditorArea || !isViewLoaded() || !hasInspectedObjects())
+        return;
+    VKTArea *editor = makeCommentEditorArea();
+    if (!editor)
+        return;
+    editor->setParent(this);
+    m_commentEditorArea = editor;
+    if (m_commentsEditContainerView)
+        m_commentsEditContainerView->setChildViewController(editor);
+}
+
 void VKTCommentInspector::inspectedObjectsDidChange()
 {
+    makeEditorWhenShown();
     auto *editor = dynamic_cast<VKTCommentEditing *>(m_commentEditorArea.data());
     if (!editor)
         return;
+    // Saves go to the controller the area gave the pane (also in a window of its own).
+    editor->setProjectController(projectController().get());
     const QList<Platform::Object *> objects = liveInspectedObjects();
     VKTEntity *entity = nullptr;
     if (objects.size() == 1 && inspectedObjects().size() == 1) {

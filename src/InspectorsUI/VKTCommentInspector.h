@@ -14,8 +14,11 @@ class VKTArea;
     separators. With several entities, or one that takes no comment, the editor is empty and
     disabled; the pane stays.
 
-    The editor is made once, when the view loads, by the editor factory (an area that is also a
-    VKTCommentEditing); it follows the inspected objects at once, also while the pane is hidden.
+    The editor is made once, by the editor factory (an area that is also a VKTCommentEditing),
+    when the loaded pane is first given objects (the area shows it then): a pane never shown makes
+    no editor, so a window whose inspector shows no comment holds no web page for one. From then
+    on it follows the inspected objects at once, also while the pane is hidden, and saves to the
+    pane's project controller.
     The pane's own bold, italic and alignment controls only beep: the editor formats.
 
     \note Main thread only.
@@ -39,6 +42,7 @@ public:
     void toggleItalic(QObject *sender);
     void changeHorizontalAlignment(QObject *sender);
 
+    // Null until the pane is first given objects.
     VKTArea *commentEditorArea() const { return m_commentEditorArea; }
     QWidget *titleLabel() const { return m_titleLabel; }
     QWidget *topBorderSeparator() const { return m_topBorderSeparator; }
@@ -61,6 +65,7 @@ protected:
 
 private:
     static QWidget *buildView(QObject *owner);
+    void makeEditorWhenShown();
 
     QPointer<QWidget> m_titleLabel;
     QPointer<QWidget> m_topBorderSeparator;

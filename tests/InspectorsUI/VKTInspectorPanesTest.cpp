@@ -9,6 +9,7 @@
 #include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTLinkedEntityInspector.h"
 #include "InspectorsUI/VKTOwnershipInspector.h"
+#include "InspectorsUI/VKTPlainCommentEditorArea.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTUser.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +84,52 @@ TEST_F(InspectorPanes, TheCommentEditorGetsTheOneInspectedEntity)
     // Hidden, it still follows.
     inspect({});
     comment->setInspectedObjects(listOf({ second }));
+    EXPECT_EQ(editor->entity(), second);
+}
+
+// An editor that tells which project controller it was given.
+class ControllerRecordingEditor : public VKTPlainCommentEditorArea
+{
+public:
+    void setProjectController(VKTProjectController *projectController) override
+    {
+        given = projectController;
+    }
+    VKTProjectController *given = nullptr;
+};
+
+// The editor (a web page in the application) is made when the pane is first given objects, once,
+// and saves to the pane's project controller.
+TEST_F(InspectorPanes, TheCommentEditorIsMadeOnceWhenThePaneFirstShows)
+{
+    int made = 0;
+    VKTCommentInspector::setEditorFactory([&made]() -> VKTArea * {
+        ++made;
+        return new ControllerRecordingEditor;
+    });
+    const auto reset = qScopeGuard([] { VKTCommentInspector::setEditorFactory({}); });
+    VKTDocument *first = document(u"A"_s);
+    VKTDocument *second = document(u"B"_s);
+    inspect({});
+    auto *comment = pane<VKTCommentInspector>();
+    (void)comment->view();
+    comment->setInspectedObjects({});
+    EXPECT_EQ(made, 0) << "a pane with nothing to show makes no editor";
+    EXPECT_EQ(comment->commentEditorArea(), nullptr);
+
+    inspect(listOf({ first }));
+    ASSERT_EQ(made, 1);
+    auto *editor = dynamic_cast<ControllerRecordingEditor *>(comment->commentEditorArea());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->entity(), first);
+    EXPECT_EQ(editor->given, project.get());
+    EXPECT_EQ(editor->view()->parentWidget(), comment->commentsEditContainerView());
+
+    inspect(listOf({ first, second }));
+    inspect({});
+    inspect(listOf({ second }));
+    EXPECT_EQ(made, 1) << "kept while hidden and for every later selection";
+    EXPECT_EQ(comment->commentEditorArea(), editor);
     EXPECT_EQ(editor->entity(), second);
 }
 

@@ -8,6 +8,7 @@
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/VKTEditor.h"
@@ -53,6 +54,9 @@ protected:
         VKTWindowedProjectController::install();
         VKTProjectWindowController::install();
         VKTEditorsUI::install();
+        // The plain comment editor: these windows need no web page for the comment pane and
+        // the navigator's comment.
+        VKTCommentInspector::setEditorFactory({});
         // The documents made here have no stored text table: the editor makes one.
         Platform::UserDefaults::standardUserDefaults().setBool(
             true, VKTRecreateMissingTextLookupTablesUserDefaultsKey);

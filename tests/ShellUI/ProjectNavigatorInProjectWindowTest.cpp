@@ -10,6 +10,7 @@
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
 #include "InspectorsUI/VKTCommentEditing.h"
+#include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/Tables/VKTOutlineView.h"
@@ -53,6 +54,9 @@ protected:
         VKTWindowedProjectController::install();
         VKTProjectWindowController::install();
         VKTEditorsUI::install();
+        // The plain comment editor: these windows need no web page for the comment pane and
+        // the navigator's comment.
+        VKTCommentInspector::setEditorFactory({});
     }
     ~ProjectNavigatorInProjectWindow() override
     {

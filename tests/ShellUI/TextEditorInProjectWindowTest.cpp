@@ -20,6 +20,7 @@
 #include "EditorsUI/VKTMemoEditorArea.h"
 #include "EditorsUI/VKTSynchroListEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
+#include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
 #include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
@@ -105,6 +106,9 @@ protected:
         VKTWindowedProjectController::install();
         VKTProjectWindowController::install();
         VKTEditorsUI::install();
+        // The plain comment editor: these windows need no web page for the comment pane and
+        // the navigator's comment.
+        VKTCommentInspector::setEditorFactory({});
         Platform::UserDefaults::standardUserDefaults().setBool(
             true, VKTRecreateMissingTextLookupTablesUserDefaultsKey);
     }
