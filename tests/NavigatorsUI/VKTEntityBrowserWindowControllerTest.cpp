@@ -1,0 +1,345 @@
+// The manager window over a real project opened headless: what each kind assembles, the list
+// of codes narrowed by the search field, the selection made before the list loaded, the
+// inspector and highlights following the selection, Backspace deleting the selection, the
+// project's rename retitling the window, and the saved state coming back (a query that does
+// not validate is dropped with its warning).
+
+#include "TestSupport/TavrelTest.h"
+
+#include "../ProjectController/ProjectControllerFixture.h"
+
+#include "Areas/VKTSplitArea.h"
+#include "EntityListsUI/VKTEntityFilterArea.h"
+#include "InspectorsUI/VKTAttributesInspectorArea.h"
+#include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "NavigatorsUI/VKTEntityBrowserWindowController.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectController/VKTProjectController.h"
+#include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The warnings logged while it lives.
+class ManagerWarnings
+{
+public:
+    ManagerWarnings()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+                if (type == QtWarningMsg)
+                    lines().append(message);
+            });
+    }
+    ~ManagerWarnings() { qInstallMessageHandler(m_previous); }
+    bool contains(const QString &text) const
+    {
+        return std::any_of(lines().cbegin(), lines().cend(),
+                           [&text](const QString &line) { return line.contains(text); });
+    }
+
+private:
+    static QStringList &lines()
+    {
+        static QStringList logged;
+        return logged;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+class ManagerBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+struct ManagerCommand : Platform::UserInterfaceItem
+{
+    explicit ManagerCommand(const QString &selector)
+        : selector(selector)
+    { }
+    QString action() const override { return selector; }
+    QString selector;
+};
+
+class EntityBrowserWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VKTPresentationModelHooks::install();
+        VKTQueryModelHooks::install();
+        Platform::Application::shared().setBeepSink(&beeps);
+        fixture.makeSavedProject(3);
+        controller = fixture.open();
+        ASSERT_NE(controller, nullptr);
+        VKTModel::setDataURL(
+            VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
+            fixture.dataURL());
+    }
+    void TearDown() override
+    {
+        for (const auto &manager : managers) {
+            if (manager->isWindowLoaded())
+                manager->window()->hide();
+        }
+        managers.clear();
+        Platform::Application::shared().setBeepSink(nullptr);
+    }
+
+    VKTEntityBrowserWindowController *open(const VKTResultType &type, bool show = true)
+    {
+        auto manager = std::make_unique<VKTEntityBrowserWindowController>();
+        manager->setResultType(type);
+        manager->setProject(controller->project());
+        manager->setManagedObjectContext(controller->managedObjectContext());
+        manager->setProjectController(controller);
+        manager->window();
+        if (show)
+            manager->showWindow(nullptr);
+        managers.push_back(std::move(manager));
+        return managers.back().get();
+    }
+    static bool loaded(VKTEntityBrowserWindowController *manager)
+    {
+        return TavrelTest::processEventsUntil([manager] {
+            return manager->entitiesArea() && !manager->entitiesArea()->isLoadingEntities();
+        });
+    }
+    static QStringList names(VKTEntityBrowserWindowController *manager)
+    {
+        QStringList shown;
+        for (VKTEntity *entity : manager->entitiesArea()->entities())
+            shown.append(entity->name());
+        shown.sort();
+        return shown;
+    }
+    // The project's codes by name.
+    QList<VKTTag *> codes() const
+    {
+        QList<VKTTag *> all;
+        Platform::Error error;
+        for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                 *controller->managedObjectContext(), u"Tag"_s, {}, {}, &error))
+            if (auto *tag = dynamic_cast<VKTTag *>(object); tag && !tag->isDeleted())
+                all.append(tag);
+        std::sort(all.begin(), all.end(),
+                  [](VKTTag *a, VKTTag *b) { return a->name() < b->name(); });
+        return all;
+    }
+
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    std::shared_ptr<VKTProjectController> controller;
+    ManagerBeeps beeps;
+    std::vector<std::unique_ptr<VKTEntityBrowserWindowController>> managers;
+};
+
+} // namespace
+
+TEST_F(EntityBrowserWindowTest, EachKindAssemblesItsAreasAndTexts)
+{
+    struct Case
+    {
+        VKTResultType type;
+        qsizetype rootChildren;
+        qsizetype mainChildren;
+        QString title;
+        QString metrics;
+        QString addToolTip;
+        bool addEnabled;
+    };
+    const QString project = controller->project()->name();
+    const Case cases[] = {
+        { VKTResultTypeWithEntityType(8), 3, 5, u"%1 - Code Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController Code"_s, u"Add Code"_s, true },
+        { VKTResultTypeWithEntityType(4), 2, 4, u"%1 - User Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController User"_s, u"Add User"_s, false },
+        { VKTResultTypeWithRelationType(1), 2, 4, u"%1 - Code Code Relation Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController Code Code Relation"_s, u"Add Relation"_s, false },
+        { VKTResultTypeWithLinkType(1), 3, 4, u"%1 - Code Code Link Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController Code Code Link"_s, u"Add Link"_s, false },
+        { VKTResultTypeWithRelationType(2), 2, 4,
+          u"%1 - Quotation Quotation Relation Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController Quotation Quotation Relation"_s, u"Add Relation"_s,
+          false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        VKTEntityBrowserWindowController *manager = open(c.type, false);
+        EXPECT_EQ(manager->area()->areas().size(), c.rootChildren);
+        EXPECT_EQ(manager->mainArea()->areas().size(), c.mainChildren);
+        EXPECT_EQ(manager->window()->windowTitle(), c.title);
+        EXPECT_EQ(manager->vkt_nameForMetrics(), c.metrics);
+        EXPECT_EQ(manager->addEntityControl()->toolTip(), c.addToolTip);
+        ManagerCommand add(u"addEntity:"_s);
+        EXPECT_EQ(manager->validateUserInterfaceItem(add), c.addEnabled);
+        // Without a side area the filter toggle is disabled and beeps.
+        ManagerCommand toggle(u"toggleFilter:"_s);
+        const bool hasSide = c.rootChildren == 3;
+        EXPECT_EQ(manager->validateUserInterfaceItem(toggle), hasSide);
+        const int before = beeps.count;
+        if (!hasSide) {
+            manager->toggleFilter();
+            EXPECT_EQ(beeps.count, before + 1);
+        }
+        // The editors start hidden: no global filters, no side selection, no active query.
+        EXPECT_TRUE(manager->mainArea()->isAreaCollapsed(manager->queryEditorArea()));
+        EXPECT_TRUE(manager->mainArea()->isAreaCollapsed(manager->localFilterEditorArea()));
+    }
+    // Exports are not in this build: disabled, however full the list.
+    ManagerCommand exportList(u"export:"_s);
+    EXPECT_FALSE(managers.front()->validateUserInterfaceItem(exportList));
+}
+
+TEST_F(EntityBrowserWindowTest, TheCodeManagerListsFiltersAndSelectsForItsInspector)
+{
+    // Selected before the list has loaded: applied once it has.
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    const QList<VKTTag *> all = codes();
+    ASSERT_EQ(all.size(), 3);
+    manager->selectEntityList({ all.at(1) });
+    ASSERT_TRUE(loaded(manager));
+    EXPECT_EQ(names(manager).size(), 3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return manager->entitiesArea()->selectedEntities() == QList<VKTEntity *> { all.at(1) };
+    }));
+    const std::optional<VKTSelectionList> selection = manager->activeSelection();
+    ASSERT_TRUE(selection && selection->size() == 1);
+    EXPECT_EQ(selection->first().object(), all.at(1)) << "the inspector's source";
+
+    // The search field searches on Return, by name, ignoring case.
+    const QString wanted = all.at(0)->name();
+    manager->searchField()->setText(wanted.toUpper());
+    QTest::keyClick(manager->searchField(), Qt::Key_Return);
+    ASSERT_NE(manager->suggestionQueryTerm(), nullptr);
+    EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), manager->suggestionQueryTerm());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return loaded(manager) && names(manager) == QStringList { wanted }; }));
+    manager->searchField()->setText(QString());
+    QTest::keyClick(manager->searchField(), Qt::Key_Return);
+    EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), nullptr);
+
+    // A group selected in the side area narrows the list to its members: its own filter term,
+    // shown in the local editor.
+    auto *group
+        = VKTEntityGroup::insertInManagedObjectContext(controller->managedObjectContext().get());
+    group->setName(u"Theme"_s);
+    group->setItemEntityTypeValue(8);
+    group->setProject(controller->project());
+    group->setIncludedTags({ all.at(2) });
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return manager->entityFilterArea()->entities().contains(group); }));
+    manager->entityFilterArea()->setSelectedEntities({ group });
+    manager->didChangeSelectedEntities(manager->entityFilterArea(), { group });
+    EXPECT_FALSE(manager->mainArea()->isAreaCollapsed(manager->localFilterEditorArea()));
+    const VKTEphemeralQueryTermPointer term = manager->entitiesArea()->filterQueryTerm();
+    ASSERT_NE(term, nullptr);
+    EXPECT_NE(term->operation(), 22u) << "one local filter is its own term";
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return loaded(manager) && names(manager) == QStringList { all.at(2)->name() }; }));
+
+    // Selecting the member marks its group in the side area.
+    manager->entitiesArea()->setSelectedEntities({ all.at(2) });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return manager->entityFilterArea()->highlightedEntities() == QList<VKTEntity *> { group };
+    }));
+}
+
+TEST_F(EntityBrowserWindowTest, BackspaceDeletesTheSelectionAndTheProjectsNameRetitles)
+{
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    VKTEntityBrowserWindowController *other = open(VKTResultTypeWithEntityType(7));
+    ASSERT_TRUE(loaded(manager));
+    controller->project()->setName(u"Renamed"_s);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return manager->window()->windowTitle() == u"Renamed - Code Manager"_s
+            && other->window()->windowTitle() == u"Renamed - Memo Manager"_s;
+    }));
+
+    // Nothing selected: a beep.
+    manager->entitiesArea()->tableView()->setFocus();
+    int before = beeps.count;
+    manager->deleteSelectedEntities();
+    EXPECT_EQ(beeps.count, before + 1);
+    ManagerCommand remove(u"deleteBackward:"_s);
+    EXPECT_FALSE(manager->validateUserInterfaceItem(remove));
+
+    // Two selected: both go with one Backspace.
+    const QList<VKTTag *> all = codes();
+    manager->entitiesArea()->setSelectedEntities({ all.at(0), all.at(1) });
+    EXPECT_TRUE(manager->validateUserInterfaceItem(remove));
+    QTest::keyClick(manager->entitiesArea()->tableView(), Qt::Key_Backspace);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return codes().size() == 1; }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return loaded(manager) && names(manager).size() == 1; }));
+}
+
+TEST_F(EntityBrowserWindowTest, TheLayoutGroupingAndActiveQueryComeBack)
+{
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(manager));
+    manager->toggleInspector();
+    EXPECT_TRUE(manager->area()->isAreaCollapsed(manager->inspectorArea()));
+    EXPECT_FALSE(manager->areasControlSegment(2)->isChecked());
+
+    // A committed suggestion makes the active query saved as "Filter".
+    manager->searchField()->setText(u"code"_s);
+    manager->search();
+    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
+    ASSERT_TRUE(manager->isQueryActive());
+    EXPECT_EQ(manager->suggestionQueryTerm(), nullptr);
+    EXPECT_EQ(manager->queryEditorArea()->queryTerm(), manager->queryTerm());
+    EXPECT_FALSE(manager->mainArea()->isAreaCollapsed(manager->queryEditorArea()));
+    const QVariantMap state = *manager->stateDataForRestoration();
+    EXPECT_TRUE(state.contains(u"Filter"_s));
+    EXPECT_TRUE(state.contains(u"AreaHost"_s));
+
+    VKTEntityBrowserWindowController *again = open(VKTResultTypeWithEntityType(8));
+    again->restoreStateWithData(state);
+    EXPECT_TRUE(again->area()->isAreaCollapsed(again->inspectorArea()));
+    EXPECT_FALSE(again->areasControlSegment(2)->isChecked());
+    EXPECT_TRUE(again->isQueryActive());
+    ASSERT_NE(again->queryTerm(), nullptr);
+    // A first commit makes AND(name); it comes back as the name test it stands for.
+    EXPECT_EQ(again->queryTerm()->operation(), 3u);
+    EXPECT_EQ(again->queryTerm()->string(), u"code"_s);
+    EXPECT_EQ(again->window()->geometry().size(), manager->window()->geometry().size());
+
+    // Bad input: a frame without area, a pin of the wrong type, a query that does not validate.
+    QVariantMap bad = state;
+    bad.insert(u"Frame"_s, u"{{10, 10}, {0, -5}}"_s);
+    bad.insert(u"Pinned"_s, u"yes"_s);
+    VKTEphemeralQueryTermPointer broken = VKTEphemeralQueryTerm::make();
+    broken->setResultType(VKTResultTypeWithEntityType(8));
+    broken->setOperation(22);
+    broken->setSubTerms({ VKTEphemeralQueryTerm::make() });
+    bad.insert(u"Filter"_s, VKTEphemeralQueryTermRestoreableData::stateDataForRestoration(*broken));
+    VKTEntityBrowserWindowController *third = open(VKTResultTypeWithEntityType(8));
+    const QSize size = third->window()->size();
+    ManagerWarnings log;
+    third->restoreStateWithData(bad);
+    EXPECT_FALSE(third->isQueryActive());
+    EXPECT_TRUE(log.contains(u"Illegal query term: "_s));
+    EXPECT_EQ(third->window()->size(), size);
+    EXPECT_FALSE(qobject_cast<VKTPinnableWindow *>(third->window())->isPinned());
+}
