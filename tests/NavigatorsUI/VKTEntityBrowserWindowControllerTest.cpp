@@ -8,8 +8,12 @@
 
 #include "../ProjectController/ProjectControllerFixture.h"
 
+#include "Actions/VKTAction.h"
 #include "Areas/VKTSplitArea.h"
+#include "EntityLists/VKTInfoSheet.h"
+#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
+#include "EntityListsUI/VKTEntityGroupShuttleArea.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -18,6 +22,8 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NavigatorsUI/VKTEntityBrowserWindowController.h"
+#include "NavigatorsUI/VKTEntityGroupBrowserWindowController.h"
+#include "NavigatorsUI/VKTManagerExports.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
@@ -27,6 +33,7 @@
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
 #include "Query/VKTQueryModelHooks.h"
 
+#include <QAction>
 #include <QTest>
 
 #include <algorithm>
@@ -78,6 +85,47 @@ struct ManagerCommand : Platform::UserInterfaceItem
     { }
     QString action() const override { return selector; }
     QString selector;
+};
+
+class DoNothingAction : public VKTAction
+{
+public:
+    QString className() const override { return u"DoNothingAction"_s; }
+};
+
+// Records what the windows export and report while it is installed.
+class RecordingExports : public VKTManagerExports
+{
+public:
+    VKTActionPtr entitiesExportAction(const VKTManagerListRequest &request) override
+    {
+        exported.append(request);
+        return std::make_shared<DoNothingAction>();
+    }
+    std::shared_ptr<VKTExcelExport> workbookOfAction(const VKTActionPtr &) override
+    {
+        return nullptr;
+    }
+    void showReportSheet(VKTWindowController *, const VKTManagerListRequest &request,
+                         Platform::Window *) override
+    {
+        reported.append(request);
+    }
+
+    QList<VKTManagerListRequest> exported;
+    QList<VKTManagerListRequest> reported;
+};
+
+class InstalledExports
+{
+public:
+    InstalledExports()
+        : exports(std::make_shared<RecordingExports>())
+    {
+        VKTManagerExports::install(exports);
+    }
+    ~InstalledExports() { VKTManagerExports::install(nullptr); }
+    std::shared_ptr<RecordingExports> exports;
 };
 
 class EntityBrowserWindowTest : public ::testing::Test
@@ -173,13 +221,13 @@ TEST_F(EntityBrowserWindowTest, EachKindAssemblesItsAreasAndTexts)
         { VKTResultTypeWithEntityType(4), 2, 4, u"%1 - User Manager"_s.arg(project),
           u"VKTEntityBrowserWindowController User"_s, u"Add User"_s, false },
         { VKTResultTypeWithRelationType(1), 2, 4, u"%1 - Code Code Relation Manager"_s.arg(project),
-          u"VKTEntityBrowserWindowController Code Code Relation"_s, u"Add Relation"_s, false },
+          u"VKTEntityBrowserWindowController Code Code Relation"_s, u"Add Relation"_s, true },
         { VKTResultTypeWithLinkType(1), 3, 4, u"%1 - Code Code Link Manager"_s.arg(project),
           u"VKTEntityBrowserWindowController Code Code Link"_s, u"Add Link"_s, false },
         { VKTResultTypeWithRelationType(2), 2, 4,
           u"%1 - Quotation Quotation Relation Manager"_s.arg(project),
           u"VKTEntityBrowserWindowController Quotation Quotation Relation"_s, u"Add Relation"_s,
-          false },
+          true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -204,9 +252,12 @@ TEST_F(EntityBrowserWindowTest, EachKindAssemblesItsAreasAndTexts)
         EXPECT_TRUE(manager->mainArea()->isAreaCollapsed(manager->queryEditorArea()));
         EXPECT_TRUE(manager->mainArea()->isAreaCollapsed(manager->localFilterEditorArea()));
     }
-    // Exports are not in this build: disabled, however full the list.
-    ManagerCommand exportList(u"export:"_s);
+    // Without the exports installed: disabled, however full the list, saying why.
+    QAction exportAction;
+    Platform::ActionItem::configure(&exportAction, u"export:"_s);
+    Platform::ActionItem exportList(&exportAction);
     EXPECT_FALSE(managers.front()->validateUserInterfaceItem(exportList));
+    EXPECT_EQ(exportAction.toolTip(), VKTManagerExports::unavailableToolTip());
 }
 
 TEST_F(EntityBrowserWindowTest, TheCodeManagerListsFiltersAndSelectsForItsInspector)
@@ -342,4 +393,254 @@ TEST_F(EntityBrowserWindowTest, TheLayoutGroupingAndActiveQueryComeBack)
     EXPECT_TRUE(log.contains(u"Illegal query term: "_s));
     EXPECT_EQ(third->window()->size(), size);
     EXPECT_FALSE(qobject_cast<VKTPinnableWindow *>(third->window())->isPinned());
+}
+
+namespace {
+
+class EntityGroupBrowserWindowTest : public EntityBrowserWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const auto &manager : groupManagers) {
+            if (manager->isWindowLoaded())
+                manager->window()->hide();
+        }
+        groupManagers.clear();
+        EntityBrowserWindowTest::TearDown();
+    }
+    VKTEntityGroupBrowserWindowController *openGroups(VKTEntityType itemType)
+    {
+        auto manager = std::make_unique<VKTEntityGroupBrowserWindowController>();
+        manager->setEntityType(itemType);
+        manager->setProject(controller->project());
+        manager->setManagedObjectContext(controller->managedObjectContext());
+        manager->setProjectController(controller);
+        manager->showWindow(nullptr);
+        groupManagers.push_back(std::move(manager));
+        VKTEntityGroupBrowserWindowController *made = groupManagers.back().get();
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [made] { return !made->entitiesArea()->isLoadingEntities(); }));
+        return made;
+    }
+    static bool listed(VKTEntitiesArea *list, qsizetype count)
+    {
+        return TavrelTest::processEventsUntil([list, count] {
+            return list && !list->isLoadingEntities() && list->entities().size() == count;
+        });
+    }
+
+    std::vector<std::unique_ptr<VKTEntityGroupBrowserWindowController>> groupManagers;
+};
+
+} // namespace
+
+TEST_F(EntityGroupBrowserWindowTest, TwoCodesPutInANewGroupAreItsMembers)
+{
+    VKTEntityGroupBrowserWindowController *manager = openGroups(8);
+    EXPECT_EQ(manager->window()->windowTitle(),
+              u"%1 - Code Group Manager"_s.arg(controller->project()->name()));
+    EXPECT_EQ(manager->vkt_nameForMetrics(), u"VKTEntityGroupBrowserWindowController Code Group"_s);
+    EXPECT_EQ(manager->mainArea()->areas().size(), 3);
+    EXPECT_TRUE(manager->mainArea()->isAreaCollapsed(manager->queryEditorArea()));
+
+    // A new group is selected and handed to the shuttle, which lists every code outside it.
+    ManagerCommand add(u"addGroup:"_s);
+    EXPECT_TRUE(manager->validateUserInterfaceItem(add));
+    manager->addGroup();
+    ASSERT_TRUE(listed(manager->entitiesArea(), 1));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return manager->entitiesArea()->selectedEntities().size() == 1; }));
+    auto *group = dynamic_cast<VKTEntityGroup *>(manager->entitiesArea()->selectedEntities().first());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(manager->groupShuttleArea()->group(), group);
+    const std::optional<VKTSelectionList> selection = manager->activeSelection();
+    ASSERT_TRUE(selection && selection->size() == 1) << "the inspector's source";
+
+    VKTEntitiesArea *out = manager->groupShuttleArea()->outEntitiesArea();
+    ASSERT_TRUE(listed(out, 3));
+    const QList<VKTTag *> all = codes();
+    out->setSelectedEntities({ all.at(0), all.at(2) });
+    manager->groupShuttleArea()->moveIn();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return group->includedTags().size() == 2; }));
+    QList<VKTTag *> members = group->includedTags();
+    std::sort(members.begin(), members.end(),
+              [](VKTTag *a, VKTTag *b) { return a->name() < b->name(); });
+    EXPECT_EQ(members, (QList<VKTTag *> { all.at(0), all.at(2) }));
+    EXPECT_TRUE(listed(manager->groupShuttleArea()->inEntitiesArea(), 2));
+    EXPECT_TRUE(listed(out, 1));
+
+    // Two groups selected: the shuttle has none and says so.
+    manager->addGroup();
+    ASSERT_TRUE(listed(manager->entitiesArea(), 2));
+    manager->entitiesArea()->setSelectedEntities(manager->entitiesArea()->entities());
+    EXPECT_EQ(manager->groupShuttleArea()->group(), nullptr);
+    EXPECT_EQ(manager->groupShuttleArea()->placeholderView()->string(), u"No group selected"_s);
+
+    // Backspace deletes the selected groups, one action; with none it beeps.
+    ManagerCommand remove(u"deleteBackward:"_s);
+    EXPECT_TRUE(manager->validateUserInterfaceItem(remove));
+    manager->deleteSelectedGroups();
+    ASSERT_TRUE(listed(manager->entitiesArea(), 0));
+    const int before = beeps.count;
+    manager->deleteSelectedGroups();
+    EXPECT_EQ(beeps.count, before + 1);
+}
+
+TEST_F(EntityGroupBrowserWindowTest, ItemTypesWithoutACreationActionOfferNoAddGroup)
+{
+    struct Case
+    {
+        VKTEntityType itemType;
+        bool creates;
+        QString title;
+    };
+    const QString project = controller->project()->name();
+    const Case cases[] = {
+        { 3, true, u"%1 - Document Group Manager"_s.arg(project) },
+        { 6, false, u"%1 - Group Manager"_s.arg(project) },
+        { 4, false, u"%1 - User Group Manager"_s.arg(project) },
+        { 12, true, u"%1 - Network Group Manager"_s.arg(project) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        VKTEntityGroupBrowserWindowController *manager = openGroups(c.itemType);
+        EXPECT_EQ(manager->window()->windowTitle(), c.title);
+        QAction action;
+        Platform::ActionItem::configure(&action, u"addGroup:"_s);
+        Platform::ActionItem item(&action);
+        EXPECT_EQ(manager->validateUserInterfaceItem(item), c.creates);
+        EXPECT_EQ(action.toolTip().isEmpty(), c.creates) << "says why it is off";
+        if (!c.creates) {
+            // Nothing made when asked anyway.
+            manager->addGroup();
+            EXPECT_FALSE(listed(manager->entitiesArea(), 1));
+        }
+    }
+}
+
+TEST_F(EntityBrowserWindowTest, ExportsAndReportsTakeOnlyWhatFiltersTheList)
+{
+    InstalledExports installed;
+    RecordingExports &exports = *installed.exports;
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(manager));
+    ManagerCommand exportCommand(u"export:"_s);
+    ManagerCommand reportCommand(u"report:"_s);
+    EXPECT_TRUE(manager->validateUserInterfaceItem(exportCommand));
+    EXPECT_TRUE(manager->validateUserInterfaceItem(reportCommand));
+
+    // A local filter from a group of the side area, then switched off in its editor.
+    const QList<VKTTag *> all = codes();
+    auto *group
+        = VKTEntityGroup::insertInManagedObjectContext(controller->managedObjectContext().get());
+    group->setName(u"Theme"_s);
+    group->setItemEntityTypeValue(8);
+    group->setProject(controller->project());
+    group->setIncludedTags({ all.at(2) });
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return manager->entityFilterArea()->entities().contains(group); }));
+    manager->entityFilterArea()->setSelectedEntities({ group });
+    manager->didChangeSelectedEntities(manager->entityFilterArea(), { group });
+    VKTConcreteEntityFilterEditorArea *local = manager->localFilterEditorArea();
+    ASSERT_EQ(local->concreteEntityFilters().size(), 1);
+    local->setEnableOfConcreteEntityFilter(local->concreteEntityFilters().first(), false);
+    manager->updateQueries();
+    EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), nullptr) << "the list leaves it out";
+
+    // A query made, then switched off: it filters nothing, so nothing records it.
+    manager->searchField()->setText(u"code"_s);
+    manager->search();
+    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
+    ASSERT_TRUE(manager->isQueryActive());
+    manager->toggleQuery();
+    ASSERT_FALSE(manager->isQueryActive());
+    ASSERT_TRUE(loaded(manager));
+
+    manager->exportList();
+    manager->reportList();
+    ASSERT_EQ(exports.exported.size(), 1);
+    ASSERT_EQ(exports.reported.size(), 1);
+    const VKTManagerListRequest &exported = exports.exported.first();
+    ASSERT_NE(exported.infoSheet, nullptr);
+    EXPECT_EQ(exported.infoSheet->title, u"Tavrel - Codes"_s);
+    EXPECT_EQ(exported.infoSheet->searchTerm, nullptr);
+    EXPECT_TRUE(exported.infoSheet->scopeFilter.isEmpty());
+    EXPECT_TRUE(exported.concreteEntityFilters.isEmpty());
+    EXPECT_EQ(exported.resultType.entityType, 8u);
+    const VKTManagerListRequest &reported = exports.reported.first();
+    EXPECT_EQ(reported.name, manager->window()->windowTitle());
+    EXPECT_EQ(reported.filterQueryTerm, nullptr);
+    EXPECT_TRUE(reported.concreteEntityFilters.isEmpty()) << "no switched-off local filter";
+
+    // Switched on again, the query is recorded and reported.
+    manager->toggleQuery();
+    ASSERT_TRUE(loaded(manager));
+    manager->exportList();
+    manager->reportList();
+    ASSERT_EQ(exports.exported.size(), 2);
+    EXPECT_EQ(exports.exported.last().infoSheet->searchTerm, manager->queryTerm());
+    EXPECT_EQ(exports.exported.last().filterQueryTerm, manager->entitiesArea()->filterQueryTerm());
+    EXPECT_EQ(exports.reported.last().filterQueryTerm, manager->queryTerm());
+}
+
+TEST_F(EntityBrowserWindowTest, CodingCommandsBelongToTheQuotationManager)
+{
+    struct Case
+    {
+        VKTResultType type;
+        QString selector;
+        bool enabled;
+    };
+    // Nothing selected anywhere: the quotation manager has nothing to code, the others no
+    // quotations at all; the documents' export needs selected documents.
+    const Case cases[] = {
+        { VKTResultTypeWithEntityType(6), u"assignTags:"_s, false },
+        { VKTResultTypeWithEntityType(6), u"assignTagsAgain:"_s, false },
+        { VKTResultTypeWithEntityType(8), u"assignTags:"_s, false },
+        { VKTResultTypeWithEntityType(6), u"assignTagInVivo:"_s, false },
+        { VKTResultTypeWithEntityType(3), u"exportDocuments:"_s, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selector.toStdString());
+        VKTEntityBrowserWindowController *manager = open(c.type, false);
+        ManagerCommand command(c.selector);
+        EXPECT_EQ(manager->validateUserInterfaceItem(command), c.enabled);
+    }
+    // Sent anyway, the quotation manager's commands beep and do nothing.
+    VKTEntityBrowserWindowController *quotations = managers.front().get();
+    const int before = beeps.count;
+    quotations->assignTags();
+    quotations->assignTagsAgain();
+    EXPECT_EQ(beeps.count, before + 2);
+}
+
+TEST_F(EntityGroupBrowserWindowTest, AnEmptyListIsReportedButNotExported)
+{
+    InstalledExports installed;
+    VKTEntityGroupBrowserWindowController *manager = openGroups(8);
+    ASSERT_TRUE(listed(manager->entitiesArea(), 0));
+    ManagerCommand exportCommand(u"export:"_s);
+    ManagerCommand reportCommand(u"report:"_s);
+    EXPECT_FALSE(manager->validateUserInterfaceItem(exportCommand));
+    EXPECT_TRUE(manager->validateUserInterfaceItem(reportCommand));
+
+    // With a group and an inactive query: the export records no query.
+    manager->addGroup();
+    ASSERT_TRUE(listed(manager->entitiesArea(), 1));
+    EXPECT_TRUE(manager->validateUserInterfaceItem(exportCommand));
+    manager->searchField()->setText(u"group"_s);
+    manager->search();
+    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
+    manager->toggleQuery();
+    ASSERT_FALSE(manager->isQueryActive());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !manager->entitiesArea()->isLoadingEntities(); }));
+    manager->exportList();
+    ASSERT_EQ(installed.exports->exported.size(), 1);
+    const VKTManagerListRequest &exported = installed.exports->exported.first();
+    EXPECT_EQ(exported.infoSheet->title, u"Tavrel - Code Groups"_s);
+    EXPECT_EQ(exported.infoSheet->searchTerm, nullptr);
+    EXPECT_EQ(exported.resultType.entityType, 11u);
 }
