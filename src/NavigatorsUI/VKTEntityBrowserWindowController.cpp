@@ -5,39 +5,53 @@
 #include "Common/VKTInterfaceColor.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTCreateNetworkAction.h"
+#include "EditingActions/VKTCreateRelationAction.h"
+#include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTDeleteEntitiesAction.h"
+#include "EditingActions/VKTExportDocumentsAction.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFilterTerms.h"
+#include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
+#include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Navigators/VKTEntityManagerTerms.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
 #include "NavigatorsUI/VKTEntityNavigatorArea.h"
+#include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/WeakRef.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
+#include "ProjectControllerUI/VKTProjectSheets.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTConcreteEntityFilter.h"
@@ -46,6 +60,7 @@
 #include "Query/VKTQuotation+VKTQueries.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -708,23 +723,43 @@ void VKTEntityBrowserWindowController::updateQueryEditorArea()
     if (!m_queryEditorArea)
         return;
     showEditor(m_queryEditorArea, m_queryActive);
-    QList<VKTConcreteEntityFilterPointer> filters;
-    VKTProjectController *controller = projectController().get();
-    if (controller) {
-        for (const VKTEntityFilterPointer &global : controller->globalFilters()) {
-            for (const VKTConcreteEntityFilterPointer &concrete :
-                 global->allConcreteEntityFilters()) {
-                const bool disabledHere = m_globalFilterEditorArea
-                    && m_concreteEntityFilters.contains(concrete)
-                    && !m_globalFilterEditorArea->isEnableOfConcreteEntityFilter(concrete);
-                if (!disabledHere)
-                    filters.append(concrete);
-            }
-        }
-    }
+    QList<VKTConcreteEntityFilterPointer> filters = shownGlobalConcreteFilters();
     if (m_localFilterEditorArea)
         filters.append(m_localFilterEditorArea->concreteEntityFilters());
     m_queryEditorArea->setConcreteEntityFilters(filters);
+}
+
+QList<VKTConcreteEntityFilterPointer>
+VKTEntityBrowserWindowController::shownGlobalConcreteFilters() const
+{
+    // Every kind's concrete filters of the global filters, without those of this kind that
+    // the global filter editor has switched off.
+    QList<VKTConcreteEntityFilterPointer> filters;
+    VKTProjectController *controller = projectController().get();
+    if (!controller)
+        return filters;
+    for (const VKTEntityFilterPointer &global : controller->globalFilters()) {
+        for (const VKTConcreteEntityFilterPointer &concrete : global->allConcreteEntityFilters()) {
+            const bool disabledHere = m_globalFilterEditorArea
+                && m_concreteEntityFilters.contains(concrete)
+                && !m_globalFilterEditorArea->isEnableOfConcreteEntityFilter(concrete);
+            if (!disabledHere)
+                filters.append(concrete);
+        }
+    }
+    return filters;
+}
+
+QList<VKTConcreteEntityFilterPointer>
+VKTEntityBrowserWindowController::enabledFilters(VKTConcreteEntityFilterEditorArea *editor,
+                                                 const QList<VKTConcreteEntityFilterPointer> &all)
+{
+    QList<VKTConcreteEntityFilterPointer> enabled;
+    for (const VKTConcreteEntityFilterPointer &filter : all) {
+        if (!editor || editor->isEnableOfConcreteEntityFilter(filter))
+            enabled.append(filter);
+    }
+    return enabled;
 }
 
 void VKTEntityBrowserWindowController::updateQueries()
@@ -841,6 +876,8 @@ void VKTEntityBrowserWindowController::search()
 
 void VKTEntityBrowserWindowController::queryEditorAreaDidChangeQueryTerm(VKTQueryEditorArea *area)
 {
+    TAVREL_LOG(lcNavigatorsUI, Info).noquote() << u"Did change query: %1"_s.arg(
+        area->queryTerm() ? area->queryTerm()->description() : u"(none)"_s);
     m_queryTerm = area->queryTerm();
     updateQueries();
     updateQueryEditorArea();
@@ -1018,10 +1055,19 @@ void VKTEntityBrowserWindowController::registerCommands()
         command(selector, [](VKTEntityBrowserWindowController *c, QObject *sender) {
             c->deleteSelectedEntities(sender);
         });
+    command(u"assignTags:"_s,
+            [](VKTEntityBrowserWindowController *c, QObject *sender) { c->assignTags(sender); });
+    command(u"assignTagsAgain:"_s, [](VKTEntityBrowserWindowController *c, QObject *sender) {
+        c->assignTagsAgain(sender);
+    });
     command(u"assignTagInVivo:"_s, [](VKTEntityBrowserWindowController *, QObject *) { beep(); });
-    // The exports and reports are not in this build: answered, and disabled.
-    for (const QString &selector : { u"export:"_s, u"exportDocuments:"_s, u"report:"_s })
-        command(selector, [](VKTEntityBrowserWindowController *, QObject *) { beep(); });
+    command(u"export:"_s,
+            [](VKTEntityBrowserWindowController *c, QObject *sender) { c->exportList(sender); });
+    command(u"exportDocuments:"_s, [](VKTEntityBrowserWindowController *c, QObject *sender) {
+        c->exportDocuments(sender);
+    });
+    command(u"report:"_s,
+            [](VKTEntityBrowserWindowController *c, QObject *sender) { c->reportList(sender); });
     command(u"sortBy:"_s, [](VKTEntityBrowserWindowController *, QObject *) {});
     command(u"sortEntitiesBy:"_s, [](VKTEntityBrowserWindowController *c, QObject *sender) {
         c->sortEntitiesBy(VKTManagerWindowSupport::sortColumnOfSender(sender));
@@ -1102,6 +1148,39 @@ void VKTEntityBrowserWindowController::addEntity(QObject *sender)
             });
         break;
     }
+    case 4: {
+        VKTProjectSheets *sheets = VKTWindowedProjectController::projectSheets();
+        if (sheets && !m_addUserSheet) {
+            // Made once per window and kept; the project controller is its next responder.
+            m_addUserSheet = sheets->makeAddUserSheet();
+            if (m_addUserSheet) {
+                m_addUserSheet->setParent(this);
+                m_addUserSheet->setProjectController(projectController());
+            }
+        }
+        if (!sheets || !m_addUserSheet || !isWindowLoaded()) {
+            beep();
+            break;
+        }
+        sheets->showAddUserSheet(m_addUserSheet, m_project, window(), [weak](VKTUser *user) {
+            if (!weak || !user)
+                return;
+            if (weak->m_entityFilterArea)
+                weak->m_entityFilterArea->reset();
+            if (weak->m_entitiesArea && weak->m_entitiesArea->entities().contains(user))
+                weak->m_entitiesArea->setSelectedEntities({ user });
+        });
+        break;
+    }
+    case 10: {
+        auto action = std::make_shared<VKTCreateRelationAction>(m_project, std::nullopt,
+                                                                m_resultType.relationType);
+        const VKTActionResultPtr result
+            = VKTEntitiesAreaActions::performOnArea(m_entitiesArea, controller, action);
+        if (result && result->hasCompleted())
+            selectCreated(action->relation(), true);
+        break;
+    }
     case 12: {
         auto action = std::make_shared<VKTCreateNetworkAction>(m_project, std::nullopt, false);
         const VKTActionResultPtr result
@@ -1135,32 +1214,238 @@ void VKTEntityBrowserWindowController::deleteSelectedEntities(QObject *)
         std::make_shared<VKTDeleteEntitiesAction>(selected, m_resultType));
 }
 
+QList<VKTQuotation *> VKTEntityBrowserWindowController::selectedQuotations() const
+{
+    QList<VKTQuotation *> quotations;
+    if (m_resultType.entityType != 6 || !m_entitiesArea)
+        return quotations;
+    for (VKTEntity *entity : m_entitiesArea->selectedEntities()) {
+        if (auto *quotation = dynamic_cast<VKTQuotation *>(entity))
+            quotations.append(quotation);
+    }
+    return quotations;
+}
+
+void VKTEntityBrowserWindowController::assignTags(QObject *)
+{
+    if (m_resultType.entityType != 6)
+        return;
+    // The quotations of the command, not those selected when the sheet ends.
+    const QList<VKTQuotation *> quotations = selectedQuotations();
+    if (quotations.isEmpty() || !isWindowLoaded()) {
+        beep();
+        return;
+    }
+    QPointer<VKTEntityBrowserWindowController> weak(this);
+    QList<Platform::WeakRef<VKTQuotation>> kept;
+    for (VKTQuotation *quotation : quotations)
+        kept.append(Platform::WeakRef<VKTQuotation>(quotation));
+    auto *sheet = new VKTCreateTagsWindowController(this);
+    sheet->showSheetWithContext(
+        m_context, window(), VKTCreateTagsWindowController::ModeAddCoding,
+        [weak, kept](const std::optional<QStringList> &names) {
+            if (!weak || !names || names->isEmpty())
+                return;
+            QList<VKTQuotation *> still;
+            for (const Platform::WeakRef<VKTQuotation> &quotation : kept) {
+                if (VKTQuotation *alive = quotation.get(); alive && !alive->isDeleted())
+                    still.append(alive);
+            }
+            if (still.isEmpty() || !weak->m_project)
+                return;
+            VKTEntitiesAreaActions::performOnArea(
+                weak->m_entitiesArea, weak->projectController().get(),
+                std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(weak->m_project, *names,
+                                                                         still));
+        });
+}
+
+void VKTEntityBrowserWindowController::assignTagsAgain(QObject *)
+{
+    if (m_resultType.entityType != 6)
+        return;
+    const QStringList names
+        = VKTLinkTagsToQuotationsAction::lastUsedTagNames().value_or(QStringList());
+    const QList<VKTQuotation *> quotations = selectedQuotations();
+    if (quotations.isEmpty() || names.isEmpty()) {
+        beep();
+        return;
+    }
+    // Only the first selected quotation, in the project it belongs to.
+    VKTQuotation *first = quotations.first();
+    VKTLayer *layer = first->layer();
+    VKTDocument *document = layer ? layer->document() : nullptr;
+    VKTProject *project = document ? document->project() : nullptr;
+    if (!project) {
+        beep();
+        return;
+    }
+    VKTEntitiesAreaActions::performOnArea(
+        m_entitiesArea, projectController().get(),
+        std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(project, names,
+                                                                 QList<VKTQuotation *> { first }));
+}
+
+VKTManagerListRequest VKTEntityBrowserWindowController::listRequest() const
+{
+    VKTManagerListRequest request;
+    request.name = titleOfWindow();
+    request.resultType = m_resultType;
+    if (m_entitiesArea) {
+        request.grouping = m_entitiesArea->grouping();
+        request.sortDescriptors = m_entitiesArea->sortDescriptors();
+        request.selectedEntities = m_entitiesArea->selectedEntities();
+    }
+    return request;
+}
+
+void VKTEntityBrowserWindowController::exportList(QObject *sender)
+{
+    VKTManagerExports *exports = VKTManagerExports::installed();
+    VKTProjectController *controller = projectController().get();
+    if (!exports || !controller || !m_entitiesArea || m_entitiesArea->isEmpty()
+        || !isWindowLoaded()) {
+        beep();
+        return;
+    }
+    const QList<VKTConcreteEntityFilterPointer> local = m_localFilterEditorArea
+        ? enabledFilters(m_localFilterEditorArea, m_localFilterEditorArea->concreteEntityFilters())
+        : QList<VKTConcreteEntityFilterPointer>();
+    const QList<VKTConcreteEntityFilterPointer> global
+        = enabledFilters(m_globalFilterEditorArea, m_concreteEntityFilters);
+
+    auto info = std::make_shared<VKTInfoSheet>();
+    info->title = windowTitleForResultType(m_resultType);
+    VKTProject *project = controller->project();
+    info->setProject(project);
+    info->setUser(project ? project->currentUser() : nullptr);
+    info->timestamp = QDateTime::currentDateTime();
+    // The query is recorded only while it filters what is exported.
+    if (m_queryActive)
+        info->searchTerm = m_queryTerm;
+    info->scopeFilter = local;
+    info->globalFilter = global;
+
+    VKTManagerListRequest request = listRequest();
+    request.filterQueryTerm = m_entitiesArea->filterQueryTerm();
+    request.concreteEntityFilters = local + global;
+    request.infoSheet = info;
+    const VKTActionPtr action = exports->entitiesExportAction(request);
+    if (!action)
+        return;
+    const VKTActionResultPtr result
+        = VKTEntitiesAreaActions::performOnArea(m_entitiesArea, controller, action);
+    VKTWindowedProjectController *windowed = windowedProjectController();
+    if (!result || !result->hasCompleted() || !windowed || !isWindowLoaded())
+        return;
+    windowed->exportExcel(exports->workbookOfAction(action), sender, window()->windowTitle(),
+                          window());
+}
+
+void VKTEntityBrowserWindowController::reportList(QObject *)
+{
+    VKTManagerExports *exports = VKTManagerExports::installed();
+    if (!exports || !m_entitiesArea || m_entitiesArea->isEmpty() || !isWindowLoaded()) {
+        beep();
+        return;
+    }
+    VKTManagerListRequest request = listRequest();
+    request.name = window()->windowTitle();
+    if (m_queryActive)
+        request.filterQueryTerm = m_queryTerm;
+    // The filters the list applies: the local ones switched off are left out, as in the list
+    // and the export.
+    request.concreteEntityFilters = shownGlobalConcreteFilters();
+    if (m_localFilterEditorArea)
+        request.concreteEntityFilters.append(enabledFilters(
+            m_localFilterEditorArea, m_localFilterEditorArea->concreteEntityFilters()));
+    exports->showReportSheet(this, request, window());
+}
+
+void VKTEntityBrowserWindowController::exportDocuments(QObject *)
+{
+    QList<VKTDocument *> documents;
+    if (m_resultType.entityType == 3 && m_entitiesArea) {
+        for (VKTEntity *entity : m_entitiesArea->selectedEntities()) {
+            if (auto *document = dynamic_cast<VKTDocument *>(entity))
+                documents.append(document);
+        }
+    }
+    if (documents.isEmpty() || !isWindowLoaded()) {
+        beep();
+        return;
+    }
+    // The documents of the command, not those selected when the panel ends.
+    QList<Platform::WeakRef<VKTDocument>> kept;
+    for (VKTDocument *document : documents)
+        kept.append(Platform::WeakRef<VKTDocument>(document));
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->setCanChooseFiles(false);
+    panel->setCanChooseDirectories(true);
+    panel->setCanCreateDirectories(true);
+    panel->setAllowsMultipleSelection(false);
+    panel->setTitle(managerString("Export Documents"));
+    panel->setPrompt(managerString("Export"));
+    panel->setMessage(managerString("Choose folder for export"));
+    QPointer<VKTEntityBrowserWindowController> weak(this);
+    WZBlocks::wz_beginSheetModalForWindow(
+        *panel, window(), [weak, panel, kept](Platform::ModalResponse response) {
+            if (!weak || response != Platform::ModalResponseOK || panel->path().isEmpty())
+                return;
+            QList<VKTDocument *> still;
+            for (const Platform::WeakRef<VKTDocument> &document : kept) {
+                if (VKTDocument *alive = document.get(); alive && !alive->isDeleted())
+                    still.append(alive);
+            }
+            if (still.isEmpty())
+                return;
+            VKTEntitiesAreaActions::performOnArea(
+                weak->m_entitiesArea, weak->projectController().get(),
+                std::make_shared<VKTExportDocumentsAction>(
+                    still, QUrl::fromLocalFile(panel->path())));
+        });
+}
+
 bool VKTEntityBrowserWindowController::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
 {
     const QString action = item.action();
     const bool hasSelection = m_entitiesArea && !m_entitiesArea->selectedEntities().isEmpty();
     if (action == u"addEntity:"_s) {
         switch (m_resultType.entityType) {
+        case 4:
+            // Users are added through the shell's sheet, where there is one.
+            return VKTWindowedProjectController::projectSheets() != nullptr;
         case 3:
         case 7:
         case 8:
+        case 10:
         case 12:
             return true;
         default:
             return false;
         }
     }
+    if (action == u"assignTags:"_s)
+        return !selectedQuotations().isEmpty();
+    if (action == u"assignTagsAgain:"_s)
+        return !selectedQuotations().isEmpty()
+            && !VKTLinkTagsToQuotationsAction::lastUsedTagNames()
+                    .value_or(QStringList())
+                    .isEmpty();
     if (action == u"deleteSelectedEntities:"_s || action == u"delete:"_s
         || action == u"deleteBackward:"_s || action == u"deleteForward:"_s)
         return hasSelection;
     if (action == u"assignTagInVivo:"_s)
         return false;
-    if (action == u"export:"_s || action == u"exportDocuments:"_s || action == u"report:"_s) {
+    if (action == u"exportDocuments:"_s)
+        return m_resultType.entityType == 3 && hasSelection;
+    if (action == u"export:"_s || action == u"report:"_s) {
+        const bool available = VKTManagerExports::installed() != nullptr;
         if (auto *actionItem = dynamic_cast<Platform::ActionItem *>(&item))
             if (QAction *qAction = actionItem->qAction())
-                qAction->setToolTip(
-                    managerString("Exports and reports are not available in this version."));
-        return false;
+                qAction->setToolTip(available ? QString()
+                                              : VKTManagerExports::unavailableToolTip());
+        return available && m_entitiesArea && !m_entitiesArea->isEmpty();
     }
     if (VKTManagerWindowSupport::validateSortItem(item, m_entitiesArea))
         return true;

@@ -13,6 +13,7 @@
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
@@ -28,6 +29,7 @@
 class VKTManagedObjectContext;
 class VKTWindowedProjectController;
 class VKTProject;
+class VKTQuotation;
 
 /*!
     \brief The manager window of one result type: documents, users, quotations, memos, codes,
@@ -151,6 +153,14 @@ public:
     // Commands.
     void addEntity(QObject *sender = nullptr);
     void deleteSelectedEntities(QObject *sender = nullptr);
+    // Quotation manager: codes the selected quotations with the codes named in the sheet, or
+    // the first selected one with the codes used last; elsewhere nothing.
+    void assignTags(QObject *sender = nullptr);
+    void assignTagsAgain(QObject *sender = nullptr);
+    // The list as a spreadsheet, its report sheet, and the selected documents into a folder.
+    void exportList(QObject *sender = nullptr);
+    void reportList(QObject *sender = nullptr);
+    void exportDocuments(QObject *sender = nullptr);
     void toggleQuery(QObject *sender = nullptr);
     void toggleAreas(int segment);
     void toggleFilter();
@@ -209,6 +219,12 @@ private:
     void toggleCollapse(VKTArea *area);
     bool isCollapsed(VKTArea *area) const;
     void runBlocksAfterLoading();
+    QList<VKTQuotation *> selectedQuotations() const;
+    QList<VKTConcreteEntityFilterPointer> shownGlobalConcreteFilters() const;
+    static QList<VKTConcreteEntityFilterPointer>
+    enabledFilters(VKTConcreteEntityFilterEditorArea *editor,
+                   const QList<VKTConcreteEntityFilterPointer> &all);
+    VKTManagerListRequest listRequest() const;
     VKTWindowedProjectController *windowedProjectController() const;
 
     VKTResultType m_resultType;
@@ -232,6 +248,7 @@ private:
     QPointer<QToolButton> m_deleteEntityControl;
     QPointer<QToolButton> m_areaSegments[3];
     QPointer<QWidget> m_indentationItem;
+    QPointer<VKTWindowController> m_addUserSheet;
 
     bool m_hasFilterArea = false;
     bool m_hasPreviewArea = false;

@@ -8,6 +8,7 @@
 #include "EditingActions/VKTDeleteEntitiesAction.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFilterTerms.h"
+#include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTEntityGroupShuttleArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
@@ -19,6 +20,7 @@
 #include "Navigators/VKTEntityManagerTerms.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
 #include "NavigatorsUI/VKTEntityNavigatorArea.h"
+#include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
@@ -32,6 +34,7 @@
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -50,23 +53,24 @@ struct GroupKindTexts
 {
     const char *title;
     const char *metrics;
+    const char *infoSheet;
 };
 
 GroupKindTexts groupTextsFor(VKTEntityType itemType)
 {
     switch (itemType) {
     case 3:
-        return { "%1 - Document Group Manager", "Document Group" };
+        return { "%1 - Document Group Manager", "Document Group", "Tavrel - Document Groups" };
     case 4:
-        return { "%1 - User Group Manager", "User Group" };
+        return { "%1 - User Group Manager", "User Group", nullptr };
     case 7:
-        return { "%1 - Memo Group Manager", "Memo Group" };
+        return { "%1 - Memo Group Manager", "Memo Group", "Tavrel - Memo Groups" };
     case 8:
-        return { "%1 - Code Group Manager", "Code Group" };
+        return { "%1 - Code Group Manager", "Code Group", "Tavrel - Code Groups" };
     case 12:
-        return { "%1 - Network Group Manager", "Network Group" };
+        return { "%1 - Network Group Manager", "Network Group", "Tavrel - Network Groups" };
     default:
-        return { "%1 - Group Manager", "Group" };
+        return { "%1 - Group Manager", "Group", nullptr };
     }
 }
 
@@ -491,9 +495,8 @@ void VKTEntityGroupBrowserWindowController::registerCommands()
             TAVREL_LOG(lcNavigatorsUI, Info).noquote() << selector.chopped(1);
             c->deleteSelectedGroups(sender);
         });
-    // The exports and reports are not in this build: answered, and disabled.
-    for (const QString &selector : { u"export:"_s, u"report:"_s })
-        command(selector, [](C *, QObject *) { Platform::Application::shared().beep(); });
+    command(u"export:"_s, [](C *c, QObject *sender) { c->exportList(sender); });
+    command(u"report:"_s, [](C *c, QObject *sender) { c->reportList(sender); });
     command(u"toggleQuery:"_s, [](C *c, QObject *sender) { c->toggleQuery(sender); });
     command(u"toggleBottom:"_s, [](C *c, QObject *) { c->toggleBottom(); });
     command(u"toggleInspector:"_s, [](C *c, QObject *) { c->toggleInspector(); });
@@ -560,6 +563,68 @@ void VKTEntityGroupBrowserWindowController::deleteSelectedGroups(QObject *)
         std::make_shared<VKTDeleteEntitiesAction>(selected, groupResultType()));
 }
 
+VKTManagerListRequest VKTEntityGroupBrowserWindowController::listRequest() const
+{
+    VKTManagerListRequest request;
+    request.resultType = groupResultType();
+    if (m_entitiesArea) {
+        request.grouping = m_entitiesArea->grouping();
+        request.sortDescriptors = m_entitiesArea->sortDescriptors();
+        request.selectedEntities = m_entitiesArea->selectedEntities();
+    }
+    return request;
+}
+
+void VKTEntityGroupBrowserWindowController::exportList(QObject *sender)
+{
+    VKTManagerExports *exports = VKTManagerExports::installed();
+    VKTProjectController *controller = projectController().get();
+    if (!exports || !controller || !m_entitiesArea || m_entitiesArea->isEmpty()
+        || !isWindowLoaded()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    auto info = std::make_shared<VKTInfoSheet>();
+    if (const char *title = groupTextsFor(m_entityType).infoSheet)
+        info->title = groupManagerString(title);
+    VKTProject *project = controller->project();
+    info->setProject(project);
+    info->setUser(project ? project->currentUser() : nullptr);
+    info->timestamp = QDateTime::currentDateTime();
+    // The query is recorded only while it filters what is exported.
+    if (m_queryActive)
+        info->searchTerm = m_queryTerm;
+
+    VKTManagerListRequest request = listRequest();
+    request.name = titleOfWindow();
+    request.filterQueryTerm = m_entitiesArea->filterQueryTerm();
+    request.infoSheet = info;
+    const VKTActionPtr action = exports->entitiesExportAction(request);
+    if (!action)
+        return;
+    const VKTActionResultPtr result
+        = VKTEntitiesAreaActions::performOnArea(m_entitiesArea, controller, action);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller);
+    if (!result || !result->hasCompleted() || !windowed || !isWindowLoaded())
+        return;
+    windowed->exportExcel(exports->workbookOfAction(action), sender, window()->windowTitle(),
+                          window());
+}
+
+void VKTEntityGroupBrowserWindowController::reportList(QObject *)
+{
+    VKTManagerExports *exports = VKTManagerExports::installed();
+    if (!exports || !isWindowLoaded()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    VKTManagerListRequest request = listRequest();
+    request.name = window()->windowTitle();
+    if (m_queryActive)
+        request.filterQueryTerm = m_queryTerm;
+    exports->showReportSheet(this, request, window());
+}
+
 bool VKTEntityGroupBrowserWindowController::validateUserInterfaceItem(
     Platform::UserInterfaceItem &item)
 {
@@ -577,11 +642,15 @@ bool VKTEntityGroupBrowserWindowController::validateUserInterfaceItem(
         || action == u"deleteBackward:"_s || action == u"deleteForward:"_s)
         return m_entitiesArea && !m_entitiesArea->selectedEntities().isEmpty();
     if (action == u"export:"_s || action == u"report:"_s) {
+        const bool available = VKTManagerExports::installed() != nullptr;
         if (auto *actionItem = dynamic_cast<Platform::ActionItem *>(&item))
             if (QAction *qAction = actionItem->qAction())
-                qAction->setToolTip(
-                    groupManagerString("Exports and reports are not available in this version."));
-        return false;
+                qAction->setToolTip(available ? QString()
+                                              : VKTManagerExports::unavailableToolTip());
+        // The report of an empty list stays offered; the export of one does not.
+        if (action == u"report:"_s)
+            return available;
+        return available && m_entitiesArea && !m_entitiesArea->isEmpty();
     }
     if (action == u"toggleQuery:"_s) {
         item.setState(m_queryActive ? Platform::ControlState::On : Platform::ControlState::Off);

@@ -10,6 +10,7 @@
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
@@ -101,6 +102,9 @@ public:
 
     void addGroup(QObject *sender = nullptr);
     void deleteSelectedGroups(QObject *sender = nullptr);
+    // The list as a spreadsheet, and its report sheet.
+    void exportList(QObject *sender = nullptr);
+    void reportList(QObject *sender = nullptr);
     void toggleAreas(int segment);
     void toggleBottom();
     void toggleInspector();
@@ -132,6 +136,7 @@ private:
     void registerCommands();
     void assembleAreas();
     void observe();
+    VKTManagerListRequest listRequest() const;
 
     VKTEntityType m_entityType = 0;
     VKTProject *m_project = nullptr;

@@ -91,6 +91,14 @@ class DoNothingAction : public VKTAction
 {
 public:
     QString className() const override { return u"DoNothingAction"_s; }
+    VKTActionResultPtr performWithContext(VKTActionContext &) override
+    {
+        return VKTActionResult::success();
+    }
+    VKTActionResultPtr finishSuccessfully(bool, VKTActionContext &) override
+    {
+        return VKTActionResult::success();
+    }
 };
 
 // Records what the windows export and report while it is installed.
@@ -550,7 +558,7 @@ TEST_F(EntityBrowserWindowTest, ExportsAndReportsTakeOnlyWhatFiltersTheList)
     EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), nullptr) << "the list leaves it out";
 
     // A query made, then switched off: it filters nothing, so nothing records it.
-    manager->searchField()->setText(u"code"_s);
+    manager->searchField()->setText(all.at(0)->name());
     manager->search();
     manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
     ASSERT_TRUE(manager->isQueryActive());
@@ -576,7 +584,8 @@ TEST_F(EntityBrowserWindowTest, ExportsAndReportsTakeOnlyWhatFiltersTheList)
 
     // Switched on again, the query is recorded and reported.
     manager->toggleQuery();
-    ASSERT_TRUE(loaded(manager));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return loaded(manager) && names(manager) == QStringList { all.at(0)->name() }; }));
     manager->exportList();
     manager->reportList();
     ASSERT_EQ(exports.exported.size(), 2);
