@@ -6,8 +6,8 @@
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTCreateNetworkAction.h"
 #include "EditingActions/VKTCreateRelationAction.h"
-#include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
+#include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTDeleteEntitiesAction.h"
 #include "EditingActions/VKTExportDocumentsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
@@ -45,8 +45,8 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/WeakRef.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "ProjectController/VKTProjectController.h"
@@ -1109,6 +1109,8 @@ void VKTEntityBrowserWindowController::addEntity(QObject *sender)
         if (weak->m_entityFilterArea)
             weak->m_entityFilterArea->reset();
         QPointer<VKTEntitiesArea> list = weak->m_entitiesArea;
+        if (!list)
+            return;
         list->performAfterLoading([list, entity, editName] {
             if (!list || !list->entities().contains(entity))
                 return;
@@ -1162,14 +1164,9 @@ void VKTEntityBrowserWindowController::addEntity(QObject *sender)
             beep();
             break;
         }
-        sheets->showAddUserSheet(m_addUserSheet, m_project, window(), [weak](VKTUser *user) {
-            if (!weak || !user)
-                return;
-            if (weak->m_entityFilterArea)
-                weak->m_entityFilterArea->reset();
-            if (weak->m_entitiesArea && weak->m_entitiesArea->entities().contains(user))
-                weak->m_entitiesArea->setSelectedEntities({ user });
-        });
+        // The new user is selected once the list shows it (not when it has not loaded it yet).
+        sheets->showAddUserSheet(m_addUserSheet, m_project, window(),
+                                 [selectCreated](VKTUser *user) { selectCreated(user, false); });
         break;
     }
     case 10: {
@@ -1241,23 +1238,23 @@ void VKTEntityBrowserWindowController::assignTags(QObject *)
     for (VKTQuotation *quotation : quotations)
         kept.append(Platform::WeakRef<VKTQuotation>(quotation));
     auto *sheet = new VKTCreateTagsWindowController(this);
-    sheet->showSheetWithContext(
-        m_context, window(), VKTCreateTagsWindowController::ModeAddCoding,
-        [weak, kept](const std::optional<QStringList> &names) {
-            if (!weak || !names || names->isEmpty())
-                return;
-            QList<VKTQuotation *> still;
-            for (const Platform::WeakRef<VKTQuotation> &quotation : kept) {
-                if (VKTQuotation *alive = quotation.get(); alive && !alive->isDeleted())
-                    still.append(alive);
-            }
-            if (still.isEmpty() || !weak->m_project)
-                return;
-            VKTEntitiesAreaActions::performOnArea(
-                weak->m_entitiesArea, weak->projectController().get(),
-                std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(weak->m_project, *names,
-                                                                         still));
-        });
+    sheet->showSheetWithContext(m_context, window(), VKTCreateTagsWindowController::ModeAddCoding,
+                                [weak, kept](const std::optional<QStringList> &names) {
+                                    if (!weak || !names || names->isEmpty())
+                                        return;
+                                    QList<VKTQuotation *> still;
+                                    for (const Platform::WeakRef<VKTQuotation> &quotation : kept) {
+                                        if (VKTQuotation *alive = quotation.get();
+                                            alive && !alive->isDeleted())
+                                            still.append(alive);
+                                    }
+                                    if (still.isEmpty() || !weak->m_project)
+                                        return;
+                                    VKTEntitiesAreaActions::performOnArea(
+                                        weak->m_entitiesArea, weak->projectController().get(),
+                                        std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
+                                            weak->m_project, *names, still));
+                                });
 }
 
 void VKTEntityBrowserWindowController::assignTagsAgain(QObject *)
@@ -1280,10 +1277,9 @@ void VKTEntityBrowserWindowController::assignTagsAgain(QObject *)
         beep();
         return;
     }
-    VKTEntitiesAreaActions::performOnArea(
-        m_entitiesArea, projectController().get(),
-        std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(project, names,
-                                                                 QList<VKTQuotation *> { first }));
+    VKTEntitiesAreaActions::performOnArea(m_entitiesArea, projectController().get(),
+                                          std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
+                                              project, names, QList<VKTQuotation *> { first }));
 }
 
 VKTManagerListRequest VKTEntityBrowserWindowController::listRequest() const
@@ -1399,10 +1395,10 @@ void VKTEntityBrowserWindowController::exportDocuments(QObject *)
             }
             if (still.isEmpty())
                 return;
-            VKTEntitiesAreaActions::performOnArea(
-                weak->m_entitiesArea, weak->projectController().get(),
-                std::make_shared<VKTExportDocumentsAction>(
-                    still, QUrl::fromLocalFile(panel->path())));
+            VKTEntitiesAreaActions::performOnArea(weak->m_entitiesArea,
+                                                  weak->projectController().get(),
+                                                  std::make_shared<VKTExportDocumentsAction>(
+                                                      still, QUrl::fromLocalFile(panel->path())));
         });
 }
 
@@ -1429,9 +1425,7 @@ bool VKTEntityBrowserWindowController::validateUserInterfaceItem(Platform::UserI
         return !selectedQuotations().isEmpty();
     if (action == u"assignTagsAgain:"_s)
         return !selectedQuotations().isEmpty()
-            && !VKTLinkTagsToQuotationsAction::lastUsedTagNames()
-                    .value_or(QStringList())
-                    .isEmpty();
+            && !VKTLinkTagsToQuotationsAction::lastUsedTagNames().value_or(QStringList()).isEmpty();
     if (action == u"deleteSelectedEntities:"_s || action == u"delete:"_s
         || action == u"deleteBackward:"_s || action == u"deleteForward:"_s)
         return hasSelection;

@@ -3,9 +3,9 @@
 #include "ProjectControllerUI/VKTProjectSheets.h"
 
 /*!
-    The shell's sheets for the project's rename, password and user commands: the rename-project,
-    set-password, change-user and add-user dialogs as sheets on the project's window. install() hands them
-    to the project controllers.
+    The shell's sheets for the project's rename, password and user commands and the user
+    manager's add command: the rename-project, set-password, change-user and add-user dialogs as
+    sheets on the project's window. install() hands them to the project controllers.
 
     \note Main thread.
 */

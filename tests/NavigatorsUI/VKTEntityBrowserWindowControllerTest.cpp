@@ -19,6 +19,7 @@
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NavigatorsUI/VKTEntityBrowserWindowController.h"
@@ -30,6 +31,8 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTProjectSheets.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
 #include "Query/VKTQueryModelHooks.h"
 
@@ -134,6 +137,40 @@ public:
     }
     ~InstalledExports() { VKTManagerExports::install(nullptr); }
     std::shared_ptr<RecordingExports> exports;
+};
+
+// An add-user sheet that adds the user named \a name at once, while it is installed.
+class AddingUserSheets : public VKTProjectSheets
+{
+public:
+    explicit AddingUserSheets(QString name)
+        : name(std::move(name))
+    { }
+    VKTWindowController *makeRenameProjectSheet() override { return nullptr; }
+    void showRenameProjectSheet(VKTWindowController *, VKTProjectProxy *,
+                                Platform::Window *) override
+    { }
+    VKTWindowController *makeChangeUserSheet() override { return nullptr; }
+    void showChangeUserSheet(VKTWindowController *, VKTProject *, Platform::Window *) override { }
+    void showSetPasswordSheet(const QUuid &, const QByteArray &, Platform::Window *,
+                              std::function<void(bool, const QString &)>) override
+    { }
+    VKTWindowController *makeAddUserSheet() override
+    {
+        ++made;
+        return new VKTWindowController(static_cast<Platform::Window *>(nullptr));
+    }
+    void showAddUserSheet(VKTWindowController *, VKTProject *project, Platform::Window *,
+                          std::function<void(VKTUser *)> done) override
+    {
+        auto *user = VKTUser::insertInManagedObjectContext(project->managedObjectContext());
+        user->setName(name);
+        project->managedObjectContext()->processPendingChanges();
+        done(user);
+    }
+
+    QString name;
+    int made = 0;
 };
 
 class EntityBrowserWindowTest : public ::testing::Test
@@ -459,7 +496,8 @@ TEST_F(EntityGroupBrowserWindowTest, TwoCodesPutInANewGroupAreItsMembers)
     ASSERT_TRUE(listed(manager->entitiesArea(), 1));
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return manager->entitiesArea()->selectedEntities().size() == 1; }));
-    auto *group = dynamic_cast<VKTEntityGroup *>(manager->entitiesArea()->selectedEntities().first());
+    auto *group
+        = dynamic_cast<VKTEntityGroup *>(manager->entitiesArea()->selectedEntities().first());
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(manager->groupShuttleArea()->group(), group);
     const std::optional<VKTSelectionList> selection = manager->activeSelection();
@@ -652,4 +690,23 @@ TEST_F(EntityGroupBrowserWindowTest, AnEmptyListIsReportedButNotExported)
     EXPECT_EQ(exported.infoSheet->title, u"Tavrel - Code Groups"_s);
     EXPECT_EQ(exported.infoSheet->searchTerm, nullptr);
     EXPECT_EQ(exported.resultType.entityType, 11u);
+}
+
+TEST_F(EntityBrowserWindowTest, AUserAddedThroughTheSheetIsSelectedOnceListed)
+{
+    auto sheets = std::make_shared<AddingUserSheets>(u"Second coder"_s);
+    VKTWindowedProjectController::setProjectSheets(sheets);
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(4));
+    ASSERT_TRUE(loaded(manager));
+    ManagerCommand add(u"addEntity:"_s);
+    EXPECT_TRUE(manager->validateUserInterfaceItem(add));
+    manager->addEntity();
+    manager->addEntity();
+    EXPECT_EQ(sheets->made, 1) << "one sheet per window";
+    const bool selected = TavrelTest::processEventsUntil([&] {
+        const QList<VKTEntity *> chosen = manager->entitiesArea()->selectedEntities();
+        return chosen.size() == 1 && chosen.first()->name() == u"Second coder"_s;
+    });
+    VKTWindowedProjectController::setProjectSheets(nullptr);
+    EXPECT_TRUE(selected);
 }
