@@ -60,7 +60,9 @@ public:
 
     VKTEntityType entityType() const { return m_entityType; }
     void setEntityType(VKTEntityType entityType) { m_entityType = entityType; }
-    VKTResultType groupResultType() const { return VKTResultTypeWithItemEntityType(m_entityType); }
+    // Entity type 11 with the item type. Quotation and user groups have managers too, though
+    // no group of them can be made here.
+    VKTResultType groupResultType() const { return { VKTEntityTypeGroup, m_entityType, 0, 0 }; }
     VKTProject *project() const { return m_project; }
     void setProject(VKTProject *project) { m_project = project; }
     std::shared_ptr<VKTManagedObjectContext> managedObjectContext() const { return m_context; }

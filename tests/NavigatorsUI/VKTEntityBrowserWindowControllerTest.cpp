@@ -560,7 +560,9 @@ TEST_F(EntityGroupBrowserWindowTest, ItemTypesWithoutACreationActionOfferNoAddGr
         if (!c.creates) {
             // Nothing made when asked anyway.
             manager->addGroup();
-            EXPECT_FALSE(listed(manager->entitiesArea(), 1));
+            ASSERT_TRUE(TavrelTest::processEventsUntil(
+                [&] { return !manager->entitiesArea()->isLoadingEntities(); }));
+            EXPECT_TRUE(manager->entitiesArea()->entities().isEmpty());
         }
     }
 }
