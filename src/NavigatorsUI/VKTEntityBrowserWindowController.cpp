@@ -3,6 +3,7 @@
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
 #include "Common/VKTInterfaceColor.h"
+#include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTCreateNetworkAction.h"
 #include "EditingActions/VKTCreateRelationAction.h"
@@ -58,6 +59,7 @@
 #include "Query/VKTEntity+VKTQueries.h"
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
 #include "Query/VKTQuotation+VKTQueries.h"
+#include "Shell/VKTConstants.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -1186,10 +1188,40 @@ void VKTEntityBrowserWindowController::addEntity(QObject *sender)
             selectCreated(action->network(), true);
         break;
     }
-    case 3:
-        // The import panel and its documents belong to the project's import command.
-        Platform::Application::shared().sendAction(u"importDocuments:"_s, nullptr, sender);
+    case 3: {
+        if (!isWindowLoaded())
+            break;
+        // The handler runs after the modal loop has returned: the panel lives as long as it does.
+        auto panel = std::make_shared<Platform::OpenPanel>();
+        panel->setCanChooseFiles(true);
+        panel->setCanChooseDirectories(false);
+        panel->setAllowsMultipleSelection(true);
+        panel->setAllowedFileTypes(VKTConstants::importableDocumentFiletypes());
+        WZBlocks::wz_beginSheetApplicationModalForWindow(
+            *panel, window(), [weak, panel](Platform::ModalResponse response) {
+                if (!weak || response != Platform::ModalResponseOK || !weak->m_project)
+                    return;
+                QList<QUrl> urls;
+                for (const QString &path : panel->paths())
+                    urls.append(QUrl::fromLocalFile(path));
+                if (urls.isEmpty())
+                    return;
+                auto action
+                    = std::make_shared<VKTCreateDocumentsAction>(weak->m_project, urls, false);
+                const VKTActionResultPtr result = VKTEntitiesAreaActions::performOnArea(
+                    weak->m_entitiesArea, weak->projectController().get(), action);
+                if (!weak || !result || !result->hasCompleted())
+                    return;
+                if (weak->m_entityFilterArea)
+                    weak->m_entityFilterArea->reset();
+                QList<VKTEntity *> created;
+                for (VKTDocument *document : action->documents().value_or(QList<VKTDocument *>()))
+                    if (document)
+                        created.append(document);
+                weak->selectEntityList(created);
+            });
         break;
+    }
     default:
         beep();
         break;
