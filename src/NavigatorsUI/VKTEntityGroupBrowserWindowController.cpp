@@ -394,6 +394,7 @@ void VKTEntityGroupBrowserWindowController::didCommitSuggestionQueryTerm(
     m_queryActive = true;
     updateQueries();
     updateQueryEditorArea();
+    markRestorableStateInvalid();
 }
 
 void VKTEntityGroupBrowserWindowController::search()
@@ -407,6 +408,8 @@ void VKTEntityGroupBrowserWindowController::toggleQuery(QObject *)
     m_queryActive = !m_queryActive;
     updateQueries();
     updateQueryEditorArea();
+    // "Filter" is saved only while the query is active.
+    markRestorableStateInvalid();
 }
 
 void VKTEntityGroupBrowserWindowController::queryEditorAreaDidChangeQueryTerm(
