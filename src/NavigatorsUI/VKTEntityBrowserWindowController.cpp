@@ -55,6 +55,8 @@
 #include "ProjectControllerUI/VKTProjectSheets.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntity+VKTQueries.h"
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
@@ -542,6 +544,15 @@ void VKTEntityBrowserWindowController::observe()
                                    if (weak)
                                        weak->updateHighlightedEntities();
                                }));
+        // Codings found by the query computation mark their codes too.
+        if (const auto queries = VKTComputationQueries::queryContext(m_context.get())) {
+            m_notificationTokens.append(
+                center.addObserver(VKTComputationQueryContextDidFinishComputation, queries.get(),
+                                   [weak](const Platform::Notification &) {
+                                       if (weak)
+                                           weak->updateHighlightedEntities();
+                                   }));
+        }
     }
 }
 
