@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+#include <QtGlobal>
 
 #include <functional>
 
 class VKTProject;
 class VKTProjectProxy;
+class VKTUser;
 class VKTWindowController;
 
 namespace Platform {
@@ -34,6 +36,18 @@ public:
     virtual void showChangeUserSheet(VKTWindowController *sheet, VKTProject *project,
                                      Platform::Window *window)
         = 0;
+    // A new add-user sheet (none where users cannot be added); shown with showAddUserSheet()
+    // for the project, \a done getting the new user, or null when none was added.
+    virtual VKTWindowController *makeAddUserSheet() { return nullptr; }
+    virtual void showAddUserSheet(VKTWindowController *sheet, VKTProject *project,
+                                  Platform::Window *window, std::function<void(VKTUser *user)> done)
+    {
+        Q_UNUSED(sheet);
+        Q_UNUSED(project);
+        Q_UNUSED(window);
+        if (done)
+            done(nullptr);
+    }
     // A new password sheet for the project's UUID and current verifier; \a done gets whether it
     // was accepted and the new password.
     virtual void

@@ -16,6 +16,8 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "NavigatorsUI/VKTEntityBrowserWindowController.h"
+#include "NavigatorsUI/VKTEntityGroupBrowserWindowController.h"
 #include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
@@ -131,6 +133,8 @@ void VKTProjectWindowController::install()
     };
     VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", std::move(kind));
     VKTEntitiesWindows::install();
+    VKTEntityBrowserWindowController::install();
+    VKTEntityGroupBrowserWindowController::install();
     VKTInspectorWindowController::install();
     VKTDropAction::setMarginDropHandler([](const QPointF &globalPoint) {
         activateDocumentEditorAtScreenPoint(globalPoint.toPoint());

@@ -1,6 +1,7 @@
 #include "ShellUI/VKTShellProjectSheets.h"
 
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ShellUI/VKTAddUserWindowController.h"
 #include "ShellUI/VKTChangeUserWindowController.h"
 #include "ShellUI/VKTRenameProjectWindowController.h"
 #include "ShellUI/VKTSetPasswordWindowController.h"
@@ -37,6 +38,24 @@ void VKTShellProjectSheets::showChangeUserSheet(VKTWindowController *sheet, VKTP
     if (auto *change = qobject_cast<VKTChangeUserWindowController *>(sheet);
         change && project && window)
         change->showSheetWithProject(project, window, {});
+}
+
+VKTWindowController *VKTShellProjectSheets::makeAddUserSheet()
+{
+    return new VKTAddUserWindowController();
+}
+
+void VKTShellProjectSheets::showAddUserSheet(VKTWindowController *sheet, VKTProject *project,
+                                             Platform::Window *window,
+                                             std::function<void(VKTUser *user)> done)
+{
+    auto *add = qobject_cast<VKTAddUserWindowController *>(sheet);
+    if (!add || !project || !window) {
+        if (done)
+            done(nullptr);
+        return;
+    }
+    add->showSheetWithProject(project, window, std::move(done));
 }
 
 void VKTShellProjectSheets::showSetPasswordSheet(

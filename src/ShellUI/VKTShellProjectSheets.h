@@ -3,9 +3,9 @@
 #include "ProjectControllerUI/VKTProjectSheets.h"
 
 /*!
-    The shell's sheets for the project's rename, password and user commands: the rename-project,
-    set-password and change-user dialogs as sheets on the project's window. install() hands them
-    to the project controllers.
+    The shell's sheets for the project's rename, password and user commands and the user
+    manager's add command: the rename-project, set-password, change-user and add-user dialogs as
+    sheets on the project's window. install() hands them to the project controllers.
 
     \note Main thread.
 */
@@ -20,6 +20,9 @@ public:
     VKTWindowController *makeChangeUserSheet() override;
     void showChangeUserSheet(VKTWindowController *sheet, VKTProject *project,
                              Platform::Window *window) override;
+    VKTWindowController *makeAddUserSheet() override;
+    void showAddUserSheet(VKTWindowController *sheet, VKTProject *project, Platform::Window *window,
+                          std::function<void(VKTUser *user)> done) override;
     void
     showSetPasswordSheet(const QUuid &projectUUID, const QByteArray &passwordHash,
                          Platform::Window *window,

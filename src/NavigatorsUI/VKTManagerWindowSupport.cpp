@@ -1,0 +1,240 @@
+#include "NavigatorsUI/VKTManagerWindowSupport.h"
+
+#include "Areas/VKTAreaHost.h"
+#include "Areas/VKTSplitArea.h"
+#include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
+#include "InterfaceUI/VKTWindowFrame.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "NavigatorsUI/NavigatorsUILogging.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Log.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
+#include "ProjectControllerUI/VKTPinnableWindow.h"
+#include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace VKTManagerWindowSupport {
+
+namespace {
+
+// A frame that lies off every screen moves onto the first one; its size is kept.
+QRect onScreen(const QRect &frame)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (QScreen *screen : screens) {
+        if (screen->availableGeometry().intersects(frame))
+            return frame;
+    }
+    if (screens.isEmpty())
+        return frame;
+    QRect moved = frame;
+    moved.moveTopLeft(screens.first()->availableGeometry().topLeft());
+    return moved;
+}
+
+VKTSplitArea *parentSplit(VKTArea *area)
+{
+    return area ? qobject_cast<VKTSplitArea *>(area->parentArea()) : nullptr;
+}
+
+} // namespace
+
+QVariantMap windowState(Platform::Window *window, VKTAreaHost *host, VKTEntitiesArea *list)
+{
+    QVariantMap state;
+    state.insert(u"Frame"_s, VKTStringFromRect(window ? QRectF(window->geometry()) : QRectF()));
+    auto *pinnable = qobject_cast<VKTPinnableWindow *>(window);
+    state.insert(u"Pinned"_s, pinnable && pinnable->isPinned());
+    if (host)
+        if (const std::optional<QVariantMap> hostState = host->stateDataForRestoration())
+            state.insert(u"AreaHost"_s, *hostState);
+    state.insert(u"Grouping"_s, QVariant::fromValue<quint64>(list ? list->grouping() : 0));
+    return state;
+}
+
+void restoreWindowState(const QVariantMap &data, Platform::Window *window, VKTAreaHost *host,
+                        VKTEntitiesArea *list, const VKTResultType &resultType)
+{
+    const QVariant frameValue = data.value(u"Frame"_s);
+    const QRectF frame = VKTRectFromString(
+        frameValue.typeId() == QMetaType::QString ? frameValue.toString() : QString());
+    if (window && frame.width() > 0 && frame.height() > 0)
+        window->setGeometry(onScreen(frame.toRect()));
+    if (auto *pinnable = qobject_cast<VKTPinnableWindow *>(window)) {
+        const QVariant pinned = data.value(u"Pinned"_s);
+        pinnable->setPinned(pinned.typeId() == QMetaType::Bool && pinned.toBool());
+    }
+    const QVariant hostState = data.value(u"AreaHost"_s);
+    if (host && hostState.typeId() == QMetaType::QVariantMap)
+        host->restoreStateWithData(hostState.toMap());
+    if (list) {
+        const QVariant grouping = data.value(u"Grouping"_s);
+        bool isNumber = false;
+        const quint64 value = grouping.toULongLong(&isNumber);
+        const bool offered = isNumber && grouping.typeId() != QMetaType::QString
+            && VKTEntityGroupings::groupingsForResultType(resultType).contains(value);
+        list->setGrouping(offered ? value : 0);
+    }
+}
+
+VKTEphemeralQueryTermPointer restoredQuery(const QVariantMap &data,
+                                           const std::shared_ptr<VKTManagedObjectContext> &context,
+                                           const VKTResultType &resultType)
+{
+    const QVariant filter = data.value(u"Filter"_s);
+    if (!filter.isValid() || !context)
+        return nullptr;
+    const VKTEphemeralQueryTermPointer term = filter.typeId() == QMetaType::QVariantMap
+        ? VKTEphemeralQueryTermRestoreableData::restoreTermWithData(filter.toMap(), context.get())
+        : nullptr;
+    if (term && VKTEphemeralQueryTermRestoreableData::validate(*term)
+        && VKTResultTypeEquals(term->resultType(), resultType))
+        return term;
+    TAVREL_LOG(lcNavigatorsUI, Warning).noquote() << u"Illegal query term: %1"_s.arg(
+        term ? term->descriptionWithContext(context.get()) : u"(none)"_s);
+    return nullptr;
+}
+
+QVariantMap savedQuery(const VKTEphemeralQueryTerm &query)
+{
+    const VKTEphemeralQueryTerm *saved = &query;
+    while (saved->hasSubTerms() && saved->subTerms().size() == 1
+           && (saved->operation() == 22 || saved->operation() == 23 || saved->operation() == 24))
+        saved = saved->subTerms().first().get();
+    return VKTEphemeralQueryTermRestoreableData::stateDataForRestoration(*saved);
+}
+
+void fillGroupingButton(QToolButton *button, const VKTResultType &resultType, QObject *receiver,
+                        std::function<void(quint64 grouping)> chosen)
+{
+    QMenu *menu = button->menu();
+    if (!menu) {
+        menu = new QMenu(button);
+        button->setMenu(menu);
+    }
+    menu->clear();
+    const QList<VKTEntityGrouping> groupings
+        = VKTEntityGroupings::groupingsForResultType(resultType);
+    for (VKTEntityGrouping grouping : groupings) {
+        QAction *item = menu->addAction(VKTEntityGroupings::titleForGrouping(grouping));
+        item->setData(QVariant::fromValue<quint64>(grouping));
+        item->setCheckable(true);
+        QObject::connect(item, &QAction::triggered, receiver,
+                         [chosen, grouping] { chosen(grouping); });
+    }
+    button->setEnabled(groupings.size() >= 2);
+}
+
+void updateGroupingButton(QToolButton *button, quint64 grouping)
+{
+    if (!button)
+        return;
+    button->setText(VKTEntityGroupings::buttonTitleForGrouping(grouping));
+    if (QMenu *menu = button->menu()) {
+        for (QAction *item : menu->actions())
+            item->setChecked(item->data().toULongLong() == grouping);
+    }
+    button->setFixedSize(button->fontMetrics().horizontalAdvance(button->text()) + 24, 27);
+}
+
+bool validateSortItem(Platform::UserInterfaceItem &item, VKTEntitiesArea *list)
+{
+    const QString action = item.action();
+    if (action == u"sortBy:"_s) {
+        auto *actionItem = dynamic_cast<Platform::ActionItem *>(&item);
+        auto *menuItem
+            = actionItem ? qobject_cast<Platform::MenuItem *>(actionItem->qAction()) : nullptr;
+        if (!menuItem || !list)
+            return true;
+        Platform::Menu *submenu = menuItem->submenu();
+        if (!submenu) {
+            submenu = new Platform::Menu(QString());
+            menuItem->setSubmenu(submenu);
+        }
+        submenu->clear();
+        for (const QString &column : list->columnIdentifiers()) {
+            if (column == VKTTableColumnIcon)
+                continue;
+            auto *sortItem
+                = new Platform::MenuItem(list->nameOfColumn(column), u"sortEntitiesBy:"_s);
+            Platform::ActionItem::setRepresentedObject(sortItem, column);
+            sortItem->setCheckable(true);
+            sortItem->setChecked(column == list->sortByColumn());
+            submenu->addItem(sortItem);
+        }
+        return true;
+    }
+    if (action == u"sortEntitiesBy:"_s) {
+        const bool current = list && item.representedObject().toString() == list->sortByColumn();
+        item.setState(current ? Platform::ControlState::On : Platform::ControlState::Off);
+        return true;
+    }
+    return false;
+}
+
+QString sortColumnOfSender(QObject *sender)
+{
+    auto *action = qobject_cast<QAction *>(sender);
+    return action ? Platform::ActionItem(action).representedObject().toString() : QString();
+}
+
+void showCollapsibleArea(VKTArea *area, bool shown)
+{
+    VKTSplitArea *split = parentSplit(area);
+    if (!split)
+        return;
+    if (shown) {
+        if (split->isAreaCollapsed(area))
+            split->uncollapseArea(area, false);
+        area->setCollapsible(false);
+    } else {
+        area->setCollapsible(true);
+        if (!split->isAreaCollapsed(area))
+            split->collapseArea(area, false);
+    }
+}
+
+bool isAreaCollapsed(VKTArea *area)
+{
+    VKTSplitArea *split = parentSplit(area);
+    return split && split->isAreaCollapsed(area);
+}
+
+void toggleAreaCollapse(VKTArea *area)
+{
+    VKTSplitArea *split = parentSplit(area);
+    if (!split)
+        return;
+    if (split->isAreaCollapsed(area))
+        split->uncollapseArea(area, false);
+    else
+        split->collapseArea(area, false);
+}
+
+void updateMinimumSize(Platform::Window *window, VKTAreaHost *host)
+{
+    if (!window || !host || !host->area())
+        return;
+    const QSizeF minimum = host->area()->minSize();
+    const int above = std::max(0, window->height() - host->height());
+    const QSize content(int(std::ceil(std::min(minimum.width(), 16384.0))),
+                        int(std::ceil(std::min(minimum.height(), 16384.0))) + above);
+    window->setMinimumSize(content);
+    const QSize grown = window->size().expandedTo(content);
+    if (grown != window->size())
+        window->resize(grown);
+}
+
+} // namespace VKTManagerWindowSupport

@@ -1,0 +1,714 @@
+// The manager window over a real project opened headless: what each kind assembles, the list
+// of codes narrowed by the search field, the selection made before the list loaded, the
+// inspector and highlights following the selection, Backspace deleting the selection, the
+// project's rename retitling the window, and the saved state coming back (a query that does
+// not validate is dropped with its warning).
+
+#include "TestSupport/TavrelTest.h"
+
+#include "../ProjectController/ProjectControllerFixture.h"
+
+#include "Actions/VKTAction.h"
+#include "Areas/VKTSplitArea.h"
+#include "EntityLists/VKTInfoSheet.h"
+#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
+#include "EntityListsUI/VKTEntityFilterArea.h"
+#include "EntityListsUI/VKTEntityGroupShuttleArea.h"
+#include "InspectorsUI/VKTAttributesInspectorArea.h"
+#include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "NavigatorsUI/VKTEntityBrowserWindowController.h"
+#include "NavigatorsUI/VKTEntityGroupBrowserWindowController.h"
+#include "NavigatorsUI/VKTManagerExports.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTProjectSheets.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QAction>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The warnings logged while it lives.
+class ManagerWarnings
+{
+public:
+    ManagerWarnings()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+                if (type == QtWarningMsg)
+                    lines().append(message);
+            });
+    }
+    ~ManagerWarnings() { qInstallMessageHandler(m_previous); }
+    bool contains(const QString &text) const
+    {
+        return std::any_of(lines().cbegin(), lines().cend(),
+                           [&text](const QString &line) { return line.contains(text); });
+    }
+
+private:
+    static QStringList &lines()
+    {
+        static QStringList logged;
+        return logged;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+class ManagerBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+struct ManagerCommand : Platform::UserInterfaceItem
+{
+    explicit ManagerCommand(const QString &selector)
+        : selector(selector)
+    { }
+    QString action() const override { return selector; }
+    QString selector;
+};
+
+class DoNothingAction : public VKTAction
+{
+public:
+    QString className() const override { return u"DoNothingAction"_s; }
+    VKTActionResultPtr performWithContext(VKTActionContext &) override
+    {
+        return VKTActionResult::success();
+    }
+    VKTActionResultPtr finishSuccessfully(bool, VKTActionContext &) override
+    {
+        return VKTActionResult::success();
+    }
+};
+
+// Records what the windows export and report while it is installed.
+class RecordingExports : public VKTManagerExports
+{
+public:
+    VKTActionPtr entitiesExportAction(const VKTManagerListRequest &request) override
+    {
+        exported.append(request);
+        return std::make_shared<DoNothingAction>();
+    }
+    std::shared_ptr<VKTExcelExport> workbookOfAction(const VKTActionPtr &) override
+    {
+        return nullptr;
+    }
+    void showReportSheet(VKTWindowController *, const VKTManagerListRequest &request,
+                         Platform::Window *) override
+    {
+        reported.append(request);
+    }
+
+    QList<VKTManagerListRequest> exported;
+    QList<VKTManagerListRequest> reported;
+};
+
+class InstalledExports
+{
+public:
+    InstalledExports()
+        : exports(std::make_shared<RecordingExports>())
+    {
+        VKTManagerExports::install(exports);
+    }
+    ~InstalledExports() { VKTManagerExports::install(nullptr); }
+    std::shared_ptr<RecordingExports> exports;
+};
+
+// An add-user sheet that adds the user named \a name at once, while it is installed.
+class AddingUserSheets : public VKTProjectSheets
+{
+public:
+    explicit AddingUserSheets(QString name)
+        : name(std::move(name))
+    { }
+    VKTWindowController *makeRenameProjectSheet() override { return nullptr; }
+    void showRenameProjectSheet(VKTWindowController *, VKTProjectProxy *,
+                                Platform::Window *) override
+    { }
+    VKTWindowController *makeChangeUserSheet() override { return nullptr; }
+    void showChangeUserSheet(VKTWindowController *, VKTProject *, Platform::Window *) override { }
+    void showSetPasswordSheet(const QUuid &, const QByteArray &, Platform::Window *,
+                              std::function<void(bool, const QString &)>) override
+    { }
+    VKTWindowController *makeAddUserSheet() override
+    {
+        ++made;
+        return new VKTWindowController(static_cast<Platform::Window *>(nullptr));
+    }
+    void showAddUserSheet(VKTWindowController *, VKTProject *project, Platform::Window *,
+                          std::function<void(VKTUser *)> done) override
+    {
+        auto *user = VKTUser::insertInManagedObjectContext(project->managedObjectContext());
+        user->setName(name);
+        project->managedObjectContext()->processPendingChanges();
+        done(user);
+    }
+
+    QString name;
+    int made = 0;
+};
+
+class EntityBrowserWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VKTPresentationModelHooks::install();
+        VKTQueryModelHooks::install();
+        Platform::Application::shared().setBeepSink(&beeps);
+        fixture.makeSavedProject(3);
+        controller = fixture.open();
+        ASSERT_NE(controller, nullptr);
+        VKTModel::setDataURL(
+            VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
+            fixture.dataURL());
+    }
+    void TearDown() override
+    {
+        for (const auto &manager : managers) {
+            if (manager->isWindowLoaded())
+                manager->window()->hide();
+        }
+        managers.clear();
+        Platform::Application::shared().setBeepSink(nullptr);
+    }
+
+    VKTEntityBrowserWindowController *open(const VKTResultType &type, bool show = true)
+    {
+        auto manager = std::make_unique<VKTEntityBrowserWindowController>();
+        manager->setResultType(type);
+        manager->setProject(controller->project());
+        manager->setManagedObjectContext(controller->managedObjectContext());
+        manager->setProjectController(controller);
+        manager->window();
+        if (show)
+            manager->showWindow(nullptr);
+        managers.push_back(std::move(manager));
+        return managers.back().get();
+    }
+    static bool loaded(VKTEntityBrowserWindowController *manager)
+    {
+        return TavrelTest::processEventsUntil([manager] {
+            return manager->entitiesArea() && !manager->entitiesArea()->isLoadingEntities();
+        });
+    }
+    static QStringList names(VKTEntityBrowserWindowController *manager)
+    {
+        QStringList shown;
+        for (VKTEntity *entity : manager->entitiesArea()->entities())
+            shown.append(entity->name());
+        shown.sort();
+        return shown;
+    }
+    // The project's codes by name.
+    QList<VKTTag *> codes() const
+    {
+        QList<VKTTag *> all;
+        Platform::Error error;
+        for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                 *controller->managedObjectContext(), u"Tag"_s, {}, {}, &error))
+            if (auto *tag = dynamic_cast<VKTTag *>(object); tag && !tag->isDeleted())
+                all.append(tag);
+        std::sort(all.begin(), all.end(),
+                  [](VKTTag *a, VKTTag *b) { return a->name() < b->name(); });
+        return all;
+    }
+
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    std::shared_ptr<VKTProjectController> controller;
+    ManagerBeeps beeps;
+    std::vector<std::unique_ptr<VKTEntityBrowserWindowController>> managers;
+};
+
+} // namespace
+
+TEST_F(EntityBrowserWindowTest, EachKindAssemblesItsAreasAndTexts)
+{
+    struct Case
+    {
+        VKTResultType type;
+        qsizetype rootChildren;
+        qsizetype mainChildren;
+        QString title;
+        QString metrics;
+        QString addToolTip;
+        bool addEnabled;
+    };
+    const QString project = controller->project()->name();
+    const Case cases[] = {
+        { VKTResultTypeWithEntityType(8), 3, 5, u"%1 - Code Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController Code"_s, u"Add Code"_s, true },
+        { VKTResultTypeWithEntityType(4), 2, 4, u"%1 - User Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController User"_s, u"Add User"_s, false },
+        { VKTResultTypeWithRelationType(1), 2, 4, u"%1 - Code Code Relation Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController Code Code Relation"_s, u"Add Relation"_s, true },
+        { VKTResultTypeWithLinkType(1), 3, 4, u"%1 - Code Code Link Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController Code Code Link"_s, u"Add Link"_s, false },
+        { VKTResultTypeWithRelationType(2), 2, 4,
+          u"%1 - Quotation Quotation Relation Manager"_s.arg(project),
+          u"VKTEntityBrowserWindowController Quotation Quotation Relation"_s, u"Add Relation"_s,
+          true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        VKTEntityBrowserWindowController *manager = open(c.type, false);
+        EXPECT_EQ(manager->area()->areas().size(), c.rootChildren);
+        EXPECT_EQ(manager->mainArea()->areas().size(), c.mainChildren);
+        EXPECT_EQ(manager->window()->windowTitle(), c.title);
+        EXPECT_EQ(manager->vkt_nameForMetrics(), c.metrics);
+        EXPECT_EQ(manager->addEntityControl()->toolTip(), c.addToolTip);
+        ManagerCommand add(u"addEntity:"_s);
+        EXPECT_EQ(manager->validateUserInterfaceItem(add), c.addEnabled);
+        // Without a side area the filter toggle is disabled and beeps.
+        ManagerCommand toggle(u"toggleFilter:"_s);
+        const bool hasSide = c.rootChildren == 3;
+        EXPECT_EQ(manager->validateUserInterfaceItem(toggle), hasSide);
+        const int before = beeps.count;
+        if (!hasSide) {
+            manager->toggleFilter();
+            EXPECT_EQ(beeps.count, before + 1);
+        }
+        // The editors start hidden: no global filters, no side selection, no active query.
+        EXPECT_TRUE(manager->mainArea()->isAreaCollapsed(manager->queryEditorArea()));
+        EXPECT_TRUE(manager->mainArea()->isAreaCollapsed(manager->localFilterEditorArea()));
+    }
+    // Without the exports installed: disabled, however full the list, saying why.
+    QAction exportAction;
+    Platform::ActionItem::configure(&exportAction, u"export:"_s);
+    Platform::ActionItem exportList(&exportAction);
+    EXPECT_FALSE(managers.front()->validateUserInterfaceItem(exportList));
+    EXPECT_EQ(exportAction.toolTip(), VKTManagerExports::unavailableToolTip());
+}
+
+TEST_F(EntityBrowserWindowTest, TheCodeManagerListsFiltersAndSelectsForItsInspector)
+{
+    // Selected before the list has loaded: applied once it has.
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    const QList<VKTTag *> all = codes();
+    ASSERT_EQ(all.size(), 3);
+    manager->selectEntityList({ all.at(1) });
+    ASSERT_TRUE(loaded(manager));
+    EXPECT_EQ(names(manager).size(), 3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return manager->entitiesArea()->selectedEntities() == QList<VKTEntity *> { all.at(1) };
+    }));
+    const std::optional<VKTSelectionList> selection = manager->activeSelection();
+    ASSERT_TRUE(selection && selection->size() == 1);
+    EXPECT_EQ(selection->first().object(), all.at(1)) << "the inspector's source";
+
+    // The search field searches on Return, by name, ignoring case.
+    const QString wanted = all.at(0)->name();
+    manager->searchField()->setText(wanted.toUpper());
+    QTest::keyClick(manager->searchField(), Qt::Key_Return);
+    ASSERT_NE(manager->suggestionQueryTerm(), nullptr);
+    EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), manager->suggestionQueryTerm());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return loaded(manager) && names(manager) == QStringList { wanted }; }));
+    manager->searchField()->setText(QString());
+    QTest::keyClick(manager->searchField(), Qt::Key_Return);
+    EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), nullptr);
+
+    // A group selected in the side area narrows the list to its members: its own filter term,
+    // shown in the local editor.
+    auto *group
+        = VKTEntityGroup::insertInManagedObjectContext(controller->managedObjectContext().get());
+    group->setName(u"Theme"_s);
+    group->setItemEntityTypeValue(8);
+    group->setProject(controller->project());
+    group->setIncludedTags({ all.at(2) });
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return manager->entityFilterArea()->entities().contains(group); }));
+    manager->entityFilterArea()->setSelectedEntities({ group });
+    manager->didChangeSelectedEntities(manager->entityFilterArea(), { group });
+    EXPECT_FALSE(manager->mainArea()->isAreaCollapsed(manager->localFilterEditorArea()));
+    const VKTEphemeralQueryTermPointer term = manager->entitiesArea()->filterQueryTerm();
+    ASSERT_NE(term, nullptr);
+    EXPECT_NE(term->operation(), 22u) << "one local filter is its own term";
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return loaded(manager) && names(manager) == QStringList { all.at(2)->name() }; }));
+
+    // Selecting the member marks its group in the side area.
+    manager->entitiesArea()->setSelectedEntities({ all.at(2) });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return manager->entityFilterArea()->highlightedEntities() == QList<VKTEntity *> { group };
+    }));
+}
+
+TEST_F(EntityBrowserWindowTest, BackspaceDeletesTheSelectionAndTheProjectsNameRetitles)
+{
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    VKTEntityBrowserWindowController *other = open(VKTResultTypeWithEntityType(7));
+    ASSERT_TRUE(loaded(manager));
+    controller->project()->setName(u"Renamed"_s);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return manager->window()->windowTitle() == u"Renamed - Code Manager"_s
+            && other->window()->windowTitle() == u"Renamed - Memo Manager"_s;
+    }));
+
+    // Nothing selected: a beep.
+    manager->entitiesArea()->tableView()->setFocus();
+    int before = beeps.count;
+    manager->deleteSelectedEntities();
+    EXPECT_EQ(beeps.count, before + 1);
+    ManagerCommand remove(u"deleteBackward:"_s);
+    EXPECT_FALSE(manager->validateUserInterfaceItem(remove));
+
+    // Two selected: both go with one Backspace.
+    const QList<VKTTag *> all = codes();
+    manager->entitiesArea()->setSelectedEntities({ all.at(0), all.at(1) });
+    EXPECT_TRUE(manager->validateUserInterfaceItem(remove));
+    QTest::keyClick(manager->entitiesArea()->tableView(), Qt::Key_Backspace);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return codes().size() == 1; }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return loaded(manager) && names(manager).size() == 1; }));
+}
+
+TEST_F(EntityBrowserWindowTest, TheLayoutGroupingAndActiveQueryComeBack)
+{
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(manager));
+    manager->toggleInspector();
+    EXPECT_TRUE(manager->area()->isAreaCollapsed(manager->inspectorArea()));
+    EXPECT_FALSE(manager->areasControlSegment(2)->isChecked());
+
+    // A committed suggestion makes the active query saved as "Filter".
+    manager->searchField()->setText(u"code"_s);
+    manager->search();
+    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
+    ASSERT_TRUE(manager->isQueryActive());
+    EXPECT_EQ(manager->suggestionQueryTerm(), nullptr);
+    EXPECT_EQ(manager->queryEditorArea()->queryTerm(), manager->queryTerm());
+    EXPECT_FALSE(manager->mainArea()->isAreaCollapsed(manager->queryEditorArea()));
+    const QVariantMap state = *manager->stateDataForRestoration();
+    EXPECT_TRUE(state.contains(u"Filter"_s));
+    EXPECT_TRUE(state.contains(u"AreaHost"_s));
+
+    VKTEntityBrowserWindowController *again = open(VKTResultTypeWithEntityType(8));
+    again->restoreStateWithData(state);
+    EXPECT_TRUE(again->area()->isAreaCollapsed(again->inspectorArea()));
+    EXPECT_FALSE(again->areasControlSegment(2)->isChecked());
+    EXPECT_TRUE(again->isQueryActive());
+    ASSERT_NE(again->queryTerm(), nullptr);
+    // A first commit makes AND(name); it comes back as the name test it stands for.
+    EXPECT_EQ(again->queryTerm()->operation(), 3u);
+    EXPECT_EQ(again->queryTerm()->string(), u"code"_s);
+    EXPECT_EQ(again->window()->geometry().size(), manager->window()->geometry().size());
+
+    // Bad input: a frame without area, a pin of the wrong type, a query that does not validate.
+    QVariantMap bad = state;
+    bad.insert(u"Frame"_s, u"{{10, 10}, {0, -5}}"_s);
+    bad.insert(u"Pinned"_s, u"yes"_s);
+    VKTEphemeralQueryTermPointer broken = VKTEphemeralQueryTerm::make();
+    broken->setResultType(VKTResultTypeWithEntityType(8));
+    broken->setOperation(22);
+    broken->setSubTerms({ VKTEphemeralQueryTerm::make() });
+    bad.insert(u"Filter"_s, VKTEphemeralQueryTermRestoreableData::stateDataForRestoration(*broken));
+    VKTEntityBrowserWindowController *third = open(VKTResultTypeWithEntityType(8));
+    const QSize size = third->window()->size();
+    ManagerWarnings log;
+    third->restoreStateWithData(bad);
+    EXPECT_FALSE(third->isQueryActive());
+    EXPECT_TRUE(log.contains(u"Illegal query term: "_s));
+    EXPECT_EQ(third->window()->size(), size);
+    EXPECT_FALSE(qobject_cast<VKTPinnableWindow *>(third->window())->isPinned());
+}
+
+namespace {
+
+class EntityGroupBrowserWindowTest : public EntityBrowserWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const auto &manager : groupManagers) {
+            if (manager->isWindowLoaded())
+                manager->window()->hide();
+        }
+        groupManagers.clear();
+        EntityBrowserWindowTest::TearDown();
+    }
+    VKTEntityGroupBrowserWindowController *openGroups(VKTEntityType itemType)
+    {
+        auto manager = std::make_unique<VKTEntityGroupBrowserWindowController>();
+        manager->setEntityType(itemType);
+        manager->setProject(controller->project());
+        manager->setManagedObjectContext(controller->managedObjectContext());
+        manager->setProjectController(controller);
+        manager->showWindow(nullptr);
+        groupManagers.push_back(std::move(manager));
+        VKTEntityGroupBrowserWindowController *made = groupManagers.back().get();
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [made] { return !made->entitiesArea()->isLoadingEntities(); }));
+        return made;
+    }
+    static bool listed(VKTEntitiesArea *list, qsizetype count)
+    {
+        return TavrelTest::processEventsUntil([list, count] {
+            return list && !list->isLoadingEntities() && list->entities().size() == count;
+        });
+    }
+
+    std::vector<std::unique_ptr<VKTEntityGroupBrowserWindowController>> groupManagers;
+};
+
+} // namespace
+
+TEST_F(EntityGroupBrowserWindowTest, TwoCodesPutInANewGroupAreItsMembers)
+{
+    VKTEntityGroupBrowserWindowController *manager = openGroups(8);
+    EXPECT_EQ(manager->window()->windowTitle(),
+              u"%1 - Code Group Manager"_s.arg(controller->project()->name()));
+    EXPECT_EQ(manager->vkt_nameForMetrics(), u"VKTEntityGroupBrowserWindowController Code Group"_s);
+    EXPECT_EQ(manager->mainArea()->areas().size(), 3);
+    EXPECT_TRUE(manager->mainArea()->isAreaCollapsed(manager->queryEditorArea()));
+
+    // A new group is selected and handed to the shuttle, which lists every code outside it.
+    ManagerCommand add(u"addGroup:"_s);
+    EXPECT_TRUE(manager->validateUserInterfaceItem(add));
+    manager->addGroup();
+    ASSERT_TRUE(listed(manager->entitiesArea(), 1));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return manager->entitiesArea()->selectedEntities().size() == 1; }));
+    auto *group
+        = dynamic_cast<VKTEntityGroup *>(manager->entitiesArea()->selectedEntities().first());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(manager->groupShuttleArea()->group(), group);
+    const std::optional<VKTSelectionList> selection = manager->activeSelection();
+    ASSERT_TRUE(selection && selection->size() == 1) << "the inspector's source";
+
+    VKTEntitiesArea *out = manager->groupShuttleArea()->outEntitiesArea();
+    ASSERT_TRUE(listed(out, 3));
+    const QList<VKTTag *> all = codes();
+    out->setSelectedEntities({ all.at(0), all.at(2) });
+    manager->groupShuttleArea()->moveIn();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return group->includedTags().size() == 2; }));
+    QList<VKTTag *> members = group->includedTags();
+    std::sort(members.begin(), members.end(),
+              [](VKTTag *a, VKTTag *b) { return a->name() < b->name(); });
+    EXPECT_EQ(members, (QList<VKTTag *> { all.at(0), all.at(2) }));
+    EXPECT_TRUE(listed(manager->groupShuttleArea()->inEntitiesArea(), 2));
+    EXPECT_TRUE(listed(out, 1));
+
+    // Two groups selected: the shuttle has none and says so.
+    manager->addGroup();
+    ASSERT_TRUE(listed(manager->entitiesArea(), 2));
+    manager->entitiesArea()->setSelectedEntities(manager->entitiesArea()->entities());
+    EXPECT_EQ(manager->groupShuttleArea()->group(), nullptr);
+    EXPECT_EQ(manager->groupShuttleArea()->placeholderView()->string(), u"No group selected"_s);
+
+    // Backspace deletes the selected groups, one action; with none it beeps.
+    ManagerCommand remove(u"deleteBackward:"_s);
+    EXPECT_TRUE(manager->validateUserInterfaceItem(remove));
+    manager->deleteSelectedGroups();
+    ASSERT_TRUE(listed(manager->entitiesArea(), 0));
+    const int before = beeps.count;
+    manager->deleteSelectedGroups();
+    EXPECT_EQ(beeps.count, before + 1);
+}
+
+TEST_F(EntityGroupBrowserWindowTest, ItemTypesWithoutACreationActionOfferNoAddGroup)
+{
+    struct Case
+    {
+        VKTEntityType itemType;
+        bool creates;
+        QString title;
+    };
+    const QString project = controller->project()->name();
+    const Case cases[] = {
+        { 3, true, u"%1 - Document Group Manager"_s.arg(project) },
+        { 6, false, u"%1 - Group Manager"_s.arg(project) },
+        { 4, false, u"%1 - User Group Manager"_s.arg(project) },
+        { 12, true, u"%1 - Network Group Manager"_s.arg(project) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        VKTEntityGroupBrowserWindowController *manager = openGroups(c.itemType);
+        EXPECT_EQ(manager->window()->windowTitle(), c.title);
+        QAction action;
+        Platform::ActionItem::configure(&action, u"addGroup:"_s);
+        Platform::ActionItem item(&action);
+        EXPECT_EQ(manager->validateUserInterfaceItem(item), c.creates);
+        EXPECT_EQ(action.toolTip().isEmpty(), c.creates) << "says why it is off";
+        if (!c.creates) {
+            // Nothing made when asked anyway.
+            manager->addGroup();
+            ASSERT_TRUE(TavrelTest::processEventsUntil(
+                [&] { return !manager->entitiesArea()->isLoadingEntities(); }));
+            EXPECT_TRUE(manager->entitiesArea()->entities().isEmpty());
+        }
+    }
+}
+
+TEST_F(EntityBrowserWindowTest, ExportsAndReportsTakeOnlyWhatFiltersTheList)
+{
+    InstalledExports installed;
+    RecordingExports &exports = *installed.exports;
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(manager));
+    ManagerCommand exportCommand(u"export:"_s);
+    ManagerCommand reportCommand(u"report:"_s);
+    EXPECT_TRUE(manager->validateUserInterfaceItem(exportCommand));
+    EXPECT_TRUE(manager->validateUserInterfaceItem(reportCommand));
+
+    // A local filter from a group of the side area, then switched off in its editor.
+    const QList<VKTTag *> all = codes();
+    auto *group
+        = VKTEntityGroup::insertInManagedObjectContext(controller->managedObjectContext().get());
+    group->setName(u"Theme"_s);
+    group->setItemEntityTypeValue(8);
+    group->setProject(controller->project());
+    group->setIncludedTags({ all.at(2) });
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return manager->entityFilterArea()->entities().contains(group); }));
+    manager->entityFilterArea()->setSelectedEntities({ group });
+    manager->didChangeSelectedEntities(manager->entityFilterArea(), { group });
+    VKTConcreteEntityFilterEditorArea *local = manager->localFilterEditorArea();
+    ASSERT_EQ(local->concreteEntityFilters().size(), 1);
+    local->setEnableOfConcreteEntityFilter(local->concreteEntityFilters().first(), false);
+    manager->updateQueries();
+    EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), nullptr) << "the list leaves it out";
+
+    // A query made, then switched off: it filters nothing, so nothing records it.
+    manager->searchField()->setText(all.at(0)->name());
+    manager->search();
+    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
+    ASSERT_TRUE(manager->isQueryActive());
+    manager->toggleQuery();
+    ASSERT_FALSE(manager->isQueryActive());
+    ASSERT_TRUE(loaded(manager));
+
+    manager->exportList();
+    manager->reportList();
+    ASSERT_EQ(exports.exported.size(), 1);
+    ASSERT_EQ(exports.reported.size(), 1);
+    const VKTManagerListRequest &exported = exports.exported.first();
+    ASSERT_NE(exported.infoSheet, nullptr);
+    EXPECT_EQ(exported.infoSheet->title, u"Tavrel - Codes"_s);
+    EXPECT_EQ(exported.infoSheet->searchTerm, nullptr);
+    EXPECT_TRUE(exported.infoSheet->scopeFilter.isEmpty());
+    EXPECT_TRUE(exported.concreteEntityFilters.isEmpty());
+    EXPECT_EQ(exported.resultType.entityType, 8u);
+    const VKTManagerListRequest &reported = exports.reported.first();
+    EXPECT_EQ(reported.name, manager->window()->windowTitle());
+    EXPECT_EQ(reported.filterQueryTerm, nullptr);
+    EXPECT_TRUE(reported.concreteEntityFilters.isEmpty()) << "no switched-off local filter";
+
+    // Switched on again, the query is recorded and reported.
+    manager->toggleQuery();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return loaded(manager) && names(manager) == QStringList { all.at(0)->name() }; }));
+    manager->exportList();
+    manager->reportList();
+    ASSERT_EQ(exports.exported.size(), 2);
+    EXPECT_EQ(exports.exported.last().infoSheet->searchTerm, manager->queryTerm());
+    EXPECT_EQ(exports.exported.last().filterQueryTerm, manager->entitiesArea()->filterQueryTerm());
+    EXPECT_EQ(exports.reported.last().filterQueryTerm, manager->queryTerm());
+}
+
+TEST_F(EntityBrowserWindowTest, CodingCommandsBelongToTheQuotationManager)
+{
+    struct Case
+    {
+        VKTResultType type;
+        QString selector;
+        bool enabled;
+    };
+    // Nothing selected anywhere: the quotation manager has nothing to code, the others no
+    // quotations at all; the documents' export needs selected documents.
+    const Case cases[] = {
+        { VKTResultTypeWithEntityType(6), u"assignTags:"_s, false },
+        { VKTResultTypeWithEntityType(6), u"assignTagsAgain:"_s, false },
+        { VKTResultTypeWithEntityType(8), u"assignTags:"_s, false },
+        { VKTResultTypeWithEntityType(6), u"assignTagInVivo:"_s, false },
+        { VKTResultTypeWithEntityType(3), u"exportDocuments:"_s, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selector.toStdString());
+        VKTEntityBrowserWindowController *manager = open(c.type, false);
+        ManagerCommand command(c.selector);
+        EXPECT_EQ(manager->validateUserInterfaceItem(command), c.enabled);
+    }
+    // Sent anyway, the quotation manager's commands beep and do nothing.
+    VKTEntityBrowserWindowController *quotations = managers.front().get();
+    const int before = beeps.count;
+    quotations->assignTags();
+    quotations->assignTagsAgain();
+    EXPECT_EQ(beeps.count, before + 2);
+}
+
+TEST_F(EntityGroupBrowserWindowTest, AnEmptyListIsReportedButNotExported)
+{
+    InstalledExports installed;
+    VKTEntityGroupBrowserWindowController *manager = openGroups(8);
+    ASSERT_TRUE(listed(manager->entitiesArea(), 0));
+    ManagerCommand exportCommand(u"export:"_s);
+    ManagerCommand reportCommand(u"report:"_s);
+    EXPECT_FALSE(manager->validateUserInterfaceItem(exportCommand));
+    EXPECT_TRUE(manager->validateUserInterfaceItem(reportCommand));
+
+    // With a group and an inactive query: the export records no query.
+    manager->addGroup();
+    ASSERT_TRUE(listed(manager->entitiesArea(), 1));
+    EXPECT_TRUE(manager->validateUserInterfaceItem(exportCommand));
+    manager->searchField()->setText(u"group"_s);
+    manager->search();
+    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
+    manager->toggleQuery();
+    ASSERT_FALSE(manager->isQueryActive());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !manager->entitiesArea()->isLoadingEntities(); }));
+    manager->exportList();
+    ASSERT_EQ(installed.exports->exported.size(), 1);
+    const VKTManagerListRequest &exported = installed.exports->exported.first();
+    EXPECT_EQ(exported.infoSheet->title, u"Tavrel - Code Groups"_s);
+    EXPECT_EQ(exported.infoSheet->searchTerm, nullptr);
+    EXPECT_EQ(exported.resultType.entityType, 11u);
+}
+
+TEST_F(EntityBrowserWindowTest, AUserAddedThroughTheSheetIsSelectedOnceListed)
+{
+    auto sheets = std::make_shared<AddingUserSheets>(u"Second coder"_s);
+    VKTWindowedProjectController::setProjectSheets(sheets);
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(4));
+    ASSERT_TRUE(loaded(manager));
+    ManagerCommand add(u"addEntity:"_s);
+    EXPECT_TRUE(manager->validateUserInterfaceItem(add));
+    manager->addEntity();
+    manager->addEntity();
+    EXPECT_EQ(sheets->made, 1) << "one sheet per window";
+    const bool selected = TavrelTest::processEventsUntil([&] {
+        const QList<VKTEntity *> chosen = manager->entitiesArea()->selectedEntities();
+        return chosen.size() == 1 && chosen.first()->name() == u"Second coder"_s;
+    });
+    VKTWindowedProjectController::setProjectSheets(nullptr);
+    EXPECT_TRUE(selected);
+}
