@@ -112,6 +112,7 @@ void ManagedObjectContext::setPersistentStoreCoordinator(
     d->coordinator = std::move(coordinator);
     d->parent.reset();
     d->model = d->coordinator ? d->coordinator->managedObjectModel() : ObjectModel();
+    d->knownEntities = {};
 }
 
 PersistentStoreCoordinator *ManagedObjectContext::persistentStoreCoordinator() const
@@ -126,6 +127,7 @@ void ManagedObjectContext::setParentContext(std::shared_ptr<ManagedObjectContext
     d->parent = std::move(parent);
     d->coordinator.reset();
     d->model = d->parent ? d->parent->model() : ObjectModel();
+    d->knownEntities = {};
 }
 
 ManagedObjectContext *ManagedObjectContext::parentContext() const
@@ -193,10 +195,45 @@ bool ManagedObjectContext::isCurrentQueue() const
 
 // --- objects ---------------------------------------------------------------------------------
 
+const EntityDescription *ManagedObjectContextPrivate::entityNamed(const QString &name)
+{
+    for (const KnownEntity &known : knownEntities) {
+        if (known.entity && known.name == name)
+            return known.entity;
+    }
+    const EntityDescription *entity = model.entityNamed(name);
+    if (entity) {
+        KnownEntity &known = knownEntities[nextKnownEntity];
+        nextKnownEntity = (nextKnownEntity + 1) % knownEntities.size();
+        // No generation reads all ones: makeObject() reads the factory on first use.
+        known = { name, entity, {}, ~quint64(0) };
+    }
+    return entity;
+}
+
 ManagedObject *ManagedObjectContextPrivate::makeObject(const EntityDescription &entity)
 {
-    if (const ManagedObjectFactory factory = model.factoryForEntity(entity.name())) {
-        if (ManagedObject *object = factory(entity))
+    const quint64 generation = model.registryGeneration();
+    KnownEntity *known = nullptr;
+    for (KnownEntity &candidate : knownEntities) {
+        if (candidate.entity == &entity) {
+            known = &candidate;
+            break;
+        }
+    }
+    ManagedObjectFactory looked;
+    const ManagedObjectFactory *factory = &looked;
+    if (known) {
+        if (known->generation != generation) {
+            known->factory = model.factoryForEntity(entity.name());
+            known->generation = generation;
+        }
+        factory = &known->factory;
+    } else {
+        looked = model.factoryForEntity(entity.name());
+    }
+    if (*factory) {
+        if (ManagedObject *object = (*factory)(entity))
             return object;
     }
     return new ManagedObject(entity);
@@ -283,7 +320,7 @@ void ManagedObjectContextPrivate::scheduleProcessing()
 
 ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName, Error *error)
 {
-    const EntityDescription *entity = d->model.entityNamed(entityName);
+    const EntityDescription *entity = d->entityNamed(entityName);
     TAVREL_ASSERT(
         entity && !entity->isAbstract(),
         QStringLiteral("+entityForName: could not locate an entity named '%1'").arg(entityName));

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,7 +125,22 @@ struct ManagedObjectContextPrivate
     QVariantMap userInfo;
     QHash<QString, std::shared_ptr<void>> attachments;
 
+    // The entities last asked for by name, with their registered factories as of the model's
+    // registry generation \c generation: inserting many objects of a few entities hashes no
+    // name and takes no registry lock per object.
+    struct KnownEntity
+    {
+        QString name;
+        const EntityDescription *entity = nullptr;
+        ManagedObjectFactory factory;
+        quint64 generation = 0;
+    };
+    std::array<KnownEntity, 4> knownEntities;
+    size_t nextKnownEntity = 0;
+
     // --- objects ---
+    // The entity named \a name (null when the model has none) and its known entry.
+    const EntityDescription *entityNamed(const QString &name);
     ManagedObject *makeObject(const EntityDescription &entity);
     void registerObject(ManagedObject *object, const ObjectID &id);
     ManagedObject *registerFault(const ObjectID &id);

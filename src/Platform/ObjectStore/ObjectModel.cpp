@@ -54,6 +54,7 @@ void ObjectModel::registerClass(const QString &entityName, const QString &classN
         return;
     QMutexLocker locker(&d->registryMutex);
     d->registry.insert(entityName, { className, factory });
+    d->registryGeneration.fetch_add(1, std::memory_order_release);
 }
 
 QString ObjectModel::classNameForEntity(const QString &entityName) const
@@ -71,7 +72,13 @@ ManagedObjectFactory ObjectModel::factoryForEntity(const QString &entityName) co
     if (!d)
         return {};
     QMutexLocker locker(&d->registryMutex);
-    return d->registry.value(entityName).factory;
+    const auto it = d->registry.constFind(entityName);
+    return it != d->registry.cend() ? it->factory : ManagedObjectFactory();
+}
+
+quint64 ObjectModel::registryGeneration() const
+{
+    return d ? d->registryGeneration.load(std::memory_order_acquire) : 0;
 }
 
 const EntityDescription *ObjectModel::entityForClassName(const QString &className) const

@@ -55,6 +55,9 @@ public:
     // The registered class name; else the entity's declared class name; empty for no entity.
     QString classNameForEntity(const QString &entityName) const;
     ManagedObjectFactory factoryForEntity(const QString &entityName) const;
+    // Changes with every registerClass(): a factory read from the registry stands while this
+    // answers the same.
+    quint64 registryGeneration() const;
     // The entity whose class is \a className, or null.
     const EntityDescription *entityForClassName(const QString &className) const;
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct ObjectModel::Data
 
     mutable QMutex registryMutex;
     QHash<QString, ClassRegistration> registry; // entity name -> class
+    // Counts registrations: what was read from the registry stands while it reads the same.
+    std::atomic<quint64> registryGeneration { 0 };
 };
 
 } // namespace Platform

@@ -16,7 +16,10 @@ namespace Platform {
 namespace {
 
 constexpr int FirstKeyBlock = 16;
-constexpr int LargestKeyBlock = 65536;
+// Each block after the first is this many times the last, up to the largest: 100,000 inserts
+// of one entity take five reservations (each a durable commit), a handful take one.
+constexpr int KeyBlockGrowth = 16;
+constexpr int LargestKeyBlock = 1 << 20;
 
 QString canonicalPath(const QString &path)
 {
@@ -187,8 +190,9 @@ ObjectID PersistentStoreCoordinator::newObjectID(const EntityDescription &entity
     }
     if (block->next == block->end) {
         // Blocks grow with use, so a few inserts waste few keys and many cost few commits
-        // (each allocation is a durable commit of its own).
-        block->size = block->size == 0 ? FirstKeyBlock : std::min(block->size * 4, LargestKeyBlock);
+        // (each allocation is a durable commit of its own, some milliseconds of syncing).
+        block->size = block->size == 0 ? FirstKeyBlock
+                                       : std::min(block->size * KeyBlockGrowth, LargestKeyBlock);
         const std::optional<qint64> first = store.allocateKeys(name, block->size, error);
         if (!first)
             return {};

@@ -109,14 +109,36 @@ private:
         constexpr qsizetype BulkInsertRows = 5000;
         if (changes.insertedRows.size() + changes.madeRowIDs.size() < BulkInsertRows)
             return true;
-        QHash<QString, qsizetype> perTable;
+        // Counted per entity tree by the tree's interned identity: the rows of one tree come in
+        // runs, so the last tree seen is almost always the row's.
+        struct TreeRows
+        {
+            const void *tree = nullptr;
+            ObjectID someID;
+            qsizetype rows = 0;
+        };
+        std::vector<TreeRows> perTree;
+        TreeRows *last = nullptr;
+        const auto count = [&](const ObjectID &id) {
+            const void *tree = id.treeIdentity();
+            if (!last || last->tree != tree) {
+                last = nullptr;
+                for (TreeRows &known : perTree) {
+                    if (known.tree == tree)
+                        last = &known;
+                }
+                if (!last)
+                    last = &perTree.emplace_back(TreeRows { tree, id, 0 });
+            }
+            ++last->rows;
+        };
         for (const StoreRow &row : changes.insertedRows)
-            ++perTable[row.objectID.rootEntityName()];
+            count(row.objectID);
         for (const ObjectID &id : changes.madeRowIDs)
-            ++perTable[id.rootEntityName()];
-        for (auto it = perTable.cbegin(); it != perTable.cend(); ++it) {
-            const EntityDescription *root = d->model.entityNamed(it.key());
-            if (it.value() < BulkInsertRows || !root)
+            count(id);
+        for (const TreeRows &tree : perTree) {
+            const EntityDescription *root = d->model.entityNamed(tree.someID.rootEntityName());
+            if (tree.rows < BulkInsertRows || !root)
                 continue;
             const QString table = StoreSchema::tableName(root);
             const std::optional<QVariantList> stored = d->queryColumn(
@@ -124,7 +146,7 @@ private:
                 m_error);
             if (!stored)
                 return false;
-            if (stored->value(0).toLongLong() > it.value())
+            if (stored->value(0).toLongLong() > tree.rows)
                 continue;
             QStringList dropped;
             {
