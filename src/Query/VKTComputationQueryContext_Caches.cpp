@@ -191,13 +191,49 @@ namespace {
 
 using CacheIDVectors = QHash<Platform::ObjectID, std::vector<Platform::ObjectID>>;
 
+// Gathers the sets of a map one after the other into one vector, which all its sets share (one
+// allocation for the map's sets, not two per key).
+class CacheMapRuns
+{
+public:
+    explicit CacheMapRuns(std::size_t ids) { m_runs.reserve(ids); }
+
+    void append(const Platform::ObjectID &id) { m_runs.push_back(id); }
+    // Ends the set of \a key: the IDs appended since the last key's.
+    void endSet(const Platform::ObjectID &key)
+    {
+        m_keys.push_back(key);
+        m_ends.push_back(m_runs.size());
+    }
+
+    std::shared_ptr<VKTObjectIDSetMap> map()
+    {
+        auto map = std::make_shared<VKTObjectIDSetMap>();
+        map->reserve(qsizetype(m_keys.size()));
+        std::vector<VKTResultIDs> sets = VKTResultIDs::fromRuns(std::move(m_runs), m_ends);
+        for (std::size_t i = 0; i < m_keys.size(); ++i)
+            map->insert(m_keys[i], std::move(sets[i]));
+        return map;
+    }
+
+private:
+    VKTResultIDs::Vector m_runs;
+    std::vector<Platform::ObjectID> m_keys;
+    std::vector<std::size_t> m_ends;
+};
+
 std::shared_ptr<VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
 {
-    auto map = std::make_shared<VKTObjectIDSetMap>();
-    map->reserve(vectors.size());
-    for (auto it = vectors.begin(); it != vectors.end(); ++it)
-        map->insert(it.key(), VKTResultIDs::fromVector(std::move(it.value())));
-    return map;
+    std::size_t ids = 0;
+    for (const std::vector<Platform::ObjectID> &each : std::as_const(vectors))
+        ids += each.size();
+    CacheMapRuns runs(ids);
+    for (auto it = vectors.cbegin(); it != vectors.cend(); ++it) {
+        for (const Platform::ObjectID &id : it.value())
+            runs.append(id);
+        runs.endSet(it.key());
+    }
+    return runs.map();
 }
 
 // The map of \a pairs (first → second, or second → first when \a reversed). The pairs are
@@ -228,7 +264,6 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
         quint32 valueStore;
         quint32 index; // in pairs
     };
-    auto map = std::make_shared<VKTObjectIDSetMap>();
 
     // Where the keys are small, as a store's keys are, each key gets a dense number through an
     // array per store, and the pairs are grouped by counting them per number; each group's
@@ -268,7 +303,7 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
         std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
         for (std::size_t i = 0; i < pairs.size(); ++i)
             grouped[fill[std::size_t(denseOfPair[i])]++] = std::uint32_t(i);
-        map->reserve(qsizetype(groups));
+        CacheMapRuns runs(pairs.size());
         struct Value
         {
             qint64 key;
@@ -286,8 +321,6 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
             std::sort(values.begin(), values.end(), [](const Value &a, const Value &b) {
                 return a.key != b.key ? a.key < b.key : a.store < b.store;
             });
-            VKTResultIDs::Vector ids;
-            ids.reserve(values.size());
             for (std::size_t v = 0; v < values.size(); ++v) {
                 const VKTQueryCacheState::LinkEnds &pair = pairs[values[v].index];
                 if (v > 0 && values[v].key == values[v - 1].key
@@ -296,13 +329,12 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
                         ++(*repeated)[pair];
                     continue;
                 }
-                ids.push_back(reversed ? pair.first : pair.second);
+                runs.append(reversed ? pair.first : pair.second);
             }
             const VKTQueryCacheState::LinkEnds &first = pairs[firstPairOfDense[g]];
-            map->insert(reversed ? first.second : first.first,
-                        VKTResultIDs::fromVector(std::move(ids)));
+            runs.endSet(reversed ? first.second : first.first);
         }
-        return map;
+        return runs.map();
     }
 
     std::vector<Packed> packed;
@@ -325,8 +357,8 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
     const auto sameKey = [](const Packed &a, const Packed &b) {
         return a.key == b.key && a.keyStore == b.keyStore;
     };
+    CacheMapRuns runs(pairs.size());
     for (std::size_t from = 0; from < packed.size();) {
-        VKTResultIDs::Vector values;
         std::size_t to = from;
         for (; to < packed.size() && sameKey(packed[to], packed[from]); ++to) {
             const VKTQueryCacheState::LinkEnds &pair = pairs[packed[to].index];
@@ -336,14 +368,13 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
                     ++(*repeated)[pair];
                 continue;
             }
-            values.push_back(reversed ? pair.first : pair.second);
+            runs.append(reversed ? pair.first : pair.second);
         }
         const VKTQueryCacheState::LinkEnds &first = pairs[packed[from].index];
-        map->insert(reversed ? first.second : first.first,
-                    VKTResultIDs::fromVector(std::move(values)));
+        runs.endSet(reversed ? first.second : first.first);
         from = to;
     }
-    return map;
+    return runs.map();
 }
 
 // "key == nil" or "key != nil" (a comparison of the key path with the constant nil).

@@ -575,13 +575,12 @@ constexpr qsizetype QueryPassBatchChunk = 256;
 // no hash of 100,000 IDs built for one pass).
 using QueryPassIDMap = VKTResultIDs;
 
-// The store's ID equal to \a id, or null when \a existing does not hold it.
-const Platform::ObjectID *queryPassFindExisting(const QueryPassIDMap &existing,
-                                                const Platform::ObjectID &id)
+// The place of the store's ID equal to \a id in \a existing, or -1 when it does not hold it.
+qsizetype queryPassFindExisting(const QueryPassIDMap &existing, const Platform::ObjectID &id)
 {
-    const VKTResultIDs::Vector &ids = existing.ids();
-    const auto found = std::lower_bound(ids.begin(), ids.end(), id, VKTResultIDs::lessThan);
-    return found != ids.end() && *found == id ? &*found : nullptr;
+    const auto found
+        = std::lower_bound(existing.begin(), existing.end(), id, VKTResultIDs::lessThan);
+    return found != existing.end() && *found == id ? qsizetype(found - existing.begin()) : -1;
 }
 
 // The IDs as the store gives them, by themselves: of \a ids, those of existing objects of the
@@ -663,9 +662,11 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
             continue;
         for (qsizetype i = 0; i < group->size(); ++i) {
             const VKTComputationQueryTermPointer &term = *group->at(i);
-            const Platform::ObjectID *found = queryPassFindExisting(*existing, ids.at(i));
+            // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
+            const qsizetype found = queryPassFindExisting(*existing, ids.at(i));
             pass.preliminary.insert(term,
-                                    found ? VKTResultIDs::single(*found) : VKTResultIDs::empty());
+                                    found >= 0 ? VKTResultIDs::slice(*existing, found, 1)
+                                               : VKTResultIDs::empty());
             pass.computed.append(term);
         }
     }

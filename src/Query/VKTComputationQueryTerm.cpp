@@ -229,12 +229,7 @@ QueryTermOperationSetup queryTermOperationSetup(const VKTResultType &resultType,
     case VKTComputationQueryOperationIdentity:
         termCheckArguments(arguments, { A::ObjectID });
         termCheckSubTermCount(subTerms, C::None);
-        setup.predicate = VKTComputationQueryTerm::combinePredicate(
-            Platform::Predicate::comparison(Platform::Expression::evaluatedObject(),
-                                            Platform::Predicate::Operator::Equal,
-                                            Platform::Expression::constant(QVariant::fromValue(
-                                                arguments.at(0).objectIDValue()))),
-            resultType);
+        // The predicate is made when first read (predicate()).
         break;
     case VKTComputationQueryOperationNumber:
         termCheckArguments(arguments, { A::Number, A::Number, A::Number });
@@ -590,6 +585,21 @@ VKTComputationQueryTerm::make(const VKTResultType &resultType, quint64 operation
     return context->registerQueryTerm(term);
 }
 
+const Platform::Predicate &VKTComputationQueryTerm::predicate() const
+{
+    if (m_operation == VKTComputationQueryOperationIdentity && m_arguments.size() == 1) {
+        std::call_once(m_identityPredicateOnce, [this] {
+            m_predicate = combinePredicate(
+                Platform::Predicate::comparison(Platform::Expression::evaluatedObject(),
+                                                Platform::Predicate::Operator::Equal,
+                                                Platform::Expression::constant(QVariant::fromValue(
+                                                    m_arguments.constFirst().objectIDValue()))),
+                m_resultType);
+        });
+    }
+    return m_predicate;
+}
+
 Platform::Predicate VKTComputationQueryTerm::combinePredicate(const Platform::Predicate &predicate,
                                                               const VKTResultType &resultType)
 {
@@ -802,7 +812,7 @@ VKTComputationQueryTerm::subtreeDescriptionWithDepth(quint64 depth,
         const VKTEntity *entity = nullptr;
         if (context && !m_entityClass.isEmpty()) {
             entity = dynamic_cast<const VKTEntity *>(Platform::ObjectStoreConvenience::findFirst(
-                *context, VKTEntityNameFromClassName(m_entityClass), m_predicate));
+                *context, VKTEntityNameFromClassName(m_entityClass), predicate()));
         }
         if (entity && !entity->name().isNull())
             text += u" (%1 is \"%2\")"_s.arg(type, entity->name());

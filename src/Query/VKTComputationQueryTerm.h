@@ -162,7 +162,9 @@ public:
     std::shared_ptr<VKTComputationQueryContext> context() const { return m_context.lock(); }
     // The entity class fetched for the result type; empty for VKTEntityTypeUnknown.
     QString entityClass() const { return m_entityClass; }
-    const Platform::Predicate &predicate() const { return m_predicate; }
+    // An identity's predicate is made when it is first read (thread-safe): a pass finds its
+    // identities in batches and never reads it.
+    const Platform::Predicate &predicate() const;
     const PredicateBlock &predicateBlock() const { return m_predicateBlock; }
     VKTResultType inputType() const { return m_inputType; }
     quint64 preCalculatedHash() const { return m_preCalculatedHash; }
@@ -326,7 +328,8 @@ private:
     VKTQueryArguments m_arguments;
     std::weak_ptr<VKTComputationQueryContext> m_context;
     QString m_entityClass;
-    Platform::Predicate m_predicate;
+    mutable Platform::Predicate m_predicate;
+    mutable std::once_flag m_identityPredicateOnce;
     PredicateBlock m_predicateBlock;
     VKTResultType m_inputType;
     quint64 m_preCalculatedHash = 0;

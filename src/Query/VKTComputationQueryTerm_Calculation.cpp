@@ -564,7 +564,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForIdentityInContext(
     Platform::ManagedObjectContext *context) const
 {
     const VKTResultIDs found
-        = calculationFetchIDs(context, VKTEntityNameFromResultType(m_resultType), m_predicate);
+        = calculationFetchIDs(context, VKTEntityNameFromResultType(m_resultType), predicate());
     if (found.isEmpty())
         return VKTResultIDs::empty();
     return VKTResultIDs::single(*found.begin());

@@ -29,17 +29,26 @@ bool VKTResultIDs::lessThan(const Platform::ObjectID &a, const Platform::ObjectI
     return a < b;
 }
 
+VKTResultIDs VKTResultIDs::owning(Vector ids)
+{
+    if (ids.empty())
+        return empty();
+    const auto vector = std::make_shared<const Vector>(std::move(ids));
+    return VKTResultIDs(std::shared_ptr<const Platform::ObjectID>(vector, vector->data()),
+                        vector->size());
+}
+
 VKTResultIDs VKTResultIDs::empty()
 {
-    static const auto none = std::make_shared<const Vector>();
-    return VKTResultIDs(none);
+    static const auto none = std::make_shared<const Platform::ObjectID>();
+    return VKTResultIDs(none, 0);
 }
 
 VKTResultIDs VKTResultIDs::fromVector(Vector ids)
 {
     std::sort(ids.begin(), ids.end(), Less());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return VKTResultIDs(std::make_shared<const Vector>(std::move(ids)));
+    return owning(std::move(ids));
 }
 
 VKTResultIDs VKTResultIDs::fromList(const QList<Platform::ObjectID> &ids)
@@ -54,26 +63,64 @@ VKTResultIDs VKTResultIDs::fromSet(const QSet<Platform::ObjectID> &ids)
 
 VKTResultIDs VKTResultIDs::single(const Platform::ObjectID &id)
 {
-    return VKTResultIDs(std::make_shared<const Vector>(Vector { id }));
+    return owning(Vector { id });
 }
 
-const VKTResultIDs::Vector &VKTResultIDs::ids() const
+std::vector<VKTResultIDs> VKTResultIDs::fromRuns(Vector runs, const std::vector<std::size_t> &ends)
 {
-    static const Vector none;
-    return m_ids ? *m_ids : none;
+    // Each run is sorted and made distinct where it is, then moved down over what the runs
+    // before it dropped.
+    std::vector<std::size_t> kept(ends.size());
+    std::size_t from = 0;
+    std::size_t to = 0;
+    for (std::size_t run = 0; run < ends.size(); ++run) {
+        const std::size_t end = std::min(std::max(ends[run], from), runs.size());
+        const auto first = runs.begin() + std::ptrdiff_t(from);
+        const auto last = runs.begin() + std::ptrdiff_t(end);
+        std::sort(first, last, Less());
+        const auto distinct = std::unique(first, last);
+        const auto placed = std::move(first, distinct, runs.begin() + std::ptrdiff_t(to));
+        to = std::size_t(placed - runs.begin());
+        kept[run] = to;
+        from = end;
+    }
+    runs.erase(runs.begin() + std::ptrdiff_t(to), runs.end());
+    const auto vector = std::make_shared<const Vector>(std::move(runs));
+    std::vector<VKTResultIDs> sets;
+    sets.reserve(ends.size());
+    std::size_t start = 0;
+    for (const std::size_t end : kept) {
+        if (end == start)
+            sets.push_back(empty());
+        else
+            sets.push_back(VKTResultIDs(
+                std::shared_ptr<const Platform::ObjectID>(vector, vector->data() + start),
+                end - start));
+        start = end;
+    }
+    return sets;
+}
+
+VKTResultIDs VKTResultIDs::slice(const VKTResultIDs &ids, qsizetype from, qsizetype count)
+{
+    if (from < 0 || count <= 0 || from >= ids.size())
+        return empty();
+    const std::size_t size = std::min(std::size_t(count), ids.m_size - std::size_t(from));
+    return VKTResultIDs(std::shared_ptr<const Platform::ObjectID>(ids.m_data, ids.begin() + from),
+                        size);
 }
 
 bool VKTResultIDs::contains(const Platform::ObjectID &id) const
 {
-    const Vector &v = ids();
+    const Span v = ids();
     auto found = std::lower_bound(v.begin(), v.end(), id, Less());
     return found != v.end() && *found == id;
 }
 
 bool VKTResultIDs::intersects(const VKTResultIDs &other) const
 {
-    const Vector &a = ids();
-    const Vector &b = other.ids();
+    const Span a = ids();
+    const Span b = other.ids();
     auto i = a.begin();
     auto j = b.begin();
     while (i != a.end() && j != b.end()) {
@@ -89,13 +136,13 @@ bool VKTResultIDs::intersects(const VKTResultIDs &other) const
 
 QSet<Platform::ObjectID> VKTResultIDs::toSet() const
 {
-    const Vector &v = ids();
+    const Span v = ids();
     return QSet<Platform::ObjectID>(v.begin(), v.end());
 }
 
 QList<Platform::ObjectID> VKTResultIDs::toList() const
 {
-    const Vector &v = ids();
+    const Span v = ids();
     return QList<Platform::ObjectID>(v.begin(), v.end());
 }
 
@@ -109,7 +156,7 @@ VKTResultIDs VKTResultIDs::united(const VKTResultIDs &other) const
     out.reserve(ids().size() + other.ids().size());
     std::set_union(ids().begin(), ids().end(), other.ids().begin(), other.ids().end(),
                    std::back_inserter(out), Less());
-    return VKTResultIDs(std::make_shared<const Vector>(std::move(out)));
+    return owning(std::move(out));
 }
 
 VKTResultIDs VKTResultIDs::intersected(const VKTResultIDs &other) const
@@ -120,7 +167,7 @@ VKTResultIDs VKTResultIDs::intersected(const VKTResultIDs &other) const
     out.reserve(std::min(ids().size(), other.ids().size()));
     std::set_intersection(ids().begin(), ids().end(), other.ids().begin(), other.ids().end(),
                           std::back_inserter(out), Less());
-    return VKTResultIDs(std::make_shared<const Vector>(std::move(out)));
+    return owning(std::move(out));
 }
 
 VKTResultIDs VKTResultIDs::subtracted(const VKTResultIDs &other) const
@@ -135,14 +182,14 @@ VKTResultIDs VKTResultIDs::subtracted(const VKTResultIDs &other) const
                         std::back_inserter(out), Less());
     if (out.size() == ids().size())
         return *this;
-    return VKTResultIDs(std::make_shared<const Vector>(std::move(out)));
+    return owning(std::move(out));
 }
 
 bool VKTResultIDs::operator==(const VKTResultIDs &other) const
 {
-    if (m_ids == other.m_ids)
+    if (isSameAs(other))
         return true;
-    if (isNull() != other.isNull())
+    if (isNull() != other.isNull() || m_size != other.m_size)
         return false;
-    return ids() == other.ids();
+    return std::equal(begin(), end(), other.begin());
 }

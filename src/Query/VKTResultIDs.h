@@ -5,17 +5,21 @@
 #include <QList>
 #include <QSet>
 
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 /*!
     \brief The result of a computation query term: an immutable set of object IDs of one store,
     or none (no result yet).
 
-    The IDs are kept as one shared, sorted vector (by key, then store), so copies are one pointer
-    and the set operations are linear merges. A default-constructed value is none (isNull());
-    VKTResultIDs::empty() is the empty set, which is a result. Two values are equal when both are
-    none, or both are sets of the same IDs; compare sizes first, then elements.
+    The IDs are kept as a sorted run (by key, then store) of a shared vector, so copies are one
+    pointer and the set operations are linear merges. A run is the whole vector, or one of the
+    runs of a vector shared by many sets (fromRuns(), slice()): those sets cost no allocation
+    each, and the vector lives while any of them does. A default-constructed value is none
+    (isNull()); VKTResultIDs::empty() is the empty set, which is a result. Two values are equal
+    when both are none, or both are sets of the same IDs; compare sizes first, then elements.
 
     \note Thread: any; a value is never changed after it is made.
 */
@@ -23,6 +27,7 @@ class VKTResultIDs
 {
 public:
     using Vector = std::vector<Platform::ObjectID>;
+    using Span = std::span<const Platform::ObjectID>;
 
     VKTResultIDs() = default; // none
     static VKTResultIDs empty();
@@ -31,18 +36,23 @@ public:
     static VKTResultIDs fromList(const QList<Platform::ObjectID> &ids);
     static VKTResultIDs fromSet(const QSet<Platform::ObjectID> &ids);
     static VKTResultIDs single(const Platform::ObjectID &id);
+    // The sets held one after the other in \a runs, the i-th ending at ends[i] (ascending, the
+    // last at most runs.size()), each sorted and without duplicates here; all of them share
+    // one vector.
+    static std::vector<VKTResultIDs> fromRuns(Vector runs, const std::vector<std::size_t> &ends);
+    // The \a count IDs of \a ids from the place \a from (within its size), sharing its vector.
+    static VKTResultIDs slice(const VKTResultIDs &ids, qsizetype from, qsizetype count);
 
-    bool isNull() const { return !m_ids; }
-    qsizetype size() const { return m_ids ? qsizetype(m_ids->size()) : 0; }
-    bool isEmpty() const { return size() == 0; }
+    bool isNull() const { return !m_data; }
+    qsizetype size() const { return qsizetype(m_size); }
+    bool isEmpty() const { return m_size == 0; }
     bool contains(const Platform::ObjectID &id) const;
     // Whether the two sets have an ID in common.
     bool intersects(const VKTResultIDs &other) const;
-
-    // The IDs in their sorted order; an empty vector for none.
-    const Vector &ids() const;
-    Vector::const_iterator begin() const { return ids().begin(); }
-    Vector::const_iterator end() const { return ids().end(); }
+    // The IDs in their sorted order; empty for none.
+    Span ids() const { return Span(m_data.get(), m_size); }
+    const Platform::ObjectID *begin() const { return m_data.get(); }
+    const Platform::ObjectID *end() const { return m_data.get() + m_size; }
     QSet<Platform::ObjectID> toSet() const;
     QList<Platform::ObjectID> toList() const;
 
@@ -51,8 +61,12 @@ public:
     VKTResultIDs intersected(const VKTResultIDs &other) const;
     VKTResultIDs subtracted(const VKTResultIDs &other) const;
 
-    // Whether both hold the same shared vector (or both are none): equal without comparing.
-    bool isSameAs(const VKTResultIDs &other) const { return m_ids == other.m_ids; }
+    // Whether both hold the same run of one shared vector (or both are none): equal without
+    // comparing.
+    bool isSameAs(const VKTResultIDs &other) const
+    {
+        return m_data == other.m_data && m_size == other.m_size;
+    }
     bool operator==(const VKTResultIDs &other) const;
     bool operator!=(const VKTResultIDs &other) const { return !(*this == other); }
 
@@ -60,8 +74,13 @@ public:
     static bool lessThan(const Platform::ObjectID &a, const Platform::ObjectID &b);
 
 private:
-    explicit VKTResultIDs(std::shared_ptr<const Vector> ids)
-        : m_ids(std::move(ids))
+    VKTResultIDs(std::shared_ptr<const Platform::ObjectID> data, std::size_t size)
+        : m_data(std::move(data))
+        , m_size(size)
     { }
-    std::shared_ptr<const Vector> m_ids;
+    static VKTResultIDs owning(Vector ids);
+
+    // The first ID of the run, owning the vector (an empty set points at a static ID).
+    std::shared_ptr<const Platform::ObjectID> m_data;
+    std::size_t m_size = 0;
 };

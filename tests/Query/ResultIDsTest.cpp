@@ -59,3 +59,78 @@ TEST(ResultIDsTest, SetOperationsMergeSortedIDs)
     // Removing nothing answers the same shared set.
     EXPECT_TRUE(a.subtracted(of(ids, { 2 })).isSameAs(a));
 }
+
+// Sets made from runs of one vector, or as slices of another set, share its storage: each must
+// answer its own IDs only (sorted and distinct), compare by its IDs, and outlive the set or
+// vector it was made from.
+TEST(ResultIDsTest, SetsSharingOneVectorAnswerTheirOwnRunsOnly)
+{
+    ModelKitTest::ModelStores stores;
+    const auto ids = memoIDs(stores, 6);
+
+    struct Case
+    {
+        const char *name;
+        std::vector<std::vector<int>> runs;
+    };
+    const Case cases[] = {
+        { "one run", { { 2, 0, 1 } } },
+        { "runs with repeats", { { 3, 3, 1 }, { 0, 0 }, { 5, 4, 5, 4 } } },
+        { "empty runs between", { {}, { 1 }, {}, {}, { 2, 0 } } },
+        { "one ID in several runs", { { 1, 2 }, { 2 }, { 2, 1, 0 } } },
+        { "nothing at all", { {}, {} } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTResultIDs::Vector all;
+        std::vector<std::size_t> ends;
+        std::vector<VKTResultIDs> expected;
+        for (const std::vector<int> &run : c.runs) {
+            QList<Platform::ObjectID> picked;
+            for (int pick : run) {
+                all.push_back(ids.at(pick));
+                picked.append(ids.at(pick));
+            }
+            ends.push_back(all.size());
+            expected.push_back(VKTResultIDs::fromList(picked));
+        }
+        const std::vector<VKTResultIDs> sets = VKTResultIDs::fromRuns(std::move(all), ends);
+        ASSERT_EQ(sets.size(), expected.size());
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(sets[i].isNull());
+            EXPECT_EQ(sets[i], expected[i]);
+            EXPECT_EQ(sets[i].toList(), expected[i].toList());
+            for (const Platform::ObjectID &id : ids)
+                EXPECT_EQ(sets[i].contains(id), expected[i].contains(id));
+            for (std::size_t j = 0; j < sets.size(); ++j) {
+                EXPECT_EQ(sets[i].united(sets[j]), expected[i].united(expected[j]));
+                EXPECT_EQ(sets[i].intersected(sets[j]), expected[i].intersected(expected[j]));
+                EXPECT_EQ(sets[i].subtracted(sets[j]), expected[i].subtracted(expected[j]));
+                EXPECT_EQ(sets[i] == sets[j], expected[i] == expected[j]);
+            }
+        }
+    }
+
+    // Slices: one ID, several, past the end, out of range; they stay whole when the set they
+    // were cut from is gone, and two slices of one place but of other sizes are not the same.
+    VKTResultIDs first;
+    VKTResultIDs firstTwo;
+    VKTResultIDs tail;
+    {
+        const VKTResultIDs whole = of(ids, { 4, 0, 2, 5 }); // 0, 2, 4, 5
+        first = VKTResultIDs::slice(whole, 0, 1);
+        firstTwo = VKTResultIDs::slice(whole, 0, 2);
+        tail = VKTResultIDs::slice(whole, 2, 10);
+        EXPECT_EQ(VKTResultIDs::slice(whole, 4, 1), VKTResultIDs::empty());
+        EXPECT_EQ(VKTResultIDs::slice(whole, -1, 2), VKTResultIDs::empty());
+        EXPECT_EQ(VKTResultIDs::slice(whole, 1, 0), VKTResultIDs::empty());
+        EXPECT_FALSE(VKTResultIDs::slice(VKTResultIDs(), 0, 1).isNull());
+    }
+    EXPECT_EQ(first, of(ids, { 0 }));
+    EXPECT_EQ(firstTwo, of(ids, { 0, 2 }));
+    EXPECT_EQ(tail, of(ids, { 4, 5 }));
+    EXPECT_FALSE(first.isSameAs(firstTwo));
+    EXPECT_NE(first, firstTwo);
+    EXPECT_TRUE(first.united(firstTwo).isSameAs(firstTwo) || first.united(firstTwo) == firstTwo);
+}
