@@ -661,8 +661,8 @@ TEST_F(TextEditorInProjectWindow, ACodeDraggedInTheMarginMovesToTheQuotationDrop
 
 // A code dragged from the code list onto the passage selected in the text codes it: one new
 // quotation of that passage with that code, its bar and label in the margin; one undo takes both
-// back. Dropped beside the selection it does nothing; a second passage coded the same way is a
-// quotation of its own.
+// back. Dropped beside the selection it does nothing; dropped on the quotation it codes that
+// quotation; a second passage coded the same way is a quotation of its own.
 TEST_F(TextEditorInProjectWindow, ACodeDraggedFromTheCodeListOntoASelectionCodesIt)
 {
     ASSERT_TRUE(openAlphasWindow());
@@ -696,10 +696,14 @@ TEST_F(TextEditorInProjectWindow, ACodeDraggedFromTheCodeListOntoASelectionCodes
         return codes->entitiesArea() && !codes->entitiesArea()->isLoadingEntities()
             && codes->entities().contains(alpha);
     }));
-    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
-    ASSERT_TRUE(codes->entitiesArea()->writeRowsWithIndexes(
-        codes->entitiesArea()->tableView(), codes->entitiesArea()->rowsForEntities({ alpha }),
-        pasteboard));
+    const auto pasteboardForCode = [&](VKTTag *code) {
+        Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+        EXPECT_TRUE(codes->entitiesArea()->writeRowsWithIndexes(
+            codes->entitiesArea()->tableView(), codes->entitiesArea()->rowsForEntities({ code }),
+            pasteboard));
+        return pasteboard;
+    };
+    Platform::Pasteboard *pasteboard = pasteboardForCode(alpha);
 
     VKTOverlayView *overlay = textView->overlayView();
     const auto pointAt = [&](quint64 location) {
@@ -708,8 +712,9 @@ TEST_F(TextEditorInProjectWindow, ACodeDraggedFromTheCodeListOntoASelectionCodes
             { caret.origin.x + 1, caret.origin.y + caret.size.height / 2 });
         return overlay->boundsTransform().map(inView.toQPointF());
     };
-    const auto drop = [&](quint64 location) {
-        Platform::DraggingSession session(pasteboard, Platform::DragOperationEvery);
+    const auto drop = [&](quint64 location, Platform::Pasteboard *dragged = nullptr) {
+        Platform::DraggingSession session(dragged ? dragged : pasteboard,
+                                          Platform::DragOperationEvery);
         session.begin(QPointF(overlay->mapToGlobal(QPoint(0, 0))));
         session.moveOver(overlay, overlay, pointAt(location));
         session.moveOver(overlay, overlay, pointAt(location) + QPointF(1, 0));
@@ -744,6 +749,28 @@ TEST_F(TextEditorInProjectWindow, ACodeDraggedFromTheCodeListOntoASelectionCodes
     EXPECT_TRUE(alpha->sortedLinksToQuotations().isEmpty());
     project->undoManager()->redo();
     ASSERT_EQ(layer->quotations().size(), 1);
+    brave = layer->quotations().first();
+
+    // Another code dropped on the quotation's own overlay, with the selection elsewhere, codes
+    // that quotation: no second one is made.
+    auto *beta = VKTTag::insertInManagedObjectContext(context.get());
+    beta->setName(u"Beta"_s);
+    beta->setProject(project->project());
+    context->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !codes->entitiesArea()->isLoadingEntities() && codes->entities().contains(beta);
+    }));
+    textView->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    editor->setShowOnlySelectedQuotations(false);
+    editor->updateView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textOverlayForQuotation(brave) != nullptr; }));
+    EXPECT_NE(drop(8, pasteboardForCode(beta)), Platform::DragOperationNone);
+    ASSERT_EQ(layer->quotations().size(), 1);
+    EXPECT_EQ(layer->quotations().first(), brave);
+    QStringList braveCodes = codeNames(brave);
+    braveCodes.sort();
+    EXPECT_EQ(braveCodes, (QStringList { u"Alpha"_s, u"Beta"_s }));
 
     // Another passage, selected and coded the same way, is a quotation of its own.
     textView->setSelectedRange(VKTNaturalRangeMake(16, 5));
