@@ -243,6 +243,15 @@ public:
     void didChangeOverlays(VKTTextView *textView, const VKTOverlayList &overlays) override;
     void didSelectOverlays(VKTTextView *textView, const VKTOverlayList &overlays) override;
     void didHighlightOverlay(VKTTextView *textView, VKTOverlay *overlay) override;
+    // Drops of the program's objects: on a quotation's overlay what VKTDropAction does with
+    // them there; on a passage that is no quotation yet (the text selection, a find match) the
+    // quotation is made in the selected layer first (VKTCreateQuotationAndDropAction), then
+    // becomes the overlay's and the only selected one. A caret, a timestamp or no selected
+    // layer takes no drop; neither does a text view that cannot become first responder.
+    Platform::DragOperation validateDrop(VKTTextView *textView, const Platform::DraggingInfo &info,
+                                         VKTOverlay *overlay) override;
+    bool acceptDrop(VKTTextView *textView, const Platform::DraggingInfo &info,
+                    VKTOverlay *overlay) override;
     // Built anew for each request; it deletes itself once it has closed.
     std::optional<Platform::Menu *> menuForOverlay(VKTTextView *textView,
                                                    VKTOverlay *overlay) override;

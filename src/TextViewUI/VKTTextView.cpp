@@ -5,6 +5,7 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/DropTarget.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
@@ -100,6 +101,10 @@ VKTTextView::VKTTextView(const Rect &frame, QWidget *parent)
     // The text view made first responder gives the keyboard focus to the input view: keys that
     // reached the text view itself would be lost.
     setFocusProxy(m_textInputView);
+
+    // Plain text dragged over the text; the overlay view takes the program's objects.
+    registerDraggedTextTypes();
+    new Platform::DropTarget(this, this);
 
     setContentEditable(false);
     setEnabled(true);

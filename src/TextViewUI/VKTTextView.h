@@ -4,6 +4,8 @@
 #include "MarginUI/VKTOverlayView.h"
 #include "MarginUI/VKTOverlayViewDataSource.h"
 #include "MarginUI/VKTOverlayViewDelegate.h"
+#include "Platform/AppKit/DraggingDestination.h"
+#include "Platform/AppKit/DraggingSource.h"
 #include "Platform/Foundation/Range.h"
 #include "Platform/Foundation/Rect.h"
 #include "Platform/Text/AttributedString.h"
@@ -66,7 +68,9 @@ class Document;
 class VKTTextView : public WZView,
                     public VKTTextWebViewDelegate,
                     public VKTOverlayViewDataSource,
-                    public VKTOverlayViewDelegate
+                    public VKTOverlayViewDelegate,
+                    public Platform::DraggingDestination,
+                    public Platform::DraggingSource
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTTextView, WZView)
@@ -388,6 +392,25 @@ public:
     // text ("paste:"), without attachment characters (U+FFFC) and without their styles.
     void pasteFromPasteboard();
 
+    // --- Dragging ---------------------------------------------------------------------------
+
+    // Plain text dragged over the text (drags of the program's objects go to the overlays).
+    // Over a view that is not editable the page takes no drop: none. Over an editable one the
+    // caret stops blinking while the drag lasts, entering answers every operation and moving
+    // copy; the drop hands the text to the web view, which has it inserted as typed text at
+    // the character boundary under the pointer.
+    QObject *destinationObject() override { return this; }
+    Platform::DragOperation draggingEntered(Platform::DraggingInfo &info) override;
+    Platform::DragOperation draggingUpdated(Platform::DraggingInfo &info) override;
+    void draggingExited(Platform::DraggingInfo &info) override;
+    bool prepareForDragOperation(Platform::DraggingInfo &info) override;
+    bool performDragOperation(Platform::DraggingInfo &info) override;
+    void draggingEnded(Platform::DraggingInfo &info) override;
+    // As a source the view offers copy everywhere (the page starts no drags of its own).
+    Platform::DragOperation
+    sourceOperationMaskForDraggingContext(Platform::DraggingSession &session,
+                                          Platform::DraggingContext context) override;
+
     // The brackets of every change: the first one of an editing cycle begins editing.
     void willMakeChange();
     void didMakeChange();
@@ -446,6 +469,11 @@ private:
     VKTOverlayList withoutSelectionOverlay(const VKTOverlayList &list) const;
     void removeSelectionOverlayFromOverlayView();
     void autoscrollForPointer();
+    void registerDraggedTextTypes();
+    // The dragging location in the page's document coordinates.
+    Platform::Point documentPointForDrag(const Platform::DraggingInfo &info) const;
+    // A text drag over an editable view ends: the caret blinks again.
+    void endTextDrag();
 
     VKTTextWebView *m_textWebView = nullptr;
     QPointer<VKTOverlayView> m_overlayView;
@@ -477,4 +505,6 @@ private:
     std::optional<VKTTextStyleInfo> m_selectionStyleInfo;
     std::optional<VKTTextStyleInfoFlags> m_typingAttributesStyleInfoFlags;
     QPointer<VKTTextActionBar> m_textActionBar;
+    // Plain text is being dragged over the editable view.
+    bool m_textDragIsOver = false;
 };

@@ -593,6 +593,17 @@ unsigned VKTTextWebView::dragDestinationActionMask()
     return 3;
 }
 
+bool VKTTextWebView::dropTextAtPoint(const QString &text, const Platform::Point &point)
+{
+    if (text.isEmpty() || !m_delegate || !m_delegate->isHostViewContentEditableForTextWebView(this))
+        return false;
+    const quint64 location = naturalLocationForPoint(point);
+    if (location == quint64(Platform::NotFound))
+        return false;
+    m_delegate->wantsHostViewToInsertText(this, text, VKTNaturalRangeMake(location, 0));
+    return true;
+}
+
 bool VKTTextWebView::decidePolicyForNavigation(const QUrl &url, NavigationType type)
 {
     if (url == QUrl(u"about:blank"_s))

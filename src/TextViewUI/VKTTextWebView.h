@@ -140,6 +140,11 @@ public:
     // The engine starts no drags; it takes drops only for an editable host (mask 3).
     static unsigned dragSourceActionMask() { return 0; }
     unsigned dragDestinationActionMask();
+    // The engine's answer to text dropped at \a point (document coordinates): it inserts nothing
+    // itself but hands the text to an editable host for insertion at the natural location there.
+    // False (nothing handed over) for a host that is not editable, empty text or a point
+    // without a location in the measured layout.
+    bool dropTextAtPoint(const QString &text, const Platform::Point &point);
 
     // The navigation decision for \a url reached by a navigation of \a type.
     bool decidePolicyForNavigation(const QUrl &url, Platform::WebView::NavigationType type);

@@ -11,15 +11,20 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
+#include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTOverlayView.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Archiving/UserDefaults.h"
@@ -1097,3 +1102,76 @@ TEST_F(TextDocumentEditor, ContextMenuGoesWhenItCloses)
 }
 
 } // namespace
+
+namespace {
+
+// The overlay view's widget point in the middle of the line at natural location \a location.
+QPoint pointInText(VKTTextView *textView, quint64 location)
+{
+    VKTOverlayView *overlay = textView->overlayView();
+    const Platform::Rect caret = textView->textWebView()->rectForNaturalLocation(location, 1);
+    const Platform::Point inView = overlay->convertPointFromLocation(
+        { caret.origin.x + 1, caret.origin.y + caret.size.height / 2 });
+    return overlay->boundsTransform().map(inView.toQPointF()).toPoint();
+}
+
+} // namespace
+
+// A code dragged over the text: a quotation takes it, and so does the selected passage (which
+// would become a quotation first); plain text, a caret and a passage without a layer to hold the
+// quotation do not. Without a window the text view cannot become first responder and the drop is
+// refused, leaving no quotation behind.
+TEST_F(TextDocumentEditor, CodesDraggedOverTheText)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTDocument *document = editor->document();
+    VKTQuotation *hello = quotation(document, *textLocator(*editor->lookupTable(), 0, 5));
+    auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+    tag->setName(u"Alpha"_s);
+    stores.project()->processPendingChanges();
+    editor->updateSelectedLayer();
+    editor->setShowOnlySelectedQuotations(false);
+    editor->view()->resize(600, 400);
+    editor->view()->show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textView()->textWebView()->hasCurrentGeometry(); }, pageWait));
+    editor->updateView();
+    ASSERT_TRUE(editor->textOverlayForQuotation(hello));
+
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    pasteboard->clearContents();
+    VKTManagedObjectPasteboardSupport::putEntities({ tag }, pasteboard);
+    VKTOverlayView *overlay = editor->textView()->overlayView();
+    // "Hello brave new world": Hello 0–5, new 12–15, world 16–21.
+    struct Case
+    {
+        const char *name;
+        VKTNaturalRange selection;
+        quint64 over;
+        bool takes;
+    };
+    const Case cases[] = {
+        { "OnAQuotation", VKTNaturalRangeMake(12, 3), 2, true },
+        { "OnTheSelectedPassage", VKTNaturalRangeMake(12, 3), 13, true },
+        { "OnPlainText", VKTNaturalRangeMake(12, 3), 18, false },
+        { "OnACaret", VKTNaturalRangeMake(13, 0), 13, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->textView()->setSelectedRange(c.selection);
+        Platform::DraggingSession session(pasteboard, Platform::DragOperationEvery);
+        session.begin(QPointF(overlay->mapToGlobal(QPoint(0, 0))));
+        session.moveOver(overlay, overlay, pointInText(editor->textView(), c.over));
+        EXPECT_EQ(session.currentOperation() != Platform::DragOperationNone, c.takes);
+        session.cancel();
+    }
+
+    // Released over the selected passage outside any window: refused, nothing made.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(12, 3));
+    Platform::DraggingSession session(pasteboard, Platform::DragOperationEvery);
+    session.begin(QPointF(overlay->mapToGlobal(QPoint(0, 0))));
+    session.moveOver(overlay, overlay, pointInText(editor->textView(), 13));
+    session.release();
+    EXPECT_EQ(session.endedOperation(), Platform::DragOperationNone);
+    EXPECT_EQ(document->layers().first()->quotations().size(), 1);
+}

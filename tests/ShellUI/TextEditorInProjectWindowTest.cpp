@@ -11,6 +11,7 @@
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
+#include "Areas/VKTTabArea.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
@@ -20,6 +21,7 @@
 #include "EditorsUI/VKTMemoEditorArea.h"
 #include "EditorsUI/VKTSynchroListEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTDocumentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
@@ -30,6 +32,7 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTAnnotationView.h"
 #include "MarginUI/VKTMarginView.h"
+#include "MarginUI/VKTOverlayView.h"
 #include "MarginUI/VKTSubAnnotationView.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
@@ -46,6 +49,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
@@ -75,6 +79,7 @@
 #include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
+#include "TextViewUI/VKTTextWebView.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -654,6 +659,132 @@ TEST_F(TextEditorInProjectWindow, ACodeDraggedInTheMarginMovesToTheQuotationDrop
     project->undoManager()->undo();
     EXPECT_EQ(codeNames(hello), QStringList { u"Hello"_s });
     EXPECT_TRUE(codeNames(world).isEmpty());
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A code dragged from the code list onto the passage selected in the text codes it: one new
+// quotation of that passage with that code, its bar and label in the margin; one undo takes both
+// back. Dropped beside the selection it does nothing; dropped on the quotation it codes that
+// quotation; a second passage coded the same way is a quotation of its own.
+TEST_F(TextEditorInProjectWindow, ACodeDraggedFromTheCodeListOntoASelectionCodesIt)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
+    VKTTextView *textView = editor->textView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return textView->textWebView()->hasCurrentGeometry(); }, textPageWait));
+    VKTLayer *layer = document->layers().first();
+    const auto context = project->managedObjectContext();
+    auto *alpha = VKTTag::insertInManagedObjectContext(context.get());
+    alpha->setName(u"Alpha"_s);
+    alpha->setProject(project->project());
+    context->processPendingChanges();
+
+    // What the code list puts on the drag's pasteboard for its row.
+    VKTEntityNavigatorArea *codes = nullptr;
+    for (VKTArea *area : projectWindow->leftContainerArea()->areas()) {
+        auto *navigator = qobject_cast<VKTEntityNavigatorArea *>(area);
+        if (navigator && qint64(navigator->resultType().entityType) == 8)
+            codes = navigator;
+    }
+    ASSERT_TRUE(codes);
+    codes->makeAreaVisible();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return codes->entitiesArea() && !codes->entitiesArea()->isLoadingEntities()
+            && codes->entities().contains(alpha);
+    }));
+    const auto pasteboardForCode = [&](VKTTag *code) {
+        Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+        EXPECT_TRUE(codes->entitiesArea()->writeRowsWithIndexes(
+            codes->entitiesArea()->tableView(), codes->entitiesArea()->rowsForEntities({ code }),
+            pasteboard));
+        return pasteboard;
+    };
+    Platform::Pasteboard *pasteboard = pasteboardForCode(alpha);
+
+    VKTOverlayView *overlay = textView->overlayView();
+    const auto pointAt = [&](quint64 location) {
+        const Platform::Rect caret = textView->textWebView()->rectForNaturalLocation(location, 1);
+        const Platform::Point inView = overlay->convertPointFromLocation(
+            { caret.origin.x + 1, caret.origin.y + caret.size.height / 2 });
+        return overlay->boundsTransform().map(inView.toQPointF());
+    };
+    const auto drop = [&](quint64 location, Platform::Pasteboard *dragged = nullptr) {
+        Platform::DraggingSession session(dragged ? dragged : pasteboard,
+                                          Platform::DragOperationEvery);
+        session.begin(QPointF(overlay->mapToGlobal(QPoint(0, 0))));
+        session.moveOver(overlay, overlay, pointAt(location));
+        session.moveOver(overlay, overlay, pointAt(location) + QPointF(1, 0));
+        session.release();
+        return session.endedOperation();
+    };
+
+    // "Hello brave new world": the selection is "brave"; "world" is plain text.
+    textView->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    EXPECT_EQ(drop(18), Platform::DragOperationNone) << "beside the selection";
+    EXPECT_TRUE(layer->quotations().isEmpty());
+
+    EXPECT_NE(drop(8), Platform::DragOperationNone);
+    ASSERT_EQ(layer->quotations().size(), 1);
+    VKTQuotation *brave = layer->quotations().first();
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5));
+    EXPECT_EQ(codeNames(brave), QStringList { u"Alpha"_s });
+    EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { brave });
+    VKTMarginView *margin = editor->marginView();
+    ASSERT_TRUE(margin);
+    const VKTLink::DirectedLinks codings = brave->sortedDirectedLinksFromTags();
+    ASSERT_EQ(codings.size(), 1);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        VKTAnnotationView *bar = margin->annotationViewForQuotation(brave);
+        VKTSubAnnotationView *label = margin->viewForEntityAssociation(codings.first());
+        return bar && !bar->isHidden() && label && !label->isHidden();
+    })) << "the bar and the label in the margin";
+
+    // One undo takes the quotation and its coding back together.
+    project->undoManager()->undo();
+    EXPECT_TRUE(layer->quotations().isEmpty());
+    EXPECT_TRUE(alpha->sortedLinksToQuotations().isEmpty());
+    project->undoManager()->redo();
+    ASSERT_EQ(layer->quotations().size(), 1);
+    brave = layer->quotations().first();
+
+    // Another code dropped on the quotation's own overlay, with the selection elsewhere, codes
+    // that quotation: no second one is made.
+    auto *beta = VKTTag::insertInManagedObjectContext(context.get());
+    beta->setName(u"Beta"_s);
+    beta->setProject(project->project());
+    context->processPendingChanges();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !codes->entitiesArea()->isLoadingEntities() && codes->entities().contains(beta);
+    }));
+    textView->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    editor->setShowOnlySelectedQuotations(false);
+    editor->updateView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->textOverlayForQuotation(brave) != nullptr; }));
+    EXPECT_NE(drop(8, pasteboardForCode(beta)), Platform::DragOperationNone);
+    ASSERT_EQ(layer->quotations().size(), 1);
+    EXPECT_EQ(layer->quotations().first(), brave);
+    QStringList braveCodes = codeNames(brave);
+    braveCodes.sort();
+    EXPECT_EQ(braveCodes, (QStringList { u"Alpha"_s, u"Beta"_s }));
+
+    // Another passage, selected and coded the same way, is a quotation of its own.
+    textView->setSelectedRange(VKTNaturalRangeMake(16, 5));
+    EXPECT_NE(drop(18), Platform::DragOperationNone);
+    ASSERT_EQ(layer->quotations().size(), 2);
+    QList<VKTNaturalRange> ranges;
+    for (VKTQuotation *quotation : layer->quotations())
+        ranges.append(storedRange(quotation));
+    EXPECT_TRUE(ranges.contains(VKTNaturalRangeMake(16, 5)));
+    EXPECT_EQ(alpha->sortedLinksToQuotations().size(), 2);
 
     ASSERT_TRUE(closeDiscarding());
 }
