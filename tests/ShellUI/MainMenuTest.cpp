@@ -122,6 +122,10 @@ TEST(MainMenu, HoldsTheProjectCommandsInTheirMenus)
         { "View", "toggleJumpBar:", "Hide Drop-Down Lists" },
         { "View", "toggleInspector:", "Hide Inspector" },
         { "View", "sortBy:", "Sort By" },
+        { "View", "zoomIn:", "Zoom In" },
+        { "View", "zoomOut:", "Zoom Out" },
+        { "View", "zoomToActualSize:", "Actual Size" },
+        { "Edit", "performFindPanelAction:", "Find\u2026" },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.selector);
@@ -163,7 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyEquivalentCase { "Preferences",
                                           "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
                       KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) },
-                      KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) }),
+                      KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) },
+                      KeyEquivalentCase { "ZoomIn", "zoomIn:", QKeySequence(u"Ctrl++"_s) },
+                      KeyEquivalentCase { "ActualSize",
+                                          "zoomToActualSize:", QKeySequence(u"Ctrl+0"_s) },
+                      KeyEquivalentCase { "Find", "performFindPanelAction:",
+                                          QKeySequence(u"Ctrl+F"_s) }),
     [](const ::testing::TestParamInfo<KeyEquivalentCase> &info) {
         return std::string(info.param.name);
     });

@@ -1630,6 +1630,49 @@ TEST_F(TextEditorInProjectWindow, ClosingTheTabOrTheWindowSavesTheEditFirst)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Another tab taking the editor's place ends its edit mode, and the pending edit is saved
+// first; an edit that cannot be saved stays open, still in edit mode, with nothing lost.
+TEST_F(TextEditorInProjectWindow, LeavingTheWindowSavesTheEditAndEndsTheEditMode)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    Platform::UndoManager *undo = project->undoManager();
+    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
+    for (const SaveCase &c : saveCases) {
+        SCOPED_TRACE(c.name);
+        const QPointer<VKTTextDocumentEditorArea> editor
+            = openAndLoad(textDocumentWithoutTable(c.html));
+        ASSERT_TRUE(editor);
+        editor->setContentEditable(true);
+        ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+        ASSERT_TRUE(editor->isEdited());
+        ASSERT_TRUE(editor->viewInstalled());
+
+        ASSERT_TRUE(openAndLoad(other));
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !editor->viewInstalled(); }));
+        EXPECT_EQ(editor->isEdited(), !c.saved);
+        EXPECT_EQ(editor->contentEditable(), !c.saved);
+        EXPECT_TRUE(textOf(editor).startsWith(u"Oh "_s)) << "nothing typed is lost";
+        EXPECT_EQ(undo->groupingLevel(), c.saved ? 0 : 1);
+        if (c.saved)
+            EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+
+        // Back in the window the text is as it was left.
+        projectWindow->openDocument(editor->document());
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->viewInstalled(); }));
+        EXPECT_EQ(editor->contentEditable(), !c.saved);
+        EXPECT_EQ(editor->isEdited(), !c.saved);
+        if (!c.saved) {
+            // Discarded, so that closing has nothing to ask.
+            Platform::Error error;
+            EXPECT_FALSE(editor->VKTEditorHost::commitEditingAndReturnError(&error));
+            ASSERT_TRUE(error.recoveryAttempter());
+            EXPECT_TRUE(error.recoveryAttempter()->attemptRecovery(error, 1));
+            EXPECT_FALSE(editor->isEdited());
+        }
+    }
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Two editors of one document (a duplicated tab): an edit saved in one shows in the other, whose
 // own edit then builds on it; both are steps of their own.
 TEST_F(TextEditorInProjectWindow, TwoEditorsOfOneDocumentEditInTurn)
