@@ -1653,8 +1653,9 @@ TEST_F(TextEditorInProjectWindow, LeavingTheWindowSavesTheEditAndEndsTheEditMode
         EXPECT_EQ(editor->contentEditable(), !c.saved);
         EXPECT_TRUE(textOf(editor).startsWith(u"Oh "_s)) << "nothing typed is lost";
         EXPECT_EQ(undo->groupingLevel(), c.saved ? 0 : 1);
-        if (c.saved)
+        if (c.saved) {
             EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+        }
 
         // Back in the window the text is as it was left.
         projectWindow->openDocument(editor->document());
