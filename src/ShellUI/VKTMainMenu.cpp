@@ -238,6 +238,8 @@ void buildEditMenu(Platform::Menu &mainMenu)
     for (const auto &[title, key, tag] : findItems)
         mainMenuAddItem(find, title, u"performFindPanelAction:"_s, QString::fromLatin1(key))
             ->setTag(tag);
+    // Scrolls the selected text, or the first selected quotation, into the middle.
+    mainMenuAddItem(find, "Jump to Selection", u"centerSelectionInVisibleArea:"_s);
     menu->addSubmenu(find);
     // The active editor's items go between the markers: the start marker shows while there
     // are some, the end marker never shows.

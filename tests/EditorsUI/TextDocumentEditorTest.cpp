@@ -1096,6 +1096,66 @@ TEST_F(TextDocumentEditor, FindCommands)
     EXPECT_FALSE(enabled("performFindPanelAction:", 4));
 }
 
+// Jump to Selection scrolls the selected text into the middle, else the first selected
+// quotation, else beeps; it is enabled exactly when there is something to jump to.
+TEST_F(TextDocumentEditor, JumpToSelection)
+{
+    QString paragraphs;
+    for (int i = 1; i <= 80; ++i)
+        paragraphs += u"<p id=\"%1\">Line %1</p>"_s.arg(i);
+    const QString text = u"<html><body>%1</body></html>"_s.arg(paragraphs);
+    ASSERT_TRUE(loadedEditor(text));
+    editor->view()->resize(600, 250);
+    editor->view()->show();
+    CountingBeeps beeps;
+    VKTTextView *textView = editor->textView();
+    const QString string = editor->lookupTable()->string();
+    const auto at = [&](const QString &line) { return quint64(string.indexOf(line)); };
+    // Shown, the text is measured again at its width: far taller than the view.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return textView->documentBounds().size.height > 3 * textView->viewPortBounds().size.height
+            && textView->scrollRectForNaturalRange(VKTNaturalRangeMake(at(u"Line 70"_s), 7))
+            != Platform::Rect();
+    }));
+    const auto jumpable = [this] {
+        Item item(u"centerSelectionInVisibleArea:"_s);
+        return editor->validateUserInterfaceItem(item);
+    };
+    const auto jumpFromTheTop = [&] {
+        textView->scrollToPoint(Platform::Point(0, 0));
+        editor->centerSelectionInVisibleArea(nullptr);
+        return TavrelTest::processEventsUntil(
+            [&] { return textView->viewPortBounds().origin.y > 0; });
+    };
+
+    // Nothing selected: disabled, and a beep.
+    textView->setSelectedRange(VKTNaturalRangeMakeNone());
+    EXPECT_FALSE(jumpable());
+    editor->centerSelectionInVisibleArea(nullptr);
+    EXPECT_EQ(beeps.count, 1);
+
+    // The selected text.
+    textView->setSelectedRange(VKTNaturalRangeMake(at(u"Line 60"_s), 7));
+    EXPECT_TRUE(jumpable());
+    ASSERT_TRUE(jumpFromTheTop());
+    const Platform::Rect shown = textView->viewPortBounds();
+    const Platform::Rect selected = textView->scrollRectForNaturalRange(textView->selectedRange());
+    EXPECT_LT(shown.origin.y, selected.origin.y);
+    EXPECT_GT(shown.origin.y + shown.size.height, selected.origin.y + selected.size.height);
+
+    // Without text selected, the first selected quotation.
+    VKTQuotation *late
+        = quotation(editor->document(), *textLocator(*tableFor(text), at(u"Line 70"_s), 7));
+    textView->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    editor->updateSelectedLayer();
+    editor->setSelectedQuotations({ late });
+    // Selecting it may scroll to it by itself; let that end first.
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(jumpable());
+    ASSERT_TRUE(jumpFromTheTop());
+    EXPECT_EQ(beeps.count, 1);
+}
+
 // The bottom action bar: "Text Zoom:", the slider and its value, "Show All Quotations" (the
 // inverse of showing only the selected quotations) and the margin toggle, each following its
 // state both ways.

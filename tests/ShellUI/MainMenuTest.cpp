@@ -126,6 +126,7 @@ TEST(MainMenu, HoldsTheProjectCommandsInTheirMenus)
         { "View", "zoomOut:", "Zoom Out" },
         { "View", "zoomToActualSize:", "Actual Size" },
         { "Edit", "performFindPanelAction:", "Find\u2026" },
+        { "Edit", "centerSelectionInVisibleArea:", "Jump to Selection" },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.selector);

@@ -17,6 +17,7 @@
 #include "EditorsUI/VKTCommentEditorArea.h"
 #include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
+#include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
 #include "EditorsUI/VKTSynchroListEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
@@ -80,6 +81,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -1671,6 +1673,63 @@ TEST_F(TextEditorInProjectWindow, LeavingTheWindowSavesTheEditAndEndsTheEditMode
             EXPECT_FALSE(editor->isEdited());
         }
     }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The Edit menu's Find items and the View menu's zoom items reach the editor in front, validated
+// as when their menu opens, also while the find bar's field has the focus.
+TEST_F(TextEditorInProjectWindow, FindAndZoomMenuItemsReachTheEditor)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    ASSERT_TRUE(showActiveWithInspector());
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(textDocumentWithoutTable(
+        u"<html><body><p id=\"1\">one two one two one</p></body></html>"_s));
+    ASSERT_TRUE(editor);
+    QWidget *text = editor->textView()->textInputView();
+    text->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return text->hasFocus(); }));
+
+    Platform::Menu menu(u"Edit"_s);
+    const auto findItem = [&](const QString &title, qint64 tag) {
+        Platform::MenuItem *item
+            = menu.addItemWithTitle(title, u"performFindPanelAction:"_s, QString());
+        item->setTag(tag);
+        return item;
+    };
+    Platform::MenuItem *find = findItem(u"Find\u2026"_s, 1);
+    Platform::MenuItem *next = findItem(u"Find Next"_s, 2);
+    Platform::MenuItem *useSelection = findItem(u"Use Selection for Find"_s, 7);
+    Platform::MenuItem *zoomIn = menu.addItemWithTitle(u"Zoom In"_s, u"zoomIn:"_s, QString());
+    const auto valid = [](Platform::MenuItem *item) {
+        return Platform::UserInterfaceValidation::validateAction(item);
+    };
+    const auto choose = [](Platform::MenuItem *item) {
+        return Platform::Application::shared().sendAction(item->selector(), nullptr, item);
+    };
+
+    EXPECT_TRUE(valid(find));
+    EXPECT_FALSE(valid(next)) << "no matches yet";
+    EXPECT_FALSE(valid(useSelection)) << "nothing selected";
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 3));
+    ASSERT_TRUE(valid(useSelection));
+    ASSERT_TRUE(choose(useSelection));
+    EXPECT_TRUE(editor->isFindPanelVisible());
+    VKTFindPanel *panel = editor->findPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->searchField()->text(), u"one"_s);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s);
+
+    QLineEdit *field = panel->searchField();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(valid(next));
+    ASSERT_TRUE(choose(next));
+    EXPECT_EQ(panel->statusText(), u"2/3"_s);
+
+    ASSERT_TRUE(valid(zoomIn));
+    ASSERT_TRUE(choose(zoomIn));
+    EXPECT_EQ(editor->zoomSliderValue(), 1.25);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor->zoomFactor() == 1.25; }));
     ASSERT_TRUE(closeDiscarding());
 }
 
