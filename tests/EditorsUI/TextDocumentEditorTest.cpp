@@ -1280,6 +1280,13 @@ TEST_F(TextDocumentEditor, ZoomCommandsAndGestures)
     EXPECT_EQ(editor->zoomSliderValue(), 1.5);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor->zoomFactor() == 1.5; }));
 
+    // A new load of the text (as after a save) keeps its zoom, so the slider stays right.
+    editor->reloadText();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->hasLoadedText() && !editor->isLoadingText(); }, pageWait));
+    EXPECT_EQ(editor->zoomFactor(), 1.5);
+    EXPECT_EQ(editor->zoomSliderValue(), 1.5);
+
     // The zoom is the text's; it is not part of the saved state.
     EXPECT_FALSE(editor->stateDataForRestoration().value().keys().join(u' ').contains(u"oom"_s));
 }
