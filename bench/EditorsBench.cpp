@@ -50,9 +50,9 @@ void BM_FindOverAMegabyte(benchmark::State &state)
         QList<std::shared_ptr<VKTTextLocator>> locators;
         locators.reserve(ranges->size());
         for (const Platform::Range &range : *ranges)
-            locators.append(std::make_shared<VKTTextLocator>(
-                table->HTMLRangeForCodeUnitRange(range),
-                table->naturalRangeForCodeUnitRange(range)));
+            locators.append(
+                std::make_shared<VKTTextLocator>(table->HTMLRangeForCodeUnitRange(range),
+                                                 table->naturalRangeForCodeUnitRange(range)));
         const QList<qsizetype> indices
             = VKTTextEditorRules::shownFindIndices(locators.size(), findBenchCurrentMatch);
         benchmark::DoNotOptimize(indices.data());

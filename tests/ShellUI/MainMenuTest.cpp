@@ -163,17 +163,15 @@ TEST_P(MainMenuKeyEquivalent, IsTheUsualKey)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainMenuKeyEquivalent,
-    ::testing::Values(KeyEquivalentCase { "Quit", "terminate:", QKeySequence(u"Ctrl+Q"_s) },
-                      KeyEquivalentCase { "NewProject", "newProject:", QKeySequence(u"Ctrl+N"_s) },
-                      KeyEquivalentCase { "Preferences",
-                                          "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
-                      KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) },
-                      KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) },
-                      KeyEquivalentCase { "ZoomIn", "zoomIn:", QKeySequence(u"Ctrl++"_s) },
-                      KeyEquivalentCase { "ActualSize",
-                                          "zoomToActualSize:", QKeySequence(u"Ctrl+0"_s) },
-                      KeyEquivalentCase { "Find", "performFindPanelAction:",
-                                          QKeySequence(u"Ctrl+F"_s) }),
+    ::testing::Values(
+        KeyEquivalentCase { "Quit", "terminate:", QKeySequence(u"Ctrl+Q"_s) },
+        KeyEquivalentCase { "NewProject", "newProject:", QKeySequence(u"Ctrl+N"_s) },
+        KeyEquivalentCase { "Preferences", "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
+        KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) },
+        KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) },
+        KeyEquivalentCase { "ZoomIn", "zoomIn:", QKeySequence(u"Ctrl++"_s) },
+        KeyEquivalentCase { "ActualSize", "zoomToActualSize:", QKeySequence(u"Ctrl+0"_s) },
+        KeyEquivalentCase { "Find", "performFindPanelAction:", QKeySequence(u"Ctrl+F"_s) }),
     [](const ::testing::TestParamInfo<KeyEquivalentCase> &info) {
         return std::string(info.param.name);
     });
