@@ -1287,7 +1287,7 @@ TEST_F(TextDocumentEditor, ZoomCommandsAndGestures)
     EXPECT_EQ(editor->zoomFactor(), 1.5);
     EXPECT_EQ(editor->zoomSliderValue(), 1.5);
 
-    // The zoom is the text's; it is not part of the saved state.
+    // The zoom is the text's; the saved state leaves it out.
     EXPECT_FALSE(editor->stateDataForRestoration().value().keys().join(u' ').contains(u"oom"_s));
 }
 
