@@ -15,7 +15,9 @@
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
+#include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
@@ -1273,6 +1275,12 @@ TEST_F(TextDocumentEditor, ZoomCommandsAndGestures)
     ASSERT_TRUE(zoomTo(1.0));
     scroll({}, { 0, -120 }, Qt::NoScrollPhase, false);
     EXPECT_EQ(editor->zoomSliderValue(), 0.75) << "a vertical wheel step";
+    // Over the margin as over the text.
+    ASSERT_TRUE(zoomTo(1.0));
+    QWheelEvent overMargin({ 10, 10 }, { 10, 10 }, {}, { 120, 0 }, Qt::NoButton, Qt::ShiftModifier,
+                           Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(editor->marginView()->clipView(), &overMargin);
+    EXPECT_EQ(editor->zoomSliderValue(), 1.25);
 
     // The slider let go between ticks lands on one.
     ASSERT_TRUE(zoomTo(1.0));
