@@ -1188,6 +1188,8 @@ TEST_F(TextDocumentEditor, TheBottomActionBar)
 
     // The margin toggle is on while the margin shows, and collapses it.
     QToolButton *margin = editor->marginButton();
+    EXPECT_FALSE(margin->icon().isNull()) << "its image is among the program's resources";
+    EXPECT_EQ(margin->toolTip(), u"Show/Hide Margin"_s);
     EXPECT_TRUE(margin->isChecked());
     margin->click();
     EXPECT_TRUE(editor->isMarginCollapsed());
