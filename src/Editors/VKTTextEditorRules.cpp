@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -147,6 +149,43 @@ synchronizedScrollPosition(quint64 selection, const QList<std::optional<quint64>
     const double after = double(result.entryAfter ? bestAfter : end);
     result.fraction = after == before ? 0.0 : (double(selection) - before) / (after - before);
     return result;
+}
+
+double clampedTextZoom(double value)
+{
+    if (std::isnan(value))
+        return MinimumTextZoom;
+    return std::clamp(value, MinimumTextZoom, MaximumTextZoom);
+}
+
+double closestTextZoomTick(double value)
+{
+    const double interval = (MaximumTextZoom - MinimumTextZoom) / (TextZoomTickMarks - 1);
+    const double tick = std::round((clampedTextZoom(value) - MinimumTextZoom) / interval);
+    return MinimumTextZoom + tick * interval;
+}
+
+double textZoomBySliderTickMarks(double current, qint64 ticks)
+{
+    return closestTextZoomTick(current + double(ticks) * TextZoomStep);
+}
+
+double textZoomWithMagnification(double value, double magnification)
+{
+    return clampedTextZoom((magnification + 1.0) * value);
+}
+
+double textZoomMagnificationForScroll(double deltaY, bool inverted)
+{
+    return deltaY / -300.0 * (inverted ? -1.0 : 1.0);
+}
+
+qint64 textZoomTicksForScroll(double delta, bool inverted)
+{
+    const double steps = delta * (inverted ? -1.0 : 1.0);
+    if (!std::isfinite(steps))
+        return 0;
+    return qint64(std::round(steps));
 }
 
 } // namespace VKTTextEditorRules

@@ -88,4 +88,32 @@ std::optional<SynchronizedScrollPosition>
 synchronizedScrollPosition(quint64 selection, const QList<std::optional<quint64>> &entryPositions,
                            quint64 start, quint64 end);
 
+// --- Text zoom ---
+//
+// The zoom of a text is its text size multiplier (1.0 the actual size), shown by a slider from
+// MinimumTextZoom to MaximumTextZoom with TextZoomTickMarks tick marks, one every 0.25.
+
+inline constexpr double MinimumTextZoom = 0.5;
+inline constexpr double MaximumTextZoom = 3.0;
+inline constexpr int TextZoomTickMarks = 11;
+// One step of zooming in or out: the range divided by the number of tick marks (not by the ten
+// intervals between them), so a result snapped to the closest tick moves one tick for one step
+// and fewer ticks than steps for larger numbers (6 steps move 5 ticks).
+inline constexpr double TextZoomStep = (MaximumTextZoom - MinimumTextZoom) / TextZoomTickMarks;
+
+// \a value inside the slider's range; NaN gives the minimum.
+double clampedTextZoom(double value);
+// The tick mark closest to \a value (clamped first; NaN gives the minimum).
+double closestTextZoomTick(double value);
+// Where \a ticks steps from \a current land: the tick closest to current + ticks x step.
+double textZoomBySliderTickMarks(double current, qint64 ticks);
+// The slider's value during a zoom gesture: (magnification + 1) x \a value, clamped.
+double textZoomWithMagnification(double value, double magnification);
+// The magnification of one Shift-scroll event with precise deltas: deltaY / -300, reversed when
+// the direction is inverted from the device.
+double textZoomMagnificationForScroll(double deltaY, bool inverted);
+// The steps of one Shift-scroll event without precise deltas: \a delta, reversed when inverted,
+// rounded to the nearest integer (halves away from zero).
+qint64 textZoomTicksForScroll(double delta, bool inverted);
+
 } // namespace VKTTextEditorRules

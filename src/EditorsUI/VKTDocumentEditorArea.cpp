@@ -3,6 +3,7 @@
 #include "Common/VKTInterfaceColor.h"
 #include "Editors/VKTDocumentEditorRules.h"
 #include "EditorsUI/VKTSynchroListController.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "Externals/WZFoundation/Views/WZView.h"
@@ -103,6 +104,17 @@ Platform::ToolbarItem *VKTDocumentEditorArea::createToolbarItem(const QString &t
     auto *item = new Platform::ToolbarItem(identifier, this);
     item->setLabel(identifier);
     item->setView(button);
+    return item;
+}
+
+std::shared_ptr<WZActionBarItem> VKTDocumentEditorArea::separatorActionBarItem()
+{
+    auto item = std::make_shared<WZActionBarItem>();
+    item->setType(WZActionBarItemTypeSeparator);
+    item->setEdgeInsets({ 4, 0, 4, 0 });
+    item->setMinSize(Platform::Size(1, 19));
+    item->setMaxSize(Platform::Size(1, 0));
+    item->setAutovalidates(false);
     return item;
 }
 

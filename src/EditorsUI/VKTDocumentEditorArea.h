@@ -20,6 +20,7 @@ class VKTSynchroList;
 class VKTSynchroListEntry;
 class VKTSynchroListController;
 class VKTWindowedProjectController;
+class WZActionBarItem;
 class WZPrioritySplitViewItem;
 
 namespace Platform {
@@ -220,6 +221,9 @@ protected:
     // \a title, sends \a selector to this editor; a child of the editor.
     Platform::ToolbarItem *createToolbarItem(const QString &title, const QString &selector,
                                              const QString &identifier);
+    // The separator between groups of an action bar's items (1 wide, 4 points clear of the top
+    // and bottom, not validated).
+    static std::shared_ptr<WZActionBarItem> separatorActionBarItem();
     void loadView() override;
     void viewDidInstall() override;
     void viewWillUninstall() override;

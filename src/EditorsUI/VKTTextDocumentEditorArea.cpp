@@ -33,8 +33,10 @@
 #include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextView.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -169,6 +171,11 @@ VKTTextDocumentEditorArea::~VKTTextDocumentEditorArea()
 {
     removeEditingObservations();
     removeToolbarItems();
+    if (m_findPanel)
+        m_findPanel->setDelegate(nullptr);
+    // The action bar hands the views of its items back instead of deleting them.
+    for (const QPointer<QWidget> &widget : std::exchange(m_actionBarViews, {}))
+        delete widget.data();
     if (m_textView) {
         m_textView->setDelegate(nullptr);
         m_textView->setOverlayDelegate(nullptr);
@@ -195,6 +202,11 @@ void VKTTextDocumentEditorArea::setShowOnlySelectedQuotations(bool value)
     if (value == m_showOnlySelectedQuotations)
         return;
     m_showOnlySelectedQuotations = value;
+    if (m_showOnlySelectedQuotationsButton
+        && m_showOnlySelectedQuotationsButton->isChecked() == value) {
+        const QSignalBlocker blocker(m_showOnlySelectedQuotationsButton);
+        m_showOnlySelectedQuotationsButton->setChecked(!value);
+    }
     markRestorableStateInvalid();
     m_updateViewInvocation->schedule();
 }
@@ -236,6 +248,7 @@ void VKTTextDocumentEditorArea::loadView()
     m_textActionBar = bar;
     if (m_textView)
         m_textView->setTextActionBar(bar);
+    loadActionBar();
     installPlaybackKey();
     configureToolbar(VKTConstants::isTextEditingEnabled());
     reloadText();
@@ -256,12 +269,21 @@ void VKTTextDocumentEditorArea::viewDidInstall()
             if (self)
                 self->ensureFirstResponder();
         });
+    updateMarginButton();
     ensureFirstResponder();
 }
 
 void VKTTextDocumentEditorArea::viewWillUninstall()
 {
     VKTDocumentEditorArea::viewWillUninstall();
+    // Leaving the window ends the edit mode. A pending edit is saved first, as when the text
+    // gives up the focus. One that cannot be saved now stays open, in edit mode, for the next
+    // occasion (closing the window or the project asks about it): nothing typed is lost, and
+    // the text can still be changed or the edit discarded.
+    if (m_edited)
+        VKTEditorHost::commitEditing();
+    if (contentEditable() && !m_edited)
+        setContentEditable(false);
     if (m_activeObservation) {
         m_activeObservation->cancel();
         m_activeObservation.reset();
@@ -822,6 +844,15 @@ void VKTTextDocumentEditorArea::setFindSearchString(const QString &string)
         return;
     m_findSearchString = string;
     m_findIndex = 0;
+    if (m_findPanel)
+        m_findPanel->setSearchString(string);
+}
+
+void VKTTextDocumentEditorArea::setFindIgnoresCase(bool ignoreCase)
+{
+    m_findIgnoreCase = ignoreCase;
+    if (m_findPanel)
+        m_findPanel->setIgnoreCase(ignoreCase);
 }
 
 void VKTTextDocumentEditorArea::updateFindLocators()
@@ -831,15 +862,15 @@ void VKTTextDocumentEditorArea::updateFindLocators()
         m_findLocators = locators.value_or(QList<std::shared_ptr<VKTTextLocator>>());
         m_findIndex = VKTTextEditorRules::findIndexAfterSearch(m_findIndex, m_findLocators.size());
         m_updateViewInvocation->invoke();
-        m_findStatusText = VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
-                                                              m_findSearchString.isEmpty());
+        setFindStatusText(VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
+                                                             m_findSearchString.isEmpty()));
         if (!m_findLocators.isEmpty() && m_textView)
             m_textView->scrollHTMLRangeIntoCenter(m_findLocators.at(m_findIndex)->HTMLRange(),
                                                   true);
         return;
     }
     m_findLocators.clear();
-    m_findStatusText.clear();
+    setFindStatusText(QString());
     m_updateViewInvocation->schedule();
     m_shouldRemoveFindLocatorsOnNextUpdate = false;
 }

@@ -2,23 +2,30 @@
 
 #include "Editors/VKTTextEditorRules.h"
 #include "EditorsUI/VKTDocumentEditorArea.h"
+#include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTSynchroListController.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "Margin/VKTOverlay.h"
+#include "NetworksUI/VKTScrollWheelZoomable.h"
 #include "Positions/VKTTextLocator.h"
 #include "TextViewUI/VKTTextView.h"
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextViewOverlayDataSource.h"
 #include "TextViewUI/VKTTextViewOverlayDelegate.h"
 
+#include <QCheckBox>
 #include <QHash>
+#include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 #include <QUrl>
 
 #include <functional>
 
+class QNativeGestureEvent;
 class VKTEditor;
 class VKTHTMLLookupTable;
 class VKTMedium;
@@ -71,6 +78,8 @@ class VKTTextDocumentEditorArea : public VKTDocumentEditorArea,
                                   public VKTTextViewDelegate,
                                   public VKTTextViewOverlayDelegate,
                                   public VKTTextViewOverlayDataSource,
+                                  public VKTFindPanelDelegate,
+                                  public VKTScrollWheelZoomable,
                                   public VKTSynchroListControllerDelegate
 {
     Q_OBJECT
@@ -169,6 +178,47 @@ public:
     // On exactly when the sender (the "Edit Text" button) is on; then the text takes the focus.
     void toggleContentEditable(QObject *sender);
 
+    // --- The bottom action bar and the zoom ---
+    //
+    // The bar holds "Text Zoom:", the zoom slider (0.5 to 3.0, 11 tick marks, tick-mark values
+    // only except during a zoom gesture) and its value in per cent, a separator, the "Show All
+    // Quotations" checkbox (on exactly when showOnlySelectedQuotations() is off) and, at the
+    // right end, the margin toggle (on while the margin shows). The zoom is the text's size
+    // multiplier; the editor keeps no zoom of its own and does not save it.
+
+    WZActionBar *actionBar() const { return m_actionBar; }
+    QLabel *zoomFactorLabel() const { return m_zoomFactorLabel; }
+    QSlider *zoomSlider() const { return m_zoomSlider; }
+    QCheckBox *showOnlySelectedQuotationsButton() const
+    {
+        return m_showOnlySelectedQuotationsButton;
+    }
+    QToolButton *marginButton() const { return m_marginButton; }
+    // The slider's value (the value label shows it), and whether it takes tick-mark values only.
+    double zoomSliderValue() const { return m_zoomSliderValue; }
+    bool zoomSliderAllowsTickMarkValuesOnly() const { return m_zoomTickMarkValuesOnly; }
+    // The text size multiplier of the text (1.0 the actual size).
+    double zoomFactor() const;
+    // Snapped to the closest tick in tick-mark mode, else clamped; nothing when that is the
+    // current zoom. The slider takes the value at once, the text on the next turn of the loop.
+    void setZoomFactor(double value);
+    void zoomBySliderTickMarks(qint64 ticks);
+    void zoomSliderChanged(QObject *sender);
+    void zoomIn(QObject *sender);
+    void zoomOut(QObject *sender);
+    void zoomToActualSize(QObject *sender);
+    // A zoom gesture's step: the slider leaves tick-mark mode when it begins and follows each
+    // step; the text takes the slider's value once, when the gesture ends or is cancelled.
+    enum class ZoomPhase { Changed, Began, Ended, Cancelled };
+    void zoomWithEvent(ZoomPhase phase, double magnification);
+    // A pinch on the text.
+    void magnifyWithEvent(QNativeGestureEvent *event);
+    // Shift-scrolling on the text or the margin: with precise deltas a gesture (one event without
+    // a phase is a whole gesture), else whole tick marks.
+    void magnifyWithScrollEvent(QWheelEvent *event) override;
+    // The margin toggle is on while the margin shows.
+    void updateMarginButton();
+
     // --- Commands ---
 
     void toggleShowAllQuotations(QObject *sender);
@@ -193,13 +243,14 @@ public:
 
     // --- Find ---
 
+    VKTFindPanel *findPanel() const { return m_findPanel; }
     bool isFindPanelVisible() const { return m_findPanelVisible; }
     void setFindPanelVisible(bool visible) { m_findPanelVisible = visible; }
     QString findSearchString() const { return m_findSearchString; }
     // A new search string starts at the first match.
     void setFindSearchString(const QString &string);
     bool findIgnoresCase() const { return m_findIgnoreCase; }
-    void setFindIgnoresCase(bool ignoreCase) { m_findIgnoreCase = ignoreCase; }
+    void setFindIgnoresCase(bool ignoreCase);
     qsizetype findIndex() const { return m_findIndex; }
     void setFindIndex(qsizetype index) { m_findIndex = index; }
     void setShouldRemoveFindLocatorsOnNextUpdate(bool remove)
@@ -211,9 +262,9 @@ public:
     QList<std::shared_ptr<VKTTextLocator>> findLocators() const { return m_findLocators; }
     VKTOverlayList findOverlays() const { return m_findOverlays; }
     void updateFindLocators();
-    // The find commands (the find bar itself is not there yet: its search string is
-    // setFindSearchString()). Tags of performFindPanelAction(): 1 show, 2 next, 3 previous,
-    // 7 use the selection; performTextFinderAction() also 11 hide. Other tags do nothing.
+    // The find commands. Tags of performFindPanelAction(): 1 show (the find bar takes the
+    // focus), 2 next, 3 previous, 7 use the selection; performTextFinderAction() also 11 hide.
+    // Other tags do nothing. The status ("%li/%li", "0", "") shows in the find bar.
     void performFindPanelAction(QObject *sender);
     void performTextFinderAction(QObject *sender);
     void showFindPanel(QObject *sender);
@@ -224,6 +275,13 @@ public:
     void previousMatch(QObject *sender);
     // The selected text becomes the search string, searched from its first match.
     void setFindString(QObject *sender);
+
+    // The find bar's reports.
+    void findPanelDidDeactivate(VKTFindPanel *panel) override;
+    void findPanelDidChange(VKTFindPanel *panel) override;
+    void findPanelDidSelectPreviousMatch(VKTFindPanel *panel) override;
+    void findPanelDidSelectNextMatch(VKTFindPanel *panel) override;
+    void findPanelDidCancel(VKTFindPanel *panel) override;
 
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
@@ -352,6 +410,9 @@ public:
                                                          VKTQuotation *quotation) override;
     void marginViewDidHighlightQuotation(VKTMarginView *margin, VKTQuotation *quotation) override;
     void marginViewDidChangeScrollLocation(VKTMarginView *margin, double location) override;
+    // Collapsing and expanding the margin set the margin toggle.
+    void didCollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) override;
+    void didUncollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) override;
 
 Q_SIGNALS:
     void textDidLoad();
@@ -370,6 +431,9 @@ private:
                               VKTWindowedProjectController *projectController);
     void postProcessLoad();
     void loadTopBars();
+    void loadActionBar();
+    void setZoomSliderValue(double value);
+    void setFindStatusText(const QString &text);
     void registerTextCommands();
     // The space bar's release toggles the playback of an open transcript.
     void installPlaybackKey();
@@ -455,4 +519,15 @@ private:
     QPointer<QWidget> m_addSynchroListEntryButton;
     QPointer<WZView> m_textActionBarContainer;
     QPointer<WZView> m_findPanelContainer;
+    QPointer<VKTFindPanel> m_findPanel;
+
+    // The bottom action bar; its item views are the editor's.
+    QPointer<WZActionBar> m_actionBar;
+    QList<QPointer<QWidget>> m_actionBarViews;
+    QPointer<QLabel> m_zoomFactorLabel;
+    QPointer<QSlider> m_zoomSlider;
+    QPointer<QCheckBox> m_showOnlySelectedQuotationsButton;
+    QPointer<QToolButton> m_marginButton;
+    double m_zoomSliderValue = 1.0;
+    bool m_zoomTickMarkValuesOnly = true;
 };

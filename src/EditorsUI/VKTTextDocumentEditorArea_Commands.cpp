@@ -296,6 +296,17 @@ void VKTTextDocumentEditorArea::loadTopBars()
     m_findPanelContainer = bar(u"findPanelContainer"_s);
     layout->insertWidget(0, m_findPanelContainer);
     layout->insertWidget(0, m_textActionBarContainer);
+
+    auto *panel = new VKTFindPanel(
+        Platform::Rect(0, 0, view()->bounds().width(), VKTFindPanel::Height), m_findPanelContainer);
+    panel->setDelegate(this);
+    panel->setIgnoreCase(m_findIgnoreCase);
+    panel->setSearchString(m_findSearchString);
+    auto *panelLayout = new QVBoxLayout(m_findPanelContainer);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(panel);
+    m_findPanel = panel;
 }
 
 void VKTTextDocumentEditorArea::updateFramesAnimated(bool animated)
@@ -378,6 +389,10 @@ void VKTTextDocumentEditorArea::registerTextCommands()
                      command(&VKTTextDocumentEditorArea::performFindPanelAction));
     addActionHandler(u"performTextFinderAction:"_s,
                      command(&VKTTextDocumentEditorArea::performTextFinderAction));
+    addActionHandler(u"zoomIn:"_s, command(&VKTTextDocumentEditorArea::zoomIn));
+    addActionHandler(u"zoomOut:"_s, command(&VKTTextDocumentEditorArea::zoomOut));
+    addActionHandler(u"zoomToActualSize:"_s, command(&VKTTextDocumentEditorArea::zoomToActualSize));
+    addActionHandler(u"zoomSlider:"_s, command(&VKTTextDocumentEditorArea::zoomSliderChanged));
 }
 
 void VKTTextDocumentEditorArea::installPlaybackKey()
@@ -488,6 +503,8 @@ void VKTTextDocumentEditorArea::performTextFinderAction(QObject *sender)
 void VKTTextDocumentEditorArea::showFindPanel(QObject *)
 {
     m_findPanelVisible = true;
+    if (m_findPanel)
+        m_findPanel->activate();
     updateFramesAnimated(true);
     updateFindLocators();
 }
@@ -520,16 +537,58 @@ void VKTTextDocumentEditorArea::stepMatch(bool forward)
     m_findIndex = *index;
     scrollToLocator(m_findLocators.at(m_findIndex), true);
     m_updateViewInvocation->schedule();
-    m_findStatusText = VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
-                                                          m_findSearchString.isEmpty());
+    setFindStatusText(VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
+                                                         m_findSearchString.isEmpty()));
 }
 
 void VKTTextDocumentEditorArea::setFindString(QObject *sender)
 {
     showFindPanel(sender);
     const VKTLocatorPtr locator = temporarySelectionLocator();
-    setFindSearchString(VKTDocumentView::textContentForLocator(document(), locator.get()));
+    const QString text = VKTDocumentView::textContentForLocator(document(), locator.get());
+    if (m_findPanel) {
+        // The bar reports the new search string, which is searched from its first match.
+        m_findPanel->findText(text);
+        return;
+    }
+    setFindSearchString(text);
     updateFindLocators();
+}
+
+void VKTTextDocumentEditorArea::setFindStatusText(const QString &text)
+{
+    m_findStatusText = text;
+    if (m_findPanel)
+        m_findPanel->setStatusText(text);
+}
+
+void VKTTextDocumentEditorArea::findPanelDidDeactivate(VKTFindPanel *)
+{
+    m_shouldRemoveFindLocatorsOnNextUpdate = true;
+    updateFindLocators();
+}
+
+void VKTTextDocumentEditorArea::findPanelDidChange(VKTFindPanel *panel)
+{
+    m_findSearchString = panel->searchString();
+    m_findIgnoreCase = panel->ignoreCase();
+    m_findIndex = 0;
+    updateFindLocators();
+}
+
+void VKTTextDocumentEditorArea::findPanelDidSelectPreviousMatch(VKTFindPanel *panel)
+{
+    previousMatch(panel);
+}
+
+void VKTTextDocumentEditorArea::findPanelDidSelectNextMatch(VKTFindPanel *panel)
+{
+    nextMatch(panel);
+}
+
+void VKTTextDocumentEditorArea::findPanelDidCancel(VKTFindPanel *panel)
+{
+    hideFindPanel(panel);
 }
 
 // --- Positioning ---

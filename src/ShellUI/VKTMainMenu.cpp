@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -203,6 +205,11 @@ void buildViewMenu(Platform::Menu &mainMenu)
     menu->addSeparatorItem();
     mainMenuAddItem(menu, "Project Search", u"showProjectSearch:"_s);
     menu->addSeparatorItem();
+    // The zoom of the active document editor.
+    mainMenuAddItem(menu, "Zoom In", u"zoomIn:"_s, u"+"_s);
+    mainMenuAddItem(menu, "Zoom Out", u"zoomOut:"_s, u"-"_s);
+    mainMenuAddItem(menu, "Actual Size", u"zoomToActualSize:"_s, u"0"_s);
+    menu->addSeparatorItem();
     // Filled by the active entity navigator.
     Platform::MenuItem *sort = menu->addSubmenu(new Platform::Menu(mainMenuText("Sort By")));
     sort->setSelector(u"sortBy:"_s);
@@ -219,6 +226,21 @@ void buildEditMenu(Platform::Menu &mainMenu)
     mainMenuAddItem(menu, "Paste", u"paste:"_s, u"v"_s);
     mainMenuAddItem(menu, "Delete", u"delete:"_s);
     mainMenuAddItem(menu, "Select All", u"selectAll:"_s, u"a"_s);
+    menu->addSeparatorItem();
+    // The find bar of the active document editor; the tags are the find panel actions'.
+    auto *find = new Platform::Menu(mainMenuText("Find"));
+    const std::tuple<const char *, const char *, qint64> findItems[] = {
+        { "Find\u2026", "f", 1 },
+        { "Find Next", "g", 2 },
+        { "Find Previous", "G", 3 },
+        { "Use Selection for Find", "e", 7 },
+    };
+    for (const auto &[title, key, tag] : findItems)
+        mainMenuAddItem(find, title, u"performFindPanelAction:"_s, QString::fromLatin1(key))
+            ->setTag(tag);
+    // Scrolls the selected text, or the first selected quotation, into the middle.
+    mainMenuAddItem(find, "Jump to Selection", u"centerSelectionInVisibleArea:"_s);
+    menu->addSubmenu(find);
     // The active editor's items go between the markers: the start marker shows while there
     // are some, the end marker never shows.
     auto *start = Platform::MenuItem::separatorItem();

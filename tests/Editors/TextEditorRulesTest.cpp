@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using namespace VKTTextEditorRules;
 
@@ -76,6 +78,48 @@ TEST(TextEditorRules, ShownFindMatchesAndStatus)
     EXPECT_EQ(steppedFindIndex(0, 1, true, true), 0);
     EXPECT_EQ(steppedFindIndex(1, 3, true, false), 2);
     EXPECT_EQ(steppedFindIndex(1, 3, false, false), 0);
+}
+
+// Zoom steps snap to the slider's ticks (0.5 to 3.0, one every 0.25); a step is 2.5/11, so
+// larger steps move fewer ticks; values outside the range, and NaN, stay inside it.
+TEST(TextEditorRules, TextZoomSteps)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double from;
+        qint64 ticks;
+        double expected;
+    };
+    const Case steps[] = {
+        { 1.0, 1, 1.25 }, { 1.0, -1, 0.75 }, { 1.0, 6, 2.25 }, { 1.0, 4, 2.0 }, { 3.0, 1, 3.0 },
+        { 0.5, -1, 0.5 }, { 1.37, 0, 1.25 }, { 2.9, 40, 3.0 }, { nan, 1, 0.5 },
+    };
+    for (const Case &c : steps)
+        EXPECT_DOUBLE_EQ(textZoomBySliderTickMarks(c.from, c.ticks), c.expected)
+            << c.from << " by " << c.ticks;
+
+    EXPECT_DOUBLE_EQ(closestTextZoomTick(1.1), 1.0);
+    EXPECT_DOUBLE_EQ(closestTextZoomTick(-4), 0.5);
+    EXPECT_DOUBLE_EQ(closestTextZoomTick(nan), 0.5);
+    EXPECT_DOUBLE_EQ(clampedTextZoom(1.37), 1.37) << "off the ticks outside tick mode";
+    EXPECT_DOUBLE_EQ(clampedTextZoom(7), 3.0);
+    EXPECT_DOUBLE_EQ(clampedTextZoom(nan), 0.5);
+
+    // Gestures: Shift-scrolling with precise deltas multiplies by 1 - deltaY / 300.
+    EXPECT_DOUBLE_EQ(textZoomWithMagnification(1.0, textZoomMagnificationForScroll(-30, false)),
+                     1.1);
+    EXPECT_DOUBLE_EQ(textZoomWithMagnification(1.0, textZoomMagnificationForScroll(-30, true)),
+                     0.9);
+    EXPECT_DOUBLE_EQ(textZoomWithMagnification(2.0, 1.0), 3.0) << "clamped";
+    EXPECT_DOUBLE_EQ(textZoomWithMagnification(1.0, nan), 0.5);
+    // Without precise deltas whole ticks, halves away from zero.
+    EXPECT_EQ(textZoomTicksForScroll(1.0, false), 1);
+    EXPECT_EQ(textZoomTicksForScroll(-1.0, false), -1);
+    EXPECT_EQ(textZoomTicksForScroll(1.0, true), -1);
+    EXPECT_EQ(textZoomTicksForScroll(0.5, false), 1);
+    EXPECT_EQ(textZoomTicksForScroll(-0.5, false), -1);
+    EXPECT_EQ(textZoomTicksForScroll(nan, false), 0);
 }
 
 TEST(TextEditorRules, StartOfDocumentStaysInTheText)

@@ -3,23 +3,27 @@
 // (collapsed margin, positions outside the view, the quotation filter) and the layer it shows.
 
 #include "EditorsUI/VKTEditorsUI.h"
+#include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 
 #include "../Library/ContentActionFixture.h"
 #include "RecordingSynchroEditor.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
@@ -37,12 +41,21 @@
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextWebView.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNativeGestureEvent>
 #include <QPointer>
+#include <QPointingDevice>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSlider>
+#include <QTest>
 #include <QUuid>
+#include <QWheelEvent>
 
 #include <limits>
 
@@ -1087,6 +1100,286 @@ TEST_F(TextDocumentEditor, FindCommands)
     EXPECT_TRUE(editor->findLocators().isEmpty());
     EXPECT_EQ(editor->findStatusText(), QString());
     EXPECT_FALSE(enabled("performFindPanelAction:", 4));
+}
+
+// Jump to Selection scrolls the selected text into the middle, else the first selected
+// quotation, else beeps; it is enabled exactly when there is something to jump to.
+TEST_F(TextDocumentEditor, JumpToSelection)
+{
+    QString paragraphs;
+    for (int i = 1; i <= 80; ++i)
+        paragraphs += u"<p id=\"%1\">Line %1</p>"_s.arg(i);
+    const QString text = u"<html><body>%1</body></html>"_s.arg(paragraphs);
+    ASSERT_TRUE(loadedEditor(text));
+    editor->view()->resize(600, 250);
+    editor->view()->show();
+    CountingBeeps beeps;
+    VKTTextView *textView = editor->textView();
+    const QString string = editor->lookupTable()->string();
+    const auto at = [&](const QString &line) { return quint64(string.indexOf(line)); };
+    // Shown, the text is measured again at its width: far taller than the view.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return textView->documentBounds().size.height > 3 * textView->viewPortBounds().size.height
+            && textView->scrollRectForNaturalRange(VKTNaturalRangeMake(at(u"Line 70"_s), 7))
+            != Platform::Rect();
+    }));
+    const auto jumpable = [this] {
+        Item item(u"centerSelectionInVisibleArea:"_s);
+        return editor->validateUserInterfaceItem(item);
+    };
+    const auto jumpFromTheTop = [&] {
+        textView->scrollToPoint(Platform::Point(0, 0));
+        editor->centerSelectionInVisibleArea(nullptr);
+        return TavrelTest::processEventsUntil(
+            [&] { return textView->viewPortBounds().origin.y > 0; });
+    };
+
+    // Nothing selected: disabled, and a beep.
+    textView->setSelectedRange(VKTNaturalRangeMakeNone());
+    EXPECT_FALSE(jumpable());
+    editor->centerSelectionInVisibleArea(nullptr);
+    EXPECT_EQ(beeps.count, 1);
+
+    // The selected text.
+    textView->setSelectedRange(VKTNaturalRangeMake(at(u"Line 60"_s), 7));
+    EXPECT_TRUE(jumpable());
+    ASSERT_TRUE(jumpFromTheTop());
+    const Platform::Rect shown = textView->viewPortBounds();
+    const Platform::Rect selected = textView->scrollRectForNaturalRange(textView->selectedRange());
+    EXPECT_LT(shown.origin.y, selected.origin.y);
+    EXPECT_GT(shown.origin.y + shown.size.height, selected.origin.y + selected.size.height);
+
+    // Without text selected, the first selected quotation.
+    VKTQuotation *late
+        = quotation(editor->document(), *textLocator(*tableFor(text), at(u"Line 70"_s), 7));
+    textView->setSelectedRange(VKTNaturalRangeMake(0, 0));
+    editor->updateSelectedLayer();
+    editor->setSelectedQuotations({ late });
+    // Selecting it may scroll to it by itself; let that end first.
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(jumpable());
+    ASSERT_TRUE(jumpFromTheTop());
+    EXPECT_EQ(beeps.count, 1);
+}
+
+// The bottom action bar: "Text Zoom:", the slider and its value, "Show All Quotations" (the
+// inverse of showing only the selected quotations) and the margin toggle, each following its
+// state both ways.
+TEST_F(TextDocumentEditor, TheBottomActionBar)
+{
+    ASSERT_TRUE(loadedEditor());
+    WZActionBar *bar = editor->actionBar();
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->items().size(), 7);
+    EXPECT_EQ(bar->items().at(3)->type(), WZActionBarItemTypeSeparator);
+    EXPECT_EQ(bar->height(), 21);
+    EXPECT_EQ(editor->zoomFactorLabel()->text(), u"100\u00a0%"_s);
+    QSlider *slider = editor->zoomSlider();
+    EXPECT_EQ(slider->minimum(), 500);
+    EXPECT_EQ(slider->maximum(), 3000);
+    EXPECT_EQ((slider->maximum() - slider->minimum()) / slider->tickInterval() + 1, 11);
+    EXPECT_EQ(slider->value(), 1000);
+
+    QCheckBox *showAll = editor->showOnlySelectedQuotationsButton();
+    EXPECT_EQ(showAll->text(), u"Show All Quotations"_s);
+    EXPECT_FALSE(showAll->isChecked()) << "a new editor shows only the selected quotations";
+    showAll->click();
+    EXPECT_FALSE(editor->showOnlySelectedQuotations());
+    editor->toggleShowAllQuotations(nullptr);
+    EXPECT_FALSE(showAll->isChecked());
+    editor->restoreStateWithData({ { u"ShowOnlySelectedQuotations"_s, false } });
+    EXPECT_TRUE(showAll->isChecked());
+
+    // The margin toggle is on while the margin shows, and collapses it.
+    QToolButton *margin = editor->marginButton();
+    EXPECT_FALSE(margin->icon().isNull()) << "its image is among the program's resources";
+    EXPECT_EQ(margin->toolTip(), u"Show/Hide Margin"_s);
+    EXPECT_TRUE(margin->isChecked());
+    margin->click();
+    EXPECT_TRUE(editor->isMarginCollapsed());
+    EXPECT_FALSE(margin->isChecked());
+    editor->toggleMargin(nullptr);
+    EXPECT_FALSE(editor->isMarginCollapsed());
+    EXPECT_TRUE(margin->isChecked());
+}
+
+// The zoom: one tick per command, snapped to the ticks, held at the ends; a gesture leaves the
+// ticks until it ends; the text takes the slider's value on the next turn of the loop.
+TEST_F(TextDocumentEditor, ZoomCommandsAndGestures)
+{
+    ASSERT_TRUE(loadedEditor());
+    const auto zoomTo = [this](double value) {
+        editor->setZoomFactor(value);
+        return TavrelTest::processEventsUntil([&] { return editor->zoomFactor() == value; });
+    };
+    struct Case
+    {
+        const char *name;
+        double from;
+        std::function<void(VKTTextDocumentEditorArea &)> zoom;
+        double expected;
+    };
+    const Case cases[] = {
+        { "in", 1.0, [](auto &e) { e.zoomIn(nullptr); }, 1.25 },
+        { "out", 1.0, [](auto &e) { e.zoomOut(nullptr); }, 0.75 },
+        { "in at the top", 3.0, [](auto &e) { e.zoomIn(nullptr); }, 3.0 },
+        { "out at the bottom", 0.5, [](auto &e) { e.zoomOut(nullptr); }, 0.5 },
+        { "actual size", 2.25, [](auto &e) { e.zoomToActualSize(nullptr); }, 1.0 },
+        { "six ticks", 1.0, [](auto &e) { e.zoomBySliderTickMarks(6); }, 2.25 },
+        { "four ticks", 1.0, [](auto &e) { e.zoomBySliderTickMarks(4); }, 2.0 },
+        { "between ticks", 1.5, [](auto &e) { e.setZoomFactor(1.1); }, 1.0 },
+        { "beyond the range", 1.0, [](auto &e) { e.setZoomFactor(9.0); }, 3.0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zoomTo(c.from));
+        c.zoom(*editor);
+        EXPECT_EQ(editor->zoomSliderValue(), c.expected) << "the slider at once";
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return editor->zoomFactor() == c.expected; }));
+        EXPECT_EQ(editor->zoomSlider()->value(), qRound(c.expected * 1000));
+    }
+    ASSERT_TRUE(zoomTo(1.0));
+
+    // A pinch from 1.0 to 1.37: the text changes once, at its end, off the ticks.
+    const QPointingDevice *device = QPointingDevice::primaryPointingDevice();
+    const auto pinch = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, device, 2, {}, {}, {}, value, {});
+        QCoreApplication::sendEvent(editor->textView()->overlayView(), &event);
+    };
+    pinch(Qt::BeginNativeGesture, 0);
+    EXPECT_FALSE(editor->zoomSliderAllowsTickMarkValuesOnly());
+    pinch(Qt::ZoomNativeGesture, 0.37);
+    EXPECT_DOUBLE_EQ(editor->zoomSliderValue(), 1.37);
+    EXPECT_EQ(editor->zoomFactorLabel()->text(), u"137\u00a0%"_s);
+    EXPECT_EQ(editor->zoomFactor(), 1.0) << "the text waits for the end";
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_TRUE(editor->zoomSliderAllowsTickMarkValuesOnly());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return std::abs(editor->zoomFactor() - 1.37) < 1e-9; }));
+
+    // Shift-scrolling over the text: precise deltas as a gesture (-30 gives 1.1), whole wheel
+    // steps as ticks, reversed when the direction is inverted.
+    ASSERT_TRUE(zoomTo(1.0));
+    const auto scroll = [&](QPoint pixels, QPoint angle, Qt::ScrollPhase phase, bool inverted) {
+        QWheelEvent event({ 10, 10 }, { 10, 10 }, pixels, angle, Qt::NoButton, Qt::ShiftModifier,
+                          phase, inverted);
+        QCoreApplication::sendEvent(editor->textView()->overlayView(), &event);
+    };
+    scroll({ 0, -30 }, { 0, -30 }, Qt::ScrollBegin, false);
+    EXPECT_DOUBLE_EQ(editor->zoomSliderValue(), 1.1);
+    EXPECT_FALSE(editor->zoomSliderAllowsTickMarkValuesOnly());
+    scroll({}, {}, Qt::ScrollEnd, false);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return std::abs(editor->zoomFactor() - 1.1) < 1e-9; }));
+    ASSERT_TRUE(zoomTo(1.0));
+    scroll({}, { 120, 0 }, Qt::NoScrollPhase, false);
+    EXPECT_EQ(editor->zoomSliderValue(), 1.25);
+    ASSERT_TRUE(zoomTo(1.0));
+    scroll({}, { 120, 0 }, Qt::NoScrollPhase, true);
+    EXPECT_EQ(editor->zoomSliderValue(), 0.75);
+    ASSERT_TRUE(zoomTo(1.0));
+    scroll({}, { 0, -120 }, Qt::NoScrollPhase, false);
+    EXPECT_EQ(editor->zoomSliderValue(), 0.75) << "a vertical wheel step";
+    // Over the margin as over the text.
+    ASSERT_TRUE(zoomTo(1.0));
+    QWheelEvent overMargin({ 10, 10 }, { 10, 10 }, {}, { 120, 0 }, Qt::NoButton, Qt::ShiftModifier,
+                           Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(editor->marginView()->clipView(), &overMargin);
+    EXPECT_EQ(editor->zoomSliderValue(), 1.25);
+
+    // The slider let go between ticks lands on one.
+    ASSERT_TRUE(zoomTo(1.0));
+    editor->zoomSlider()->setValue(1400);
+    EXPECT_EQ(editor->zoomSliderValue(), 1.5);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor->zoomFactor() == 1.5; }));
+
+    // A new load of the text (as after a save) keeps its zoom, so the slider stays right.
+    editor->reloadText();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->hasLoadedText() && !editor->isLoadingText(); }, pageWait));
+    EXPECT_EQ(editor->zoomFactor(), 1.5);
+    EXPECT_EQ(editor->zoomSliderValue(), 1.5);
+
+    // The zoom is the text's; the saved state leaves it out.
+    EXPECT_FALSE(editor->stateDataForRestoration().value().keys().join(u' ').contains(u"oom"_s));
+}
+
+// The find bar: typed text is searched as it changes, the arrows step through the matches, the
+// field shows the count or "0", Escape and "Done" close the bar, and the bar takes the
+// selection to find.
+TEST_F(TextDocumentEditor, TheFindBar)
+{
+    ASSERT_TRUE(loadedEditor());
+    CountingBeeps beeps;
+    VKTFindPanel *panel = editor->findPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->parentWidget(), editor->findPanelContainer());
+    EXPECT_EQ(panel->delegate(), editor.data());
+    auto show = std::make_unique<Platform::MenuItem>(QString(), u"performFindPanelAction:"_s);
+    show->setTag(1);
+    editor->performFindPanelAction(show.get());
+    EXPECT_TRUE(editor->isFindPanelVisible());
+    EXPECT_TRUE(panel->searchField()->isEnabled());
+
+    // "o" in "Hello brave new world" / "Second line": three matches.
+    QTest::keyClicks(panel->searchField(), u"o"_s);
+    EXPECT_EQ(editor->findSearchString(), u"o"_s);
+    ASSERT_EQ(editor->findLocators().size(), 3);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s);
+    EXPECT_EQ(panel->statusLabel()->text(), u"1/3"_s);
+    EXPECT_FALSE(panel->statusLabel()->isHidden());
+    EXPECT_GT(panel->searchField()->textMargins().right(), 2) << "the status narrows the text";
+
+    panel->nextButton()->click();
+    panel->nextButton()->click();
+    EXPECT_EQ(editor->findIndex(), 2);
+    EXPECT_EQ(panel->statusText(), u"3/3"_s);
+    panel->previousButton()->click();
+    EXPECT_EQ(panel->statusText(), u"2/3"_s);
+    // Return searches again, from the first match; it never steps.
+    QTest::keyClick(panel->searchField(), Qt::Key_Return);
+    EXPECT_EQ(editor->findIndex(), 0);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s);
+
+    // Nothing found: "0" in the field, the arrows beep.
+    QTest::keyClicks(panel->searchField(), u"zz"_s);
+    EXPECT_EQ(editor->findSearchString(), u"ozz"_s);
+    EXPECT_EQ(panel->statusText(), u"0"_s);
+    EXPECT_TRUE(editor->findOverlays().isEmpty());
+    const int before = beeps.count;
+    panel->nextButton()->click();
+    panel->previousButton()->click();
+    EXPECT_EQ(beeps.count - before, 2);
+    panel->searchField()->clear();
+    panel->search(panel->searchField());
+    EXPECT_EQ(panel->statusText(), QString()) << "an empty search says nothing";
+    EXPECT_TRUE(panel->statusLabel()->isHidden());
+
+    // Escape closes the bar and leaves the field disabled; showing it again enables it.
+    QTest::keyClicks(panel->searchField(), u"brave"_s);
+    ASSERT_EQ(editor->findLocators().size(), 1);
+    QTest::keyClick(panel->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->isFindPanelVisible());
+    EXPECT_FALSE(panel->searchField()->isEnabled());
+    EXPECT_TRUE(editor->findLocators().isEmpty());
+    EXPECT_EQ(panel->searchField()->text(), u"brave"_s) << "Escape does not clear the field";
+    editor->showFindPanel(nullptr);
+    EXPECT_TRUE(panel->searchField()->isEnabled());
+    EXPECT_EQ(panel->searchField()->selectedText(), u"brave"_s);
+    EXPECT_EQ(panel->statusText(), u"1/1"_s);
+    panel->doneButton()->click();
+    EXPECT_FALSE(editor->isFindPanelVisible());
+
+    // Use the selection for find: the bar opens with the selected text, its first match current.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 5));
+    auto useSelection
+        = std::make_unique<Platform::MenuItem>(QString(), u"performFindPanelAction:"_s);
+    useSelection->setTag(7);
+    editor->performFindPanelAction(useSelection.get());
+    EXPECT_TRUE(editor->isFindPanelVisible());
+    EXPECT_EQ(panel->searchField()->text(), u"Hello"_s);
+    EXPECT_EQ(panel->statusText(), u"1/1"_s);
 }
 
 // The context menu of an overlay is made for one click; nothing keeps it.

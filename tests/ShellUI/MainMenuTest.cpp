@@ -122,6 +122,11 @@ TEST(MainMenu, HoldsTheProjectCommandsInTheirMenus)
         { "View", "toggleJumpBar:", "Hide Drop-Down Lists" },
         { "View", "toggleInspector:", "Hide Inspector" },
         { "View", "sortBy:", "Sort By" },
+        { "View", "zoomIn:", "Zoom In" },
+        { "View", "zoomOut:", "Zoom Out" },
+        { "View", "zoomToActualSize:", "Actual Size" },
+        { "Edit", "performFindPanelAction:", "Find\u2026" },
+        { "Edit", "centerSelectionInVisibleArea:", "Jump to Selection" },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.selector);
@@ -158,12 +163,15 @@ TEST_P(MainMenuKeyEquivalent, IsTheUsualKey)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainMenuKeyEquivalent,
-    ::testing::Values(KeyEquivalentCase { "Quit", "terminate:", QKeySequence(u"Ctrl+Q"_s) },
-                      KeyEquivalentCase { "NewProject", "newProject:", QKeySequence(u"Ctrl+N"_s) },
-                      KeyEquivalentCase { "Preferences",
-                                          "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
-                      KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) },
-                      KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) }),
+    ::testing::Values(
+        KeyEquivalentCase { "Quit", "terminate:", QKeySequence(u"Ctrl+Q"_s) },
+        KeyEquivalentCase { "NewProject", "newProject:", QKeySequence(u"Ctrl+N"_s) },
+        KeyEquivalentCase { "Preferences", "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
+        KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) },
+        KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) },
+        KeyEquivalentCase { "ZoomIn", "zoomIn:", QKeySequence(u"Ctrl++"_s) },
+        KeyEquivalentCase { "ActualSize", "zoomToActualSize:", QKeySequence(u"Ctrl+0"_s) },
+        KeyEquivalentCase { "Find", "performFindPanelAction:", QKeySequence(u"Ctrl+F"_s) }),
     [](const ::testing::TestParamInfo<KeyEquivalentCase> &info) {
         return std::string(info.param.name);
     });

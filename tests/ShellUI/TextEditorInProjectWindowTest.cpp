@@ -18,6 +18,7 @@
 #include "EditorsUI/VKTCommentEditorArea.h"
 #include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
+#include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
 #include "EditorsUI/VKTSynchroListEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
@@ -86,6 +87,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -1762,6 +1764,107 @@ TEST_F(TextEditorInProjectWindow, ClosingTheTabOrTheWindowSavesTheEditFirst)
         EXPECT_EQ(undo->groupingLevel(), 0);
         EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
     }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Another tab taking the editor's place ends its edit mode, and the pending edit is saved
+// first; an edit that cannot be saved stays open, still in edit mode, with nothing lost.
+TEST_F(TextEditorInProjectWindow, LeavingTheWindowSavesTheEditAndEndsTheEditMode)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    Platform::UndoManager *undo = project->undoManager();
+    VKTDocument *other = textDocumentWithoutTable(interviewHtml);
+    for (const SaveCase &c : saveCases) {
+        SCOPED_TRACE(c.name);
+        const QPointer<VKTTextDocumentEditorArea> editor
+            = openAndLoad(textDocumentWithoutTable(c.html));
+        ASSERT_TRUE(editor);
+        editor->setContentEditable(true);
+        ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+        ASSERT_TRUE(editor->isEdited());
+        ASSERT_TRUE(editor->viewInstalled());
+
+        ASSERT_TRUE(openAndLoad(other));
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !editor->viewInstalled(); }));
+        EXPECT_EQ(editor->isEdited(), !c.saved);
+        EXPECT_EQ(editor->contentEditable(), !c.saved);
+        EXPECT_TRUE(textOf(editor).startsWith(u"Oh "_s)) << "nothing typed is lost";
+        EXPECT_EQ(undo->groupingLevel(), c.saved ? 0 : 1);
+        if (c.saved) {
+            EXPECT_EQ(undo->undoActionName(), u"Change Document"_s);
+        }
+
+        // Back in the window the text is as it was left.
+        projectWindow->openDocument(editor->document());
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->viewInstalled(); }));
+        EXPECT_EQ(editor->contentEditable(), !c.saved);
+        EXPECT_EQ(editor->isEdited(), !c.saved);
+        if (!c.saved) {
+            // Discarded, so that closing has nothing to ask.
+            Platform::Error error;
+            EXPECT_FALSE(editor->VKTEditorHost::commitEditingAndReturnError(&error));
+            ASSERT_TRUE(error.recoveryAttempter());
+            EXPECT_TRUE(error.recoveryAttempter()->attemptRecovery(error, 1));
+            EXPECT_FALSE(editor->isEdited());
+        }
+    }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The Edit menu's Find items and the View menu's zoom items reach the editor in front, validated
+// as when their menu opens, also while the find bar's field has the focus.
+TEST_F(TextEditorInProjectWindow, FindAndZoomMenuItemsReachTheEditor)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    ASSERT_TRUE(showActiveWithInspector());
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(textDocumentWithoutTable(
+        u"<html><body><p id=\"1\">one two one two one</p></body></html>"_s));
+    ASSERT_TRUE(editor);
+    QWidget *text = editor->textView()->textInputView();
+    text->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return text->hasFocus(); }));
+
+    Platform::Menu menu(u"Edit"_s);
+    const auto findItem = [&](const QString &title, qint64 tag) {
+        Platform::MenuItem *item
+            = menu.addItemWithTitle(title, u"performFindPanelAction:"_s, QString());
+        item->setTag(tag);
+        return item;
+    };
+    Platform::MenuItem *find = findItem(u"Find\u2026"_s, 1);
+    Platform::MenuItem *next = findItem(u"Find Next"_s, 2);
+    Platform::MenuItem *useSelection = findItem(u"Use Selection for Find"_s, 7);
+    Platform::MenuItem *zoomIn = menu.addItemWithTitle(u"Zoom In"_s, u"zoomIn:"_s, QString());
+    const auto valid = [](Platform::MenuItem *item) {
+        return Platform::UserInterfaceValidation::validateAction(item);
+    };
+    const auto choose = [](Platform::MenuItem *item) {
+        return Platform::Application::shared().sendAction(item->selector(), nullptr, item);
+    };
+
+    EXPECT_TRUE(valid(find));
+    EXPECT_FALSE(valid(next)) << "no matches yet";
+    EXPECT_FALSE(valid(useSelection)) << "nothing selected";
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 3));
+    ASSERT_TRUE(valid(useSelection));
+    ASSERT_TRUE(choose(useSelection));
+    EXPECT_TRUE(editor->isFindPanelVisible());
+    VKTFindPanel *panel = editor->findPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->searchField()->text(), u"one"_s);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s);
+
+    QLineEdit *field = panel->searchField();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(valid(next));
+    ASSERT_TRUE(choose(next));
+    EXPECT_EQ(panel->statusText(), u"2/3"_s);
+
+    ASSERT_TRUE(valid(zoomIn));
+    ASSERT_TRUE(choose(zoomIn));
+    EXPECT_EQ(editor->zoomSliderValue(), 1.25);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor->zoomFactor() == 1.25; }));
     ASSERT_TRUE(closeDiscarding());
 }
 
