@@ -2,6 +2,7 @@
 
 #include "Common/VKTInterfaceColor.h"
 #include "Editors/VKTDocumentEditorRules.h"
+#include "EditorsUI/Printing/VKTDocumentPrintingView.h"
 #include "EditorsUI/VKTSynchroListController.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
@@ -15,6 +16,7 @@
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"

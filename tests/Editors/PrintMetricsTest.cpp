@@ -82,14 +82,14 @@ TEST(PrintMetrics, AFixedPageFitsTheDocumentColumn)
         double scalingFactor;
         double scale;
     };
-    // Printable 500 × 600 in portrait (700 × 400 in landscape); the document gets 75 % of the
+    // Printable 500 × 600 in portrait (400 × 700 in landscape); the document gets 75 % of the
     // width.
     const Case cases[] = {
         { "a wide page is held by three quarters of the width", { 0, 0, 750, 100 }, false, 1,
           0.5 },
         { "a tall page is held by the printable height", { 0, 0, 100, 1200 }, false, 1, 0.5 },
         { "the panel's scale multiplies", { 0, 0, 750, 100 }, false, 0.5, 0.25 },
-        { "landscape swaps the margins", { 0, 0, 100, 800 }, true, 1, 0.5 },
+        { "landscape swaps the margins", { 0, 0, 100, 1400 }, true, 1, 0.5 },
         { "a page without area is not drawn", { 0, 0, 0, 0 }, false, 1, 0 },
     };
     for (const Case &c : cases) {
