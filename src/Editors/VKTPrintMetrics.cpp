@@ -61,14 +61,13 @@ Columns columnsFor(const Platform::Rect &content, double zoom, double relativeMa
 }
 
 PagePlacement placePage(const Platform::Rect &pageRect, const Margins &margins, bool landscape,
-                        double relativeMarginWidth, const Platform::Rect &box,
-                        double scalingFactor)
+                        double relativeMarginWidth, const Platform::Rect &box, double scalingFactor)
 {
     PagePlacement placement;
     placement.horizontalMargins
         = landscape ? margins.top + margins.bottom : margins.left + margins.right;
-    placement.verticalMargins = landscape ? margins.left + margins.right
-                                          : margins.top + margins.bottom;
+    placement.verticalMargins
+        = landscape ? margins.left + margins.right : margins.top + margins.bottom;
     placement.printableWidth = pageRect.size.width - placement.horizontalMargins;
     placement.printableHeight = pageRect.size.height - placement.verticalMargins;
     placement.documentWidth

@@ -68,13 +68,13 @@ Columns columnsFor(const Platform::Rect &contentRect, double zoom, double relati
 // panel's scale, and centred vertically in the printable height.
 struct PagePlacement
 {
-    double printableWidth = 0;  // W
+    double printableWidth = 0; // W
     double printableHeight = 0; // H
     double horizontalMargins = 0;
     double verticalMargins = 0;
     double documentWidth = 0; // D, the width left for the document column
-    double scale = 0;         // s
-    double freeHeight = 0;    // F = H − box height × s
+    double scale = 0; // s
+    double freeHeight = 0; // F = H − box height × s
 };
 PagePlacement placePage(const Platform::Rect &pageRect, const Margins &margins, bool landscape,
                         double relativeMarginWidth, const Platform::Rect &box,

@@ -29,6 +29,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PrintOperation.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Log.h"
@@ -507,13 +508,15 @@ bool VKTDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceIte
 
 void VKTDocumentEditorArea::loadPrintingView()
 {
-    TAVREL_LOG(lcEditorsUI, Info).noquote() << u"Abstract method %1"_s.arg(QLatin1StringView(Q_FUNC_INFO));
+    TAVREL_LOG(lcEditorsUI, Info).noquote()
+        << u"Abstract method %1"_s.arg(QLatin1StringView(Q_FUNC_INFO));
     TAVREL_ASSERT(false, u"unrecognized selector loadPrintingView"_s);
 }
 
 void VKTDocumentEditorArea::loadDocumentViewForPrint()
 {
-    TAVREL_LOG(lcEditorsUI, Info).noquote() << u"Abstract method %1"_s.arg(QLatin1StringView(Q_FUNC_INFO));
+    TAVREL_LOG(lcEditorsUI, Info).noquote()
+        << u"Abstract method %1"_s.arg(QLatin1StringView(Q_FUNC_INFO));
     TAVREL_ASSERT(false, u"unrecognized selector loadDocumentViewForPrint"_s);
 }
 
@@ -525,6 +528,10 @@ void VKTDocumentEditorArea::loadMarginViewForPrint()
     margin->setManagedObjectContext(m_document->managedObjectContext()->weak_from_this().lock());
     margin->setDataSource(this);
     margin->setQuotations(m_currentQuotations);
+    if (Platform::ScrollView *scroll = margin->scrollView()) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     m_marginViewForPrint = std::move(margin);
 }
 
@@ -535,17 +542,16 @@ void VKTDocumentEditorArea::setPrintingView(std::unique_ptr<VKTDocumentPrintingV
 
 void VKTDocumentEditorArea::printDocument(QObject *sender)
 {
-    TAVREL_LOG(lcEditorsUI, Info).noquote()
-        << u"%1  %2"_s.arg(QLatin1StringView(Q_FUNC_INFO),
-                           sender ? sender->objectName() : u"(null)"_s);
+    TAVREL_LOG(lcEditorsUI, Info).noquote() << u"%1  %2"_s.arg(
+        QLatin1StringView(Q_FUNC_INFO), sender ? sender->objectName() : u"(null)"_s);
     loadPrintingView();
     if (!m_printingView)
         return;
     m_printOperation = Platform::PrintOperation::printOperationWithView(
         m_printingView.get(), m_printingView->initialPrintInfo());
     Platform::PrintOperation *operation = m_printOperation.get();
-    operation->setJobTitle(u"%1 - %2"_s.arg(m_projectController->displayName(),
-                                            m_document->name()));
+    operation->setJobTitle(
+        u"%1 - %2"_s.arg(m_projectController->displayName(), m_document->name()));
     if (m_printingView->usesAccessoryView()) {
         auto *accessory = new VKTDocumentPrintingAccessoryController;
         accessory->setRepresentedObject(&operation->printInfo());
@@ -555,12 +561,11 @@ void VKTDocumentEditorArea::printDocument(QObject *sender)
     VKTMetricsEvent().postWithEventName(VKTMetricsPrintDocumentEventName, {}, {}, className(),
                                         dynamic_cast<Platform::Object *>(sender));
     QPointer<VKTDocumentEditorArea> self(this);
-    operation->runOperationModalForWindow(m_projectController->windowForSheet(),
-                                          [self, operation](bool printed) {
-                                              if (self)
-                                                  self->cleanUpAfterPrintOperationDidRun(operation,
-                                                                                         printed);
-                                          });
+    operation->runOperationModalForWindow(
+        m_projectController->windowForSheet(), [self, operation](bool printed) {
+            if (self)
+                self->cleanUpAfterPrintOperationDidRun(operation, printed);
+        });
 }
 
 void VKTDocumentEditorArea::cleanUpAfterPrintOperationDidRun(Platform::PrintOperation *operation,

@@ -655,7 +655,8 @@ void VKTTextDocumentEditorArea::loadDocumentViewForPrint()
         setDocumentViewForPrint(view->documentView());
 }
 
-Platform::Rect VKTTextDocumentEditorArea::boundsForLocatorForPrinting(const VKTLocator *locator) const
+Platform::Rect
+VKTTextDocumentEditorArea::boundsForLocatorForPrinting(const VKTLocator *locator) const
 {
     VKTTextDocumentPrintingView *printing = textPrintingView();
     if (!m_loadedText || !printing || !locator)

@@ -23,9 +23,8 @@ TEST(PrintMetrics, SettingsLimits)
         double zoom;
     };
     const Case cases[] = {
-        { 0.25, 0.25, 0.25 }, { 0.95, 0.9, 0.95 }, { -0.1, 0, 1.0 },
-        { nan, 0.9, 1.0 },    { 0, 0, 1.0 },       { inf, 0.9, 1.0 },
-        { 2.0, 0.9, 2.0 },
+        { 0.25, 0.25, 0.25 }, { 0.95, 0.9, 0.95 }, { -0.1, 0, 1.0 },  { nan, 0.9, 1.0 },
+        { 0, 0, 1.0 },        { inf, 0.9, 1.0 },   { 2.0, 0.9, 2.0 },
     };
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(clampedRelativeMarginWidth(c.value), c.marginWidth) << c.value;
@@ -85,16 +84,15 @@ TEST(PrintMetrics, AFixedPageFitsTheDocumentColumn)
     // Printable 500 × 600 in portrait (400 × 700 in landscape); the document gets 75 % of the
     // width.
     const Case cases[] = {
-        { "a wide page is held by three quarters of the width", { 0, 0, 750, 100 }, false, 1,
-          0.5 },
+        { "a wide page is held by three quarters of the width", { 0, 0, 750, 100 }, false, 1, 0.5 },
         { "a tall page is held by the printable height", { 0, 0, 100, 1200 }, false, 1, 0.5 },
         { "the panel's scale multiplies", { 0, 0, 750, 100 }, false, 0.5, 0.25 },
         { "landscape swaps the margins", { 0, 0, 100, 1400 }, true, 1, 0.5 },
         { "a page without area is not drawn", { 0, 0, 0, 0 }, false, 1, 0 },
     };
     for (const Case &c : cases) {
-        const PagePlacement placed = placePage(sheet, margins, c.landscape, 0.25, c.box,
-                                               c.scalingFactor);
+        const PagePlacement placed
+            = placePage(sheet, margins, c.landscape, 0.25, c.box, c.scalingFactor);
         EXPECT_DOUBLE_EQ(placed.scale, c.scale) << c.name;
         EXPECT_DOUBLE_EQ(placed.freeHeight,
                          placed.printableHeight - c.box.size.height * placed.scale)

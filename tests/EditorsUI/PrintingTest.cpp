@@ -35,12 +35,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::chrono::seconds pageWait(30);
+constexpr std::chrono::seconds printPageWait(30);
 
-class Project : public VKTWindowedProjectController
+class PrintProject : public VKTWindowedProjectController
 {
 public:
-    Project()
+    PrintProject()
         : VKTWindowedProjectController(nullptr, 0)
     { }
 };
@@ -97,8 +97,8 @@ protected:
         defaults.setBool(false, u"VKTRecreateMissingTextLookupTablesUserDefaultsKey"_s);
         Platform::PrintInfo shared;
         // A printer border of half an inch.
-        shared.setImageablePageBounds(Platform::Rect(36, 36, shared.paperSize().width - 72,
-                                                     shared.paperSize().height - 72));
+        shared.setImageablePageBounds(
+            Platform::Rect(36, 36, shared.paperSize().width - 72, shared.paperSize().height - 72));
         Platform::PrintInfo::setSharedPrintInfo(shared);
         Platform::PrintOperation::setPrintPanelPresenter(panel);
         panel->path = folder.filePath(u"panel.pdf"_s);
@@ -125,7 +125,7 @@ protected:
             return nullptr;
         editor->view();
         EXPECT_TRUE(
-            TavrelTest::processEventsUntil([&] { return editor->hasLoadedText(); }, pageWait));
+            TavrelTest::processEventsUntil([&] { return editor->hasLoadedText(); }, printPageWait));
         return editor;
     }
 
@@ -141,7 +141,7 @@ protected:
 
     QTemporaryDir folder;
     std::shared_ptr<PDFPanel> panel = std::make_shared<PDFPanel>();
-    std::shared_ptr<Project> project = std::make_shared<Project>();
+    std::shared_ptr<PrintProject> project = std::make_shared<PrintProject>();
     QPointer<VKTTextDocumentEditorArea> editor;
 };
 
@@ -238,7 +238,19 @@ TEST_F(Printing, TheEditorPrintsItsTextWithTheMargin)
     const QStringList pages = pageTexts(panel->path);
     ASSERT_FALSE(pages.isEmpty());
     EXPECT_TRUE(pages.first().contains(u"Line 1 of a text"_s));
-    EXPECT_TRUE(pages.first().contains(u"Alpha"_s)) << "the code's label beside its passage";
+    // The margin column (right of the text's three quarters of the usable width) shows the bar
+    // and the label beside the first line.
+    auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
+    const Platform::Size paper = Platform::PrintInfo().paperSize();
+    const QImage sheet
+        = pdf->pageAtIndex(0)->renderedImage(QSize(int(paper.width), int(paper.height)));
+    const int marginLeft = int(36 + 0.75 * (paper.width - 72)) + 2;
+    int marked = 0;
+    for (int y = 36; y < 80; ++y) {
+        for (int x = marginLeft; x < int(paper.width) - 36; ++x)
+            marked += qGray(sheet.pixel(x, y)) < 200;
+    }
+    EXPECT_GT(marked, 20) << "the code's label beside its passage";
     // The print's views go when it ends.
     EXPECT_FALSE(editor->printingView());
     EXPECT_FALSE(editor->marginViewForPrint());

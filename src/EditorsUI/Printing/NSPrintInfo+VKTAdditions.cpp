@@ -60,7 +60,8 @@ void setRelativeMarginWidth(Platform::PrintInfo &printInfo, double width)
 
 Platform::Rect scaledContentRect(const Platform::PrintInfo &printInfo)
 {
-    const QString text = printInfo.printSettings().value(VKTPrintSettingsScaledContentRectKey).toString();
+    const QString text
+        = printInfo.printSettings().value(VKTPrintSettingsScaledContentRectKey).toString();
     return Platform::Rect::fromString(text).value_or(Platform::Rect());
 }
 
@@ -93,7 +94,8 @@ void registerPrintDefaults()
 {
     Platform::UserDefaults::standardUserDefaults().registerDefaults(
         { { VKTPrintSettingsDocumentZoomKey, 1.0 },
-          { VKTPrintSettingsRelativeMarginWidthKey, VKTPrintMetrics::DefaultRelativeMarginWidth } });
+          { VKTPrintSettingsRelativeMarginWidthKey,
+            VKTPrintMetrics::DefaultRelativeMarginWidth } });
 }
 
 } // namespace VKTAdditions

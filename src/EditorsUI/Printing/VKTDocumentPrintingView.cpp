@@ -6,10 +6,12 @@
 #include "MarginUI/VKTMarginView.h"
 #include "Platform/Archiving/UserDefaults.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 VKTDocumentPrintingView::VKTDocumentPrintingView(QObject *parent)
@@ -32,6 +34,8 @@ void VKTDocumentPrintingView::initialize()
 void VKTDocumentPrintingView::setMarginView(VKTMarginView *view)
 {
     m_marginView = view;
+    if (view)
+        view->setFont(printFont(view->font()));
 }
 
 VKTDocumentPrintingAccessoryController *VKTDocumentPrintingView::accessoryController() const
@@ -98,13 +102,31 @@ void VKTDocumentPrintingView::updateMetrics()
 void VKTDocumentPrintingView::drawView(QPainter &painter, QWidget *view,
                                        const Platform::Rect &source)
 {
-    if (!view)
+    if (!view || source.isEmpty())
         return;
     const QRect region = source.toQRectF().toAlignedRect();
-    painter.save();
-    painter.translate(-region.topLeft());
-    view->render(&painter, region.topLeft(), QRegion(region));
-    painter.restore();
+    // A widget rendered onto a printer becomes a picture anyway; this one is drawn at the
+    // printer's resolution (at most 4 device pixels a unit, so that a page stays a reasonable
+    // picture).
+    const QTransform transform = painter.deviceTransform();
+    const double scale = std::clamp(std::hypot(transform.m11(), transform.m12()), 1.0, 4.0);
+    QImage image(QSize(std::max(1, int(std::ceil(region.width() * scale))),
+                       std::max(1, int(std::ceil(region.height() * scale)))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter recorder(&image);
+        view->render(&recorder, QPoint(), QRegion(region), QWidget::DrawChildren);
+    }
+    painter.drawImage(QRectF(0, 0, region.width(), region.height()), image);
+}
+
+QFont VKTDocumentPrintingView::printFont(QFont font)
+{
+    if (font.pixelSize() <= 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF()))));
+    return font;
 }
 
 void VKTDocumentPrintingView::drawMargin(QPainter &painter, const Platform::Rect &source)

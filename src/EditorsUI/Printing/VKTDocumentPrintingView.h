@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/PrintOperation.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 
@@ -64,6 +65,10 @@ public:
     // the print info and resize() lays the views out.
     void updateMetrics();
     virtual void resize() { }
+
+    // \a font with its size in view units (a point at 100 %): printed text scales with the
+    // page, never again with the printer's resolution.
+    static QFont printFont(QFont font);
 
 protected:
     // Draws \a view's \a source (in the view's coordinates) with its top left corner at the

@@ -54,10 +54,9 @@ void VKTMKMapPrintingView::drawPage(QPainter &painter, qint64, const Platform::R
                                              info->topMargin(), info->bottomMargin() };
     const bool landscape = info->orientation() == Platform::PaperOrientation::Landscape;
     const Platform::Rect picture(QRectF(m_pageView->geometry()));
-    const VKTPrintMetrics::PagePlacement placed
-        = VKTPrintMetrics::placePage(pageRect, margins, landscape,
-                                     VKTAdditions::relativeMarginWidth(*info), picture,
-                                     info->scalingFactor());
+    const VKTPrintMetrics::PagePlacement placed = VKTPrintMetrics::placePage(
+        pageRect, margins, landscape, VKTAdditions::relativeMarginWidth(*info), picture,
+        info->scalingFactor());
     const double s = placed.scale;
     if (s <= 0)
         return;

@@ -59,9 +59,10 @@ Platform::Rect VKTPagedDocumentPrintingView::rectForPage(qint64 page)
     setFrame(Platform::Rect(frame().origin,
                             Platform::Size(paper.width, m_pageViews.size() * paper.height)));
     if (VKTMarginView *margin = marginView()) {
-        margin->setFrame(Platform::Rect(
-            0, 0, VKTAdditions::relativeMarginWidth(*info) * VKTAdditions::contentRect(*info).size.width,
-            frame().size.height));
+        margin->setFrame(Platform::Rect(0, 0,
+                                        VKTAdditions::relativeMarginWidth(*info)
+                                            * VKTAdditions::contentRect(*info).size.width,
+                                        frame().size.height));
         margin->reloadLocations();
     }
     return { 0, (page - 1) * paper.height, paper.width, paper.height };
@@ -80,10 +81,9 @@ void VKTPagedDocumentPrintingView::drawPage(QPainter &painter, qint64 page,
                                              info->topMargin(), info->bottomMargin() };
     const bool landscape = info->orientation() == Platform::PaperOrientation::Landscape;
     const Platform::Rect box = boxForPage(m_currentPage);
-    const VKTPrintMetrics::PagePlacement placed
-        = VKTPrintMetrics::placePage(pageRect, margins, landscape,
-                                     VKTAdditions::relativeMarginWidth(*info), box,
-                                     info->scalingFactor());
+    const VKTPrintMetrics::PagePlacement placed = VKTPrintMetrics::placePage(
+        pageRect, margins, landscape, VKTAdditions::relativeMarginWidth(*info), box,
+        info->scalingFactor());
     if (placed.scale <= 0)
         return;
     // The printable part of the sheet starts at its upper left margins; the page is centred
@@ -100,8 +100,8 @@ void VKTPagedDocumentPrintingView::drawPage(QPainter &painter, qint64 page,
     drawContentForPage(painter, m_currentPage);
     painter.setPen(QPen(VKTInterfaceColor::calibratedWhite_alpha_1_0(0), 0.25));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(box.origin.x + 0.5, box.origin.y + 0.5, box.size.width - 1,
-                            box.size.height - 1));
+    painter.drawRect(
+        QRectF(box.origin.x + 0.5, box.origin.y + 0.5, box.size.width - 1, box.size.height - 1));
     painter.restore();
 
     // Quotation overlays of the page.

@@ -68,28 +68,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        QTextDocument *text = m_owner.textDocument();
-        if (!text)
-            return;
         QPainter painter(this);
-        const auto table = m_owner.lookupTable();
-        QList<std::pair<QList<QRectF>, const VKTTextOverlay *>> highlights;
-        for (const auto &overlay : m_owner.overlays()) {
-            const Platform::Range units = table->codeUnitRangeForNaturalRange(overlay->naturalRange());
-            highlights.append({ lineRects(*text, units.location, units.location + units.length),
-                                overlay.get() });
-        }
-        for (const auto &[rects, overlay] : std::as_const(highlights)) {
-            for (const QRectF &rect : rects)
-                painter.fillRect(rect, overlay->fillColor());
-        }
-        text->drawContents(&painter, event->rect());
-        for (const auto &[rects, overlay] : std::as_const(highlights)) {
-            painter.setPen(QPen(overlay->borderColor(), 0.5));
-            painter.setBrush(Qt::NoBrush);
-            for (const QRectF &rect : rects)
-                painter.drawRect(rect);
-        }
+        m_owner.drawText(painter, QRectF(event->rect()));
     }
 
 private:
@@ -104,6 +84,7 @@ VKTTextDocumentPrintingView::VKTTextDocumentPrintingView(QObject *parent)
     , m_textView(std::make_unique<PrintedTextView>(*this))
 {
     m_text->setDocumentMargin(0);
+    m_text->setDefaultFont(printFont(m_textView->font()));
     m_textView->setGeometry(frame().toQRectF().toAlignedRect());
     setDocumentView(m_textView.get());
 }
@@ -118,6 +99,30 @@ void VKTTextDocumentPrintingView::setLookupTable(
     // a paragraph break of the same length.
     m_text->setPlainText(table ? table->string() : QString());
     m_previousPrintInfo.reset();
+}
+
+void VKTTextDocumentPrintingView::drawText(QPainter &painter, const QRectF &clip) const
+{
+    if (!m_table)
+        return;
+    QList<std::pair<QList<QRectF>, const VKTTextOverlay *>> highlights;
+    for (const auto &overlay : m_overlays) {
+        const Platform::Range units
+            = m_table->codeUnitRangeForNaturalRange(overlay->naturalRange());
+        highlights.append(
+            { lineRects(*m_text, units.location, units.location + units.length), overlay.get() });
+    }
+    for (const auto &[rects, overlay] : std::as_const(highlights)) {
+        for (const QRectF &rect : rects)
+            painter.fillRect(rect, overlay->fillColor());
+    }
+    m_text->drawContents(&painter, clip);
+    for (const auto &[rects, overlay] : std::as_const(highlights)) {
+        painter.setPen(QPen(overlay->borderColor(), 0.5));
+        painter.setBrush(Qt::NoBrush);
+        for (const QRectF &rect : rects)
+            painter.drawRect(rect);
+    }
 }
 
 Platform::Rect VKTTextDocumentPrintingView::boundsForNaturalRange(VKTNaturalRange range) const
@@ -135,8 +140,7 @@ Platform::Rect VKTTextDocumentPrintingView::boundsForNaturalRange(VKTNaturalRang
             const QTextLine line
                 = block.layout()->lineForTextPosition(int(units.location - block.position()));
             if (line.isValid()) {
-                const QPointF origin
-                    = m_text->documentLayout()->blockBoundingRect(block).topLeft();
+                const QPointF origin = m_text->documentLayout()->blockBoundingRect(block).topLeft();
                 bounds = QRectF(origin.x() + line.cursorToX(int(units.location - block.position())),
                                 origin.y() + line.y(), 0, line.height());
             }
@@ -170,18 +174,17 @@ bool VKTTextDocumentPrintingView::knowsPageRange(Platform::Range *range)
             extents.append({ top + line.y(), top + line.y() + line.height() });
         }
     }
-    const QList<Platform::Rect> pages
-        = VKTPrintMetrics::paginate(VKTPrintMetrics::normalizedExtents(extents),
-                                    m_text->size().height(),
-                                    VKTAdditions::scaledContentRect(*info).size.height,
-                                    VKTAdditions::scaledDocumentWidth(*info));
+    const QList<Platform::Rect> pages = VKTPrintMetrics::paginate(
+        VKTPrintMetrics::normalizedExtents(extents), m_text->size().height(),
+        VKTAdditions::scaledContentRect(*info).size.height,
+        VKTAdditions::scaledDocumentWidth(*info));
     m_hasAskedDocumentViewIfKnowsPageRange = true;
     m_documentViewKnowsPageRange = true;
     m_cachedPageRange = Platform::Range(1, pages.size());
     m_pageRects.clear();
     for (const Platform::Rect &page : pages)
-        m_pageRects.append(Platform::Rect(frame().origin.x, page.origin.y, frame().size.width,
-                                          page.size.height));
+        m_pageRects.append(
+            Platform::Rect(frame().origin.x, page.origin.y, frame().size.width, page.size.height));
     // Taken after the metrics were stored: the next question with the same settings is answered
     // from the cache.
     m_previousPrintInfo = *info;
@@ -210,8 +213,11 @@ void VKTTextDocumentPrintingView::drawPage(QPainter &painter, qint64, const Plat
     painter.translate(content.origin.x, content.origin.y);
     painter.scale(zoom, zoom);
     painter.setClipRect(QRectF(0, 0, page.size.width, page.size.height));
-    drawView(painter, m_textView.get(),
-             Platform::Rect(0, page.origin.y, documentWidth, page.size.height));
+    // The text straight onto the sheet, so that it stays text.
+    painter.save();
+    painter.translate(0, -page.origin.y);
+    drawText(painter, QRectF(0, page.origin.y, documentWidth, page.size.height));
+    painter.restore();
     painter.translate(documentWidth, 0);
     drawMargin(painter, Platform::Rect(0, page.origin.y, marginWidth, page.size.height));
     painter.restore();
@@ -255,7 +261,8 @@ void VKTTextDocumentPrintingView::updateOverlays()
                 QVariant::fromValue(static_cast<Platform::ManagedObject *>(quotation)));
             overlay->setNaturalRange(*range);
             VKTColor *color = quotation->color();
-            overlay->setFillColor(fadedColor(color ? color->backgroundNSColor() : defaultBase, 0.3));
+            overlay->setFillColor(
+                fadedColor(color ? color->backgroundNSColor() : defaultBase, 0.3));
             overlay->setBorderColor(color ? color->foregroundNSColor() : defaultBorder);
             m_overlays.append(overlay);
         }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QRectF;
 class QTextDocument;
 class VKTTextLookupTable;
 class VKTTextOverlay;
@@ -56,6 +57,9 @@ public:
     // The bounds of \a range in the laid-out text (top-down); the zero rectangle before the
     // text was laid out or for a range outside it.
     Platform::Rect boundsForNaturalRange(VKTNaturalRange range) const;
+
+    // The text with its highlights, the part \a clip of it, in the text's coordinates.
+    void drawText(QPainter &painter, const QRectF &clip) const;
 
     bool knowsPageRange(Platform::Range *range) override;
     Platform::Rect rectForPage(qint64 page) override;

@@ -49,9 +49,9 @@ void PrintInfo::setOrientation(PaperOrientation orientation)
         return;
     m_orientation = orientation;
     m_paperSize = Size(m_paperSize.height, m_paperSize.width);
-    m_imageablePageBounds = Rect(m_imageablePageBounds.origin.y, m_imageablePageBounds.origin.x,
-                                 m_imageablePageBounds.size.height,
-                                 m_imageablePageBounds.size.width);
+    m_imageablePageBounds
+        = Rect(m_imageablePageBounds.origin.y, m_imageablePageBounds.origin.x,
+               m_imageablePageBounds.size.height, m_imageablePageBounds.size.width);
 }
 
 QVariantMap PrintInfo::dictionary() const
@@ -84,11 +84,10 @@ void PrintInfo::takePaperFromPrinter(const QPrinter &printer)
     const double unitsToPoints = QPageLayout::Point == layout.units()
         ? 1.0
         : paper.width() / std::max(1e-9, layout.fullRect().width());
-    m_imageablePageBounds = Rect(minimum.left() * unitsToPoints, minimum.top() * unitsToPoints,
-                                 m_paperSize.width
-                                     - (minimum.left() + minimum.right()) * unitsToPoints,
-                                 m_paperSize.height
-                                     - (minimum.top() + minimum.bottom()) * unitsToPoints);
+    m_imageablePageBounds
+        = Rect(minimum.left() * unitsToPoints, minimum.top() * unitsToPoints,
+               m_paperSize.width - (minimum.left() + minimum.right()) * unitsToPoints,
+               m_paperSize.height - (minimum.top() + minimum.bottom()) * unitsToPoints);
 }
 
 void PrintInfo::applyPaperToPrinter(QPrinter &printer) const
@@ -108,8 +107,8 @@ QPageLayout PrintInfo::pageLayout() const
     const QSizeF portrait = landscape ? QSizeF(m_paperSize.height, m_paperSize.width)
                                       : QSizeF(m_paperSize.width, m_paperSize.height);
     QPageLayout layout(QPageSize(portrait, QPageSize::Point),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(), QPageLayout::Point);
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Point);
     layout.setMode(QPageLayout::FullPageMode);
     layout.setMargins(QMarginsF(m_leftMargin, m_topMargin, m_rightMargin, m_bottomMargin));
     return layout;

@@ -2,8 +2,8 @@
 // operation paginates and draws each page of its view into a PDF file, is current only while it
 // does, and prints through the panel only when the panel says so.
 
-#include "Platform/AppKit/PrintInfo.h"
 #include "Platform/AppKit/PrintOperation.h"
+#include "Platform/AppKit/PrintInfo.h"
 #include "Platform/PDF/PDFDocument.h"
 #include "TestSupport/TavrelTest.h"
 
