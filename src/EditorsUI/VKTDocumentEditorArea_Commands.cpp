@@ -555,6 +555,8 @@ void VKTDocumentEditorArea::printDocument(QObject *sender)
     if (m_printingView->usesAccessoryView()) {
         auto *accessory = new VKTDocumentPrintingAccessoryController;
         accessory->setRepresentedObject(&operation->printInfo());
+        QObject::connect(accessory, &VKTDocumentPrintingAccessoryController::previewNeedsUpdate,
+                         accessory, [operation] { operation->updatePreview(); });
         operation->addAccessoryView(accessory);
         m_printingView->setAccessoryController(accessory);
     }

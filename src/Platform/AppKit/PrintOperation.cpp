@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 namespace Platform {
@@ -51,11 +52,27 @@ public:
         dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
         dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
         dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
-        const QList<QWidget *> tabs = operation.accessoryViews();
-        if (!tabs.isEmpty())
+        QList<QWidget *> tabs = operation.accessoryViews();
+        if (!tabs.isEmpty()) {
+            // The preview prints into the panel's printer, so it follows paper and orientation.
+            auto *preview = new QPrintPreviewWidget(&printer);
+            preview->setWindowTitle(QObject::tr("Preview"));
+            preview->setZoomMode(QPrintPreviewWidget::FitInView);
+            QObject::connect(
+                preview, &QPrintPreviewWidget::paintRequested, preview,
+                [&operation](QPrinter *target) { operation.runOperationWithPrinter(*target); });
+            QPointer<QPrintPreviewWidget> guard(preview);
+            operation.setPreviewUpdater([guard] {
+                if (guard)
+                    guard->updatePreview();
+            });
+            tabs.append(preview);
             dialog->setOptionTabs(tabs);
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [done](int result) { done(result == QDialog::Accepted); });
+        }
+        QObject::connect(dialog, &QDialog::finished, dialog, [&operation, done](int result) {
+            operation.setPreviewUpdater({});
+            done(result == QDialog::Accepted);
+        });
         dialog->open();
     }
 };
@@ -153,6 +170,12 @@ void PrintOperation::runOperationModalForWindow(Window *window, std::function<vo
         if (done)
             done(printed);
     });
+}
+
+void PrintOperation::updatePreview()
+{
+    if (m_previewUpdater)
+        m_previewUpdater();
 }
 
 void PrintOperation::setPrintPanelPresenter(std::shared_ptr<PrintPanelPresenter> presenter)

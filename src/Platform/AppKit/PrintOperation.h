@@ -63,7 +63,8 @@ public:
 
     runOperationWithPrinter() prints straight to a printer (a PDF file in tests, no panel); the
     panel form lets the user choose the printer, paper and orientation, and the accessory views
-    (added with addAccessoryView(), each a tab of the panel titled by its window title) the rest.
+    (added with addAccessoryView(), each a tab of the panel titled by its window title) the rest;
+    with accessory views the panel also has a "Preview" tab, drawn again by updatePreview().
 
     \note Main thread only. The operation does not own the view.
 */
@@ -96,6 +97,11 @@ public:
     // The print panel as a sheet on \a window; \a done after it closed, true when printed.
     void runOperationModalForWindow(Window *window, std::function<void(bool)> done);
 
+    // Draws the panel's preview again (after an accessory view changed the print info); nothing
+    // without a panel showing a preview.
+    void updatePreview();
+    void setPreviewUpdater(std::function<void()> updater) { m_previewUpdater = std::move(updater); }
+
     // The panel tests script; null restores the widget panel.
     static void setPrintPanelPresenter(std::shared_ptr<PrintPanelPresenter> presenter);
 
@@ -107,6 +113,7 @@ private:
     QString m_jobTitle;
     QList<QPointer<QWidget>> m_accessoryViews;
     std::unique_ptr<QPrinter> m_printer;
+    std::function<void()> m_previewUpdater;
 };
 
 } // namespace Platform

@@ -7,8 +7,11 @@
 #include "Platform/PDF/PDFDocument.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -135,6 +138,40 @@ TEST(PrintOperation, ThePanelDecides)
         EXPECT_EQ(panel->title, u"Title"_s);
         EXPECT_EQ(QFile::exists(panel->path), c.printed);
     }
+}
+
+// The widget panel: the accessory views and a preview as option tabs; the preview draws the
+// view again on request; closing the panel without printing prints nothing.
+TEST(PrintOperation, ThePanelShowsAccessoriesAndAPreview)
+{
+    NumberedPages view;
+    auto operation = PrintOperation::printOperationWithView(&view, PrintInfo());
+    auto *pane = new QWidget;
+    pane->setWindowTitle(u"Tavrel"_s);
+    operation->addAccessoryView(pane);
+    std::optional<bool> printed;
+    operation->runOperationModalForWindow(nullptr, [&](bool done) { printed = done; });
+    QPrintDialog *dialog = nullptr;
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<QPrintDialog *>(widget); found && found->isVisible())
+                    dialog = found;
+            }
+            return dialog != nullptr;
+        },
+        std::chrono::seconds(10)));
+    auto *preview = dialog->findChild<QPrintPreviewWidget *>();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->windowTitle(), u"Preview"_s);
+    EXPECT_EQ(pane->window(), dialog) << "the pane is a tab of the panel";
+    view.sawOperation = false;
+    operation->updatePreview();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.sawOperation) << "the preview paginated again";
+    dialog->reject();
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_FALSE(*printed);
 }
 
 } // namespace
