@@ -270,7 +270,12 @@ TEST_F(Printing, PDFPagesPrintOneASheet)
     EXPECT_FALSE(view.knowsPageRange(nullptr)) << "no pages, nothing to print";
     view.setDocument(Platform::PDFDocument::documentWithContentsOfFile(source));
     ASSERT_EQ(view.pageViews().size(), 2);
+    // The margin share remembered for texts survives a print of fixed pages, which prints with
+    // the default share.
+    auto &defaults = Platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(0.6, VKTPrintSettingsRelativeMarginWidthKey);
     EXPECT_EQ(print(view, view.initialPrintInfo(), folder.filePath(u"paged.pdf"_s)), 2);
+    EXPECT_FLOAT_EQ(float(defaults.doubleForKey(VKTPrintSettingsRelativeMarginWidthKey)), 0.6f);
     EXPECT_EQ(view.currentPage(), VKTPagedDocumentPrintingView::NotFound);
     EXPECT_EQ(view.rectForPage(3), Platform::Rect());
 }
