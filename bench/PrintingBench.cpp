@@ -24,7 +24,7 @@ namespace {
 std::shared_ptr<VKTHTMLLookupTable> fiftyPages()
 {
     QString html = u"<html><body>"_s;
-    for (int i = 1; i <= 3300; ++i)
+    for (int i = 1; i <= 3750; ++i)
         html
             += u"<p id=\"%1\">Paragraph %1 of an interview, long enough to wrap once.</p>"_s.arg(i);
     html += u"</body></html>"_s;
