@@ -84,6 +84,10 @@ VKTDocumentEditorArea::VKTDocumentEditorArea(VKTDocument *document,
 VKTDocumentEditorArea::~VKTDocumentEditorArea()
 {
     Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObserver);
+    // A print still running ends with the editor: its panel closes unanswered.
+    m_printOperation.reset();
+    if (m_marginViewForPrint)
+        m_marginViewForPrint->setDataSource(nullptr);
     if (m_marginView) {
         m_marginView->setDataSource(nullptr);
         m_marginView->setDelegate(nullptr);

@@ -73,6 +73,7 @@ public:
             operation.setPreviewUpdater({});
             done(result == QDialog::Accepted);
         });
+        operation.setPanel(dialog);
         dialog->open();
     }
 };
@@ -94,6 +95,8 @@ PrintOperation::~PrintOperation()
 {
     if (s_currentOperation == this)
         s_currentOperation = nullptr;
+    // Its answer would reach an operation that is gone.
+    delete m_panel.data();
     for (const QPointer<QWidget> &accessory : std::as_const(m_accessoryViews))
         delete accessory.data();
 }

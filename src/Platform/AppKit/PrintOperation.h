@@ -101,6 +101,9 @@ public:
     // without a panel showing a preview.
     void updatePreview();
     void setPreviewUpdater(std::function<void()> updater) { m_previewUpdater = std::move(updater); }
+    // The panel showing for this operation: it closes, without an answer, when the operation
+    // goes first.
+    void setPanel(QWidget *panel) { m_panel = panel; }
 
     // The panel tests script; null restores the widget panel.
     static void setPrintPanelPresenter(std::shared_ptr<PrintPanelPresenter> presenter);
@@ -114,6 +117,7 @@ private:
     QList<QPointer<QWidget>> m_accessoryViews;
     std::unique_ptr<QPrinter> m_printer;
     std::function<void()> m_previewUpdater;
+    QPointer<QWidget> m_panel;
 };
 
 } // namespace Platform

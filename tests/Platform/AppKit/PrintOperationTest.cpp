@@ -172,6 +172,19 @@ TEST(PrintOperation, ThePanelShowsAccessoriesAndAPreview)
     dialog->reject();
     ASSERT_TRUE(printed.has_value());
     EXPECT_FALSE(*printed);
+
+    // An operation that goes while its panel shows takes the panel with it, unanswered.
+    printed.reset();
+    operation->runOperationModalForWindow(nullptr, [&](bool done) { printed = done; });
+    QPointer<QPrintDialog> second;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<QPrintDialog *>(widget); found && found->isVisible())
+            second = found;
+    }
+    ASSERT_TRUE(second);
+    operation.reset();
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(printed.has_value());
 }
 
 } // namespace
