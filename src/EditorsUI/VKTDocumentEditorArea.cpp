@@ -2,6 +2,7 @@
 
 #include "Common/VKTInterfaceColor.h"
 #include "Editors/VKTDocumentEditorRules.h"
+#include "EditorsUI/Printing/VKTDocumentPrintingView.h"
 #include "EditorsUI/VKTSynchroListController.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
@@ -16,6 +17,7 @@
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
@@ -83,6 +85,10 @@ VKTDocumentEditorArea::VKTDocumentEditorArea(VKTDocument *document,
 VKTDocumentEditorArea::~VKTDocumentEditorArea()
 {
     Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObserver);
+    // A print still running ends with the editor: its panel closes unanswered.
+    m_printOperation.reset();
+    if (m_marginViewForPrint)
+        m_marginViewForPrint->setDataSource(nullptr);
     if (m_marginView) {
         m_marginView->setDataSource(nullptr);
         m_marginView->setDelegate(nullptr);

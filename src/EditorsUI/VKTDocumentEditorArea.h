@@ -13,6 +13,7 @@
 #include <functional>
 
 class VKTDirectedLink;
+class VKTDocumentPrintingView;
 class VKTDocument;
 class VKTLayer;
 class VKTQuotation;
@@ -25,6 +26,7 @@ class WZPrioritySplitViewItem;
 
 namespace Platform {
 class ManagedObject;
+class PrintOperation;
 class ToolbarItem;
 class UserInterfaceItem;
 } // namespace Platform
@@ -170,6 +172,19 @@ public:
     void openSelectedLinkRelationInBrowser(QObject *sender);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
+    // --- Printing ---
+
+    // Prints the document beside its margin: the print panel as a sheet on the project's
+    // window, titled "<project> - <document>". The printing views live until the print ends.
+    void printDocument(QObject *sender);
+    VKTDocumentPrintingView *printingView() const { return m_printingView.get(); }
+    QWidget *documentViewForPrint() const { return m_documentViewForPrint; }
+    VKTMarginView *marginViewForPrint() const { return m_marginViewForPrint.get(); }
+    // The print operation of the running print, else null.
+    Platform::PrintOperation *printOperation() const { return m_printOperation.get(); }
+    // The end of a print, whatever its outcome: the printing views go.
+    void cleanUpAfterPrintOperationDidRun(Platform::PrintOperation *operation, bool success);
+
     // Shadow locators.
     void createShadowLocators();
     void removeShadowLocators() { m_shadowLocators.remove(); }
@@ -234,6 +249,16 @@ protected:
     virtual VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame);
     // The document was deleted: the editor leaves its parent area right after this.
     virtual void documentWillClose() { }
+    // The printing view of a print (setPrintingView()) with its document view
+    // (loadDocumentViewForPrint()) and margin (loadMarginViewForPrint()). Every editor that
+    // prints provides the first two; the base's log "Abstract method %s" and fail.
+    virtual void loadPrintingView();
+    virtual void loadDocumentViewForPrint();
+    // A 100 × 100 margin of the document's context for the print, its data source this editor,
+    // showing the current quotations.
+    void loadMarginViewForPrint();
+    void setPrintingView(std::unique_ptr<VKTDocumentPrintingView> view);
+    void setDocumentViewForPrint(QWidget *view) { m_documentViewForPrint = view; }
 
 private:
     void registerCommands();
@@ -272,4 +297,8 @@ private:
     std::shared_ptr<WZPrioritySplitViewItem> m_marginItem;
     VKTShadowLocatorMap m_shadowLocators;
     quint64 m_contextObserver = 0;
+    std::unique_ptr<VKTDocumentPrintingView> m_printingView;
+    QPointer<QWidget> m_documentViewForPrint;
+    std::unique_ptr<VKTMarginView> m_marginViewForPrint;
+    std::unique_ptr<Platform::PrintOperation> m_printOperation;
 };

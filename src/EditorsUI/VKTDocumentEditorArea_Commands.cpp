@@ -13,6 +13,9 @@
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTModifyTestQuotationsAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
+#include "EditorsUI/EditorsUILogging.h"
+#include "EditorsUI/Printing/VKTDocumentPrintingAccessoryController.h"
+#include "EditorsUI/Printing/VKTDocumentPrintingView.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
@@ -25,12 +28,16 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PrintOperation.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Shell/VKTMetricsEvent.h"
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +90,7 @@ void VKTDocumentEditorArea::registerCommands()
                      command(&VKTDocumentEditorArea::openSelectedLinkInBrowser));
     addActionHandler(u"openSelectedLinkRelationInBrowser:"_s,
                      command(&VKTDocumentEditorArea::openSelectedLinkRelationInBrowser));
+    addActionHandler(u"printDocument:"_s, command(&VKTDocumentEditorArea::printDocument));
 }
 
 void VKTDocumentEditorArea::newQuotationFromSelection(QObject *)
@@ -494,4 +502,86 @@ bool VKTDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceIte
     if (action == u"addSynchroListEntry:"_s)
         return m_currentSynchroList;
     return VKTArea::validateUserInterfaceItem(item);
+}
+
+// --- Printing ---------------------------------------------------------------------------------
+
+void VKTDocumentEditorArea::loadPrintingView()
+{
+    TAVREL_LOG(lcEditorsUI, Info).noquote()
+        << u"Abstract method %1"_s.arg(QLatin1StringView(Q_FUNC_INFO));
+    TAVREL_ASSERT(false, u"unrecognized selector loadPrintingView"_s);
+}
+
+void VKTDocumentEditorArea::loadDocumentViewForPrint()
+{
+    TAVREL_LOG(lcEditorsUI, Info).noquote()
+        << u"Abstract method %1"_s.arg(QLatin1StringView(Q_FUNC_INFO));
+    TAVREL_ASSERT(false, u"unrecognized selector loadDocumentViewForPrint"_s);
+}
+
+void VKTDocumentEditorArea::loadMarginViewForPrint()
+{
+    auto margin = std::make_unique<VKTMarginView>(Platform::Rect(0, 0, 100, 100));
+    margin->setAttribute(Qt::WA_DontShowOnScreen);
+    margin->setFlipped(true);
+    margin->setManagedObjectContext(m_document->managedObjectContext()->weak_from_this().lock());
+    margin->setDataSource(this);
+    margin->setQuotations(m_currentQuotations);
+    if (Platform::ScrollView *scroll = margin->scrollView()) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    m_marginViewForPrint = std::move(margin);
+}
+
+void VKTDocumentEditorArea::setPrintingView(std::unique_ptr<VKTDocumentPrintingView> view)
+{
+    m_printingView = std::move(view);
+}
+
+void VKTDocumentEditorArea::printDocument(QObject *sender)
+{
+    TAVREL_LOG(lcEditorsUI, Info).noquote() << u"%1  %2"_s.arg(
+        QLatin1StringView(Q_FUNC_INFO), sender ? sender->objectName() : u"(null)"_s);
+    loadPrintingView();
+    if (!m_printingView)
+        return;
+    m_printOperation = Platform::PrintOperation::printOperationWithView(
+        m_printingView.get(), m_printingView->initialPrintInfo());
+    Platform::PrintOperation *operation = m_printOperation.get();
+    operation->setJobTitle(
+        u"%1 - %2"_s.arg(m_projectController->displayName(), m_document->name()));
+    if (m_printingView->usesAccessoryView()) {
+        auto *accessory = new VKTDocumentPrintingAccessoryController;
+        accessory->setRepresentedObject(&operation->printInfo());
+        QObject::connect(accessory, &VKTDocumentPrintingAccessoryController::previewNeedsUpdate,
+                         accessory, [operation] { operation->updatePreview(); });
+        operation->addAccessoryView(accessory);
+        m_printingView->setAccessoryController(accessory);
+    }
+    VKTMetricsEvent().postWithEventName(VKTMetricsPrintDocumentEventName, {}, {}, className(),
+                                        dynamic_cast<Platform::Object *>(sender));
+    QPointer<VKTDocumentEditorArea> self(this);
+    operation->runOperationModalForWindow(
+        m_projectController->windowForSheet(), [self, operation](bool printed) {
+            if (self)
+                self->cleanUpAfterPrintOperationDidRun(operation, printed);
+        });
+}
+
+void VKTDocumentEditorArea::cleanUpAfterPrintOperationDidRun(Platform::PrintOperation *operation,
+                                                             bool)
+{
+    if (operation != m_printOperation.get())
+        return;
+    if (m_marginViewForPrint)
+        m_marginViewForPrint->setDataSource(nullptr);
+    // The operation calls this from its own completion: it goes after that returned.
+    if (Platform::PrintOperation *done = m_printOperation.release())
+        QMetaObject::invokeMethod(
+            this, [done] { delete done; }, Qt::QueuedConnection);
+    m_printingView.reset();
+    m_documentViewForPrint = nullptr;
+    m_marginViewForPrint.reset();
 }

@@ -30,6 +30,7 @@ class VKTEditor;
 class VKTHTMLLookupTable;
 class VKTMedium;
 class VKTSynchroListEntryTextOverlay;
+class VKTTextDocumentPrintingView;
 class VKTTextActionBar;
 class VKTTextTransformation;
 class VKTTextOverlay;
@@ -405,7 +406,14 @@ public:
 
     // --- Margin ---
 
-    // {y, y + height} of the quotation's bounds in the text ({0, 0} before the first load).
+    // The printing view of the running print, else null.
+    VKTTextDocumentPrintingView *textPrintingView() const;
+    // The bounds of \a locator in the printed text (top-down); the zero rectangle before the
+    // text has loaded or outside a print.
+    Platform::Rect boundsForLocatorForPrinting(const VKTLocator *locator) const;
+
+    // {y, y + height} of the quotation's bounds in the text ({0, 0} before the first load); in
+    // the printed text for the print margin.
     VKTLocationRange marginViewLocationRangeForQuotation(VKTMarginView *margin,
                                                          VKTQuotation *quotation) override;
     void marginViewDidHighlightQuotation(VKTMarginView *margin, VKTQuotation *quotation) override;
@@ -425,6 +433,9 @@ protected:
     Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame) override;
     VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame) override;
     void documentWillClose() override;
+    // The text of the loaded table beside the print margin, with the current quotations.
+    void loadPrintingView() override;
+    void loadDocumentViewForPrint() override;
 
 private:
     VKTTextDocumentEditorArea(VKTDocument *document,

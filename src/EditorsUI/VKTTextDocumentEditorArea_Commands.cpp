@@ -7,6 +7,7 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "Editors/VKTTextEditorRules.h"
 #include "EditorsUI/EditorsUILogging.h"
+#include "EditorsUI/Printing/VKTTextDocumentPrintingView.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "Externals/WZFoundation/Views/WZView.h"
@@ -680,4 +681,45 @@ bool VKTTextDocumentEditorArea::validateTextCommand(Platform::UserInterfaceItem 
     }
     *handled = false;
     return false;
+}
+
+// --- Printing ---------------------------------------------------------------------------------
+
+VKTTextDocumentPrintingView *VKTTextDocumentEditorArea::textPrintingView() const
+{
+    return qobject_cast<VKTTextDocumentPrintingView *>(printingView());
+}
+
+void VKTTextDocumentEditorArea::loadPrintingView()
+{
+    auto view = std::make_unique<VKTTextDocumentPrintingView>();
+    view->setLookupTable(lookupTable());
+    VKTTextDocumentPrintingView *printing = view.get();
+    setPrintingView(std::move(view));
+    loadDocumentViewForPrint();
+    loadMarginViewForPrint();
+    printing->setMarginView(marginViewForPrint());
+    printing->setQuotations(currentQuotations());
+    QPointer<VKTTextDocumentEditorArea> self(this);
+    printing->setQuotationRange([self](VKTQuotation *quotation) -> std::optional<VKTNaturalRange> {
+        if (!self)
+            return std::nullopt;
+        return self->naturalRangeForLocator(self->locatorForQuotation(quotation).get());
+    });
+}
+
+void VKTTextDocumentEditorArea::loadDocumentViewForPrint()
+{
+    if (VKTDocumentPrintingView *view = printingView())
+        setDocumentViewForPrint(view->documentView());
+}
+
+Platform::Rect
+VKTTextDocumentEditorArea::boundsForLocatorForPrinting(const VKTLocator *locator) const
+{
+    VKTTextDocumentPrintingView *printing = textPrintingView();
+    if (!m_loadedText || !printing || !locator)
+        return {};
+    const std::optional<VKTNaturalRange> range = naturalRangeForLocator(locator);
+    return range ? printing->boundsForNaturalRange(*range) : Platform::Rect();
 }

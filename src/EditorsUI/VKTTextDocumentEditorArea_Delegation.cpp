@@ -343,11 +343,13 @@ std::optional<Platform::Menu *> VKTTextDocumentEditorArea::menuForOverlay(VKTTex
 }
 
 VKTLocationRange
-VKTTextDocumentEditorArea::marginViewLocationRangeForQuotation(VKTMarginView *,
+VKTTextDocumentEditorArea::marginViewLocationRangeForQuotation(VKTMarginView *margin,
                                                                VKTQuotation *quotation)
 {
     const VKTLocatorPtr locator = locatorForQuotation(quotation);
-    const Platform::Rect bounds = boundsForLocator(locator.get());
+    const Platform::Rect bounds = margin && margin == marginViewForPrint()
+        ? boundsForLocatorForPrinting(locator.get())
+        : boundsForLocator(locator.get());
     return VKTLocationRangeMake(bounds.origin.y, bounds.origin.y + bounds.size.height);
 }
 
