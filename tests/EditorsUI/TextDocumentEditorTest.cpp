@@ -1333,10 +1333,24 @@ TEST_F(TextDocumentEditor, TheFindBar)
     EXPECT_EQ(panel->statusText(), u"3/3"_s);
     panel->previousButton()->click();
     EXPECT_EQ(panel->statusText(), u"2/3"_s);
-    // Return searches again, from the first match; it never steps.
+    // Return steps to the next match, around the end while wrapping; Shift-Return goes back.
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const bool wrapped = state.findWrapAround();
+    const auto restore = qScopeGuard([&] { state.setFindWrapAround(wrapped); });
+    state.setFindWrapAround(true);
     QTest::keyClick(panel->searchField(), Qt::Key_Return);
-    EXPECT_EQ(editor->findIndex(), 0);
+    EXPECT_EQ(panel->statusText(), u"3/3"_s);
+    QTest::keyClick(panel->searchField(), Qt::Key_Enter);
     EXPECT_EQ(panel->statusText(), u"1/3"_s);
+    QTest::keyClick(panel->searchField(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(panel->statusText(), u"3/3"_s);
+    // The text taking the focus drops the matches; Return then searches again, from the first.
+    editor->textViewShouldBecomeFirstResponder(editor->textView());
+    ASSERT_TRUE(editor->findLocators().isEmpty());
+    QTest::keyClick(panel->searchField(), Qt::Key_Return);
+    EXPECT_EQ(editor->findLocators().size(), 3);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s);
+    EXPECT_EQ(beeps.count, 0);
 
     // Nothing found: "0" in the field, the arrows beep.
     QTest::keyClicks(panel->searchField(), u"zz"_s);
