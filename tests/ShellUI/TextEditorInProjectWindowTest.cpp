@@ -1762,7 +1762,7 @@ TEST_F(TextEditorInProjectWindow, TheFindBarStepsAndFollowsANewLoadOfTheText)
             found += locator->naturalRange().location;
         return found;
     };
-    EXPECT_EQ(starts(), (QList<quint64>{ 3, 11, 19 }));
+    EXPECT_EQ(starts(), (QList<quint64> { 3, 11, 19 }));
 
     // The save undone, as the window's Undo does, the field still in front: the matches move
     // with the text.
@@ -1771,7 +1771,7 @@ TEST_F(TextEditorInProjectWindow, TheFindBarStepsAndFollowsANewLoadOfTheText)
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !editor->isLoadingText() && textOf(editor).startsWith(u"one two"_s); },
         textPageWait));
-    EXPECT_EQ(starts(), (QList<quint64>{ 0, 8, 16 }));
+    EXPECT_EQ(starts(), (QList<quint64> { 0, 8, 16 }));
     EXPECT_EQ(panel->statusText(), u"2/3"_s);
 
     // Escape closes the bar, and Find… still reaches the editor and opens it again.
