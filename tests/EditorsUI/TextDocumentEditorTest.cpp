@@ -1301,6 +1301,32 @@ TEST_F(TextDocumentEditor, ZoomCommandsAndGestures)
     EXPECT_FALSE(editor->stateDataForRestoration().value().keys().join(u' ').contains(u"oom"_s));
 }
 
+// Each text has a zoom of its own: zooming one leaves another editor's text as it is, also
+// across a new load of either.
+TEST_F(TextDocumentEditor, EachTextHasItsOwnZoom)
+{
+    ASSERT_TRUE(loadedEditor());
+    const QPointer<VKTTextDocumentEditorArea> first = editor;
+    Platform::Error error;
+    std::unique_ptr<VKTTextDocumentEditorArea> second(
+        qobject_cast<VKTTextDocumentEditorArea *>(open(textDocument(html), &error)));
+    ASSERT_TRUE(second);
+    second->view();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return second->hasLoadedText(); }, pageWait));
+    first->setZoomFactor(2.0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return first->zoomFactor() == 2.0; }));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(second->zoomFactor(), 1.0);
+    second->reloadText();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return second->hasLoadedText() && !second->isLoadingText(); }, pageWait));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(second->zoomFactor(), 1.0);
+    EXPECT_EQ(second->zoomSliderValue(), 1.0);
+    EXPECT_EQ(first->zoomFactor(), 2.0);
+}
+
 // The find bar: typed text is searched as it changes, the arrows step through the matches, the
 // field shows the count or "0", Escape and "Done" close the bar, and the bar takes the
 // selection to find.
