@@ -1312,8 +1312,7 @@ TEST_F(TextDocumentEditor, EachTextHasItsOwnZoom)
         qobject_cast<VKTTextDocumentEditorArea *>(open(textDocument(html), &error)));
     ASSERT_TRUE(second);
     second->view();
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([&] { return second->hasLoadedText(); }, pageWait));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return second->hasLoadedText(); }, pageWait));
     first->setZoomFactor(2.0);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return first->zoomFactor() == 2.0; }));
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
