@@ -64,7 +64,6 @@ VKTFindPanel::VKTFindPanel(const Platform::Rect &frame, QWidget *parent)
     field->installEventFilter(this);
     m_searchField = field;
     connect(field, &QLineEdit::textEdited, this, [this] { search(m_searchField); });
-    connect(field, &QLineEdit::returnPressed, this, [this] { search(m_searchField); });
     row->addWidget(field, 1);
 
     auto *status = new QLabel(field);
@@ -174,6 +173,16 @@ void VKTFindPanel::search(QObject *)
         m_delegate->findPanelDidChange(this);
 }
 
+void VKTFindPanel::returnPressed(bool backwards)
+{
+    // Return steps on through the matches of the search shown; a search whose matches are gone
+    // (the text took the focus) or not shown yet is made again, from its first match.
+    if (m_searchField->text() != m_searchString || m_statusText.isEmpty())
+        search(m_searchField);
+    else
+        selectPreviousNextResult(backwards ? 0 : 1);
+}
+
 void VKTFindPanel::selectPreviousNextResult(int segment)
 {
     if (!m_delegate)
@@ -202,6 +211,13 @@ bool VKTFindPanel::eventFilter(QObject *watched, QEvent *event)
             if (type == QEvent::KeyPress)
                 cancelOperation(m_searchField);
             return true;
+        }
+        if (type == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                returnPressed(key->modifiers().testFlag(Qt::ShiftModifier));
+                return true;
+            }
         }
         if (type == QEvent::Resize)
             layoutStatus();

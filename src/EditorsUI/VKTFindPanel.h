@@ -22,7 +22,7 @@ public:
 
     // The bar took a search from elsewhere: drop the matches and the status.
     virtual void findPanelDidDeactivate(VKTFindPanel *) { }
-    // A new search string (typed, Return, findText()): search again from the first match.
+    // A new search string (typed, findText()): search again from the first match.
     virtual void findPanelDidChange(VKTFindPanel *) { }
     virtual void findPanelDidSelectPreviousMatch(VKTFindPanel *) { }
     virtual void findPanelDidSelectNextMatch(VKTFindPanel *) { }
@@ -37,8 +37,9 @@ public:
     case option and tells its delegate what the user did; the delegate searches, steps through
     the matches and sets the status text.
 
-    Every edit of the field and Return report findPanelDidChange() (Return never steps to the
-    next match); the arrows report the previous or next match; "Done" and Escape in the field
+    Every edit of the field reports findPanelDidChange(); the arrows, Return and Shift-Return
+    report the next or previous match (Return searches again instead while the status is empty,
+    as after the host dropped its matches); "Done" and Escape in the field
     disable the field and report findPanelDidCancel(); activate() enables it again, gives it the
     focus and selects its text. wrapAround() is the application state's "VKTWrapAround", shared
     by every bar. Case is ignored unless switched off (setIgnoreCase()).
@@ -76,8 +77,10 @@ public:
     QString statusText() const { return m_statusText; }
     void setStatusText(const QString &text);
 
-    // The field's report of its text (each edit and Return).
+    // The field's report of its text (each edit).
     void search(QObject *sender);
+    // Return in the field: the next match, with Shift the previous one.
+    void returnPressed(bool backwards);
     // The arrows: 0 the previous match, any other the next.
     void selectPreviousNextResult(int segment);
     // "Done" and Escape.

@@ -362,6 +362,7 @@ void VKTTextDocumentEditorArea::reloadText()
                 return;
             self->m_webLoadInProgress = false;
             self->postProcessLoad();
+            self->searchAgainAfterLoad();
             self->m_initialTextLookupTable.reset();
             self->m_loadingText = false;
             if (self->m_textView)
@@ -391,6 +392,20 @@ void VKTTextDocumentEditorArea::postProcessLoad()
         createShadowLocators();
     if (viewInstalled())
         switchToEditModeIfNew();
+}
+
+void VKTTextDocumentEditorArea::searchAgainAfterLoad()
+{
+    // The old matches are ranges of the text before the load (an undo, a save from another
+    // editor of the document): they are searched again, the current one kept by its index. The
+    // text keeps its scroll position. Matches the text took away with the focus stay away.
+    if (!m_findPanelVisible || m_findStatusText.isEmpty())
+        return;
+    const auto locators = locatorsForText(m_findSearchString, m_findIgnoreCase);
+    m_findLocators = locators.value_or(QList<std::shared_ptr<VKTTextLocator>>());
+    m_findIndex = VKTTextEditorRules::findIndexAfterSearch(m_findIndex, m_findLocators.size());
+    setFindStatusText(VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
+                                                         m_findSearchString.isEmpty()));
 }
 
 void VKTTextDocumentEditorArea::switchToEditModeIfNew()

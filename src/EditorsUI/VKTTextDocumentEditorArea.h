@@ -441,6 +441,8 @@ private:
     VKTTextDocumentEditorArea(VKTDocument *document,
                               VKTWindowedProjectController *projectController);
     void postProcessLoad();
+    // A new load of the text while its matches show: they are searched again in the new text.
+    void searchAgainAfterLoad();
     void loadTopBars();
     void loadActionBar();
     void setZoomSliderValue(double value);

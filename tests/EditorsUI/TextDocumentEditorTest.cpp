@@ -1305,6 +1305,31 @@ TEST_F(TextDocumentEditor, ZoomCommandsAndGestures)
     EXPECT_FALSE(editor->stateDataForRestoration().value().keys().join(u' ').contains(u"oom"_s));
 }
 
+// Each text has a zoom of its own: zooming one leaves another editor's text as it is, also
+// across a new load of either.
+TEST_F(TextDocumentEditor, EachTextHasItsOwnZoom)
+{
+    ASSERT_TRUE(loadedEditor());
+    const QPointer<VKTTextDocumentEditorArea> first = editor;
+    Platform::Error error;
+    std::unique_ptr<VKTTextDocumentEditorArea> second(
+        qobject_cast<VKTTextDocumentEditorArea *>(open(textDocument(html), &error)));
+    ASSERT_TRUE(second);
+    second->view();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return second->hasLoadedText(); }, pageWait));
+    first->setZoomFactor(2.0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return first->zoomFactor() == 2.0; }));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(second->zoomFactor(), 1.0);
+    second->reloadText();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return second->hasLoadedText() && !second->isLoadingText(); }, pageWait));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(second->zoomFactor(), 1.0);
+    EXPECT_EQ(second->zoomSliderValue(), 1.0);
+    EXPECT_EQ(first->zoomFactor(), 2.0);
+}
+
 // The find bar: typed text is searched as it changes, the arrows step through the matches, the
 // field shows the count or "0", Escape and "Done" close the bar, and the bar takes the
 // selection to find.
@@ -1337,10 +1362,24 @@ TEST_F(TextDocumentEditor, TheFindBar)
     EXPECT_EQ(panel->statusText(), u"3/3"_s);
     panel->previousButton()->click();
     EXPECT_EQ(panel->statusText(), u"2/3"_s);
-    // Return searches again, from the first match; it never steps.
+    // Return steps to the next match, around the end while wrapping; Shift-Return goes back.
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const bool wrapped = state.findWrapAround();
+    const auto restore = qScopeGuard([&] { state.setFindWrapAround(wrapped); });
+    state.setFindWrapAround(true);
     QTest::keyClick(panel->searchField(), Qt::Key_Return);
-    EXPECT_EQ(editor->findIndex(), 0);
+    EXPECT_EQ(panel->statusText(), u"3/3"_s);
+    QTest::keyClick(panel->searchField(), Qt::Key_Enter);
     EXPECT_EQ(panel->statusText(), u"1/3"_s);
+    QTest::keyClick(panel->searchField(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(panel->statusText(), u"3/3"_s);
+    // The text taking the focus drops the matches; Return then searches again, from the first.
+    editor->textViewShouldBecomeFirstResponder(editor->textView());
+    ASSERT_TRUE(editor->findLocators().isEmpty());
+    QTest::keyClick(panel->searchField(), Qt::Key_Return);
+    EXPECT_EQ(editor->findLocators().size(), 3);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s);
+    EXPECT_EQ(beeps.count, 0);
 
     // Nothing found: "0" in the field, the arrows beep.
     QTest::keyClicks(panel->searchField(), u"zz"_s);

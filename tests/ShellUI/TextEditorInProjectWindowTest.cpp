@@ -1868,6 +1868,60 @@ TEST_F(TextEditorInProjectWindow, FindAndZoomMenuItemsReachTheEditor)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// The find bar in the window: Return in its field steps through the matches, which follow a
+// new load of the text (an undo while the field has the focus); after Escape the menu's Find…
+// opens the bar again.
+TEST_F(TextEditorInProjectWindow, TheFindBarStepsAndFollowsANewLoadOfTheText)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    ASSERT_TRUE(showActiveWithInspector());
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(textDocumentWithoutTable(
+        u"<html><body><p id=\"1\">one two one two one</p></body></html>"_s));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    editor->setContentEditable(false);
+    ASSERT_TRUE(textOf(editor).startsWith(u"Oh one"_s));
+
+    editor->showFindPanel(nullptr);
+    VKTFindPanel *panel = editor->findPanel();
+    QLineEdit *field = panel->searchField();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, u"one"_s);
+    ASSERT_EQ(panel->statusText(), u"1/3"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(panel->statusText(), u"2/3"_s);
+    const auto starts = [&] {
+        QList<quint64> found;
+        for (const auto &locator : editor->findLocators())
+            found += locator->naturalRange().location;
+        return found;
+    };
+    EXPECT_EQ(starts(), (QList<quint64> { 3, 11, 19 }));
+
+    // The save undone, as the window's Undo does, the field still in front: the matches move
+    // with the text.
+    ASSERT_TRUE(field->hasFocus());
+    project->undoManager()->undo();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->isLoadingText() && textOf(editor).startsWith(u"one two"_s); },
+        textPageWait));
+    EXPECT_EQ(starts(), (QList<quint64> { 0, 8, 16 }));
+    EXPECT_EQ(panel->statusText(), u"2/3"_s);
+
+    // Escape closes the bar, and Find… still reaches the editor and opens it again.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(editor->isFindPanelVisible());
+    Platform::Menu menu(u"Edit"_s);
+    Platform::MenuItem *find
+        = menu.addItemWithTitle(u"Find\u2026"_s, u"performFindPanelAction:"_s, QString());
+    find->setTag(1);
+    EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(find));
+    EXPECT_TRUE(Platform::Application::shared().sendAction(find->selector(), nullptr, find));
+    EXPECT_TRUE(editor->isFindPanelVisible());
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Two editors of one document (a duplicated tab): an edit saved in one shows in the other, whose
 // own edit then builds on it; both are steps of their own.
 TEST_F(TextEditorInProjectWindow, TwoEditorsOfOneDocumentEditInTurn)
