@@ -321,6 +321,44 @@ TEST_F(ContextTest, ValidationCombinesErrorsAndWritesNothing)
 
 // A to-many's bounds hold however it changes: also when a member joins or leaves it through
 // its own to-one, in the context that saves or in a child, with the owner's to-many never read.
+// A context makes each object with the factory registered at the time of the insert: a class
+// registered (or registered again) between inserts makes the later objects, also for entities
+// that the context asked for so long ago that it forgot them.
+TEST_F(ContextTest, ClassesRegisteredBetweenInsertsMakeTheLaterObjects)
+{
+    ObjectModel model = freshModel();
+    useModel(model);
+    QStringList made;
+    const auto factory = [&made](const QString &label) {
+        return [&made, label](const EntityDescription &entity) {
+            made.append(label + u' ' + entity.name());
+            return new ManagedObject(entity);
+        };
+    };
+    const QStringList entities { u"Tag"_s,   u"Term"_s, u"Document"_s,
+                                 u"Layer"_s, u"Code"_s, u"Quotation"_s };
+    const auto insertEach = [&] {
+        for (const QString &entity : entities)
+            EXPECT_EQ(make(*context, entity)->entityName(), entity);
+    };
+    insertEach();
+    EXPECT_TRUE(made.isEmpty());
+
+    model.registerClass(u"Tag"_s, u"FirstTag"_s, factory(u"first"_s));
+    make(*context, u"Tag"_s);
+    make(*context, u"Term"_s);
+    EXPECT_EQ(made, QStringList { u"first Tag"_s });
+
+    model.registerClass(u"Tag"_s, u"SecondTag"_s, factory(u"second"_s));
+    model.registerClass(u"Term"_s, u"FirstTerm"_s, factory(u"first"_s));
+    made.clear();
+    insertEach();
+    make(*context, u"Tag"_s);
+    EXPECT_EQ(made, (QStringList { u"second Tag"_s, u"first Term"_s, u"second Tag"_s }));
+    save(*context);
+    EXPECT_EQ(*context->count(FetchRequest(u"Tag"_s)), 4);
+}
+
 TEST_F(ContextTest, AToManysBoundsHoldWhenMembersMoveThroughTheirToOne)
 {
     ObjectModelBuilder builder(QStringLiteral("Bounded"), { QStringLiteral("1") });
