@@ -79,8 +79,11 @@ std::vector<VKTResultIDs> VKTResultIDs::fromRuns(Vector runs, const std::vector<
         const auto last = runs.begin() + std::ptrdiff_t(end);
         std::sort(first, last, Less());
         const auto distinct = std::unique(first, last);
-        const auto placed = std::move(first, distinct, runs.begin() + std::ptrdiff_t(to));
-        to = std::size_t(placed - runs.begin());
+        // Until a run drops an ID, each run is in its place already (std::move must not write
+        // into the range it reads).
+        to = to == from ? std::size_t(distinct - runs.begin())
+                        : std::size_t(std::move(first, distinct, runs.begin() + std::ptrdiff_t(to))
+                                      - runs.begin());
         kept[run] = to;
         from = end;
     }
