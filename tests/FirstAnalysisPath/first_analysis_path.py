@@ -24,7 +24,9 @@ import time
 SKIP = 77
 DEADLINE = time.monotonic() + 170  # the whole run, under CTest's timeout
 PROJECT = "Interview study"
-USER = "tavreltest"  # the unprivileged account a root run makes and uses
+USER = "tavreltest"
+UNDER_XVFB = "TAVREL_PATH_UNDER_XVFB"
+SCREEN = "1600x1000x24"  # the unprivileged account a root run makes and uses
 
 # Where the path meets the program: the menu bar's File title (pixels from the window's left
 # edge), the steps down to File > Import Documents…, the open panel and the refusal's titles,
@@ -210,44 +212,25 @@ class SkipRun(Exception):
 
 
 class Display:
-    """An Xvfb of its own on the next free display, with a cookie the user can read."""
+    """The virtual X server xvfb-run started for this run, with a cookie the user can read."""
 
     def __init__(self, sandbox):
+        self.name = os.environ.get("DISPLAY", "")
+        if not self.name:
+            raise Failure("no DISPLAY: the run is meant to be started under xvfb-run -a")
         self.cookie = os.path.join(sandbox.root, "Xauthority")
-        key = os.urandom(16).hex()
-        for number in range(90 + os.getpid() % 50, 400):
-            if os.path.exists(f"/tmp/.X{number}-lock") or \
-               os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                continue
-            self.name = f":{number}"
-            if os.path.exists(self.cookie):
-                os.remove(self.cookie)
-            subprocess.run(["xauth", "-q", "-f", self.cookie, "add", self.name, ".", key],
-                           check=True)
-            self.server = subprocess.Popen(
-                ["Xvfb", self.name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                 "-auth", self.cookie], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            socket = f"/tmp/.X11-unix/X{number}"
-            limit = time.monotonic() + 20
-            while self.server.poll() is None and not os.path.exists(socket) \
-                    and time.monotonic() < limit:
-                time.sleep(0.05)
-            if self.server.poll() is None and os.path.exists(socket):
-                break
-            self.close()  # another server took the number meanwhile
+        source = os.environ.get("XAUTHORITY")
+        if source and os.path.exists(source):
+            shutil.copy(source, self.cookie)
         else:
-            raise Failure("no free X display")
+            open(self.cookie, "wb").close()
         os.chmod(self.cookie, 0o644)
         os.chown(self.cookie, sandbox.uid, sandbox.gid) if os.geteuid() == 0 else None
         self.env = {"DISPLAY": self.name, "XAUTHORITY": self.cookie}
-        log(f"Xvfb on {self.name}")
+        log(f"X server on {self.name}")
 
     def close(self):
-        self.server.terminate()
-        try:
-            self.server.wait(10)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
+        pass  # xvfb-run stops its server when this script ends
 
 
 class X:
@@ -533,10 +516,18 @@ def main(argv):
         return 2
     executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     os.makedirs(out, exist_ok=True)
-    for tool in ("Xvfb", "xauth", "xdotool"):
+    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import"):
         if not shutil.which(tool):
             print(f"FirstAnalysisPath skipped: {tool} is missing (scripts/install-deps)")
             return SKIP
+    if os.environ.get(UNDER_XVFB) != "1":
+        # A display of its own, never the desktop's: the run starts again under xvfb-run.
+        env = dict(os.environ, **{UNDER_XVFB: "1"})
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
+                   sys.executable, os.path.abspath(__file__), executable, out]
+        return subprocess.run(command, env=env).returncode
     try:
         path = Path(executable, out)
     except SkipRun as reason:
