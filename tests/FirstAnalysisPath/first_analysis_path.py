@@ -24,9 +24,9 @@ import time
 SKIP = 77
 DEADLINE = time.monotonic() + 170  # the whole run, under CTest's timeout
 PROJECT = "Interview study"
-USER = "tavreltest"
+USER = "nobody"  # the unprivileged account a run as root drops to
 UNDER_XVFB = "TAVREL_PATH_UNDER_XVFB"
-SCREEN = "1600x1000x24"  # the unprivileged account a root run makes and uses
+SCREEN = "1600x1000x24"
 
 
 class Failure(Exception):
@@ -385,8 +385,10 @@ class Path:
     def project_window(self, timeout=60.0):
         return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
 
-    def others(self, window):
-        return [w for w, _ in self.x.visible() if w != window]
+    def others(self, window=None):
+        """The visible windows besides the project window (its dialogs, sheets and panels)."""
+        title = f"^{re.escape(PROJECT)}( \u2014 Edited)?$"
+        return [w for w, name in self.x.visible() if w != window and not re.search(title, name)]
 
     def dialog(self, window, what, timeout=30.0):
         """The window that opened over the project window."""
@@ -403,25 +405,43 @@ class Path:
         self.display.close()
         self.sandbox.remove()
 
-    def click_in(self, window, point):
-        x, y, _, _ = self.x.geometry(window)
+    # The project window is made again when its first editor opens (a new X window of the same
+    # title): every click finds it anew.
+    def origin(self):
+        window = self.project_window()
+        try:
+            x, y, _, _ = self.x.geometry(window)
+        except Failure:
+            x, y, _, _ = self.x.geometry(self.project_window())
+        return x, y
+
+    def click_in(self, point):
+        x, y = self.origin()
         self.x.click(x + point[0], y + point[1])
 
-    def menu(self, window, title, item):
-        self.x.focus(window)
-        self.click_in(window, title)
-        time.sleep(0.5)
-        self.click_in(window, item)
+    def menu(self, title, item):
+        """Opens a menu of the menu bar and clicks one of its items, once the menu shows."""
+        for _ in range(3):
+            self.x.focus(self.project_window())
+            self.click_in(title)
+            try:
+                wait_for("the menu", lambda: self.others(), 3)
+            except Failure:
+                continue
+            time.sleep(0.3)
+            self.click_in(item)
+            return
+        raise Failure(f"the menu at {title} did not open")
 
-    def select(self, window, x0, y0, x1, y1):
-        x, y, _, _ = self.x.geometry(window)
+    def select(self, x0, y0, x1, y1):
+        x, y = self.origin()
         self.x.drag(x + x0, y + y0, x + x1, y + y1)
         time.sleep(0.3)
 
     def save(self):
         """File > Save, then the saved store's contents once the title says it is saved."""
         window = self.project_window()
-        self.menu(window, MENU_FILE, ITEM_SAVE)
+        self.menu(MENU_FILE, ITEM_SAVE)
         self.x.window(f"^{re.escape(PROJECT)}$", 30)
         store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
         return contents(store)
@@ -451,7 +471,7 @@ class Path:
 
     def import_files(self, names):
         window = self.project_window()
-        self.menu(window, MENU_FILE, ITEM_IMPORT_DOCUMENTS)
+        self.menu(MENU_FILE, ITEM_IMPORT_DOCUMENTS)
         panel = self.dialog(window, "the open panel")
         self.x.focus(panel)
         self.x.type(self.files + "/")
@@ -470,10 +490,14 @@ class Path:
         self.expect("the saved documents", self.save()["documents"], 1)
         self.import_files([os.path.basename(self.rtf)])
         time.sleep(1)
-        refusal = self.dialog(self.project_window(), "the refusal of the RTF file")
-        self.x.focus(refusal)
-        self.x.key("Return")
-        self.no_dialog(self.project_window(), "the refusal")
+        refusal = self.x.window("^Could not import document\\(s\\)$", 30)
+        for keys in ("Escape", "ctrl+w", "Return"):
+            self.x.focus(refusal)
+            self.x.key(keys)
+            time.sleep(0.7)
+            if not self.others():
+                break
+        self.no_dialog(None, "the refusal", 5)
         self.expect("the documents after the refused RTF file", self.save()["documents"], 1)
         log("step 2: the interview imported, the RTF file refused")
 
@@ -481,8 +505,8 @@ class Path:
         """Selects a passage with the mouse and codes it from the toolbar's Add Coding sheet."""
         window = self.project_window()
         self.x.focus(window)
-        self.select(window, *passage)
-        self.click_in(window, ADD_CODING)
+        self.select(*passage)
+        self.click_in(ADD_CODING)
         sheet = self.dialog(window, "the Add Coding sheet")
         self.x.focus(sheet)
         self.x.type(name)
@@ -524,7 +548,7 @@ class Path:
     # 7. Undo every coding from the Edit menu, then redo them all.
     def step7(self):
         for _ in range(4):
-            self.menu(self.project_window(), MENU_EDIT, ITEM_UNDO)
+            self.menu(MENU_EDIT, ITEM_UNDO)
             time.sleep(0.7)
         undone = self.save()
         self.shot(7)
@@ -532,7 +556,7 @@ class Path:
         self.expect("the quotations after undoing", undone["quotations"], 0)
         self.expect("the documents after undoing", undone["documents"], 1)
         for _ in range(4):
-            self.menu(self.project_window(), MENU_EDIT, ITEM_REDO)
+            self.menu(MENU_EDIT, ITEM_REDO)
             time.sleep(0.7)
         redone = self.save()
         self.expect("the store after redoing", redone, self.made)
