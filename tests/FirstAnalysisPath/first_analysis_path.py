@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""A researcher's first session, driven through the real executable under a virtual X server.
+"""A researcher's first session, driven through the real executable on a virtual X server.
 
     first_analysis_path.py <Tavrel executable> <folder for screenshots and logs>
 
-The application runs as an unprivileged user (it refuses root) with a fresh home and fresh XDG
-folders in a temporary folder; xdotool types and clicks, and every step waits, with bounded
-polling, for what it can see: window titles, and the project's store, read only, after a save.
+The script starts itself again under `xvfb-run -a` (a display of its own, never the desktop's).
+The application runs as an unprivileged user (it refuses root; a run as root drops to nobody
+with setpriv) with a fresh home and fresh XDG folders in a temporary folder. xdotool types and
+clicks; every step waits, with bounded polling, for what it can see: window titles, and the
+project's saved store, read only. Screenshots of the steps go to the output folder.
 Exit status 0 passes, 77 skips (a tool or an unprivileged user is missing; the reason is
 printed), anything else fails with the step that failed.
 """
@@ -615,6 +617,9 @@ def main(argv):
         command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
                    sys.executable, os.path.abspath(__file__), executable, out]
         return subprocess.run(command, env=env).returncode
+    for old in ("tavrel.log", "failure.png"):
+        if os.path.exists(os.path.join(out, old)):
+            os.remove(os.path.join(out, old))
     try:
         path = Path(executable, out)
     except SkipRun as reason:
