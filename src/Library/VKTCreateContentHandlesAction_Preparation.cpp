@@ -464,6 +464,58 @@ VKTCreateContentHandlesAction::preparePlainTextContent(const QUrl &url,
 }
 
 std::optional<VKTCreateContentHandlesAction::Preparation>
+VKTCreateContentHandlesAction::prepareHTMLContent(const QUrl &url, QStringList *temporaryFolders,
+                                                  Platform::Error *error) const
+{
+    const QString path = url.toLocalFile();
+    Platform::Error readError;
+    const std::optional<QByteArray> bytes = FS::readFile(path, &readError);
+    if (!bytes) {
+        Platform::setError(error,
+                           preparationFailure("Could not read the text file.", url, readError));
+        return std::nullopt;
+    }
+    // The page's own byte-order mark or character set, else UTF-8.
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(*bytes);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    const QString page = decoder.decode(*bytes);
+    const auto notConverted = [&](const Platform::Error &underlying) {
+        QVariantMap info { { Platform::URLErrorKey, url } };
+        if (!underlying.isNull())
+            info.insert(Platform::UnderlyingErrorKey, QVariant::fromValue(underlying));
+        Platform::setError(
+            error, Platform::Error::make(
+                       VKTErrorDomain, 262,
+                       VKTLocalization::VKTLocalizedString(
+                           "Document could not be converted for import. (Error code: %llu)",
+                           u"Document could not be converted for import. (Error code: %llu)"_s)
+                           .replace(u"%llu"_s, u"262"_s),
+                       info));
+    };
+    Platform::Error convertError;
+    const std::optional<QByteArray> converted
+        = VKTProjectAction::validQHTML2DataFromQHTML1String(page, &convertError);
+    if (!converted) {
+        notConverted(convertError);
+        return std::nullopt;
+    }
+    const std::optional<QString> folder = tempConversionDirectory(error);
+    if (!folder)
+        return std::nullopt;
+    temporaryFolders->append(*folder);
+    // The copy is a page whatever the original was called (a page without an extension too).
+    const QString output
+        = QDir(*folder).filePath(QFileInfo(path).completeBaseName() + u".html"_s);
+    Platform::Error writeError;
+    if (!FS::writeDataAtomically(*converted, output, &writeError)) {
+        notConverted(writeError);
+        return std::nullopt;
+    }
+    return Preparation { QUrl::fromLocalFile(output), true, true, QString(), UTTypeQHTML2 };
+}
+
+std::optional<VKTCreateContentHandlesAction::Preparation>
 VKTCreateContentHandlesAction::prepareMultimediaContent(const QUrl &url,
                                                         VKTProgressMonitor *monitor,
                                                         QStringList *temporaryFolders,
