@@ -1,4 +1,5 @@
-// The checks and conversions of PDF, image, audio and video files before they are stored.
+// The checks and conversions of PDF, image, audio and video files, plain texts and HTML pages
+// before they are stored.
 
 #include "Common/NSString+VKTAdditions.h"
 #include "Library/VKTCreateContentHandlesAction.h"
@@ -11,6 +12,11 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Library/LibraryLogging.h"
 #include "Media/AVAsset+VKTAdditions.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
+#include "Platform/DOM/Node.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
@@ -73,6 +79,40 @@ int displayedImageHeight(const QString &path)
     if (size.isValid())
         return size.height();
     return reader.read().height();
+}
+
+// The text of a page is read only from elements without element children: text beside elements
+// (a bold word inside a paragraph) goes into a SPAN of its own, numbered after the highest id.
+QString wrapTextBesideElements(const QString &html)
+{
+    namespace DOM = Platform::DOM;
+    const std::unique_ptr<DOM::Document> document = DOM::HTMLParser::parseDocument(html);
+    DOM::Element *body = document ? document->body() : nullptr;
+    if (!body)
+        return html;
+    qint64 highest = 0;
+    for (DOM::Node *node = body; node; node = node->nextInTree(body))
+        if (node->isElement())
+            highest = std::max(highest, node->asElement()->id().toLongLong());
+    QList<DOM::Text *> loose;
+    for (DOM::Node *node = body; node; node = node->nextInTree(body)) {
+        if (!node->isElement() || node->childElementCount() == 0)
+            continue;
+        for (DOM::Node *child = node->firstChild(); child; child = child->nextSibling())
+            if (child->isText()
+                && !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                    *child))
+                loose.append(child->asText());
+    }
+    if (loose.isEmpty())
+        return html;
+    for (DOM::Text *text : std::as_const(loose)) {
+        DOM::Element *span = document->createElement(u"span"_s);
+        span->setAttribute(u"id"_s, QString::number(++highest));
+        text->parentNode()->replaceChild(span, text);
+        span->appendChild(text);
+    }
+    return u"<!DOCTYPE html>\n"_s + DOM::HTMLSerializer::outerHTML(document->documentElement());
 }
 
 } // namespace
@@ -494,12 +534,13 @@ VKTCreateContentHandlesAction::prepareHTMLContent(const QUrl &url, QStringList *
                        info));
     };
     Platform::Error convertError;
-    const std::optional<QByteArray> converted
+    const std::optional<QByteArray> valid
         = VKTProjectAction::validQHTML2DataFromQHTML1String(page, &convertError);
-    if (!converted) {
+    if (!valid) {
         notConverted(convertError);
         return std::nullopt;
     }
+    const QByteArray converted = wrapTextBesideElements(QString::fromUtf8(*valid)).toUtf8();
     const std::optional<QString> folder = tempConversionDirectory(error);
     if (!folder)
         return std::nullopt;
@@ -508,7 +549,7 @@ VKTCreateContentHandlesAction::prepareHTMLContent(const QUrl &url, QStringList *
     const QString output
         = QDir(*folder).filePath(QFileInfo(path).completeBaseName() + u".html"_s);
     Platform::Error writeError;
-    if (!FS::writeDataAtomically(*converted, output, &writeError)) {
+    if (!FS::writeDataAtomically(converted, output, &writeError)) {
         notConverted(writeError);
         return std::nullopt;
     }
