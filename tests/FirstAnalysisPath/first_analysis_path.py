@@ -483,13 +483,16 @@ class Path:
         self.x.key("Return")
         return window
 
-    # 2. The interview comes in and opens; an RTF file is refused whole.
+    # 2. The interview comes in and opens; the web page comes in; an RTF file is refused whole.
     def step2(self):
+        # One at a time: a single imported document opens in the text editor, and the interview,
+        # the last, is the one coded below.
+        self.import_files([os.path.basename(self.page)])
+        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.expect("the saved documents with the web page", self.save()["documents"], 1)
         self.import_files([os.path.basename(self.interview)])
-        window = self.project_window()
-        # One imported document opens in the text editor: its name is the editor's title.
-        self.no_dialog(window, "the open panel", 60)
-        self.expect("the saved documents", self.save()["documents"], 1)
+        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.expect("the saved documents with the interview", self.save()["documents"], 2)
         self.import_files([os.path.basename(self.rtf)])
         time.sleep(1)
         refusal = self.x.window("^Could not import document\\(s\\)$", 30)
@@ -500,8 +503,8 @@ class Path:
             if not self.others():
                 break
         self.no_dialog(None, "the refusal", 5)
-        self.expect("the documents after the refused RTF file", self.save()["documents"], 1)
-        log("step 2: the interview imported, the RTF file refused")
+        self.expect("the documents after the refused RTF file", self.save()["documents"], 2)
+        log("step 2: the interview and the web page imported, the RTF file refused")
 
     def code(self, passage, name):
         """Selects a passage with the mouse and codes it from the toolbar's Add Coding sheet."""
@@ -556,7 +559,7 @@ class Path:
         self.shot(7)
         self.expect("the codes after undoing", undone["codes"], [])
         self.expect("the quotations after undoing", undone["quotations"], 0)
-        self.expect("the documents after undoing", undone["documents"], 1)
+        self.expect("the documents after undoing", undone["documents"], 2)
         for _ in range(4):
             self.menu(MENU_EDIT, ITEM_REDO)
             time.sleep(0.7)
@@ -586,9 +589,6 @@ class Path:
 
 # The steps this run does not drive, and why.
 NOT_DRIVEN = [
-    ("2 (HTML page)", "importing an HTML page fails: the page is stored as it is and its "
-     "elements have no numeric ids, so no lookup table is made (\"Could not process content of "
-     "file ….html. (Error code: 516)\"), and the whole import with it"),
     ("4 (drag)", "the passages are coded from the toolbar's Add Coding, not by dragging a code "
      "from the code list"),
     ("5 (lists, inspector, rename)", "rows of the lists are not readable from outside the "
