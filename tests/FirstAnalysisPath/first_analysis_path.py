@@ -358,6 +358,10 @@ ITEM_UNDO = (215, 29)
 ITEM_REDO = (215, 51)
 ITEM_QUIT = None  # found by its keys (the menu's last item)
 ADD_CODING = (248, 35)
+MENU_PROJECT = (153, 8)
+ITEM_DELETE_CODES = (196, 275)
+CODES_TAB = (129, 90)
+CODE_ROW_FAMILY = (42, 150)  # the second row of the code list (sorted by name)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
 
@@ -587,6 +591,29 @@ class Path:
         log("step 9: the project window is back, the store is sound and holds what was made")
 
 
+    # 10. Delete the code Family from the code list; its quotation, coded with nothing else, goes
+    # with it when the question about orphaned quotations is answered Delete; undo brings both.
+    def step10(self):
+        self.click_in(CODES_TAB)
+        time.sleep(1)
+        self.click_in(CODE_ROW_FAMILY)
+        time.sleep(0.7)
+        self.menu(MENU_PROJECT, ITEM_DELETE_CODES)
+        question = self.dialog(self.project_window(), "the question about orphaned quotations")
+        self.x.focus(question)
+        self.x.key("Return")
+        self.no_dialog(None, "the question")
+        deleted = self.save()
+        self.shot(10)
+        self.expect("the codes after deleting Family", deleted["codes"], ["Coping"])
+        self.expect("the quotations after deleting Family", deleted["quotations"], 3)
+        self.expect("the codings after deleting Family", deleted["codings"], 3)
+        self.menu(MENU_EDIT, ITEM_UNDO)
+        time.sleep(0.7)
+        self.expect("the store after undoing the deletion", self.save(), self.made)
+        log("step 10: Family and its orphaned quotation deleted, and back with undo")
+
+
 # The steps this run does not drive, and why.
 NOT_DRIVEN = [
     ("4 (drag)", "the passages are coded from the toolbar's Add Coding, not by dragging a code "
@@ -595,7 +622,6 @@ NOT_DRIVEN = [
      "process; they are checked in the saved store"),
     ("6", "memo, link and code group are not driven"),
     ("8", "text editing is not driven"),
-    ("10", "deleting a code is not driven"),
 ]
 
 
@@ -627,7 +653,7 @@ def main(argv):
         return SKIP
     try:
         for step in (path.step1, path.step2, path.step3, path.step4, path.step5, path.step7,
-                     path.step9):
+                     path.step9, path.step10):
             step()
         for step, reason in NOT_DRIVEN:
             path.skip(step, reason)
