@@ -12,7 +12,6 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Library/LibraryLogging.h"
 #include "Media/AVAsset+VKTAdditions.h"
-#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
@@ -26,6 +25,7 @@
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaPreparation.h"
 #include "Platform/PDF/PDFDocument.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Shell/VKTConstants.h"
 
 #include <QDir>
@@ -525,13 +525,14 @@ VKTCreateContentHandlesAction::prepareHTMLContent(const QUrl &url, QStringList *
         if (!underlying.isNull())
             info.insert(Platform::UnderlyingErrorKey, QVariant::fromValue(underlying));
         Platform::setError(
-            error, Platform::Error::make(
-                       VKTErrorDomain, 262,
-                       VKTLocalization::VKTLocalizedString(
-                           "Document could not be converted for import. (Error code: %llu)",
-                           u"Document could not be converted for import. (Error code: %llu)"_s)
-                           .replace(u"%llu"_s, u"262"_s),
-                       info));
+            error,
+            Platform::Error::make(
+                VKTErrorDomain, 262,
+                VKTLocalization::VKTLocalizedString(
+                    "Document could not be converted for import. (Error code: %llu)",
+                    u"Document could not be converted for import. (Error code: %llu)"_s)
+                    .replace(u"%llu"_s, u"262"_s),
+                info));
     };
     Platform::Error convertError;
     const std::optional<QByteArray> valid
@@ -546,8 +547,7 @@ VKTCreateContentHandlesAction::prepareHTMLContent(const QUrl &url, QStringList *
         return std::nullopt;
     temporaryFolders->append(*folder);
     // The copy is a page whatever the original was called (a page without an extension too).
-    const QString output
-        = QDir(*folder).filePath(QFileInfo(path).completeBaseName() + u".html"_s);
+    const QString output = QDir(*folder).filePath(QFileInfo(path).completeBaseName() + u".html"_s);
     Platform::Error writeError;
     if (!FS::writeDataAtomically(converted, output, &writeError)) {
         notConverted(writeError);

@@ -275,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredAsItIs, ::testing::ValuesIn(storedCases),
 class MarkingConverter : public VKTQHTML2Converting
 {
 public:
-    explicit MarkingConverter(bool valid) : m_valid(valid) { }
+    explicit MarkingConverter(bool valid)
+        : m_valid(valid)
+    { }
     QString QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
                                          bool *contentsAreEqual, quint64,
                                          Platform::Error *) override
