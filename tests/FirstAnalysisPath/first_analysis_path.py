@@ -340,6 +340,7 @@ def contents(path):
         "codes": sorted(r[0] for r in rows("SELECT a_name FROM T_Tag")),
         "quotations": rows("SELECT COUNT(*) FROM T_Quotation")[0][0],
         "codings": rows("SELECT COUNT(*) FROM T_TagQuotationLink")[0][0],
+        "memos": sorted(r[0] for r in rows("SELECT a_name FROM T_Memo")),
     }
 
 
@@ -362,6 +363,8 @@ MENU_PROJECT = (153, 8)
 ITEM_DELETE_CODES = (196, 275)
 CODES_TAB = (129, 90)
 CODE_ROW_FAMILY = (42, 150)  # the second row of the code list (sorted by name)
+ITEM_NEW_MEMO = (190, 29)
+INSPECTOR_NAME = (1083, 119)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
 
@@ -571,6 +574,23 @@ class Path:
         self.expect("the store after redoing", redone, self.made)
         log("step 7: four undos back to the uncoded document, four redos")
 
+    # 6. A new memo, named in the inspector (after the undo and redo of step 7, so that those
+    # undo only the codings).
+    def step6(self):
+        self.menu(MENU_PROJECT, ITEM_NEW_MEMO)
+        time.sleep(1.5)
+        x, y = self.origin()
+        self.x.run("mousemove", "--sync", str(x + INSPECTOR_NAME[0]), str(y + INSPECTOR_NAME[1]))
+        self.x.run("click", "--repeat", "3", "1")
+        self.x.key("ctrl+a")
+        self.x.type("First impressions")
+        self.x.key("Return")
+        time.sleep(0.7)
+        made = self.save()
+        self.expect("the memos", made["memos"], ["First impressions"])
+        self.made = made
+        log("step 6: the memo First impressions, named in the inspector")
+
     # 9. Quit, start again, everything is back; the store is sound.
     def step9(self):
         window = self.project_window()
@@ -620,7 +640,8 @@ NOT_DRIVEN = [
      "from the code list"),
     ("5 (lists, inspector, rename)", "rows of the lists are not readable from outside the "
      "process; they are checked in the saved store"),
-    ("6", "memo, link and code group are not driven"),
+    ("6 (text, link, group)", "the memo gets no text (typed text kept the window edited after "
+     "File > Save), is not linked to the code, and the codes are not grouped"),
     ("8", "text editing is not driven"),
 ]
 
@@ -653,7 +674,7 @@ def main(argv):
         return SKIP
     try:
         for step in (path.step1, path.step2, path.step3, path.step4, path.step5, path.step7,
-                     path.step9, path.step10):
+                     path.step6, path.step9, path.step10):
             step()
         for step, reason in NOT_DRIVEN:
             path.skip(step, reason)
