@@ -294,10 +294,11 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
                                                 &preparationError);
             break;
         case FileKind::Text:
-            // HTML (XHTML too) is shown as it is; every other text is shown as text, not read as
-            // markup.
+            // HTML (XHTML too) is read as markup and stored in the program's own dialect, which
+            // gives each element the id the text positions refer to; every other text is shown
+            // as text, not read as markup.
             if (type->conformsTo(Platform::kUTTypeHTML) || type->conformsTo(Platform::kUTTypeXHTML))
-                prepared = Preparation { url, false, true, QString() };
+                prepared = prepareHTMLContent(url, &temporaryFolders.folders, &preparationError);
             else
                 prepared
                     = preparePlainTextContent(url, &temporaryFolders.folders, &preparationError);

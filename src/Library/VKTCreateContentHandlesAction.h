@@ -99,6 +99,9 @@ public:
     std::optional<Preparation> preparePlainTextContent(const QUrl &url,
                                                        QStringList *temporaryFolders,
                                                        Platform::Error *error) const;
+    // An HTML page in the program's own text dialect (elements with their ids; a converted copy).
+    std::optional<Preparation> prepareHTMLContent(const QUrl &url, QStringList *temporaryFolders,
+                                                  Platform::Error *error) const;
     std::optional<Preparation> prepareImageContent(const QUrl &url, VKTProgressMonitor *monitor,
                                                    QStringList *temporaryFolders,
                                                    Platform::Error *error) const;

@@ -1,4 +1,5 @@
-// The checks and conversions of PDF, image, audio and video files before they are stored.
+// The checks and conversions of PDF, image, audio and video files, plain texts and HTML pages
+// before they are stored.
 
 #include "Common/NSString+VKTAdditions.h"
 #include "Library/VKTCreateContentHandlesAction.h"
@@ -11,6 +12,10 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Library/LibraryLogging.h"
 #include "Media/AVAsset+VKTAdditions.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
+#include "Platform/DOM/Node.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
@@ -20,6 +25,7 @@
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaPreparation.h"
 #include "Platform/PDF/PDFDocument.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Shell/VKTConstants.h"
 
 #include <QDir>
@@ -73,6 +79,40 @@ int displayedImageHeight(const QString &path)
     if (size.isValid())
         return size.height();
     return reader.read().height();
+}
+
+// The text of a page is read only from elements without element children: text beside elements
+// (a bold word inside a paragraph) goes into a SPAN of its own, numbered after the highest id.
+QString wrapTextBesideElements(const QString &html)
+{
+    namespace DOM = Platform::DOM;
+    const std::unique_ptr<DOM::Document> document = DOM::HTMLParser::parseDocument(html);
+    DOM::Element *body = document ? document->body() : nullptr;
+    if (!body)
+        return html;
+    qint64 highest = 0;
+    for (DOM::Node *node = body; node; node = node->nextInTree(body))
+        if (node->isElement())
+            highest = std::max(highest, node->asElement()->id().toLongLong());
+    QList<DOM::Text *> loose;
+    for (DOM::Node *node = body; node; node = node->nextInTree(body)) {
+        if (!node->isElement() || node->childElementCount() == 0)
+            continue;
+        for (DOM::Node *child = node->firstChild(); child; child = child->nextSibling())
+            if (child->isText()
+                && !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                    *child))
+                loose.append(child->asText());
+    }
+    if (loose.isEmpty())
+        return html;
+    for (DOM::Text *text : std::as_const(loose)) {
+        DOM::Element *span = document->createElement(u"span"_s);
+        span->setAttribute(u"id"_s, QString::number(++highest));
+        text->parentNode()->replaceChild(span, text);
+        span->appendChild(text);
+    }
+    return u"<!DOCTYPE html>\n"_s + DOM::HTMLSerializer::outerHTML(document->documentElement());
 }
 
 } // namespace
@@ -460,6 +500,59 @@ VKTCreateContentHandlesAction::preparePlainTextContent(const QUrl &url,
     }
     // The page is the program's own text dialect, so the copy is typed as such: the text
     // editor opens only that type.
+    return Preparation { QUrl::fromLocalFile(output), true, true, QString(), UTTypeQHTML2 };
+}
+
+std::optional<VKTCreateContentHandlesAction::Preparation>
+VKTCreateContentHandlesAction::prepareHTMLContent(const QUrl &url, QStringList *temporaryFolders,
+                                                  Platform::Error *error) const
+{
+    const QString path = url.toLocalFile();
+    Platform::Error readError;
+    const std::optional<QByteArray> bytes = FS::readFile(path, &readError);
+    if (!bytes) {
+        Platform::setError(error,
+                           preparationFailure("Could not read the text file.", url, readError));
+        return std::nullopt;
+    }
+    // The page's own byte-order mark or character set, else UTF-8.
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(*bytes);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    const QString page = decoder.decode(*bytes);
+    const auto notConverted = [&](const Platform::Error &underlying) {
+        QVariantMap info { { Platform::URLErrorKey, url } };
+        if (!underlying.isNull())
+            info.insert(Platform::UnderlyingErrorKey, QVariant::fromValue(underlying));
+        Platform::setError(
+            error,
+            Platform::Error::make(
+                VKTErrorDomain, 262,
+                VKTLocalization::VKTLocalizedString(
+                    "Document could not be converted for import. (Error code: %llu)",
+                    u"Document could not be converted for import. (Error code: %llu)"_s)
+                    .replace(u"%llu"_s, u"262"_s),
+                info));
+    };
+    Platform::Error convertError;
+    const std::optional<QByteArray> valid
+        = VKTProjectAction::validQHTML2DataFromQHTML1String(page, &convertError);
+    if (!valid) {
+        notConverted(convertError);
+        return std::nullopt;
+    }
+    const QByteArray converted = wrapTextBesideElements(QString::fromUtf8(*valid)).toUtf8();
+    const std::optional<QString> folder = tempConversionDirectory(error);
+    if (!folder)
+        return std::nullopt;
+    temporaryFolders->append(*folder);
+    // The copy is a page whatever the original was called (a page without an extension too).
+    const QString output = QDir(*folder).filePath(QFileInfo(path).completeBaseName() + u".html"_s);
+    Platform::Error writeError;
+    if (!FS::writeDataAtomically(converted, output, &writeError)) {
+        notConverted(writeError);
+        return std::nullopt;
+    }
     return Preparation { QUrl::fromLocalFile(output), true, true, QString(), UTTypeQHTML2 };
 }
 

@@ -1,7 +1,8 @@
 // Adding files as documents, in an action context over saved stores, finished as a run does:
 // the kinds and their lookup tables, numbers after the highest, refused files as null entries
 // with the import message (some refused: mixed; all refused: failure), a 12-page PDF's page
-// count, the GPS position of photos (whole, in range, in either letter case), no files at all.
+// count, the GPS position of photos (whole, in range, in either letter case), no files at all,
+// and a web page whose elements have no ids.
 
 #include "EditingActions/VKTCreateDocumentsAction.h"
 
@@ -9,6 +10,7 @@
 #include "PdfFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Conversion/VKTQHTML2Converter.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "Platform/FileSystem/FileSystem.h"
@@ -29,6 +31,13 @@ namespace {
 class CreateDocuments : public LibraryTest::ContentActionFixture
 {
 protected:
+    // HTML pages are converted into the program's own text as they are imported.
+    void SetUp() override
+    {
+        LibraryTest::ContentActionFixture::SetUp();
+        VKTQHTML2Converter::install();
+    }
+    void TearDown() override { VKTProjectAction::setQHTML2ConverterFactory(nullptr); }
     void save()
     {
         Platform::Error error;
@@ -96,6 +105,28 @@ TEST_F(CreateDocuments, TextFilesBecomeTextDocumentsNumberedAfterTheHighest)
         ++number;
     }
     EXPECT_EQ(documents->at(0)->name(), u"one.html"_s);
+}
+
+// A web page as browsers save it: no element has an id, and the tree has a head with a title.
+// It becomes a text document whose lookup table reads the page's text.
+TEST_F(CreateDocuments, AWebPageBecomesATextDocument)
+{
+    const QByteArray page = "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Field notes"
+                            "</title></head><body><h1>Field notes</h1><p>The second visit: "
+                            "<b>calm</b>, caf\xC3\xA9.</p></body></html>\n";
+
+    VKTActionContext context;
+    VKTActionResultPtr result;
+    const auto action = run({ file(u"Field notes.html"_s, page) }, result, context);
+    ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+    const auto documents = action->documents();
+    ASSERT_TRUE(documents);
+    ASSERT_EQ(documents->size(), 1);
+    VKTDocument *document = documents->first();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->rendererType(), VKTRendererTypeText);
+    EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameTextLookupTable));
+    EXPECT_EQ(document->medium()->contentHandle()->mainContent()->type(), UTTypeQHTML2);
 }
 
 TEST_F(CreateDocuments, RefusedFilesLeaveNullEntriesAndAreListed)

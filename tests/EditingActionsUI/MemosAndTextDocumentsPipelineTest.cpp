@@ -13,6 +13,7 @@
 #include "Actions/VKTCompoundAction.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTQHTML2Converter.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -45,6 +46,17 @@ QString pageOf(VKTContentHandle *handle)
 class NewTexts : public Groups
 {
 protected:
+    // An imported HTML page is converted into the program's own text.
+    void SetUp() override
+    {
+        Groups::SetUp();
+        VKTQHTML2Converter::install();
+    }
+    void TearDown() override
+    {
+        VKTProjectAction::setQHTML2ConverterFactory(nullptr);
+        Groups::TearDown();
+    }
     qint64 count(const QString &entityName) const
     {
         return Platform::ObjectStoreConvenience::countOf(*projectContext(), entityName);

@@ -3,7 +3,8 @@
 // into JPEG, HEVC into MPEG-4, never left in a temporary folder), the files this system refuses
 // (no converter; unknown types), the outcome list and the result of a run with failed files, the
 // refused linked file that ends the run, reuse of handles, cancelling, and the files that must
-// not be read or stored as they are: a pipe, and a file that changes while it is imported.
+// not be read or stored as they are: a pipe, and a file that changes while it is imported; HTML
+// pages, stored converted into the program's own text.
 
 #include "Library/VKTCreateContentHandlesAction.h"
 
@@ -263,30 +264,101 @@ const StoredCase storedCases[] = {
           return t.writeMedia(u"clip.mp4"_s, { TavrelTest::VideoTrackSpec() }, {});
       },
       "mp4" },
-    { "HTML",
-      [](const ContentHandles &t) {
-          return t.writeOutside(u"page.html"_s, "<html><body><p>Text</p></body></html>");
-      },
-      "html" },
-    { "UpperCaseHTM",
-      [](const ContentHandles &t) {
-          return t.writeOutside(u"PAGE.HTM"_s, "<HTML><BODY><P>Text</P></BODY></HTML>");
-      },
-      "HTM" },
-    { "XHTML", [](const ContentHandles &t) { return t.writeOutside(u"page.xhtml"_s, xhtml); },
-      "xhtml" },
-    // Without an extension the bytes tell: a byte-order mark and upper-case tags are still HTML.
-    { "HTMLWithoutExtension",
-      [](const ContentHandles &t) {
-          return t.writeOutside(u"page"_s,
-                                "\xEF\xBB\xBF<!DOCTYPE HTML><HTML><BODY>Text</BODY></HTML>");
-      },
-      "" },
-    { "XHTMLWithoutExtension",
-      [](const ContentHandles &t) { return t.writeOutside(u"page"_s, xhtml); }, "" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredAsItIs, ::testing::ValuesIn(storedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- HTML pages, stored in the program's own dialect ---
+
+// Stands in for the rich-text converter: marks what it converted, or refuses every text.
+class MarkingConverter : public VKTQHTML2Converting
+{
+public:
+    explicit MarkingConverter(bool valid)
+        : m_valid(valid)
+    { }
+    QString QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
+                                         bool *contentsAreEqual, quint64,
+                                         Platform::Error *) override
+    {
+        *isValid = m_valid;
+        *contentsAreEqual = true;
+        return u"<!-- converted -->"_s + string;
+    }
+
+private:
+    bool m_valid;
+};
+
+struct HTMLCase
+{
+    const char *name;
+    const char *fileName;
+    QByteArray bytes;
+    // The text the converter is given: the page decoded, without its byte-order mark.
+    QString page;
+};
+
+class HTMLPages : public ContentHandles, public ::testing::WithParamInterface<HTMLCase>
+{
+protected:
+    void TearDown() override { VKTProjectAction::setQHTML2ConverterFactory(nullptr); }
+};
+
+// A page stored as it was has elements without the ids that text positions refer to: no document
+// could be made of it. It is stored converted, typed as the program's own text, and the original
+// is the file as it was.
+TEST_P(HTMLPages, AreStoredConvertedWithTheirOrigin)
+{
+    VKTProjectAction::setQHTML2ConverterFactory(
+        [] { return std::make_unique<MarkingConverter>(true); });
+    const QString path = writeOutside(QString::fromLatin1(GetParam().fileName), GetParam().bytes);
+
+    VKTContentHandle *handle = importOne(path);
+
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->originalPath(), path);
+    EXPECT_EQ(handle->originalHash(), VKTHash::MD5HashData(GetParam().bytes));
+    EXPECT_TRUE(handle->convertedValue());
+    EXPECT_EQ(handle->mainContent()->type(), UTTypeQHTML2);
+    EXPECT_EQ(handle->mainContent()->extension(), u"html"_s);
+    EXPECT_EQ(FS::readFile(handle->mainContent()->currentURL().toLocalFile()),
+              (u"<!-- converted -->"_s + GetParam().page).toUtf8());
+    EXPECT_TRUE(FS::exists(path));
+}
+
+// A page the converter cannot turn into valid text is refused, not stored as it is.
+TEST_P(HTMLPages, AreRefusedWhenTheyDoNotConvert)
+{
+    VKTProjectAction::setQHTML2ConverterFactory(
+        [] { return std::make_unique<MarkingConverter>(false); });
+    const QString path = writeOutside(QString::fromLatin1(GetParam().fileName), GetParam().bytes);
+
+    const Platform::Error error = failureOfOne(path);
+
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_EQ(error.localizedDescription(),
+              u"Document could not be converted for import. (Error code: 262)"_s);
+}
+
+const HTMLCase htmlCases[] = {
+    { "HTML", "page.html", "<html><body><p>Text</p></body></html>",
+      u"<html><body><p>Text</p></body></html>"_s },
+    { "UpperCaseHTM", "PAGE.HTM", "<HTML><BODY><P>Text</P></BODY></HTML>",
+      u"<HTML><BODY><P>Text</P></BODY></HTML>"_s },
+    { "XHTML", "page.xhtml", xhtml, QString::fromUtf8(xhtml) },
+    // Without an extension the bytes tell: a byte-order mark and upper-case tags are still HTML.
+    { "HTMLWithoutExtension", "page", "\xEF\xBB\xBF<!DOCTYPE HTML><HTML><BODY>Text</BODY></HTML>",
+      u"<!DOCTYPE HTML><HTML><BODY>Text</BODY></HTML>"_s },
+    { "XHTMLWithoutExtension", "page", xhtml, QString::fromUtf8(xhtml) },
+    // The page's own character set, not UTF-8.
+    { "Latin1Charset", "latin.html",
+      "<html><head><meta charset=\"iso-8859-1\"></head><body>caf\xE9</body></html>",
+      u"<html><head><meta charset=\"iso-8859-1\"></head><body>caf\u00E9</body></html>"_s },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HTMLPages, ::testing::ValuesIn(htmlCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A text that is not HTML is stored as the HTML of its lines, a converted copy: its line breaks

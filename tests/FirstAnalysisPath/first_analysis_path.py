@@ -1,0 +1,695 @@
+#!/usr/bin/env python3
+"""A researcher's first session, driven through the real executable on a virtual X server.
+
+    first_analysis_path.py <Tavrel executable> <folder for screenshots and logs>
+
+The script starts itself again under `xvfb-run -a` (a display of its own, never the desktop's).
+The application runs as an unprivileged user (it refuses root; a run as root drops to nobody
+with setpriv) with a fresh home and fresh XDG folders in a temporary folder. xdotool types and
+clicks; every step waits, with bounded polling, for what it can see: window titles, and the
+project's saved store, read only. Screenshots of the steps go to the output folder.
+Exit status 0 passes, 77 skips (a tool or an unprivileged user is missing; the reason is
+printed), anything else fails with the step that failed.
+"""
+
+import os
+import pwd
+import re
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+DEADLINE = time.monotonic() + 170  # the whole run, under CTest's timeout
+PROJECT = "Interview study"
+USER = "nobody"  # the unprivileged account a run as root drops to
+UNDER_XVFB = "TAVREL_PATH_UNDER_XVFB"
+SCREEN = "1600x1000x24"
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(f"[{time.monotonic() - START:6.1f}s] {text}", flush=True)
+
+
+START = time.monotonic()
+
+
+def wait_for(what, probe, timeout=30.0, interval=0.2):
+    """Polls probe() until it returns something true; fails with `what` after timeout seconds."""
+    limit = min(time.monotonic() + timeout, DEADLINE)
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > limit:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+# --- The fixtures -----------------------------------------------------------------------------
+
+def write_fixtures(folder):
+    """The interview (plain text), a web page and an RTF file, and the interview's text."""
+    composed = "Caf\u00e9 na\u00efve"            # precomposed letters
+    decomposed = "Cafe\u0301 nai\u0308ve"        # the same words with combining marks
+    emoji = "\U0001F600 \U0001F469\u200D\U0001F469\u200D\U0001F467"  # a face and a ZWJ family
+    paragraphs = []
+    n = 0
+    while sum(len(p) + 2 for p in paragraphs) < 30000:
+        n += 1
+        paragraphs.append(
+            f"Q{n}: How did you cope in week {n}? "
+            f"A{n}: We met at the {composed if n % 2 else decomposed} every morning {emoji}; "
+            f"my family helped, and talking about it was the hardest part of the day.")
+    text = "\r\n".join(paragraphs) + "\r\n"
+    interview = os.path.join(folder, "Interview 1.txt")
+    with open(interview, "wb") as f:
+        f.write(text.encode("utf-8"))
+    page = os.path.join(folder, "Field notes.html")
+    with open(page, "w", encoding="utf-8") as f:
+        f.write("<!DOCTYPE html><html><head><meta charset='utf-8'><title>Field notes</title>"
+                "</head><body><h1>Field notes</h1><p>The second visit: <b>calm</b>, "
+                "caf\u00e9 \U0001F600.</p></body></html>\n")
+    rtf = os.path.join(folder, "Consent form.rtf")
+    with open(rtf, "w", encoding="ascii") as f:
+        f.write(r"{\rtf1\ansi{\fonttbl\f0 Helvetica;}\f0 Consent form\par}" "\n")
+    return interview, page, rtf, text
+
+
+# --- The user, the display and the application --------------------------------------------------
+
+class Sandbox:
+    """A temporary home with XDG folders owned by the user the application runs as."""
+
+    def __init__(self, executable):
+        self.root = tempfile.mkdtemp(prefix="tavrel-path-")
+        os.chmod(self.root, 0o755)
+        self.drop = []
+        self.uid = os.geteuid()
+        self.gid = os.getegid()
+        if self.uid == 0:
+            self._choose_user()
+        self.home = self._folder("home")
+        self.env = {
+            "HOME": self.home,
+            "USER": pwd.getpwuid(self.uid).pw_name if self._known(self.uid) else "tester",
+            "LOGNAME": pwd.getpwuid(self.uid).pw_name if self._known(self.uid) else "tester",
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "LANG": "C.UTF-8",
+            "XDG_DATA_HOME": self._folder("home/.local/share"),
+            "XDG_CONFIG_HOME": self._folder("home/.config"),
+            "XDG_CACHE_HOME": self._folder("home/.cache"),
+            "XDG_STATE_HOME": self._folder("home/.local/state"),
+            "XDG_RUNTIME_DIR": self._folder("runtime", 0o700),
+            "TMPDIR": self._folder("tmp", 0o700),
+            "QT_QPA_PLATFORM": "xcb",
+            # No desktop session here: Qt's own dialogs, and no accessibility bus.
+            "QT_ACCESSIBILITY": "0",
+            "NO_AT_BRIDGE": "1",
+            # The web engine's own sandbox needs user namespaces a container may not give.
+            "QTWEBENGINE_DISABLE_SANDBOX": "1",
+            "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
+        }
+        self.executable = self._reachable(executable)
+
+    @staticmethod
+    def _known(uid):
+        try:
+            pwd.getpwuid(uid)
+            return True
+        except KeyError:
+            return False
+
+    def _choose_user(self):
+        tool = shutil.which("setpriv")
+        if not tool:
+            raise SkipRun("running as root without setpriv: cannot start Tavrel as a normal user")
+        try:
+            entry = pwd.getpwnam(USER)
+        except KeyError:
+            raise SkipRun(f"running as root and there is no unprivileged user {USER}")
+        if entry.pw_uid == 0:
+            raise SkipRun(f"running as root and {USER} is root too")
+        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        self.drop = [tool, f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--"]
+        log(f"running Tavrel as {USER} (uid {self.uid}) through setpriv")
+
+    def _folder(self, relative, mode=0o755):
+        path = os.path.join(self.root, relative)
+        os.makedirs(path, exist_ok=True)
+        os.chmod(path, mode)
+        os.chown(path, self.uid, self.gid) if os.geteuid() == 0 else None
+        return path
+
+    def _can_run(self, path):
+        if not self.drop:
+            return os.access(path, os.X_OK)
+        return subprocess.run(self.drop + ["/bin/test", "-x", path], env=self.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+    def _reachable(self, executable):
+        """The executable, or a world-readable copy when the user cannot reach the build's."""
+        if self._can_run(executable):
+            return executable
+        copy = os.path.join(self.root, "bin", "Tavrel")
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        os.chmod(os.path.dirname(copy), 0o755)
+        shutil.copy(executable, copy)
+        os.chmod(copy, 0o755)
+        log(f"the build folder is out of the user's reach: running a copy at {copy}")
+        if not self._can_run(copy):
+            raise SkipRun("the unprivileged user cannot run even a copy of Tavrel")
+        return copy
+
+    def chown_tree(self, path):
+        if os.geteuid() != 0:
+            return
+        for folder, dirs, files in os.walk(path):
+            os.chown(folder, self.uid, self.gid)
+            for name in files:
+                os.chown(os.path.join(folder, name), self.uid, self.gid)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class SkipRun(Exception):
+    pass
+
+
+class Display:
+    """The virtual X server xvfb-run started for this run, with a cookie the user can read."""
+
+    def __init__(self, sandbox):
+        self.name = os.environ.get("DISPLAY", "")
+        if not self.name:
+            raise Failure("no DISPLAY: the run is meant to be started under xvfb-run -a")
+        self.cookie = os.path.join(sandbox.root, "Xauthority")
+        source = os.environ.get("XAUTHORITY")
+        if source and os.path.exists(source):
+            shutil.copy(source, self.cookie)
+        else:
+            open(self.cookie, "wb").close()
+        os.chmod(self.cookie, 0o644)
+        os.chown(self.cookie, sandbox.uid, sandbox.gid) if os.geteuid() == 0 else None
+        self.env = {"DISPLAY": self.name, "XAUTHORITY": self.cookie}
+        log(f"X server on {self.name}")
+
+    def close(self):
+        pass  # xvfb-run stops its server when this script ends
+
+
+class X:
+    """xdotool and import against the display."""
+
+    def __init__(self, display):
+        self.env = dict(os.environ, **display.env)
+
+    def run(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                                timeout=20)
+        if check and result.returncode != 0:
+            raise Failure(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def visible(self):
+        """The visible top-level windows and their titles. Without a window manager a search by
+        name misses windows whose title is set only as _NET_WM_NAME, so every window is listed
+        and its title read."""
+        out = self.run("search", "--onlyvisible", "--class", ".", check=False)
+        found = []
+        for w in out.split():
+            title = self.run("getwindowname", w, check=False).strip()
+            found.append((w, title))
+        return found
+
+    def windows(self, name):
+        """The visible windows whose title matches the regular expression `name`."""
+        return [w for w, title in self.visible() if re.search(name, title)]
+
+    def titles(self):
+        return [title for _, title in self.visible()]
+
+    def window(self, name, timeout=30.0):
+        return wait_for(f"a window titled /{name}/ (open: {self.titles()})",
+                        lambda: self.windows(name), timeout)[0]
+
+    def gone(self, name, timeout=30.0):
+        wait_for(f"the window /{name}/ to close", lambda: not self.windows(name), timeout)
+
+    def focus(self, window):
+        self.run("windowraise", window, check=False)
+        self.run("windowfocus", "--sync", window, check=False)
+
+    def key(self, *keys):
+        self.run("key", "--delay", "40", *keys)
+
+    def type(self, text):
+        self.run("type", "--delay", "20", text)
+
+    def geometry(self, window):
+        out = self.run("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, x, y, button=1):
+        self.run("mousemove", "--sync", str(x), str(y))
+        self.run("click", str(button))
+
+    def drag(self, x0, y0, x1, y1):
+        self.run("mousemove", "--sync", str(x0), str(y0))
+        self.run("mousedown", "1")
+        for i in range(1, 11):
+            self.run("mousemove", "--sync", str(x0 + (x1 - x0) * i // 10),
+                     str(y0 + (y1 - y0) * i // 10))
+        self.run("mouseup", "1")
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        log(f"screenshot {path}")
+
+
+class App:
+    def __init__(self, sandbox, display, logs):
+        env = dict(sandbox.env, **display.env)
+        self.log_path = logs
+        out = open(logs, "ab")
+        self.process = subprocess.Popen(sandbox.drop + [sandbox.executable], env=env,
+                                        stdout=out, stderr=subprocess.STDOUT, cwd=sandbox.home,
+                                        start_new_session=True)
+        log(f"Tavrel started (pid {self.process.pid})")
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=30.0):
+        wait_for("Tavrel to quit", lambda: not self.alive(), timeout)
+        return self.process.returncode
+
+    def kill(self):
+        if self.alive():
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(10)
+
+
+# --- The store ----------------------------------------------------------------------------------
+
+def read_only(path):
+    return sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5)
+
+
+def query(path, sql, args=()):
+    try:
+        with read_only(path) as db:
+            return db.execute(sql, args).fetchall()
+    except sqlite3.Error:
+        return None
+
+
+def saved_store(sandbox):
+    """The saved store of the one project: Projects/<id>/Project.sqlite below the user's data
+    folder (the working copy beside it is the open project's, not what a save wrote)."""
+    root = os.path.join(sandbox.env["XDG_DATA_HOME"], "Tavrel", "Data", "Projects")
+    if not os.path.isdir(root):
+        return None
+    for name in sorted(os.listdir(root)):
+        path = os.path.join(root, name, "Project.sqlite")
+        if not name.endswith(" Working Copy") and os.path.isfile(path):
+            return path
+    return None
+
+
+def contents(path):
+    """What the path makes, as the saved store holds it."""
+    def rows(sql):
+        found = query(path, sql)
+        if found is None:
+            raise Failure(f"cannot read {path}: {sql}")
+        return found
+    return {
+        "documents": rows("SELECT COUNT(*) FROM T_Document")[0][0],
+        "codes": sorted(r[0] for r in rows("SELECT a_name FROM T_Tag")),
+        "quotations": rows("SELECT COUNT(*) FROM T_Quotation")[0][0],
+        "codings": rows("SELECT COUNT(*) FROM T_TagQuotationLink")[0][0],
+        "memos": sorted(r[0] for r in rows("SELECT a_name FROM T_Memo")),
+    }
+
+
+# --- The path -----------------------------------------------------------------------------------
+
+# Places in the project window, in pixels from its top left corner, as the window lays itself out
+# at its first size (1200 by 800) on this screen: the menu titles, the items of the open menu, the
+# text editor's toolbar and the interview's first lines (each question and answer wraps into
+# three lines of the editor).
+MENU_FILE = (70, 8)
+MENU_EDIT = (106, 8)
+MENU_TAVREL = (27, 8)
+ITEM_IMPORT_DOCUMENTS = (145, 119)
+ITEM_SAVE = (110, 279)
+ITEM_UNDO = (215, 29)
+ITEM_REDO = (215, 51)
+ITEM_QUIT = None  # found by its keys (the menu's last item)
+ADD_CODING = (248, 35)
+MENU_PROJECT = (153, 8)
+ITEM_DELETE_CODES = (196, 275)
+CODES_TAB = (129, 90)
+CODE_ROW_FAMILY = (42, 150)  # the second row of the code list (sorted by name)
+ITEM_NEW_MEMO = (190, 29)
+INSPECTOR_NAME = (1083, 119)
+TEXT_LEFT, TEXT_RIGHT = 272, 690
+LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
+
+
+class Path:
+    def __init__(self, executable, out):
+        self.out = out
+        self.sandbox = Sandbox(executable)
+        self.files = self.sandbox._folder("files")
+        self.interview, self.page, self.rtf, self.text = write_fixtures(self.files)
+        self.sandbox.chown_tree(self.files)
+        self.display = Display(self.sandbox)
+        self.x = X(self.display)
+        self.app = None
+        self.skipped = []
+
+    def start(self):
+        self.app = App(self.sandbox, self.display, os.path.join(self.out, "tavrel.log"))
+
+    def skip(self, step, reason):
+        self.skipped.append((step, reason))
+        log(f"SKIP step {step}: {reason}")
+
+    def shot(self, step):
+        self.x.screenshot(os.path.join(self.out, f"step{step}.png"))
+
+    def project_window(self, timeout=60.0):
+        return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
+
+    def others(self, window=None):
+        """The visible windows besides the project window (its dialogs, sheets and panels)."""
+        title = f"^{re.escape(PROJECT)}( \u2014 Edited)?$"
+        return [w for w, name in self.x.visible() if w != window and not re.search(title, name)]
+
+    def dialog(self, window, what, timeout=30.0):
+        """The window that opened over the project window."""
+        found = wait_for(f"{what} (open: {self.x.titles()})", lambda: self.others(window), timeout)
+        return found[0]
+
+    def no_dialog(self, window, what, timeout=30.0):
+        wait_for(f"{what} to close (open: {self.x.titles()})", lambda: not self.others(window),
+                 timeout)
+
+    def close(self):
+        if self.app:
+            self.app.kill()
+        self.display.close()
+        self.sandbox.remove()
+
+    # The project window is made again when its first editor opens (a new X window of the same
+    # title): every click finds it anew.
+    def origin(self):
+        window = self.project_window()
+        try:
+            x, y, _, _ = self.x.geometry(window)
+        except Failure:
+            x, y, _, _ = self.x.geometry(self.project_window())
+        return x, y
+
+    def click_in(self, point):
+        x, y = self.origin()
+        self.x.click(x + point[0], y + point[1])
+
+    def menu(self, title, item):
+        """Opens a menu of the menu bar and clicks one of its items, once the menu shows."""
+        for _ in range(3):
+            self.x.focus(self.project_window())
+            self.click_in(title)
+            try:
+                wait_for("the menu", lambda: self.others(), 3)
+            except Failure:
+                continue
+            time.sleep(0.3)
+            self.click_in(item)
+            return
+        raise Failure(f"the menu at {title} did not open")
+
+    def select(self, x0, y0, x1, y1):
+        x, y = self.origin()
+        self.x.drag(x + x0, y + y0, x + x1, y + y1)
+        time.sleep(0.3)
+
+    def save(self):
+        """File > Save, then the saved store's contents once the title says it is saved."""
+        window = self.project_window()
+        self.menu(MENU_FILE, ITEM_SAVE)
+        self.x.window(f"^{re.escape(PROJECT)}$", 30)
+        store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
+        return contents(store)
+
+    def expect(self, what, found, expected):
+        if found != expected:
+            raise Failure(f"{what}: {found}, expected {expected}")
+
+    # 1. Consent, the library window, the new project.
+    def step1(self):
+        self.start()
+        # The consent question comes first on a fresh account: its default answer is taken.
+        consent = self.x.window("^Tavrel$", 60)
+        self.x.focus(consent)
+        self.x.key("Return")
+        library = wait_for("the library window", lambda: [w for w in self.x.windows("^Tavrel$")
+                                                          if w != consent], 60)[0]
+        self.x.focus(library)
+        self.x.key("ctrl+n")
+        dialog = self.x.window("^New Project$")
+        self.x.focus(dialog)
+        self.x.type(PROJECT)
+        self.x.key("Return")
+        window = self.project_window()
+        self.no_dialog(window, "the library window")
+        log("step 1: the project window is open, the library window closed")
+
+    def import_files(self, names):
+        window = self.project_window()
+        self.menu(MENU_FILE, ITEM_IMPORT_DOCUMENTS)
+        panel = self.dialog(window, "the open panel")
+        self.x.focus(panel)
+        self.x.type(self.files + "/")
+        self.x.key("Return")
+        time.sleep(0.5)
+        self.x.type(" ".join(f'"{n}"' for n in names))
+        self.x.key("Return")
+        return window
+
+    # 2. The interview comes in and opens; the web page comes in; an RTF file is refused whole.
+    def step2(self):
+        # One at a time: a single imported document opens in the text editor, and the interview,
+        # the last, is the one coded below.
+        self.import_files([os.path.basename(self.page)])
+        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.expect("the saved documents with the web page", self.save()["documents"], 1)
+        self.import_files([os.path.basename(self.interview)])
+        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.expect("the saved documents with the interview", self.save()["documents"], 2)
+        self.import_files([os.path.basename(self.rtf)])
+        time.sleep(1)
+        refusal = self.x.window("^Could not import document\\(s\\)$", 30)
+        for keys in ("Escape", "ctrl+w", "Return"):
+            self.x.focus(refusal)
+            self.x.key(keys)
+            time.sleep(0.7)
+            if not self.others():
+                break
+        self.no_dialog(None, "the refusal", 5)
+        self.expect("the documents after the refused RTF file", self.save()["documents"], 2)
+        log("step 2: the interview and the web page imported, the RTF file refused")
+
+    def code(self, passage, name):
+        """Selects a passage with the mouse and codes it from the toolbar's Add Coding sheet."""
+        window = self.project_window()
+        self.x.focus(window)
+        self.select(*passage)
+        self.click_in(ADD_CODING)
+        sheet = self.dialog(window, "the Add Coding sheet")
+        self.x.focus(sheet)
+        self.x.type(name)
+        time.sleep(0.5)
+        # Return takes the name; with the suggestion list open the first Return closes the list.
+        for _ in range(3):
+            self.x.key("Return")
+            time.sleep(0.7)
+            if not self.others(window):
+                return
+        raise Failure(f"the Add Coding sheet stayed open for {name}")
+
+    # 3. The first passage, coded with a new code.
+    def step3(self):
+        self.code((TEXT_LEFT, LINE_Q1, TEXT_RIGHT, LINE_Q1), "Coping")
+        self.shot(3)
+        made = self.save()
+        self.expect("the codes after the first coding", made["codes"], ["Coping"])
+        self.expect("the quotations after the first coding", made["quotations"], 1)
+        log("step 3: the first quotation is coded with Coping")
+
+    # 4. Two more passages with Coping, one overlapping the first with Family.
+    def step4(self):
+        self.code((TEXT_LEFT, LINE_Q3, TEXT_RIGHT, LINE_Q3), "Coping")
+        self.code((TEXT_LEFT, LINE_Q5, TEXT_RIGHT, LINE_Q5), "Coping")
+        self.code((450, LINE_Q1, 500, LINE_Q1_WRAP), "Family")
+        log("step 4: three passages coded with Coping, one overlapping with Family")
+
+    # 5. What the lists show, as the store holds it.
+    def step5(self):
+        self.shot(5)
+        made = self.save()
+        self.expect("the codes", made["codes"], ["Coping", "Family"])
+        self.expect("the quotations", made["quotations"], 4)
+        self.expect("the codings", made["codings"], 4)
+        self.made = made
+        log(f"step 5: {made}")
+
+    # 7. Undo every coding from the Edit menu, then redo them all.
+    def step7(self):
+        for _ in range(4):
+            self.menu(MENU_EDIT, ITEM_UNDO)
+            time.sleep(0.7)
+        undone = self.save()
+        self.shot(7)
+        self.expect("the codes after undoing", undone["codes"], [])
+        self.expect("the quotations after undoing", undone["quotations"], 0)
+        self.expect("the documents after undoing", undone["documents"], 2)
+        for _ in range(4):
+            self.menu(MENU_EDIT, ITEM_REDO)
+            time.sleep(0.7)
+        redone = self.save()
+        self.expect("the store after redoing", redone, self.made)
+        log("step 7: four undos back to the uncoded document, four redos")
+
+    # 6. A new memo, named in the inspector (after the undo and redo of step 7, so that those
+    # undo only the codings).
+    def step6(self):
+        self.menu(MENU_PROJECT, ITEM_NEW_MEMO)
+        time.sleep(1.5)
+        x, y = self.origin()
+        self.x.run("mousemove", "--sync", str(x + INSPECTOR_NAME[0]), str(y + INSPECTOR_NAME[1]))
+        self.x.run("click", "--repeat", "3", "1")
+        self.x.key("ctrl+a")
+        self.x.type("First impressions")
+        self.x.key("Return")
+        time.sleep(0.7)
+        made = self.save()
+        self.expect("the memos", made["memos"], ["First impressions"])
+        self.made = made
+        log("step 6: the memo First impressions, named in the inspector")
+
+    # 9. Quit, start again, everything is back; the store is sound.
+    def step9(self):
+        window = self.project_window()
+        self.x.focus(window)
+        self.x.key("ctrl+q")
+        status = self.app.wait_exit(60)
+        if status != 0:
+            raise Failure(f"Tavrel quit with status {status}")
+        self.start()
+        self.project_window(90)
+        time.sleep(2)
+        self.shot(9)
+        store = saved_store(self.sandbox)
+        check = query(store, "PRAGMA integrity_check")
+        if check != [("ok",)]:
+            raise Failure(f"integrity check of {store}: {check}")
+        self.expect("the store after the restart", contents(store), self.made)
+        log("step 9: the project window is back, the store is sound and holds what was made")
+
+
+    # 10. Delete the code Family from the code list; its quotation, coded with nothing else, goes
+    # with it when the question about orphaned quotations is answered Delete; undo brings both.
+    def step10(self):
+        self.click_in(CODES_TAB)
+        time.sleep(1)
+        self.click_in(CODE_ROW_FAMILY)
+        time.sleep(0.7)
+        self.menu(MENU_PROJECT, ITEM_DELETE_CODES)
+        question = self.dialog(self.project_window(), "the question about orphaned quotations")
+        self.x.focus(question)
+        self.x.key("Return")
+        self.no_dialog(None, "the question")
+        deleted = self.save()
+        self.shot(10)
+        self.expect("the codes after deleting Family", deleted["codes"], ["Coping"])
+        self.expect("the quotations after deleting Family", deleted["quotations"], 3)
+        self.expect("the codings after deleting Family", deleted["codings"], 3)
+        self.menu(MENU_EDIT, ITEM_UNDO)
+        time.sleep(0.7)
+        self.expect("the store after undoing the deletion", self.save(), self.made)
+        log("step 10: Family and its orphaned quotation deleted, and back with undo")
+
+
+# The steps this run does not drive, and why.
+NOT_DRIVEN = [
+    ("4 (drag)", "the passages are coded from the toolbar's Add Coding, not by dragging a code "
+     "from the code list"),
+    ("5 (lists, inspector, rename)", "rows of the lists are not readable from outside the "
+     "process; they are checked in the saved store"),
+    ("6 (text, link, group)", "the memo gets no text (typed text kept the window edited after "
+     "File > Save), is not linked to the code, and the codes are not grouped"),
+    ("8", "text editing is not driven"),
+]
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__)
+        return 2
+    executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    os.makedirs(out, exist_ok=True)
+    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import"):
+        if not shutil.which(tool):
+            print(f"FirstAnalysisPath skipped: {tool} is missing (scripts/install-deps)")
+            return SKIP
+    if os.environ.get(UNDER_XVFB) != "1":
+        # A display of its own, never the desktop's: the run starts again under xvfb-run.
+        env = dict(os.environ, **{UNDER_XVFB: "1"})
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
+                   sys.executable, os.path.abspath(__file__), executable, out]
+        return subprocess.run(command, env=env).returncode
+    for old in ("tavrel.log", "failure.png"):
+        if os.path.exists(os.path.join(out, old)):
+            os.remove(os.path.join(out, old))
+    try:
+        path = Path(executable, out)
+    except SkipRun as reason:
+        print(f"FirstAnalysisPath skipped: {reason}")
+        return SKIP
+    try:
+        for step in (path.step1, path.step2, path.step3, path.step4, path.step5, path.step7,
+                     path.step6, path.step9, path.step10):
+            step()
+        for step, reason in NOT_DRIVEN:
+            path.skip(step, reason)
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        path.x.screenshot(os.path.join(out, "failure.png"))
+        log(f"open windows: {path.x.titles()}")
+        return 1
+    finally:
+        path.close()
+    for step, reason in path.skipped:
+        print(f"step {step} not driven: {reason}")
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
