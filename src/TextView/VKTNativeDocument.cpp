@@ -301,6 +301,7 @@ void VKTNativeDocument::removeActiveContent(Document &document)
 namespace {
 bool isBlockElement(const Element &element);
 Element *blockOf(Node *node, const Element *body);
+Element *patchUnitOf(Node *node, Element *body);
 } // namespace
 
 std::optional<VKTNativeDocument::TextEdit>
@@ -427,12 +428,54 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
     Text *textNode = m_document->createTextNode(text);
     element->insertBefore(textNode, next);
     TextEdit edit;
+    Element *body = m_document->body();
+    if (element != body) {
+        const quint64 spanID = nextAvailableElementID();
+        if (const std::optional<VKTEncodedDOMRange> inSpan = wrapBlanksInSpan(textNode, spanID)) {
+            Element *span = textNode->parentElement();
+            Element *unit = patchUnitOf(span, body);
+            const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
+            edit.rangeAfter = *inSpan;
+            edit.pageCommand = u"replaceBlocks"_s;
+            edit.pageArguments = markup && unit != body
+                ? singleBlockPatch(double(numericID(*unit).value_or(0)), *markup)
+                : singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
+            edit.undo = [span] { span->remove(); };
+            return edit;
+        }
+        if (!textNode->isConnected())
+            return std::nullopt;
+    }
     edit.rangeAfter = VKTEncodedDOMRangeMake(elementID, range.startOffset, 0, elementID,
                                              range.startOffset, text.size());
     edit.pageCommand = QStringLiteral("insertText");
     edit.pageArguments = QJsonArray { double(elementID), double(range.startOffset), text };
     edit.undo = [textNode] { textNode->remove(); };
     return edit;
+}
+
+// Blanks alone straight in a block read as the markup's formatting white space, which the text
+// leaves out (and so does the page data once the text is stored): typed there they go into a
+// span of their own, \a spanID. The range of the text in the span; none when the text needs no
+// span, or (the text then removed) when no id is left for one.
+std::optional<VKTEncodedDOMRange>
+VKTNativeDocument::wrapBlanksInSpan(Platform::DOM::Text *textNode, quint64 spanID)
+{
+    using namespace Platform::DOM;
+    if (!VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(*textNode))
+        return std::nullopt;
+    Element *parent = textNode->parentElement();
+    if (!parent || spanID > 0xFFFFFFFFull) {
+        textNode->remove();
+        return std::nullopt;
+    }
+    Element *span = m_document->createElement(u"span"_s, parent->elementNamespace());
+    span->setAttribute(u"id"_s, QString::number(spanID));
+    parent->insertBefore(span, textNode);
+    textNode->remove();
+    span->appendChild(textNode);
+    const qint64 id = qint64(spanID);
+    return VKTEncodedDOMRangeMake(id, 0, 0, id, 0, qint64(textNode->dataLength()));
 }
 
 std::optional<VKTNativeDocument::TextEdit>
@@ -463,9 +506,15 @@ VKTNativeDocument::insertFirstParagraph(const QString &text)
         };
     } else {
         // Other text, line breaks in it too, goes in whole, as a paste into a paragraph does.
-        paragraph->appendChild(m_document->createTextNode(text));
-        edit.rangeAfter
-            = VKTEncodedDOMRangeMake(qint64(next), 0, 0, qint64(next), 0, qint64(text.size()));
+        Text *textNode = m_document->createTextNode(text);
+        paragraph->appendChild(textNode);
+        const std::optional<VKTEncodedDOMRange> inSpan = wrapBlanksInSpan(textNode, next + 1);
+        if (!inSpan && !textNode->isConnected()) {
+            edit.undo();
+            return std::nullopt;
+        }
+        edit.rangeAfter = inSpan.value_or(
+            VKTEncodedDOMRangeMake(qint64(next), 0, 0, qint64(next), 0, qint64(text.size())));
     }
     edit.pageCommand = u"replaceBlocks"_s;
     edit.pageArguments = singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
