@@ -458,8 +458,8 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
 // leaves out (and so does the page data once the text is stored): typed there they go into a
 // span of their own, \a spanID. The range of the text in the span; none when the text needs no
 // span, or (the text then removed) when no id is left for one.
-std::optional<VKTEncodedDOMRange>
-VKTNativeDocument::wrapBlanksInSpan(Platform::DOM::Text *textNode, quint64 spanID)
+std::optional<VKTEncodedDOMRange> VKTNativeDocument::wrapBlanksInSpan(Platform::DOM::Text *textNode,
+                                                                      quint64 spanID)
 {
     using namespace Platform::DOM;
     if (!VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(*textNode))
