@@ -402,6 +402,14 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
         if (after.isEmpty())
             return removeEmptiedText(textNode);
         textNode->setData(after);
+        if (std::optional<TextEdit> inSpan
+            = moveBlanksIntoSpan(textNode, range.startOffset, range.startOffset + text.size())) {
+            inSpan->undo = [undo = inSpan->undo, textNode, before] {
+                undo();
+                textNode->setData(before);
+            };
+            return inSpan;
+        }
         TextEdit edit;
         edit.rangeAfter = VKTEncodedDOMRangeMake(
             elementID, range.startTextNodeIndex, range.startOffset, elementID,
@@ -427,25 +435,14 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
         return std::nullopt;
     Text *textNode = m_document->createTextNode(text);
     element->insertBefore(textNode, next);
-    TextEdit edit;
-    Element *body = m_document->body();
-    if (element != body) {
-        const quint64 spanID = nextAvailableElementID();
-        if (const std::optional<VKTEncodedDOMRange> inSpan = wrapBlanksInSpan(textNode, spanID)) {
-            Element *span = textNode->parentElement();
-            Element *unit = patchUnitOf(span, body);
-            const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
-            edit.rangeAfter = *inSpan;
-            edit.pageCommand = u"replaceBlocks"_s;
-            edit.pageArguments = markup && unit != body
-                ? singleBlockPatch(double(numericID(*unit).value_or(0)), *markup)
-                : singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
-            edit.undo = [span] { span->remove(); };
-            return edit;
-        }
-        if (!textNode->isConnected())
-            return std::nullopt;
+    if (std::optional<TextEdit> inSpan = moveBlanksIntoSpan(textNode, 0, text.size())) {
+        inSpan->undo = [undo = inSpan->undo, textNode] {
+            undo();
+            textNode->remove();
+        };
+        return inSpan;
     }
+    TextEdit edit;
     edit.rangeAfter = VKTEncodedDOMRangeMake(elementID, range.startOffset, 0, elementID,
                                              range.startOffset, text.size());
     edit.pageCommand = QStringLiteral("insertText");
@@ -454,28 +451,43 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
     return edit;
 }
 
-// Blanks alone straight in a block read as the markup's formatting white space, which the text
-// leaves out (and so does the page data once the text is stored): typed there they go into a
-// span of their own, \a spanID. The range of the text in the span; none when the text needs no
-// span, or (the text then removed) when no id is left for one.
-std::optional<VKTEncodedDOMRange> VKTNativeDocument::wrapBlanksInSpan(Platform::DOM::Text *textNode,
-                                                                      quint64 spanID)
+// Blanks alone straight in a block read as the markup's formatting white space, which the table
+// and the stored text leave out: typed there, or left there by a deletion, they move into a span
+// of their own. The edit (the range \a from to \a to of the text in the span, the block for the
+// page); none when the text is not such blanks or no id is left for a span.
+std::optional<VKTNativeDocument::TextEdit>
+VKTNativeDocument::moveBlanksIntoSpan(Platform::DOM::Text *textNode, qsizetype from, qsizetype to)
 {
     using namespace Platform::DOM;
-    if (!VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(*textNode))
-        return std::nullopt;
+    Element *body = m_document->body();
     Element *parent = textNode->parentElement();
-    if (!parent || spanID > 0xFFFFFFFFull) {
-        textNode->remove();
+    if (!body || !parent || parent == body
+        || !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+            *textNode))
         return std::nullopt;
-    }
+    const quint64 spanID = nextAvailableElementID();
+    if (spanID > 0xFFFFFFFFull)
+        return std::nullopt;
     Element *span = m_document->createElement(u"span"_s, parent->elementNamespace());
     span->setAttribute(u"id"_s, QString::number(spanID));
     parent->insertBefore(span, textNode);
     textNode->remove();
     span->appendChild(textNode);
+    Element *unit = patchUnitOf(span, body);
+    const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
+    TextEdit edit;
     const qint64 id = qint64(spanID);
-    return VKTEncodedDOMRangeMake(id, 0, 0, id, 0, qint64(textNode->dataLength()));
+    edit.rangeAfter = VKTEncodedDOMRangeMake(id, 0, from, id, 0, to);
+    edit.pageCommand = u"replaceBlocks"_s;
+    edit.pageArguments = markup && unit != body
+        ? singleBlockPatch(double(numericID(*unit).value_or(0)), *markup)
+        : singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
+    edit.undo = [span, textNode] {
+        textNode->remove();
+        span->parentNode()->insertBefore(textNode, span);
+        span->remove();
+    };
+    return edit;
 }
 
 std::optional<VKTNativeDocument::TextEdit>
@@ -508,13 +520,10 @@ VKTNativeDocument::insertFirstParagraph(const QString &text)
         // Other text, line breaks in it too, goes in whole, as a paste into a paragraph does.
         Text *textNode = m_document->createTextNode(text);
         paragraph->appendChild(textNode);
-        const std::optional<VKTEncodedDOMRange> inSpan = wrapBlanksInSpan(textNode, next + 1);
-        if (!inSpan && !textNode->isConnected()) {
-            edit.undo();
-            return std::nullopt;
-        }
-        edit.rangeAfter = inSpan.value_or(
-            VKTEncodedDOMRangeMake(qint64(next), 0, 0, qint64(next), 0, qint64(text.size())));
+        const std::optional<TextEdit> inSpan = moveBlanksIntoSpan(textNode, 0, text.size());
+        edit.rangeAfter = inSpan
+            ? inSpan->rangeAfter
+            : VKTEncodedDOMRangeMake(qint64(next), 0, 0, qint64(next), 0, qint64(text.size()));
     }
     edit.pageCommand = u"replaceBlocks"_s;
     edit.pageArguments = singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));

@@ -312,6 +312,19 @@ TEST_F(VKTTextViewEditingTest, TypingIntoAnEmptyBodyMakesItsFirstText)
           u"\n  "_s,
           3,
           { insertion(0, 1), insertion(1, 2) } },
+        { "BlanksLeftWhenTheLetterBeforeThemGoes",
+          [] {
+              s_view->insertText(u"x"_s, { Platform::NotFound, 0 });
+              s_view->insertText(u"  "_s, { Platform::NotFound, 0 });
+              s_view->setSelectedRange(VKTNaturalRangeMake(0, 1), 1, false);
+              QKeyEvent event(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+              QCoreApplication::sendEvent(s_view->textInputView(), &event);
+          },
+          u"  "_s,
+          0,
+          { insertion(0, 1), insertion(1, 2),
+            withoutAddress(
+                VKTDeleteTextTransformation(VKTNaturalRangeMake(0, 1)).description()) } },
         { "BackspaceToEmptyThenTypeAgain",
           [] {
               s_view->insertText(u"H"_s, { Platform::NotFound, 0 });
