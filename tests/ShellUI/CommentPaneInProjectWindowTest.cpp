@@ -335,14 +335,12 @@ TEST_F(CommentPaneInProjectWindow, LeavingTheTextSavesAndAnEmptiedCommentGoes)
         bool commented;
         // Typed over the whole text ("" deletes it): "\n" is Return, "\b" Backspace.
         QString typed;
-        // Then the first character goes (blanks alone cannot be typed into an empty text).
-        bool deleteFirst;
     };
     const Case cases[] = {
-        { "emptied", true, QString(), false },
-        { "blanks", true, u"x   "_s, true },
-        { "line breaks", true, u"\n\n"_s, false },
-        { "never commented, a line break", false, u"x\b\n"_s, false },
+        { "emptied", true, QString() },
+        { "blanks", true, u"   "_s },
+        { "line breaks", true, u"\n\n"_s },
+        { "never commented, a line break", false, u"x\b\n"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,14 +374,10 @@ TEST_F(CommentPaneInProjectWindow, LeavingTheTextSavesAndAnEmptiedCommentGoes)
                 QTest::keyClicks(input, QString(character));
         }
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
-        if (c.deleteFirst) {
-            ASSERT_TRUE(TavrelTest::processEventsUntil(
-                [&] { return textOf(editor).size() == c.typed.size(); }));
-            editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 1));
-            editor->textView()->deleteFunnel(false);
-            ASSERT_TRUE(
-                TavrelTest::processEventsUntil([&] { return !textOf(editor).startsWith(u'x'); }));
-        }
+        // Blanks typed into the empty text are text (the text view once dropped them).
+        const QString left = QString(c.typed).remove(u'x').remove(u'\b');
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(editor) == left; }))
+            << qPrintable(textOf(editor));
         EXPECT_TRUE(textOf(editor).trimmed().isEmpty());
         ASSERT_TRUE(editor->isEdited());
         ASSERT_TRUE(leaveTheComment());
