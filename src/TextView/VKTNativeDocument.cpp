@@ -301,6 +301,7 @@ void VKTNativeDocument::removeActiveContent(Document &document)
 namespace {
 bool isBlockElement(const Element &element);
 Element *blockOf(Node *node, const Element *body);
+Element *patchUnitOf(Node *node, Element *body);
 } // namespace
 
 std::optional<VKTNativeDocument::TextEdit>
@@ -401,6 +402,14 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
         if (after.isEmpty())
             return removeEmptiedText(textNode);
         textNode->setData(after);
+        if (std::optional<TextEdit> inSpan
+            = moveBlanksIntoSpan(textNode, range.startOffset, range.startOffset + text.size())) {
+            inSpan->undo = [undo = inSpan->undo, textNode, before] {
+                undo();
+                textNode->setData(before);
+            };
+            return inSpan;
+        }
         TextEdit edit;
         edit.rangeAfter = VKTEncodedDOMRangeMake(
             elementID, range.startTextNodeIndex, range.startOffset, elementID,
@@ -426,12 +435,58 @@ VKTNativeDocument::replaceTextInRange(VKTEncodedDOMRange range, const QString &t
         return std::nullopt;
     Text *textNode = m_document->createTextNode(text);
     element->insertBefore(textNode, next);
+    if (std::optional<TextEdit> inSpan = moveBlanksIntoSpan(textNode, 0, text.size())) {
+        inSpan->undo = [undo = inSpan->undo, textNode] {
+            undo();
+            textNode->remove();
+        };
+        return inSpan;
+    }
     TextEdit edit;
     edit.rangeAfter = VKTEncodedDOMRangeMake(elementID, range.startOffset, 0, elementID,
                                              range.startOffset, text.size());
     edit.pageCommand = QStringLiteral("insertText");
     edit.pageArguments = QJsonArray { double(elementID), double(range.startOffset), text };
     edit.undo = [textNode] { textNode->remove(); };
+    return edit;
+}
+
+// Blanks alone straight in a block read as the markup's formatting white space, which the table
+// and the stored text leave out: typed there, or left there by a deletion, they move into a span
+// of their own. The edit (the range \a from to \a to of the text in the span, the block for the
+// page); none when the text is not such blanks or no id is left for a span.
+std::optional<VKTNativeDocument::TextEdit>
+VKTNativeDocument::moveBlanksIntoSpan(Platform::DOM::Text *textNode, qsizetype from, qsizetype to)
+{
+    using namespace Platform::DOM;
+    Element *body = m_document->body();
+    Element *parent = textNode->parentElement();
+    if (!body || !parent || parent == body
+        || !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+            *textNode))
+        return std::nullopt;
+    const quint64 spanID = nextAvailableElementID();
+    if (spanID > 0xFFFFFFFFull)
+        return std::nullopt;
+    Element *span = m_document->createElement(u"span"_s, parent->elementNamespace());
+    span->setAttribute(u"id"_s, QString::number(spanID));
+    parent->insertBefore(span, textNode);
+    textNode->remove();
+    span->appendChild(textNode);
+    Element *unit = patchUnitOf(span, body);
+    const std::optional<QString> markup = cleanedMarkupOfBlock(unit);
+    TextEdit edit;
+    const qint64 id = qint64(spanID);
+    edit.rangeAfter = VKTEncodedDOMRangeMake(id, 0, from, id, 0, to);
+    edit.pageCommand = u"replaceBlocks"_s;
+    edit.pageArguments = markup && unit != body
+        ? singleBlockPatch(double(numericID(*unit).value_or(0)), *markup)
+        : singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));
+    edit.undo = [span, textNode] {
+        textNode->remove();
+        span->parentNode()->insertBefore(textNode, span);
+        span->remove();
+    };
     return edit;
 }
 
@@ -463,9 +518,12 @@ VKTNativeDocument::insertFirstParagraph(const QString &text)
         };
     } else {
         // Other text, line breaks in it too, goes in whole, as a paste into a paragraph does.
-        paragraph->appendChild(m_document->createTextNode(text));
-        edit.rangeAfter
-            = VKTEncodedDOMRangeMake(qint64(next), 0, 0, qint64(next), 0, qint64(text.size()));
+        Text *textNode = m_document->createTextNode(text);
+        paragraph->appendChild(textNode);
+        const std::optional<TextEdit> inSpan = moveBlanksIntoSpan(textNode, 0, text.size());
+        edit.rangeAfter = inSpan
+            ? inSpan->rangeAfter
+            : VKTEncodedDOMRangeMake(qint64(next), 0, 0, qint64(next), 0, qint64(text.size()));
     }
     edit.pageCommand = u"replaceBlocks"_s;
     edit.pageArguments = singleBlockPatch(-1, cleanedMarkupOfBlock(body).value_or(QString()));

@@ -117,6 +117,8 @@ private:
                                                const QString &text);
     std::optional<TextEdit> splitEmptyBlock(Platform::DOM::Element *block);
     std::optional<TextEdit> insertFirstParagraph(const QString &text);
+    std::optional<TextEdit> moveBlanksIntoSpan(Platform::DOM::Text *textNode, qsizetype from,
+                                               qsizetype to);
     std::optional<TextEdit> removeEmptiedText(Platform::DOM::Text *textNode);
     std::optional<TextEdit> breakBlock(Platform::DOM::Text *textNode, qsizetype from, qsizetype to);
     std::optional<QString> cleanedMarkupOfBlock(const Platform::DOM::Element *unit) const;

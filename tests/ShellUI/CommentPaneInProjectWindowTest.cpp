@@ -15,6 +15,7 @@
 #include "Inspectors/Selection/VKTSelectedObject.h"
 #include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
+#include "InspectorsUI/VKTInspectorWindowController.h"
 #include "InspectorsUI/VKTMemoInspector.h"
 #include "InterfaceUI/VKTEditor.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
@@ -24,6 +25,7 @@
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/TextField.h"
 #include "Platform/AppKit/Window.h"
@@ -333,14 +335,12 @@ TEST_F(CommentPaneInProjectWindow, LeavingTheTextSavesAndAnEmptiedCommentGoes)
         bool commented;
         // Typed over the whole text ("" deletes it): "\n" is Return, "\b" Backspace.
         QString typed;
-        // Then the first character goes (blanks alone cannot be typed into an empty text).
-        bool deleteFirst;
     };
     const Case cases[] = {
-        { "emptied", true, QString(), false },
-        { "blanks", true, u"x   "_s, true },
-        { "line breaks", true, u"\n\n"_s, false },
-        { "never commented, a line break", false, u"x\b\n"_s, false },
+        { "emptied", true, QString() },
+        { "blanks", true, u"   "_s },
+        { "line breaks", true, u"\n\n"_s },
+        { "never commented, a line break", false, u"x\b\n"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,14 +374,10 @@ TEST_F(CommentPaneInProjectWindow, LeavingTheTextSavesAndAnEmptiedCommentGoes)
                 QTest::keyClicks(input, QString(character));
         }
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
-        if (c.deleteFirst) {
-            ASSERT_TRUE(TavrelTest::processEventsUntil(
-                [&] { return textOf(editor).size() == c.typed.size(); }));
-            editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 1));
-            editor->textView()->deleteFunnel(false);
-            ASSERT_TRUE(
-                TavrelTest::processEventsUntil([&] { return !textOf(editor).startsWith(u'x'); }));
-        }
+        // Blanks typed into the empty text are text (the text view once dropped them).
+        const QString left = QString(c.typed).remove(u'x').remove(u'\b');
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(editor) == left; }))
+            << qPrintable(textOf(editor));
         EXPECT_TRUE(textOf(editor).trimmed().isEmpty());
         ASSERT_TRUE(editor->isEdited());
         ASSERT_TRUE(leaveTheComment());
@@ -478,5 +474,110 @@ TEST_F(CommentPaneInProjectWindow, ACommentOfAnotherFormatAndSeveralEntitiesTake
     EXPECT_FALSE(editor->isEdited());
     EXPECT_EQ(steps.count, 0);
     EXPECT_FALSE(memos[1]->currentComment());
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Closing the project or the project window with a comment typed in the pane saves it first, as
+// one step, before the question about the unsaved changes.
+TEST_F(CommentPaneInProjectWindow, ClosingTheProjectOrTheWindowSavesTheTypedCommentFirst)
+{
+    ASSERT_TRUE(openAlphasWindowWithTwoMemos());
+    Platform::UndoManager *undo = project->undoManager();
+    struct Case
+    {
+        const char *name;
+        VKTMemo *memo;
+        QString typed;
+        std::function<void()> close;
+    };
+    int asked = 0;
+    project->setCloseQuestion([&](const QString &) {
+        ++asked;
+        return VKTProjectController::CloseAnswerCancel;
+    });
+    const Case cases[] = {
+        { "project closed", memos[0], u"Closing"_s, [&] { EXPECT_FALSE(library->closeAll()); } },
+        // the window's own close last: it may take the window along
+        { "window closed", memos[1], u"Shut"_s, [&] { projectWindow->window()->performClose(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointer<VKTCommentEditorArea> editor = inspect(c.memo);
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(type(editor, c.typed));
+        ASSERT_TRUE(editor->isEdited());
+        ASSERT_EQ(undo->groupingLevel(), 1);
+        const int askedBefore = asked;
+        c.close();
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return editor.isNull() || !editor->isEdited(); }));
+        EXPECT_EQ(asked, askedBefore + 1) << "the close asked about the unsaved changes";
+        EXPECT_EQ(undo->groupingLevel(), 0);
+        project->managedObjectContext()->processPendingChanges();
+        auto *comment = dynamic_cast<VKTComment *>(c.memo->currentComment());
+        ASSERT_TRUE(comment) << "saved before the question";
+        EXPECT_EQ(comment->name(), c.typed);
+        EXPECT_EQ(undo->undoActionName(), u"Add Comment"_s);
+    }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The floating project inspector edits the project's comment through its own pane, saving to the
+// project; closing that window with an edit open saves the edit first.
+TEST_F(CommentPaneInProjectWindow, TheFloatingInspectorEditsTheProjectsComment)
+{
+    ASSERT_TRUE(openAlphasWindowWithTwoMemos());
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_TRUE(windowed);
+    windowed->showProjectInfo(nullptr);
+    auto *floating = dynamic_cast<VKTInspectorWindowController *>(
+        windowed->activeProjectInspectorWindowController());
+    ASSERT_TRUE(floating);
+    VKTProject *alpha = project->project();
+    VKTCommentInspector *pane = nullptr;
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        VKTInspectorArea *area = floating->inspectorArea();
+        for (VKTInspector *candidate : area ? area->inspectors() : QList<VKTInspector *>()) {
+            if (auto *found = dynamic_cast<VKTCommentInspector *>(candidate))
+                pane = found;
+        }
+        return pane != nullptr;
+    }));
+    QPointer<VKTCommentEditorArea> editor;
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            editor = qobject_cast<VKTCommentEditorArea *>(pane->commentEditorArea());
+            return editor && editor->entity() == alpha && editor->hasLoadedText()
+                && !editor->isLoadingText();
+        },
+        commentPageWait));
+    EXPECT_EQ(editor->view()->window(), floating->window());
+    // The project window's pane keeps an editor of its own.
+    EXPECT_NE(inspect(memos[0]), editor.data());
+
+    Platform::UndoManager *undo = project->undoManager();
+    floating->window()->show();
+    floating->window()->activateWindow();
+    TavrelTest::processEventsUntil([&] { return floating->window()->isActiveWindow(); });
+    ASSERT_TRUE(type(editor, u"About"_s));
+    ASSERT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    project->managedObjectContext()->processPendingChanges();
+    auto *comment = dynamic_cast<VKTComment *>(alpha->currentComment());
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->name(), u"About"_s);
+    EXPECT_EQ(undo->undoActionName(), u"Add Comment"_s);
+
+    ASSERT_TRUE(type(editor, u" it"_s));
+    ASSERT_TRUE(editor->isEdited());
+    floating->window()->performClose();
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([&] { return editor.isNull() || !editor->isEdited(); }));
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    project->managedObjectContext()->processPendingChanges();
+    comment = dynamic_cast<VKTComment *>(alpha->currentComment());
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->name(), u"About it"_s) << "saved when the window closed";
+    EXPECT_EQ(undo->undoActionName(), u"Change Comment"_s);
     ASSERT_TRUE(closeDiscarding());
 }

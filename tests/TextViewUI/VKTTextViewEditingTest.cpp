@@ -301,6 +301,30 @@ TEST_F(VKTTextViewEditingTest, TypingIntoAnEmptyBodyMakesItsFirstText)
           1,
           { insertion(0, 1) } },
         { "PasteOfTwoLines", typed(u"ab\ncd"_s), u"ab\ncd"_s, 5, { insertion(0, 5) } },
+        // Blanks alone are text too, not the markup's formatting white space.
+        { "ABlank", typed(u" "_s), u" "_s, 1, { insertion(0, 1) } },
+        { "BlanksAfterAReturn",
+          [] {
+              QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+              QCoreApplication::sendEvent(s_view->textInputView(), &event);
+              s_view->insertText(u"  "_s, { Platform::NotFound, 0 });
+          },
+          u"\n  "_s,
+          3,
+          { insertion(0, 1), insertion(1, 2) } },
+        { "BlanksLeftWhenTheLetterBeforeThemGoes",
+          [] {
+              s_view->insertText(u"x"_s, { Platform::NotFound, 0 });
+              s_view->insertText(u"  "_s, { Platform::NotFound, 0 });
+              s_view->setSelectedRange(VKTNaturalRangeMake(0, 1), 1, false);
+              QKeyEvent event(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+              QCoreApplication::sendEvent(s_view->textInputView(), &event);
+          },
+          u"  "_s,
+          0,
+          { insertion(0, 1), insertion(1, 2),
+            withoutAddress(
+                VKTDeleteTextTransformation(VKTNaturalRangeMake(0, 1)).description()) } },
         { "BackspaceToEmptyThenTypeAgain",
           [] {
               s_view->insertText(u"H"_s, { Platform::NotFound, 0 });
