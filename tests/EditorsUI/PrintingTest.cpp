@@ -10,6 +10,7 @@
 #include "EditorsUI/Printing/VKTTextDocumentPrintingView.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
+#include "MarginUI/VKTMarginView.h"
 
 #include "../Library/ContentActionFixture.h"
 
@@ -23,9 +24,13 @@
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -290,6 +295,206 @@ TEST_F(Printing, TheMapPrintsOnePage)
     view.setPageView(&picture);
     EXPECT_EQ(view.frame(), Platform::Rect(0, 0, 400, 300));
     EXPECT_EQ(print(view, view.initialPrintInfo(), folder.filePath(u"map.pdf"_s)), 1);
+}
+
+// Whatever the text's shape, every character of it is printed, once a page and whole: an empty
+// text, a word longer than a line, a paragraph taller than a page, at the extremes of the zoom
+// and the margin width.
+TEST_F(Printing, EveryShapeOfTextPrintsWhole)
+{
+    QString word;
+    for (int i = 0; i < 400; ++i)
+        word += u"abcdefghij"_s;
+    QString paragraph;
+    for (int i = 1; i <= 3000; ++i)
+        paragraph += u"w%1 "_s.arg(i);
+    struct Case
+    {
+        const char *name;
+        QString text;
+        double zoom;
+        double marginWidth;
+    };
+    const QList<Case> cases {
+        { "empty", QString(), 1.0, 0.25 },
+        { "one word longer than a line", word, 1.0, 0.25 },
+        { "a paragraph taller than a page", paragraph, 1.0, 0.25 },
+        { "zoom 10 %", paragraph, 0.1, 0.25 },
+        { "zoom 1000 %", paragraph, 10.0, 0.25 },
+        { "no margin", paragraph, 1.0, 0.0 },
+        { "the widest margin", paragraph, 1.0, 0.9 },
+    };
+    const auto withoutBlanks
+        = [](QString text) { return text.remove(QRegularExpression(u"\\s"_s)); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = c.text.isEmpty()
+            ? u"<html><body><p id=\"1\"></p></body></html>"_s
+            : u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(c.text);
+        VKTTextDocumentPrintingView view;
+        view.setLookupTable(tableFor(html));
+        Platform::PrintInfo info = view.initialPrintInfo();
+        VKTAdditions::setDocumentZoom(info, c.zoom);
+        VKTAdditions::setRelativeMarginWidth(info, c.marginWidth);
+        const QString path = folder.filePath(u"shape.pdf"_s);
+        const qint64 pages = print(view, info, path);
+        EXPECT_GE(pages, 1);
+        const QStringList texts = pageTexts(path);
+        EXPECT_EQ(withoutBlanks(texts.join(QString())), withoutBlanks(c.text))
+            << "every character once";
+        const QList<Platform::Rect> rects = view.pageRects();
+        for (qsizetype i = 1; i < rects.size(); ++i)
+            EXPECT_GT(rects.at(i).origin.y, rects.at(i - 1).origin.y) << "every page moves on";
+    }
+}
+
+// A quotation far down the text is highlighted on the page that prints it, and the margin of
+// that page, not of the first one, shows its code beside it.
+TEST_F(Printing, AQuotationIsMarkedOnThePageThatPrintsIt)
+{
+    ASSERT_TRUE(loadedEditor(longText(120)));
+    VKTDocument *document = editor->document();
+    const QString canonical = editor->lookupTable()->string();
+    const qsizetype at = canonical.indexOf(u"Line 100 of"_s);
+    ASSERT_GE(at, 0);
+    const VKTNaturalRange natural
+        = editor->lookupTable()->naturalRangeForCodeUnitRange(Platform::Range(at, 11));
+    VKTQuotation *quoted
+        = quotation(document, *textLocator(*editor->lookupTable(), natural.location, 11));
+    auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+    tag->setName(u"Alpha"_s);
+    auto *link = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    link->setSource(tag);
+    link->setTarget(quoted);
+    stores.project()->processPendingChanges();
+    editor->updateSelectedLayer();
+    ASSERT_EQ(editor->currentQuotations().size(), 1);
+
+    const Platform::PrintInfo shared = Platform::PrintInfo::sharedPrintInfo();
+    editor->printDocument(nullptr);
+    EXPECT_EQ(Platform::PrintInfo::sharedPrintInfo(), shared) << "the shared print info stays";
+    auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
+    ASSERT_TRUE(pdf);
+    ASSERT_GT(pdf->pageCount(), 2);
+    qint64 pageIndex = -1;
+    std::optional<Platform::Rect> glyph;
+    for (qint64 i = 0; i < pdf->pageCount() && pageIndex < 0; ++i) {
+        const QString text = pdf->pageAtIndex(i)->string();
+        const qsizetype found = text.indexOf(u"Line 100 of"_s);
+        if (found >= 0) {
+            pageIndex = i;
+            glyph = pdf->pageAtIndex(i)->boundsForCharacterAtIndex(found);
+        }
+    }
+    ASSERT_GT(pageIndex, 0) << "on a later page";
+    ASSERT_TRUE(glyph);
+    const Platform::Size paper = Platform::PrintInfo().paperSize();
+    const int marginLeft = int(36 + 0.75 * (paper.width - 72)) + 2;
+    const auto marks = [&](qint64 index, int top, int bottom, int left, int right, auto test) {
+        const QImage sheet
+            = pdf->pageAtIndex(index)->renderedImage(QSize(int(paper.width), int(paper.height)));
+        int count = 0;
+        for (int y = std::max(0, top); y < std::min(int(paper.height), bottom); ++y) {
+            for (int x = left; x < right; ++x)
+                count += test(sheet.pixel(x, y));
+        }
+        return count;
+    };
+    const auto dark = [](QRgb pixel) { return qGray(pixel) < 200; };
+    const auto bluish
+        = [](QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 8 && qGray(pixel) > 150; };
+    // The glyph's box counts from the foot of the page.
+    const int y = int(paper.height - glyph->origin.y - glyph->size.height);
+    EXPECT_GT(marks(pageIndex, y - 4, y + 16, 36, marginLeft - 4, bluish), 20)
+        << "the highlight over the quoted words";
+    EXPECT_GT(marks(pageIndex, y - 4, y + 24, marginLeft, int(paper.width) - 36, dark), 20)
+        << "the code beside its passage";
+    EXPECT_EQ(marks(0, 36, int(paper.height) - 36, marginLeft, int(paper.width) - 36, dark), 0)
+        << "nothing beside the first page's text";
+}
+
+// The print panel closed without printing leaves nothing behind; an editor closed while its
+// panel shows takes the panel with it.
+TEST_F(Printing, ACancelledOrAbandonedPrintLeavesNothing)
+{
+    ASSERT_TRUE(loadedEditor(longText(5)));
+    class CancellingPanel : public Platform::PrintPanelPresenter
+    {
+    public:
+        void beginSheet(Platform::PrintOperation &, QPrinter &printer, Platform::Window *,
+                        std::function<void(bool)> done) override
+        {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            done(false);
+        }
+        QString path;
+    };
+    auto cancelling = std::make_shared<CancellingPanel>();
+    cancelling->path = folder.filePath(u"cancelled.pdf"_s);
+    Platform::PrintOperation::setPrintPanelPresenter(cancelling);
+    const Platform::PrintInfo shared = Platform::PrintInfo::sharedPrintInfo();
+    editor->printDocument(nullptr);
+    EXPECT_FALSE(QFile::exists(cancelling->path));
+    EXPECT_FALSE(editor->printingView());
+    EXPECT_FALSE(editor->marginViewForPrint());
+    EXPECT_EQ(Platform::PrintInfo::sharedPrintInfo(), shared);
+
+    // The real panel, abandoned with its editor.
+    Platform::PrintOperation::setPrintPanelPresenter(nullptr);
+    editor->printDocument(nullptr);
+    QPointer<QPrintDialog> dialog;
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<QPrintDialog *>(widget); found && found->isVisible())
+                    dialog = found;
+            }
+            return !dialog.isNull();
+        },
+        std::chrono::seconds(10)));
+    ASSERT_TRUE(editor->printingView());
+    delete editor.data();
+    EXPECT_FALSE(dialog) << "the panel went with its editor";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Platform::PrintInfo::sharedPrintInfo(), shared);
+}
+
+// The map's margin takes the default share of the usable width, stands as high as the printed
+// picture and scrolls over mapScale printed picture heights, whatever margin width texts
+// remember.
+TEST_F(Printing, TheMapsMarginFollowsThePrintedPicture)
+{
+    Platform::UserDefaults::standardUserDefaults().setObject(
+        0.6, VKTPrintSettingsRelativeMarginWidthKey);
+    struct Case
+    {
+        const char *name;
+        int width;
+        int height;
+    };
+    for (const Case c : { Case { "tall", 100, 1000 }, Case { "wide", 1000, 100 } }) {
+        SCOPED_TRACE(c.name);
+        VKTMKMapPrintingView view;
+        VKTMarginView margin(Platform::Rect(0, 0, 100, 100));
+        margin.setManagedObjectContext(stores.project()->weak_from_this().lock());
+        view.setMarginView(&margin);
+        QWidget picture;
+        picture.resize(c.width, c.height);
+        view.setPageView(&picture);
+        view.setMapScale(3);
+        view.setScrollLocation(50);
+        const Platform::PrintInfo info = view.initialPrintInfo();
+        EXPECT_EQ(print(view, info, folder.filePath(u"map.pdf"_s)), 1);
+        const Platform::Rect content = VKTAdditions::contentRect(info);
+        // A tall picture fits the printable height, a wide one three quarters of its width.
+        const double s
+            = std::min(0.75 * content.size.width / c.width, content.size.height / c.height);
+        EXPECT_NEAR(margin.frame().size.height, c.height * s, 1e-6);
+        EXPECT_NEAR(margin.frame().size.width, 0.25 * content.size.width, 1e-6);
+        EXPECT_NEAR(margin.scrollRange().maximum, 3 * c.height * s, 1e-6);
+        EXPECT_NEAR(margin.scrollLocation(), 50 * s, 1e-6);
+    }
 }
 
 } // namespace

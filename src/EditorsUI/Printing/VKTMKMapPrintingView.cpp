@@ -32,6 +32,9 @@ Platform::Rect VKTMKMapPrintingView::rectForPage(qint64)
     Platform::PrintInfo *info = currentPrintInfo();
     if (!m_pageView || !info)
         return {};
+    // The margin's width comes from the default share, not from the one a text print left in
+    // this print's settings.
+    updateMetrics();
     const Platform::Size paper = info->paperSize();
     setFrame(Platform::Rect(frame().origin, paper));
     if (VKTMarginView *margin = marginView()) {
@@ -73,11 +76,16 @@ void VKTMKMapPrintingView::drawPage(QPainter &painter, qint64, const Platform::R
     // The margin from the picture's right edge, as high as the printed picture.
     if (VKTMarginView *margin = marginView()) {
         painter.save();
+        // Installed before it scrolls: installing takes the scroll location from where the
+        // margin's clip view stands.
+        margin->viewDidInstall();
+        margin->reloadLocations();
         painter.translate(left + picture.size.width * s, top);
         margin->setFrameSize(Platform::Size(margin->frame().size.width, picture.size.height * s));
         margin->setScrollRange({ 0, m_mapScale * m_pageView->height() * s });
         margin->setScrollLocation(m_scrollLocation * s);
-        drawMargin(painter, margin->bounds());
+        drawView(painter, margin, margin->bounds());
+        margin->viewWillUninstall();
         painter.restore();
     }
 }

@@ -55,6 +55,32 @@ QList<QRectF> lineRects(const QTextDocument &text, qint64 start, qint64 end)
     return rects;
 }
 
+// The lines of \a text that reach into \a clip, in black. Lines that only touch it stay out:
+// pages end where lines meet, and a line hidden by the clip would still be in a printed file's
+// text.
+void drawLines(const QTextDocument &text, QPainter &painter, const QRectF &clip)
+{
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+    painter.setPen(VKTInterfaceColor::calibratedWhite_alpha_1_0(0));
+    QAbstractTextDocumentLayout *layout = text.documentLayout();
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QRectF bounds = layout->blockBoundingRect(block);
+        if (bounds.top() >= clip.bottom())
+            break;
+        if (bounds.bottom() <= clip.top())
+            continue;
+        const QTextLayout *lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const double top = bounds.top() + line.y();
+            if (top < clip.bottom() && top + line.height() > clip.top())
+                line.draw(&painter, bounds.topLeft());
+        }
+    }
+    painter.restore();
+}
+
 // The laid-out text with its quotation highlights: fills under the text, borders over it.
 class PrintedTextView : public QWidget
 {
@@ -116,7 +142,7 @@ void VKTTextDocumentPrintingView::drawText(QPainter &painter, const QRectF &clip
         for (const QRectF &rect : rects)
             painter.fillRect(rect, overlay->fillColor());
     }
-    m_text->drawContents(&painter, clip);
+    drawLines(*m_text, painter, clip);
     for (const auto &[rects, overlay] : std::as_const(highlights)) {
         painter.setPen(QPen(overlay->borderColor(), 0.5));
         painter.setBrush(Qt::NoBrush);
