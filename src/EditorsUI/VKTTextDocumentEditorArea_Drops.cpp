@@ -76,8 +76,13 @@ bool VKTTextDocumentEditorArea::acceptDrop(VKTTextView *, const Platform::Draggi
                                                                           pasteboard, dropPoint);
     const VKTActionResultPtr result = VKTActions::performActionFromInterface(this, action);
     if (result && result->isSuccess() && action->quotation()) {
-        overlay->setRepresentedObject(
-            QVariant::fromValue<Platform::ManagedObject *>(action->quotation()));
+        // The text view's selection overlay is not ours to mark: the text view moves it to
+        // every later selection, which would then take drops as this quotation (or, once the
+        // quotation is undone, none at all). The quotation gets an overlay of its own with the
+        // next update.
+        if (overlay != m_textView->selectionTextOverlay().get())
+            overlay->setRepresentedObject(
+                QVariant::fromValue<Platform::ManagedObject *>(action->quotation()));
         setSelectedQuotations({ action->quotation() });
     }
     return result && result->hasCompleted();
