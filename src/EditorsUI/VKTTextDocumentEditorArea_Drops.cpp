@@ -1,7 +1,7 @@
 // The text document editor answers drops on the overlays of its text: the program's objects
-// (codes, memos, quotations) dropped on a quotation are dropped on that quotation; dropped on a
-// passage that is no quotation yet (the text selection, a find match), they first make it one in
-// the selected layer. Each drop is one action, one undo step.
+// (codes, memos, quotations) dropped on a quotation are dropped on that quotation; dropped on the
+// text selection, which is no quotation yet, they first make it one in the selected layer. Each
+// drop is one action, one undo step.
 
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 
