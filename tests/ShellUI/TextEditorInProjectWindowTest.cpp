@@ -688,24 +688,40 @@ Platform::Pasteboard *codeListPasteboard(VKTEntityNavigatorArea *codes, VKTTag *
     return pasteboard;
 }
 
-// \a pasteboard dragged onto the text in the middle of the character at \a location and
-// released there; the operation the drag ended with.
-Platform::DragOperation dropOnText(VKTTextView *textView, quint64 location,
-                                   Platform::Pasteboard *pasteboard)
+// The overlay view's point in the middle of the character at \a location of the text.
+QPointF pointOnText(VKTTextView *textView, quint64 location)
 {
     VKTOverlayView *overlay = textView->overlayView();
     const Platform::Rect caret = textView->textWebView()->rectForNaturalLocation(location, 1);
-    const QPointF at = overlay->boundsTransform().map(
+    return overlay->boundsTransform().map(
         overlay
             ->convertPointFromLocation(
                 { caret.origin.x + 1, caret.origin.y + caret.size.height / 2 })
             .toQPointF());
+}
+
+// \a pasteboard dragged onto the text at \a at (see pointOnText()) and released there; the
+// operation the drag ended with. The overlay view takes the program's objects; plain text
+// goes on to the text view behind it (\a toTextView).
+Platform::DragOperation dropOnText(VKTTextView *textView, QPointF at,
+                                   Platform::Pasteboard *pasteboard, bool toTextView = false)
+{
+    VKTOverlayView *overlay = textView->overlayView();
+    Platform::DraggingDestination *destination = toTextView
+        ? static_cast<Platform::DraggingDestination *>(textView)
+        : static_cast<Platform::DraggingDestination *>(overlay);
     Platform::DraggingSession session(pasteboard, Platform::DragOperationEvery);
     session.begin(QPointF(overlay->mapToGlobal(QPoint(0, 0))));
-    session.moveOver(overlay, overlay, at);
-    session.moveOver(overlay, overlay, at + QPointF(1, 0));
+    session.moveOver(destination, overlay, at);
+    session.moveOver(destination, overlay, at + QPointF(1, 0));
     session.release();
     return session.endedOperation();
+}
+
+Platform::DragOperation dropOnText(VKTTextView *textView, quint64 location,
+                                   Platform::Pasteboard *pasteboard)
+{
+    return dropOnText(textView, pointOnText(textView, location), pasteboard);
 }
 
 // A code dragged from the code list onto the passage selected in the text codes it: one new
@@ -868,6 +884,63 @@ TEST_F(TextEditorInProjectWindow, CodesDroppedOnTheTextFollowTheSelection)
     textView->setSelectedRange(VKTNaturalRangeMake(16, 5));
     EXPECT_NE(dropOnText(textView, 18, pasteboard), Platform::DragOperationNone);
     EXPECT_EQ(rangesCoded(), (QList { VKTNaturalRangeMake(8, 6), VKTNaturalRangeMake(16, 5) }));
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// While the text loads again its layout is not measured: a code dropped on the selection and
+// text dropped on an editable text both find no place and change nothing. Once the text is
+// measured again, the text drop is typed into it.
+TEST_F(TextEditorInProjectWindow, NothingIsDroppedWhileTheTextLoads)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
+    VKTTextView *textView = editor->textView();
+    editor->setContentEditable(true);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return textView->textWebView()->hasCurrentGeometry(); }, textPageWait));
+    const auto context = project->managedObjectContext();
+    auto *alpha = VKTTag::insertInManagedObjectContext(context.get());
+    alpha->setName(u"Alpha"_s);
+    alpha->setProject(project->project());
+    context->processPendingChanges();
+    VKTEntityNavigatorArea *codes = codeListShowing(projectWindow, alpha);
+    ASSERT_TRUE(codes);
+    Platform::Pasteboard *code = codeListPasteboard(codes, alpha);
+    Platform::Pasteboard *text = Platform::Pasteboard::pasteboardWithUniqueName();
+    text->declareTypes({ Platform::PasteboardTypeString });
+    text->setString(u"XY"_s);
+
+    // "Hello brave new world": the selection is "world"; the points are taken before the load.
+    textView->setSelectedRange(VKTNaturalRangeMake(16, 5));
+    const QPointF inWorld = pointOnText(textView, 18);
+    const QPointF inHello = pointOnText(textView, 2);
+    editor->reloadText();
+    ASSERT_TRUE(editor->isLoadingText());
+    EXPECT_EQ(dropOnText(textView, inWorld, code), Platform::DragOperationNone);
+    EXPECT_EQ(dropOnText(textView, inHello, text, true), Platform::DragOperationNone);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return !editor->isLoadingText(); }, textPageWait));
+    EXPECT_TRUE(document->layers().first()->quotations().isEmpty());
+    EXPECT_EQ(textView->lookupTable()->string(), u"Hello brave new world"_s);
+    EXPECT_TRUE(textView->transformationLog()->transformations().isEmpty());
+
+    // Loaded and measured, the same text drop is typed into the text.
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return textView->textWebView()->hasCurrentGeometry(); }, textPageWait));
+    EXPECT_NE(dropOnText(textView, pointOnText(textView, 2), text, true),
+              Platform::DragOperationNone);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        const QString now = textView->lookupTable()->string();
+        return now.count(u"XY"_s) == 1
+            && QString(now).remove(u"XY"_s) == u"Hello brave new world"_s;
+    })) << textView->lookupTable()->string().toStdString();
 
     ASSERT_TRUE(closeDiscarding());
 }
