@@ -303,10 +303,11 @@ public:
     void didSelectOverlays(VKTTextView *textView, const VKTOverlayList &overlays) override;
     void didHighlightOverlay(VKTTextView *textView, VKTOverlay *overlay) override;
     // Drops of the program's objects: on a quotation's overlay what VKTDropAction does with
-    // them there; on a passage that is no quotation yet (the text selection, a find match) the
-    // quotation is made in the selected layer first (VKTCreateQuotationAndDropAction), then
-    // becomes the overlay's and the only selected one. A caret, a timestamp or no selected
-    // layer takes no drop; neither does a text view that cannot become first responder.
+    // them there; on the text selection, which is no quotation yet, the quotation is made in
+    // the selected layer first (VKTCreateQuotationAndDropAction) and becomes the only selected
+    // one. Find matches are never highlighted, so the overlay view offers them no drop. A
+    // caret, a timestamp or no selected layer takes no drop; neither does a text view that
+    // cannot become first responder.
     Platform::DragOperation validateDrop(VKTTextView *textView, const Platform::DraggingInfo &info,
                                          VKTOverlay *overlay) override;
     bool acceptDrop(VKTTextView *textView, const Platform::DraggingInfo &info,

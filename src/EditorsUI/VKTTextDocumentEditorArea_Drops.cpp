@@ -1,7 +1,7 @@
 // The text document editor answers drops on the overlays of its text: the program's objects
-// (codes, memos, quotations) dropped on a quotation are dropped on that quotation; dropped on a
-// passage that is no quotation yet (the text selection, a find match), they first make it one in
-// the selected layer. Each drop is one action, one undo step.
+// (codes, memos, quotations) dropped on a quotation are dropped on that quotation; dropped on the
+// text selection, which is no quotation yet, they first make it one in the selected layer. Each
+// drop is one action, one undo step.
 
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 
@@ -76,8 +76,13 @@ bool VKTTextDocumentEditorArea::acceptDrop(VKTTextView *, const Platform::Draggi
                                                                           pasteboard, dropPoint);
     const VKTActionResultPtr result = VKTActions::performActionFromInterface(this, action);
     if (result && result->isSuccess() && action->quotation()) {
-        overlay->setRepresentedObject(
-            QVariant::fromValue<Platform::ManagedObject *>(action->quotation()));
+        // The text view's selection overlay is not ours to mark: the text view moves it to
+        // every later selection, which would then take drops as this quotation (or, once the
+        // quotation is undone, none at all). The quotation gets an overlay of its own with the
+        // next update.
+        if (overlay != m_textView->selectionTextOverlay().get())
+            overlay->setRepresentedObject(
+                QVariant::fromValue<Platform::ManagedObject *>(action->quotation()));
         setSelectedQuotations({ action->quotation() });
     }
     return result && result->hasCompleted();

@@ -670,7 +670,13 @@ void VKTTextView::wantsHostViewToInsertText(VKTTextWebView *, const QString &tex
     const auto table = lookupTable();
     if (!table)
         return;
-    insertText(text, table->codeUnitRangeForNaturalRange(clampedToText(range)));
+    const VKTNaturalRange at = clampedToText(range);
+    // The insertion routine types only into a selection. A view without one (an overlay of the
+    // owner is selected instead) would take the dropped text and insert nothing: the caret goes
+    // where the text is dropped first.
+    if (m_selectedRange.location == noPosition)
+        setSelectedRange(VKTNaturalRangeMake(at.location, 0));
+    insertText(text, table->codeUnitRangeForNaturalRange(at));
 }
 
 void VKTTextView::textSizeMultiplierDidChange()

@@ -474,6 +474,8 @@ private:
     Platform::Point documentPointForDrag(const Platform::DraggingInfo &info) const;
     // A text drag over an editable view ends: the caret blinks again.
     void endTextDrag();
+    // Plain text dragged over the view may be dropped now.
+    bool takesTextDrop() const;
 
     VKTTextWebView *m_textWebView = nullptr;
     QPointer<VKTOverlayView> m_overlayView;

@@ -51,8 +51,15 @@ Platform::DragOperation VKTTextView::draggingEntered(Platform::DraggingInfo &)
 
 Platform::DragOperation VKTTextView::draggingUpdated(Platform::DraggingInfo &)
 {
-    return m_textDragIsOver && m_contentEditable ? Platform::DragOperationCopy
-                                                 : Platform::DragOperationNone;
+    return takesTextDrop() ? Platform::DragOperationCopy : Platform::DragOperationNone;
+}
+
+bool VKTTextView::takesTextDrop() const
+{
+    // While input is held an edit, or the owner's saving of the text, is still running: like a
+    // key, a drop would land at a position that work has not settled yet, and its change could
+    // miss the save. A key waits for the hold to end; a drop cannot wait and is refused.
+    return m_textDragIsOver && m_contentEditable && m_overlayView && !isHoldingInput();
 }
 
 void VKTTextView::draggingExited(Platform::DraggingInfo &)
@@ -67,7 +74,7 @@ bool VKTTextView::prepareForDragOperation(Platform::DraggingInfo &)
 
 bool VKTTextView::performDragOperation(Platform::DraggingInfo &info)
 {
-    if (!m_textDragIsOver || !m_contentEditable || !m_overlayView)
+    if (!takesTextDrop())
         return false;
     return m_textWebView->dropTextAtPoint(draggedText(info), documentPointForDrag(info));
 }

@@ -1479,17 +1479,25 @@ TEST_F(TextDocumentEditor, CodesDraggedOverTheText)
     {
         const char *name;
         VKTNaturalRange selection;
+        QString find; // the text searched for, whose matches are shown
         quint64 over;
         bool takes;
     };
     const Case cases[] = {
-        { "OnAQuotation", VKTNaturalRangeMake(12, 3), 2, true },
-        { "OnTheSelectedPassage", VKTNaturalRangeMake(12, 3), 13, true },
-        { "OnPlainText", VKTNaturalRangeMake(12, 3), 18, false },
-        { "OnACaret", VKTNaturalRangeMake(13, 0), 13, false },
+        { "OnAQuotation", VKTNaturalRangeMake(12, 3), {}, 2, true },
+        { "OnTheSelectedPassage", VKTNaturalRangeMake(12, 3), {}, 13, true },
+        { "OnPlainText", VKTNaturalRangeMake(12, 3), {}, 18, false },
+        { "OnACaret", VKTNaturalRangeMake(13, 0), {}, 13, false },
+        // A find match is never highlighted, so the overlay view offers it no drop.
+        { "OnAFindMatch", VKTNaturalRangeMake(12, 3), u"world"_s, 18, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        editor->setFindPanelVisible(!c.find.isEmpty());
+        editor->setFindSearchString(c.find);
+        editor->updateFindLocators();
+        editor->updateView();
+        ASSERT_EQ(editor->findOverlays().size(), c.find.isEmpty() ? 0 : 1);
         editor->textView()->setSelectedRange(c.selection);
         Platform::DraggingSession session(pasteboard, Platform::DragOperationEvery);
         session.begin(QPointF(overlay->mapToGlobal(QPoint(0, 0))));
@@ -1497,6 +1505,8 @@ TEST_F(TextDocumentEditor, CodesDraggedOverTheText)
         EXPECT_EQ(session.currentOperation() != Platform::DragOperationNone, c.takes);
         session.cancel();
     }
+    editor->setFindPanelVisible(false);
+    editor->updateFindLocators();
 
     // Released over the selected passage outside any window: refused, nothing made.
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(12, 3));

@@ -665,6 +665,71 @@ TEST_F(TextEditorInProjectWindow, ACodeDraggedInTheMarginMovesToTheQuotationDrop
     ASSERT_TRUE(closeDiscarding());
 }
 
+// The code list of \a window, once it shows \a code; null otherwise.
+VKTEntityNavigatorArea *codeListShowing(VKTProjectWindowController *window, VKTTag *code)
+{
+    VKTEntityNavigatorArea *codes = nullptr;
+    for (VKTArea *area : window->leftContainerArea()->areas()) {
+        auto *navigator = qobject_cast<VKTEntityNavigatorArea *>(area);
+        if (navigator && qint64(navigator->resultType().entityType) == 8)
+            codes = navigator;
+    }
+    if (!codes)
+        return nullptr;
+    codes->makeAreaVisible();
+    const bool shown = TavrelTest::processEventsUntil([&] {
+        return codes->entitiesArea() && !codes->entitiesArea()->isLoadingEntities()
+            && codes->entities().contains(code);
+    });
+    return shown ? codes : nullptr;
+}
+
+// What the code list puts on the drag's pasteboard for the row of \a code.
+Platform::Pasteboard *codeListPasteboard(VKTEntityNavigatorArea *codes, VKTTag *code)
+{
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+    EXPECT_TRUE(codes->entitiesArea()->writeRowsWithIndexes(
+        codes->entitiesArea()->tableView(), codes->entitiesArea()->rowsForEntities({ code }),
+        pasteboard));
+    return pasteboard;
+}
+
+// The overlay view's point in the middle of the character at \a location of the text.
+QPointF pointOnText(VKTTextView *textView, quint64 location)
+{
+    VKTOverlayView *overlay = textView->overlayView();
+    const Platform::Rect caret = textView->textWebView()->rectForNaturalLocation(location, 1);
+    return overlay->boundsTransform().map(
+        overlay
+            ->convertPointFromLocation(
+                { caret.origin.x + 1, caret.origin.y + caret.size.height / 2 })
+            .toQPointF());
+}
+
+// \a pasteboard dragged onto the text at \a at (see pointOnText()) and released there; the
+// operation the drag ended with. The overlay view takes the program's objects; plain text
+// goes on to the text view behind it (\a toTextView).
+Platform::DragOperation dropOnText(VKTTextView *textView, QPointF at,
+                                   Platform::Pasteboard *pasteboard, bool toTextView = false)
+{
+    VKTOverlayView *overlay = textView->overlayView();
+    Platform::DraggingDestination *destination = toTextView
+        ? static_cast<Platform::DraggingDestination *>(textView)
+        : static_cast<Platform::DraggingDestination *>(overlay);
+    Platform::DraggingSession session(pasteboard, Platform::DragOperationEvery);
+    session.begin(QPointF(overlay->mapToGlobal(QPoint(0, 0))));
+    session.moveOver(destination, overlay, at);
+    session.moveOver(destination, overlay, at + QPointF(1, 0));
+    session.release();
+    return session.endedOperation();
+}
+
+Platform::DragOperation dropOnText(VKTTextView *textView, quint64 location,
+                                   Platform::Pasteboard *pasteboard)
+{
+    return dropOnText(textView, pointOnText(textView, location), pasteboard);
+}
+
 // A code dragged from the code list onto the passage selected in the text codes it: one new
 // quotation of that passage with that code, its bar and label in the margin; one undo takes both
 // back. Dropped beside the selection it does nothing; dropped on the quotation it codes that
@@ -689,43 +754,13 @@ TEST_F(TextEditorInProjectWindow, ACodeDraggedFromTheCodeListOntoASelectionCodes
     alpha->setProject(project->project());
     context->processPendingChanges();
 
-    // What the code list puts on the drag's pasteboard for its row.
-    VKTEntityNavigatorArea *codes = nullptr;
-    for (VKTArea *area : projectWindow->leftContainerArea()->areas()) {
-        auto *navigator = qobject_cast<VKTEntityNavigatorArea *>(area);
-        if (navigator && qint64(navigator->resultType().entityType) == 8)
-            codes = navigator;
-    }
+    VKTEntityNavigatorArea *codes = codeListShowing(projectWindow, alpha);
     ASSERT_TRUE(codes);
-    codes->makeAreaVisible();
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
-        return codes->entitiesArea() && !codes->entitiesArea()->isLoadingEntities()
-            && codes->entities().contains(alpha);
-    }));
-    const auto pasteboardForCode = [&](VKTTag *code) {
-        Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
-        EXPECT_TRUE(codes->entitiesArea()->writeRowsWithIndexes(
-            codes->entitiesArea()->tableView(), codes->entitiesArea()->rowsForEntities({ code }),
-            pasteboard));
-        return pasteboard;
-    };
+    const auto pasteboardForCode = [&](VKTTag *code) { return codeListPasteboard(codes, code); };
     Platform::Pasteboard *pasteboard = pasteboardForCode(alpha);
 
-    VKTOverlayView *overlay = textView->overlayView();
-    const auto pointAt = [&](quint64 location) {
-        const Platform::Rect caret = textView->textWebView()->rectForNaturalLocation(location, 1);
-        const Platform::Point inView = overlay->convertPointFromLocation(
-            { caret.origin.x + 1, caret.origin.y + caret.size.height / 2 });
-        return overlay->boundsTransform().map(inView.toQPointF());
-    };
     const auto drop = [&](quint64 location, Platform::Pasteboard *dragged = nullptr) {
-        Platform::DraggingSession session(dragged ? dragged : pasteboard,
-                                          Platform::DragOperationEvery);
-        session.begin(QPointF(overlay->mapToGlobal(QPoint(0, 0))));
-        session.moveOver(overlay, overlay, pointAt(location));
-        session.moveOver(overlay, overlay, pointAt(location) + QPointF(1, 0));
-        session.release();
-        return session.endedOperation();
+        return dropOnText(textView, location, dragged ? dragged : pasteboard);
     };
 
     // "Hello brave new world": the selection is "brave"; "world" is plain text.
@@ -787,6 +822,131 @@ TEST_F(TextEditorInProjectWindow, ACodeDraggedFromTheCodeListOntoASelectionCodes
         ranges.append(storedRange(quotation));
     EXPECT_TRUE(ranges.contains(VKTNaturalRangeMake(16, 5)));
     EXPECT_EQ(alpha->sortedLinksToQuotations().size(), 2);
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Drops of codes on the text follow the text's selection at the time of the drop: a read-only
+// text takes them, a selection across two paragraphs becomes one quotation, the selection moved
+// on after a drop makes a quotation of its own, and the passage of a drop that was undone takes
+// the next drop. A pasteboard whose objects cannot be read takes none.
+TEST_F(TextEditorInProjectWindow, CodesDroppedOnTheTextFollowTheSelection)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    // "Hello brave\nnew world": brave 6–11, new 12–15, world 16–21.
+    VKTDocument *document = textDocumentWithoutTable(
+        u"<html><body><p id=\"1\">Hello brave</p><p id=\"2\">new world</p></body></html>"_s);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    ASSERT_FALSE(editor->isContentEditable());
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
+    VKTTextView *textView = editor->textView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return textView->textWebView()->hasCurrentGeometry(); }, textPageWait));
+    VKTLayer *layer = document->layers().first();
+    const auto context = project->managedObjectContext();
+    auto *alpha = VKTTag::insertInManagedObjectContext(context.get());
+    alpha->setName(u"Alpha"_s);
+    alpha->setProject(project->project());
+    context->processPendingChanges();
+    VKTEntityNavigatorArea *codes = codeListShowing(projectWindow, alpha);
+    ASSERT_TRUE(codes);
+    Platform::Pasteboard *pasteboard = codeListPasteboard(codes, alpha);
+    const auto rangesCoded = [&] {
+        QList<VKTNaturalRange> ranges;
+        for (VKTQuotation *quotation : layer->quotations())
+            if (!quotation->isDeleted() && codeNames(quotation) == QStringList { u"Alpha"_s })
+                ranges.append(storedRange(quotation));
+        std::sort(ranges.begin(), ranges.end(),
+                  [](VKTNaturalRange a, VKTNaturalRange b) { return a.location < b.location; });
+        return ranges;
+    };
+
+    // Unreadable objects, or none, on the pasteboard: nothing to drop.
+    textView->setSelectedRange(VKTNaturalRangeMake(8, 6));
+    for (const QByteArray &data : { QByteArray("not an archive"), QByteArray() }) {
+        Platform::Pasteboard *hostile = Platform::Pasteboard::pasteboardWithUniqueName();
+        hostile->declareTypes({ VKTPasteboardTypeManagedObjects });
+        hostile->setData(data, VKTPasteboardTypeManagedObjects);
+        EXPECT_EQ(dropOnText(textView, 13, hostile), Platform::DragOperationNone);
+    }
+    EXPECT_TRUE(layer->quotations().isEmpty());
+
+    // "ave\nne", across the two paragraphs, in a text that is not being edited.
+    EXPECT_NE(dropOnText(textView, 13, pasteboard), Platform::DragOperationNone);
+    EXPECT_EQ(rangesCoded(), QList { VKTNaturalRangeMake(8, 6) });
+
+    // The selection moved on: the drop makes a quotation of the new passage.
+    textView->setSelectedRange(VKTNaturalRangeMake(16, 5));
+    EXPECT_NE(dropOnText(textView, 18, pasteboard), Platform::DragOperationNone);
+    EXPECT_EQ(rangesCoded(), (QList { VKTNaturalRangeMake(8, 6), VKTNaturalRangeMake(16, 5) }));
+
+    // Undone, the passage is no quotation again and takes the next drop as before.
+    project->undoManager()->undo();
+    EXPECT_EQ(rangesCoded(), QList { VKTNaturalRangeMake(8, 6) });
+    textView->setSelectedRange(VKTNaturalRangeMake(16, 5));
+    EXPECT_NE(dropOnText(textView, 18, pasteboard), Platform::DragOperationNone);
+    EXPECT_EQ(rangesCoded(), (QList { VKTNaturalRangeMake(8, 6), VKTNaturalRangeMake(16, 5) }));
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// While the text loads again its layout is not measured: a code dropped on the selection and
+// text dropped on an editable text both find no place and change nothing. Once the text is
+// measured again, the text drop is typed into it.
+TEST_F(TextEditorInProjectWindow, NothingIsDroppedWhileTheTextLoads)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTDocument *document = textDocumentWithoutTable(interviewHtml);
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(document);
+    ASSERT_TRUE(editor);
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window->isActiveWindow(); }));
+    VKTTextView *textView = editor->textView();
+    editor->setContentEditable(true);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return textView->textWebView()->hasCurrentGeometry(); }, textPageWait));
+    const auto context = project->managedObjectContext();
+    auto *alpha = VKTTag::insertInManagedObjectContext(context.get());
+    alpha->setName(u"Alpha"_s);
+    alpha->setProject(project->project());
+    context->processPendingChanges();
+    VKTEntityNavigatorArea *codes = codeListShowing(projectWindow, alpha);
+    ASSERT_TRUE(codes);
+    Platform::Pasteboard *code = codeListPasteboard(codes, alpha);
+    Platform::Pasteboard *text = Platform::Pasteboard::pasteboardWithUniqueName();
+    text->declareTypes({ Platform::PasteboardTypeString });
+    text->setString(u"XY"_s);
+
+    // "Hello brave new world": the selection is "world"; the points are taken before the load.
+    textView->setSelectedRange(VKTNaturalRangeMake(16, 5));
+    const QPointF inWorld = pointOnText(textView, 18);
+    const QPointF inHello = pointOnText(textView, 2);
+    editor->reloadText();
+    ASSERT_TRUE(editor->isLoadingText());
+    EXPECT_EQ(dropOnText(textView, inWorld, code), Platform::DragOperationNone);
+    EXPECT_EQ(dropOnText(textView, inHello, text, true), Platform::DragOperationNone);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return !editor->isLoadingText(); }, textPageWait));
+    EXPECT_TRUE(document->layers().first()->quotations().isEmpty());
+    EXPECT_EQ(textView->lookupTable()->string(), u"Hello brave new world"_s);
+    EXPECT_TRUE(textView->transformationLog()->transformations().isEmpty());
+
+    // Loaded and measured, the same text drop is typed into the text.
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return textView->textWebView()->hasCurrentGeometry(); }, textPageWait));
+    EXPECT_NE(dropOnText(textView, pointOnText(textView, 2), text, true),
+              Platform::DragOperationNone);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        const QString now = textView->lookupTable()->string();
+        return now.count(u"XY"_s) == 1
+            && QString(now).remove(u"XY"_s) == u"Hello brave new world"_s;
+    })) << textView->lookupTable()->string().toStdString();
 
     ASSERT_TRUE(closeDiscarding());
 }

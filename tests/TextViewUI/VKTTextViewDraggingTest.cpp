@@ -18,6 +18,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -78,18 +80,27 @@ TEST_F(VKTTextViewDraggingTest, PlainTextDroppedOnTheTextIsTypedWhereThePointerI
         const char *name;
         bool editable;
         const char *mimeType;
+        QByteArray data;
+        bool held; // input is held: an edit or the owner's saving of the text is running
+        bool unselected; // the view has no selection (an overlay of the owner is selected)
         bool entered; // the drag is taken over the text (by the text view or the overlays)
         Qt::DropAction move; // what the move answers
         bool dropped;
         QString after;
     };
     const Case cases[] = {
-        { "ReadOnlyRefuses", false, "text/plain", true, Qt::IgnoreAction, false,
+        { "ReadOnlyRefuses", false, "text/plain", "XY", false, false, true, Qt::IgnoreAction, false,
           u"abcdefgh\nklm"_s },
-        { "EditableTakesACopy", true, "text/plain", true, Qt::CopyAction, true,
+        { "EditableTakesACopy", true, "text/plain", "XY", false, false, true, Qt::CopyAction, true,
           u"abcdXYefgh\nklm"_s },
-        { "OtherDataIsNotTheTextViews", true, "application/x-unknown", false, Qt::IgnoreAction,
+        { "OtherDataIsNotTheTextViews", true, "application/x-unknown", "XY", false, false, false,
+          Qt::IgnoreAction, false, u"abcdefgh\nklm"_s },
+        { "EmptyTextDropsNothing", true, "text/plain", "", false, false, true, Qt::CopyAction,
           false, u"abcdefgh\nklm"_s },
+        { "RefusedWhileInputIsHeld", true, "text/plain", "XY", true, false, true, Qt::IgnoreAction,
+          false, u"abcdefgh\nklm"_s },
+        { "TypedWithoutASelection", true, "text/plain", "XY", false, true, true, Qt::CopyAction,
+          true, u"abcdXYefgh\nklm"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +109,12 @@ TEST_F(VKTTextViewDraggingTest, PlainTextDroppedOnTheTextIsTypedWhereThePointerI
         VKTOverlayView *overlay = s_view->overlayView();
         overlay->startCaretTimer();
         QMimeData data;
-        data.setData(QString::fromLatin1(c.mimeType), "XY");
+        data.setData(QString::fromLatin1(c.mimeType), c.data);
+        if (c.unselected)
+            s_view->setSelectedRange(VKTNaturalRangeMakeNone());
+        std::optional<VKTTextView::InputHold> hold;
+        if (c.held)
+            hold.emplace(s_view);
         const QPoint at = pointBefore(4);
 
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
@@ -123,6 +139,7 @@ TEST_F(VKTTextViewDraggingTest, PlainTextDroppedOnTheTextIsTypedWhereThePointerI
             EXPECT_EQ(text(), c.after);
             EXPECT_TRUE(s_view->transformationLog()->transformations().isEmpty());
         }
+        hold.reset();
         overlay->stopCaretTimer();
     }
 }
