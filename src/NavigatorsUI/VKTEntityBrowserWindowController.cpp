@@ -1522,7 +1522,10 @@ std::optional<QVariantMap> VKTEntityBrowserWindowController::stateDataForRestora
 
 void VKTEntityBrowserWindowController::restoreStateWithData(const QVariantMap &data)
 {
-    VKTManagerWindowSupport::restoreWindowState(data, window(), m_areaHost, m_entitiesArea,
+    // The window first: loading it assembles the areas the state goes to (the project restores
+    // managers before anything has asked for their windows).
+    Platform::Window *loaded = window();
+    VKTManagerWindowSupport::restoreWindowState(data, loaded, m_areaHost, m_entitiesArea,
                                                 m_resultType);
     if (VKTEphemeralQueryTermPointer term
         = VKTManagerWindowSupport::restoredQuery(data, m_context, m_resultType)) {
