@@ -1150,10 +1150,14 @@ void VKTEntityBrowserWindowController::addEntity(QObject *sender)
         break;
     }
     case 8: {
+        // One sheet controller a use, let go once its sheet has ended.
         auto *sheet = new VKTCreateTagsWindowController(this);
+        const QPointer<VKTCreateTagsWindowController> shown(sheet);
         sheet->showSheetWithContext(
             m_context, window(), VKTCreateTagsWindowController::ModeCreateTags,
-            [weak, sender](const std::optional<QStringList> &names) {
+            [weak, sender, shown](const std::optional<QStringList> &names) {
+                if (shown)
+                    shown->deleteLater();
                 if (!weak || !weak->belongsToOpenProject() || !names || names->isEmpty())
                     return;
                 VKTProjectController *projectController = weak->projectController().get();
@@ -1290,9 +1294,12 @@ void VKTEntityBrowserWindowController::assignTags(QObject *)
     for (VKTQuotation *quotation : quotations)
         kept.append(Platform::WeakRef<VKTQuotation>(quotation));
     auto *sheet = new VKTCreateTagsWindowController(this);
+    const QPointer<VKTCreateTagsWindowController> shown(sheet);
     sheet->showSheetWithContext(
         m_context, window(), VKTCreateTagsWindowController::ModeAddCoding,
-        [weak, kept](const std::optional<QStringList> &names) {
+        [weak, kept, shown](const std::optional<QStringList> &names) {
+            if (shown)
+                shown->deleteLater();
             if (!weak || !weak->belongsToOpenProject() || !names || names->isEmpty())
                 return;
             QList<VKTQuotation *> still;

@@ -1067,6 +1067,10 @@ TEST_F(CodesSheet, TheCodeManagersSheetCreatesCodesAndEndsWithItsProject)
         selected.sort();
         return selected == QStringList { u"Fear"_s, u"Joy"_s };
     }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return manager->findChildren<VKTCreateTagsWindowController *>().isEmpty();
+    })) << "an ended sheet goes";
 
     // Confirmed as the project closes.
     manager->addEntity();
