@@ -265,6 +265,14 @@ VKTWindowedProjectController *VKTEntityBrowserWindowController::windowedProjectC
     return VKTWindowedProjectController::from(projectController().get());
 }
 
+bool VKTEntityBrowserWindowController::belongsToOpenProject() const
+{
+    // A sheet or panel that ends as the project closes finds the manager let go by the
+    // project (or about to be): what it was for acts on nothing.
+    const std::shared_ptr<VKTProjectController> controller = projectController();
+    return controller && !controller->isClosing() && !controller->isClosed();
+}
+
 // --- Window ------------------------------------------------------------------------------------
 
 void VKTEntityBrowserWindowController::loadWindow()
@@ -1142,11 +1150,15 @@ void VKTEntityBrowserWindowController::addEntity(QObject *sender)
         break;
     }
     case 8: {
+        // One sheet controller a use, let go once its sheet has ended.
         auto *sheet = new VKTCreateTagsWindowController(this);
+        const QPointer<VKTCreateTagsWindowController> shown(sheet);
         sheet->showSheetWithContext(
             m_context, window(), VKTCreateTagsWindowController::ModeCreateTags,
-            [weak, sender](const std::optional<QStringList> &names) {
-                if (!weak || !names || names->isEmpty())
+            [weak, sender, shown](const std::optional<QStringList> &names) {
+                if (shown)
+                    shown->deleteLater();
+                if (!weak || !weak->belongsToOpenProject() || !names || names->isEmpty())
                     return;
                 VKTProjectController *projectController = weak->projectController().get();
                 auto action = std::make_shared<VKTCreateTagsAction>(weak->m_project, *names);
@@ -1210,7 +1222,8 @@ void VKTEntityBrowserWindowController::addEntity(QObject *sender)
         panel->setAllowedFileTypes(VKTConstants::importableDocumentFiletypes());
         WZBlocks::wz_beginSheetApplicationModalForWindow(
             *panel, window(), [weak, panel](Platform::ModalResponse response) {
-                if (!weak || response != Platform::ModalResponseOK || !weak->m_project)
+                if (!weak || !weak->belongsToOpenProject() || response != Platform::ModalResponseOK
+                    || !weak->m_project)
                     return;
                 QList<QUrl> urls;
                 for (const QString &path : panel->paths())
@@ -1281,23 +1294,26 @@ void VKTEntityBrowserWindowController::assignTags(QObject *)
     for (VKTQuotation *quotation : quotations)
         kept.append(Platform::WeakRef<VKTQuotation>(quotation));
     auto *sheet = new VKTCreateTagsWindowController(this);
-    sheet->showSheetWithContext(m_context, window(), VKTCreateTagsWindowController::ModeAddCoding,
-                                [weak, kept](const std::optional<QStringList> &names) {
-                                    if (!weak || !names || names->isEmpty())
-                                        return;
-                                    QList<VKTQuotation *> still;
-                                    for (const Platform::WeakRef<VKTQuotation> &quotation : kept) {
-                                        if (VKTQuotation *alive = quotation.get();
-                                            alive && !alive->isDeleted())
-                                            still.append(alive);
-                                    }
-                                    if (still.isEmpty() || !weak->m_project)
-                                        return;
-                                    VKTEntitiesAreaActions::performOnArea(
-                                        weak->m_entitiesArea, weak->projectController().get(),
-                                        std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
-                                            weak->m_project, *names, still));
-                                });
+    const QPointer<VKTCreateTagsWindowController> shown(sheet);
+    sheet->showSheetWithContext(
+        m_context, window(), VKTCreateTagsWindowController::ModeAddCoding,
+        [weak, kept, shown](const std::optional<QStringList> &names) {
+            if (shown)
+                shown->deleteLater();
+            if (!weak || !weak->belongsToOpenProject() || !names || names->isEmpty())
+                return;
+            QList<VKTQuotation *> still;
+            for (const Platform::WeakRef<VKTQuotation> &quotation : kept) {
+                if (VKTQuotation *alive = quotation.get(); alive && !alive->isDeleted())
+                    still.append(alive);
+            }
+            if (still.isEmpty() || !weak->m_project)
+                return;
+            VKTEntitiesAreaActions::performOnArea(
+                weak->m_entitiesArea, weak->projectController().get(),
+                std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(weak->m_project, *names,
+                                                                         still));
+        });
 }
 
 void VKTEntityBrowserWindowController::assignTagsAgain(QObject *)
@@ -1429,7 +1445,8 @@ void VKTEntityBrowserWindowController::exportDocuments(QObject *)
     QPointer<VKTEntityBrowserWindowController> weak(this);
     WZBlocks::wz_beginSheetModalForWindow(
         *panel, window(), [weak, panel, kept](Platform::ModalResponse response) {
-            if (!weak || response != Platform::ModalResponseOK || panel->path().isEmpty())
+            if (!weak || !weak->belongsToOpenProject() || response != Platform::ModalResponseOK
+                || panel->path().isEmpty())
                 return;
             QList<VKTDocument *> still;
             for (const Platform::WeakRef<VKTDocument> &document : kept) {
@@ -1522,7 +1539,10 @@ std::optional<QVariantMap> VKTEntityBrowserWindowController::stateDataForRestora
 
 void VKTEntityBrowserWindowController::restoreStateWithData(const QVariantMap &data)
 {
-    VKTManagerWindowSupport::restoreWindowState(data, window(), m_areaHost, m_entitiesArea,
+    // The window first: loading it assembles the areas the state goes to (the project restores
+    // managers before anything has asked for their windows).
+    Platform::Window *loaded = window();
+    VKTManagerWindowSupport::restoreWindowState(data, loaded, m_areaHost, m_entitiesArea,
                                                 m_resultType);
     if (VKTEphemeralQueryTermPointer term
         = VKTManagerWindowSupport::restoredQuery(data, m_context, m_resultType)) {

@@ -226,6 +226,9 @@ private:
                    const QList<VKTConcreteEntityFilterPointer> &all);
     VKTManagerListRequest listRequest() const;
     VKTWindowedProjectController *windowedProjectController() const;
+    // Whether the manager still belongs to a project that is not closing: sheets and panels
+    // that end later act only then.
+    bool belongsToOpenProject() const;
 
     VKTResultType m_resultType;
     VKTProject *m_project = nullptr;

@@ -684,7 +684,10 @@ std::optional<QVariantMap> VKTEntityGroupBrowserWindowController::stateDataForRe
 
 void VKTEntityGroupBrowserWindowController::restoreStateWithData(const QVariantMap &data)
 {
-    VKTManagerWindowSupport::restoreWindowState(data, window(), m_areaHost, m_entitiesArea,
+    // The window first: loading it assembles the areas the state goes to (the project restores
+    // managers before anything has asked for their windows).
+    Platform::Window *loaded = window();
+    VKTManagerWindowSupport::restoreWindowState(data, loaded, m_areaHost, m_entitiesArea,
                                                 groupResultType());
     if (VKTEphemeralQueryTermPointer term
         = VKTManagerWindowSupport::restoredQuery(data, m_context, groupResultType())) {

@@ -29,6 +29,7 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTProjectSheets.h"
@@ -711,4 +712,45 @@ TEST_F(EntityBrowserWindowTest, AUserAddedThroughTheSheetIsSelectedOnceListed)
     });
     VKTWindowedProjectController::setProjectSheets(nullptr);
     EXPECT_TRUE(selected);
+}
+
+// The project restores its managers before anything has asked for their windows: the saved
+// layout, grouping and query still reach the window that restoring loads.
+TEST_F(EntityGroupBrowserWindowTest, AStateRestoredBeforeTheWindowLoadedIsApplied)
+{
+    const QList<VKTEntityGrouping> groupings
+        = VKTEntityGroupings::groupingsForResultType(VKTResultTypeWithEntityType(8));
+    ASSERT_GE(groupings.size(), 2);
+    VKTEntityBrowserWindowController *codes = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(codes));
+    codes->toggleInspector();
+    codes->changeGrouping(groupings.at(1));
+    codes->searchField()->setText(u"code"_s);
+    codes->search();
+    codes->didCommitSuggestionQueryTerm(codes->suggestionQueryTerm());
+    const QVariantMap state = *codes->stateDataForRestoration();
+
+    auto restored = std::make_unique<VKTEntityBrowserWindowController>();
+    restored->setResultType(VKTResultTypeWithEntityType(8));
+    restored->setProject(controller->project());
+    restored->setManagedObjectContext(controller->managedObjectContext());
+    restored->setProjectController(controller);
+    ASSERT_FALSE(restored->isWindowLoaded());
+    restored->restoreStateWithData(state);
+    EXPECT_TRUE(restored->area()->isAreaCollapsed(restored->inspectorArea()));
+    EXPECT_EQ(restored->entitiesArea()->grouping(), quint64(groupings.at(1)));
+    EXPECT_TRUE(restored->isQueryActive());
+    managers.push_back(std::move(restored));
+
+    VKTEntityGroupBrowserWindowController *groups = openGroups(8);
+    groups->toggleInspector();
+    const QVariantMap groupState = *groups->stateDataForRestoration();
+    auto restoredGroups = std::make_unique<VKTEntityGroupBrowserWindowController>();
+    restoredGroups->setEntityType(8);
+    restoredGroups->setProject(controller->project());
+    restoredGroups->setManagedObjectContext(controller->managedObjectContext());
+    restoredGroups->setProjectController(controller);
+    restoredGroups->restoreStateWithData(groupState);
+    EXPECT_TRUE(restoredGroups->area()->isAreaCollapsed(restoredGroups->inspectorArea()));
+    groupManagers.push_back(std::move(restoredGroups));
 }

@@ -21,6 +21,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "NavigatorsUI/VKTEntityBrowserWindowController.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -35,6 +36,7 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTPresentationModelHooks.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTContextMenuTargets.h"
 #include "ProjectControllerUI/VKTCreateEntityWindowController.h"
@@ -49,6 +51,7 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTEntityFilter.h"
+#include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTApplicationState.h"
 #include "ShellUI/VKTApplication.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
@@ -1015,4 +1018,71 @@ TEST_F(NewEntities, TheSmartCodeSheetEndsWithItsProject)
     project.reset();
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_FALSE(shown) << "the ended sheet went with its project";
+}
+
+// The code manager of the project's command lists the project's codes; codes named on its own
+// sheet are created and selected in it. Its sheet confirmed as the project closes acts on
+// nothing, and the manager goes with the project.
+TEST_F(CodesSheet, TheCodeManagersSheetCreatesCodesAndEndsWithItsProject)
+{
+    // What the application installs at its start: the lists' columns need them.
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    ASSERT_TRUE(windowed->performAction(u"openTagBrowser:"_s, nullptr));
+    const QPointer<VKTEntityBrowserWindowController> manager
+        = dynamic_cast<VKTEntityBrowserWindowController *>(
+            windowed->activeTagBrowserWindowController());
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->window()->isVisible());
+    const auto listedNames = [&] {
+        QStringList names;
+        if (manager && !manager->entitiesArea()->isLoadingEntities())
+            for (VKTEntity *entity : manager->entitiesArea()->entities())
+                names.append(entity->name());
+        names.sort();
+        return names;
+    };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return listedNames() == codes(); }));
+    const auto managerSheet = [&] {
+        VKTCreateTagsWindowController *shown = nullptr;
+        TavrelTest::processEventsUntil([&] {
+            for (auto *sheet : manager->findChildren<VKTCreateTagsWindowController *>())
+                if (sheet->isWindowLoaded() && sheet->window()->isVisible())
+                    shown = sheet;
+            return shown != nullptr;
+        });
+        return shown;
+    };
+
+    manager->addEntity();
+    VKTCreateTagsWindowController *sheet = managerSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(manager->window()->attachedSheet(), sheet->window());
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Joy"_s, u"Fear"_s });
+    sheet->done();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        QStringList selected;
+        for (VKTEntity *entity : manager->entitiesArea()->selectedEntities())
+            selected.append(entity->name());
+        selected.sort();
+        return selected == QStringList { u"Fear"_s, u"Joy"_s };
+    }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return manager->findChildren<VKTCreateTagsWindowController *>().isEmpty();
+    })) << "an ended sheet goes";
+
+    // Confirmed as the project closes.
+    manager->addEntity();
+    sheet = managerSheet();
+    ASSERT_NE(sheet, nullptr);
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Late"_s });
+    sheet->done();
+    EXPECT_TRUE(project->close(true));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        // What the application's loop does on its next turn: the window's close let it go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !manager;
+    })) << "the manager goes with its project";
+    project.reset();
 }
