@@ -2,6 +2,7 @@
 
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Shell/VKTApplicationState.h"
 
 #include <QBoxLayout>
@@ -28,6 +29,22 @@ QFont findPanelFont(const QWidget *widget)
     QFont font = widget->font();
     font.setPointSizeF(font.pointSizeF() * 11.0 / 13.0);
     return font;
+}
+
+Platform::Pasteboard *findPasteboard()
+{
+    return Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameFind);
+}
+
+void writeToFindPasteboard(const QString &string)
+{
+    if (string.isEmpty())
+        return;
+    Platform::Pasteboard *pasteboard = findPasteboard();
+    if (pasteboard->stringForType() == string)
+        return;
+    pasteboard->declareTypes({ Platform::PasteboardTypeString });
+    pasteboard->setString(string);
 }
 
 } // namespace
@@ -113,6 +130,13 @@ VKTFindPanel::~VKTFindPanel()
 
 void VKTFindPanel::activate()
 {
+    // The search of another find bar comes along: every bar shares the find pasteboard.
+    const QString shared = findPasteboard()->stringForType();
+    if (!shared.isEmpty() && shared != m_searchString) {
+        setSearchString(shared);
+        if (m_delegate)
+            m_delegate->findPanelDidChange(this);
+    }
     m_searchField->setEnabled(true);
     m_searchField->setFocus(Qt::OtherFocusReason);
     m_searchField->selectAll();
@@ -122,6 +146,7 @@ void VKTFindPanel::findText(const QString &string)
 {
     setSearchString(string);
     m_searchField->selectAll();
+    writeToFindPasteboard(string);
     if (m_delegate)
         m_delegate->findPanelDidChange(this);
 }
@@ -169,6 +194,7 @@ void VKTFindPanel::layoutStatus()
 void VKTFindPanel::search(QObject *)
 {
     m_searchString = m_searchField->text();
+    writeToFindPasteboard(m_searchString);
     if (m_delegate)
         m_delegate->findPanelDidChange(this);
 }

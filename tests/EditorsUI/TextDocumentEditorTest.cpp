@@ -83,6 +83,8 @@ protected:
     {
         ContentActionFixture::SetUp();
         VKTEditorsUI::install();
+        // Find bars share their search through the find pasteboard: each test starts without one.
+        Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameFind)->clearContents();
         Platform::UserDefaults::standardUserDefaults().setBool(
             false, VKTRecreateMissingTextLookupTablesUserDefaultsKey);
     }
@@ -1419,6 +1421,42 @@ TEST_F(TextDocumentEditor, TheFindBar)
     EXPECT_TRUE(editor->isFindPanelVisible());
     EXPECT_EQ(panel->searchField()->text(), u"Hello"_s);
     EXPECT_EQ(panel->statusText(), u"1/1"_s);
+}
+
+// A search goes to the find pasteboard, and a bar shown later takes the last search made in any
+// bar: the searches of another editor's bar come along, not the bar's own older one.
+TEST_F(TextDocumentEditor, FindBarsShareTheirSearch)
+{
+    ASSERT_TRUE(loadedEditor());
+    Platform::Pasteboard *find
+        = Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameFind);
+    VKTFindPanel *panel = editor->findPanel();
+    ASSERT_TRUE(panel);
+
+    editor->showFindPanel(nullptr);
+    EXPECT_EQ(panel->searchField()->text(), QString()) << "nothing searched yet";
+    QTest::keyClicks(panel->searchField(), u"brave"_s);
+    EXPECT_EQ(find->stringForType(), u"brave"_s);
+    editor->hideFindPanel(nullptr);
+
+    // Another bar searched meanwhile.
+    find->declareTypes({ Platform::PasteboardTypeString });
+    find->setString(u"o"_s);
+    editor->showFindPanel(nullptr);
+    EXPECT_EQ(panel->searchField()->text(), u"o"_s);
+    EXPECT_EQ(panel->searchField()->selectedText(), u"o"_s);
+    EXPECT_EQ(editor->findSearchString(), u"o"_s);
+    EXPECT_EQ(editor->findLocators().size(), 3);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s);
+    editor->hideFindPanel(nullptr);
+
+    // Use Selection for Find writes the selected text.
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(0, 5));
+    auto useSelection
+        = std::make_unique<Platform::MenuItem>(QString(), u"performFindPanelAction:"_s);
+    useSelection->setTag(7);
+    editor->performFindPanelAction(useSelection.get());
+    EXPECT_EQ(find->stringForType(), u"Hello"_s);
 }
 
 // The context menu of an overlay is made for one click; nothing keeps it.
