@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -79,6 +80,15 @@ int displayedImageHeight(const QString &path)
     if (size.isValid())
         return size.height();
     return reader.read().height();
+}
+
+bool isWideEncoding(const char *name)
+{
+    using E = QStringConverter::Encoding;
+    const std::optional<E> encoding = QStringConverter::encodingForName(name);
+    return encoding
+        && (*encoding == E::Utf16 || *encoding == E::Utf16LE || *encoding == E::Utf16BE
+            || *encoding == E::Utf32 || *encoding == E::Utf32LE || *encoding == E::Utf32BE);
 }
 
 // The text of a page is read only from elements without element children: text beside elements
@@ -515,9 +525,12 @@ VKTCreateContentHandlesAction::prepareHTMLContent(const QUrl &url, QStringList *
                            preparationFailure("Could not read the text file.", url, readError));
         return std::nullopt;
     }
-    // The page's own byte-order mark or character set, else UTF-8.
+    // The page's own byte-order mark or character set, else UTF-8. A page whose markup names
+    // UTF-16 or UTF-32 without a byte-order mark was just read as ASCII to find that name: its
+    // bytes are UTF-8, as browsers read them.
     QStringDecoder decoder = QStringDecoder::decoderForHtml(*bytes);
-    if (!decoder.isValid())
+    if (!decoder.isValid()
+        || (!QStringConverter::encodingForData(*bytes) && isWideEncoding(decoder.name())))
         decoder = QStringDecoder(QStringDecoder::Utf8);
     const QString page = decoder.decode(*bytes);
     const auto notConverted = [&](const Platform::Error &underlying) {
