@@ -342,6 +342,33 @@ TEST_P(HTMLPages, AreRefusedWhenTheyDoNotConvert)
               u"Document could not be converted for import. (Error code: 262)"_s);
 }
 
+// A refused page takes nothing else of the run with it: the files beside it are stored, and the
+// run is mixed with the page's error.
+TEST_F(ContentHandles, ARefusedPageLeavesTheOtherFilesOfTheRun)
+{
+    VKTProjectAction::setQHTML2ConverterFactory(
+        [] { return std::make_unique<MarkingConverter>(false); });
+    const QString before = writeOutside(u"a.txt"_s, "first");
+    const QString page = writeOutside(u"b.html"_s, "<html><body><p>Text</p></body></html>");
+    const QString after = writeImage(u"c.png"_s);
+    auto action = importing({ before, page, after });
+
+    const VKTActionResultPtr result = perform(action);
+    VKTProjectAction::setQHTML2ConverterFactory(nullptr);
+
+    ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+    const QVariantList detailed = result->error().userInfo().value(VKTDetailedErrorsKey).toList();
+    ASSERT_EQ(detailed.size(), 1);
+    EXPECT_EQ(detailed.first().value<Platform::Error>().code(), 262);
+    const auto handles = action->contentHandles();
+    ASSERT_TRUE(handles);
+    ASSERT_EQ(handles->size(), 3);
+    EXPECT_TRUE(handles->at(0));
+    EXPECT_FALSE(handles->at(1));
+    EXPECT_TRUE(handles->at(2));
+    EXPECT_EQ(contentFiles().size(), 2);
+}
+
 const HTMLCase htmlCases[] = {
     { "HTML", "page.html", "<html><body><p>Text</p></body></html>",
       u"<html><body><p>Text</p></body></html>"_s },
