@@ -91,8 +91,9 @@ bool isWideEncoding(const char *name)
             || *encoding == E::Utf32 || *encoding == E::Utf32LE || *encoding == E::Utf32BE);
 }
 
-// The text of a page is read only from elements without element children: text beside elements
-// (a bold word inside a paragraph) goes into a SPAN of its own, numbered after the highest id.
+// The text of a page is read only from elements without element children, below the body: text
+// beside elements (a bold word inside a paragraph) and text right in the body (a page without
+// markup) goes into a SPAN of its own, numbered after the highest id.
 QString wrapTextBesideElements(const QString &html)
 {
     namespace DOM = Platform::DOM;
@@ -106,7 +107,7 @@ QString wrapTextBesideElements(const QString &html)
             highest = std::max(highest, node->asElement()->id().toLongLong());
     QList<DOM::Text *> loose;
     for (DOM::Node *node = body; node; node = node->nextInTree(body)) {
-        if (!node->isElement() || node->childElementCount() == 0)
+        if (!node->isElement() || (node != body && node->childElementCount() == 0))
             continue;
         for (DOM::Node *child = node->firstChild(); child; child = child->nextSibling())
             if (child->isText()

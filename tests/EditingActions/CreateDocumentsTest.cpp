@@ -194,6 +194,15 @@ const WebPageCase webPageCases[] = {
       utf16LittleEndian(u"<html><body><p>caf\u00E9 \U0001F600</p></body></html>"_s),
       { u"caf\u00E9 \U0001F600"_s },
       {} },
+    // Nothing to read is an empty document, as an empty plain text is.
+    { "EmptyBody", "<html><body></body></html>", {}, {} },
+    { "NoBytesAtAll", "", {}, {} },
+    // Text right in the body, with no element around it.
+    { "TextOnly", "no markup at all", { u"no markup at all"_s }, {} },
+    { "TextRightInTheBody",
+      "<html><body>Hello <b>you</b> there</body></html>",
+      { u"Hello"_s, u"you"_s, u"there"_s },
+      {} },
     // A page that names UTF-16 without a byte-order mark is ASCII-compatible bytes: UTF-8.
     { "UTF16CharsetWithoutByteOrderMark",
       "<html><head><meta charset=\"utf-16\"></head><body><p>caf\xC3\xA9</p></body></html>",
