@@ -376,13 +376,14 @@ const HTMLCase htmlCases[] = {
       u"<HTML><BODY><P>Text</P></BODY></HTML>"_s },
     { "XHTML", "page.xhtml", xhtml, QString::fromUtf8(xhtml) },
     // Without an extension the bytes tell: a byte-order mark and upper-case tags are still HTML.
-    { "HTMLWithoutExtension", "page", "\xEF\xBB\xBF<!DOCTYPE HTML><HTML><BODY>Text</BODY></HTML>",
-      u"<!DOCTYPE HTML><HTML><BODY>Text</BODY></HTML>"_s },
+    { "HTMLWithoutExtension", "page",
+      "\xEF\xBB\xBF<!DOCTYPE HTML><HTML><BODY><P>Text</P></BODY></HTML>",
+      u"<!DOCTYPE HTML><HTML><BODY><P>Text</P></BODY></HTML>"_s },
     { "XHTMLWithoutExtension", "page", xhtml, QString::fromUtf8(xhtml) },
     // The page's own character set, not UTF-8.
     { "Latin1Charset", "latin.html",
-      "<html><head><meta charset=\"iso-8859-1\"></head><body>caf\xE9</body></html>",
-      u"<html><head><meta charset=\"iso-8859-1\"></head><body>caf\u00E9</body></html>"_s },
+      "<html><head><meta charset=\"iso-8859-1\"></head><body><p>caf\xE9</p></body></html>",
+      u"<html><head><meta charset=\"iso-8859-1\"></head><body><p>caf\u00E9</p></body></html>"_s },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HTMLPages, ::testing::ValuesIn(htmlCases),
