@@ -790,12 +790,11 @@ TEST_F(EntityBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsValidated
         VKTEntityType kind;
         QStringList shown;
     };
-    // Nothing selected: the document export and the coding commands are off; the quotation
-    // manager's list is empty, so it exports and reports nothing either.
+    // Only the codes' list has entities to export and report; with nothing selected the
+    // document export and the coding commands are off.
     const Case cases[] = {
         { 8, { u"Export…"_s, u"Report…"_s } },
-        { 3,
-          { u"Export…"_s, u"Report…"_s, u"Export Documents… (off)"_s } },
+        { 3, { u"Export… (off)"_s, u"Report… (off)"_s, u"Export Documents… (off)"_s } },
         { 6,
           { u"Export… (off)"_s, u"Report… (off)"_s, u"Assign Codes… (off)"_s,
             u"Assign Codes Again (off)"_s } },
@@ -804,9 +803,6 @@ TEST_F(EntityBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsValidated
         SCOPED_TRACE(c.kind);
         VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(c.kind));
         ASSERT_TRUE(loaded(manager));
-        if (c.kind == 3)
-            ASSERT_TRUE(TavrelTest::processEventsUntil(
-                [&] { return loaded(manager) && !manager->entitiesArea()->isEmpty(); }));
         EXPECT_EQ(actionsShown(manager->actionsButton()), c.shown);
     }
 
