@@ -244,8 +244,8 @@ QToolButton *makeQueryButton(QWidget *parent, Platform::Responder *target)
 {
     auto *action = new Platform::ValidatedAction(parent);
     action->setText(QCoreApplication::translate("VKTEntityBrowserWindowController", "Query"));
-    action->setToolTip(
-        QCoreApplication::translate("VKTEntityBrowserWindowController", "Switch the query on or off"));
+    action->setToolTip(QCoreApplication::translate("VKTEntityBrowserWindowController",
+                                                   "Switch the query on or off"));
     action->setSelector(u"toggleQuery:"_s);
     action->setTarget(target);
     action->setCheckable(true);

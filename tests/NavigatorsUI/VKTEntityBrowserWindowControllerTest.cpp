@@ -39,8 +39,8 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -851,8 +851,7 @@ TEST_F(EntityGroupBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsVali
 
     manager->addGroup();
     ASSERT_TRUE(listed(manager->entitiesArea(), 1));
-    EXPECT_EQ(actionsShown(manager->actionsButton()),
-              (QStringList { u"Export…"_s, u"Report…"_s }));
+    EXPECT_EQ(actionsShown(manager->actionsButton()), (QStringList { u"Export…"_s, u"Report…"_s }));
     actionTitled(manager->actionsButton(), u"Export…"_s)->trigger();
     EXPECT_EQ(installed.exports->exported.size(), 1);
 
