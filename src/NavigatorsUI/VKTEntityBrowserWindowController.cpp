@@ -342,6 +342,18 @@ QWidget *VKTEntityBrowserWindowController::makeBar(QWidget *parent)
         });
         m_areaSegments[segment] = made;
     }
+    m_queryButton = VKTManagerWindowSupport::makeQueryButton(bar, this);
+    layout->addWidget(m_queryButton);
+    QList<std::pair<QString, QString>> actions { { managerString("Export\u2026"), u"export:"_s },
+                                                 { managerString("Report\u2026"), u"report:"_s } };
+    if (m_resultType.entityType == 3)
+        actions.append({ managerString("Export Documents\u2026"), u"exportDocuments:"_s });
+    if (m_resultType.entityType == 6) {
+        actions.append({ managerString("Assign Codes\u2026"), u"assignTags:"_s });
+        actions.append({ managerString("Assign Codes Again"), u"assignTagsAgain:"_s });
+    }
+    m_actionsButton = VKTManagerWindowSupport::makeActionsButton(bar, this, actions);
+    layout->addWidget(m_actionsButton);
     layout->addStretch(1);
 
     m_searchField = new VKTNonAnimatedSearchField(bar);
@@ -785,6 +797,8 @@ VKTEntityBrowserWindowController::enabledFilters(VKTConcreteEntityFilterEditorAr
 
 void VKTEntityBrowserWindowController::updateQueries()
 {
+    // The query button shows the on state while the query is active.
+    VKTManagerWindowSupport::validateQueryButton(m_queryButton);
     if (!m_entitiesArea)
         return;
     const auto enabledTerms = [this](VKTConcreteEntityFilterEditorArea *editor,

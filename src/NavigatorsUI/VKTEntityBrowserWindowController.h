@@ -119,6 +119,9 @@ public:
     QToolButton *deleteEntityControl() const { return m_deleteEntityControl; }
     // Segment n of the areas control: 0 side area, 1 bottom, 2 inspector.
     QToolButton *areasControlSegment(int segment) const;
+    // The query toggle and the actions pop-up (export, report and the kind's own commands).
+    QToolButton *queryButton() const { return m_queryButton; }
+    QToolButton *actionsButton() const { return m_actionsButton; }
     QWidget *indentationToolbarItem() const { return m_indentationItem; }
 
     // Filters and query.
@@ -250,6 +253,8 @@ private:
     QPointer<QToolButton> m_addEntityControl;
     QPointer<QToolButton> m_deleteEntityControl;
     QPointer<QToolButton> m_areaSegments[3];
+    QPointer<QToolButton> m_queryButton;
+    QPointer<QToolButton> m_actionsButton;
     QPointer<QWidget> m_indentationItem;
     QPointer<VKTWindowController> m_addUserSheet;
 

@@ -155,6 +155,13 @@ void VKTEntityGroupBrowserWindowController::loadWindow()
         m_areaSegments[segment] = made;
         barLayout->addWidget(made);
     }
+    m_queryButton = VKTManagerWindowSupport::makeQueryButton(bar, this);
+    barLayout->addWidget(m_queryButton);
+    m_actionsButton = VKTManagerWindowSupport::makeActionsButton(
+        bar, this,
+        { { groupManagerString("Export\u2026"), u"export:"_s },
+          { groupManagerString("Report\u2026"), u"report:"_s } });
+    barLayout->addWidget(m_actionsButton);
     barLayout->addStretch(1);
     m_searchField = new VKTNonAnimatedSearchField(bar);
     m_searchField->setObjectName(u"SearchField"_s);
@@ -360,6 +367,8 @@ void VKTEntityGroupBrowserWindowController::didUncollapseArea(VKTAreaHost *, VKT
 
 void VKTEntityGroupBrowserWindowController::updateQueries()
 {
+    // The query button shows the on state while the query is active.
+    VKTManagerWindowSupport::validateQueryButton(m_queryButton);
     if (m_entitiesArea)
         m_entitiesArea->setFilterQueryTerm(VKTEntityManagerTerms::previewTerm(
             groupResultType(), m_queryActive ? m_queryTerm : nullptr, m_suggestionQueryTerm));

@@ -86,6 +86,9 @@ public:
     VKTNonAnimatedSearchField *searchField() const { return m_searchField; }
     QToolButton *groupButton() const { return m_groupButton; }
     QToolButton *areasControlSegment(int segment) const;
+    // The query toggle and the actions pop-up (export and report).
+    QToolButton *queryButton() const { return m_queryButton; }
+    QToolButton *actionsButton() const { return m_actionsButton; }
 
     bool isQueryActive() const { return m_queryActive; }
     VKTEphemeralQueryTermPointer queryTerm() const { return m_queryTerm; }
@@ -154,6 +157,8 @@ private:
     QPointer<VKTNonAnimatedSearchField> m_searchField;
     QPointer<QToolButton> m_groupButton;
     QPointer<QToolButton> m_areaSegments[2];
+    QPointer<QToolButton> m_queryButton;
+    QPointer<QToolButton> m_actionsButton;
 
     bool m_queryActive = false;
     VKTEphemeralQueryTermPointer m_suggestionQueryTerm;

@@ -10,12 +10,15 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
+#include "Platform/AppKit/ValidatedAction.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Log.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -235,6 +238,49 @@ void updateMinimumSize(Platform::Window *window, VKTAreaHost *host)
     const QSize grown = window->size().expandedTo(content);
     if (grown != window->size())
         window->resize(grown);
+}
+
+QToolButton *makeQueryButton(QWidget *parent, Platform::Responder *target)
+{
+    auto *action = new Platform::ValidatedAction(parent);
+    action->setText(QCoreApplication::translate("VKTEntityBrowserWindowController", "Query"));
+    action->setToolTip(QCoreApplication::translate("VKTEntityBrowserWindowController",
+                                                   "Switch the query on or off"));
+    action->setSelector(u"toggleQuery:"_s);
+    action->setTarget(target);
+    action->setCheckable(true);
+    Platform::UserInterfaceValidation::shared().addAction(action);
+    auto *button = new QToolButton(parent);
+    button->setObjectName(u"QueryButton"_s);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setDefaultAction(action);
+    return button;
+}
+
+void validateQueryButton(QToolButton *button)
+{
+    if (button && button->defaultAction())
+        Platform::UserInterfaceValidation::validateAction(button->defaultAction());
+}
+
+QToolButton *makeActionsButton(QWidget *parent, Platform::Responder *target,
+                               const QList<std::pair<QString, QString>> &items)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(u"ActionsButton"_s);
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setText(QCoreApplication::translate("VKTEntityBrowserWindowController", "Actions"));
+    auto *menu = new Platform::Menu(QString(), button);
+    for (const auto &[title, selector] : items) {
+        auto *item = new Platform::MenuItem(title, selector);
+        item->setTarget(target);
+        menu->addItem(item);
+    }
+    button->setMenu(menu);
+    return button;
 }
 
 } // namespace VKTManagerWindowSupport

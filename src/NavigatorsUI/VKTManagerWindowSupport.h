@@ -18,6 +18,7 @@ class VKTEntitiesArea;
 class VKTManagedObjectContext;
 
 namespace Platform {
+class Responder;
 class UserInterfaceItem;
 class Window;
 } // namespace Platform
@@ -68,5 +69,15 @@ void toggleAreaCollapse(VKTArea *area);
 // Holds \a window's minimum size at the area tree's minimum (plus what lies above the host)
 // and grows the window to it.
 void updateMinimumSize(Platform::Window *window, VKTAreaHost *host);
+
+// The toolbar's query toggle: a checkable button sending "toggleQuery:" to \a target, validated
+// (and its on state set) by the target. validateQueryButton() revalidates it at once.
+QToolButton *makeQueryButton(QWidget *parent, Platform::Responder *target);
+void validateQueryButton(QToolButton *button);
+
+// The toolbar's actions pop-up: one menu item per (title, selector) pair, in order, each sent to
+// \a target and validated by it whenever the menu opens.
+QToolButton *makeActionsButton(QWidget *parent, Platform::Responder *target,
+                               const QList<std::pair<QString, QString>> &items);
 
 } // namespace VKTManagerWindowSupport

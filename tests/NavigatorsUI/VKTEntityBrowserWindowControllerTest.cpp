@@ -38,7 +38,9 @@
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -753,4 +755,122 @@ TEST_F(EntityGroupBrowserWindowTest, AStateRestoredBeforeTheWindowLoadedIsApplie
     restoredGroups->restoreStateWithData(groupState);
     EXPECT_TRUE(restoredGroups->area()->isAreaCollapsed(restoredGroups->inspectorArea()));
     groupManagers.push_back(std::move(restoredGroups));
+}
+
+namespace {
+
+// The titles of the actions pop-up's items, validated as the pop-up opens: "title" or
+// "title (off)".
+QStringList actionsShown(QToolButton *actions)
+{
+    QStringList shown;
+    if (!actions || !actions->menu())
+        return shown;
+    Q_EMIT actions->menu()->aboutToShow();
+    for (QAction *item : actions->menu()->actions())
+        shown.append(item->isEnabled() ? item->text() : item->text() + u" (off)"_s);
+    return shown;
+}
+
+QAction *actionTitled(QToolButton *actions, const QString &title)
+{
+    for (QAction *item : actions->menu()->actions())
+        if (item->text() == title)
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(EntityBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsValidated)
+{
+    InstalledExports installed;
+    struct Case
+    {
+        VKTEntityType kind;
+        QStringList shown;
+    };
+    // Only the codes' list has entities to export and report; with nothing selected the
+    // document export and the coding commands are off.
+    const Case cases[] = {
+        { 8, { u"Export…"_s, u"Report…"_s } },
+        { 3, { u"Export… (off)"_s, u"Report… (off)"_s, u"Export Documents… (off)"_s } },
+        { 6,
+          { u"Export… (off)"_s, u"Report… (off)"_s, u"Assign Codes… (off)"_s,
+            u"Assign Codes Again (off)"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(c.kind));
+        ASSERT_TRUE(loaded(manager));
+        EXPECT_EQ(actionsShown(manager->actionsButton()), c.shown);
+    }
+
+    // The code manager's items reach export and report.
+    VKTEntityBrowserWindowController *manager = managers.front().get();
+    actionsShown(manager->actionsButton());
+    actionTitled(manager->actionsButton(), u"Export…"_s)->trigger();
+    actionTitled(manager->actionsButton(), u"Report…"_s)->trigger();
+    EXPECT_EQ(installed.exports->exported.size(), 1);
+    EXPECT_EQ(installed.exports->reported.size(), 1);
+
+    // The query button switches a committed query off and on, showing its state.
+    QToolButton *query = manager->queryButton();
+    ASSERT_NE(query, nullptr);
+    EXPECT_FALSE(query->isChecked());
+    manager->searchField()->setText(codes().at(0)->name());
+    manager->search();
+    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
+    ASSERT_TRUE(manager->isQueryActive());
+    EXPECT_TRUE(query->isChecked());
+    query->click();
+    EXPECT_FALSE(manager->isQueryActive());
+    EXPECT_FALSE(query->isChecked());
+    query->click();
+    EXPECT_TRUE(manager->isQueryActive());
+    EXPECT_TRUE(query->isChecked());
+
+    // Without installed exports both items are off and say why.
+    VKTManagerExports::install(nullptr);
+    EXPECT_EQ(actionsShown(manager->actionsButton()),
+              (QStringList { u"Export… (off)"_s, u"Report… (off)"_s }));
+    EXPECT_EQ(actionTitled(manager->actionsButton(), u"Export…"_s)->toolTip(),
+              VKTManagerExports::unavailableToolTip());
+}
+
+TEST_F(EntityGroupBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsValidated)
+{
+    InstalledExports installed;
+    VKTEntityGroupBrowserWindowController *manager = openGroups(8);
+    ASSERT_TRUE(listed(manager->entitiesArea(), 0));
+    // An empty list is reported, not exported.
+    EXPECT_EQ(actionsShown(manager->actionsButton()),
+              (QStringList { u"Export… (off)"_s, u"Report…"_s }));
+    actionTitled(manager->actionsButton(), u"Report…"_s)->trigger();
+    EXPECT_EQ(installed.exports->reported.size(), 1);
+
+    manager->addGroup();
+    ASSERT_TRUE(listed(manager->entitiesArea(), 1));
+    EXPECT_EQ(actionsShown(manager->actionsButton()), (QStringList { u"Export…"_s, u"Report…"_s }));
+    actionTitled(manager->actionsButton(), u"Export…"_s)->trigger();
+    EXPECT_EQ(installed.exports->exported.size(), 1);
+
+    // A query restored active can be switched off from the toolbar, and on again.
+    QToolButton *query = manager->queryButton();
+    ASSERT_NE(query, nullptr);
+    manager->searchField()->setText(u"group"_s);
+    manager->search();
+    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
+    const QVariantMap state = manager->stateDataForRestoration().value_or(QVariantMap());
+    ASSERT_TRUE(state.contains(u"Filter"_s));
+    VKTEntityGroupBrowserWindowController *restored = openGroups(8);
+    restored->restoreStateWithData(state);
+    ASSERT_TRUE(restored->isQueryActive());
+    EXPECT_TRUE(restored->queryButton()->isChecked());
+    restored->queryButton()->click();
+    EXPECT_FALSE(restored->isQueryActive());
+    EXPECT_FALSE(restored->queryButton()->isChecked());
+    restored->queryButton()->click();
+    EXPECT_TRUE(restored->isQueryActive());
+    EXPECT_TRUE(query->isEnabled());
 }
