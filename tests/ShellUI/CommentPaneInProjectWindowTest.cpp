@@ -400,8 +400,8 @@ TEST_F(CommentPaneInProjectWindow, LeavingTheTextSavesAndAnEmptiedCommentGoes)
     ASSERT_TRUE(closeDiscarding());
 }
 
-// The editor's view leaving the window (the pane goes) saves the typed text and takes the focus
-// from the text: the window no longer sends keys and commands to it.
+// The editor's view leaving a window in the background (the pane goes) saves the typed text and
+// takes the focus from the text: the window no longer sends keys and commands to it.
 TEST_F(CommentPaneInProjectWindow, LeavingTheWindowSavesAndGivesUpTheFocus)
 {
     ASSERT_TRUE(openAlphasWindowWithTwoMemos());
@@ -415,6 +415,11 @@ TEST_F(CommentPaneInProjectWindow, LeavingTheWindowSavesAndGivesUpTheFocus)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(editor) == u"Kept"_s; }));
     Platform::Window *window = projectWindow->window();
     ASSERT_EQ(window->firstResponder(), editor->textView());
+    // Another window in front: there Qt moves no focus of the window behind it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !window->isActiveWindow(); }));
 
     const QPointer<QWidget> view = editor->view();
     const QPointer<Platform::View> superview = qobject_cast<Platform::View *>(view->parentWidget());

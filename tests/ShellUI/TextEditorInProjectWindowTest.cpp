@@ -2720,6 +2720,40 @@ TEST_F(MemoEditorInProjectWindow, ACommentTypedIntoThePopoverComesAndGoesInOneSt
     ASSERT_TRUE(closeDiscarding());
 }
 
+// The comment editor's view leaving the popover saves the typed comment and takes the focus from
+// its text: the popover's window no longer sends keys and commands to it.
+TEST_F(MemoEditorInProjectWindow, TheCommentLeavingThePopoverSavesAndGivesUpTheFocus)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ShownCommentPopover shown = showCommentPopover(memo, u"Later"_s);
+    ASSERT_TRUE(shown.area);
+    const QPointer<VKTCommentEditorArea> area = shown.area;
+    ASSERT_TRUE(shown.controller->popover());
+    Platform::Window *window = shown.controller->popover()->popoverWindow();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->firstResponder(), area->textView());
+
+    const QPointer<QWidget> view = area->view();
+    const QPointer<Platform::View> superview = qobject_cast<Platform::View *>(view->parentWidget());
+    ASSERT_TRUE(superview);
+    area->view()->removeFromSuperview();
+    EXPECT_FALSE(area->isEdited());
+    project->managedObjectContext()->processPendingChanges();
+    auto *comment = dynamic_cast<VKTComment *>(memo->currentComment());
+    ASSERT_TRUE(comment) << "saved as the view left";
+    EXPECT_EQ(comment->name(), u"Later"_s);
+    EXPECT_NE(window->firstResponder(), area->textView());
+    const QWidget *focused = QApplication::focusWidget();
+    EXPECT_FALSE(focused && (focused == view || view->isAncestorOf(focused)));
+
+    superview->addSubview(area->view());
+    shown.controller->disposePopover();
+    shown.controller.reset();
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Closing the popover as the user does saves the typed comment first; a save that is refused
 // keeps the popover open with the text.
 TEST_F(MemoEditorInProjectWindow, ClosingThePopoverSavesTheComment)
