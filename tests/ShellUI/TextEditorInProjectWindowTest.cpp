@@ -1954,7 +1954,8 @@ TEST_F(TextEditorInProjectWindow, ClosingTheFindBarGivesTheFocusBackToTheText)
             panel->doneButton()->click();
             break;
         case Close::HideCommand:
-            ASSERT_TRUE(Platform::Application::shared().sendAction(hide->selector(), nullptr, hide));
+            ASSERT_TRUE(
+                Platform::Application::shared().sendAction(hide->selector(), nullptr, hide));
             break;
         }
         EXPECT_FALSE(editor->isFindPanelVisible());
