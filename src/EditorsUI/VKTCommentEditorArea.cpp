@@ -239,6 +239,15 @@ void VKTCommentEditorArea::viewWillUninstall()
     VKTArea::viewWillUninstall();
     if (m_edit->isEdited())
         m_edit->commitThroughHost();
+    // The window keeps a first responder it was given even after the view has left it: the text
+    // gives it up here, so that keys and commands no longer reach it.
+    auto *window = m_textView ? qobject_cast<Platform::Window *>(m_textView->window()) : nullptr;
+    if (!window)
+        return;
+    const QWidget *focused = window->focusWidget();
+    if (window->firstResponder() == m_textView.data()
+        || (focused && m_textView->isAncestorOf(focused)))
+        window->makeFirstResponder(nullptr);
 }
 
 void VKTCommentEditorArea::showPlaceholder(const QString &string, bool shown)

@@ -221,6 +221,10 @@ void VKTFindPanel::selectPreviousNextResult(int segment)
 
 void VKTFindPanel::cancelOperation(QObject *)
 {
+    // A focused field that is disabled passes the focus on to the next widget of the window's
+    // chain, anywhere in it; given up first, the focus is left for the host to place.
+    if (m_searchField->hasFocus())
+        m_searchField->clearFocus();
     m_searchField->setEnabled(false);
     if (m_delegate)
         m_delegate->findPanelDidCancel(this);

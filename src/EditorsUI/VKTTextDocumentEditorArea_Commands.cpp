@@ -513,6 +513,13 @@ void VKTTextDocumentEditorArea::showFindPanel(QObject *)
 void VKTTextDocumentEditorArea::hideFindPanel(QObject *)
 {
     m_findPanelVisible = false;
+    // Keys typed after the bar closes go to the text, when the bar had the focus or nothing has.
+    if (m_textView && m_findPanelContainer) {
+        auto *window = qobject_cast<Platform::Window *>(m_textView->window());
+        QWidget *focused = window ? window->focusWidget() : nullptr;
+        if (window && (!focused || m_findPanelContainer->isAncestorOf(focused)))
+            window->makeFirstResponder(m_textView);
+    }
     updateFramesAnimated(true);
     updateFindLocators();
 }

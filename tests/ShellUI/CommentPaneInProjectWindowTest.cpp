@@ -39,6 +39,7 @@
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -396,6 +397,44 @@ TEST_F(CommentPaneInProjectWindow, LeavingTheTextSavesAndAnEmptiedCommentGoes)
         }
         EXPECT_EQ(memos[0]->currentComment(), saved) << "the other memo's comment stays";
     }
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The editor's view leaving a window in the background (the pane goes) saves the typed text and
+// takes the focus from the text: the window no longer sends keys and commands to it.
+TEST_F(CommentPaneInProjectWindow, LeavingTheWindowSavesAndGivesUpTheFocus)
+{
+    ASSERT_TRUE(openAlphasWindowWithTwoMemos());
+    const QPointer<VKTCommentEditorArea> editor = inspect(memos[0]);
+    ASSERT_TRUE(editor);
+    // The focus given as the popover gives it, then typing.
+    editor->makeTextWebViewFirstResponder();
+    VKTTextInputView *input = editor->textView()->textInputView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return input->hasFocus(); }));
+    QTest::keyClicks(input, u"Kept"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return textOf(editor) == u"Kept"_s; }));
+    Platform::Window *window = projectWindow->window();
+    ASSERT_EQ(window->firstResponder(), editor->textView());
+    // Another window in front: there Qt moves no focus of the window behind it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !window->isActiveWindow(); }));
+
+    const QPointer<QWidget> view = editor->view();
+    const QPointer<Platform::View> superview = qobject_cast<Platform::View *>(view->parentWidget());
+    ASSERT_TRUE(superview);
+    editor->view()->removeFromSuperview();
+    EXPECT_FALSE(editor->isEdited());
+    project->managedObjectContext()->processPendingChanges();
+    auto *saved = dynamic_cast<VKTComment *>(memos[0]->currentComment());
+    ASSERT_TRUE(saved) << "saved as the view left";
+    EXPECT_EQ(saved->name(), u"Kept"_s);
+    EXPECT_NE(window->firstResponder(), editor->textView());
+    const QWidget *focused = QApplication::focusWidget();
+    EXPECT_FALSE(focused && (focused == view || view->isAncestorOf(focused)));
+
+    superview->addSubview(editor->view());
     ASSERT_TRUE(closeDiscarding());
 }
 

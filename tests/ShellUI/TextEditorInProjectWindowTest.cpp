@@ -2082,6 +2082,62 @@ TEST_F(TextEditorInProjectWindow, TheFindBarStepsAndFollowsANewLoadOfTheText)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Closing the find bar from its field hands the keyboard focus back to the text, by Escape, by
+// "Done" and by the menu's hide command; a "Done" clicked while the focus is elsewhere leaves it
+// there.
+TEST_F(TextEditorInProjectWindow, ClosingTheFindBarGivesTheFocusBackToTheText)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    ASSERT_TRUE(showActiveWithInspector());
+    const QPointer<VKTTextDocumentEditorArea> editor = openAndLoad(textDocumentWithoutTable(
+        u"<html><body><p id=\"1\">one two one two one</p></body></html>"_s));
+    ASSERT_TRUE(editor);
+    Platform::Window *window = projectWindow->window();
+    QWidget *text = editor->textView()->textInputView();
+    Platform::Menu menu(u"Edit"_s);
+    Platform::MenuItem *hide
+        = menu.addItemWithTitle(u"Hide Find Bar"_s, u"performTextFinderAction:"_s, QString());
+    hide->setTag(11);
+
+    enum class Close { Escape, Done, HideCommand };
+    for (const Close close : { Close::Escape, Close::Done, Close::HideCommand }) {
+        SCOPED_TRACE(static_cast<int>(close));
+        editor->showFindPanel(nullptr);
+        VKTFindPanel *panel = editor->findPanel();
+        QLineEdit *field = panel->searchField();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return field->hasFocus(); }));
+        switch (close) {
+        case Close::Escape:
+            QTest::keyClick(field, Qt::Key_Escape);
+            break;
+        case Close::Done:
+            panel->doneButton()->click();
+            break;
+        case Close::HideCommand:
+            ASSERT_TRUE(
+                Platform::Application::shared().sendAction(hide->selector(), nullptr, hide));
+            break;
+        }
+        EXPECT_FALSE(editor->isFindPanelVisible());
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return text->hasFocus(); }));
+        EXPECT_EQ(window->firstResponder(), editor->textView());
+    }
+
+    // The focus elsewhere in the window: "Done" closes the bar and leaves the focus there.
+    editor->showFindPanel(nullptr);
+    QLineEdit *field = editor->findPanel()->searchField();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return field->hasFocus(); }));
+    auto *elsewhere = new QLineEdit(window->contentView());
+    elsewhere->show();
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return elsewhere->hasFocus(); }));
+    editor->findPanel()->doneButton()->click();
+    EXPECT_FALSE(editor->isFindPanelVisible());
+    EXPECT_TRUE(elsewhere->hasFocus());
+    delete elsewhere;
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Two editors of one document (a duplicated tab): an edit saved in one shows in the other, whose
 // own edit then builds on it; both are steps of their own.
 TEST_F(TextEditorInProjectWindow, TwoEditorsOfOneDocumentEditInTurn)
@@ -2822,6 +2878,40 @@ TEST_F(MemoEditorInProjectWindow, ACommentTypedIntoThePopoverComesAndGoesInOneSt
     popover->disposePopover();
     popover.reset();
     EXPECT_TRUE(area.isNull());
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The comment editor's view leaving the popover saves the typed comment and takes the focus from
+// its text: the popover's window no longer sends keys and commands to it.
+TEST_F(MemoEditorInProjectWindow, TheCommentLeavingThePopoverSavesAndGivesUpTheFocus)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ShownCommentPopover shown = showCommentPopover(memo, u"Later"_s);
+    ASSERT_TRUE(shown.area);
+    const QPointer<VKTCommentEditorArea> area = shown.area;
+    ASSERT_TRUE(shown.controller->popover());
+    Platform::Window *window = shown.controller->popover()->popoverWindow();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->firstResponder(), area->textView());
+
+    const QPointer<QWidget> view = area->view();
+    const QPointer<Platform::View> superview = qobject_cast<Platform::View *>(view->parentWidget());
+    ASSERT_TRUE(superview);
+    area->view()->removeFromSuperview();
+    EXPECT_FALSE(area->isEdited());
+    project->managedObjectContext()->processPendingChanges();
+    auto *comment = dynamic_cast<VKTComment *>(memo->currentComment());
+    ASSERT_TRUE(comment) << "saved as the view left";
+    EXPECT_EQ(comment->name(), u"Later"_s);
+    EXPECT_NE(window->firstResponder(), area->textView());
+    const QWidget *focused = QApplication::focusWidget();
+    EXPECT_FALSE(focused && (focused == view || view->isAncestorOf(focused)));
+
+    superview->addSubview(area->view());
+    shown.controller->disposePopover();
+    shown.controller.reset();
     ASSERT_TRUE(closeDiscarding());
 }
 
