@@ -1948,6 +1948,27 @@ TEST_F(MemoEditorInProjectWindow, ANewMemoTakesTextAsOneStepAndKeepsIt)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// Saving the project stores what is being typed into a memo: the edit is saved as its own step
+// before the store is written, so nothing of it is left unsaved.
+TEST_F(MemoEditorInProjectWindow, SavingTheProjectStoresTheTypedText)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ASSERT_TRUE(typeAt(editor, 0, u"Hello memo"_s));
+    ASSERT_TRUE(editor->isEdited());
+
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_TRUE(windowed->performAction(u"saveProject:"_s, nullptr));
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(memo->plainText().trimmed(), u"Hello memo"_s);
+    EXPECT_FALSE(project->isEdited()) << "the typed text is part of what was saved";
+    Platform::UndoManager *undo = project->undoManager();
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // The formatting bar over a memo formats its text: typed text and a bold click are one edit,
 // saved as one step that one undo takes back.
 TEST_F(MemoEditorInProjectWindow, TheFormattingBarStylesTheMemoWithinTheEdit)
