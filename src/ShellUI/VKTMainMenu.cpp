@@ -219,6 +219,13 @@ void buildEditMenu(Platform::Menu &mainMenu)
     mainMenuAddItem(menu, "Paste", u"paste:"_s, u"v"_s);
     mainMenuAddItem(menu, "Delete", u"delete:"_s);
     mainMenuAddItem(menu, "Select All", u"selectAll:"_s, u"a"_s);
+    // The coding commands of the document editors, with the keys their context menus show; the
+    // active editor answers and validates them.
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Create Quotation", u"newQuotationFromSelection:"_s, u"h"_s);
+    mainMenuAddItem(menu, "Add Coding", u"assignTags:"_s, u"j"_s);
+    mainMenuAddItem(menu, "Add Last Used Codes", u"assignTagsAgain:"_s, u"l"_s);
+    mainMenuAddItem(menu, "Code In Vivo", u"assignTagInVivo:"_s, u"V"_s);
     // The active editor's items go between the markers: the start marker shows while there
     // are some, the end marker never shows.
     auto *start = Platform::MenuItem::separatorItem();

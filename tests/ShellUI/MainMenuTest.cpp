@@ -163,7 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyEquivalentCase { "Preferences",
                                           "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
                       KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) },
-                      KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) }),
+                      KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) },
+                      KeyEquivalentCase { "CreateQuotation", "newQuotationFromSelection:",
+                                          QKeySequence(u"Ctrl+H"_s) },
+                      KeyEquivalentCase { "AddCoding", "assignTags:", QKeySequence(u"Ctrl+J"_s) },
+                      KeyEquivalentCase { "AddLastUsedCodes", "assignTagsAgain:",
+                                          QKeySequence(u"Ctrl+L"_s) },
+                      KeyEquivalentCase { "CodeInVivo", "assignTagInVivo:",
+                                          QKeySequence(u"Ctrl+Shift+V"_s) }),
     [](const ::testing::TestParamInfo<KeyEquivalentCase> &info) {
         return std::string(info.param.name);
     });

@@ -46,6 +46,7 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -71,6 +72,7 @@
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTConstants.h"
+#include "ShellUI/VKTMainMenu.h"
 #include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
@@ -803,6 +805,51 @@ TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(codeNames(brave).size(), 3);
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The main menu's keys reach the text that has the focus and a selection: Ctrl+J codes the
+// selected passage through the Add Coding sheet, Ctrl+S then saves the project.
+TEST_F(TextEditorInProjectWindow, MainMenuKeysReachTheTextWithASelection)
+{
+    Platform::Menu mainMenu;
+    VKTMainMenu::build(mainMenu);
+    Platform::MainMenu::setMenu(&mainMenu);
+    const auto unsetMenu = qScopeGuard([] { Platform::MainMenu::setMenu(nullptr); });
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    VKTLayer *layer = editor->document()->layers().first();
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget *input = editor->textView()->textInputView();
+    input->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return input->hasFocus(); }));
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+
+    auto *windowed = VKTWindowedProjectController::from(project.get());
+    QTest::keyClick(input, Qt::Key_J, Qt::ControlModifier);
+    VKTCreateTagsWindowController *sheet = nullptr;
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        sheet = dynamic_cast<VKTCreateTagsWindowController *>(
+            windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags));
+        return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+    })) << "Ctrl+J opens the Add Coding sheet";
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Alpha"_s });
+    sheet->done();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return layer->quotations().size() == 1; }));
+    EXPECT_EQ(codeNames(layer->quotations().first()), QStringList { u"Alpha"_s });
+    ASSERT_TRUE(project->isEdited());
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    input->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return input->hasFocus(); }));
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(20, 4));
+    QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !project->isEdited(); }))
+        << "Ctrl+S saves the project";
     ASSERT_TRUE(closeDiscarding());
 }
 
