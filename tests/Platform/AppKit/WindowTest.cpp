@@ -340,6 +340,24 @@ TEST(WindowUndo, AFocusedTextFieldKeepsItsOwnUndo)
     window.closeWindow();
 }
 
+// A sheet that had the focus hands it back to its window when it ends, so that keys (and the
+// main menu's key equivalents) reach that window again.
+TEST(WindowSheets, TheWindowHasTheFocusAgainWhenItsSheetEnds)
+{
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Window sheet;
+    sheet.resize(80, 40);
+    window.beginSheet(&sheet);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return sheet.isActiveWindow(); }));
+    window.endSheet(&sheet);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window.isActiveWindow(); }));
+    EXPECT_EQ(Application::shared().keyWindow(), &window);
+    window.closeWindow();
+}
+
 TEST(WindowAtScreenPoint, AnswersTheFrontmostWindowAndTheDeepestViewThere)
 {
     Window back;
