@@ -30,6 +30,7 @@ class QTextEdit;
     closes it.
 
     \note Main thread only.
+*/
 class VKTConversionReportWindowController : public VKTWindowController
 {
     Q_OBJECT
