@@ -203,7 +203,7 @@ TEST_F(ApplicationPresentation, TheReportListsEachRecordAndClosesWithDone)
                             u"Notes.doc"_s }));
     const auto *rows = report->window()->findChild<QTextEdit *>(u"VKTConversionReportRows"_s);
     ASSERT_NE(rows, nullptr);
-    EXPECT_FALSE(rows->toPlainText().contains(u"status"_s)) << rows->toPlainText();
+    EXPECT_FALSE(rows->toPlainText().contains(u"status"_s)) << rows->toPlainText().toStdString();
     EXPECT_EQ(rows->document()->firstBlock().blockFormat().background().color(),
               QColor::fromRgbF(0.985, 0.8, 0.8));
     EXPECT_EQ(VKTConversionReportWindowController::backgroundColorForConversionResultStatus(1),
