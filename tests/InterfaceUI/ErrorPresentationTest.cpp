@@ -158,8 +158,7 @@ TEST_F(ApplicationPresentation, ConversionErrorsOpenThenReuseOneReportWindowWith
     EXPECT_EQ(VKTErrorPresentation::conversionReportWindowController(), report);
     EXPECT_EQ(report->reportTitle(), u"Second"_s);
     EXPECT_EQ(report->reportDescription(), u"Check them."_s);
-    EXPECT_EQ(report->summaryLines(),
-              QStringList({ u"b\nNo converter"_s, u"c\nNo converter"_s }));
+    EXPECT_EQ(report->summaryLines(), QStringList({ u"b\nNo converter"_s, u"c\nNo converter"_s }));
     EXPECT_EQ(report->errorLines(), QStringList { u"Bad page"_s });
     EXPECT_EQ(errorEvents(), 0);
     EXPECT_TRUE(alerts.shown.isEmpty());
@@ -190,10 +189,10 @@ TEST_F(ApplicationPresentation, TheReportListsEachRecordAndClosesWithDone)
         QVariantMap { { u"title"_s, u"Notes.doc"_s }, { u"time"_s, 0.0 }, { u"status"_s, 1 } },
     };
     VKTErrorPresentation::presentError(
-        app, Platform::Error(u"VKTErrorDomain"_s, 262,
-                             { { Platform::LocalizedDescriptionKey,
-                                 u"Could not import document(s)"_s },
-                               { VKTConversionSummaryKey, records } }));
+        app,
+        Platform::Error(u"VKTErrorDomain"_s, 262,
+                        { { Platform::LocalizedDescriptionKey, u"Could not import document(s)"_s },
+                          { VKTConversionSummaryKey, records } }));
     VKTConversionReportWindowController *report
         = VKTErrorPresentation::conversionReportWindowController();
     ASSERT_NE(report, nullptr);

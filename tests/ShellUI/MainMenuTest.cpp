@@ -158,19 +158,17 @@ TEST_P(MainMenuKeyEquivalent, IsTheUsualKey)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainMenuKeyEquivalent,
-    ::testing::Values(KeyEquivalentCase { "Quit", "terminate:", QKeySequence(u"Ctrl+Q"_s) },
-                      KeyEquivalentCase { "NewProject", "newProject:", QKeySequence(u"Ctrl+N"_s) },
-                      KeyEquivalentCase { "Preferences",
-                                          "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
-                      KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) },
-                      KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) },
-                      KeyEquivalentCase { "CreateQuotation", "newQuotationFromSelection:",
-                                          QKeySequence(u"Ctrl+H"_s) },
-                      KeyEquivalentCase { "AddCoding", "assignTags:", QKeySequence(u"Ctrl+J"_s) },
-                      KeyEquivalentCase { "AddLastUsedCodes", "assignTagsAgain:",
-                                          QKeySequence(u"Ctrl+L"_s) },
-                      KeyEquivalentCase { "CodeInVivo", "assignTagInVivo:",
-                                          QKeySequence(u"Ctrl+Shift+V"_s) }),
+    ::testing::Values(
+        KeyEquivalentCase { "Quit", "terminate:", QKeySequence(u"Ctrl+Q"_s) },
+        KeyEquivalentCase { "NewProject", "newProject:", QKeySequence(u"Ctrl+N"_s) },
+        KeyEquivalentCase { "Preferences", "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
+        KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) },
+        KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) },
+        KeyEquivalentCase { "CreateQuotation",
+                            "newQuotationFromSelection:", QKeySequence(u"Ctrl+H"_s) },
+        KeyEquivalentCase { "AddCoding", "assignTags:", QKeySequence(u"Ctrl+J"_s) },
+        KeyEquivalentCase { "AddLastUsedCodes", "assignTagsAgain:", QKeySequence(u"Ctrl+L"_s) },
+        KeyEquivalentCase { "CodeInVivo", "assignTagInVivo:", QKeySequence(u"Ctrl+Shift+V"_s) }),
     [](const ::testing::TestParamInfo<KeyEquivalentCase> &info) {
         return std::string(info.param.name);
     });

@@ -126,8 +126,8 @@ QStringList VKTConversionReportWindowController::summaryLines() const
     return lines;
 }
 
-std::optional<QColor> VKTConversionReportWindowController::backgroundColorForConversionResultStatus(
-    int status)
+std::optional<QColor>
+VKTConversionReportWindowController::backgroundColorForConversionResultStatus(int status)
 {
     return conversionReportStatusColor(status);
 }
@@ -182,9 +182,8 @@ void VKTConversionReportWindowController::loadWindow()
     m_rowsView->setFocusPolicy(Qt::NoFocus);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_doneButton
-        = new QPushButton(QCoreApplication::translate("VKTConversionReportWindowController", "Done"),
-                          content);
+    m_doneButton = new QPushButton(
+        QCoreApplication::translate("VKTConversionReportWindowController", "Done"), content);
     m_doneButton->setObjectName(u"VKTConversionReportDoneButton"_s);
     m_doneButton->setAutoDefault(true);
     m_doneButton->setDefault(true);
