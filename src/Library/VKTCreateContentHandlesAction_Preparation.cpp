@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -81,8 +82,18 @@ int displayedImageHeight(const QString &path)
     return reader.read().height();
 }
 
-// The text of a page is read only from elements without element children: text beside elements
-// (a bold word inside a paragraph) goes into a SPAN of its own, numbered after the highest id.
+bool isWideEncoding(const char *name)
+{
+    using E = QStringConverter::Encoding;
+    const std::optional<E> encoding = QStringConverter::encodingForName(name);
+    return encoding
+        && (*encoding == E::Utf16 || *encoding == E::Utf16LE || *encoding == E::Utf16BE
+            || *encoding == E::Utf32 || *encoding == E::Utf32LE || *encoding == E::Utf32BE);
+}
+
+// The text of a page is read only from elements without element children, below the body: text
+// beside elements (a bold word inside a paragraph) and text right in the body (a page without
+// markup) goes into a SPAN of its own, numbered after the highest id.
 QString wrapTextBesideElements(const QString &html)
 {
     namespace DOM = Platform::DOM;
@@ -96,7 +107,7 @@ QString wrapTextBesideElements(const QString &html)
             highest = std::max(highest, node->asElement()->id().toLongLong());
     QList<DOM::Text *> loose;
     for (DOM::Node *node = body; node; node = node->nextInTree(body)) {
-        if (!node->isElement() || node->childElementCount() == 0)
+        if (!node->isElement() || (node != body && node->childElementCount() == 0))
             continue;
         for (DOM::Node *child = node->firstChild(); child; child = child->nextSibling())
             if (child->isText()
@@ -515,9 +526,12 @@ VKTCreateContentHandlesAction::prepareHTMLContent(const QUrl &url, QStringList *
                            preparationFailure("Could not read the text file.", url, readError));
         return std::nullopt;
     }
-    // The page's own byte-order mark or character set, else UTF-8.
+    // The page's own byte-order mark or character set, else UTF-8. A page whose markup names
+    // UTF-16 or UTF-32 without a byte-order mark was just read as ASCII to find that name: its
+    // bytes are UTF-8, as browsers read them.
     QStringDecoder decoder = QStringDecoder::decoderForHtml(*bytes);
-    if (!decoder.isValid())
+    if (!decoder.isValid()
+        || (!QStringConverter::encodingForData(*bytes) && isWideEncoding(decoder.name())))
         decoder = QStringDecoder(QStringDecoder::Utf8);
     const QString page = decoder.decode(*bytes);
     const auto notConverted = [&](const Platform::Error &underlying) {

@@ -2,7 +2,7 @@
 // the kinds and their lookup tables, numbers after the highest, refused files as null entries
 // with the import message (some refused: mixed; all refused: failure), a 12-page PDF's page
 // count, the GPS position of photos (whole, in range, in either letter case), no files at all,
-// and a web page whose elements have no ids.
+// and web pages as they come, hostile ones too.
 
 #include "EditingActions/VKTCreateDocumentsAction.h"
 
@@ -107,17 +107,28 @@ TEST_F(CreateDocuments, TextFilesBecomeTextDocumentsNumberedAfterTheHighest)
     EXPECT_EQ(documents->at(0)->name(), u"one.html"_s);
 }
 
-// A web page as browsers save it: no element has an id, and the tree has a head with a title.
-// It becomes a text document whose lookup table reads the page's text.
-TEST_F(CreateDocuments, AWebPageBecomesATextDocument)
+// Web pages as they come: no element has ids, the text sits beside elements, the page names its
+// own character set, or it is hostile (scripts and handlers, nesting far deeper than any page,
+// bytes that are no text of the character set it names). Each becomes a text document whose
+// lookup table reads the page's text, stored as UTF-8 without what runs.
+struct WebPageCase
 {
-    const QByteArray page = "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Field notes"
-                            "</title></head><body><h1>Field notes</h1><p>The second visit: "
-                            "<b>calm</b>, caf\xC3\xA9.</p></body></html>\n";
+    const char *name;
+    QByteArray bytes;
+    QStringList kept;
+    QStringList dropped;
+};
 
+class WebPages : public CreateDocuments, public ::testing::WithParamInterface<WebPageCase>
+{
+};
+
+TEST_P(WebPages, BecomeTextDocuments)
+{
+    const WebPageCase &c = GetParam();
     VKTActionContext context;
     VKTActionResultPtr result;
-    const auto action = run({ file(u"Field notes.html"_s, page) }, result, context);
+    const auto action = run({ file(u"Field notes.html"_s, c.bytes) }, result, context);
     ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
     const auto documents = action->documents();
     ASSERT_TRUE(documents);
@@ -126,8 +137,81 @@ TEST_F(CreateDocuments, AWebPageBecomesATextDocument)
     ASSERT_TRUE(document);
     EXPECT_EQ(document->rendererType(), VKTRendererTypeText);
     EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameTextLookupTable));
-    EXPECT_EQ(document->medium()->contentHandle()->mainContent()->type(), UTTypeQHTML2);
+    VKTContent *content = document->medium()->contentHandle()->mainContent();
+    EXPECT_EQ(content->type(), UTTypeQHTML2);
+    const std::optional<QByteArray> stored
+        = Platform::FileSystem::readFile(content->currentURL().toLocalFile());
+    ASSERT_TRUE(stored);
+    const QString text = QString::fromUtf8(*stored);
+    for (const QString &kept : c.kept)
+        EXPECT_TRUE(text.contains(kept)) << kept.toStdString() << " missing";
+    for (const QString &dropped : c.dropped)
+        EXPECT_FALSE(text.contains(dropped, Qt::CaseInsensitive)) << dropped.toStdString();
 }
+
+QByteArray nested(int depth)
+{
+    return "<html><body>" + QByteArray("<div>").repeated(depth) + "deep"
+        + QByteArray("</div>").repeated(depth) + "</body></html>";
+}
+
+QByteArray utf16LittleEndian(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+const WebPageCase webPageCases[] = {
+    { "BoldWordInAParagraph",
+      "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Field notes</title></head><body>"
+      "<h1>Field notes</h1><p>The second visit: <b>calm</b>, caf\xC3\xA9.</p></body></html>\n",
+      { u"Field notes"_s, u"The second visit:"_s, u"calm"_s, u"caf\u00E9"_s },
+      {} },
+    { "ScriptsAndHandlers",
+      "<html><head><script>alert(1)</script></head><body><p onclick=\"steal()\">Before</p>"
+      "<script src=\"http://example.com/x.js\"></script><iframe src=\"http://example.com\">"
+      "</iframe><a href=\"javascript:steal()\">After</a></body></html>",
+      { u"Before"_s, u"After"_s },
+      { u"<script"_s, u"alert"_s, u"onclick"_s, u"javascript:"_s, u"<iframe"_s } },
+    { "NestedFarDeeperThanAnyPage", nested(100000), { u"deep"_s }, {} },
+    { "Latin1Charset",
+      "<html><head><meta charset=\"iso-8859-1\"></head><body><p>caf\xE9</p></body></html>",
+      { u"caf\u00E9"_s },
+      { u"iso-8859-1"_s } },
+    { "UnknownCharsetIsReadAsUTF8",
+      "<html><head><meta charset=\"x-no-such-set\"></head><body><p>caf\xC3\xA9</p></body></html>",
+      { u"caf\u00E9"_s },
+      {} },
+    { "BytesThatAreNotUTF8",
+      "<html><body><p>caf\xC3 and \x80\xFF more</p></body></html>",
+      { u"more"_s },
+      {} },
+    { "UTF16WithByteOrderMark",
+      utf16LittleEndian(u"<html><body><p>caf\u00E9 \U0001F600</p></body></html>"_s),
+      { u"caf\u00E9 \U0001F600"_s },
+      {} },
+    // Nothing to read is an empty document, as an empty plain text is.
+    { "EmptyBody", "<html><body></body></html>", {}, {} },
+    { "NoBytesAtAll", "", {}, {} },
+    // Text right in the body, with no element around it.
+    { "TextOnly", "no markup at all", { u"no markup at all"_s }, {} },
+    { "TextRightInTheBody",
+      "<html><body>Hello <b>you</b> there</body></html>",
+      { u"Hello"_s, u"you"_s, u"there"_s },
+      {} },
+    // A page that names UTF-16 without a byte-order mark is ASCII-compatible bytes: UTF-8.
+    { "UTF16CharsetWithoutByteOrderMark",
+      "<html><head><meta charset=\"utf-16\"></head><body><p>caf\xC3\xA9</p></body></html>",
+      { u"caf\u00E9"_s },
+      {} },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebPages, ::testing::ValuesIn(webPageCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CreateDocuments, RefusedFilesLeaveNullEntriesAndAreListed)
 {

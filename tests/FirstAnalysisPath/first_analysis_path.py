@@ -24,7 +24,8 @@ import tempfile
 import time
 
 SKIP = 77
-DEADLINE = time.monotonic() + 170  # the whole run, under CTest's timeout
+DEADLINE = time.monotonic() + 150  # the waits of the run
+HARD_LIMIT = 160  # seconds: the run stops and cleans up, before CTest's timeout (180) kills it
 PROJECT = "Interview study"
 USER = "nobody"  # the unprivileged account a run as root drops to
 UNDER_XVFB = "TAVREL_PATH_UNDER_XVFB"
@@ -33,6 +34,14 @@ SCREEN = "1600x1000x24"
 
 class Failure(Exception):
     pass
+
+
+def stop_on_signal(number, frame):
+    """A run that is told to stop (CTest, a terminal, the hard limit) fails where it is and
+    cleans up: the application, its user's files and, through xvfb-run, the X server."""
+    if number == signal.SIGALRM:
+        raise Failure(f"the run took longer than {HARD_LIMIT} s")
+    raise Failure(f"stopped by signal {signal.Signals(number).name}")
 
 
 def log(text):
@@ -91,6 +100,13 @@ class Sandbox:
 
     def __init__(self, executable):
         self.root = tempfile.mkdtemp(prefix="tavrel-path-")
+        try:
+            self._make(executable)
+        except BaseException:
+            self.remove()
+            raise
+
+    def _make(self, executable):
         os.chmod(self.root, 0o755)
         self.drop = []
         self.uid = os.geteuid()
@@ -274,7 +290,7 @@ class X:
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15)
         log(f"screenshot {path}")
 
 
@@ -296,9 +312,16 @@ class App:
         return self.process.returncode
 
     def kill(self):
-        if self.alive():
+        """Ends the application's process group, its web engine helpers too, even when the
+        application itself has already exited."""
+        try:
             os.killpg(self.process.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        try:
             self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
 
 
 # --- The store ----------------------------------------------------------------------------------
@@ -382,16 +405,22 @@ class Path:
     def __init__(self, executable, out):
         self.out = out
         self.sandbox = Sandbox(executable)
-        self.files = self.sandbox._folder("files")
-        self.interview, self.page, self.rtf, self.text = write_fixtures(self.files)
-        self.sandbox.chown_tree(self.files)
-        self.display = Display(self.sandbox)
-        self.x = X(self.display)
+        try:
+            self.files = self.sandbox._folder("files")
+            self.interview, self.page, self.rtf, self.text = write_fixtures(self.files)
+            self.sandbox.chown_tree(self.files)
+            self.display = Display(self.sandbox)
+            self.x = X(self.display)
+        except BaseException:
+            self.sandbox.remove()
+            raise
         self.app = None
+        self.apps = []
         self.skipped = []
 
     def start(self):
         self.app = App(self.sandbox, self.display, os.path.join(self.out, "tavrel.log"))
+        self.apps.append(self.app)
 
     def skip(self, step, reason):
         self.skipped.append((step, reason))
@@ -418,8 +447,8 @@ class Path:
                  timeout)
 
     def close(self):
-        if self.app:
-            self.app.kill()
+        for app in self.apps:
+            app.kill()
         self.display.close()
         self.sandbox.remove()
 
@@ -440,6 +469,12 @@ class Path:
     def menu(self, title, item):
         """Opens a menu of the menu bar and clicks one of its items, once the menu shows."""
         for _ in range(3):
+            # A window still closing (a panel, a sheet, the project window made again) would be
+            # taken for the menu: the menu is opened once none is left.
+            try:
+                wait_for("no window over the project window", lambda: not self.others(), 5)
+            except Failure:
+                pass
             self.x.focus(self.project_window())
             self.click_in(title)
             try:
@@ -447,6 +482,8 @@ class Path:
             except Failure:
                 continue
             time.sleep(0.3)
+            if not self.others():
+                continue
             self.click_in(item)
             return
         raise Failure(f"the menu at {title} did not open")
@@ -458,9 +495,16 @@ class Path:
 
     def save(self):
         """File > Save, then the saved store's contents once the title says it is saved."""
-        window = self.project_window()
-        self.menu(MENU_FILE, ITEM_SAVE)
-        self.x.window(f"^{re.escape(PROJECT)}$", 30)
+        # A click that missed the menu leaves the title edited: the save is asked for again.
+        for attempt in range(3):
+            self.menu(MENU_FILE, ITEM_SAVE)
+            try:
+                self.x.window(f"^{re.escape(PROJECT)}$", 10 if attempt < 2 else 30)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+                log("the title still says edited after File > Save: saving again")
         store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
         return contents(store)
 
@@ -673,6 +717,52 @@ NOT_DRIVEN = [
 ]
 
 
+def children(pid):
+    """The processes whose parent is pid."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(name))
+    return found
+
+
+def run_under_xvfb(command, env):
+    """Runs the script again under xvfb-run, in a process group of its own. A signal to stop is
+    passed on to the script under it, which cleans up and returns, so that xvfb-run stops its
+    server and removes its folder; whatever is left of the group after a grace time is killed."""
+    runner = subprocess.Popen(command, env=env, start_new_session=True)
+    stopped = []
+
+    def forward(number, frame):
+        if not stopped:
+            stopped.append((number, time.monotonic()))
+            for child in children(runner.pid):
+                try:
+                    os.kill(child, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, forward)
+    while True:
+        try:
+            status = runner.wait(0.5)
+            return 128 + stopped[0][0] if stopped else status
+        except subprocess.TimeoutExpired:
+            if stopped and time.monotonic() > stopped[0][1] + 20:
+                try:
+                    os.killpg(runner.pid, signal.SIGKILL)
+                except (ProcessLookupError, PermissionError):
+                    pass
+
+
 def main(argv):
     if len(argv) != 3:
         print(__doc__)
@@ -690,7 +780,10 @@ def main(argv):
         env.pop("WAYLAND_DISPLAY", None)
         command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
                    sys.executable, os.path.abspath(__file__), executable, out]
-        return subprocess.run(command, env=env).returncode
+        return run_under_xvfb(command, env)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
+        signal.signal(number, stop_on_signal)
+    signal.alarm(HARD_LIMIT)
     for old in ("tavrel.log", "failure.png"):
         if os.path.exists(os.path.join(out, old)):
             os.remove(os.path.join(out, old))
@@ -711,6 +804,9 @@ def main(argv):
         log(f"open windows: {path.x.titles()}")
         return 1
     finally:
+        signal.alarm(0)
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(number, signal.SIG_IGN)
         path.close()
     for step, reason in path.skipped:
         print(f"step {step} not driven: {reason}")

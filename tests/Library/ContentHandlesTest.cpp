@@ -342,6 +342,33 @@ TEST_P(HTMLPages, AreRefusedWhenTheyDoNotConvert)
               u"Document could not be converted for import. (Error code: 262)"_s);
 }
 
+// A refused page takes nothing else of the run with it: the files beside it are stored, and the
+// run is mixed with the page's error.
+TEST_F(ContentHandles, ARefusedPageLeavesTheOtherFilesOfTheRun)
+{
+    VKTProjectAction::setQHTML2ConverterFactory(
+        [] { return std::make_unique<MarkingConverter>(false); });
+    const QString before = writeOutside(u"a.txt"_s, "first");
+    const QString page = writeOutside(u"b.html"_s, "<html><body><p>Text</p></body></html>");
+    const QString after = writeImage(u"c.png"_s);
+    auto action = importing({ before, page, after });
+
+    const VKTActionResultPtr result = perform(action);
+    VKTProjectAction::setQHTML2ConverterFactory(nullptr);
+
+    ASSERT_TRUE(result->isMixed()) << result->error().debugDescription().toStdString();
+    const QVariantList detailed = result->error().userInfo().value(VKTDetailedErrorsKey).toList();
+    ASSERT_EQ(detailed.size(), 1);
+    EXPECT_EQ(detailed.first().value<Platform::Error>().code(), 262);
+    const auto handles = action->contentHandles();
+    ASSERT_TRUE(handles);
+    ASSERT_EQ(handles->size(), 3);
+    EXPECT_TRUE(handles->at(0));
+    EXPECT_FALSE(handles->at(1));
+    EXPECT_TRUE(handles->at(2));
+    EXPECT_EQ(contentFiles().size(), 2);
+}
+
 const HTMLCase htmlCases[] = {
     { "HTML", "page.html", "<html><body><p>Text</p></body></html>",
       u"<html><body><p>Text</p></body></html>"_s },
@@ -349,13 +376,14 @@ const HTMLCase htmlCases[] = {
       u"<HTML><BODY><P>Text</P></BODY></HTML>"_s },
     { "XHTML", "page.xhtml", xhtml, QString::fromUtf8(xhtml) },
     // Without an extension the bytes tell: a byte-order mark and upper-case tags are still HTML.
-    { "HTMLWithoutExtension", "page", "\xEF\xBB\xBF<!DOCTYPE HTML><HTML><BODY>Text</BODY></HTML>",
-      u"<!DOCTYPE HTML><HTML><BODY>Text</BODY></HTML>"_s },
+    { "HTMLWithoutExtension", "page",
+      "\xEF\xBB\xBF<!DOCTYPE HTML><HTML><BODY><P>Text</P></BODY></HTML>",
+      u"<!DOCTYPE HTML><HTML><BODY><P>Text</P></BODY></HTML>"_s },
     { "XHTMLWithoutExtension", "page", xhtml, QString::fromUtf8(xhtml) },
     // The page's own character set, not UTF-8.
     { "Latin1Charset", "latin.html",
-      "<html><head><meta charset=\"iso-8859-1\"></head><body>caf\xE9</body></html>",
-      u"<html><head><meta charset=\"iso-8859-1\"></head><body>caf\u00E9</body></html>"_s },
+      "<html><head><meta charset=\"iso-8859-1\"></head><body><p>caf\xE9</p></body></html>",
+      u"<html><head><meta charset=\"iso-8859-1\"></head><body><p>caf\u00E9</p></body></html>"_s },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HTMLPages, ::testing::ValuesIn(htmlCases),
