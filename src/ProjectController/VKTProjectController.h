@@ -284,6 +284,14 @@ protected:
     virtual void changeCountDidChange() { }
     // Commits the editors before the unsaved-changes question; false keeps the project open.
     virtual bool commitEditorsBeforeClosing() { return true; }
+    // Commits the editors before a save writes the store, so that typed text is saved with it;
+    // false (the refusing editor's reason in \a error, which may be null) stops the save.
+    // Headless there are no editors.
+    virtual bool commitEditorsBeforeSaving(Platform::Error *error)
+    {
+        Q_UNUSED(error);
+        return true;
+    }
     // The close's wait for the background queue; headless with the main run loop turning.
     virtual void waitForBackgroundWork();
     // Shows \a text as a HUD notice over the project's window; headless nothing.

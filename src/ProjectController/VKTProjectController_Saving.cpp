@@ -337,7 +337,8 @@ bool VKTProjectController::save(Error *error)
     TAVREL_ASSERT_MAIN_THREAD();
     TAVREL_ASSERT(!m_closed, u"Project is already closed"_s);
     try {
-        // No editors exist headless: nothing to commit.
+        if (!commitEditorsBeforeSaving(error))
+            return false;
         if (!autosave(error))
             return false;
         if (!m_storeManager->save(error))

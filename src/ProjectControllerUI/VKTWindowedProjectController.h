@@ -424,6 +424,10 @@ public:
     void makeWindowControllers() override;
     void closeWindows(WindowClosing closing) override;
     bool commitEditorsBeforeClosing() override { return commitEditing(); }
+    bool commitEditorsBeforeSaving(Platform::Error *error) override
+    {
+        return commitEditingAndReturnError(error);
+    }
     // Under the progress window ("Closing project…"), which shows only when the wait is long.
     void waitForBackgroundWork() override;
 

@@ -241,6 +241,13 @@ void buildEditMenu(Platform::Menu &mainMenu)
     // Scrolls the selected text, or the first selected quotation, into the middle.
     mainMenuAddItem(find, "Jump to Selection", u"centerSelectionInVisibleArea:"_s);
     menu->addSubmenu(find);
+    // The coding commands of the document editors, with the keys their context menus show; the
+    // active editor answers and validates them.
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Create Quotation", u"newQuotationFromSelection:"_s, u"h"_s);
+    mainMenuAddItem(menu, "Add Coding", u"assignTags:"_s, u"j"_s);
+    mainMenuAddItem(menu, "Add Last Used Codes", u"assignTagsAgain:"_s, u"l"_s);
+    mainMenuAddItem(menu, "Code In Vivo", u"assignTagInVivo:"_s, u"V"_s);
     // The active editor's items go between the markers: the start marker shows while there
     // are some, the end marker never shows.
     auto *start = Platform::MenuItem::separatorItem();

@@ -367,6 +367,14 @@ def contents(path):
     }
 
 
+def memo_texts(path):
+    """The saved memos' names and plain texts."""
+    found = query(path, "SELECT a_name, a_plainText FROM T_Memo")
+    if found is None:
+        raise Failure(f"cannot read the memos of {path}")
+    return sorted((name, (text or "").strip()) for name, text in found)
+
+
 # --- The path -----------------------------------------------------------------------------------
 
 # Places in the project window, in pixels from its top left corner, as the window lays itself out
@@ -390,6 +398,7 @@ ITEM_NEW_MEMO = (190, 29)
 INSPECTOR_NAME = (1083, 119)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
+MEMO_TEXT = "Calm answers, tense pauses"
 
 
 class Path:
@@ -499,6 +508,14 @@ class Path:
         store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
         return contents(store)
 
+    def save_by_key(self):
+        """Ctrl+S where the focus is (no click first), then the saved store's contents once the
+        title says it is saved."""
+        self.x.key("ctrl+s")
+        self.x.window(f"^{re.escape(PROJECT)}$", 30)
+        store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
+        return contents(store)
+
     def expect(self, what, found, expected):
         if found != expected:
             raise Failure(f"{what}: {found}, expected {expected}")
@@ -547,22 +564,23 @@ class Path:
         self.import_files([os.path.basename(self.rtf)])
         time.sleep(1)
         refusal = self.x.window("^Could not import document\\(s\\)$", 30)
-        for keys in ("Escape", "ctrl+w", "Return"):
-            self.x.focus(refusal)
-            self.x.key(keys)
-            time.sleep(0.7)
-            if not self.others():
-                break
-        self.no_dialog(None, "the refusal", 5)
+        # The report's Done button takes Return.
+        self.x.focus(refusal)
+        self.x.key("Return")
+        self.no_dialog(None, "the refusal (Return, its Done button)", 5)
         self.expect("the documents after the refused RTF file", self.save()["documents"], 2)
         log("step 2: the interview and the web page imported, the RTF file refused")
 
-    def code(self, passage, name):
-        """Selects a passage with the mouse and codes it from the toolbar's Add Coding sheet."""
+    def code(self, passage, name, by_key=False):
+        """Selects a passage with the mouse and codes it through the Add Coding sheet, opened
+        with Ctrl+J or from the toolbar."""
         window = self.project_window()
         self.x.focus(window)
         self.select(*passage)
-        self.click_in(ADD_CODING)
+        if by_key:
+            self.x.key("ctrl+j")
+        else:
+            self.click_in(ADD_CODING)
         sheet = self.dialog(window, "the Add Coding sheet")
         self.x.focus(sheet)
         self.x.type(name)
@@ -575,11 +593,12 @@ class Path:
                 return
         raise Failure(f"the Add Coding sheet stayed open for {name}")
 
-    # 3. The first passage, coded with a new code.
+    # 3. The first passage, coded with a new code through Ctrl+J; Ctrl+S saves it where the
+    # sheet left the focus.
     def step3(self):
-        self.code((TEXT_LEFT, LINE_Q1, TEXT_RIGHT, LINE_Q1), "Coping")
+        self.code((TEXT_LEFT, LINE_Q1, TEXT_RIGHT, LINE_Q1), "Coping", by_key=True)
         self.shot(3)
-        made = self.save()
+        made = self.save_by_key()
         self.expect("the codes after the first coding", made["codes"], ["Coping"])
         self.expect("the quotations after the first coding", made["quotations"], 1)
         log("step 3: the first quotation is coded with Coping")
@@ -623,6 +642,13 @@ class Path:
     def step6(self):
         self.menu(MENU_PROJECT, ITEM_NEW_MEMO)
         time.sleep(1.5)
+        # The new memo's text has the focus: typed text is saved by File > Save.
+        self.x.type(MEMO_TEXT)
+        time.sleep(0.5)
+        self.save()
+        texts = memo_texts(saved_store(self.sandbox))
+        if len(texts) != 1 or texts[0][1] != MEMO_TEXT:
+            raise Failure(f"the saved memo texts: {texts}, expected one with {MEMO_TEXT!r}")
         x, y = self.origin()
         self.x.run("mousemove", "--sync", str(x + INSPECTOR_NAME[0]), str(y + INSPECTOR_NAME[1]))
         self.x.run("click", "--repeat", "3", "1")
@@ -632,6 +658,8 @@ class Path:
         time.sleep(0.7)
         made = self.save()
         self.expect("the memos", made["memos"], ["First impressions"])
+        self.expect("the memo texts", memo_texts(saved_store(self.sandbox)),
+                    [("First impressions", MEMO_TEXT)])
         self.made = made
         log("step 6: the memo First impressions, named in the inspector")
 
@@ -684,8 +712,7 @@ NOT_DRIVEN = [
      "from the code list"),
     ("5 (lists, inspector, rename)", "rows of the lists are not readable from outside the "
      "process; they are checked in the saved store"),
-    ("6 (text, link, group)", "the memo gets no text (typed text kept the window edited after "
-     "File > Save), is not linked to the code, and the codes are not grouped"),
+    ("6 (link, group)", "the memo is not linked to the code, and the codes are not grouped"),
     ("8", "text editing is not driven"),
 ]
 

@@ -20,8 +20,13 @@
 #include "Shell/VKTMetricsEvent.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMutex>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 
 #include <optional>
 
@@ -96,7 +101,9 @@ Platform::Error conversionError(const QString &title, const QStringList &files)
 {
     QVariantList summary;
     for (const QString &file : files)
-        summary.append(QVariantMap { { u"file"_s, file }, { u"status"_s, u"failed"_s } });
+        summary.append(QVariantMap { { u"title"_s, file },
+                                     { u"errorDescription"_s, u"No converter"_s },
+                                     { u"status"_s, 3 } });
     const QList<Platform::Error> detailed { Platform::Error::make(u"Conv"_s, 1, u"Bad page"_s) };
     return Platform::Error(u"VKTErrorDomain"_s, 142,
                            { { Platform::LocalizedDescriptionKey, title },
@@ -151,8 +158,7 @@ TEST_F(ApplicationPresentation, ConversionErrorsOpenThenReuseOneReportWindowWith
     EXPECT_EQ(VKTErrorPresentation::conversionReportWindowController(), report);
     EXPECT_EQ(report->reportTitle(), u"Second"_s);
     EXPECT_EQ(report->reportDescription(), u"Check them."_s);
-    EXPECT_EQ(report->summaryLines(),
-              QStringList({ u"file: b, status: failed"_s, u"file: c, status: failed"_s }));
+    EXPECT_EQ(report->summaryLines(), QStringList({ u"b\nNo converter"_s, u"c\nNo converter"_s }));
     EXPECT_EQ(report->errorLines(), QStringList { u"Bad page"_s });
     EXPECT_EQ(errorEvents(), 0);
     EXPECT_TRUE(alerts.shown.isEmpty());
@@ -166,6 +172,57 @@ TEST_F(ApplicationPresentation, ConversionErrorsOpenThenReuseOneReportWindowWith
                                          [&](QLabel *label) { return label->text() == markup; });
     ASSERT_NE(titleLabel, labels.end());
     EXPECT_EQ((*titleLabel)->textFormat(), Qt::PlainText);
+}
+
+// A row shows a record's title, descriptions and time, one a line, on its status's colour; the
+// records are never dumped as their keys. Done, or Return, closes the window.
+TEST_F(ApplicationPresentation, TheReportListsEachRecordAndClosesWithDone)
+{
+    Platform::Application &app = Platform::Application::shared();
+    const QVariantList records {
+        QVariantMap { { u"title"_s, u"Consent form.rtf"_s },
+                      { u"userFacingDescription"_s, u"not converted"_s },
+                      { u"errorDescription"_s, u"No converter is available for this file."_s },
+                      { u"time"_s, 1.234 },
+                      { u"transparent"_s, false },
+                      { u"status"_s, 3 } },
+        QVariantMap { { u"title"_s, u"Notes.doc"_s }, { u"time"_s, 0.0 }, { u"status"_s, 1 } },
+    };
+    VKTErrorPresentation::presentError(
+        app,
+        Platform::Error(u"VKTErrorDomain"_s, 262,
+                        { { Platform::LocalizedDescriptionKey, u"Could not import document(s)"_s },
+                          { VKTConversionSummaryKey, records } }));
+    VKTConversionReportWindowController *report
+        = VKTErrorPresentation::conversionReportWindowController();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->summaryLines(),
+              QStringList({ u"Consent form.rtf\nnot converted\nNo converter is available for this "
+                            u"file.\nProcessing time: 1.23s"_s,
+                            u"Notes.doc"_s }));
+    const auto *rows = report->window()->findChild<QTextEdit *>(u"VKTConversionReportRows"_s);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_FALSE(rows->toPlainText().contains(u"status"_s)) << rows->toPlainText().toStdString();
+    EXPECT_EQ(rows->document()->firstBlock().blockFormat().background().color(),
+              QColor::fromRgbF(0.985, 0.8, 0.8));
+    EXPECT_EQ(VKTConversionReportWindowController::backgroundColorForConversionResultStatus(1),
+              QColor::fromRgbF(0.72, 1.0, 0.727));
+    EXPECT_EQ(VKTConversionReportWindowController::backgroundColorForConversionResultStatus(5),
+              std::nullopt);
+
+    auto *done = report->window()->findChild<QPushButton *>(u"VKTConversionReportDoneButton"_s);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->text(), u"Done"_s);
+    ASSERT_TRUE(report->window()->isVisible());
+    done->click();
+    EXPECT_FALSE(report->window()->isVisible());
+
+    // Shown again, Return closes it too.
+    report->showWindow(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(report->window()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : report->window(),
+                    Qt::Key_Return);
+    EXPECT_FALSE(report->window()->isVisible());
 }
 
 TEST_F(ApplicationPresentation, OtherErrorsAreReplacedCountedOnceAndShown)

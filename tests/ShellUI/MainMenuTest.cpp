@@ -24,8 +24,11 @@
 #include "ShellUI/VKTSwitchLibraryWizardController.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -171,10 +174,38 @@ INSTANTIATE_TEST_SUITE_P(
         KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) },
         KeyEquivalentCase { "ZoomIn", "zoomIn:", QKeySequence(u"Ctrl++"_s) },
         KeyEquivalentCase { "ActualSize", "zoomToActualSize:", QKeySequence(u"Ctrl+0"_s) },
-        KeyEquivalentCase { "Find", "performFindPanelAction:", QKeySequence(u"Ctrl+F"_s) }),
+        KeyEquivalentCase { "Find", "performFindPanelAction:", QKeySequence(u"Ctrl+F"_s) },
+        KeyEquivalentCase { "CreateQuotation",
+                            "newQuotationFromSelection:", QKeySequence(u"Ctrl+H"_s) },
+        KeyEquivalentCase { "AddCoding", "assignTags:", QKeySequence(u"Ctrl+J"_s) },
+        KeyEquivalentCase { "AddLastUsedCodes", "assignTagsAgain:", QKeySequence(u"Ctrl+L"_s) },
+        KeyEquivalentCase { "CodeInVivo", "assignTagInVivo:", QKeySequence(u"Ctrl+Shift+V"_s) }),
     [](const ::testing::TestParamInfo<KeyEquivalentCase> &info) {
         return std::string(info.param.name);
     });
+
+// A key belongs to one item of the whole main menu, the editors' coding commands too.
+TEST(MainMenu, NoTwoItemsShareAKey)
+{
+    Platform::Menu menu;
+    VKTMainMenu::build(menu);
+    QHash<QKeySequence, QString> owners;
+    const std::function<void(const Platform::Menu *)> collect = [&](const Platform::Menu *m) {
+        for (Platform::MenuItem *item : m->items()) {
+            if (Platform::Menu *submenu = item->submenu())
+                collect(submenu);
+            const QKeySequence keys = item->shortcut();
+            if (keys.isEmpty())
+                continue;
+            EXPECT_FALSE(owners.contains(keys))
+                << keys.toString().toStdString() << ": " << owners.value(keys).toStdString()
+                << " and " << item->title().toStdString();
+            owners.insert(keys, item->title());
+        }
+    };
+    collect(&menu);
+    EXPECT_TRUE(owners.contains(QKeySequence(u"Ctrl+J"_s)));
+}
 
 // The main menu in place before the library starts, as the application's launch does.
 class MainMenuOverMenu

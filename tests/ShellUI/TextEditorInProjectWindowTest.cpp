@@ -30,6 +30,7 @@
 #include "InterfaceUI/VKTEditor.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "Library/VKTRestorableStoreManager.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTAnnotationView.h"
 #include "MarginUI/VKTMarginView.h"
@@ -53,6 +54,7 @@
 #include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingSession.h"
+#include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
@@ -77,6 +79,7 @@
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTConstants.h"
+#include "ShellUI/VKTMainMenu.h"
 #include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextView.h"
@@ -1100,6 +1103,51 @@ TEST_F(TextEditorInProjectWindow, AddCodingNamesCodesInTheProjectsSheet)
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(codeNames(brave).size(), 3);
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The main menu's keys reach the text that has the focus and a selection: Ctrl+J codes the
+// selected passage through the Add Coding sheet, Ctrl+S then saves the project.
+TEST_F(TextEditorInProjectWindow, MainMenuKeysReachTheTextWithASelection)
+{
+    Platform::Menu mainMenu;
+    VKTMainMenu::build(mainMenu);
+    Platform::MainMenu::setMenu(&mainMenu);
+    const auto unsetMenu = qScopeGuard([] { Platform::MainMenu::setMenu(nullptr); });
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    VKTLayer *layer = editor->document()->layers().first();
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget *input = editor->textView()->textInputView();
+    input->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return input->hasFocus(); }));
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+
+    auto *windowed = VKTWindowedProjectController::from(project.get());
+    QTest::keyClick(input, Qt::Key_J, Qt::ControlModifier);
+    VKTCreateTagsWindowController *sheet = nullptr;
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        sheet = dynamic_cast<VKTCreateTagsWindowController *>(
+            windowed->customSheet(VKTWindowedProjectController::CustomSheet::AddTags));
+        return sheet && sheet->isWindowLoaded() && sheet->window()->isVisible();
+    })) << "Ctrl+J opens the Add Coding sheet";
+    ShellUICreateTagsSheet::enterRows(sheet, { u"Alpha"_s });
+    sheet->done();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return layer->quotations().size() == 1; }));
+    EXPECT_EQ(codeNames(layer->quotations().first()), QStringList { u"Alpha"_s });
+    ASSERT_TRUE(project->isEdited());
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    input->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return input->hasFocus(); }));
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(20, 4));
+    QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !project->isEdited(); }))
+        << "Ctrl+S saves the project";
     ASSERT_TRUE(closeDiscarding());
 }
 
@@ -2453,6 +2501,117 @@ TEST_F(MemoEditorInProjectWindow, ANewMemoTakesTextAsOneStepAndKeepsIt)
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !reopened->isLoadingText() && textOf(reopened).isEmpty(); }, textPageWait));
     EXPECT_EQ(undo->undoActionName(), u"Create Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Saving the project stores what is being typed into a memo: the edit is saved as its own step
+// before the store is written, so nothing of it is left unsaved.
+TEST_F(MemoEditorInProjectWindow, SavingTheProjectStoresTheTypedText)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    ASSERT_TRUE(typeAt(editor, 0, u"Hello memo"_s));
+    ASSERT_TRUE(editor->isEdited());
+
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_TRUE(windowed->performAction(u"saveProject:"_s, nullptr));
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(memo->plainText().trimmed(), u"Hello memo"_s);
+    EXPECT_FALSE(project->isEdited()) << "the typed text is part of what was saved";
+    Platform::UndoManager *undo = project->undoManager();
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A memo edit that cannot be saved stops the project's save with its reason, before anything is
+// written: the saved copy of the store is as it was, the edit and the project stay edited.
+TEST_F(MemoEditorInProjectWindow, AnEditThatCannotBeSavedStopsTheProjectSave)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    const auto savedCopy = [&] {
+        QFile file(project->storeManager()->persistentStoreURL().toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = savedCopy();
+    ASSERT_FALSE(before.isEmpty());
+    convertTexts(false);
+    ASSERT_TRUE(typeAt(editor, 0, u"Kept"_s));
+
+    Platform::Error error;
+    EXPECT_FALSE(project->save(&error));
+    EXPECT_TRUE(error.hasDomainAndCode(VKTErrorDomain, 512));
+    EXPECT_EQ(error.localizedDescription(), u"Cannot save memo."_s);
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_TRUE(project->isEdited());
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 1);
+    EXPECT_EQ(savedCopy(), before) << "nothing was written";
+
+    convertTexts(true);
+    Platform::Error again;
+    EXPECT_TRUE(project->save(&again)) << again.debugDescription().toStdString();
+    EXPECT_EQ(memo->plainText().trimmed(), u"Kept"_s);
+    EXPECT_FALSE(project->isEdited());
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The Edit menu's coding items answer to the editor that has the focus: off with no editor and
+// in a memo, on in a document's (read-only) text only for what its selection allows.
+TEST_F(MemoEditorInProjectWindow, TheEditMenusCodingItemsFollowTheFocusedEditor)
+{
+    Platform::Menu mainMenu;
+    VKTMainMenu::build(mainMenu);
+    Platform::MainMenu::setMenu(&mainMenu);
+    const auto unsetMenu = qScopeGuard([] { Platform::MainMenu::setMenu(nullptr); });
+    const QStringList selectors { u"newQuotationFromSelection:"_s, u"assignTags:"_s,
+                                  u"assignTagInVivo:"_s };
+    const auto enabledItems = [&] {
+        QStringList enabled;
+        for (Platform::MenuItem *item : mainMenu.items()) {
+            Platform::Menu *submenu = item->submenu();
+            if (!submenu)
+                continue;
+            for (Platform::MenuItem *entry : submenu->items()) {
+                if (selectors.contains(entry->selector())
+                    && Platform::UserInterfaceValidation::validateAction(entry))
+                    enabled.append(entry->selector());
+            }
+        }
+        return enabled;
+    };
+
+    ASSERT_TRUE(openAlphasWindow());
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(enabledItems(), QStringList()) << "no editor";
+
+    const QPointer<VKTTextDocumentEditorArea> text
+        = openAndLoad(textDocumentWithoutTable(interviewHtml));
+    ASSERT_TRUE(text);
+    ASSERT_FALSE(text->textView()->isContentEditable());
+    QWidget *input = text->textView()->textInputView();
+    input->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return input->hasFocus(); }));
+    EXPECT_EQ(enabledItems(), QStringList()) << "no selection";
+    text->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    EXPECT_EQ(enabledItems(), selectors) << "a selected passage";
+
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_TRUE(windowed->performAction(u"newMemo:"_s, nullptr));
+    ASSERT_EQ(memos().size(), 1);
+    const QPointer<VKTMemoEditorArea> memo
+        = loaded(qobject_cast<VKTMemoEditorArea *>(projectWindow->areaForMemo(memos().first())));
+    ASSERT_TRUE(memo);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return QApplication::focusWidget() == memo->textView()->textInputView(); }));
+    ASSERT_TRUE(typeAt(memo, 0, u"Some words"_s));
+    memo->textView()->setSelectedRange(VKTNaturalRangeMake(0, 4));
+    EXPECT_EQ(enabledItems(), QStringList()) << "a memo's text is not coded";
     ASSERT_TRUE(closeDiscarding());
 }
 

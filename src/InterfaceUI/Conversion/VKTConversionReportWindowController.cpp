@@ -3,24 +3,78 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString conversionReportLineOfEntry(const QVariant &entry)
+// The background of a record's row by its status: 0 none yet, 1 converted, 2 converted with a
+// warning, 3 not converted. Any other status has no colour.
+std::optional<QColor> conversionReportStatusColor(int status)
 {
-    if (entry.typeId() != QMetaType::QVariantMap)
-        return entry.toString();
+    switch (status) {
+    case 0:
+        return QColor::fromRgbF(1.0, 1.0, 1.0);
+    case 1:
+        return QColor::fromRgbF(0.72, 1.0, 0.727);
+    case 2:
+        return QColor::fromRgbF(0.986, 0.937, 0.663);
+    case 3:
+        return QColor::fromRgbF(0.985, 0.8, 0.8);
+    default:
+        return std::nullopt;
+    }
+}
+
+// A record's title and its further lines (descriptions, processing time), empty ones left out.
+struct ConversionReportRow
+{
+    QString title;
+    QStringList details;
+    std::optional<QColor> background;
+};
+
+ConversionReportRow conversionReportRowOfEntry(const QVariant &entry)
+{
+    ConversionReportRow row;
     const QVariantMap map = entry.toMap();
-    QStringList pairs;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        pairs.append(u"%1: %2"_s.arg(it.key(), it.value().toString()));
-    return pairs.join(u", "_s);
+    row.title = map.value(u"title"_s).toString();
+    for (const char *key : { "userFacingDescription", "errorDescription" }) {
+        const QString text = map.value(QString::fromLatin1(key)).toString();
+        if (!text.isEmpty())
+            row.details.append(text);
+    }
+    const double time = map.value(u"time"_s).toDouble();
+    if (time > 0)
+        row.details.append(QCoreApplication::translate("VKTConversionReportWindowController",
+                                                       "Processing time: %1s")
+                               .arg(time, 0, 'f', 2));
+    bool hasStatus = false;
+    const int status = map.value(u"status"_s).toInt(&hasStatus);
+    if (hasStatus)
+        row.background = conversionReportStatusColor(status);
+    return row;
+}
+
+QList<ConversionReportRow> conversionReportRows(const QVariant &data)
+{
+    QList<ConversionReportRow> rows;
+    if (data.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &entry : data.toList())
+            rows.append(conversionReportRowOfEntry(entry));
+    } else if (data.isValid()) {
+        rows.append(conversionReportRowOfEntry(data));
+    }
+    return rows;
 }
 
 } // namespace
@@ -63,13 +117,25 @@ void VKTConversionReportWindowController::setDetailedErrors(const QList<Platform
 QStringList VKTConversionReportWindowController::summaryLines() const
 {
     QStringList lines;
-    if (m_reportData.typeId() == QMetaType::QVariantList) {
-        for (const QVariant &entry : m_reportData.toList())
-            lines.append(conversionReportLineOfEntry(entry));
-    } else if (m_reportData.isValid()) {
-        lines.append(conversionReportLineOfEntry(m_reportData));
+    for (const ConversionReportRow &row : conversionReportRows(m_reportData)) {
+        QStringList parts = row.details;
+        if (!row.title.isEmpty())
+            parts.prepend(row.title);
+        lines.append(parts.join(u'\n'));
     }
     return lines;
+}
+
+std::optional<QColor>
+VKTConversionReportWindowController::backgroundColorForConversionResultStatus(int status)
+{
+    return conversionReportStatusColor(status);
+}
+
+void VKTConversionReportWindowController::done()
+{
+    if (isWindowLoaded())
+        window()->close();
 }
 
 QStringList VKTConversionReportWindowController::errorLines() const
@@ -88,6 +154,8 @@ void VKTConversionReportWindowController::showWindow(QObject *sender)
     // Above the normal windows of the program.
     reportWindow->setLevel(Platform::WindowLevel::Floating);
     VKTWindowController::showWindow(sender);
+    if (m_doneButton)
+        m_doneButton->setFocus();
 }
 
 void VKTConversionReportWindowController::loadWindow()
@@ -107,14 +175,30 @@ void VKTConversionReportWindowController::loadWindow()
     m_descriptionLabel = new QLabel(content);
     m_descriptionLabel->setWordWrap(true);
     m_descriptionLabel->setTextFormat(Qt::PlainText);
-    m_summaryText = new QPlainTextEdit(content);
-    m_summaryText->setReadOnly(true);
-    m_errorsText = new QPlainTextEdit(content);
-    m_errorsText->setReadOnly(true);
+    m_rowsView = new QTextEdit(content);
+    m_rowsView->setObjectName(u"VKTConversionReportRows"_s);
+    m_rowsView->setReadOnly(true);
+    // The keys go to the Done button.
+    m_rowsView->setFocusPolicy(Qt::NoFocus);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_doneButton = new QPushButton(
+        QCoreApplication::translate("VKTConversionReportWindowController", "Done"), content);
+    m_doneButton->setObjectName(u"VKTConversionReportDoneButton"_s);
+    m_doneButton->setAutoDefault(true);
+    m_doneButton->setDefault(true);
+    connect(m_doneButton, &QPushButton::clicked, this, [this] { done(); });
+    buttons->addWidget(m_doneButton);
     layout->addWidget(m_titleLabel);
     layout->addWidget(m_descriptionLabel);
-    layout->addWidget(m_summaryText, 2);
-    layout->addWidget(m_errorsText, 1);
+    layout->addWidget(m_rowsView, 1);
+    layout->addLayout(buttons);
+    // Return and Enter are the Done button's key equivalents wherever the focus is in the window.
+    auto *doneAction = new QAction(reportWindow);
+    doneAction->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
+    doneAction->setShortcutContext(Qt::WindowShortcut);
+    connect(doneAction, &QAction::triggered, this, [this] { done(); });
+    reportWindow->addAction(doneAction);
     reportWindow->setContentView(content);
     setWindow(reportWindow);
     updateWindow();
@@ -131,7 +215,40 @@ void VKTConversionReportWindowController::updateWindow()
     m_titleLabel->setText(m_reportTitle);
     m_descriptionLabel->setText(m_reportDescription);
     m_descriptionLabel->setHidden(m_reportDescription.isEmpty());
-    m_summaryText->setPlainText(summaryLines().join(u'\n'));
-    m_errorsText->setPlainText(errorLines().join(u'\n'));
-    m_errorsText->setHidden(m_detailedErrors.isEmpty());
+    // One block per record: the title in bold, then its descriptions and time indented, all on
+    // the colour of the record's status.
+    auto *document = m_rowsView->document();
+    document->clear();
+    QTextCursor cursor(document);
+    QTextCharFormat titleFormat;
+    titleFormat.setFontWeight(QFont::Bold);
+    const QTextCharFormat detailFormat;
+    bool first = true;
+    for (const ConversionReportRow &row : conversionReportRows(m_reportData)) {
+        QTextBlockFormat block;
+        if (row.background)
+            block.setBackground(*row.background);
+        QTextBlockFormat detailBlock = block;
+        detailBlock.setLeftMargin(14);
+        bool blockStarted = false;
+        const auto startBlock = [&](const QTextBlockFormat &format) {
+            if (first) {
+                cursor.setBlockFormat(format);
+                first = false;
+            } else {
+                cursor.insertBlock(format);
+            }
+            blockStarted = true;
+        };
+        if (!row.title.isEmpty()) {
+            startBlock(block);
+            cursor.insertText(row.title, titleFormat);
+        }
+        for (const QString &detail : row.details) {
+            startBlock(detailBlock);
+            cursor.insertText(detail, detailFormat);
+        }
+        if (!blockStarted)
+            startBlock(block);
+    }
 }

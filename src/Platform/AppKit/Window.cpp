@@ -775,9 +775,14 @@ void Window::endSheet(Window *sheet, ModalResponse response)
         if (!RunLoop::main().stopModalForWindow(sheet, response))
             RunLoop::main().stopModalWithCode(response);
     }
+    // The window system's focus goes back to the parent with the key status: without a window
+    // manager to hand it on, keys would reach no window after the sheet.
+    const bool sheetHadFocus = sheet->isActiveWindow();
     sheet->orderOut();
     sheet->setWindowModality(Qt::NonModal);
     sheet->setParent(nullptr, Qt::Window);
+    if (sheetHadFocus && parent->isVisible())
+        parent->activateWindow();
     callSheetHandlerLater(std::move(handler), response);
 }
 

@@ -340,6 +340,47 @@ TEST(WindowUndo, AFocusedTextFieldKeepsItsOwnUndo)
     window.closeWindow();
 }
 
+// A sheet that had the focus hands it back to its window when it ends, so that keys (and the
+// main menu's key equivalents) reach that window again.
+TEST(WindowSheets, TheWindowHasTheFocusAgainWhenItsSheetEnds)
+{
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Window sheet;
+    sheet.resize(80, 40);
+    window.beginSheet(&sheet);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return sheet.isActiveWindow(); }));
+    window.endSheet(&sheet);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window.isActiveWindow(); }));
+    EXPECT_EQ(Application::shared().keyWindow(), &window);
+    window.closeWindow();
+}
+
+// A sheet that ends while another window has the focus leaves the focus where it is.
+TEST(WindowSheets, TheEndOfASheetWithoutTheFocusTakesNoFocus)
+{
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Window sheet;
+    sheet.resize(80, 40);
+    window.beginSheet(&sheet);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return sheet.isActiveWindow(); }));
+    Window other;
+    other.resize(200, 100);
+    other.makeKeyAndOrderFront();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return other.isActiveWindow(); }));
+    window.endSheet(&sheet);
+    QTest::qWait(50);
+    EXPECT_TRUE(other.isActiveWindow());
+    EXPECT_FALSE(window.isActiveWindow());
+    other.closeWindow();
+    window.closeWindow();
+}
+
 TEST(WindowAtScreenPoint, AnswersTheFrontmostWindowAndTheDeepestViewThere)
 {
     Window back;
