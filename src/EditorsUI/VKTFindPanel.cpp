@@ -36,12 +36,12 @@ Platform::Pasteboard *findPasteboard()
     return Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameFind);
 }
 
+// An empty search is written too: a search cleared in one bar is the last one made.
 void writeToFindPasteboard(const QString &string)
 {
-    if (string.isEmpty())
-        return;
     Platform::Pasteboard *pasteboard = findPasteboard();
-    if (pasteboard->stringForType() == string)
+    if (pasteboard->types().contains(Platform::PasteboardTypeString)
+        && pasteboard->stringForType() == string)
         return;
     pasteboard->declareTypes({ Platform::PasteboardTypeString });
     pasteboard->setString(string);
@@ -131,8 +131,9 @@ VKTFindPanel::~VKTFindPanel()
 void VKTFindPanel::activate()
 {
     // The search of another find bar comes along: every bar shares the find pasteboard.
-    const QString shared = findPasteboard()->stringForType();
-    if (!shared.isEmpty() && shared != m_searchString) {
+    Platform::Pasteboard *pasteboard = findPasteboard();
+    const QString shared = pasteboard->stringForType();
+    if (pasteboard->types().contains(Platform::PasteboardTypeString) && shared != m_searchString) {
         setSearchString(shared);
         if (m_delegate)
             m_delegate->findPanelDidChange(this);

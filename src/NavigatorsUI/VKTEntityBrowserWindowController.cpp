@@ -344,13 +344,15 @@ QWidget *VKTEntityBrowserWindowController::makeBar(QWidget *parent)
     }
     m_queryButton = VKTManagerWindowSupport::makeQueryButton(bar, this);
     layout->addWidget(m_queryButton);
-    QList<std::pair<QString, QString>> actions { { managerString("Export\u2026"), u"export:"_s },
-                                                 { managerString("Report\u2026"), u"report:"_s } };
+    QList<std::pair<QString, QString>> actions {
+        { managerString("Export as Spreadsheet"), u"export:"_s },
+        { managerString("Export as Report"), u"report:"_s }
+    };
     if (m_resultType.entityType == 3)
         actions.append({ managerString("Export Documents\u2026"), u"exportDocuments:"_s });
     if (m_resultType.entityType == 6) {
-        actions.append({ managerString("Assign Codes\u2026"), u"assignTags:"_s });
-        actions.append({ managerString("Assign Codes Again"), u"assignTagsAgain:"_s });
+        actions.append({ managerString("Add Coding"), u"assignTags:"_s });
+        actions.append({ managerString("Add Last Used Codes"), u"assignTagsAgain:"_s });
     }
     m_actionsButton = VKTManagerWindowSupport::makeActionsButton(bar, this, actions);
     layout->addWidget(m_actionsButton);

@@ -159,8 +159,8 @@ void VKTEntityGroupBrowserWindowController::loadWindow()
     barLayout->addWidget(m_queryButton);
     m_actionsButton = VKTManagerWindowSupport::makeActionsButton(
         bar, this,
-        { { groupManagerString("Export\u2026"), u"export:"_s },
-          { groupManagerString("Report\u2026"), u"report:"_s } });
+        { { groupManagerString("Export as Spreadsheet"), u"export:"_s },
+          { groupManagerString("Export as Report"), u"report:"_s } });
     barLayout->addWidget(m_actionsButton);
     barLayout->addStretch(1);
     m_searchField = new VKTNonAnimatedSearchField(bar);

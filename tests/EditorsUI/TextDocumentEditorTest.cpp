@@ -1448,6 +1448,14 @@ TEST_F(TextDocumentEditor, FindBarsShareTheirSearch)
     EXPECT_EQ(editor->findSearchString(), u"o"_s);
     EXPECT_EQ(editor->findLocators().size(), 3);
     EXPECT_EQ(panel->statusText(), u"1/3"_s);
+
+    // A search cleared is the last one made: the bar shown again stays empty.
+    QTest::keyClick(panel->searchField(), Qt::Key_Backspace);
+    ASSERT_EQ(panel->searchField()->text(), QString());
+    editor->hideFindPanel(nullptr);
+    editor->showFindPanel(nullptr);
+    EXPECT_EQ(panel->searchField()->text(), QString());
+    EXPECT_TRUE(editor->findLocators().isEmpty());
     editor->hideFindPanel(nullptr);
 
     // Use Selection for Find writes the selected text.

@@ -793,11 +793,13 @@ TEST_F(EntityBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsValidated
     // Only the codes' list has entities to export and report; with nothing selected the
     // document export and the coding commands are off.
     const Case cases[] = {
-        { 8, { u"Export…"_s, u"Report…"_s } },
-        { 3, { u"Export… (off)"_s, u"Report… (off)"_s, u"Export Documents… (off)"_s } },
+        { 8, { u"Export as Spreadsheet"_s, u"Export as Report"_s } },
+        { 3,
+          { u"Export as Spreadsheet (off)"_s, u"Export as Report (off)"_s,
+            u"Export Documents… (off)"_s } },
         { 6,
-          { u"Export… (off)"_s, u"Report… (off)"_s, u"Assign Codes… (off)"_s,
-            u"Assign Codes Again (off)"_s } },
+          { u"Export as Spreadsheet (off)"_s, u"Export as Report (off)"_s, u"Add Coding (off)"_s,
+            u"Add Last Used Codes (off)"_s } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -809,8 +811,8 @@ TEST_F(EntityBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsValidated
     // The code manager's items reach export and report.
     VKTEntityBrowserWindowController *manager = managers.front().get();
     actionsShown(manager->actionsButton());
-    actionTitled(manager->actionsButton(), u"Export…"_s)->trigger();
-    actionTitled(manager->actionsButton(), u"Report…"_s)->trigger();
+    actionTitled(manager->actionsButton(), u"Export as Spreadsheet"_s)->trigger();
+    actionTitled(manager->actionsButton(), u"Export as Report"_s)->trigger();
     EXPECT_EQ(installed.exports->exported.size(), 1);
     EXPECT_EQ(installed.exports->reported.size(), 1);
 
@@ -833,8 +835,8 @@ TEST_F(EntityBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsValidated
     // Without installed exports both items are off and say why.
     VKTManagerExports::install(nullptr);
     EXPECT_EQ(actionsShown(manager->actionsButton()),
-              (QStringList { u"Export… (off)"_s, u"Report… (off)"_s }));
-    EXPECT_EQ(actionTitled(manager->actionsButton(), u"Export…"_s)->toolTip(),
+              (QStringList { u"Export as Spreadsheet (off)"_s, u"Export as Report (off)"_s }));
+    EXPECT_EQ(actionTitled(manager->actionsButton(), u"Export as Spreadsheet"_s)->toolTip(),
               VKTManagerExports::unavailableToolTip());
 }
 
@@ -845,14 +847,15 @@ TEST_F(EntityGroupBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsVali
     ASSERT_TRUE(listed(manager->entitiesArea(), 0));
     // An empty list is reported, not exported.
     EXPECT_EQ(actionsShown(manager->actionsButton()),
-              (QStringList { u"Export… (off)"_s, u"Report…"_s }));
-    actionTitled(manager->actionsButton(), u"Report…"_s)->trigger();
+              (QStringList { u"Export as Spreadsheet (off)"_s, u"Export as Report"_s }));
+    actionTitled(manager->actionsButton(), u"Export as Report"_s)->trigger();
     EXPECT_EQ(installed.exports->reported.size(), 1);
 
     manager->addGroup();
     ASSERT_TRUE(listed(manager->entitiesArea(), 1));
-    EXPECT_EQ(actionsShown(manager->actionsButton()), (QStringList { u"Export…"_s, u"Report…"_s }));
-    actionTitled(manager->actionsButton(), u"Export…"_s)->trigger();
+    EXPECT_EQ(actionsShown(manager->actionsButton()),
+              (QStringList { u"Export as Spreadsheet"_s, u"Export as Report"_s }));
+    actionTitled(manager->actionsButton(), u"Export as Spreadsheet"_s)->trigger();
     EXPECT_EQ(installed.exports->exported.size(), 1);
 
     // A query restored active can be switched off from the toolbar, and on again.
