@@ -100,7 +100,9 @@ void VKTEntityPreviewArea::updateContent()
 
 bool VKTEntityPreviewArea::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isViewLoaded() && watched == view() && event->type() == QEvent::MouseButtonPress) {
+    // The event's type first: the child events of a view being destroyed reach this filter when
+    // the view's own part is already gone, and must not touch it.
+    if (event->type() == QEvent::MouseButtonPress && isViewLoaded() && watched == view()) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && m_delegate) {
             // NO: the click only changed the selection; the preview leaves it.

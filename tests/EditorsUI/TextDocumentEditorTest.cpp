@@ -1022,7 +1022,8 @@ TEST_F(TextDocumentEditor, PlayingTheSelectedText)
 
     // Positions: the last selection as a locator; none without one.
     editor->textView()->setSelectedRange(VKTNaturalRangeMake(20, 5));
-    const auto *current = dynamic_cast<const VKTTextLocator *>(editor->currentLocator().get());
+    const auto locator = editor->currentLocator();
+    const auto *current = dynamic_cast<const VKTTextLocator *>(locator.get());
     ASSERT_TRUE(current);
     EXPECT_EQ(current->naturalRange(), VKTNaturalRangeMake(20, 5));
     editor->textView()->setSelectedRange(VKTNaturalRangeMakeNone());
