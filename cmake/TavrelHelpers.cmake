@@ -403,8 +403,11 @@ function(tavrel_add_xcb_test name target filter)
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;TAVREL_FATAL_SOFT_ASSERTS=1" TIMEOUT 180)
     if(TAVREL_SANITIZE)
+      # The GL integration of the xcb platform (Mesa's GLX) leaves an allocation made by code it
+      # unloads before exit, which no suppression can name; these drags need no GL.
       set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/system-lsan.supp")
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/system-lsan.supp"
+        "QT_XCB_GL_INTEGRATION=none")
     endif()
   else()
     add_test(NAME ${name}

@@ -577,10 +577,13 @@ void VKTDocumentEditorArea::cleanUpAfterPrintOperationDidRun(Platform::PrintOper
         return;
     if (m_marginViewForPrint)
         m_marginViewForPrint->setDataSource(nullptr);
-    // The operation calls this from its own completion: it goes after that returned.
-    if (Platform::PrintOperation *done = m_printOperation.release())
+    // The operation calls this from its own completion: it goes after that returned, or with the
+    // queued call when the editor goes first and the call never runs.
+    if (m_printOperation) {
+        std::shared_ptr<Platform::PrintOperation> done(m_printOperation.release());
         QMetaObject::invokeMethod(
-            this, [done] { delete done; }, Qt::QueuedConnection);
+            this, [done] {}, Qt::QueuedConnection);
+    }
     m_printingView.reset();
     m_documentViewForPrint = nullptr;
     m_marginViewForPrint.reset();
