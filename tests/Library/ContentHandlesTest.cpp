@@ -303,7 +303,11 @@ struct HTMLCase
 class HTMLPages : public ContentHandles, public ::testing::WithParamInterface<HTMLCase>
 {
 protected:
-    void TearDown() override { VKTProjectAction::setQHTML2ConverterFactory(nullptr); }
+    void TearDown() override
+    {
+        VKTProjectAction::setQHTML2ConverterFactory(nullptr);
+        ContentHandles::TearDown();
+    }
 };
 
 // A page stored as it was has elements without the ids that text positions refer to: no document
