@@ -114,6 +114,29 @@ struct Column
         area->updateInspectedObjects();
         return double(timer.nsecsElapsed()) / 1e6;
     }
+    double showOne(Platform::ManagedObject *object)
+    {
+        return show({ VKTSelectedObject(static_cast<Platform::Object *>(object)) });
+    }
+    // The quotations one after the other, from the first again after the last.
+    Platform::ManagedObject *nextQuotation()
+    {
+        return quotations.at(next++ % quotations.size());
+    }
+    // The column's pane of type T, if it has one.
+    template <class T>
+    T *pane() const
+    {
+        T *found = nullptr;
+        for (VKTInspector *candidate : area->inspectors()) {
+            if (auto *each = dynamic_cast<T *>(candidate))
+                found = each;
+        }
+        return found;
+    }
+
+private:
+    qsizetype next = 0;
 };
 
 void BM_SelectingAllQuotations(benchmark::State &state)
@@ -162,13 +185,10 @@ void BM_SelectingOneQuotation(benchmark::State &state)
         state.SkipWithError("stores");
         return;
     }
-    qsizetype next = 0;
     double reads = 0;
     for (auto _ : state) {
-        Platform::ManagedObject *quotation
-            = column.quotations.at(next++ % column.quotations.size());
-        state.SetIterationTime(
-            column.show({ VKTSelectedObject(static_cast<Platform::Object *>(quotation)) }) / 1e3);
+        Platform::ManagedObject *quotation = column.nextQuotation();
+        state.SetIterationTime(column.showOne(quotation) / 1e3);
         state.PauseTiming();
         QElapsedTimer timer;
         timer.start();
@@ -197,11 +217,7 @@ void BM_SelectingOneQuotationWithTheRichCommentEditor(benchmark::State &state)
         state.SkipWithError("stores");
         return;
     }
-    VKTCommentInspector *pane = nullptr;
-    for (VKTInspector *candidate : column.area->inspectors()) {
-        if (auto *found = dynamic_cast<VKTCommentInspector *>(candidate))
-            pane = found;
-    }
+    VKTCommentInspector *pane = column.pane<VKTCommentInspector>();
     // Until the editor's page has shown what the last selection asked for.
     const auto pageLoad = [&pane]() -> double {
         auto *editor
@@ -217,20 +233,16 @@ void BM_SelectingOneQuotationWithTheRichCommentEditor(benchmark::State &state)
     // The first selection makes the editor and its web page: measured apart.
     QElapsedTimer first;
     first.start();
-    column.show({ VKTSelectedObject(static_cast<Platform::Object *>(column.quotations.last())) });
+    column.showOne(column.quotations.last());
     const double made = double(first.nsecsElapsed()) / 1e6;
     const double firstLoad = pageLoad();
     if (firstLoad < 0) {
         state.SkipWithError("the comment editor's page did not load");
         return;
     }
-    qsizetype next = 0;
     double load = 0;
     for (auto _ : state) {
-        Platform::ManagedObject *quotation
-            = column.quotations.at(next++ % column.quotations.size());
-        state.SetIterationTime(
-            column.show({ VKTSelectedObject(static_cast<Platform::Object *>(quotation)) }) / 1e3);
+        state.SetIterationTime(column.showOne(column.nextQuotation()) / 1e3);
         state.PauseTiming();
         load = pageLoad();
         state.ResumeTiming();
@@ -374,12 +386,8 @@ void BM_CodedQuotationsOfABusyCode(benchmark::State &state)
         coding->setTarget(dynamic_cast<VKTQuotation *>(column.quotations.at(next)));
     }
     column.stores.project->processPendingChanges();
-    column.show({ VKTSelectedObject(static_cast<Platform::Object *>(code)) });
-    VKTQuotationLinkInspector *pane = nullptr;
-    for (VKTInspector *candidate : column.area->inspectors()) {
-        if (auto *found = dynamic_cast<VKTQuotationLinkInspector *>(candidate))
-            pane = found;
-    }
+    column.showOne(code);
+    VKTQuotationLinkInspector *pane = column.pane<VKTQuotationLinkInspector>();
     if (pane)
         pane->updateView();
     if (!pane || pane->inspectedLinks().size() < 10000) {

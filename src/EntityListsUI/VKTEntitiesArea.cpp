@@ -890,8 +890,10 @@ void VKTEntitiesArea::computationDidFinish(const QVariant &validatedTerms)
         m_queryResultIDs = ids.isNull() ? QSet<Platform::ObjectID>() : ids.toSet();
         setProgressVisible(false);
         updatePredicates();
-        // The same members as before: no fetch follows, so what waited for them runs now.
-        if (!m_loadingEntities)
+        // The same members as before: no fetch follows, so what waited for them runs now. A pass
+        // that ended with the term invalidated again by a change it did not see reports a result
+        // that is already old: it waits for the next one.
+        if (!m_loadingEntities && !waitsForFilterResult())
             performDeferredBlocksAfterLoading();
         return;
     }

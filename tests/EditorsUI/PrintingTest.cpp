@@ -414,21 +414,25 @@ TEST_F(Printing, AQuotationIsMarkedOnThePageThatPrintsIt)
 }
 
 // The print panel closed without printing leaves nothing behind; an editor closed while its
-// panel shows takes the panel with it.
+// panel shows takes the panel with it, and one closed before the clean-up its panel's answer
+// queued takes the print operation.
 TEST_F(Printing, ACancelledOrAbandonedPrintLeavesNothing)
 {
     ASSERT_TRUE(loadedEditor(longText(5)));
     class CancellingPanel : public Platform::PrintPanelPresenter
     {
     public:
-        void beginSheet(Platform::PrintOperation &, QPrinter &printer, Platform::Window *,
+        void beginSheet(Platform::PrintOperation &operation, QPrinter &printer, Platform::Window *,
                         std::function<void(bool)> done) override
         {
+            accessory = operation.accessoryViews().value(0);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(path);
             done(false);
         }
         QString path;
+        // The zoom and margin pane, which the operation owns.
+        QPointer<QWidget> accessory;
     };
     auto cancelling = std::make_shared<CancellingPanel>();
     cancelling->path = folder.filePath(u"cancelled.pdf"_s);
@@ -458,6 +462,14 @@ TEST_F(Printing, ACancelledOrAbandonedPrintLeavesNothing)
     EXPECT_FALSE(dialog) << "the panel went with its editor";
     QCoreApplication::processEvents();
     EXPECT_EQ(Platform::PrintInfo::sharedPrintInfo(), shared);
+
+    // Closed right after the panel's answer: the queued clean-up never runs.
+    ASSERT_TRUE(loadedEditor(longText(5)));
+    Platform::PrintOperation::setPrintPanelPresenter(cancelling);
+    editor->printDocument(nullptr);
+    ASSERT_TRUE(cancelling->accessory);
+    delete editor.data();
+    EXPECT_FALSE(cancelling->accessory) << "the operation went with its editor";
 }
 
 // The map's margin takes the default share of the usable width, stands as high as the printed

@@ -50,6 +50,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Dates.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTEntity+VKTView.h"
@@ -579,6 +580,52 @@ TEST_F(EntitiesAreaTest, AFilterTermShowsItsResultOnceComputedAndLeavesWithIt)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
     EXPECT_EQ(shownRows(area),
               (QStringList { u"Code 0"_s, u"Code 2"_s, u"Code 5"_s, u"Result: 3 of 3 Code(s)"_s }));
+}
+
+// What waits for a filtered list waits, once a change reaches the filter's term, for the term's
+// next result: not for the load of the change itself, nor for a pass that ended with the term
+// invalidated again by a change it had not seen.
+TEST_F(EntitiesAreaTest, WhatWaitsForAFilteredListWaitsForTheTermsNextResult)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    const VKTResultType codeType = VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeTag);
+    VKTEphemeralQueryTermPointer identity = VKTEphemeralQueryTerm::make();
+    identity->setResultType(codeType);
+    identity->setOperation(VKTComputationQueryOperationIdentity);
+    identity->setEntity(tagNamed(u"Code 1"_s));
+    area->setFilterQueryTerm(identity);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->waitsForFilterResult() && !area->isLoadingEntities()
+            && area->entities().size() == 1;
+    }));
+    const VKTComputationQueryTermPointer term
+        = identity->computationQueryTermForManagedObjectContext(context.get());
+    const auto queries = VKTComputationQueries::queryContext(context.get());
+    ASSERT_TRUE(term && queries);
+    const QVariant named = QVariant::fromValue(VKTComputationQueryTerms { term });
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+
+    int ran = 0;
+    center.post(VKTComputationQueryContextDidInvalidate, queries.get(),
+                { { VKTComputationQueryContextInvalidatedQueryTerms, named } });
+    EXPECT_TRUE(area->waitsForFilterResult());
+    area->performAfterLoading([&] { ++ran; });
+    EXPECT_EQ(ran, 0) << "the term named invalid";
+
+    // The pass that was running reports the term, but left it invalid.
+    term->setValid(false);
+    center.post(VKTComputationQueryContextDidFinishComputation, queries.get(),
+                { { VKTComputationQueryContextValidatedQueryTerms, named } });
+    EXPECT_EQ(ran, 0) << "an old result";
+
+    term->setValid(true);
+    center.post(VKTComputationQueryContextDidFinishComputation, queries.get(),
+                { { VKTComputationQueryContextValidatedQueryTerms, named } });
+    EXPECT_EQ(ran, 1) << "the same members: no load follows";
+    EXPECT_FALSE(area->waitsForFilterResult());
+    area->performAfterLoading([&] { ++ran; });
+    EXPECT_EQ(ran, 2);
 }
 
 TEST_F(EntitiesAreaTest, TheCommonColumnsExistForTheTypesTheyApplyTo)

@@ -77,9 +77,10 @@ class ContentHandles : public ::testing::Test
 public:
     void SetUp() override
     {
+        // Kept before anything can fail: TearDown() runs after a failed SetUp() too.
+        m_oldTemporary = qgetenv("TMPDIR");
         ASSERT_TRUE(outside.isValid());
         ASSERT_TRUE(temporary.isValid());
-        m_oldTemporary = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(temporary.path()));
         actionContext.setLibraryContext(
             std::shared_ptr<Platform::ManagedObjectContext>(std::shared_ptr<void>(), library()));
