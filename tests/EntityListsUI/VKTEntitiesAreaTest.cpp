@@ -47,6 +47,7 @@
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/ViewController.h"
+#include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Dates.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
@@ -2062,6 +2063,46 @@ public:
 };
 
 } // namespace
+
+// A preview whose view goes with the widget tree it stands in outlives it: the view's own events
+// while it is destroyed (its children leaving, its destruction) reach the preview's filter after
+// the view's part is gone, and must not be read as the view's. A view made again takes clicks.
+TEST_F(EntitiesAreaTest, APreviewOutlivesTheTreeThatDeletesItsView)
+{
+    openProject(1);
+    class Counting : public VKTEntityPreviewAreaDelegate
+    {
+    public:
+        bool entityPreviewAreaWasClickedWithEvent(VKTEntityPreviewArea *, QMouseEvent *) override
+        {
+            ++clicks;
+            return true;
+        }
+        int clicks = 0;
+    } counting;
+    VKTEntityPreviewArea preview(controller.get(), false, false, false, false, QColor(Qt::white));
+    preview.setDelegate(&counting);
+    preview.setEntity(tagNamed(u"Code 0"_s));
+    const auto showInTree = [&preview] {
+        auto tree = std::make_unique<QWidget>();
+        preview.view()->setParent(tree.get());
+        preview.view()->setGeometry(0, 0, 200, 60);
+        tree->resize(200, 60);
+        tree->show();
+        return tree;
+    };
+    auto tree = showInTree();
+    QTest::mouseClick(preview.view(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(preview.view(), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(counting.clicks, 1) << "only the left button asks";
+
+    tree.reset();
+    EXPECT_FALSE(preview.isViewLoaded());
+    tree = showInTree();
+    EXPECT_EQ(preview.titleLabel()->text(), VKTEntityView::titleForEntity(tagNamed(u"Code 0"_s)));
+    QTest::mouseClick(preview.view(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(counting.clicks, 2);
+}
 
 // Preview rows are widgets from the table's pool, one per row shown: the title strip of the first
 // row starts a point above it; a click into a preview selects its entity, Control toggles it
