@@ -119,13 +119,9 @@ struct Column
         return show({ VKTSelectedObject(static_cast<Platform::Object *>(object)) });
     }
     // The quotations one after the other, from the first again after the last.
-    Platform::ManagedObject *nextQuotation()
-    {
-        return quotations.at(next++ % quotations.size());
-    }
+    Platform::ManagedObject *nextQuotation() { return quotations.at(next++ % quotations.size()); }
     // The column's pane of type T, if it has one.
-    template <class T>
-    T *pane() const
+    template<class T> T *pane() const
     {
         T *found = nullptr;
         for (VKTInspector *candidate : area->inspectors()) {
