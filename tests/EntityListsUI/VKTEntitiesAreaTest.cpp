@@ -2065,8 +2065,9 @@ public:
 } // namespace
 
 // A preview whose view goes with the widget tree it stands in outlives it: the view's own events
-// while it is destroyed (its children leaving, its destruction) reach the preview's filter after
-// the view's part is gone, and must not be read as the view's. A view made again takes clicks.
+// while it is destroyed (its children leaving, its destruction) reach the preview's filter when
+// it is a plain widget already, and must not be read as the view's (the sanitizer build sees
+// it). A view made again takes clicks.
 TEST_F(EntitiesAreaTest, APreviewOutlivesTheTreeThatDeletesItsView)
 {
     openProject(1);
