@@ -452,7 +452,7 @@ TEST_F(Printing, ATextPrintsWithItsStyles)
                          u"<span id=\"5\" style=\"color: #ff0000\"> redword </span>"
                          u"<span id=\"6\" style=\"font-size: 24px\">large</span></p>"
                          u"<p id=\"7\" style=\"text-align: center\">Centred</p>"
-                         u"<ul id=\"8\"><li id=\"9\">firstitem</li><li id=\"10\">seconditem</li></ul>"
+                         u"<ul id=\"8\"><li id=\"9\">appleitem</li><li id=\"10\">pearitem</li></ul>"
                          u"<p id=\"11\"><span id=\"12\">after </span><i id=\"13\">quoted</i>"
                          u"<span id=\"14\"> text</span></p>"
                          u"</body></html>"_s;
@@ -463,6 +463,9 @@ TEST_F(Printing, ATextPrintsWithItsStyles)
     auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
     ASSERT_TRUE(pdf);
     ASSERT_EQ(pdf->pageCount(), 1);
+    if (qEnvironmentVariableIsSet("TAVREL_KEEP_PRINT"))
+        pdf->pageAtIndex(0)->renderedImage(QSize(int(paper().width * 2), int(paper().height * 2)))
+            .save(u"/tmp/styled-print.png"_s);
     const QString text = pdf->pageAtIndex(0)->string();
     const auto glyph = [&](const QString &word) {
         const qsizetype at = text.indexOf(word);
@@ -496,7 +499,7 @@ TEST_F(Printing, ATextPrintsWithItsStyles)
     EXPECT_LE(plain.left(), columnLeft + 2) << "the text starts at the column's edge";
     EXPECT_GT(centred.left(), columnLeft + columnWidth / 3) << "centred in the column";
 
-    const QRect item = glyph(u"firstitem"_s);
+    const QRect item = glyph(u"appleitem"_s);
     EXPECT_GT(item.left(), columnLeft + 20) << "a list item is indented";
     EXPECT_GT(countPixels(*pdf, 0,
                           QRect(QPoint(int(columnLeft), item.top()),

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QPainter>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using Platform::DOM::Element;
@@ -260,15 +262,23 @@ bool VKTPrintedText::setDocument(const Platform::DOM::Document &document,
             if (!styles.isEmpty())
                 run.style = styles.first().toObject();
         } else {
+            // An implicit text spans its element; a separator ends before the element it
+            // separates (with at most a formatting text between that and the one before).
             run.length = 1;
-            const bool separator = range.startElementID != range.endElementID
-                || range.endOffset != range.startOffset + 1;
-            const Node *container = separator
-                ? containerNode(document, range.endElementID, VKTNoTextNode)
-                : containerNode(document, range.startElementID, VKTNoTextNode);
-            run.node = container
-                ? container->childAt(separator ? range.endOffset : range.startOffset)
+            const Node *start = containerNode(document, range.startElementID, VKTNoTextNode);
+            const Node *implicit = start && range.startElementID == range.endElementID
+                    && range.endOffset == range.startOffset + 1
+                ? start->childAt(range.startOffset)
                 : nullptr;
+            const Element *element = implicit ? implicit->asElement() : nullptr;
+            if (element
+                && (hasName(*element, "br"_L1) || hasName(*element, "img"_L1)
+                    || hasName(*element, "hr"_L1))) {
+                run.node = element;
+            } else if (const Node *end
+                       = containerNode(document, range.endElementID, VKTNoTextNode)) {
+                run.node = end->childAt(range.endOffset);
+            }
         }
         position += std::max<qint64>(run.length, 0);
         runs.append(run);
@@ -354,8 +364,11 @@ bool VKTPrintedText::setDocument(const Platform::DOM::Document &document,
             if (hasName(*element, "li"_L1) && list && list->contains(element))
                 item = element;
         }
+        // Spacing between two paragraphs is the larger of the two, as on the page.
         if (i == 0)
             top = 0;
+        else
+            top = std::max(0.0, top - blocks.at(i - 1).block.blockFormat().bottomMargin());
         format.setTopMargin(top);
         format.setBottomMargin(bottom);
         format.setLeftMargin(quotations * IndentWidth);
@@ -467,7 +480,10 @@ void drawListMarker(QPainter &painter, const QTextBlock &block, const QTextLine 
                     const QPointF &origin)
 {
     QTextList *list = block.textList();
-    const QFont font = block.charFormat().font();
+    // In the size of the item's first text.
+    const QTextBlock::iterator first = block.begin();
+    const QFont font = first.atEnd() ? block.charFormat().font()
+                                     : first.fragment().charFormat().font();
     const double x = origin.x() + line.x();
     const double baseline = origin.y() + line.y() + line.ascent();
     painter.save();
