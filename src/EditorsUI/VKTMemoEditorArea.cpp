@@ -428,8 +428,8 @@ void VKTMemoEditorArea::printDocument(QObject *)
         ? m_textView->textWebView()->nativeDocument()
         : nullptr;
     m_printingView = std::make_unique<MemoPrintingView>(shown);
-    m_printOperation
-        = Platform::PrintOperation::printOperationWithView(m_printingView.get(), initialPrintInfo());
+    m_printOperation = Platform::PrintOperation::printOperationWithView(m_printingView.get(),
+                                                                        initialPrintInfo());
     Platform::PrintOperation *operation = m_printOperation.get();
     VKTWindowedProjectController *controller = currentProjectController();
     operation->setJobTitle(
@@ -444,8 +444,7 @@ void VKTMemoEditorArea::printDocument(QObject *)
     });
 }
 
-void VKTMemoEditorArea::cleanUpAfterPrintOperationDidRun(Platform::PrintOperation *operation,
-                                                         bool)
+void VKTMemoEditorArea::cleanUpAfterPrintOperationDidRun(Platform::PrintOperation *operation, bool)
 {
     if (operation != m_printOperation.get())
         return;

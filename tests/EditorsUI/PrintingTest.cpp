@@ -145,8 +145,8 @@ protected:
     // "Alpha" and shown by the editor.
     VKTQuotation *codedQuotation(qint64 location, qint64 length)
     {
-        VKTQuotation *quoted = quotation(editor->document(),
-                                         *textLocator(*editor->lookupTable(), location, length));
+        VKTQuotation *quoted
+            = quotation(editor->document(), *textLocator(*editor->lookupTable(), location, length));
         auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
         tag->setName(u"Alpha"_s);
         auto *link = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
@@ -175,8 +175,8 @@ protected:
     static int countPixels(const Platform::PDFDocument &pdf, qint64 index, const QRect &area,
                            Test test)
     {
-        const QImage sheet = pdf.pageAtIndex(index)->renderedImage(
-            QSize(int(paper().width), int(paper().height)));
+        const QImage sheet
+            = pdf.pageAtIndex(index)->renderedImage(QSize(int(paper().width), int(paper().height)));
         const QRect clipped = area.intersected(sheet.rect());
         int count = 0;
         for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
@@ -190,7 +190,8 @@ protected:
     // The sheet rectangle of character \a at of page \a index (poppler counts from the foot).
     static QRect glyphRect(const Platform::PDFDocument &pdf, qint64 index, qsizetype at)
     {
-        const std::optional<Platform::Rect> box = pdf.pageAtIndex(index)->boundsForCharacterAtIndex(at);
+        const std::optional<Platform::Rect> box
+            = pdf.pageAtIndex(index)->boundsForCharacterAtIndex(at);
         if (!box)
             return {};
         return QRectF(box->origin.x, paper().height - box->origin.y - box->size.height,
@@ -301,7 +302,8 @@ TEST_F(Printing, TheEditorPrintsItsTextWithTheMargin)
     EXPECT_TRUE(pages.first().contains(u"Line 1 of a text"_s));
     // The margin column shows the bar and the label beside the first line.
     auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
-    EXPECT_GT(countPixels(*pdf, 0, QRect(QPoint(marginLeft(), 36), QPoint(int(paper().width) - 37, 79)),
+    EXPECT_GT(countPixels(*pdf, 0,
+                          QRect(QPoint(marginLeft(), 36), QPoint(int(paper().width) - 37, 79)),
                           dark),
               20)
         << "the code's label beside its passage";
@@ -425,12 +427,12 @@ TEST_F(Printing, AQuotationIsMarkedOnThePageThatPrintsIt)
     ASSERT_FALSE(glyph.isNull());
     const int y = glyph.top();
     const int right = int(paper().width) - 37;
-    EXPECT_GT(countPixels(*pdf, pageIndex, QRect(QPoint(36, y - 4), QPoint(marginLeft() - 5, y + 15)),
-                          bluish),
+    EXPECT_GT(countPixels(*pdf, pageIndex,
+                          QRect(QPoint(36, y - 4), QPoint(marginLeft() - 5, y + 15)), bluish),
               20)
         << "the highlight over the quoted words";
-    EXPECT_GT(countPixels(*pdf, pageIndex, QRect(QPoint(marginLeft(), y - 4), QPoint(right, y + 23)),
-                          dark),
+    EXPECT_GT(countPixels(*pdf, pageIndex,
+                          QRect(QPoint(marginLeft(), y - 4), QPoint(right, y + 23)), dark),
               20)
         << "the code beside its passage";
     EXPECT_EQ(countPixels(*pdf, 0,
@@ -464,7 +466,8 @@ TEST_F(Printing, ATextPrintsWithItsStyles)
     ASSERT_TRUE(pdf);
     ASSERT_EQ(pdf->pageCount(), 1);
     if (qEnvironmentVariableIsSet("TAVREL_KEEP_PRINT"))
-        pdf->pageAtIndex(0)->renderedImage(QSize(int(paper().width * 2), int(paper().height * 2)))
+        pdf->pageAtIndex(0)
+            ->renderedImage(QSize(int(paper().width * 2), int(paper().height * 2)))
             .save(u"/tmp/styled-print.png"_s);
     const QString text = pdf->pageAtIndex(0)->string();
     const auto glyph = [&](const QString &word) {
@@ -483,14 +486,12 @@ TEST_F(Printing, ATextPrintsWithItsStyles)
     const QRect red = glyph(u"redword"_s);
     EXPECT_GT(countPixels(*pdf, 0, red,
                           [](QRgb pixel) {
-                              return qRed(pixel) > 150 && qGreen(pixel) < 120
-                                  && qBlue(pixel) < 120;
+                              return qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120;
                           }),
               3)
         << "red words in red";
-    EXPECT_EQ(countPixels(*pdf, 0, plain,
-                          [](QRgb pixel) { return qRed(pixel) > qGreen(pixel) + 60; }),
-              0)
+    EXPECT_EQ(
+        countPixels(*pdf, 0, plain, [](QRgb pixel) { return qRed(pixel) > qGreen(pixel) + 60; }), 0)
         << "the others in black";
 
     const double columnLeft = 36;
@@ -519,8 +520,7 @@ TEST_F(Printing, ATextPrintsWithItsStyles)
 // not used: the table's text prints whole, in one style, at the table's positions.
 TEST_F(Printing, ADOMOfAnotherTextPrintsTheTablesTextPlain)
 {
-    const QString tableHTML
-        = u"<html><body><p id=\"1\">The stored words</p></body></html>"_s;
+    const QString tableHTML = u"<html><body><p id=\"1\">The stored words</p></body></html>"_s;
     const auto other = Platform::DOM::HTMLParser::parseDocument(
         u"<html><body><h1 id=\"1\">Other words entirely</h1></body></html>"_s);
     VKTTextDocumentPrintingView view;
@@ -555,8 +555,8 @@ TEST_F(Printing, AMemoPrintsOnACopyOfTheSharedPrintInfo)
         VKTMemoEditorArea::make(memo, project.get(), &error));
     ASSERT_TRUE(memoEditor);
     memoEditor->view();
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return memoEditor->hasLoadedText(); },
-                                               printPageWait));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return memoEditor->hasLoadedText(); }, printPageWait));
 
     const Platform::PrintInfo shared = Platform::PrintInfo::sharedPrintInfo();
     memoEditor->printDocument(nullptr);

@@ -67,7 +67,7 @@ struct HeadingStyle
 
 HeadingStyle headingStyle(const Element &heading)
 {
-    static constexpr HeadingStyle styles[] = { { 2.0, 0.67 }, { 1.5, 0.83 }, { 1.17, 1.0 },
+    static constexpr HeadingStyle styles[] = { { 2.0, 0.67 }, { 1.5, 0.83 },  { 1.17, 1.0 },
                                                { 1.0, 1.33 }, { 0.83, 1.67 }, { 0.67, 2.33 } };
     const int level = std::clamp(heading.localName().back().unicode() - u'1', 0, 5);
     return styles[level];
@@ -113,8 +113,7 @@ double blockSpacing(const Element &element, const QList<const Element *> &chain)
         const HeadingStyle style = headingStyle(element);
         return style.size * style.spacing * VKTPrintedText::DefaultPixelSize;
     }
-    if (hasName(element, "p"_L1) || hasName(element, "pre"_L1)
-        || hasName(element, "blockquote"_L1))
+    if (hasName(element, "p"_L1) || hasName(element, "pre"_L1) || hasName(element, "blockquote"_L1))
         return VKTPrintedText::DefaultPixelSize;
     // A list inside a list item takes no spacing of its own.
     if (isList(element)) {
@@ -151,10 +150,9 @@ QTextCharFormat charFormatForStyle(const QJsonObject &style, const QList<const E
         const auto component = [&](const char *key, double fallback) {
             return std::clamp(color.value(QLatin1StringView(key)).toDouble(fallback), 0.0, 1.0);
         };
-        format.setForeground(QColor::fromRgbF(float(component("red", 0)),
-                                              float(component("green", 0)),
-                                              float(component("blue", 0)),
-                                              float(component("alpha", 1))));
+        format.setForeground(
+            QColor::fromRgbF(float(component("red", 0)), float(component("green", 0)),
+                             float(component("blue", 0)), float(component("alpha", 1))));
     }
     return format;
 }
@@ -340,7 +338,8 @@ bool VKTPrintedText::setDocument(const Platform::DOM::Document &document,
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const BlockInfo &info = blocks.at(i);
         const QList<const Element *> &chain = info.chain;
-        const QList<const Element *> previous = i > 0 ? blocks.at(i - 1).chain : QList<const Element *>();
+        const QList<const Element *> previous
+            = i > 0 ? blocks.at(i - 1).chain : QList<const Element *>();
         const QList<const Element *> following
             = i + 1 < blocks.size() ? blocks.at(i + 1).chain : QList<const Element *>();
         QTextBlockFormat format = info.block.blockFormat();
@@ -438,8 +437,8 @@ QList<QRectF> VKTPrintedText::lineRects(qint64 start, qint64 end) const
     if (end <= start)
         return rects;
     QAbstractTextDocumentLayout *layout = m_text->documentLayout();
-    for (QTextBlock block = m_text->findBlock(int(start)); block.isValid() && block.position() < end;
-         block = block.next()) {
+    for (QTextBlock block = m_text->findBlock(int(start));
+         block.isValid() && block.position() < end; block = block.next()) {
         const QTextLayout *lines = block.layout();
         const QPointF origin = layout->blockBoundingRect(block).topLeft();
         for (int i = 0; i < lines->lineCount(); ++i) {
@@ -464,8 +463,7 @@ QRectF VKTPrintedText::caretRect(qint64 position) const
     const QTextBlock block = m_text->findBlock(int(position));
     if (!block.isValid())
         return {};
-    const QTextLine line
-        = block.layout()->lineForTextPosition(int(position - block.position()));
+    const QTextLine line = block.layout()->lineForTextPosition(int(position - block.position()));
     if (!line.isValid())
         return {};
     const QPointF origin = m_text->documentLayout()->blockBoundingRect(block).topLeft();
@@ -482,8 +480,8 @@ void drawListMarker(QPainter &painter, const QTextBlock &block, const QTextLine 
     QTextList *list = block.textList();
     // In the size of the item's first text.
     const QTextBlock::iterator first = block.begin();
-    const QFont font = first.atEnd() ? block.charFormat().font()
-                                     : first.fragment().charFormat().font();
+    const QFont font
+        = first.atEnd() ? block.charFormat().font() : first.fragment().charFormat().font();
     const double x = origin.x() + line.x();
     const double baseline = origin.y() + line.y() + line.ascent();
     painter.save();
