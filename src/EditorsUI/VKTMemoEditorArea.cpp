@@ -49,10 +49,12 @@ VKTContent *memoContent(VKTMemo *memo)
 class MemoPrintingView : public Platform::PrintingView
 {
 public:
+    // A text whose markup has no canonical text (elements without numbers) prints its words
+    // in one style.
     explicit MemoPrintingView(const VKTNativeDocument *shown)
     {
-        if (!shown || !m_text.setDocument(shown->document()))
-            m_text.setPlainText(QString());
+        if (shown)
+            m_text.setDocument(shown->document());
     }
 
     bool knowsPageRange(Platform::Range *range) override

@@ -583,6 +583,23 @@ TEST_F(Printing, AMemoPrintsOnACopyOfTheSharedPrintInfo)
     EXPECT_LE(line.left(), 38) << "the text starts at the printer's border";
     EXPECT_FALSE(memoEditor->printOperation()) << "the print's operation goes when it ends";
 
+    // Markup without element numbers has no canonical text: the memo prints its plain text.
+    auto *plain = VKTMemo::insertInManagedObjectContext(stores.project());
+    plain->setName(u"Plain"_s);
+    plain->setContentHandle(
+        handleFor("<html><body><p>Words of a memo without numbers</p></body></html>",
+                  u"com.tavrel.qhtml2"_s));
+    stores.project()->processPendingChanges();
+    std::unique_ptr<VKTMemoEditorArea> plainEditor(
+        VKTMemoEditorArea::make(plain, project.get(), &error));
+    ASSERT_TRUE(plainEditor);
+    plainEditor->view();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return plainEditor->hasLoadedText(); },
+                                               printPageWait));
+    plainEditor->printDocument(nullptr);
+    EXPECT_EQ(pageTexts(panel->path).join(QString()).simplified(),
+              u"Words of a memo without numbers"_s);
+
     // The next print starts from the shared print info again.
     Platform::PrintInfo changed = shared;
     changed.setLeftMargin(100);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -185,6 +186,47 @@ const Node *containerNode(const Platform::DOM::Document &document, qint64 elemen
     return textNodeIndex == VKTNoTextNode ? body : body->childAt(textNodeIndex);
 }
 
+// The words of a document as a page shows them, for markup the canonical text cannot
+// describe: white space collapsed, a line of its own for every block and line break, nothing
+// of scripts and styles.
+QString renderedPlainText(const Platform::DOM::Document &document)
+{
+    const Element *body = document.body();
+    QString text;
+    const auto newLine = [&] {
+        if (!text.isEmpty() && !text.endsWith(u'\n'))
+            text += u'\n';
+    };
+    for (const Node *node = body ? body->firstChild() : nullptr; node;) {
+        if (const Element *element = node->asElement()) {
+            if (hasName(*element, "script"_L1) || hasName(*element, "style"_L1)
+                || hasName(*element, "template"_L1)) {
+                node = node->lastInclusiveDescendant()->nextInTree(body);
+                continue;
+            }
+            if (hasName(*element, "br"_L1)) {
+                text += u'\n';
+            } else if (!hasName(*element, "span"_L1) && !hasName(*element, "b"_L1)
+                       && !hasName(*element, "i"_L1) && !hasName(*element, "u"_L1)
+                       && !hasName(*element, "a"_L1) && !hasName(*element, "em"_L1)
+                       && !hasName(*element, "strong"_L1) && !hasName(*element, "font"_L1)) {
+                newLine();
+            }
+        } else if (node->isText()) {
+            static const QRegularExpression whiteSpace(u"\\s+"_s);
+            QString data = node->asText()->data();
+            data.replace(whiteSpace, u" "_s);
+            // White space at the start of a line, or after a space, shows nothing.
+            if ((text.isEmpty() || text.endsWith(u'\n') || text.endsWith(u' '))
+                && data.startsWith(u' '))
+                data.remove(0, 1);
+            text += data;
+        }
+        node = node->nextInTree(body);
+    }
+    return text.trimmed();
+}
+
 // One stretch of the canonical text.
 struct Run
 {
@@ -231,7 +273,7 @@ bool VKTPrintedText::setDocument(const Platform::DOM::Document &document,
     const QJsonObject data = VKTLookupTablePageData::pageDataForDocument(document);
     const QString text = data.value(u"canonicalString"_s).toString();
     if (data.isEmpty() || (!canonicalString.isNull() && text != canonicalString)) {
-        setPlainText(canonicalString);
+        setPlainText(canonicalString.isNull() ? renderedPlainText(document) : canonicalString);
         return false;
     }
 

@@ -46,8 +46,9 @@ public:
     void setPlainText(const QString &text);
     // The canonical text of \a document with its styles. When \a canonicalString is not null it
     // must be the document's canonical text (the positions of the caller's lookup table):
-    // otherwise, and for a document that has no canonical text, \a canonicalString (or the
-    // empty text) is set plain and the answer is false.
+    // otherwise, and for a document that has no canonical text (elements without numbers),
+    // \a canonicalString, or without one the document's words as a page shows them, is set
+    // plain and the answer is false.
     bool setDocument(const Platform::DOM::Document &document,
                      const QString &canonicalString = QString());
 
