@@ -465,10 +465,6 @@ TEST_F(Printing, ATextPrintsWithItsStyles)
     auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
     ASSERT_TRUE(pdf);
     ASSERT_EQ(pdf->pageCount(), 1);
-    if (qEnvironmentVariableIsSet("TAVREL_KEEP_PRINT"))
-        pdf->pageAtIndex(0)
-            ->renderedImage(QSize(int(paper().width * 2), int(paper().height * 2)))
-            .save(u"/tmp/styled-print.png"_s);
     const QString text = pdf->pageAtIndex(0)->string();
     const auto glyph = [&](const QString &word) {
         const qsizetype at = text.indexOf(word);
