@@ -3,14 +3,20 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Editors/VKTPrintMetrics.h"
 #include "Editors/VKTTextLookupTableLoader.h"
 #include "EditorsUI/EditorsUILogging.h"
+#include "EditorsUI/Printing/NSPrintInfo+VKTAdditions.h"
+#include "EditorsUI/Printing/VKTPrintedText.h"
 #include "EditorsUI/VKTRichTextEdit.h"
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "Library/VKTProjectLibraryController.h"
 #include "Library/VKTUpdateMemoAction.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "Platform/AppKit/PrintInfo.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
@@ -19,10 +25,12 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "TextView/VKTNativeDocument.h"
 #include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextView.h"
 #include "TextViewUI/VKTTextWebView.h"
 
+#include <QPainter>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -35,6 +43,72 @@ VKTContent *memoContent(VKTMemo *memo)
     VKTContentHandle *handle = memo->contentHandle();
     return handle ? handle->mainContent() : nullptr;
 }
+
+// A memo's text on paper: laid out at the usable width of the page (divided by the print's
+// scale) and cut into pages between its lines.
+class MemoPrintingView : public Platform::PrintingView
+{
+public:
+    // A text whose markup has no canonical text (elements without numbers) prints its words
+    // in one style.
+    explicit MemoPrintingView(const VKTNativeDocument *shown)
+    {
+        if (shown)
+            m_text.setDocument(shown->document());
+    }
+
+    bool knowsPageRange(Platform::Range *range) override
+    {
+        Platform::PrintOperation *operation = Platform::PrintOperation::currentOperation();
+        if (!operation)
+            return false;
+        const Platform::PrintInfo &info = operation->printInfo();
+        if (!m_pagedFor || *m_pagedFor != info) {
+            const double scale = VKTPrintMetrics::sanitizedDocumentZoom(info.scalingFactor());
+            const Platform::Rect content = VKTAdditions::contentRect(info);
+            const double width = std::max(1.0, content.size.width / scale);
+            const double height = m_text.layOut(width);
+            m_pages = VKTPrintMetrics::paginate(
+                VKTPrintMetrics::normalizedExtents(m_text.lineExtents()), height,
+                content.size.height / scale, width);
+            // An empty memo still prints its (empty) page.
+            if (m_pages.isEmpty())
+                m_pages.append(Platform::Rect(0, 0, width, content.size.height / scale));
+            m_pagedFor = info;
+        }
+        if (range)
+            *range = Platform::Range(1, m_pages.size());
+        return true;
+    }
+
+    Platform::Rect rectForPage(qint64 page) override
+    {
+        return page >= 1 && page <= m_pages.size() ? m_pages.at(page - 1) : Platform::Rect();
+    }
+
+    void drawPage(QPainter &painter, qint64, const Platform::Rect &page) override
+    {
+        Platform::PrintOperation *operation = Platform::PrintOperation::currentOperation();
+        if (!operation)
+            return;
+        const Platform::PrintInfo &info = operation->printInfo();
+        const double scale = VKTPrintMetrics::sanitizedDocumentZoom(info.scalingFactor());
+        const Platform::Rect content = VKTAdditions::contentRect(info);
+        painter.save();
+        painter.translate(content.origin.x, content.origin.y);
+        painter.scale(scale, scale);
+        painter.translate(0, -page.origin.y);
+        m_text.drawLines(painter, page.toQRectF());
+        painter.restore();
+    }
+
+    const VKTPrintedText &text() const { return m_text; }
+
+private:
+    VKTPrintedText m_text;
+    QList<Platform::Rect> m_pages;
+    std::optional<Platform::PrintInfo> m_pagedFor;
+};
 
 } // namespace
 
@@ -90,6 +164,7 @@ VKTMemoEditorArea::VKTMemoEditorArea(VKTMemo *memo, VKTWindowedProjectController
     owner.suggestion = u"Please change the memo or discard it."_s;
     m_edit = std::make_unique<VKTRichTextEdit>(std::move(owner));
 
+    addActionHandler(u"printDocument:"_s, [this](QObject *sender) { printDocument(sender); });
     for (const QString &selector : { u"undo:"_s, u"redo:"_s }) {
         addActionHandler(selector,
                          [this, selector](QObject *sender) { undoOrRedo(selector, sender); });
@@ -108,6 +183,9 @@ VKTMemoEditorArea::VKTMemoEditorArea(VKTMemo *memo, VKTWindowedProjectController
 
 VKTMemoEditorArea::~VKTMemoEditorArea()
 {
+    // A print panel still showing closes with its operation, without an answer.
+    m_printOperation.reset();
+    m_printingView.reset();
     Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObserver);
     // An edit that was neither saved nor discarded leaves no group open behind the editor.
     m_edit->abandon();
@@ -310,4 +388,72 @@ void VKTMemoEditorArea::textViewDidEndEditing(VKTTextView *)
 VKTTextActionBar *VKTMemoEditorArea::textActionBar() const
 {
     return m_textActionBar;
+}
+
+// --- Printing ---
+
+VKTWindowedProjectController *VKTMemoEditorArea::currentProjectController() const
+{
+    if (m_projectController)
+        return m_projectController;
+    QWidget *window = m_textView ? m_textView->window() : nullptr;
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    if (!window || !library)
+        return nullptr;
+    return dynamic_cast<VKTWindowedProjectController *>(
+        library->projectControllerForWindow(window).get());
+}
+
+Platform::PrintInfo VKTMemoEditorArea::initialPrintInfo()
+{
+    // A copy: the shared print info stays as it was for every later print.
+    Platform::PrintInfo info = Platform::PrintInfo::sharedPrintInfo();
+    info.setHorizontalPagination(Platform::PrintingPaginationMode::Fit);
+    info.setVerticalPagination(Platform::PrintingPaginationMode::Fit);
+    info.setHorizontallyCentered(false);
+    info.setVerticallyCentered(false);
+    const VKTPrintMetrics::Margins margins
+        = VKTPrintMetrics::marginsForImageableBounds(info.paperSize(), info.imageablePageBounds());
+    info.setLeftMargin(margins.left);
+    info.setRightMargin(margins.right);
+    info.setTopMargin(margins.top);
+    info.setBottomMargin(margins.bottom);
+    return info;
+}
+
+void VKTMemoEditorArea::printDocument(QObject *)
+{
+    // One print at a time: a second command while the panel shows starts none.
+    if (m_printOperation)
+        return;
+    const VKTNativeDocument *shown = m_textView && m_textView->textWebView()
+        ? m_textView->textWebView()->nativeDocument()
+        : nullptr;
+    m_printingView = std::make_unique<MemoPrintingView>(shown);
+    m_printOperation = Platform::PrintOperation::printOperationWithView(m_printingView.get(),
+                                                                        initialPrintInfo());
+    Platform::PrintOperation *operation = m_printOperation.get();
+    VKTWindowedProjectController *controller = currentProjectController();
+    operation->setJobTitle(
+        u"%1 - %2"_s.arg(controller ? controller->displayName() : QString(), m_memo->name()));
+    Platform::Window *window = controller ? controller->windowForSheet() : nullptr;
+    if (!window && m_textView)
+        window = qobject_cast<Platform::Window *>(m_textView->window());
+    const QPointer<VKTMemoEditorArea> self(this);
+    operation->runOperationModalForWindow(window, [self, operation](bool printed) {
+        if (self)
+            self->cleanUpAfterPrintOperationDidRun(operation, printed);
+    });
+}
+
+void VKTMemoEditorArea::cleanUpAfterPrintOperationDidRun(Platform::PrintOperation *operation, bool)
+{
+    if (operation != m_printOperation.get())
+        return;
+    // Called from the operation's own completion: it goes after that returned, or with the
+    // queued call when the editor goes first and the call never runs.
+    std::shared_ptr<Platform::PrintOperation> done(m_printOperation.release());
+    std::shared_ptr<Platform::PrintingView> view(m_printingView.release());
+    QMetaObject::invokeMethod(
+        this, [done, view] {}, Qt::QueuedConnection);
 }

@@ -19,6 +19,9 @@ class VKTWindowedProjectController;
 
 namespace Platform {
 class Error;
+class PrintInfo;
+class PrintOperation;
+class PrintingView;
 class UserInterfaceItem;
 } // namespace Platform
 
@@ -37,6 +40,10 @@ class UserInterfaceItem;
     the focus (refused while it cannot be saved). A failed save ("Cannot save memo.") keeps the
     edit open until it is saved or discarded; "Discard" brings the stored text back and leaves
     no undo step.
+
+    "printDocument:" prints the text as it is shown, styles included (VKTPrintedText), laid out
+    at the width of the page and cut into pages between its lines; it works on a copy of the
+    shared print info (initialPrintInfo()), so no print leaves its settings to the next one.
 
     \note Main thread.
 */
@@ -74,6 +81,17 @@ public:
     void undoOrRedo(const QString &selector, QObject *sender);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
+    // "printDocument:": the print panel as a sheet on the project's window, job title
+    // "<project> - <memo>".
+    void printDocument(QObject *sender);
+    // The end of the print: the operation and what it printed go.
+    void cleanUpAfterPrintOperationDidRun(Platform::PrintOperation *operation, bool success);
+    // A copy of the shared print info set up for a memo: pagination "fit" both ways, not
+    // centred, margins equal to the printer's unprintable border.
+    static Platform::PrintInfo initialPrintInfo();
+    // The running print's operation, else null.
+    Platform::PrintOperation *printOperation() const { return m_printOperation.get(); }
+
     // --- The text view's delegate ---
     bool textViewShouldResignFirstResponder(VKTTextView *textView) override;
     void textViewDidBeginEditing(VKTTextView *textView) override;
@@ -92,6 +110,7 @@ protected:
 private:
     VKTMemoEditorArea(VKTMemo *memo, VKTWindowedProjectController *projectController);
     void contextDidChange(const Platform::Notification &notification);
+    VKTWindowedProjectController *currentProjectController() const;
     void startEditing();
 
     VKTMemo *m_memo;
@@ -107,4 +126,6 @@ private:
     bool m_loadedText = false;
     // Keys typed while the text loads wait for it (a VKTTextView::InputHold).
     std::shared_ptr<void> m_loadingInputHold;
+    std::unique_ptr<Platform::PrintingView> m_printingView;
+    std::unique_ptr<Platform::PrintOperation> m_printOperation;
 };

@@ -31,7 +31,10 @@
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Shell/VKTApplicationState.h"
+#include "TextView/VKTNativeDocument.h"
 #include "TextViewUI/VKTTextInputView.h"
+#include "TextViewUI/VKTTextView.h"
+#include "TextViewUI/VKTTextWebView.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -700,7 +703,11 @@ VKTTextDocumentPrintingView *VKTTextDocumentEditorArea::textPrintingView() const
 void VKTTextDocumentEditorArea::loadPrintingView()
 {
     auto view = std::make_unique<VKTTextDocumentPrintingView>();
-    view->setLookupTable(lookupTable());
+    // The text as the view shows it, styles included.
+    const VKTNativeDocument *shown = m_textView && m_textView->textWebView()
+        ? m_textView->textWebView()->nativeDocument()
+        : nullptr;
+    view->setLookupTable(lookupTable(), shown ? &shown->document() : nullptr);
     VKTTextDocumentPrintingView *printing = view.get();
     setPrintingView(std::move(view));
     loadDocumentViewForPrint();

@@ -106,6 +106,9 @@ void buildFileMenu(Platform::Menu &mainMenu)
     menu->addSeparatorItem();
     mainMenuAddItem(menu, "Save", u"saveProject:"_s, u"s"_s);
     mainMenuAddItem(menu, "Close", u"performClose:"_s, u"w"_s);
+    menu->addSeparatorItem();
+    // The editor in front prints what it shows.
+    mainMenuAddItem(menu, "Print\u2026", u"printDocument:"_s, u"p"_s);
 }
 
 // The open project's commands (answered by its project controller).

@@ -1,7 +1,9 @@
 // Printing documents beside their margin, to PDF files read back: the remembered settings and
 // the panel's pane, the print info a print starts with (the shared one stays as it was), a text
-// printed in pages that never cut a line and re-flowed by the margin width, the editor's print
-// command with its job title, PDF pages one a sheet, and the map's one page.
+// printed in pages that never cut a line and re-flowed by the margin width, with the styles the
+// text view shows and the table's positions, the editor's print command with its job title, a
+// memo's print, PDF pages one a sheet, and the map's one page. Styles are checked on the sheet:
+// glyph boxes for sizes and places, pixels for colours, bullets and highlights.
 
 #include "EditorsUI/Printing/NSPrintInfo+VKTAdditions.h"
 #include "EditorsUI/Printing/VKTDocumentPrintingAccessoryController.h"
@@ -9,16 +11,19 @@
 #include "EditorsUI/Printing/VKTPDFDocumentPrintingView.h"
 #include "EditorsUI/Printing/VKTTextDocumentPrintingView.h"
 #include "EditorsUI/VKTEditorsUI.h"
+#include "EditorsUI/VKTMemoEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "MarginUI/VKTMarginView.h"
 
 #include "../Library/ContentActionFixture.h"
 
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/AppKit/PrintInfo.h"
 #include "Platform/AppKit/PrintOperation.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/DOM/HTMLParser.h"
 #include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
@@ -59,6 +64,7 @@ public:
     {
         title = operation.jobTitle();
         accessories = operation.accessoryViews().size();
+        printInfo = operation.printInfo();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         done(true);
@@ -66,6 +72,7 @@ public:
     QString path;
     QString title;
     qsizetype accessories = -1;
+    Platform::PrintInfo printInfo;
 };
 
 QStringList pageTexts(const QString &path)
@@ -132,6 +139,64 @@ protected:
         EXPECT_TRUE(
             TavrelTest::processEventsUntil([&] { return editor->hasLoadedText(); }, printPageWait));
         return editor;
+    }
+
+    // A quotation of the editor's document at natural \a location, \a length long, coded with
+    // "Alpha" and shown by the editor.
+    VKTQuotation *codedQuotation(qint64 location, qint64 length)
+    {
+        VKTQuotation *quoted
+            = quotation(editor->document(), *textLocator(*editor->lookupTable(), location, length));
+        auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+        tag->setName(u"Alpha"_s);
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+        link->setSource(tag);
+        link->setTarget(quoted);
+        stores.project()->processPendingChanges();
+        editor->updateSelectedLayer();
+        return quoted;
+    }
+    // The natural range of the first \a text in the editor's text.
+    VKTNaturalRange rangeOf(const QString &text) const
+    {
+        const qsizetype at = editor->lookupTable()->string().indexOf(text);
+        EXPECT_GE(at, 0) << text.toStdString();
+        return editor->lookupTable()->naturalRangeForCodeUnitRange(
+            Platform::Range(std::max<qsizetype>(at, 0), text.size()));
+    }
+
+    // The paper of the tests' print info, and the left edge of the margin column: right of the
+    // text's three quarters of the usable width inside a half-inch border.
+    static Platform::Size paper() { return Platform::PrintInfo().paperSize(); }
+    static int marginLeft() { return int(36 + 0.75 * (paper().width - 72)) + 2; }
+    // The pixels of page \a index of \a pdf, rendered at one pixel a point, that pass \a test
+    // in \a area (clipped to the sheet).
+    template<typename Test>
+    static int countPixels(const Platform::PDFDocument &pdf, qint64 index, const QRect &area,
+                           Test test)
+    {
+        const QImage sheet
+            = pdf.pageAtIndex(index)->renderedImage(QSize(int(paper().width), int(paper().height)));
+        const QRect clipped = area.intersected(sheet.rect());
+        int count = 0;
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+            for (int x = clipped.left(); x <= clipped.right(); ++x)
+                count += test(sheet.pixel(x, y));
+        }
+        return count;
+    }
+    static bool dark(QRgb pixel) { return qGray(pixel) < 200; }
+    static bool bluish(QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 8 && qGray(pixel) > 150; }
+    // The sheet rectangle of character \a at of page \a index (poppler counts from the foot).
+    static QRect glyphRect(const Platform::PDFDocument &pdf, qint64 index, qsizetype at)
+    {
+        const std::optional<Platform::Rect> box
+            = pdf.pageAtIndex(index)->boundsForCharacterAtIndex(at);
+        if (!box)
+            return {};
+        return QRectF(box->origin.x, paper().height - box->origin.y - box->size.height,
+                      box->size.width, box->size.height)
+            .toAlignedRect();
     }
 
     // Paragraphs "Line 1 …" to "Line n …", each long enough to wrap.
@@ -226,36 +291,22 @@ TEST_F(Printing, ATextPrintsInPagesThatNeverCutALine)
 TEST_F(Printing, TheEditorPrintsItsTextWithTheMargin)
 {
     ASSERT_TRUE(loadedEditor(longText(40)));
-    VKTDocument *document = editor->document();
-    VKTQuotation *quoted = quotation(document, *textLocator(*editor->lookupTable(), 0, 6));
-    auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
-    tag->setName(u"Alpha"_s);
-    auto *link = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
-    link->setSource(tag);
-    link->setTarget(quoted);
-    stores.project()->processPendingChanges();
-    editor->updateSelectedLayer();
+    codedQuotation(0, 6);
     ASSERT_EQ(editor->currentQuotations().size(), 1);
 
     editor->printDocument(nullptr);
-    EXPECT_EQ(panel->title, u"%1 - %2"_s.arg(project->displayName(), document->name()));
+    EXPECT_EQ(panel->title, u"%1 - %2"_s.arg(project->displayName(), editor->document()->name()));
     EXPECT_EQ(panel->accessories, 1) << "zoom and margin width";
     const QStringList pages = pageTexts(panel->path);
     ASSERT_FALSE(pages.isEmpty());
     EXPECT_TRUE(pages.first().contains(u"Line 1 of a text"_s));
-    // The margin column (right of the text's three quarters of the usable width) shows the bar
-    // and the label beside the first line.
+    // The margin column shows the bar and the label beside the first line.
     auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
-    const Platform::Size paper = Platform::PrintInfo().paperSize();
-    const QImage sheet
-        = pdf->pageAtIndex(0)->renderedImage(QSize(int(paper.width), int(paper.height)));
-    const int marginLeft = int(36 + 0.75 * (paper.width - 72)) + 2;
-    int marked = 0;
-    for (int y = 36; y < 80; ++y) {
-        for (int x = marginLeft; x < int(paper.width) - 36; ++x)
-            marked += qGray(sheet.pixel(x, y)) < 200;
-    }
-    EXPECT_GT(marked, 20) << "the code's label beside its passage";
+    EXPECT_GT(countPixels(*pdf, 0,
+                          QRect(QPoint(marginLeft(), 36), QPoint(int(paper().width) - 37, 79)),
+                          dark),
+              20)
+        << "the code's label beside its passage";
     // The print's views go when it ends.
     EXPECT_FALSE(editor->printingView());
     EXPECT_FALSE(editor->marginViewForPrint());
@@ -353,21 +404,8 @@ TEST_F(Printing, EveryShapeOfTextPrintsWhole)
 TEST_F(Printing, AQuotationIsMarkedOnThePageThatPrintsIt)
 {
     ASSERT_TRUE(loadedEditor(longText(120)));
-    VKTDocument *document = editor->document();
-    const QString canonical = editor->lookupTable()->string();
-    const qsizetype at = canonical.indexOf(u"Line 100 of"_s);
-    ASSERT_GE(at, 0);
-    const VKTNaturalRange natural
-        = editor->lookupTable()->naturalRangeForCodeUnitRange(Platform::Range(at, 11));
-    VKTQuotation *quoted
-        = quotation(document, *textLocator(*editor->lookupTable(), natural.location, 11));
-    auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
-    tag->setName(u"Alpha"_s);
-    auto *link = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
-    link->setSource(tag);
-    link->setTarget(quoted);
-    stores.project()->processPendingChanges();
-    editor->updateSelectedLayer();
+    const VKTNaturalRange natural = rangeOf(u"Line 100 of"_s);
+    codedQuotation(natural.location, natural.length);
     ASSERT_EQ(editor->currentQuotations().size(), 1);
 
     const Platform::PrintInfo shared = Platform::PrintInfo::sharedPrintInfo();
@@ -377,40 +415,193 @@ TEST_F(Printing, AQuotationIsMarkedOnThePageThatPrintsIt)
     ASSERT_TRUE(pdf);
     ASSERT_GT(pdf->pageCount(), 2);
     qint64 pageIndex = -1;
-    std::optional<Platform::Rect> glyph;
+    QRect glyph;
     for (qint64 i = 0; i < pdf->pageCount() && pageIndex < 0; ++i) {
-        const QString text = pdf->pageAtIndex(i)->string();
-        const qsizetype found = text.indexOf(u"Line 100 of"_s);
+        const qsizetype found = pdf->pageAtIndex(i)->string().indexOf(u"Line 100 of"_s);
         if (found >= 0) {
             pageIndex = i;
-            glyph = pdf->pageAtIndex(i)->boundsForCharacterAtIndex(found);
+            glyph = glyphRect(*pdf, i, found);
         }
     }
     ASSERT_GT(pageIndex, 0) << "on a later page";
-    ASSERT_TRUE(glyph);
-    const Platform::Size paper = Platform::PrintInfo().paperSize();
-    const int marginLeft = int(36 + 0.75 * (paper.width - 72)) + 2;
-    const auto marks = [&](qint64 index, int top, int bottom, int left, int right, auto test) {
-        const QImage sheet
-            = pdf->pageAtIndex(index)->renderedImage(QSize(int(paper.width), int(paper.height)));
-        int count = 0;
-        for (int y = std::max(0, top); y < std::min(int(paper.height), bottom); ++y) {
-            for (int x = left; x < right; ++x)
-                count += test(sheet.pixel(x, y));
-        }
-        return count;
-    };
-    const auto dark = [](QRgb pixel) { return qGray(pixel) < 200; };
-    const auto bluish
-        = [](QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 8 && qGray(pixel) > 150; };
-    // The glyph's box counts from the foot of the page.
-    const int y = int(paper.height - glyph->origin.y - glyph->size.height);
-    EXPECT_GT(marks(pageIndex, y - 4, y + 16, 36, marginLeft - 4, bluish), 20)
+    ASSERT_FALSE(glyph.isNull());
+    const int y = glyph.top();
+    const int right = int(paper().width) - 37;
+    EXPECT_GT(countPixels(*pdf, pageIndex,
+                          QRect(QPoint(36, y - 4), QPoint(marginLeft() - 5, y + 15)), bluish),
+              20)
         << "the highlight over the quoted words";
-    EXPECT_GT(marks(pageIndex, y - 4, y + 24, marginLeft, int(paper.width) - 36, dark), 20)
+    EXPECT_GT(countPixels(*pdf, pageIndex,
+                          QRect(QPoint(marginLeft(), y - 4), QPoint(right, y + 23)), dark),
+              20)
         << "the code beside its passage";
-    EXPECT_EQ(marks(0, 36, int(paper.height) - 36, marginLeft, int(paper.width) - 36, dark), 0)
+    EXPECT_EQ(countPixels(*pdf, 0,
+                          QRect(QPoint(marginLeft(), 36), QPoint(right, int(paper().height) - 37)),
+                          dark),
+              0)
         << "nothing beside the first page's text";
+}
+
+// A text prints as the text view shows it: a heading larger than the text, coloured words in
+// their colour, a centred paragraph in the middle of the column, list items after their
+// bullets; the highlight of a quotation after all of them still covers its words, so the
+// styled text keeps the positions of the lookup table.
+TEST_F(Printing, ATextPrintsWithItsStyles)
+{
+    const QString html = u"<html><body>"
+                         u"<h1 id=\"1\">Heading</h1>"
+                         u"<p id=\"2\"><span id=\"3\">plain </span><b id=\"4\">bold</b>"
+                         u"<span id=\"5\" style=\"color: #ff0000\"> redword </span>"
+                         u"<span id=\"6\" style=\"font-size: 24px\">large</span></p>"
+                         u"<p id=\"7\" style=\"text-align: center\">Centred</p>"
+                         u"<ul id=\"8\"><li id=\"9\">appleitem</li><li id=\"10\">pearitem</li></ul>"
+                         u"<p id=\"11\"><span id=\"12\">after </span><i id=\"13\">quoted</i>"
+                         u"<span id=\"14\"> text</span></p>"
+                         u"</body></html>"_s;
+    ASSERT_TRUE(loadedEditor(html));
+    const VKTNaturalRange quoted = rangeOf(u"quoted"_s);
+    codedQuotation(quoted.location, quoted.length);
+    editor->printDocument(nullptr);
+    auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pageCount(), 1);
+    const QString text = pdf->pageAtIndex(0)->string();
+    const auto glyph = [&](const QString &word) {
+        const qsizetype at = text.indexOf(word);
+        EXPECT_GE(at, 0) << word.toStdString() << " in " << text.toStdString();
+        return at < 0 ? QRect() : glyphRect(*pdf, 0, at);
+    };
+    const QRect heading = glyph(u"Heading"_s);
+    const QRect plain = glyph(u"plain"_s);
+    const QRect large = glyph(u"large"_s);
+    ASSERT_FALSE(heading.isNull() || plain.isNull() || large.isNull());
+    EXPECT_GT(heading.height(), 1.6 * plain.height()) << "a heading is twice the text's size";
+    EXPECT_GT(large.height(), 1.6 * plain.height()) << "a size of its own";
+    EXPECT_LT(heading.bottom(), plain.top()) << "the heading above the paragraph";
+
+    const QRect red = glyph(u"redword"_s);
+    EXPECT_GT(countPixels(*pdf, 0, red,
+                          [](QRgb pixel) {
+                              return qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120;
+                          }),
+              3)
+        << "red words in red";
+    EXPECT_EQ(
+        countPixels(*pdf, 0, plain, [](QRgb pixel) { return qRed(pixel) > qGreen(pixel) + 60; }), 0)
+        << "the others in black";
+
+    const double columnLeft = 36;
+    const double columnWidth = 0.75 * (paper().width - 72);
+    const QRect centred = glyph(u"Centred"_s);
+    EXPECT_LE(plain.left(), columnLeft + 2) << "the text starts at the column's edge";
+    EXPECT_GT(centred.left(), columnLeft + columnWidth / 3) << "centred in the column";
+
+    const QRect item = glyph(u"appleitem"_s);
+    EXPECT_GT(item.left(), columnLeft + 20) << "a list item is indented";
+    EXPECT_GT(countPixels(*pdf, 0,
+                          QRect(QPoint(int(columnLeft), item.top()),
+                                QPoint(item.left() - 2, item.bottom())),
+                          dark),
+              2)
+        << "after its bullet";
+
+    const QRect highlighted = glyph(u"quoted"_s);
+    EXPECT_GT(countPixels(*pdf, 0, highlighted, bluish), 10) << "the highlight on its words";
+    const QRect after = glyph(u"after"_s);
+    EXPECT_EQ(countPixels(*pdf, 0, after.adjusted(0, 0, -2, 0), bluish), 0)
+        << "and not on the words before them";
+}
+
+// A DOM whose text is not the text of the lookup table (an unsaved change, a stale copy) is
+// not used: the table's text prints whole, in one style, at the table's positions.
+TEST_F(Printing, ADOMOfAnotherTextPrintsTheTablesTextPlain)
+{
+    const QString tableHTML = u"<html><body><p id=\"1\">The stored words</p></body></html>"_s;
+    const auto other = Platform::DOM::HTMLParser::parseDocument(
+        u"<html><body><h1 id=\"1\">Other words entirely</h1></body></html>"_s);
+    VKTTextDocumentPrintingView view;
+    view.setLookupTable(tableFor(tableHTML), other.get());
+    const QString path = folder.filePath(u"other.pdf"_s);
+    ASSERT_EQ(print(view, view.initialPrintInfo(), path), 1);
+    EXPECT_EQ(pageTexts(path).join(QString()).simplified(), u"The stored words"_s);
+
+    // The same DOM as the table: its styles.
+    const auto same = Platform::DOM::HTMLParser::parseDocument(tableHTML);
+    view.setLookupTable(tableFor(tableHTML), same.get());
+    EXPECT_EQ(view.textDocument()->toPlainText(), u"The stored words"_s);
+}
+
+// A memo prints its text as shown, styles included, on a copy of the shared print info set up
+// for it (the printer's border as margins, "fit" both ways, not centred): the next print finds
+// the shared print info as it was. A long memo flows onto several pages, none cutting a line.
+TEST_F(Printing, AMemoPrintsOnACopyOfTheSharedPrintInfo)
+{
+    QString html = u"<html><body><h1 id=\"1\">Memo heading</h1>"_s;
+    for (int i = 1; i <= 80; ++i)
+        html += u"<p id=\"%1\">Memo line %2 written long enough to wrap at the width of a page "
+                u"of the memo, twice over for good measure.</p>"_s.arg(i + 1)
+                    .arg(i);
+    html += u"</body></html>"_s;
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Notes"_s);
+    memo->setContentHandle(handleFor(html.toUtf8(), u"com.tavrel.qhtml2"_s));
+    stores.project()->processPendingChanges();
+    Platform::Error error;
+    std::unique_ptr<VKTMemoEditorArea> memoEditor(
+        VKTMemoEditorArea::make(memo, project.get(), &error));
+    ASSERT_TRUE(memoEditor);
+    memoEditor->view();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return memoEditor->hasLoadedText(); }, printPageWait));
+
+    const Platform::PrintInfo shared = Platform::PrintInfo::sharedPrintInfo();
+    memoEditor->printDocument(nullptr);
+    EXPECT_EQ(Platform::PrintInfo::sharedPrintInfo(), shared) << "the shared print info stays";
+    EXPECT_EQ(panel->title, u"%1 - Notes"_s.arg(project->displayName()));
+    EXPECT_EQ(panel->accessories, 0);
+    const Platform::PrintInfo &used = panel->printInfo;
+    EXPECT_EQ(used.leftMargin(), 36) << "the printer's border";
+    EXPECT_EQ(used.topMargin(), 36);
+    EXPECT_EQ(used.horizontalPagination(), Platform::PrintingPaginationMode::Fit);
+    EXPECT_EQ(used.verticalPagination(), Platform::PrintingPaginationMode::Fit);
+    EXPECT_FALSE(used.isHorizontallyCentered() || used.isVerticallyCentered());
+
+    const QStringList pages = pageTexts(panel->path);
+    ASSERT_GT(pages.size(), 1);
+    const QString flat = pages.join(u' ').simplified();
+    for (int i = 1; i <= 80; ++i)
+        EXPECT_TRUE(flat.contains(u"Memo line %1 written long enough"_s.arg(i))) << i;
+    auto pdf = Platform::PDFDocument::documentWithContentsOfFile(panel->path);
+    const QString first = pdf->pageAtIndex(0)->string();
+    const QRect heading = glyphRect(*pdf, 0, first.indexOf(u"Memo heading"_s));
+    const QRect line = glyphRect(*pdf, 0, first.indexOf(u"Memo line 1 "_s));
+    EXPECT_GT(heading.height(), 1.6 * line.height()) << "its heading in the heading's size";
+    EXPECT_LE(line.left(), 38) << "the text starts at the printer's border";
+    EXPECT_FALSE(memoEditor->printOperation()) << "the print's operation goes when it ends";
+
+    // Markup without element numbers has no canonical text: the memo prints its plain text.
+    auto *plain = VKTMemo::insertInManagedObjectContext(stores.project());
+    plain->setName(u"Plain"_s);
+    plain->setContentHandle(
+        handleFor("<html><body><p>Words of a memo without numbers</p></body></html>",
+                  u"com.tavrel.qhtml2"_s));
+    stores.project()->processPendingChanges();
+    std::unique_ptr<VKTMemoEditorArea> plainEditor(
+        VKTMemoEditorArea::make(plain, project.get(), &error));
+    ASSERT_TRUE(plainEditor);
+    plainEditor->view();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return plainEditor->hasLoadedText(); },
+                                               printPageWait));
+    plainEditor->printDocument(nullptr);
+    EXPECT_EQ(pageTexts(panel->path).join(QString()).simplified(),
+              u"Words of a memo without numbers"_s);
+
+    // The next print starts from the shared print info again.
+    Platform::PrintInfo changed = shared;
+    changed.setLeftMargin(100);
+    Platform::PrintInfo::setSharedPrintInfo(changed);
+    EXPECT_EQ(VKTMemoEditorArea::initialPrintInfo().leftMargin(), 36);
+    EXPECT_EQ(Platform::PrintInfo::sharedPrintInfo().leftMargin(), 100);
 }
 
 // The print panel closed without printing leaves nothing behind; an editor closed while its

@@ -58,6 +58,7 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/TextField.h"
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
@@ -2612,6 +2613,74 @@ TEST_F(MemoEditorInProjectWindow, TheEditMenusCodingItemsFollowTheFocusedEditor)
     ASSERT_TRUE(typeAt(memo, 0, u"Some words"_s));
     memo->textView()->setSelectedRange(VKTNaturalRangeMake(0, 4));
     EXPECT_EQ(enabledItems(), QStringList()) << "a memo's text is not coded";
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The File menu's Print… prints the editor in front: disabled with none, then the text
+// document's editor, then the memo's once it is in front; each print is its own job.
+TEST_F(MemoEditorInProjectWindow, ThePrintItemPrintsTheEditorInFront)
+{
+    class CancellingPanel : public Platform::PrintPanelPresenter
+    {
+    public:
+        void beginSheet(Platform::PrintOperation &operation, QPrinter &, Platform::Window *,
+                        std::function<void(bool)> done) override
+        {
+            titles.append(operation.jobTitle());
+            done(false);
+        }
+        QStringList titles;
+    };
+    const auto panel = std::make_shared<CancellingPanel>();
+    Platform::PrintOperation::setPrintPanelPresenter(panel);
+    const auto unsetPanel
+        = qScopeGuard([] { Platform::PrintOperation::setPrintPanelPresenter(nullptr); });
+    Platform::Menu mainMenu;
+    VKTMainMenu::build(mainMenu);
+    Platform::MainMenu::setMenu(&mainMenu);
+    const auto unsetMenu = qScopeGuard([] { Platform::MainMenu::setMenu(nullptr); });
+    Platform::MenuItem *print = nullptr;
+    for (Platform::MenuItem *item : mainMenu.items().at(1)->submenu()->items())
+        if (item->selector() == u"printDocument:"_s)
+            print = item;
+    ASSERT_NE(print, nullptr);
+    const auto choose = [&] {
+        return Platform::UserInterfaceValidation::validateAction(print)
+            && Platform::Application::shared().sendAction(print->selector(), nullptr, print);
+    };
+
+    ASSERT_TRUE(openAlphasWindow());
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_FALSE(Platform::UserInterfaceValidation::validateAction(print)) << "no editor";
+
+    const QPointer<VKTTextDocumentEditorArea> text
+        = openAndLoad(textDocumentWithoutTable(interviewHtml));
+    ASSERT_TRUE(text);
+    QWidget *input = text->textView()->textInputView();
+    input->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return input->hasFocus(); }));
+    ASSERT_TRUE(choose());
+    ASSERT_EQ(panel->titles.size(), 1);
+    EXPECT_TRUE(panel->titles.last().endsWith(u" - Interview 1"_s))
+        << panel->titles.last().toStdString();
+    EXPECT_FALSE(text->printingView()) << "the cancelled print leaves no printing view";
+
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_TRUE(windowed->performAction(u"newMemo:"_s, nullptr));
+    ASSERT_EQ(memos().size(), 1);
+    const QPointer<VKTMemoEditorArea> memo
+        = loaded(qobject_cast<VKTMemoEditorArea *>(projectWindow->areaForMemo(memos().first())));
+    ASSERT_TRUE(memo);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return QApplication::focusWidget() == memo->textView()->textInputView(); }));
+    ASSERT_TRUE(choose());
+    ASSERT_EQ(panel->titles.size(), 2);
+    EXPECT_EQ(panel->titles.last(),
+              u"%1 - %2"_s.arg(windowed->displayName(), memos().first()->name()));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !memo->printOperation(); }));
     ASSERT_TRUE(closeDiscarding());
 }
 

@@ -2,19 +2,19 @@
 
 #include "Common/VKTInterfaceColor.h"
 #include "Editors/VKTPrintMetrics.h"
+#include "EditorsUI/EditorsUILogging.h"
 #include "EditorsUI/Printing/NSPrintInfo+VKTAdditions.h"
+#include "EditorsUI/Printing/VKTPrintedText.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "Platform/Foundation/Log.h"
 #include "Positions/VKTTextLookupTable.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -25,60 +25,6 @@ QColor fadedColor(QColor color, double alpha)
 {
     color.setAlphaF(alpha);
     return color;
-}
-
-// The rectangles of the lines that code units [start, end) cover.
-QList<QRectF> lineRects(const QTextDocument &text, qint64 start, qint64 end)
-{
-    QList<QRectF> rects;
-    if (end <= start)
-        return rects;
-    QAbstractTextDocumentLayout *layout = text.documentLayout();
-    for (QTextBlock block = text.findBlock(int(start)); block.isValid() && block.position() < end;
-         block = block.next()) {
-        const QTextLayout *lines = block.layout();
-        const QPointF origin = layout->blockBoundingRect(block).topLeft();
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const qint64 lineStart = block.position() + line.textStart();
-            const qint64 lineEnd = lineStart + line.textLength();
-            const qint64 from = std::max(start, lineStart);
-            const qint64 to = std::min(end, lineEnd);
-            if (from >= to)
-                continue;
-            const double x1 = line.cursorToX(int(from - block.position()));
-            const double x2 = line.cursorToX(int(to - block.position()));
-            rects.append(QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(),
-                                std::abs(x2 - x1), line.height()));
-        }
-    }
-    return rects;
-}
-
-// The lines of \a text that reach into \a clip, in black. Lines that only touch it stay out:
-// pages end where lines meet, and a line hidden by the clip would still be in a printed file's
-// text.
-void drawLines(const QTextDocument &text, QPainter &painter, const QRectF &clip)
-{
-    painter.save();
-    painter.setClipRect(clip, Qt::IntersectClip);
-    painter.setPen(VKTInterfaceColor::calibratedWhite_alpha_1_0(0));
-    QAbstractTextDocumentLayout *layout = text.documentLayout();
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        const QRectF bounds = layout->blockBoundingRect(block);
-        if (bounds.top() >= clip.bottom())
-            break;
-        if (bounds.bottom() <= clip.top())
-            continue;
-        const QTextLayout *lines = block.layout();
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const double top = bounds.top() + line.y();
-            if (top < clip.bottom() && top + line.height() > clip.top())
-                line.draw(&painter, bounds.topLeft());
-        }
-    }
-    painter.restore();
 }
 
 // The laid-out text with its quotation highlights: fills under the text, borders over it.
@@ -106,11 +52,9 @@ private:
 
 VKTTextDocumentPrintingView::VKTTextDocumentPrintingView(QObject *parent)
     : VKTFlowDocumentPrintingView(parent)
-    , m_text(std::make_unique<QTextDocument>())
+    , m_text(std::make_unique<VKTPrintedText>())
     , m_textView(std::make_unique<PrintedTextView>(*this))
 {
-    m_text->setDocumentMargin(0);
-    m_text->setDefaultFont(printFont(m_textView->font()));
     m_textView->setGeometry(frame().toQRectF().toAlignedRect());
     setDocumentView(m_textView.get());
 }
@@ -118,13 +62,23 @@ VKTTextDocumentPrintingView::VKTTextDocumentPrintingView(QObject *parent)
 VKTTextDocumentPrintingView::~VKTTextDocumentPrintingView() = default;
 
 void VKTTextDocumentPrintingView::setLookupTable(
-    const std::shared_ptr<const VKTTextLookupTable> &table)
+    const std::shared_ptr<const VKTTextLookupTable> &table, const Platform::DOM::Document *document)
 {
     m_table = table;
-    // Code units of the table's text are positions of the laid-out text: a line break becomes
-    // a paragraph break of the same length.
-    m_text->setPlainText(table ? table->string() : QString());
+    // Code units of the table's text are the positions of the laid-out text.
+    const QString text = table ? table->string() : QString();
+    if (!document) {
+        m_text->setPlainText(text);
+    } else if (!m_text->setDocument(*document, text)) {
+        TAVREL_LOG(lcEditorsUI, Warning)
+            << "The text does not fit its lookup table: it prints without its styles";
+    }
     m_previousPrintInfo.reset();
+}
+
+QTextDocument *VKTTextDocumentPrintingView::textDocument() const
+{
+    return &m_text->textDocument();
 }
 
 void VKTTextDocumentPrintingView::drawText(QPainter &painter, const QRectF &clip) const
@@ -136,13 +90,13 @@ void VKTTextDocumentPrintingView::drawText(QPainter &painter, const QRectF &clip
         const Platform::Range units
             = m_table->codeUnitRangeForNaturalRange(overlay->naturalRange());
         highlights.append(
-            { lineRects(*m_text, units.location, units.location + units.length), overlay.get() });
+            { m_text->lineRects(units.location, units.location + units.length), overlay.get() });
     }
     for (const auto &[rects, overlay] : std::as_const(highlights)) {
         for (const QRectF &rect : rects)
             painter.fillRect(rect, overlay->fillColor());
     }
-    drawLines(*m_text, painter, clip);
+    m_text->drawLines(painter, clip);
     for (const auto &[rects, overlay] : std::as_const(highlights)) {
         painter.setPen(QPen(overlay->borderColor(), 0.5));
         painter.setBrush(Qt::NoBrush);
@@ -157,21 +111,11 @@ Platform::Rect VKTTextDocumentPrintingView::boundsForNaturalRange(VKTNaturalRang
         return {};
     const Platform::Range units = m_table->codeUnitRangeForNaturalRange(range);
     QRectF bounds;
-    for (const QRectF &rect : lineRects(*m_text, units.location, units.location + units.length))
+    for (const QRectF &rect : m_text->lineRects(units.location, units.location + units.length))
         bounds = bounds.united(rect);
-    if (bounds.isNull() && units.length == 0) {
-        // An empty range: its caret's line.
-        const QTextBlock block = m_text->findBlock(int(units.location));
-        if (block.isValid()) {
-            const QTextLine line
-                = block.layout()->lineForTextPosition(int(units.location - block.position()));
-            if (line.isValid()) {
-                const QPointF origin = m_text->documentLayout()->blockBoundingRect(block).topLeft();
-                bounds = QRectF(origin.x() + line.cursorToX(int(units.location - block.position())),
-                                origin.y() + line.y(), 0, line.height());
-            }
-        }
-    }
+    // An empty range: its caret's line.
+    if (bounds.isNull() && units.length == 0)
+        bounds = m_text->caretRect(units.location);
     return Platform::Rect(bounds);
 }
 
@@ -189,19 +133,8 @@ bool VKTTextDocumentPrintingView::knowsPageRange(Platform::Range *range)
     }
     updateMetrics();
 
-    // The lines of the laid-out text, top-down.
-    QList<VKTVerticalExtent> extents;
-    QAbstractTextDocumentLayout *layout = m_text->documentLayout();
-    for (QTextBlock block = m_text->begin(); block.isValid(); block = block.next()) {
-        const double top = layout->blockBoundingRect(block).top();
-        const QTextLayout *lines = block.layout();
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            extents.append({ top + line.y(), top + line.y() + line.height() });
-        }
-    }
     const QList<Platform::Rect> pages = VKTPrintMetrics::paginate(
-        VKTPrintMetrics::normalizedExtents(extents), m_text->size().height(),
+        VKTPrintMetrics::normalizedExtents(m_text->lineExtents()), m_text->height(),
         VKTAdditions::scaledContentRect(*info).size.height,
         VKTAdditions::scaledDocumentWidth(*info));
     m_hasAskedDocumentViewIfKnowsPageRange = true;
@@ -257,8 +190,7 @@ void VKTTextDocumentPrintingView::resize()
     const Platform::Rect scaled = VKTAdditions::scaledContentRect(*info);
     const double documentWidth = VKTAdditions::scaledDocumentWidth(*info);
     const double marginWidth = VKTAdditions::scaledMarginWidth(*info);
-    m_text->setTextWidth(documentWidth);
-    const double height = std::ceil(m_text->size().height());
+    const double height = std::ceil(m_text->layOut(documentWidth));
     m_textView->setGeometry(0, 0, int(documentWidth), int(height));
     setFrame(Platform::Rect(frame().origin, Platform::Size(scaled.size.width, height)));
     if (VKTMarginView *margin = marginView()) {

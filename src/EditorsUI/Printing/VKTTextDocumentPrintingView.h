@@ -10,14 +10,20 @@
 
 class QRectF;
 class QTextDocument;
+class VKTPrintedText;
 class VKTTextLookupTable;
 class VKTTextOverlay;
 
+namespace Platform::DOM {
+class Document;
+}
+
 /*!
     \brief Prints a text document beside its coding margin. The text (the canonical text of its
-    lookup table, one paragraph a line) is laid out at the document column's width; its pages
-    never end inside a line (VKTPrintMetrics::paginate over the laid-out lines), and each page
-    prints the same vertical slice of text and margin. Quotations are highlighted over the text.
+    lookup table, with the styles of its DOM: VKTPrintedText) is laid out at the document
+    column's width; its pages never end inside a line (VKTPrintMetrics::paginate over the
+    laid-out lines), and each page prints the same vertical slice of text and margin. Quotations
+    are highlighted over the text.
 
     The view's coordinates are the laid-out text's, top-down, in view units: a page rectangle
     is drawn at the sheet's margins, scaled by the document zoom. The margin column stands right
@@ -38,13 +44,15 @@ public:
     explicit VKTTextDocumentPrintingView(QObject *parent = nullptr);
     ~VKTTextDocumentPrintingView() override;
 
-    // The text to print, from its lookup table.
-    void setLookupTable(const std::shared_ptr<const VKTTextLookupTable> &table);
+    // The text to print: the canonical text of \a table, styled as \a document shows it when
+    // \a document is given and has that canonical text (otherwise in one style, logged).
+    void setLookupTable(const std::shared_ptr<const VKTTextLookupTable> &table,
+                        const Platform::DOM::Document *document = nullptr);
     std::shared_ptr<const VKTTextLookupTable> lookupTable() const { return m_table; }
     // Where each quotation lies in the text (the editor's shadow locators included).
     void setQuotationRange(QuotationRange range) { m_quotationRange = std::move(range); }
 
-    QTextDocument *textDocument() const { return m_text.get(); }
+    QTextDocument *textDocument() const;
     QList<std::shared_ptr<VKTTextOverlay>> overlays() const { return m_overlays; }
     QList<Platform::Rect> pageRects() const { return m_pageRects; }
     void setPageRects(const QList<Platform::Rect> &rects) { m_pageRects = rects; }
@@ -70,7 +78,7 @@ public:
 
 private:
     std::shared_ptr<const VKTTextLookupTable> m_table;
-    std::unique_ptr<QTextDocument> m_text;
+    std::unique_ptr<VKTPrintedText> m_text;
     std::unique_ptr<QWidget> m_textView;
     QuotationRange m_quotationRange;
     QList<std::shared_ptr<VKTTextOverlay>> m_overlays;
