@@ -14,7 +14,6 @@
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFilterTerms.h"
-#include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
@@ -64,7 +63,6 @@
 #include "Shell/VKTConstants.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -187,10 +185,11 @@ VKTEntityBrowserWindowController::~VKTEntityBrowserWindowController()
         if (editor)
             editor->setDelegate(nullptr);
     }
-    if (m_areaHost) {
+    if (m_areaHost)
         m_areaHost->setDelegate(nullptr);
-        m_areaHost->setArea(nullptr);
-    }
+    // The manager owns its area tree, which goes with it: a root the host lets go would only be
+    // freed at a later turn of the event loop, which need not come (the last window of a run).
+    delete m_area.data();
 }
 
 // --- Kind --------------------------------------------------------------------------------------
@@ -435,23 +434,7 @@ void VKTEntityBrowserWindowController::assembleAreas()
     m_entitiesArea->setDelegate(this);
     m_entitiesArea->setMinSize(QSizeF(200, 80));
     m_entitiesArea->setPriorityIndex(VKTPriorityWorkArea);
-    auto *menu = new Platform::Menu(QString());
-    m_entitiesArea->setContextMenu(menu);
-    menu->setParent(m_entitiesArea->view(), menu->windowFlags());
-    QObject::connect(menu, &QMenu::aboutToShow, this, [weak, menu] {
-        if (!weak)
-            return;
-        menu->clear();
-        VKTWindowedProjectController *windowed = weak->windowedProjectController();
-        QList<Platform::Object *> objects;
-        for (VKTEntity *entity : weak->m_entitiesArea->selectedEntitiesForContextMenu())
-            objects.append(entity);
-        if (!windowed || objects.isEmpty())
-            return;
-        for (Platform::MenuItem *item :
-             windowed->contextMenuItemsForEntities(objects, 3, weak.data()))
-            menu->addItem(item);
-    });
+    VKTManagerWindowSupport::installContextMenu(this, m_entitiesArea, 3);
 
     if (m_hasPreviewArea) {
         m_previewArea = new VKTEntityPreviewArea(controller, true, true, true, false, Qt::white);
@@ -890,14 +873,8 @@ void VKTEntityBrowserWindowController::didCommitSuggestionQueryTerm(
 {
     if (!term)
         return;
-    const VKTEphemeralQueryTermPointer before = m_queryTerm;
-    m_queryTerm = VKTEntityManagerTerms::committedQuery(m_resultType, m_queryTerm, term);
-    if (m_queryEditorArea) {
-        if (m_queryTerm == before)
-            m_queryEditorArea->reloadQueryTerm();
-        else
-            m_queryEditorArea->setQueryTerm(m_queryTerm);
-    }
+    m_queryTerm = VKTManagerWindowSupport::commitSuggestion(m_resultType, m_queryTerm, term,
+                                                          m_queryEditorArea);
     m_suggestionQueryTerm.reset();
     m_queryActive = true;
     updateQueries();
@@ -989,21 +966,7 @@ void VKTEntityBrowserWindowController::didRemoveConcreteEntityFilter(
 
 void VKTEntityBrowserWindowController::performAfterLoading(std::function<void()> block)
 {
-    TAVREL_PARAMETER_ASSERT(block);
-    if (m_entitiesArea && !m_entitiesArea->isLoadingEntities() && m_blocksAfterLoading.isEmpty()) {
-        block();
-        return;
-    }
-    m_blocksAfterLoading.append(std::move(block));
-}
-
-void VKTEntityBrowserWindowController::runBlocksAfterLoading()
-{
-    if (m_blocksAfterLoading.isEmpty())
-        return;
-    const QList<std::function<void()>> blocks = std::exchange(m_blocksAfterLoading, {});
-    for (const std::function<void()> &block : blocks)
-        block();
+    m_blocksAfterLoading.perform(m_entitiesArea, std::move(block));
 }
 
 void VKTEntityBrowserWindowController::selectEntities(
@@ -1049,7 +1012,7 @@ std::optional<VKTSelectionList> VKTEntityBrowserWindowController::activeSelectio
 
 void VKTEntityBrowserWindowController::entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *)
 {
-    runBlocksAfterLoading();
+    m_blocksAfterLoading.run();
 }
 
 void VKTEntityBrowserWindowController::didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity)
@@ -1357,80 +1320,33 @@ void VKTEntityBrowserWindowController::assignTagsAgain(QObject *)
                                               project, names, QList<VKTQuotation *> { first }));
 }
 
-VKTManagerListRequest VKTEntityBrowserWindowController::listRequest() const
+VKTManagerWindowSupport::ListExport VKTEntityBrowserWindowController::listExport() const
 {
-    VKTManagerListRequest request;
-    request.name = titleOfWindow();
-    request.resultType = m_resultType;
-    if (m_entitiesArea) {
-        request.grouping = m_entitiesArea->grouping();
-        request.sortDescriptors = m_entitiesArea->sortDescriptors();
-        request.selectedEntities = m_entitiesArea->selectedEntities();
-    }
-    return request;
+    VKTManagerWindowSupport::ListExport source;
+    source.owner = const_cast<VKTEntityBrowserWindowController *>(this);
+    source.list = m_entitiesArea;
+    source.resultType = m_resultType;
+    source.infoSheetTitle = windowTitleForResultType(m_resultType);
+    if (m_queryActive)
+        source.activeQuery = m_queryTerm;
+    if (m_localFilterEditorArea)
+        source.scopeFilters = enabledFilters(m_localFilterEditorArea,
+                                             m_localFilterEditorArea->concreteEntityFilters());
+    source.globalFilters = enabledFilters(m_globalFilterEditorArea, m_concreteEntityFilters);
+    // The filters the list applies: the local ones switched off are left out, as in the list
+    // and the export.
+    source.reportFilters = shownGlobalConcreteFilters() + source.scopeFilters;
+    return source;
 }
 
 void VKTEntityBrowserWindowController::exportList(QObject *sender)
 {
-    VKTManagerExports *exports = VKTManagerExports::installed();
-    VKTProjectController *controller = projectController().get();
-    if (!exports || !controller || !m_entitiesArea || m_entitiesArea->isEmpty()
-        || !isWindowLoaded()) {
-        beep();
-        return;
-    }
-    const QList<VKTConcreteEntityFilterPointer> local = m_localFilterEditorArea
-        ? enabledFilters(m_localFilterEditorArea, m_localFilterEditorArea->concreteEntityFilters())
-        : QList<VKTConcreteEntityFilterPointer>();
-    const QList<VKTConcreteEntityFilterPointer> global
-        = enabledFilters(m_globalFilterEditorArea, m_concreteEntityFilters);
-
-    auto info = std::make_shared<VKTInfoSheet>();
-    info->title = windowTitleForResultType(m_resultType);
-    VKTProject *project = controller->project();
-    info->setProject(project);
-    info->setUser(project ? project->currentUser() : nullptr);
-    info->timestamp = QDateTime::currentDateTime();
-    // The query is recorded only while it filters what is exported.
-    if (m_queryActive)
-        info->searchTerm = m_queryTerm;
-    info->scopeFilter = local;
-    info->globalFilter = global;
-
-    VKTManagerListRequest request = listRequest();
-    request.filterQueryTerm = m_entitiesArea->filterQueryTerm();
-    request.concreteEntityFilters = local + global;
-    request.infoSheet = info;
-    const VKTActionPtr action = exports->entitiesExportAction(request);
-    if (!action)
-        return;
-    const VKTActionResultPtr result
-        = VKTEntitiesAreaActions::performOnArea(m_entitiesArea, controller, action);
-    VKTWindowedProjectController *windowed = windowedProjectController();
-    if (!result || !result->hasCompleted() || !windowed || !isWindowLoaded())
-        return;
-    windowed->exportExcel(exports->workbookOfAction(action), sender, window()->windowTitle(),
-                          window());
+    VKTManagerWindowSupport::exportList(listExport(), sender);
 }
 
 void VKTEntityBrowserWindowController::reportList(QObject *)
 {
-    VKTManagerExports *exports = VKTManagerExports::installed();
-    if (!exports || !m_entitiesArea || m_entitiesArea->isEmpty() || !isWindowLoaded()) {
-        beep();
-        return;
-    }
-    VKTManagerListRequest request = listRequest();
-    request.name = window()->windowTitle();
-    if (m_queryActive)
-        request.filterQueryTerm = m_queryTerm;
-    // The filters the list applies: the local ones switched off are left out, as in the list
-    // and the export.
-    request.concreteEntityFilters = shownGlobalConcreteFilters();
-    if (m_localFilterEditorArea)
-        request.concreteEntityFilters.append(enabledFilters(
-            m_localFilterEditorArea, m_localFilterEditorArea->concreteEntityFilters()));
-    exports->showReportSheet(this, request, window());
+    VKTManagerWindowSupport::reportList(listExport());
 }
 
 void VKTEntityBrowserWindowController::exportDocuments(QObject *)
@@ -1509,14 +1425,9 @@ bool VKTEntityBrowserWindowController::validateUserInterfaceItem(Platform::UserI
         return false;
     if (action == u"exportDocuments:"_s)
         return m_resultType.entityType == 3 && hasSelection;
-    if (action == u"export:"_s || action == u"report:"_s) {
-        const bool available = VKTManagerExports::installed() != nullptr;
-        if (auto *actionItem = dynamic_cast<Platform::ActionItem *>(&item))
-            if (QAction *qAction = actionItem->qAction())
-                qAction->setToolTip(available ? QString()
-                                              : VKTManagerExports::unavailableToolTip());
-        return available && m_entitiesArea && !m_entitiesArea->isEmpty();
-    }
+    if (const std::optional<bool> enabled
+        = VKTManagerWindowSupport::validateListExportItem(item, m_entitiesArea, false))
+        return *enabled;
     if (VKTManagerWindowSupport::validateSortItem(item, m_entitiesArea))
         return true;
     if (action == u"toggleQuery:"_s) {
@@ -1546,11 +1457,9 @@ bool VKTEntityBrowserWindowController::validateUserInterfaceItem(Platform::UserI
 std::optional<QVariantMap> VKTEntityBrowserWindowController::stateDataForRestoration() const
 {
     auto *self = const_cast<VKTEntityBrowserWindowController *>(this);
-    QVariantMap state = VKTManagerWindowSupport::windowState(
-        isWindowLoaded() ? self->window() : nullptr, m_areaHost, m_entitiesArea);
-    if (m_queryActive && m_queryTerm)
-        state.insert(u"Filter"_s, VKTManagerWindowSupport::savedQuery(*m_queryTerm));
-    return state;
+    return VKTManagerWindowSupport::managerState(isWindowLoaded() ? self->window() : nullptr,
+                                                 m_areaHost, m_entitiesArea,
+                                                 m_queryActive ? m_queryTerm : nullptr);
 }
 
 void VKTEntityBrowserWindowController::restoreStateWithData(const QVariantMap &data)
@@ -1558,13 +1467,9 @@ void VKTEntityBrowserWindowController::restoreStateWithData(const QVariantMap &d
     // The window first: loading it assembles the areas the state goes to (the project restores
     // managers before anything has asked for their windows).
     Platform::Window *loaded = window();
-    VKTManagerWindowSupport::restoreWindowState(data, loaded, m_areaHost, m_entitiesArea,
-                                                m_resultType);
-    if (VKTEphemeralQueryTermPointer term
-        = VKTManagerWindowSupport::restoredQuery(data, m_context, m_resultType)) {
+    if (VKTEphemeralQueryTermPointer term = VKTManagerWindowSupport::restoreManagerState(
+            data, loaded, m_areaHost, m_entitiesArea, m_resultType, m_context, m_queryEditorArea)) {
         m_queryTerm = term;
-        if (m_queryEditorArea)
-            m_queryEditorArea->setQueryTerm(term);
         m_queryActive = true;
     }
     updateButtons();

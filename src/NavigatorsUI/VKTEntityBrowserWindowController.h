@@ -14,6 +14,7 @@
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "NavigatorsUI/VKTManagerExports.h"
+#include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
@@ -28,6 +29,7 @@
 
 class VKTManagedObjectContext;
 class VKTWindowedProjectController;
+
 class VKTProject;
 class VKTQuotation;
 
@@ -221,13 +223,12 @@ private:
     void showEditor(VKTArea *editor, bool shown);
     void toggleCollapse(VKTArea *area);
     bool isCollapsed(VKTArea *area) const;
-    void runBlocksAfterLoading();
     QList<VKTQuotation *> selectedQuotations() const;
     QList<VKTConcreteEntityFilterPointer> shownGlobalConcreteFilters() const;
     static QList<VKTConcreteEntityFilterPointer>
     enabledFilters(VKTConcreteEntityFilterEditorArea *editor,
                    const QList<VKTConcreteEntityFilterPointer> &all);
-    VKTManagerListRequest listRequest() const;
+    VKTManagerWindowSupport::ListExport listExport() const;
     VKTWindowedProjectController *windowedProjectController() const;
     // Whether the manager still belongs to a project that is not closing: sheets and panels
     // that end later act only then.
@@ -266,7 +267,7 @@ private:
     quint64 m_localFilterMode = 0;
     VKTEntityFilterPointer m_localFilter;
     QList<VKTConcreteEntityFilterPointer> m_concreteEntityFilters;
-    QList<std::function<void()>> m_blocksAfterLoading;
+    VKTManagerWindowSupport::BlocksAfterLoading m_blocksAfterLoading;
     QList<quint64> m_notificationTokens;
     bool m_updatingButtons = false;
 };

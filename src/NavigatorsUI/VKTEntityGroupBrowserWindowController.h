@@ -11,6 +11,7 @@
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "NavigatorsUI/VKTManagerExports.h"
+#include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
@@ -24,6 +25,7 @@
 
 class VKTManagedObjectContext;
 class VKTProject;
+
 
 /*!
     \brief The group manager window of one item type: the groups in a list above the shuttle
@@ -141,7 +143,7 @@ private:
     void registerCommands();
     void assembleAreas();
     void observe();
-    VKTManagerListRequest listRequest() const;
+    VKTManagerWindowSupport::ListExport listExport() const;
 
     VKTEntityType m_entityType = 0;
     VKTProject *m_project = nullptr;
@@ -163,6 +165,6 @@ private:
     bool m_queryActive = false;
     VKTEphemeralQueryTermPointer m_suggestionQueryTerm;
     VKTEphemeralQueryTermPointer m_queryTerm;
-    QList<std::function<void()>> m_blocksAfterLoading;
+    VKTManagerWindowSupport::BlocksAfterLoading m_blocksAfterLoading;
     bool m_updatingButtons = false;
 };
