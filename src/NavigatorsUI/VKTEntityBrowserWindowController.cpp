@@ -34,9 +34,9 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Navigators/VKTEntityManagerTerms.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
-#include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
+#include "NavigatorsUI/VKTQuerySuggestionController.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Menu.h"
@@ -171,6 +171,8 @@ VKTEntityBrowserWindowController::VKTEntityBrowserWindowController(QObject *pare
 
 VKTEntityBrowserWindowController::~VKTEntityBrowserWindowController()
 {
+    if (m_querySuggestionController)
+        m_querySuggestionController->setDelegate(nullptr);
     WZObservations::removeAllObservationsForContext(this, observationContext);
     for (quint64 token : std::as_const(m_notificationTokens))
         Platform::NotificationCenter::defaultCenter().removeObserver(token);
@@ -361,12 +363,6 @@ QWidget *VKTEntityBrowserWindowController::makeBar(QWidget *parent)
     m_searchField->setObjectName(u"SearchField"_s);
     m_searchField->setPlaceholderText(managerString("Search"));
     m_searchField->setMinimumWidth(180);
-    // Searches on Return and when cleared, not on every edit.
-    VKTEntityNavigatorArea::connectSearchField(m_searchField, this, [weak] {
-        if (weak)
-            weak->search();
-    });
-    QObject::disconnect(m_searchField, &QLineEdit::textEdited, this, nullptr);
     layout->addWidget(m_searchField);
     return bar;
 }
@@ -392,6 +388,10 @@ void VKTEntityBrowserWindowController::windowDidLoad()
                                                     if (weak)
                                                         weak->changeGrouping(grouping);
                                                 });
+    // The search field's suggestions, reported to this window.
+    m_querySuggestionController
+        = std::make_unique<VKTQuerySuggestionController>(m_searchField, m_resultType, m_context);
+    m_querySuggestionController->setDelegate(this);
 
     assembleAreas();
     observe();
@@ -874,7 +874,7 @@ void VKTEntityBrowserWindowController::didCommitSuggestionQueryTerm(
     if (!term)
         return;
     m_queryTerm = VKTManagerWindowSupport::commitSuggestion(m_resultType, m_queryTerm, term,
-                                                          m_queryEditorArea);
+                                                            m_queryEditorArea);
     m_suggestionQueryTerm.reset();
     m_queryActive = true;
     updateQueries();
@@ -884,8 +884,20 @@ void VKTEntityBrowserWindowController::didCommitSuggestionQueryTerm(
 
 void VKTEntityBrowserWindowController::search()
 {
-    const QString text = m_searchField ? m_searchField->text() : QString();
-    didSelectSuggestionQueryTerm(VKTEntitiesFilterTerms::nameTerm(m_resultType, text));
+    if (m_querySuggestionController)
+        m_querySuggestionController->search();
+}
+
+void VKTEntityBrowserWindowController::didSelectQueryTerm(VKTQuerySuggestionController *,
+                                                          const VKTEphemeralQueryTermPointer &term)
+{
+    didSelectSuggestionQueryTerm(term);
+}
+
+void VKTEntityBrowserWindowController::didCommitQueryTerm(VKTQuerySuggestionController *,
+                                                          const VKTEphemeralQueryTermPointer &term)
+{
+    didCommitSuggestionQueryTerm(term);
 }
 
 void VKTEntityBrowserWindowController::queryEditorAreaDidChangeQueryTerm(VKTQueryEditorArea *area)

@@ -16,6 +16,7 @@
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
+#include "NavigatorsUI/VKTQuerySuggestionController.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
@@ -45,8 +46,8 @@ class VKTQuotation;
 
     The list shows the entities that pass the global filters, then the local filter of the side
     area's selection, then the query (while active) with the search field's suggestion. The
-    search field suggests on Return: the name test of its text (containing it, ignoring case);
-    an empty text takes the suggestion back.
+    search field offers query suggestions as the user types (VKTQuerySuggestionController): the
+    one under the cursor is previewed, Return commits it (or the text's name test) to the query.
 
     Saved state: "Frame" (a frame without area is ignored), "Pinned", "AreaHost", "Grouping",
     "Filter" (the query, only while active; one that does not validate is logged "Illegal query
@@ -64,7 +65,8 @@ class VKTEntityBrowserWindowController : public VKTWindowController,
                                          public VKTEntitiesAreaDelegate,
                                          public VKTEntityFilterAreaDelegate,
                                          public VKTConcreteEntityFilterEditorAreaDelegate,
-                                         public VKTQueryEditorAreaDelegate
+                                         public VKTQueryEditorAreaDelegate,
+                                         public VKTQuerySuggestionControllerDelegate
 {
     Q_OBJECT
 
@@ -144,7 +146,16 @@ public:
     // The search field's suggestion: previewed (none takes it back), or committed to the query.
     void didSelectSuggestionQueryTerm(const VKTEphemeralQueryTermPointer &term);
     void didCommitSuggestionQueryTerm(const VKTEphemeralQueryTermPointer &term);
+    // The search field's action: the suggestion chosen, or the text's, joins the query.
     void search();
+    VKTQuerySuggestionController *querySuggestionController() const
+    {
+        return m_querySuggestionController.get();
+    }
+    void didSelectQueryTerm(VKTQuerySuggestionController *controller,
+                            const VKTEphemeralQueryTermPointer &term) override;
+    void didCommitQueryTerm(VKTQuerySuggestionController *controller,
+                            const VKTEphemeralQueryTermPointer &term) override;
 
     // Selection.
     void selectEntities(const QList<Platform::ManagedObject *> &entities) override;
@@ -250,6 +261,7 @@ private:
     QPointer<VKTEntitiesArea> m_entitiesArea;
     QPointer<VKTEntityPreviewArea> m_previewArea;
     QPointer<VKTNonAnimatedSearchField> m_searchField;
+    std::unique_ptr<VKTQuerySuggestionController> m_querySuggestionController;
     QPointer<QToolButton> m_groupButton;
     QPointer<QToolButton> m_addEntityControl;
     QPointer<QToolButton> m_deleteEntityControl;

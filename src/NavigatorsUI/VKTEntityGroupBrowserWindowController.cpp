@@ -18,9 +18,9 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Navigators/VKTEntityManagerTerms.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
-#include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
+#include "NavigatorsUI/VKTQuerySuggestionController.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -84,6 +84,8 @@ VKTEntityGroupBrowserWindowController::VKTEntityGroupBrowserWindowController(QOb
 
 VKTEntityGroupBrowserWindowController::~VKTEntityGroupBrowserWindowController()
 {
+    if (m_querySuggestionController)
+        m_querySuggestionController->setDelegate(nullptr);
     WZObservations::removeAllObservationsForContext(this, groupObservationContext);
     if (m_entitiesArea)
         m_entitiesArea->setDelegate(nullptr);
@@ -166,12 +168,6 @@ void VKTEntityGroupBrowserWindowController::loadWindow()
     m_searchField->setObjectName(u"SearchField"_s);
     m_searchField->setPlaceholderText(groupManagerString("Search"));
     m_searchField->setMinimumWidth(180);
-    VKTEntityNavigatorArea::connectSearchField(m_searchField, this, [weak] {
-        if (weak)
-            weak->search();
-    });
-    // Searches on Return and when cleared, not on every edit.
-    QObject::disconnect(m_searchField, &QLineEdit::textEdited, this, nullptr);
     barLayout->addWidget(m_searchField);
     layout->addWidget(bar);
 
@@ -193,6 +189,10 @@ void VKTEntityGroupBrowserWindowController::windowDidLoad()
                                                     if (weak)
                                                         weak->changeGrouping(grouping);
                                                 });
+    // The search field's suggestions, reported to this window.
+    m_querySuggestionController = std::make_unique<VKTQuerySuggestionController>(
+        m_searchField, groupResultType(), m_context);
+    m_querySuggestionController->setDelegate(this);
     assembleAreas();
     observe();
     updateMinimumSize();
@@ -375,7 +375,7 @@ void VKTEntityGroupBrowserWindowController::didCommitSuggestionQueryTerm(
     if (!term)
         return;
     m_queryTerm = VKTManagerWindowSupport::commitSuggestion(groupResultType(), m_queryTerm, term,
-                                                          m_queryEditorArea);
+                                                            m_queryEditorArea);
     m_suggestionQueryTerm.reset();
     m_queryActive = true;
     updateQueries();
@@ -385,8 +385,20 @@ void VKTEntityGroupBrowserWindowController::didCommitSuggestionQueryTerm(
 
 void VKTEntityGroupBrowserWindowController::search()
 {
-    didSelectSuggestionQueryTerm(VKTEntitiesFilterTerms::nameTerm(
-        groupResultType(), m_searchField ? m_searchField->text() : QString()));
+    if (m_querySuggestionController)
+        m_querySuggestionController->search();
+}
+
+void VKTEntityGroupBrowserWindowController::didSelectQueryTerm(
+    VKTQuerySuggestionController *, const VKTEphemeralQueryTermPointer &term)
+{
+    didSelectSuggestionQueryTerm(term);
+}
+
+void VKTEntityGroupBrowserWindowController::didCommitQueryTerm(
+    VKTQuerySuggestionController *, const VKTEphemeralQueryTermPointer &term)
+{
+    didCommitSuggestionQueryTerm(term);
 }
 
 void VKTEntityGroupBrowserWindowController::toggleQuery(QObject *)
@@ -620,7 +632,8 @@ void VKTEntityGroupBrowserWindowController::restoreStateWithData(const QVariantM
     // managers before anything has asked for their windows).
     Platform::Window *loaded = window();
     if (VKTEphemeralQueryTermPointer term = VKTManagerWindowSupport::restoreManagerState(
-            data, loaded, m_areaHost, m_entitiesArea, groupResultType(), m_context, m_queryEditorArea)) {
+            data, loaded, m_areaHost, m_entitiesArea, groupResultType(), m_context,
+            m_queryEditorArea)) {
         m_queryTerm = term;
         m_queryActive = true;
     }

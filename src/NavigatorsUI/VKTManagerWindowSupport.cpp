@@ -10,8 +10,8 @@
 #include "InterfaceUI/VKTWindowFrame.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/VKTManagedObjectContext.h"
-#include "NavigatorsUI/NavigatorsUILogging.h"
 #include "Navigators/VKTEntityManagerTerms.h"
+#include "NavigatorsUI/NavigatorsUILogging.h"
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "Platform/AppKit/Application.h"
@@ -423,8 +423,8 @@ void exportList(const ListExport &source, QObject *sender)
     VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller);
     if (!alive || !result || !result->hasCompleted() || !windowed || !owner->isWindowLoaded())
         return;
-    windowed->exportExcel(exports->workbookOfAction(action), sender,
-                          owner->window()->windowTitle(), owner->window());
+    windowed->exportExcel(exports->workbookOfAction(action), sender, owner->window()->windowTitle(),
+                          owner->window());
 }
 
 void reportList(const ListExport &source)
@@ -443,8 +443,8 @@ void reportList(const ListExport &source)
     exports->showReportSheet(owner, request, owner->window());
 }
 
-std::optional<bool> validateListExportItem(Platform::UserInterfaceItem &item,
-                                           VKTEntitiesArea *list, bool reportsEmptyList)
+std::optional<bool> validateListExportItem(Platform::UserInterfaceItem &item, VKTEntitiesArea *list,
+                                           bool reportsEmptyList)
 {
     const QString action = item.action();
     if (action != u"export:"_s && action != u"report:"_s)

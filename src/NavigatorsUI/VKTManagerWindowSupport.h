@@ -152,7 +152,7 @@ void reportList(const ListExport &source);
 // Validation of "export:" and "report:" (off, with a tool tip saying why, without installed
 // exports; "export:" needs entities, "report:" too unless \a reportsEmptyList). None for any
 // other action.
-std::optional<bool> validateListExportItem(Platform::UserInterfaceItem &item,
-                                           VKTEntitiesArea *list, bool reportsEmptyList);
+std::optional<bool> validateListExportItem(Platform::UserInterfaceItem &item, VKTEntitiesArea *list,
+                                           bool reportsEmptyList);
 
 } // namespace VKTManagerWindowSupport
