@@ -966,3 +966,21 @@ TEST_F(EntityGroupBrowserWindowTest, TheGroupManagersFieldSuggestsGroupTerms)
     EXPECT_TRUE(manager->isQueryActive());
     EXPECT_FALSE(manager->mainArea()->isAreaCollapsed(manager->queryEditorArea()));
 }
+
+// Typing with the caret inside the text: the suggestions are built from the text before the
+// caret, and what followed it goes.
+TEST_F(EntityBrowserWindowTest, SuggestionsTakeTheTextBeforeTheCaret)
+{
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(manager));
+    VKTNonAnimatedSearchField *field = manager->searchField();
+    field->setText(u"Codexyz"_s);
+    field->setCursorPosition(4);
+    manager->querySuggestionController()->controlTextDidChange();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() != nullptr; }));
+    EXPECT_EQ(manager->suggestionQueryTerm()->string(), u"Code"_s);
+    EXPECT_EQ(manager->querySuggestionController()->defaultSuggestionText(), u"Code"_s);
+    EXPECT_EQ(field->text(), u"Code"_s);
+    EXPECT_EQ(field->cursorPosition(), 4);
+}
