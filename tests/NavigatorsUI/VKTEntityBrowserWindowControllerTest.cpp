@@ -16,6 +16,7 @@
 #include "EntityListsUI/VKTEntityGroupShuttleArea.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
+#include "InterfaceUI/Suggestions/VKTSuggestionsWindowController.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -950,6 +951,28 @@ TEST_F(EntityBrowserWindowTest, TheSearchFieldsSuggestionsArePreviewedAndCommitt
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(manager->queryTerm()->subTerms().size(), 1);
     EXPECT_EQ(manager->suggestionQueryTerm(), nullptr);
+
+    // Deleting the last character takes the preview back.
+    QTest::keyClicks(field, u"z"_s);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() != nullptr; }));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() == nullptr; }));
+
+    // A click on a row commits it: the row's term joins the query.
+    QTest::keyClicks(field, name);
+    VKTSuggestionsWindowController *popup
+        = manager->querySuggestionController()->suggestionsController();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return popup && popup->isVisible(); }));
+    popup->selectRow(popup->firstItemRow());
+    const VKTEphemeralQueryTermPointer clicked = manager->suggestionQueryTerm();
+    ASSERT_NE(clicked, nullptr);
+    popup->mouseUp();
+    EXPECT_EQ(manager->queryTerm()->subTerms().size(), 2);
+    EXPECT_EQ(manager->queryTerm()->subTerms().last(), clicked);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(popup->isVisible());
 }
 
 TEST_F(EntityGroupBrowserWindowTest, TheGroupManagersFieldSuggestsGroupTerms)
