@@ -135,13 +135,16 @@ void beep()
 
 constexpr const void *observationContext = &observationContext;
 
-// The bottom area's child: the preview's view, filling it.
+// The bottom area's child: the preview's view, filling it. It owns the preview, which is in no
+// tree of its own and would otherwise outlive the window.
 class PreviewHostArea : public VKTArea
 {
 public:
     explicit PreviewHostArea(VKTEntityPreviewArea *preview)
         : m_preview(preview)
     {
+        if (preview)
+            preview->setParent(this);
         setTitle(QCoreApplication::translate("VKTEntityBrowserWindowController", "Preview"));
         setMinSize(QSizeF(200, 80));
     }

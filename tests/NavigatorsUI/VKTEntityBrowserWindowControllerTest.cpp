@@ -14,6 +14,7 @@
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
 #include "EntityListsUI/VKTEntityGroupShuttleArea.h"
+#include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "InterfaceUI/Suggestions/VKTSuggestionsWindowController.h"
@@ -884,18 +885,22 @@ TEST_F(EntityGroupBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsVali
     EXPECT_TRUE(query->isEnabled());
 }
 
-// A manager gone takes its whole area tree at once: no later turn of the event loop, which the
-// last window of a run never gets, is left to free it.
+// A manager gone takes its whole area tree at once, the preview with it: no later turn of the
+// event loop, which the last window of a run never gets, is left to free it.
 TEST_F(EntityGroupBrowserWindowTest, AManagerGoneTakesItsAreasWithIt)
 {
     VKTEntityBrowserWindowController *codes = open(VKTResultTypeWithEntityType(8));
     ASSERT_TRUE(loaded(codes));
     const QPointer<VKTSplitArea> root = codes->area();
     const QPointer<VKTEntitiesArea> list = codes->entitiesArea();
+    // The preview is in the tree only through its view; the tree owns it all the same.
+    const QPointer<VKTEntityPreviewArea> preview = codes->previewArea();
+    ASSERT_FALSE(preview.isNull());
     codes->window()->hide();
     managers.pop_back();
     EXPECT_TRUE(root.isNull());
     EXPECT_TRUE(list.isNull());
+    EXPECT_TRUE(preview.isNull());
 
     VKTEntityGroupBrowserWindowController *groups = openGroups(8);
     const QPointer<VKTSplitArea> groupRoot = groups->area();
