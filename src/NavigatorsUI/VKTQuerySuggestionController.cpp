@@ -118,6 +118,8 @@ void VKTQuerySuggestionController::updateSuggestionsFromControl(bool changeText)
         m_suggestionsController = std::make_unique<VKTSuggestionsWindowController>();
         m_suggestionsController->setDelegate(this);
     }
+    // New rows leave the popup with no row selected: a row chosen among the old ones is gone.
+    m_selectedSuggestion.reset();
     m_suggestionsController->setSuggestions(rows);
     if (!m_suggestionsController->isVisible())
         m_suggestionsController->beginForTextField(m_searchField);

@@ -980,6 +980,43 @@ TEST_F(EntityBrowserWindowTest, TheSearchFieldsSuggestionsArePreviewedAndCommitt
     EXPECT_FALSE(popup->isVisible());
 }
 
+// A row chosen for a shorter text does not outlive the rows typing replaces: Return then commits
+// the text's own term, the one the list previews, not the row that is gone.
+TEST_F(EntityBrowserWindowTest, TypingAfterChoosingARowCommitsTheNewTextsTerm)
+{
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(manager));
+    VKTNonAnimatedSearchField *field = manager->searchField();
+    QApplication::setActiveWindow(manager->window());
+    field->setFocus(Qt::OtherFocusReason);
+    const QString name = codes().at(1)->name();
+    ASSERT_GE(name.size(), 3);
+
+    QTest::keyClicks(field, name.left(2));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() != nullptr; }));
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_NE(manager->suggestionQueryTerm(), nullptr);
+    ASSERT_EQ(manager->suggestionQueryTerm()->comparator(), 8u) << "the first row is chosen";
+
+    QTest::keyClicks(field, name.mid(2));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return manager->suggestionQueryTerm() && manager->suggestionQueryTerm()->string() == name;
+    }));
+    EXPECT_EQ(manager->suggestionQueryTerm()->comparator(), 99u) << "the text's name test";
+    VKTSuggestionsWindowController *popup
+        = manager->querySuggestionController()->suggestionsController();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->selectedSuggestion(), nullptr);
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_NE(manager->queryTerm(), nullptr);
+    ASSERT_EQ(manager->queryTerm()->subTerms().size(), 1);
+    const VKTEphemeralQueryTermPointer committed = manager->queryTerm()->subTerms().first();
+    EXPECT_EQ(committed->string(), name);
+    EXPECT_EQ(committed->comparator(), 99u);
+}
+
 TEST_F(EntityGroupBrowserWindowTest, TheGroupManagersFieldSuggestsGroupTerms)
 {
     VKTEntityGroupBrowserWindowController *manager = openGroups(8);
