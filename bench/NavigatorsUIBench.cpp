@@ -5,6 +5,10 @@
 // codes item's list computed by the tree's rules alone (filtered, sorted by name), once for the
 // build and once again after the rename. Goals: expanding the codes item of 5,000 codes under
 // 200 ms, a rename refreshed under 100 ms.
+//
+// The search-field suggestions of one keystroke over the 5,000 codes: the quotation manager's
+// (codes, users) and the document manager's (groups, users), for a text 50 codes contain and
+// one nothing contains. Goal: suggestions shown within 100 ms of the last keystroke.
 
 #include "BenchHeadlessProject.h"
 
@@ -14,6 +18,7 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "Navigators/VKTQuerySuggestions.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -184,6 +189,29 @@ void BM_ExplorerRefreshesARenameLimit(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ExplorerRefreshesARenameLimit)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One keystroke's suggestions: range 0 the entity type, range 1 whether the text matches.
+void BM_SuggestionsPerKeystroke(benchmark::State &state)
+{
+    CodeTreeProject &project = projectOf(5000);
+    if (!opened(project, state))
+        return;
+    const VKTResultType type = VKTResultTypeWithEntityType(VKTEntityType(state.range(0)));
+    const QString text = state.range(1) ? u"Code 1"_s : u"zzz"_s;
+    Platform::ManagedObjectContext *context = project.controller->managedObjectContext().get();
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        rows = VKTQuerySuggestions::suggestions(type, text, context).size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["goal_ms"] = 100.0;
+}
+BENCHMARK(BM_SuggestionsPerKeystroke)
+    ->Args({ 6, 1 })
+    ->Args({ 6, 0 })
+    ->Args({ 3, 1 })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

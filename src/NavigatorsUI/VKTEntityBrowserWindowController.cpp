@@ -14,7 +14,6 @@
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFilterTerms.h"
-#include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
@@ -35,9 +34,9 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Navigators/VKTEntityManagerTerms.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
-#include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
+#include "NavigatorsUI/VKTQuerySuggestionController.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Menu.h"
@@ -64,7 +63,6 @@
 #include "Shell/VKTConstants.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -137,13 +135,16 @@ void beep()
 
 constexpr const void *observationContext = &observationContext;
 
-// The bottom area's child: the preview's view, filling it.
+// The bottom area's child: the preview's view, filling it. It owns the preview, which is in no
+// tree of its own and would otherwise outlive the window.
 class PreviewHostArea : public VKTArea
 {
 public:
     explicit PreviewHostArea(VKTEntityPreviewArea *preview)
         : m_preview(preview)
     {
+        if (preview)
+            preview->setParent(this);
         setTitle(QCoreApplication::translate("VKTEntityBrowserWindowController", "Preview"));
         setMinSize(QSizeF(200, 80));
     }
@@ -173,6 +174,8 @@ VKTEntityBrowserWindowController::VKTEntityBrowserWindowController(QObject *pare
 
 VKTEntityBrowserWindowController::~VKTEntityBrowserWindowController()
 {
+    if (m_querySuggestionController)
+        m_querySuggestionController->setDelegate(nullptr);
     WZObservations::removeAllObservationsForContext(this, observationContext);
     for (quint64 token : std::as_const(m_notificationTokens))
         Platform::NotificationCenter::defaultCenter().removeObserver(token);
@@ -187,10 +190,11 @@ VKTEntityBrowserWindowController::~VKTEntityBrowserWindowController()
         if (editor)
             editor->setDelegate(nullptr);
     }
-    if (m_areaHost) {
+    if (m_areaHost)
         m_areaHost->setDelegate(nullptr);
-        m_areaHost->setArea(nullptr);
-    }
+    // The manager owns its area tree, which goes with it: a root the host lets go would only be
+    // freed at a later turn of the event loop, which need not come (the last window of a run).
+    delete m_area.data();
 }
 
 // --- Kind --------------------------------------------------------------------------------------
@@ -362,12 +366,6 @@ QWidget *VKTEntityBrowserWindowController::makeBar(QWidget *parent)
     m_searchField->setObjectName(u"SearchField"_s);
     m_searchField->setPlaceholderText(managerString("Search"));
     m_searchField->setMinimumWidth(180);
-    // Searches on Return and when cleared, not on every edit.
-    VKTEntityNavigatorArea::connectSearchField(m_searchField, this, [weak] {
-        if (weak)
-            weak->search();
-    });
-    QObject::disconnect(m_searchField, &QLineEdit::textEdited, this, nullptr);
     layout->addWidget(m_searchField);
     return bar;
 }
@@ -393,6 +391,10 @@ void VKTEntityBrowserWindowController::windowDidLoad()
                                                     if (weak)
                                                         weak->changeGrouping(grouping);
                                                 });
+    // The search field's suggestions, reported to this window.
+    m_querySuggestionController
+        = std::make_unique<VKTQuerySuggestionController>(m_searchField, m_resultType, m_context);
+    m_querySuggestionController->setDelegate(this);
 
     assembleAreas();
     observe();
@@ -435,23 +437,7 @@ void VKTEntityBrowserWindowController::assembleAreas()
     m_entitiesArea->setDelegate(this);
     m_entitiesArea->setMinSize(QSizeF(200, 80));
     m_entitiesArea->setPriorityIndex(VKTPriorityWorkArea);
-    auto *menu = new Platform::Menu(QString());
-    m_entitiesArea->setContextMenu(menu);
-    menu->setParent(m_entitiesArea->view(), menu->windowFlags());
-    QObject::connect(menu, &QMenu::aboutToShow, this, [weak, menu] {
-        if (!weak)
-            return;
-        menu->clear();
-        VKTWindowedProjectController *windowed = weak->windowedProjectController();
-        QList<Platform::Object *> objects;
-        for (VKTEntity *entity : weak->m_entitiesArea->selectedEntitiesForContextMenu())
-            objects.append(entity);
-        if (!windowed || objects.isEmpty())
-            return;
-        for (Platform::MenuItem *item :
-             windowed->contextMenuItemsForEntities(objects, 3, weak.data()))
-            menu->addItem(item);
-    });
+    VKTManagerWindowSupport::installContextMenu(this, m_entitiesArea, 3);
 
     if (m_hasPreviewArea) {
         m_previewArea = new VKTEntityPreviewArea(controller, true, true, true, false, Qt::white);
@@ -890,14 +876,8 @@ void VKTEntityBrowserWindowController::didCommitSuggestionQueryTerm(
 {
     if (!term)
         return;
-    const VKTEphemeralQueryTermPointer before = m_queryTerm;
-    m_queryTerm = VKTEntityManagerTerms::committedQuery(m_resultType, m_queryTerm, term);
-    if (m_queryEditorArea) {
-        if (m_queryTerm == before)
-            m_queryEditorArea->reloadQueryTerm();
-        else
-            m_queryEditorArea->setQueryTerm(m_queryTerm);
-    }
+    m_queryTerm = VKTManagerWindowSupport::commitSuggestion(m_resultType, m_queryTerm, term,
+                                                            m_queryEditorArea);
     m_suggestionQueryTerm.reset();
     m_queryActive = true;
     updateQueries();
@@ -907,8 +887,20 @@ void VKTEntityBrowserWindowController::didCommitSuggestionQueryTerm(
 
 void VKTEntityBrowserWindowController::search()
 {
-    const QString text = m_searchField ? m_searchField->text() : QString();
-    didSelectSuggestionQueryTerm(VKTEntitiesFilterTerms::nameTerm(m_resultType, text));
+    if (m_querySuggestionController)
+        m_querySuggestionController->search();
+}
+
+void VKTEntityBrowserWindowController::didSelectQueryTerm(VKTQuerySuggestionController *,
+                                                          const VKTEphemeralQueryTermPointer &term)
+{
+    didSelectSuggestionQueryTerm(term);
+}
+
+void VKTEntityBrowserWindowController::didCommitQueryTerm(VKTQuerySuggestionController *,
+                                                          const VKTEphemeralQueryTermPointer &term)
+{
+    didCommitSuggestionQueryTerm(term);
 }
 
 void VKTEntityBrowserWindowController::queryEditorAreaDidChangeQueryTerm(VKTQueryEditorArea *area)
@@ -989,21 +981,7 @@ void VKTEntityBrowserWindowController::didRemoveConcreteEntityFilter(
 
 void VKTEntityBrowserWindowController::performAfterLoading(std::function<void()> block)
 {
-    TAVREL_PARAMETER_ASSERT(block);
-    if (m_entitiesArea && !m_entitiesArea->isLoadingEntities() && m_blocksAfterLoading.isEmpty()) {
-        block();
-        return;
-    }
-    m_blocksAfterLoading.append(std::move(block));
-}
-
-void VKTEntityBrowserWindowController::runBlocksAfterLoading()
-{
-    if (m_blocksAfterLoading.isEmpty())
-        return;
-    const QList<std::function<void()>> blocks = std::exchange(m_blocksAfterLoading, {});
-    for (const std::function<void()> &block : blocks)
-        block();
+    m_blocksAfterLoading.perform(m_entitiesArea, std::move(block));
 }
 
 void VKTEntityBrowserWindowController::selectEntities(
@@ -1049,7 +1027,7 @@ std::optional<VKTSelectionList> VKTEntityBrowserWindowController::activeSelectio
 
 void VKTEntityBrowserWindowController::entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *)
 {
-    runBlocksAfterLoading();
+    m_blocksAfterLoading.run();
 }
 
 void VKTEntityBrowserWindowController::didDoubleClickEntity(VKTEntitiesArea *, VKTEntity *entity)
@@ -1357,80 +1335,33 @@ void VKTEntityBrowserWindowController::assignTagsAgain(QObject *)
                                               project, names, QList<VKTQuotation *> { first }));
 }
 
-VKTManagerListRequest VKTEntityBrowserWindowController::listRequest() const
+VKTManagerWindowSupport::ListExport VKTEntityBrowserWindowController::listExport() const
 {
-    VKTManagerListRequest request;
-    request.name = titleOfWindow();
-    request.resultType = m_resultType;
-    if (m_entitiesArea) {
-        request.grouping = m_entitiesArea->grouping();
-        request.sortDescriptors = m_entitiesArea->sortDescriptors();
-        request.selectedEntities = m_entitiesArea->selectedEntities();
-    }
-    return request;
+    VKTManagerWindowSupport::ListExport source;
+    source.owner = const_cast<VKTEntityBrowserWindowController *>(this);
+    source.list = m_entitiesArea;
+    source.resultType = m_resultType;
+    source.infoSheetTitle = windowTitleForResultType(m_resultType);
+    if (m_queryActive)
+        source.activeQuery = m_queryTerm;
+    if (m_localFilterEditorArea)
+        source.scopeFilters = enabledFilters(m_localFilterEditorArea,
+                                             m_localFilterEditorArea->concreteEntityFilters());
+    source.globalFilters = enabledFilters(m_globalFilterEditorArea, m_concreteEntityFilters);
+    // The filters the list applies: the local ones switched off are left out, as in the list
+    // and the export.
+    source.reportFilters = shownGlobalConcreteFilters() + source.scopeFilters;
+    return source;
 }
 
 void VKTEntityBrowserWindowController::exportList(QObject *sender)
 {
-    VKTManagerExports *exports = VKTManagerExports::installed();
-    VKTProjectController *controller = projectController().get();
-    if (!exports || !controller || !m_entitiesArea || m_entitiesArea->isEmpty()
-        || !isWindowLoaded()) {
-        beep();
-        return;
-    }
-    const QList<VKTConcreteEntityFilterPointer> local = m_localFilterEditorArea
-        ? enabledFilters(m_localFilterEditorArea, m_localFilterEditorArea->concreteEntityFilters())
-        : QList<VKTConcreteEntityFilterPointer>();
-    const QList<VKTConcreteEntityFilterPointer> global
-        = enabledFilters(m_globalFilterEditorArea, m_concreteEntityFilters);
-
-    auto info = std::make_shared<VKTInfoSheet>();
-    info->title = windowTitleForResultType(m_resultType);
-    VKTProject *project = controller->project();
-    info->setProject(project);
-    info->setUser(project ? project->currentUser() : nullptr);
-    info->timestamp = QDateTime::currentDateTime();
-    // The query is recorded only while it filters what is exported.
-    if (m_queryActive)
-        info->searchTerm = m_queryTerm;
-    info->scopeFilter = local;
-    info->globalFilter = global;
-
-    VKTManagerListRequest request = listRequest();
-    request.filterQueryTerm = m_entitiesArea->filterQueryTerm();
-    request.concreteEntityFilters = local + global;
-    request.infoSheet = info;
-    const VKTActionPtr action = exports->entitiesExportAction(request);
-    if (!action)
-        return;
-    const VKTActionResultPtr result
-        = VKTEntitiesAreaActions::performOnArea(m_entitiesArea, controller, action);
-    VKTWindowedProjectController *windowed = windowedProjectController();
-    if (!result || !result->hasCompleted() || !windowed || !isWindowLoaded())
-        return;
-    windowed->exportExcel(exports->workbookOfAction(action), sender, window()->windowTitle(),
-                          window());
+    VKTManagerWindowSupport::exportList(listExport(), sender);
 }
 
 void VKTEntityBrowserWindowController::reportList(QObject *)
 {
-    VKTManagerExports *exports = VKTManagerExports::installed();
-    if (!exports || !m_entitiesArea || m_entitiesArea->isEmpty() || !isWindowLoaded()) {
-        beep();
-        return;
-    }
-    VKTManagerListRequest request = listRequest();
-    request.name = window()->windowTitle();
-    if (m_queryActive)
-        request.filterQueryTerm = m_queryTerm;
-    // The filters the list applies: the local ones switched off are left out, as in the list
-    // and the export.
-    request.concreteEntityFilters = shownGlobalConcreteFilters();
-    if (m_localFilterEditorArea)
-        request.concreteEntityFilters.append(enabledFilters(
-            m_localFilterEditorArea, m_localFilterEditorArea->concreteEntityFilters()));
-    exports->showReportSheet(this, request, window());
+    VKTManagerWindowSupport::reportList(listExport());
 }
 
 void VKTEntityBrowserWindowController::exportDocuments(QObject *)
@@ -1509,14 +1440,9 @@ bool VKTEntityBrowserWindowController::validateUserInterfaceItem(Platform::UserI
         return false;
     if (action == u"exportDocuments:"_s)
         return m_resultType.entityType == 3 && hasSelection;
-    if (action == u"export:"_s || action == u"report:"_s) {
-        const bool available = VKTManagerExports::installed() != nullptr;
-        if (auto *actionItem = dynamic_cast<Platform::ActionItem *>(&item))
-            if (QAction *qAction = actionItem->qAction())
-                qAction->setToolTip(available ? QString()
-                                              : VKTManagerExports::unavailableToolTip());
-        return available && m_entitiesArea && !m_entitiesArea->isEmpty();
-    }
+    if (const std::optional<bool> enabled
+        = VKTManagerWindowSupport::validateListExportItem(item, m_entitiesArea, false))
+        return *enabled;
     if (VKTManagerWindowSupport::validateSortItem(item, m_entitiesArea))
         return true;
     if (action == u"toggleQuery:"_s) {
@@ -1546,11 +1472,9 @@ bool VKTEntityBrowserWindowController::validateUserInterfaceItem(Platform::UserI
 std::optional<QVariantMap> VKTEntityBrowserWindowController::stateDataForRestoration() const
 {
     auto *self = const_cast<VKTEntityBrowserWindowController *>(this);
-    QVariantMap state = VKTManagerWindowSupport::windowState(
-        isWindowLoaded() ? self->window() : nullptr, m_areaHost, m_entitiesArea);
-    if (m_queryActive && m_queryTerm)
-        state.insert(u"Filter"_s, VKTManagerWindowSupport::savedQuery(*m_queryTerm));
-    return state;
+    return VKTManagerWindowSupport::managerState(isWindowLoaded() ? self->window() : nullptr,
+                                                 m_areaHost, m_entitiesArea,
+                                                 m_queryActive ? m_queryTerm : nullptr);
 }
 
 void VKTEntityBrowserWindowController::restoreStateWithData(const QVariantMap &data)
@@ -1558,13 +1482,9 @@ void VKTEntityBrowserWindowController::restoreStateWithData(const QVariantMap &d
     // The window first: loading it assembles the areas the state goes to (the project restores
     // managers before anything has asked for their windows).
     Platform::Window *loaded = window();
-    VKTManagerWindowSupport::restoreWindowState(data, loaded, m_areaHost, m_entitiesArea,
-                                                m_resultType);
-    if (VKTEphemeralQueryTermPointer term
-        = VKTManagerWindowSupport::restoredQuery(data, m_context, m_resultType)) {
+    if (VKTEphemeralQueryTermPointer term = VKTManagerWindowSupport::restoreManagerState(
+            data, loaded, m_areaHost, m_entitiesArea, m_resultType, m_context, m_queryEditorArea)) {
         m_queryTerm = term;
-        if (m_queryEditorArea)
-            m_queryEditorArea->setQueryTerm(term);
         m_queryActive = true;
     }
     updateButtons();

@@ -14,7 +14,9 @@
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "NavigatorsUI/VKTManagerExports.h"
+#include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
+#include "NavigatorsUI/VKTQuerySuggestionController.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
@@ -28,6 +30,7 @@
 
 class VKTManagedObjectContext;
 class VKTWindowedProjectController;
+
 class VKTProject;
 class VKTQuotation;
 
@@ -43,8 +46,8 @@ class VKTQuotation;
 
     The list shows the entities that pass the global filters, then the local filter of the side
     area's selection, then the query (while active) with the search field's suggestion. The
-    search field suggests on Return: the name test of its text (containing it, ignoring case);
-    an empty text takes the suggestion back.
+    search field offers query suggestions as the user types (VKTQuerySuggestionController): the
+    one under the cursor is previewed, Return commits it (or the text's name test) to the query.
 
     Saved state: "Frame" (a frame without area is ignored), "Pinned", "AreaHost", "Grouping",
     "Filter" (the query, only while active; one that does not validate is logged "Illegal query
@@ -62,7 +65,8 @@ class VKTEntityBrowserWindowController : public VKTWindowController,
                                          public VKTEntitiesAreaDelegate,
                                          public VKTEntityFilterAreaDelegate,
                                          public VKTConcreteEntityFilterEditorAreaDelegate,
-                                         public VKTQueryEditorAreaDelegate
+                                         public VKTQueryEditorAreaDelegate,
+                                         public VKTQuerySuggestionControllerDelegate
 {
     Q_OBJECT
 
@@ -142,7 +146,16 @@ public:
     // The search field's suggestion: previewed (none takes it back), or committed to the query.
     void didSelectSuggestionQueryTerm(const VKTEphemeralQueryTermPointer &term);
     void didCommitSuggestionQueryTerm(const VKTEphemeralQueryTermPointer &term);
+    // The search field's action: the suggestion chosen, or the text's, joins the query.
     void search();
+    VKTQuerySuggestionController *querySuggestionController() const
+    {
+        return m_querySuggestionController.get();
+    }
+    void didSelectQueryTerm(VKTQuerySuggestionController *controller,
+                            const VKTEphemeralQueryTermPointer &term) override;
+    void didCommitQueryTerm(VKTQuerySuggestionController *controller,
+                            const VKTEphemeralQueryTermPointer &term) override;
 
     // Selection.
     void selectEntities(const QList<Platform::ManagedObject *> &entities) override;
@@ -221,13 +234,12 @@ private:
     void showEditor(VKTArea *editor, bool shown);
     void toggleCollapse(VKTArea *area);
     bool isCollapsed(VKTArea *area) const;
-    void runBlocksAfterLoading();
     QList<VKTQuotation *> selectedQuotations() const;
     QList<VKTConcreteEntityFilterPointer> shownGlobalConcreteFilters() const;
     static QList<VKTConcreteEntityFilterPointer>
     enabledFilters(VKTConcreteEntityFilterEditorArea *editor,
                    const QList<VKTConcreteEntityFilterPointer> &all);
-    VKTManagerListRequest listRequest() const;
+    VKTManagerWindowSupport::ListExport listExport() const;
     VKTWindowedProjectController *windowedProjectController() const;
     // Whether the manager still belongs to a project that is not closing: sheets and panels
     // that end later act only then.
@@ -249,6 +261,7 @@ private:
     QPointer<VKTEntitiesArea> m_entitiesArea;
     QPointer<VKTEntityPreviewArea> m_previewArea;
     QPointer<VKTNonAnimatedSearchField> m_searchField;
+    std::unique_ptr<VKTQuerySuggestionController> m_querySuggestionController;
     QPointer<QToolButton> m_groupButton;
     QPointer<QToolButton> m_addEntityControl;
     QPointer<QToolButton> m_deleteEntityControl;
@@ -266,7 +279,7 @@ private:
     quint64 m_localFilterMode = 0;
     VKTEntityFilterPointer m_localFilter;
     QList<VKTConcreteEntityFilterPointer> m_concreteEntityFilters;
-    QList<std::function<void()>> m_blocksAfterLoading;
+    VKTManagerWindowSupport::BlocksAfterLoading m_blocksAfterLoading;
     QList<quint64> m_notificationTokens;
     bool m_updatingButtons = false;
 };

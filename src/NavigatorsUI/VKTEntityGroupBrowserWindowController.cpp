@@ -8,7 +8,6 @@
 #include "EditingActions/VKTDeleteEntitiesAction.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFilterTerms.h"
-#include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTEntityGroupShuttleArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
@@ -19,9 +18,9 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Navigators/VKTEntityManagerTerms.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
-#include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
+#include "NavigatorsUI/VKTQuerySuggestionController.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -34,7 +33,6 @@
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -86,15 +84,18 @@ VKTEntityGroupBrowserWindowController::VKTEntityGroupBrowserWindowController(QOb
 
 VKTEntityGroupBrowserWindowController::~VKTEntityGroupBrowserWindowController()
 {
+    if (m_querySuggestionController)
+        m_querySuggestionController->setDelegate(nullptr);
     WZObservations::removeAllObservationsForContext(this, groupObservationContext);
     if (m_entitiesArea)
         m_entitiesArea->setDelegate(nullptr);
     if (m_queryEditorArea)
         m_queryEditorArea->setDelegate(nullptr);
-    if (m_areaHost) {
+    if (m_areaHost)
         m_areaHost->setDelegate(nullptr);
-        m_areaHost->setArea(nullptr);
-    }
+    // The manager owns its area tree, which goes with it: a root the host lets go would only be
+    // freed at a later turn of the event loop, which need not come (the last window of a run).
+    delete m_area.data();
 }
 
 bool VKTEntityGroupBrowserWindowController::createsGroupsOfItemType(VKTEntityType entityType)
@@ -167,12 +168,6 @@ void VKTEntityGroupBrowserWindowController::loadWindow()
     m_searchField->setObjectName(u"SearchField"_s);
     m_searchField->setPlaceholderText(groupManagerString("Search"));
     m_searchField->setMinimumWidth(180);
-    VKTEntityNavigatorArea::connectSearchField(m_searchField, this, [weak] {
-        if (weak)
-            weak->search();
-    });
-    // Searches on Return and when cleared, not on every edit.
-    QObject::disconnect(m_searchField, &QLineEdit::textEdited, this, nullptr);
     barLayout->addWidget(m_searchField);
     layout->addWidget(bar);
 
@@ -194,6 +189,10 @@ void VKTEntityGroupBrowserWindowController::windowDidLoad()
                                                     if (weak)
                                                         weak->changeGrouping(grouping);
                                                 });
+    // The search field's suggestions, reported to this window.
+    m_querySuggestionController = std::make_unique<VKTQuerySuggestionController>(
+        m_searchField, groupResultType(), m_context);
+    m_querySuggestionController->setDelegate(this);
     assembleAreas();
     observe();
     updateMinimumSize();
@@ -226,23 +225,7 @@ void VKTEntityGroupBrowserWindowController::assembleAreas()
     m_entitiesArea->setDelegate(this);
     m_entitiesArea->setMinSize(QSizeF(500, 200));
     m_entitiesArea->setPriorityIndex(VKTPriorityWorkArea);
-    auto *menu = new Platform::Menu(QString());
-    m_entitiesArea->setContextMenu(menu);
-    menu->setParent(m_entitiesArea->view(), menu->windowFlags());
-    QObject::connect(menu, &QMenu::aboutToShow, this, [weak, menu] {
-        if (!weak)
-            return;
-        menu->clear();
-        auto *windowed = VKTWindowedProjectController::from(weak->projectController().get());
-        QList<Platform::Object *> objects;
-        for (VKTEntity *entity : weak->m_entitiesArea->selectedEntitiesForContextMenu())
-            objects.append(entity);
-        if (!windowed || objects.isEmpty())
-            return;
-        for (Platform::MenuItem *item :
-             windowed->contextMenuItemsForEntities(objects, 4, weak.data()))
-            menu->addItem(item);
-    });
+    VKTManagerWindowSupport::installContextMenu(this, m_entitiesArea, 4);
 
     m_groupShuttleArea = new VKTEntityGroupShuttleArea;
     m_groupShuttleArea->setProject(m_project);
@@ -391,14 +374,8 @@ void VKTEntityGroupBrowserWindowController::didCommitSuggestionQueryTerm(
 {
     if (!term)
         return;
-    const VKTEphemeralQueryTermPointer before = m_queryTerm;
-    m_queryTerm = VKTEntityManagerTerms::committedQuery(groupResultType(), m_queryTerm, term);
-    if (m_queryEditorArea) {
-        if (m_queryTerm == before)
-            m_queryEditorArea->reloadQueryTerm();
-        else
-            m_queryEditorArea->setQueryTerm(m_queryTerm);
-    }
+    m_queryTerm = VKTManagerWindowSupport::commitSuggestion(groupResultType(), m_queryTerm, term,
+                                                            m_queryEditorArea);
     m_suggestionQueryTerm.reset();
     m_queryActive = true;
     updateQueries();
@@ -408,8 +385,20 @@ void VKTEntityGroupBrowserWindowController::didCommitSuggestionQueryTerm(
 
 void VKTEntityGroupBrowserWindowController::search()
 {
-    didSelectSuggestionQueryTerm(VKTEntitiesFilterTerms::nameTerm(
-        groupResultType(), m_searchField ? m_searchField->text() : QString()));
+    if (m_querySuggestionController)
+        m_querySuggestionController->search();
+}
+
+void VKTEntityGroupBrowserWindowController::didSelectQueryTerm(
+    VKTQuerySuggestionController *, const VKTEphemeralQueryTermPointer &term)
+{
+    didSelectSuggestionQueryTerm(term);
+}
+
+void VKTEntityGroupBrowserWindowController::didCommitQueryTerm(
+    VKTQuerySuggestionController *, const VKTEphemeralQueryTermPointer &term)
+{
+    didCommitSuggestionQueryTerm(term);
 }
 
 void VKTEntityGroupBrowserWindowController::toggleQuery(QObject *)
@@ -436,19 +425,12 @@ void VKTEntityGroupBrowserWindowController::queryEditorAreaDidChangeQueryTerm(
 
 void VKTEntityGroupBrowserWindowController::performAfterLoading(std::function<void()> block)
 {
-    TAVREL_PARAMETER_ASSERT(block);
-    if (m_entitiesArea && !m_entitiesArea->isLoadingEntities() && m_blocksAfterLoading.isEmpty()) {
-        block();
-        return;
-    }
-    m_blocksAfterLoading.append(std::move(block));
+    m_blocksAfterLoading.perform(m_entitiesArea, std::move(block));
 }
 
 void VKTEntityGroupBrowserWindowController::entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *)
 {
-    const QList<std::function<void()>> blocks = std::exchange(m_blocksAfterLoading, {});
-    for (const std::function<void()> &block : blocks)
-        block();
+    m_blocksAfterLoading.run();
 }
 
 void VKTEntityGroupBrowserWindowController::selectEntityGroups(
@@ -575,66 +557,29 @@ void VKTEntityGroupBrowserWindowController::deleteSelectedGroups(QObject *)
         std::make_shared<VKTDeleteEntitiesAction>(selected, groupResultType()));
 }
 
-VKTManagerListRequest VKTEntityGroupBrowserWindowController::listRequest() const
+VKTManagerWindowSupport::ListExport VKTEntityGroupBrowserWindowController::listExport() const
 {
-    VKTManagerListRequest request;
-    request.resultType = groupResultType();
-    if (m_entitiesArea) {
-        request.grouping = m_entitiesArea->grouping();
-        request.sortDescriptors = m_entitiesArea->sortDescriptors();
-        request.selectedEntities = m_entitiesArea->selectedEntities();
-    }
-    return request;
+    VKTManagerWindowSupport::ListExport source;
+    source.owner = const_cast<VKTEntityGroupBrowserWindowController *>(this);
+    source.list = m_entitiesArea;
+    source.resultType = groupResultType();
+    if (const char *title = groupTextsFor(m_entityType).infoSheet)
+        source.infoSheetTitle = groupManagerString(title);
+    if (m_queryActive)
+        source.activeQuery = m_queryTerm;
+    // The report of an empty list stays offered; the export of one does not.
+    source.reportsEmptyList = true;
+    return source;
 }
 
 void VKTEntityGroupBrowserWindowController::exportList(QObject *sender)
 {
-    VKTManagerExports *exports = VKTManagerExports::installed();
-    VKTProjectController *controller = projectController().get();
-    if (!exports || !controller || !m_entitiesArea || m_entitiesArea->isEmpty()
-        || !isWindowLoaded()) {
-        Platform::Application::shared().beep();
-        return;
-    }
-    auto info = std::make_shared<VKTInfoSheet>();
-    if (const char *title = groupTextsFor(m_entityType).infoSheet)
-        info->title = groupManagerString(title);
-    VKTProject *project = controller->project();
-    info->setProject(project);
-    info->setUser(project ? project->currentUser() : nullptr);
-    info->timestamp = QDateTime::currentDateTime();
-    // The query is recorded only while it filters what is exported.
-    if (m_queryActive)
-        info->searchTerm = m_queryTerm;
-
-    VKTManagerListRequest request = listRequest();
-    request.name = titleOfWindow();
-    request.filterQueryTerm = m_entitiesArea->filterQueryTerm();
-    request.infoSheet = info;
-    const VKTActionPtr action = exports->entitiesExportAction(request);
-    if (!action)
-        return;
-    const VKTActionResultPtr result
-        = VKTEntitiesAreaActions::performOnArea(m_entitiesArea, controller, action);
-    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller);
-    if (!result || !result->hasCompleted() || !windowed || !isWindowLoaded())
-        return;
-    windowed->exportExcel(exports->workbookOfAction(action), sender, window()->windowTitle(),
-                          window());
+    VKTManagerWindowSupport::exportList(listExport(), sender);
 }
 
 void VKTEntityGroupBrowserWindowController::reportList(QObject *)
 {
-    VKTManagerExports *exports = VKTManagerExports::installed();
-    if (!exports || !isWindowLoaded()) {
-        Platform::Application::shared().beep();
-        return;
-    }
-    VKTManagerListRequest request = listRequest();
-    request.name = window()->windowTitle();
-    if (m_queryActive)
-        request.filterQueryTerm = m_queryTerm;
-    exports->showReportSheet(this, request, window());
+    VKTManagerWindowSupport::reportList(listExport());
 }
 
 bool VKTEntityGroupBrowserWindowController::validateUserInterfaceItem(
@@ -653,17 +598,9 @@ bool VKTEntityGroupBrowserWindowController::validateUserInterfaceItem(
     if (action == u"deleteSelectedGroups:"_s || action == u"delete:"_s
         || action == u"deleteBackward:"_s || action == u"deleteForward:"_s)
         return m_entitiesArea && !m_entitiesArea->selectedEntities().isEmpty();
-    if (action == u"export:"_s || action == u"report:"_s) {
-        const bool available = VKTManagerExports::installed() != nullptr;
-        if (auto *actionItem = dynamic_cast<Platform::ActionItem *>(&item))
-            if (QAction *qAction = actionItem->qAction())
-                qAction->setToolTip(available ? QString()
-                                              : VKTManagerExports::unavailableToolTip());
-        // The report of an empty list stays offered; the export of one does not.
-        if (action == u"report:"_s)
-            return available;
-        return available && m_entitiesArea && !m_entitiesArea->isEmpty();
-    }
+    if (const std::optional<bool> enabled
+        = VKTManagerWindowSupport::validateListExportItem(item, m_entitiesArea, true))
+        return *enabled;
     if (action == u"toggleQuery:"_s) {
         item.setState(m_queryActive ? Platform::ControlState::On : Platform::ControlState::Off);
         return true;
@@ -684,11 +621,9 @@ bool VKTEntityGroupBrowserWindowController::validateUserInterfaceItem(
 std::optional<QVariantMap> VKTEntityGroupBrowserWindowController::stateDataForRestoration() const
 {
     auto *self = const_cast<VKTEntityGroupBrowserWindowController *>(this);
-    QVariantMap state = VKTManagerWindowSupport::windowState(
-        isWindowLoaded() ? self->window() : nullptr, m_areaHost, m_entitiesArea);
-    if (m_queryActive && m_queryTerm)
-        state.insert(u"Filter"_s, VKTManagerWindowSupport::savedQuery(*m_queryTerm));
-    return state;
+    return VKTManagerWindowSupport::managerState(isWindowLoaded() ? self->window() : nullptr,
+                                                 m_areaHost, m_entitiesArea,
+                                                 m_queryActive ? m_queryTerm : nullptr);
 }
 
 void VKTEntityGroupBrowserWindowController::restoreStateWithData(const QVariantMap &data)
@@ -696,13 +631,10 @@ void VKTEntityGroupBrowserWindowController::restoreStateWithData(const QVariantM
     // The window first: loading it assembles the areas the state goes to (the project restores
     // managers before anything has asked for their windows).
     Platform::Window *loaded = window();
-    VKTManagerWindowSupport::restoreWindowState(data, loaded, m_areaHost, m_entitiesArea,
-                                                groupResultType());
-    if (VKTEphemeralQueryTermPointer term
-        = VKTManagerWindowSupport::restoredQuery(data, m_context, groupResultType())) {
+    if (VKTEphemeralQueryTermPointer term = VKTManagerWindowSupport::restoreManagerState(
+            data, loaded, m_areaHost, m_entitiesArea, groupResultType(), m_context,
+            m_queryEditorArea)) {
         m_queryTerm = term;
-        if (m_queryEditorArea)
-            m_queryEditorArea->setQueryTerm(term);
         m_queryActive = true;
     }
     updateButtons();

@@ -11,7 +11,9 @@
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "NavigatorsUI/VKTManagerExports.h"
+#include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
+#include "NavigatorsUI/VKTQuerySuggestionController.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEphemeralQueryTerm.h"
@@ -31,9 +33,10 @@ class VKTProject;
     while the query is active.
 
     Exactly one selected group goes to the shuttle, which moves entities in and out of it; the
-    selection is the window's active selection for the inspector. The search field suggests on
-    Return (the name test of its text). Groups are created for documents, memos, codes and
-    networks; for other item types "addGroup:" is disabled, with a tool tip that says why.
+    selection is the window's active selection for the inspector. The search field offers query
+    suggestions as the user types; the one under the cursor is previewed, Return commits it to
+    the query. Groups are created for documents, memos, codes and networks; for other item types
+    "addGroup:" is disabled, with a tool tip that says why.
 
     Saved state: "Frame", "Pinned", "AreaHost", "Grouping", "Filter" (only while the query is
     active). Title "%@ - Code Group Manager" (and siblings), following the project's name.
@@ -47,7 +50,8 @@ class VKTEntityGroupBrowserWindowController : public VKTWindowController,
                                               public VKTPinnableWindowDelegate,
                                               public VKTAreaHostDelegate,
                                               public VKTEntitiesAreaDelegate,
-                                              public VKTQueryEditorAreaDelegate
+                                              public VKTQueryEditorAreaDelegate,
+                                              public VKTQuerySuggestionControllerDelegate
 {
     Q_OBJECT
 
@@ -97,7 +101,16 @@ public:
     void updateQueryEditorArea();
     void didSelectSuggestionQueryTerm(const VKTEphemeralQueryTermPointer &term);
     void didCommitSuggestionQueryTerm(const VKTEphemeralQueryTermPointer &term);
+    // The search field's action: the suggestion chosen, or the text's, joins the query.
     void search();
+    VKTQuerySuggestionController *querySuggestionController() const
+    {
+        return m_querySuggestionController.get();
+    }
+    void didSelectQueryTerm(VKTQuerySuggestionController *controller,
+                            const VKTEphemeralQueryTermPointer &term) override;
+    void didCommitQueryTerm(VKTQuerySuggestionController *controller,
+                            const VKTEphemeralQueryTermPointer &term) override;
     void toggleQuery(QObject *sender = nullptr);
 
     void selectEntityGroups(const QList<Platform::ManagedObject *> &groups) override;
@@ -141,7 +154,7 @@ private:
     void registerCommands();
     void assembleAreas();
     void observe();
-    VKTManagerListRequest listRequest() const;
+    VKTManagerWindowSupport::ListExport listExport() const;
 
     VKTEntityType m_entityType = 0;
     VKTProject *m_project = nullptr;
@@ -155,6 +168,7 @@ private:
     QPointer<VKTEntityGroupShuttleArea> m_groupShuttleArea;
     QPointer<VKTAttributesInspectorArea> m_inspectorArea;
     QPointer<VKTNonAnimatedSearchField> m_searchField;
+    std::unique_ptr<VKTQuerySuggestionController> m_querySuggestionController;
     QPointer<QToolButton> m_groupButton;
     QPointer<QToolButton> m_areaSegments[2];
     QPointer<QToolButton> m_queryButton;
@@ -163,6 +177,6 @@ private:
     bool m_queryActive = false;
     VKTEphemeralQueryTermPointer m_suggestionQueryTerm;
     VKTEphemeralQueryTermPointer m_queryTerm;
-    QList<std::function<void()>> m_blocksAfterLoading;
+    VKTManagerWindowSupport::BlocksAfterLoading m_blocksAfterLoading;
     bool m_updatingButtons = false;
 };

@@ -3,24 +3,37 @@
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTSplitArea.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "EntityListsUI/VKTPreviewableEntitiesArea.h"
+#include "InterfaceUI/VKTWindowController.h"
 #include "InterfaceUI/VKTWindowFrame.h"
+#include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Navigators/VKTEntityManagerTerms.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
+#include "NavigatorsUI/VKTManagerExports.h"
+#include "NavigatorsUI/VKTQueryEditorArea.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/ValidatedAction.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
+#include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QToolButton>
 
@@ -50,6 +63,20 @@ QRect onScreen(const QRect &frame)
 VKTSplitArea *parentSplit(VKTArea *area)
 {
     return area ? qobject_cast<VKTSplitArea *>(area->parentArea()) : nullptr;
+}
+
+// The list's kind, grouping, sorting and selection, named after the window.
+VKTManagerListRequest listRequest(const ListExport &source)
+{
+    VKTManagerListRequest request;
+    request.name = source.owner->window()->windowTitle();
+    request.resultType = source.resultType;
+    if (source.list) {
+        request.grouping = source.list->grouping();
+        request.sortDescriptors = source.list->sortDescriptors();
+        request.selectedEntities = source.list->selectedEntities();
+    }
+    return request;
 }
 
 } // namespace
@@ -108,6 +135,85 @@ VKTEphemeralQueryTermPointer restoredQuery(const QVariantMap &data,
     TAVREL_LOG(lcNavigatorsUI, Warning).noquote() << u"Illegal query term: %1"_s.arg(
         term ? term->descriptionWithContext(context.get()) : u"(none)"_s);
     return nullptr;
+}
+
+QVariantMap managerState(Platform::Window *window, VKTAreaHost *host, VKTEntitiesArea *list,
+                         const VKTEphemeralQueryTermPointer &activeQuery)
+{
+    QVariantMap state = windowState(window, host, list);
+    if (activeQuery)
+        state.insert(u"Filter"_s, savedQuery(*activeQuery));
+    return state;
+}
+
+VKTEphemeralQueryTermPointer
+restoreManagerState(const QVariantMap &data, Platform::Window *window, VKTAreaHost *host,
+                    VKTEntitiesArea *list, const VKTResultType &resultType,
+                    const std::shared_ptr<VKTManagedObjectContext> &context,
+                    VKTQueryEditorArea *editor)
+{
+    restoreWindowState(data, window, host, list, resultType);
+    VKTEphemeralQueryTermPointer term = restoredQuery(data, context, resultType);
+    if (term && editor)
+        editor->setQueryTerm(term);
+    return term;
+}
+
+VKTEphemeralQueryTermPointer commitSuggestion(const VKTResultType &resultType,
+                                              const VKTEphemeralQueryTermPointer &query,
+                                              const VKTEphemeralQueryTermPointer &committed,
+                                              VKTQueryEditorArea *editor)
+{
+    VKTEphemeralQueryTermPointer joined
+        = VKTEntityManagerTerms::committedQuery(resultType, query, committed);
+    if (editor) {
+        if (joined == query)
+            editor->reloadQueryTerm();
+        else
+            editor->setQueryTerm(joined);
+    }
+    return joined;
+}
+
+void installContextMenu(VKTWindowController *owner, VKTEntitiesArea *list, qint64 context)
+{
+    auto *menu = new Platform::Menu(QString());
+    list->setContextMenu(menu);
+    menu->setParent(list->view(), menu->windowFlags());
+    const QPointer<VKTWindowController> weak(owner);
+    const QPointer<VKTEntitiesArea> weakList(list);
+    QObject::connect(menu, &QMenu::aboutToShow, owner, [weak, weakList, menu, context] {
+        if (!weak || !weakList)
+            return;
+        menu->clear();
+        VKTWindowedProjectController *windowed
+            = VKTWindowedProjectController::from(weak->projectController().get());
+        QList<Platform::Object *> objects;
+        for (VKTEntity *entity : weakList->selectedEntitiesForContextMenu())
+            objects.append(entity);
+        if (!windowed || objects.isEmpty())
+            return;
+        for (Platform::MenuItem *item :
+             windowed->contextMenuItemsForEntities(objects, context, weak.data()))
+            menu->addItem(item);
+    });
+}
+
+void BlocksAfterLoading::perform(VKTEntitiesArea *list, std::function<void()> block)
+{
+    TAVREL_PARAMETER_ASSERT(block);
+    if (list && !list->isLoadingEntities() && m_blocks.isEmpty()) {
+        block();
+        return;
+    }
+    m_blocks.append(std::move(block));
+}
+
+void BlocksAfterLoading::run()
+{
+    const QList<std::function<void()>> blocks = std::exchange(m_blocks, {});
+    for (const std::function<void()> &block : blocks)
+        block();
 }
 
 QVariantMap savedQuery(const VKTEphemeralQueryTerm &query)
@@ -281,6 +387,75 @@ QToolButton *makeActionsButton(QWidget *parent, Platform::Responder *target,
     }
     button->setMenu(menu);
     return button;
+}
+
+void exportList(const ListExport &source, QObject *sender)
+{
+    VKTManagerExports *exports = VKTManagerExports::installed();
+    VKTWindowController *owner = source.owner;
+    VKTProjectController *controller = owner ? owner->projectController().get() : nullptr;
+    if (!exports || !controller || !source.list || source.list->isEmpty()
+        || !owner->isWindowLoaded()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    auto info = std::make_shared<VKTInfoSheet>();
+    info->title = source.infoSheetTitle;
+    VKTProject *project = controller->project();
+    info->setProject(project);
+    info->setUser(project ? project->currentUser() : nullptr);
+    info->timestamp = QDateTime::currentDateTime();
+    // The query is recorded only while it filters what is exported.
+    info->searchTerm = source.activeQuery;
+    info->scopeFilter = source.scopeFilters;
+    info->globalFilter = source.globalFilters;
+
+    VKTManagerListRequest request = listRequest(source);
+    request.filterQueryTerm = source.list->filterQueryTerm();
+    request.concreteEntityFilters = source.scopeFilters + source.globalFilters;
+    request.infoSheet = info;
+    const VKTActionPtr action = exports->entitiesExportAction(request);
+    if (!action)
+        return;
+    const QPointer<VKTWindowController> alive(owner);
+    const VKTActionResultPtr result
+        = VKTEntitiesAreaActions::performOnArea(source.list, controller, action);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller);
+    if (!alive || !result || !result->hasCompleted() || !windowed || !owner->isWindowLoaded())
+        return;
+    windowed->exportExcel(exports->workbookOfAction(action), sender, owner->window()->windowTitle(),
+                          owner->window());
+}
+
+void reportList(const ListExport &source)
+{
+    VKTManagerExports *exports = VKTManagerExports::installed();
+    VKTWindowController *owner = source.owner;
+    const bool hasEntities = source.list && !source.list->isEmpty();
+    if (!exports || !owner || !owner->isWindowLoaded()
+        || (!source.reportsEmptyList && !hasEntities)) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    VKTManagerListRequest request = listRequest(source);
+    request.filterQueryTerm = source.activeQuery;
+    request.concreteEntityFilters = source.reportFilters;
+    exports->showReportSheet(owner, request, owner->window());
+}
+
+std::optional<bool> validateListExportItem(Platform::UserInterfaceItem &item, VKTEntitiesArea *list,
+                                           bool reportsEmptyList)
+{
+    const QString action = item.action();
+    if (action != u"export:"_s && action != u"report:"_s)
+        return std::nullopt;
+    const bool available = VKTManagerExports::installed() != nullptr;
+    if (auto *actionItem = dynamic_cast<Platform::ActionItem *>(&item))
+        if (QAction *qAction = actionItem->qAction())
+            qAction->setToolTip(available ? QString() : VKTManagerExports::unavailableToolTip());
+    if (action == u"report:"_s && reportsEmptyList)
+        return available;
+    return available && list && !list->isEmpty();
 }
 
 } // namespace VKTManagerWindowSupport

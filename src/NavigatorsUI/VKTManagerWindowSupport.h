@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ class VKTArea;
 class VKTAreaHost;
 class VKTEntitiesArea;
 class VKTManagedObjectContext;
+class VKTQueryEditorArea;
+class VKTWindowController;
 
 namespace Platform {
 class Responder;
@@ -25,8 +28,9 @@ class Window;
 
 /*!
     What the entity manager and the group manager windows share: their saved frame, pin and
-    layout, the grouping button, the "Sort by" submenu and the query read back from a saved
-    state. Saved state is outside input: values of the wrong kind count as absent.
+    layout, the grouping button, the "Sort by" submenu, the query read back from a saved
+    state, and the spreadsheet export and report sheet of their lists. Saved state is outside
+    input: values of the wrong kind count as absent.
 */
 namespace VKTManagerWindowSupport {
 
@@ -41,6 +45,43 @@ void restoreWindowState(const QVariantMap &data, Platform::Window *window, VKTAr
 VKTEphemeralQueryTermPointer restoredQuery(const QVariantMap &data,
                                            const std::shared_ptr<VKTManagedObjectContext> &context,
                                            const VKTResultType &resultType);
+
+// A manager's saved state: windowState() with "Filter", the saved form of \a activeQuery (the
+// query while it is active), when there is one.
+QVariantMap managerState(Platform::Window *window, VKTAreaHost *host, VKTEntitiesArea *list,
+                         const VKTEphemeralQueryTermPointer &activeQuery);
+// Applies \a data with restoreWindowState(), then answers its query, given to \a editor, or none
+// (restoredQuery()).
+VKTEphemeralQueryTermPointer
+restoreManagerState(const QVariantMap &data, Platform::Window *window, VKTAreaHost *host,
+                    VKTEntitiesArea *list, const VKTResultType &resultType,
+                    const std::shared_ptr<VKTManagedObjectContext> &context,
+                    VKTQueryEditorArea *editor);
+
+// The query after the suggestion \a committed joins \a query (VKTEntityManagerTerms), shown by
+// \a editor: reloaded when the query took it in place, else set.
+VKTEphemeralQueryTermPointer commitSuggestion(const VKTResultType &resultType,
+                                              const VKTEphemeralQueryTermPointer &query,
+                                              const VKTEphemeralQueryTermPointer &committed,
+                                              VKTQueryEditorArea *editor);
+
+// The list's context menu: the project's entity commands for the entities it acts on, sent to
+// \a owner, for the host numbered \a context (3 the entity manager, 4 the group manager).
+void installContextMenu(VKTWindowController *owner, VKTEntitiesArea *list, qint64 context);
+
+// Work waiting for a list to finish loading, run in the order it came.
+class BlocksAfterLoading
+{
+public:
+    // Runs \a block now when \a list exists, is not loading and nothing waits before it; else
+    // keeps it. Hard assertion: \a block is set ("block").
+    void perform(VKTEntitiesArea *list, std::function<void()> block);
+    // The list has loaded: what waited runs (what it queues in turn waits for the next load).
+    void run();
+
+private:
+    QList<std::function<void()>> m_blocks;
+};
 
 // The saved form of an active query. A combination of a single term (the query a first
 // committed suggestion makes) is saved as that term: restoring accepts combinations of two or
@@ -79,5 +120,39 @@ void validateQueryButton(QToolButton *button);
 // \a target and validated by it whenever the menu opens.
 QToolButton *makeActionsButton(QWidget *parent, Platform::Responder *target,
                                const QList<std::pair<QString, QString>> &items);
+
+// What a manager's export and report take from it besides its list's kind, grouping, sorting
+// and selection.
+struct ListExport
+{
+    VKTWindowController *owner = nullptr;
+    VKTEntitiesArea *list = nullptr;
+    VKTResultType resultType;
+    // The info sheet's title; none for kinds without one.
+    QString infoSheetTitle;
+    // The query while it is active, else none: a switched-off query filters nothing.
+    VKTEphemeralQueryTermPointer activeQuery;
+    // The export's filters, recorded on its info sheet: the enabled local ones (its scope) and
+    // the enabled global ones, exported in that order.
+    QList<VKTConcreteEntityFilterPointer> scopeFilters;
+    QList<VKTConcreteEntityFilterPointer> globalFilters;
+    // The report sheet's filters.
+    QList<VKTConcreteEntityFilterPointer> reportFilters;
+    // Whether the report of an empty list is offered (the export of one never is).
+    bool reportsEmptyList = false;
+};
+
+// Performs the export action of the installed exports on \a source's list and hands its
+// workbook to the project to be saved, named after the window. Beeps without exports, project,
+// loaded window or entities.
+void exportList(const ListExport &source, QObject *sender);
+// Shows the report sheet of \a source's list on its window. Beeps without exports or loaded
+// window, and for an empty list unless \a source reports one.
+void reportList(const ListExport &source);
+// Validation of "export:" and "report:" (off, with a tool tip saying why, without installed
+// exports; "export:" needs entities, "report:" too unless \a reportsEmptyList). None for any
+// other action.
+std::optional<bool> validateListExportItem(Platform::UserInterfaceItem &item, VKTEntitiesArea *list,
+                                           bool reportsEmptyList);
 
 } // namespace VKTManagerWindowSupport

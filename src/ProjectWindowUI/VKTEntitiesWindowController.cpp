@@ -118,8 +118,10 @@ VKTEntitiesWindowController::VKTEntitiesWindowController(QObject *parent)
 
 VKTEntitiesWindowController::~VKTEntitiesWindowController()
 {
+    // The window's area tree goes with it: a root the host lets go would only be freed at a later
+    // turn of the event loop, which need not come (the last window of a run).
     if (m_areaHost)
-        m_areaHost->setArea(nullptr);
+        delete m_areaHost->area();
 }
 
 void VKTEntitiesWindowController::setManagedObjectContext(

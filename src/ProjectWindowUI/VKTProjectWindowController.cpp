@@ -117,7 +117,9 @@ VKTProjectWindowController::~VKTProjectWindowController()
     }
     if (m_areaHost) {
         m_areaHost->setDelegate(nullptr);
-        m_areaHost->setArea(nullptr);
+        // The window's area tree goes with it: a root the host lets go would only be freed at a
+        // later turn of the event loop, which need not come (the last window of a run).
+        delete m_areaHost->area();
     }
 }
 

@@ -364,6 +364,18 @@ TEST_F(InspectorWindow, ThePanelClosesWithTheProject)
     EXPECT_TRUE(window.isNull()) << "the controller takes its window along";
 }
 
+// The panel's area tree goes with the panel at once, without a later turn of the event loop.
+TEST_F(InspectorWindow, APanelGoneTakesItsAreaTreeWithIt)
+{
+    VKTInspectorWindowController *inspector = showProjectInfo();
+    ASSERT_NE(inspector, nullptr);
+    const QPointer<VKTArea> root = inspector->areaHost()->area();
+    ASSERT_FALSE(root.isNull());
+    inspector->window()->orderOut();
+    delete inspector;
+    EXPECT_TRUE(root.isNull());
+}
+
 // Project Info right after a close, before the closed window's notice arrives, shows that same
 // panel again; the late notice neither takes it from the project nor deletes it, so the project
 // still has exactly one panel.

@@ -14,8 +14,10 @@
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
 #include "EntityListsUI/VKTEntityGroupShuttleArea.h"
+#include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
+#include "InterfaceUI/Suggestions/VKTSuggestionsWindowController.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -38,7 +40,9 @@
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -324,16 +328,19 @@ TEST_F(EntityBrowserWindowTest, TheCodeManagerListsFiltersAndSelectsForItsInspec
     ASSERT_TRUE(selection && selection->size() == 1);
     EXPECT_EQ(selection->first().object(), all.at(1)) << "the inspector's source";
 
-    // The search field searches on Return, by name, ignoring case.
+    // Return in the search field commits the text's name test, ignoring case, as the query.
     const QString wanted = all.at(0)->name();
     manager->searchField()->setText(wanted.toUpper());
     QTest::keyClick(manager->searchField(), Qt::Key_Return);
-    ASSERT_NE(manager->suggestionQueryTerm(), nullptr);
-    EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), manager->suggestionQueryTerm());
+    ASSERT_TRUE(manager->isQueryActive());
+    EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), manager->queryTerm());
+    EXPECT_TRUE(manager->searchField()->text().isEmpty());
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return loaded(manager) && names(manager) == QStringList { wanted }; }));
-    manager->searchField()->setText(QString());
+    // Return in the empty field previews nothing; switched off, the query filters nothing.
     QTest::keyClick(manager->searchField(), Qt::Key_Return);
+    EXPECT_EQ(manager->suggestionQueryTerm(), nullptr);
+    manager->toggleQuery();
     EXPECT_EQ(manager->entitiesArea()->filterQueryTerm(), nullptr);
 
     // A group selected in the side area narrows the list to its members: its own filter term,
@@ -403,8 +410,8 @@ TEST_F(EntityBrowserWindowTest, TheLayoutGroupingAndActiveQueryComeBack)
 
     // A committed suggestion makes the active query saved as "Filter".
     manager->searchField()->setText(u"code"_s);
+    // Return in the field commits its name test.
     manager->search();
-    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
     ASSERT_TRUE(manager->isQueryActive());
     EXPECT_EQ(manager->suggestionQueryTerm(), nullptr);
     EXPECT_EQ(manager->queryEditorArea()->queryTerm(), manager->queryTerm());
@@ -602,8 +609,8 @@ TEST_F(EntityBrowserWindowTest, ExportsAndReportsTakeOnlyWhatFiltersTheList)
 
     // A query made, then switched off: it filters nothing, so nothing records it.
     manager->searchField()->setText(all.at(0)->name());
+    // Return in the field commits its name test.
     manager->search();
-    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
     ASSERT_TRUE(manager->isQueryActive());
     manager->toggleQuery();
     ASSERT_FALSE(manager->isQueryActive());
@@ -683,8 +690,8 @@ TEST_F(EntityGroupBrowserWindowTest, AnEmptyListIsReportedButNotExported)
     ASSERT_TRUE(listed(manager->entitiesArea(), 1));
     EXPECT_TRUE(manager->validateUserInterfaceItem(exportCommand));
     manager->searchField()->setText(u"group"_s);
+    // Return in the field commits its name test.
     manager->search();
-    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
     manager->toggleQuery();
     ASSERT_FALSE(manager->isQueryActive());
     ASSERT_TRUE(TavrelTest::processEventsUntil(
@@ -728,8 +735,8 @@ TEST_F(EntityGroupBrowserWindowTest, AStateRestoredBeforeTheWindowLoadedIsApplie
     codes->toggleInspector();
     codes->changeGrouping(groupings.at(1));
     codes->searchField()->setText(u"code"_s);
+    // Return in the field commits its name test.
     codes->search();
-    codes->didCommitSuggestionQueryTerm(codes->suggestionQueryTerm());
     const QVariantMap state = *codes->stateDataForRestoration();
 
     auto restored = std::make_unique<VKTEntityBrowserWindowController>();
@@ -821,8 +828,8 @@ TEST_F(EntityBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsValidated
     ASSERT_NE(query, nullptr);
     EXPECT_FALSE(query->isChecked());
     manager->searchField()->setText(codes().at(0)->name());
+    // Return in the field commits its name test.
     manager->search();
-    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
     ASSERT_TRUE(manager->isQueryActive());
     EXPECT_TRUE(query->isChecked());
     query->click();
@@ -862,8 +869,8 @@ TEST_F(EntityGroupBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsVali
     QToolButton *query = manager->queryButton();
     ASSERT_NE(query, nullptr);
     manager->searchField()->setText(u"group"_s);
+    // Return in the field commits its name test.
     manager->search();
-    manager->didCommitSuggestionQueryTerm(manager->suggestionQueryTerm());
     const QVariantMap state = manager->stateDataForRestoration().value_or(QVariantMap());
     ASSERT_TRUE(state.contains(u"Filter"_s));
     VKTEntityGroupBrowserWindowController *restored = openGroups(8);
@@ -876,4 +883,169 @@ TEST_F(EntityGroupBrowserWindowTest, TheToolbarsControlsReachTheirCommandsAsVali
     restored->queryButton()->click();
     EXPECT_TRUE(restored->isQueryActive());
     EXPECT_TRUE(query->isEnabled());
+}
+
+// A manager gone takes its whole area tree at once, the preview with it: no later turn of the
+// event loop, which the last window of a run never gets, is left to free it.
+TEST_F(EntityGroupBrowserWindowTest, AManagerGoneTakesItsAreasWithIt)
+{
+    VKTEntityBrowserWindowController *codes = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(codes));
+    const QPointer<VKTSplitArea> root = codes->area();
+    const QPointer<VKTEntitiesArea> list = codes->entitiesArea();
+    // The preview is in the tree only through its view; the tree owns it all the same.
+    const QPointer<VKTEntityPreviewArea> preview = codes->previewArea();
+    ASSERT_FALSE(preview.isNull());
+    codes->window()->hide();
+    managers.pop_back();
+    EXPECT_TRUE(root.isNull());
+    EXPECT_TRUE(list.isNull());
+    EXPECT_TRUE(preview.isNull());
+
+    VKTEntityGroupBrowserWindowController *groups = openGroups(8);
+    const QPointer<VKTSplitArea> groupRoot = groups->area();
+    const QPointer<VKTEntityGroupShuttleArea> shuttle = groups->groupShuttleArea();
+    groups->window()->hide();
+    groupManagers.pop_back();
+    EXPECT_TRUE(groupRoot.isNull());
+    EXPECT_TRUE(shuttle.isNull());
+}
+
+// Typing in the search field previews the suggestion under the cursor (or the text's name
+// test), Down moves to the rows, Return commits the chosen one and empties the field, Escape
+// and Return in an empty field take the preview back.
+TEST_F(EntityBrowserWindowTest, TheSearchFieldsSuggestionsArePreviewedAndCommitted)
+{
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(manager));
+    VKTNonAnimatedSearchField *field = manager->searchField();
+    ASSERT_NE(manager->querySuggestionController(), nullptr);
+    QApplication::setActiveWindow(manager->window());
+    field->setFocus(Qt::OtherFocusReason);
+    const QString name = codes().at(1)->name();
+
+    QTest::keyClicks(field, name);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return loaded(manager) && names(manager) == QStringList { name }; }));
+    ASSERT_NE(manager->suggestionQueryTerm(), nullptr);
+    EXPECT_EQ(manager->suggestionQueryTerm()->operation(), 3u) << "the text's name test";
+    EXPECT_EQ(manager->suggestionQueryTerm()->comparator(), 99u);
+    EXPECT_FALSE(manager->isQueryActive());
+
+    // Down previews the first row ("Begins with"); Return commits it into a new query.
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_NE(manager->suggestionQueryTerm(), nullptr);
+    EXPECT_EQ(manager->suggestionQueryTerm()->comparator(), 8u);
+    const VKTEphemeralQueryTermPointer chosen = manager->suggestionQueryTerm();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(manager->isQueryActive());
+    EXPECT_EQ(manager->suggestionQueryTerm(), nullptr);
+    EXPECT_TRUE(field->text().isEmpty());
+    ASSERT_NE(manager->queryTerm(), nullptr);
+    EXPECT_EQ(manager->queryTerm()->operation(), 22u);
+    EXPECT_EQ(manager->queryTerm()->subTerms(), VKTEphemeralQueryTerms { chosen });
+
+    // Typed again, then Escape: the field empties and the preview goes.
+    QTest::keyClicks(field, u"zz"_s);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() != nullptr; }));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(manager->suggestionQueryTerm(), nullptr);
+    EXPECT_TRUE(field->text().isEmpty());
+    // Return in the empty field commits nothing.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(manager->queryTerm()->subTerms().size(), 1);
+    EXPECT_EQ(manager->suggestionQueryTerm(), nullptr);
+
+    // Deleting the last character takes the preview back.
+    QTest::keyClicks(field, u"z"_s);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() != nullptr; }));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() == nullptr; }));
+
+    // A click on a row commits it: the row's term joins the query.
+    QTest::keyClicks(field, name);
+    VKTSuggestionsWindowController *popup
+        = manager->querySuggestionController()->suggestionsController();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return popup && popup->isVisible(); }));
+    popup->selectRow(popup->firstItemRow());
+    const VKTEphemeralQueryTermPointer clicked = manager->suggestionQueryTerm();
+    ASSERT_NE(clicked, nullptr);
+    popup->mouseUp();
+    EXPECT_EQ(manager->queryTerm()->subTerms().size(), 2);
+    EXPECT_EQ(manager->queryTerm()->subTerms().last(), clicked);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(popup->isVisible());
+}
+
+// A row chosen for a shorter text does not outlive the rows typing replaces: Return then commits
+// the text's own term, the one the list previews, not the row that is gone.
+TEST_F(EntityBrowserWindowTest, TypingAfterChoosingARowCommitsTheNewTextsTerm)
+{
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(manager));
+    VKTNonAnimatedSearchField *field = manager->searchField();
+    QApplication::setActiveWindow(manager->window());
+    field->setFocus(Qt::OtherFocusReason);
+    const QString name = codes().at(1)->name();
+    ASSERT_GE(name.size(), 3);
+
+    QTest::keyClicks(field, name.left(2));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() != nullptr; }));
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_NE(manager->suggestionQueryTerm(), nullptr);
+    ASSERT_EQ(manager->suggestionQueryTerm()->comparator(), 8u) << "the first row is chosen";
+
+    QTest::keyClicks(field, name.mid(2));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return manager->suggestionQueryTerm() && manager->suggestionQueryTerm()->string() == name;
+    }));
+    EXPECT_EQ(manager->suggestionQueryTerm()->comparator(), 99u) << "the text's name test";
+    VKTSuggestionsWindowController *popup
+        = manager->querySuggestionController()->suggestionsController();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->selectedSuggestion(), nullptr);
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_NE(manager->queryTerm(), nullptr);
+    ASSERT_EQ(manager->queryTerm()->subTerms().size(), 1);
+    const VKTEphemeralQueryTermPointer committed = manager->queryTerm()->subTerms().first();
+    EXPECT_EQ(committed->string(), name);
+    EXPECT_EQ(committed->comparator(), 99u);
+}
+
+TEST_F(EntityGroupBrowserWindowTest, TheGroupManagersFieldSuggestsGroupTerms)
+{
+    VKTEntityGroupBrowserWindowController *manager = openGroups(8);
+    ASSERT_NE(manager->querySuggestionController(), nullptr);
+    EXPECT_EQ(manager->querySuggestionController()->resultType().entityType, 11u);
+    manager->searchField()->setFocus();
+    QTest::keyClicks(manager->searchField(), u"gr"_s);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() != nullptr; }));
+    EXPECT_EQ(manager->suggestionQueryTerm()->resultType().entityType, 11u);
+    QTest::keyClick(manager->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(manager->isQueryActive());
+    EXPECT_FALSE(manager->mainArea()->isAreaCollapsed(manager->queryEditorArea()));
+}
+
+// Typing with the caret inside the text: the suggestions are built from the text before the
+// caret, and what followed it goes.
+TEST_F(EntityBrowserWindowTest, SuggestionsTakeTheTextBeforeTheCaret)
+{
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(8));
+    ASSERT_TRUE(loaded(manager));
+    VKTNonAnimatedSearchField *field = manager->searchField();
+    field->setText(u"Codexyz"_s);
+    field->setCursorPosition(4);
+    manager->querySuggestionController()->controlTextDidChange();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return manager->suggestionQueryTerm() != nullptr; }));
+    EXPECT_EQ(manager->suggestionQueryTerm()->string(), u"Code"_s);
+    EXPECT_EQ(manager->querySuggestionController()->defaultSuggestionText(), u"Code"_s);
+    EXPECT_EQ(field->text(), u"Code"_s);
+    EXPECT_EQ(field->cursorPosition(), 4);
 }

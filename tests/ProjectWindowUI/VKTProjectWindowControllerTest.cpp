@@ -15,6 +15,7 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "ProjectWindowUI/VKTEntitiesWindowController.h"
 #include "ProjectWindowUI/VKTPlaceholderArea.h"
 
 #include <QCoreApplication>
@@ -279,6 +280,33 @@ TEST_F(ProjectWindow, TheTitleFollowsTheEditedStateAndOneOfTwoWindowsClosesWitho
     EXPECT_TRUE(second->windowShouldClose(second->window()));
     EXPECT_EQ(asked, 0);
     project->updateChangeCount(VKTProjectController::ChangeCleared);
+}
+
+// A window that goes takes its area tree along at once: the last windows of a run get no later
+// turn of the event loop to free what their hosts let go.
+TEST_F(ProjectWindow, AWindowGoneTakesItsAreaTreeWithIt)
+{
+    VKTProjectWindowController *second = makeWindow();
+    ASSERT_NE(second, nullptr);
+    const QPointer<VKTSplitArea> root = second->mainArea();
+    ASSERT_FALSE(root.isNull());
+    QList<QPointer<VKTArea>> children;
+    for (VKTArea *child : root->areas())
+        children.append(child);
+    ASSERT_FALSE(children.isEmpty());
+    delete second;
+    EXPECT_TRUE(root.isNull());
+    for (const QPointer<VKTArea> &child : std::as_const(children))
+        EXPECT_TRUE(child.isNull());
+
+    auto *entities = new VKTEntitiesWindowController;
+    entities->setResultType(VKTResultTypeWithEntityType(8));
+    entities->window();
+    const QPointer<VKTArea> list = entities->entitiesArea();
+    ASSERT_FALSE(list.isNull());
+    ASSERT_EQ(entities->areaHost()->area(), list.data());
+    delete entities;
+    EXPECT_TRUE(list.isNull());
 }
 
 // --- Editors ---
