@@ -17,6 +17,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PendingDataRows.h"
@@ -3841,5 +3842,55 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidationNumberTooSmallError },
         IntegerCase { "Int64Lowest", "size", QVariant(std::numeric_limits<qint64>::min()), 0 }),
     [](const auto &info) { return std::string(info.param.name); });
+
+
+// --- the order of saving ---------------------------------------------------------------------
+
+// Saves validate and write objects in ID order, whether the keys lie close (placed by key) or
+// far apart (sorted), with the objects of two entity trees sharing keys.
+struct IDOrderCase
+{
+    const char *name;
+    int documents;
+    int layers;
+    int everyNth; // of the documents and layers made, the set takes every n-th
+};
+
+class IDOrder : public ContextTest, public ::testing::WithParamInterface<IDOrderCase>
+{
+};
+
+TEST_P(IDOrder, FollowsKeyThenWholeID)
+{
+    const IDOrderCase &c = GetParam();
+    QSet<ManagedObject *> objects;
+    int made = 0;
+    for (const auto &[entity, count] :
+         { std::pair { u"Document"_s, c.documents }, std::pair { u"Layer"_s, c.layers } }) {
+        for (int i = 0; i < count; ++i) {
+            ManagedObject *object = context->insertNewObject(entity);
+            if (made++ % c.everyNth == 0)
+                objects.insert(object);
+        }
+    }
+    QList<ManagedObject *> expected = objects.values();
+    std::sort(expected.begin(), expected.end(), [](ManagedObject *a, ManagedObject *b) {
+        const ObjectID &x = a->objectID(), &y = b->objectID();
+        return x.key() != y.key() ? x.key() < y.key() : x < y;
+    });
+    const QList<ManagedObject *> sorted = sortedByID(objects);
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        ASSERT_EQ(sorted[i], expected[i]) << "at " << i << ": " << qPrintable(
+            sorted[i]->objectID().debugDescription());
+}
+
+INSTANTIATE_TEST_SUITE_P(Context, IDOrder,
+                         ::testing::Values(IDOrderCase { "Few", 12, 9, 1 },
+                                           IDOrderCase { "CloseKeysOfOneTree", 700, 0, 1 },
+                                           IDOrderCase { "CloseKeysOfTwoTrees", 400, 400, 1 },
+                                           IDOrderCase { "KeysWithGaps", 1500, 0, 3 },
+                                           IDOrderCase { "KeysFarApart", 3000, 0, 7 }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
