@@ -33,7 +33,8 @@ QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(objects.size()));
-    qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
+    qint64 lowest = std::numeric_limits<qint64>::max(),
+           highest = std::numeric_limits<qint64>::min();
     for (ManagedObject *object : objects) {
         const qint64 key = ManagedObjectPrivate::get(object)->objectID.key();
         entries.push_back({ key, object });

@@ -3843,7 +3843,6 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase { "Int64Lowest", "size", QVariant(std::numeric_limits<qint64>::min()), 0 }),
     [](const auto &info) { return std::string(info.param.name); });
 
-
 // --- the order of saving ---------------------------------------------------------------------
 
 // Saves validate and write objects in ID order, whether the keys lie close (placed by key) or
@@ -3881,8 +3880,8 @@ TEST_P(IDOrder, FollowsKeyThenWholeID)
     const QList<ManagedObject *> sorted = sortedByID(objects);
     ASSERT_EQ(sorted.size(), expected.size());
     for (qsizetype i = 0; i < sorted.size(); ++i)
-        ASSERT_EQ(sorted[i], expected[i]) << "at " << i << ": " << qPrintable(
-            sorted[i]->objectID().debugDescription());
+        ASSERT_EQ(sorted[i], expected[i])
+            << "at " << i << ": " << qPrintable(sorted[i]->objectID().debugDescription());
 }
 
 INSTANTIATE_TEST_SUITE_P(Context, IDOrder,
