@@ -3969,16 +3969,16 @@ QList<std::pair<int, qint64>> idRun(int source, qint64 first, qint64 count, qint
 TEST_P(IDLayout, FollowsKeyThenWholeID)
 {
     const QUuid stores[] = { QUuid::createUuid(), QUuid::createUuid() };
-    const EntityDescription *entities[] = { model().entityNamed(u"Document"_s),
-                                            model().entityNamed(u"Layer"_s),
-                                            model().entityNamed(u"Quotation"_s) };
+    const EntityDescription *entities[]
+        = { model().entityNamed(u"Document"_s), model().entityNamed(u"Layer"_s),
+            model().entityNamed(u"Quotation"_s) };
     QList<std::pair<int, qint64>> ids = GetParam().ids();
     std::mt19937 random(7);
     std::shuffle(ids.begin(), ids.end(), random);
     QSet<ManagedObject *> objects;
     for (const auto &[source, key] : std::as_const(ids))
-        objects.insert(context->objectWithID(
-            ObjectID(entities[source % 3], key, stores[source / 3 % 2])));
+        objects.insert(
+            context->objectWithID(ObjectID(entities[source % 3], key, stores[source / 3 % 2])));
     ASSERT_EQ(objects.size(), ids.size());
     QList<ManagedObject *> expected = objects.values();
     std::sort(expected.begin(), expected.end(), [](ManagedObject *a, ManagedObject *b) {
@@ -4007,7 +4007,8 @@ INSTANTIATE_TEST_SUITE_P(
         IDLayoutCase { "OneKeyFarAway",
                        [] { return idRun(0, 1, 400) + idRun(1, 1'000'000'000'000'000, 1); } },
         IDLayoutCase { "NegativeKeys", [] { return idRun(0, -300, 600) + idRun(1, -5, 10); } },
-        IDLayoutCase { "CloseToLowest", [] { return idRun(0, Lowest, 300) + idRun(2, Lowest, 3); } },
+        IDLayoutCase { "CloseToLowest",
+                       [] { return idRun(0, Lowest, 300) + idRun(2, Lowest, 3); } },
         IDLayoutCase { "CloseToHighest",
                        [] { return idRun(0, Highest - 299, 300) + idRun(1, Highest - 2, 3); } },
         IDLayoutCase { "BothEnds",
