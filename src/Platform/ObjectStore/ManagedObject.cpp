@@ -249,11 +249,20 @@ MemberIndex::MemberIndex(qsizetype members)
     m_shift = 64 - std::countr_zero(size);
 }
 
-void MemberIndex::grow()
+void MemberIndex::reserve(qsizetype members)
 {
-    std::vector<ManagedObject *> old(m_slots.size() * 2, nullptr);
+    size_t slots = m_slots.size();
+    while (slots < 2 * size_t(members))
+        slots *= 2;
+    if (slots != m_slots.size())
+        rehash(slots);
+}
+
+void MemberIndex::rehash(size_t slots)
+{
+    std::vector<ManagedObject *> old(slots, nullptr);
     old.swap(m_slots);
-    --m_shift;
+    m_shift = 64 - std::countr_zero(slots);
     for (ManagedObject *object : old) {
         if (!object)
             continue;

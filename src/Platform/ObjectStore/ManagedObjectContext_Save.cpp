@@ -10,11 +10,10 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace Platform {
-
-namespace {
 
 QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
 {
@@ -26,22 +25,57 @@ QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
         qint64 key;
         ManagedObject *object;
     };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(objects.size()));
-    for (ManagedObject *object : objects)
-        entries.push_back({ ManagedObjectPrivate::get(object)->objectID.key(), object });
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+    const auto before = [](const Entry &a, const Entry &b) {
         if (a.key != b.key)
             return a.key < b.key;
         return ManagedObjectPrivate::get(a.object)->objectID
             < ManagedObjectPrivate::get(b.object)->objectID;
-    });
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(objects.size()));
+    qint64 lowest = std::numeric_limits<qint64>::max(),
+           highest = std::numeric_limits<qint64>::min();
+    for (ManagedObject *object : objects) {
+        const qint64 key = ManagedObjectPrivate::get(object)->objectID.key();
+        entries.push_back({ key, object });
+        lowest = std::min(lowest, key);
+        highest = std::max(highest, key);
+    }
+    // The new objects of one save mostly have keys that follow one another: when the keys lie
+    // close together, each entry goes straight to its place by key (a count per key, then the
+    // first place of each), and only entries of equal keys are sorted among themselves.
+    constexpr size_t PlacedFrom = 256;
+    const size_t count = entries.size();
+    if (count >= PlacedFrom && quint64(highest) - quint64(lowest) < 4 * quint64(count)) {
+        std::vector<quint32> places(size_t(highest - lowest) + 2, 0);
+        for (const Entry &entry : entries)
+            ++places[size_t(entry.key - lowest) + 1];
+        for (size_t i = 1; i < places.size(); ++i)
+            places[i] += places[i - 1];
+        std::vector<Entry> placed(count);
+        for (const Entry &entry : entries)
+            placed[places[size_t(entry.key - lowest)]++] = entry;
+        for (size_t first = 0; first < count;) {
+            size_t end = first + 1;
+            while (end < count && placed[end].key == placed[first].key)
+                ++end;
+            if (end - first > 1)
+                std::sort(placed.begin() + qsizetype(first), placed.begin() + qsizetype(end),
+                          before);
+            first = end;
+        }
+        entries.swap(placed);
+    } else {
+        std::sort(entries.begin(), entries.end(), before);
+    }
     QList<ManagedObject *> list;
     list.reserve(qsizetype(entries.size()));
     for (const Entry &entry : entries)
         list.append(entry.object);
     return list;
 }
+
+namespace {
 
 // Whether the store keeps this relationship from this end (the other end of a one-to-many
 // keeps the unordered ones).

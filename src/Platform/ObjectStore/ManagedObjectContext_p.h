@@ -63,6 +63,10 @@ struct UndoRecord
     ObjectState after;
 };
 
+// \a objects in ID order: by key, and objects of equal keys (of different entity trees) by
+// their whole ID.
+QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects);
+
 struct ManagedObjectContextPrivate
 {
     ManagedObjectContext *q = nullptr;

@@ -80,6 +80,8 @@ public:
         return true;
     }
     bool remove(ManagedObject *object);
+    // Makes room for \a members in all without growing again on the way.
+    void reserve(qsizetype members);
 
 private:
     void findFree(ManagedObject *object) const
@@ -96,7 +98,8 @@ private:
         // Fibonacci hashing: the high bits of the product, spread over the table.
         return size_t((quint64(quintptr(object)) * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
-    void grow();
+    void grow() { rehash(m_slots.size() * 2); }
+    void rehash(size_t slots);
 
     std::vector<ManagedObject *> m_slots; // nullptr: free
     qsizetype m_size = 0;
@@ -107,7 +110,10 @@ private:
 
 // The members of one relationship: distinct objects in order. A single member (every to-one)
 // is kept inline; more are a list, searched linearly while small and through a MemberIndex
-// from MemberSet::IndexedFrom members on. Copies share their data.
+// from MemberSet::IndexedFrom members on. Members appended as known absent (the inverse end of
+// a new object's to-one) go into the index only when it is next searched or changed otherwise,
+// all at once: a large insert that nobody asks about never hashes them. Copies share their
+// data.
 class MemberSet
 {
 public:
@@ -145,14 +151,14 @@ public:
         const Many *many = m_many.constData();
         if (!many)
             return m_single && m_single == object;
-        return many->index ? many->index->contains(object) : many->values.contains(object);
+        return many->index ? many->indexed().contains(object) : many->values.contains(object);
     }
     qint64 indexOf(ManagedObject *object) const
     {
         const Many *many = m_many.constData();
         if (!many)
             return m_single && m_single == object ? 0 : NotFound;
-        if (many->index && !many->index->contains(object))
+        if (many->index && !many->indexed().contains(object))
             return NotFound;
         const qsizetype index = many->values.indexOf(object);
         return index < 0 ? NotFound : index;
@@ -181,8 +187,12 @@ public:
         const qsizetype size = many->values.size();
         if (index < 0 || index > size)
             index = size;
-        if (many->index)
-            many->index->insert(object, absent);
+        if (many->index) {
+            if (absent && index == size)
+                ++many->unindexed;
+            else
+                many->indexed().insert(object, absent);
+        }
         many->values.insert(index, object);
         if (!many->index && many->values.size() >= IndexedFrom) {
             many->index.emplace(many->values.size());
@@ -208,7 +218,7 @@ public:
         }
         Many *many = m_many.data();
         if (many->index)
-            many->index->remove(many->values.at(index));
+            many->indexed().remove(many->values.at(index));
         many->values.removeAt(index);
         if (many->values.size() == 1) {
             m_single = many->values.first();
@@ -233,7 +243,23 @@ private:
     struct Many : QSharedData
     {
         QList<ManagedObject *> values;
-        std::optional<MemberIndex> index; // from IndexedFrom members on
+        // From IndexedFrom members on: every member but the last `unindexed` ones. Brought up
+        // to date by a search too, so both are filled in when the members are only read (the
+        // sharers of the data hold the same members).
+        mutable std::optional<MemberIndex> index;
+        mutable qsizetype unindexed = 0;
+
+        // The index with every member in it.
+        MemberIndex &indexed() const
+        {
+            if (unindexed > 0) {
+                index->reserve(values.size());
+                for (qsizetype i = values.size() - unindexed; i < values.size(); ++i)
+                    index->insert(values.at(i), true);
+                unindexed = 0;
+            }
+            return *index;
+        }
     };
 
     ManagedObject *m_single = nullptr; // the member while there is at most one

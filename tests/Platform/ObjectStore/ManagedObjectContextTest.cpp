@@ -17,6 +17,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PendingDataRows.h"
@@ -449,6 +450,59 @@ TEST_F(ContextTest, UndoAndRedoRestoreValuesAndPostTheNotification)
     undo.undo(); // the insertions go
     EXPECT_FALSE(context->hasChanges());
     EXPECT_TRUE(context->registeredObjects().isEmpty());
+    context->setUndoManager(nullptr);
+}
+
+// A to-many large enough to be searched through an index, filled by new objects joining it
+// from their to-one: its members, their order and every membership test stay right through
+// changes, undo, redo and rollback (the undo steps share the members with the live value).
+TEST_F(ContextTest, LargeToManyOfNewMembersThroughUndoAndRollback)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *other = make(*context, QStringLiteral("Document"), QStringLiteral("o"));
+    save(*context);
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    const QString layersKey = QStringLiteral("layers"), documentKey = QStringLiteral("document");
+    QList<ManagedObject *> layers;
+    const auto expectLayers = [&](const QList<ManagedObject *> &expected) {
+        ASSERT_EQ(document->toMany(layersKey), expected);
+        EXPECT_EQ(document->toManyCount(layersKey), expected.size());
+        for (ManagedObject *layer : std::as_const(layers))
+            if (!layer->isDeleted())
+                EXPECT_EQ(document->toManyContains(layersKey, layer), expected.contains(layer))
+                    << qPrintable(layer->stringValue(Name));
+    };
+
+    undo.beginUndoGrouping();
+    for (int i = 0; i < 60; ++i) {
+        layers.append(make(*context, QStringLiteral("Layer"), u"l%1"_s.arg(i)));
+        layers.last()->setToOne(documentKey, document);
+    }
+    undo.endUndoGrouping();
+    context->processPendingChanges();
+    const QList<ManagedObject *> filled = layers;
+    expectLayers(filled);
+
+    undo.beginUndoGrouping();
+    context->deleteObject(layers[10]);
+    layers[20]->setToOne(documentKey, other);
+    layers.append(make(*context, QStringLiteral("Layer"), QStringLiteral("late")));
+    document->addToMany(layersKey, layers.last());
+    undo.endUndoGrouping();
+    context->processPendingChanges();
+    QList<ManagedObject *> changed = filled;
+    changed.removeOne(layers[10]);
+    changed.removeOne(layers[20]);
+    changed.append(layers.last());
+    expectLayers(changed);
+
+    undo.undo();
+    expectLayers(filled);
+    undo.redo();
+    expectLayers(changed);
+    context->rollback();
+    EXPECT_TRUE(document->toMany(layersKey).isEmpty());
     context->setUndoManager(nullptr);
 }
 
@@ -3840,6 +3894,140 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase { "Int32BelowLowest", "number", QVariant(qint64(-2147483649LL)),
                       ValidationNumberTooSmallError },
         IntegerCase { "Int64Lowest", "size", QVariant(std::numeric_limits<qint64>::min()), 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- the order of saving ---------------------------------------------------------------------
+
+// Saves validate and write objects in ID order, whether the keys lie close (placed by key) or
+// far apart (sorted), with the objects of two entity trees sharing keys.
+struct IDOrderCase
+{
+    const char *name;
+    int documents;
+    int layers;
+    int everyNth; // of the documents and layers made, the set takes every n-th
+};
+
+class IDOrder : public ContextTest, public ::testing::WithParamInterface<IDOrderCase>
+{
+};
+
+TEST_P(IDOrder, FollowsKeyThenWholeID)
+{
+    const IDOrderCase &c = GetParam();
+    QSet<ManagedObject *> objects;
+    int made = 0;
+    for (const auto &[entity, count] :
+         { std::pair { u"Document"_s, c.documents }, std::pair { u"Layer"_s, c.layers } }) {
+        for (int i = 0; i < count; ++i) {
+            ManagedObject *object = context->insertNewObject(entity);
+            if (made++ % c.everyNth == 0)
+                objects.insert(object);
+        }
+    }
+    QList<ManagedObject *> expected = objects.values();
+    std::sort(expected.begin(), expected.end(), [](ManagedObject *a, ManagedObject *b) {
+        const ObjectID &x = a->objectID(), &y = b->objectID();
+        return x.key() != y.key() ? x.key() < y.key() : x < y;
+    });
+    const QList<ManagedObject *> sorted = sortedByID(objects);
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        ASSERT_EQ(sorted[i], expected[i])
+            << "at " << i << ": " << qPrintable(sorted[i]->objectID().debugDescription());
+}
+
+INSTANTIATE_TEST_SUITE_P(Context, IDOrder,
+                         ::testing::Values(IDOrderCase { "Few", 12, 9, 1 },
+                                           IDOrderCase { "CloseKeysOfOneTree", 700, 0, 1 },
+                                           IDOrderCase { "CloseKeysOfTwoTrees", 400, 400, 1 },
+                                           IDOrderCase { "KeysWithGaps", 1500, 0, 3 },
+                                           IDOrderCase { "KeysFarApart", 3000, 0, 7 }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same order for IDs named directly: keys at the ends of the range, negative keys, one key
+// far from the others, the boundaries of placing by key, and equal keys in several trees and
+// stores, each given in a scrambled order.
+struct IDLayoutCase
+{
+    const char *name;
+    std::function<QList<std::pair<int, qint64>>()> ids; // (tree and store, key)
+};
+
+class IDLayout : public ContextTest, public ::testing::WithParamInterface<IDLayoutCase>
+{
+};
+
+QList<std::pair<int, qint64>> idRun(int source, qint64 first, qint64 count, qint64 step = 1)
+{
+    QList<std::pair<int, qint64>> ids;
+    for (qint64 i = 0; i < count; ++i)
+        ids.append({ source, first + i * step });
+    return ids;
+}
+
+TEST_P(IDLayout, FollowsKeyThenWholeID)
+{
+    const QUuid stores[] = { QUuid::createUuid(), QUuid::createUuid() };
+    const EntityDescription *entities[]
+        = { model().entityNamed(u"Document"_s), model().entityNamed(u"Layer"_s),
+            model().entityNamed(u"Quotation"_s) };
+    QList<std::pair<int, qint64>> ids = GetParam().ids();
+    std::mt19937 random(7);
+    std::shuffle(ids.begin(), ids.end(), random);
+    QSet<ManagedObject *> objects;
+    for (const auto &[source, key] : std::as_const(ids))
+        objects.insert(
+            context->objectWithID(ObjectID(entities[source % 3], key, stores[source / 3 % 2])));
+    ASSERT_EQ(objects.size(), ids.size());
+    QList<ManagedObject *> expected = objects.values();
+    std::sort(expected.begin(), expected.end(), [](ManagedObject *a, ManagedObject *b) {
+        const ObjectID &x = a->objectID(), &y = b->objectID();
+        return x.key() != y.key() ? x.key() < y.key() : x < y;
+    });
+    const QList<ManagedObject *> sorted = sortedByID(objects);
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        ASSERT_EQ(sorted[i], expected[i])
+            << "at " << i << ": " << qPrintable(sorted[i]->objectID().debugDescription());
+}
+
+constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
+constexpr qint64 Highest = std::numeric_limits<qint64>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Context, IDLayout,
+    ::testing::Values(
+        IDLayoutCase { "JustTooFewToPlace", [] { return idRun(0, 1, 255); } },
+        IDLayoutCase { "JustEnoughToPlace", [] { return idRun(0, 1, 256); } },
+        IDLayoutCase { "SpanJustUnderFourTimes",
+                       [] { return idRun(0, 10, 255) + idRun(0, 10 + 4 * 256 - 1, 1); } },
+        IDLayoutCase { "SpanFourTimes",
+                       [] { return idRun(0, 10, 255) + idRun(0, 10 + 4 * 256, 1); } },
+        IDLayoutCase { "OneKeyFarAway",
+                       [] { return idRun(0, 1, 400) + idRun(1, 1'000'000'000'000'000, 1); } },
+        IDLayoutCase { "NegativeKeys", [] { return idRun(0, -300, 600) + idRun(1, -5, 10); } },
+        IDLayoutCase { "CloseToLowest",
+                       [] { return idRun(0, Lowest, 300) + idRun(2, Lowest, 3); } },
+        IDLayoutCase { "CloseToHighest",
+                       [] { return idRun(0, Highest - 299, 300) + idRun(1, Highest - 2, 3); } },
+        IDLayoutCase { "BothEnds",
+                       [] {
+                           return idRun(0, Lowest, 200) + idRun(1, Highest - 199, 200)
+                               + idRun(2, -100, 200);
+                       } },
+        IDLayoutCase { "EqualKeysInEveryTreeAndStore",
+                       [] {
+                           QList<std::pair<int, qint64>> ids;
+                           for (int source = 0; source < 6; ++source)
+                               ids += idRun(source, 1, 200);
+                           return ids;
+                       } },
+        IDLayoutCase { "EqualKeysWithGapsBetween",
+                       [] {
+                           return idRun(0, 1, 300, 3) + idRun(1, 1, 300, 2) + idRun(4, 2, 300, 3)
+                               + idRun(5, 500, 40);
+                       } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

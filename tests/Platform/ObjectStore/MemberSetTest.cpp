@@ -93,6 +93,8 @@ const RandomRunCase randomRunCases[] = {
     { "OrderedInsertions", 200, 3000, 30, 100 },
     { "KnownAbsentAdditionsSmall", 20, 2000, 45, 30, 60 },
     { "KnownAbsentAdditionsLarge", 3000, 12000, 30, 10, 70 },
+    // Long runs of appended new members between searches: the index takes them all at once.
+    { "KnownAbsentAppendRuns", 6000, 9000, 3, 0, 100 },
 };
 
 INSTANTIATE_TEST_SUITE_P(MemberSet, MemberSetRandomRun, ::testing::ValuesIn(randomRunCases),
@@ -100,28 +102,41 @@ INSTANTIATE_TEST_SUITE_P(MemberSet, MemberSetRandomRun, ::testing::ValuesIn(rand
 
 TEST(MemberSet, CopiesShareUntilOneChanges)
 {
-    for (const int size : { 1, 5, int(MemberSet::IndexedFrom), 500 }) {
-        SCOPED_TRACE(size);
-        MemberSet original;
-        std::vector<ManagedObject *> expected;
-        for (int n = 0; n < size; ++n) {
-            original.append(fakeMember(n));
-            expected.push_back(fakeMember(n));
-        }
-        MemberSet copy = original;
-        // A miss remembered by the shared index must not place the copy's addition wrongly.
-        EXPECT_FALSE(original.contains(fakeMember(size)));
-        EXPECT_TRUE(copy.append(fakeMember(size)));
-        EXPECT_TRUE(copy.remove(fakeMember(0)));
-        expectSame(original, expected, size + 2);
-        EXPECT_TRUE(original.append(fakeMember(size + 1)));
-        expected.push_back(fakeMember(size + 1));
-        expectSame(original, expected, size + 2);
+    // Filled by searched additions, or by additions known to be new (the shared data then
+    // holds members its index has not taken yet).
+    for (const bool knownAbsent : { false, true })
+        for (const int size : { 1, 5, int(MemberSet::IndexedFrom), 500 }) {
+            SCOPED_TRACE(testing::Message() << size << (knownAbsent ? " known absent" : ""));
+            MemberSet original;
+            std::vector<ManagedObject *> expected;
+            for (int n = 0; n < size; ++n) {
+                if (knownAbsent)
+                    original.insert(original.count(), fakeMember(n), true);
+                else
+                    original.append(fakeMember(n));
+                expected.push_back(fakeMember(n));
+            }
+            MemberSet copy = original;
+            const MemberSet reader = original; // only searched: brings the shared index up to date
+            const std::vector<ManagedObject *> read = expected;
+            if (knownAbsent)
+                EXPECT_TRUE(copy.insert(copy.count(), fakeMember(size + 2), true));
+            // A miss remembered by the shared index must not place the copy's addition wrongly.
+            EXPECT_FALSE(original.contains(fakeMember(size)));
+            EXPECT_TRUE(copy.append(fakeMember(size)));
+            EXPECT_TRUE(copy.remove(fakeMember(0)));
+            expectSame(original, expected, size + 3);
+            EXPECT_TRUE(original.append(fakeMember(size + 1)));
+            expected.push_back(fakeMember(size + 1));
+            expectSame(original, expected, size + 3);
 
-        std::vector<ManagedObject *> copied(expected.begin() + 1, expected.end() - 1);
-        copied.push_back(fakeMember(size));
-        expectSame(copy, copied, size + 2);
-    }
+            std::vector<ManagedObject *> copied(expected.begin() + 1, expected.end() - 1);
+            if (knownAbsent)
+                copied.push_back(fakeMember(size + 2));
+            copied.push_back(fakeMember(size));
+            expectSame(copy, copied, size + 3);
+            expectSame(reader, read, size + 3);
+        }
 }
 
 TEST(MemberSet, RemovingDownToOneAndBackKeepsWorking)
