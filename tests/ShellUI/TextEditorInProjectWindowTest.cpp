@@ -2555,7 +2555,7 @@ TEST_F(MemoEditorInProjectWindow, SavingTheProjectStoresTheTypedText)
 
 // The library's periodic autosave commits what is being typed into an open memo and writes it
 // to the working copy without a save, also after a save paused the autosave: a crash then loses
-// nothing. Typing goes on at the caret, in the next edit; each autosave's part is a step.
+// nothing. Typing goes on at the caret, in the next edit; what each autosave took is a step.
 TEST_F(MemoEditorInProjectWindow, ThePeriodicAutosaveWritesWhatIsBeingTyped)
 {
     const QPointer<VKTMemoEditorArea> editor = newMemo();
