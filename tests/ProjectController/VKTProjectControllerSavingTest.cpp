@@ -297,7 +297,8 @@ protected:
             [](VKTProjectProxy *proxy, VKTProjectControllerOptions options) {
                 return new EditorsProject(proxy, options);
             });
-        controller = std::dynamic_pointer_cast<EditorsProject>(open(0));
+        controller = std::dynamic_pointer_cast<EditorsProject>(
+            open(VKTProjectControllerOptionSkipPassword));
         ASSERT_TRUE(controller);
     }
     void TearDown() override
