@@ -9,6 +9,8 @@
 #include "CreateTagsSheetInput.h"
 #include "LibraryWindowFixture.h"
 
+#include "Actions/VKTAction.h"
+#include "Actions/VKTActionContext.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTTabArea.h"
@@ -66,6 +68,7 @@
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -2610,6 +2613,64 @@ TEST_F(MemoEditorInProjectWindow, AnAutosaveGoesOnPastAMemoThatCannotBeStored)
     EXPECT_TRUE(library->autosave());
     EXPECT_FALSE(editor->isEdited());
     EXPECT_EQ(memoTextsInWorkingCopy(), QStringList { u"Kept"_s });
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Adds a code in its project context and, meanwhile, has an editor begin (as one the user types
+// into while an action runs would): the autosave that ends the action must leave it alone, as its
+// commit is an action of its own that cannot run beside this one.
+class EditorBeginningAction : public VKTAction
+{
+public:
+    explicit EditorBeginningAction(std::function<void()> duringAction)
+        : m_duringAction(std::move(duringAction))
+    { }
+    VKTActionResultPtr performWithContext(VKTActionContext &context) override
+    {
+        VKTTag::insertInManagedObjectContext(context.projectContext().get())->setName(u"During"_s);
+        // The action runs off the main thread while the main thread turns its event loop.
+        Platform::DispatchQueue::main().sync(m_duringAction);
+        return VKTActionResult::success();
+    }
+    bool requiresLibrary() const override { return true; }
+    bool requiresProject() const override { return true; }
+    QString className() const override { return u"EditorBeginningAction"_s; }
+
+private:
+    std::function<void()> m_duringAction;
+};
+
+TEST_F(MemoEditorInProjectWindow, AnAutosaveOfTheActionPipelineLeavesTheEditorsAlone)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    int commits = 0;
+    VKTActionResultPtr committedAction;
+    const auto editor = std::make_shared<VKTEditor>(
+        nullptr,
+        [&](VKTEditor &self, Platform::Error *) {
+            ++commits;
+            committedAction
+                = VKTActions::performAction(project,
+                                            std::make_shared<VKTCreateMemoAction>(
+                                                project->project(), u"Typed"_s, std::nullopt));
+            windowed->objectDidEndEditing(self.shared_from_this());
+            return true;
+        },
+        [](VKTEditor &) {});
+    const auto action
+        = std::make_shared<EditorBeginningAction>([&] { windowed->objectDidBeginEditing(editor); });
+    ASSERT_TRUE(VKTActions::performAction(project, action)->hasCompleted());
+    EXPECT_EQ(commits, 0) << "committed while the action ran";
+    EXPECT_TRUE(windowed->hasUncommittedEdits());
+
+    // The next autosave, outside any action, commits it.
+    EXPECT_TRUE(library->autosave());
+    EXPECT_EQ(commits, 1);
+    ASSERT_TRUE(committedAction);
+    EXPECT_TRUE(committedAction->hasCompleted());
+    EXPECT_FALSE(windowed->hasUncommittedEdits());
+    EXPECT_EQ(memoTextsInWorkingCopy().size(), 1);
     ASSERT_TRUE(closeDiscarding());
 }
 
