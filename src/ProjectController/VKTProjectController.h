@@ -292,6 +292,15 @@ protected:
         Q_UNUSED(error);
         return true;
     }
+    // Commits the editors as the first step of every autosave (the periodic one, after actions,
+    // undo and redo), so that what is typed in an open editor reaches the working copy with the
+    // rest. Nothing is asked back: an editor that refuses keeps its input and the autosave writes
+    // what there is. Not called again by autosaves nested in one (the editors' own actions, the
+    // library's pass over the open projects). Headless there are no editors.
+    virtual void commitEditorsBeforeAutosave() { }
+    // Whether an editor holds input not yet committed: the periodic autosave a save paused then
+    // still runs, so that the input is committed and written. Headless none.
+    virtual bool hasUncommittedEdits() const { return false; }
     // The close's wait for the background queue; headless with the main run loop turning.
     virtual void waitForBackgroundWork();
     // Shows \a text as a HUD notice over the project's window; headless nothing.
@@ -339,6 +348,8 @@ private:
     std::atomic<quint64> m_lastCheckpointGroupingLevel { 0 };
     // Autosave was switched off by a save, not by a failure: nothing was left to write.
     bool m_autosavePausedBySave = false;
+    // An autosave runs: the autosaves nested in it do not commit the editors again.
+    bool m_autosaving = false;
     std::shared_ptr<Platform::Timer> m_backupTimer;
     // Never, until the first refresh.
     std::chrono::nanoseconds m_lastBackupRefresh { std::chrono::nanoseconds::min() };

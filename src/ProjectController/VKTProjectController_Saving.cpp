@@ -26,6 +26,7 @@
 
 #include <QDateTime>
 #include <QMutex>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <chrono>
@@ -151,6 +152,16 @@ bool VKTProjectController::autosave(Error *error)
         return true;
     bool wrote = false;
     try {
+        // The autosaves nested in this one (those of the editors' own actions, the library's
+        // pass over the open projects) leave the editors to it.
+        const bool outermost = !m_autosaving;
+        const QScopedValueRollback<bool> autosaving(m_autosaving, true);
+        if (outermost) {
+            commitEditorsBeforeAutosave();
+            // An editor's commit runs an action, which may have ended in closing the project.
+            if (m_closed)
+                return true;
+        }
         if (!autosaveSteps(&wrote, error))
             return false;
     } catch (const std::exception &exception) {
@@ -235,7 +246,6 @@ void VKTProjectController::backupTimerFired()
 
 bool VKTProjectController::autosaveSteps(bool *wrote, Error *error)
 {
-    // No editors exist headless: nothing to commit.
     const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext();
     if (!context) {
         // A store that was forgotten or failed to shut down has nothing to write into.
@@ -315,7 +325,8 @@ bool VKTProjectController::autosave()
         bool hasChanges = false;
         if (context)
             context->performAndWait([&] { hasChanges = context->hasChanges(); });
-        if (!hasChanges)
+        // Input typed into an editor since the save is a change too.
+        if (!hasChanges && !hasUncommittedEdits())
             return false;
     }
     Error error;

@@ -428,6 +428,12 @@ public:
     {
         return commitEditingAndReturnError(error);
     }
+    // Every editor of the project, newest first, without an error out-parameter: one that
+    // refuses presents nothing and keeps its input. Not while an action runs (the autosaves of
+    // the action pipeline): an editor commits through an action of its own, which cannot run
+    // beside it; the editors were committed before that action began.
+    void commitEditorsBeforeAutosave() override;
+    bool hasUncommittedEdits() const override { return hasLiveEditors(); }
     // Under the progress window ("Closing project…"), which shows only when the wait is long.
     void waitForBackgroundWork() override;
 

@@ -41,6 +41,14 @@ bool VKTWindowedProjectController::isEdited() const
     return changeCount() != 0 || hasLiveEditors();
 }
 
+void VKTWindowedProjectController::commitEditorsBeforeAutosave()
+{
+    if (VKTActions::executingAction())
+        return;
+    // The answer is not consulted: what a refusing editor holds waits for its next commit.
+    (void)commitEditingAndReturnError(nullptr);
+}
+
 void VKTWindowedProjectController::editingDidChange()
 {
     Q_EMIT editedChanged();

@@ -294,10 +294,13 @@ TEST_F(FormPanes, TheQuotationPaneShowsItsDocumentAndFollowsItsRenaming)
     EXPECT_EQ(quotation->name(), u"Openness"_s);
     EXPECT_EQ(undo()->undoActionName(), u"Change Quotation Name"_s);
 
-    // A quotation may lose its name: the field shows the display name again.
+    // A quotation may lose its name: the field shows the display name again once its session
+    // ends (while the user goes on typing it keeps the text as typed).
     EXPECT_TRUE(typeAndCommit(quotationPane->nameTextField(), QString(), &error))
         << error.debugDescription().toStdString();
     EXPECT_TRUE(quotation->name().isEmpty());
+    EXPECT_TRUE(quotationPane->nameTextField()->text().isEmpty());
+    QTest::keyClick(quotationPane->nameTextField(), Qt::Key_Return);
     EXPECT_EQ(quotationPane->nameTextField()->text(),
               quotation->valueForKey(u"displayName"_s).toString());
 

@@ -15,15 +15,23 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Text/Font.h"
+#include "Platform/Text/ParagraphStyle.h"
+#include "Platform/Text/RTF.h"
 #include "Shell/VKTConstants.h"
 #include "Shell/VKTMetricsEvent.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMutex>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -223,6 +231,142 @@ TEST_F(ApplicationPresentation, TheReportListsEachRecordAndClosesWithDone)
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : report->window(),
                     Qt::Key_Return);
     EXPECT_FALSE(report->window()->isVisible());
+}
+
+// The files handed to the desktop's default applications.
+class OpenedFiles : public Platform::WorkspaceLauncher
+{
+public:
+    OpenedFiles() { Platform::Workspace::setLauncher(this); }
+    ~OpenedFiles() override { Platform::Workspace::setLauncher(nullptr); }
+    bool openUrl(const QUrl &url) override
+    {
+        urls.append(url);
+        return true;
+    }
+    bool startDetached(const QString &, const QStringList &) override { return false; }
+    QList<QUrl> urls;
+};
+
+// Points the temporary folder ($TMPDIR) somewhere else while it lives.
+class TemporaryFolder
+{
+public:
+    explicit TemporaryFolder(const QString &path)
+        : m_previous(qgetenv("TMPDIR"))
+        , m_hadPrevious(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", path.toLocal8Bit());
+    }
+    ~TemporaryFolder()
+    {
+        if (m_hadPrevious)
+            qputenv("TMPDIR", m_previous);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+private:
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+QString plainTextOfFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return u"(unreadable)"_s;
+    return Platform::RTF::plainTextFromData(file.readAll()).value_or(u"(not RTF)"_s);
+}
+
+const QVariantMap fullRecord { { u"title"_s, u"Consent form.rtf"_s },
+                               { u"userFacingDescription"_s, u"not converted"_s },
+                               { u"errorDescription"_s, u"No converter"_s },
+                               { u"time"_s, 1.234 },
+                               { u"status"_s, 3 } };
+const QVariantMap titleOnlyRecord { { u"title"_s, u"Notes.doc"_s }, { u"status"_s, 5 } };
+
+// A row's text: the bold title, then each further line indented, all on the status colour; a
+// status without a colour draws none.
+TEST(ConversionReportRows, TheRowTextIsTheTitleInBoldThenIndentedLines)
+{
+    const Platform::AttributedString text
+        = VKTConversionReportWindowController::formatString(fullRecord);
+    EXPECT_EQ(text.string(),
+              u"Consent form.rtf\nnot converted\nNo converter\nProcessing time: 1.23s"_s);
+    const auto fontAt = [&](qint64 index) {
+        return text.attribute(Platform::FontAttributeName, index).value<Platform::Font>();
+    };
+    const auto paragraphAt = [&](qint64 index) {
+        return text.attribute(Platform::ParagraphStyleAttributeName, index)
+            .value<Platform::ParagraphStyle>();
+    };
+    EXPECT_TRUE(fontAt(0).isBold());
+    EXPECT_EQ(paragraphAt(0).headIndent(), 0);
+    const qint64 detail = text.string().indexOf(u"not converted"_s);
+    EXPECT_FALSE(fontAt(detail).isBold());
+    EXPECT_EQ(paragraphAt(detail).headIndent(), 14);
+    EXPECT_EQ(paragraphAt(detail).firstLineHeadIndent(), 14);
+    for (const qint64 index : { qint64(0), detail, text.length() - 1 })
+        EXPECT_EQ(text.attribute(Platform::BackgroundColorAttributeName, index).value<QColor>(),
+                  QColor::fromRgbF(0.985, 0.8, 0.8));
+
+    const Platform::AttributedString plain
+        = VKTConversionReportWindowController::formatString(titleOnlyRecord);
+    EXPECT_EQ(plain.string(), u"Notes.doc"_s);
+    EXPECT_FALSE(plain.attribute(Platform::BackgroundColorAttributeName, 0).isValid());
+}
+
+// Export writes every row's text as RTF into a new file of the temporary folder, the rows joined
+// by line breaks and none after the last, and hands the file to the desktop's default
+// application; the Export button does the same. A folder that cannot be written is told in a
+// warning sheet on the window, and nothing opens.
+TEST_F(ApplicationPresentation, ExportWritesTheRowsAsRichTextAndOpensTheFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const TemporaryFolder temporary(folder.path());
+    OpenedFiles opened;
+    Platform::Application &app = Platform::Application::shared();
+    VKTErrorPresentation::presentError(
+        app,
+        Platform::Error(
+            u"VKTErrorDomain"_s, 262,
+            { { Platform::LocalizedDescriptionKey, u"Could not import document(s)"_s },
+              { VKTConversionSummaryKey, QVariantList { fullRecord, titleOnlyRecord } } }));
+    VKTConversionReportWindowController *report
+        = VKTErrorPresentation::conversionReportWindowController();
+    ASSERT_NE(report, nullptr);
+
+    const QString path = report->exportReport();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder.path()).canonicalFilePath());
+    EXPECT_TRUE(path.endsWith(u".rtf"_s));
+    EXPECT_EQ(
+        plainTextOfFile(path),
+        u"Consent form.rtf\nnot converted\nNo converter\nProcessing time: 1.23s\nNotes.doc"_s);
+    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(path) });
+
+    auto *exportButton
+        = report->window()->findChild<QPushButton *>(u"VKTConversionReportExportButton"_s);
+    ASSERT_NE(exportButton, nullptr);
+    report->setReportData(QVariantList { titleOnlyRecord });
+    exportButton->click();
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_NE(opened.urls.at(1).toLocalFile(), path) << "each export is a new file";
+    EXPECT_EQ(plainTextOfFile(opened.urls.at(1).toLocalFile()), u"Notes.doc"_s);
+    EXPECT_TRUE(alerts.shown.isEmpty());
+
+    const TemporaryFolder missing(folder.filePath(u"gone"_s));
+    EXPECT_TRUE(report->exportReport().isEmpty());
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.at(0).message, u"Could not create conversion error report"_s);
+    EXPECT_EQ(alerts.shown.at(0).buttons, QStringList { u"OK"_s });
+    EXPECT_EQ(alerts.shown.at(0).window, report->window());
+    EXPECT_EQ(opened.urls.size(), 2);
+    alerts.sheets.takeFirst()(Platform::Alert::responseForButton(0));
 }
 
 TEST_F(ApplicationPresentation, OtherErrorsAreReplacedCountedOnceAndShown)

@@ -303,6 +303,43 @@ TEST_F(TextFieldBindingFixture, AValueTheValidationReplacesIsWrittenReplaced)
     binding().cancel();
 }
 
+// A commit from elsewhere while the user types (the autosave commits every editor) stores the
+// cleaned value, but the field keeps the text as typed and its caret, so that the next word
+// does not run into the last; the session's end shows the stored value. A change of the value
+// from elsewhere still shows at once.
+TEST_F(TextFieldBindingFixture, ACommitWhileTypingLeavesTheTypedTextAndTheCaret)
+{
+    binding().configureWithObject(&thing, u"name"_s, true);
+    binding().setUpdateBlock([this](const QVariant &value, Platform::Error *) {
+        thing.setValueForKey(u"name"_s, value.toString().trimmed());
+        return true;
+    });
+    field->selectAll();
+    QTest::keyClicks(field, u"Foo "_s);
+    ASSERT_TRUE(binding().isActive());
+    Platform::Error error;
+    ASSERT_TRUE(controller.commitEditingAndReturnError(&error));
+    EXPECT_EQ(thing.name, QVariant(u"Foo"_s));
+    EXPECT_EQ(field->text(), u"Foo "_s);
+    EXPECT_EQ(field->cursorPosition(), 4);
+    EXPECT_FALSE(registered());
+
+    QTest::keyClicks(field, u"Bar "_s);
+    EXPECT_TRUE(registered());
+    ASSERT_TRUE(controller.commitEditingAndReturnError(&error));
+    EXPECT_EQ(thing.name, QVariant(u"Foo Bar"_s));
+    EXPECT_EQ(field->text(), u"Foo Bar "_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), u"Foo Bar"_s) << "the session's end shows what was stored";
+
+    field->selectAll();
+    QTest::keyClicks(field, u"Baz "_s);
+    ASSERT_TRUE(controller.commitEditingAndReturnError(&error));
+    EXPECT_EQ(field->text(), u"Baz "_s);
+    thing.setValueForKey(u"name"_s, u"Renamed elsewhere"_s);
+    EXPECT_EQ(field->text(), u"Renamed elsewhere"_s);
+}
+
 TEST_F(TextFieldBindingFixture, AnUpdateBlockThatRaisesIsARefusalWithCode129)
 {
     binding().configureWithObject(&thing, u"name"_s, true);

@@ -1,7 +1,8 @@
 // Change tracking, autosave and save of an open project in a temporary library: what each
 // write leaves in the working copy, the persistent copy and the library record, the
-// will-save notification, the autosave switch, undo and redo, and the recovery of a failed
-// autosave that closes the project and reopens it from its working copy.
+// will-save notification, the autosave switch, undo and redo, the editors' commit that opens
+// every autosave, and the recovery of a failed autosave that closes the project and reopens it
+// from its working copy.
 
 #include "ProjectControllerFixture.h"
 #include "TestSupport/TavrelTest.h"
@@ -13,6 +14,7 @@
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 
 using namespace ProjectControllerTest;
 using namespace Qt::StringLiterals;
@@ -258,6 +261,131 @@ TEST_F(ProjectSavingTest, APeriodicAutosavePausedByASaveStillWritesLaterChanges)
     EXPECT_EQ(tagsInStore(workingCopyStorePath()), 2);
     context->performAndWait([&] { EXPECT_FALSE(context->hasChanges()); });
     EXPECT_TRUE(controller->isAutosaveEnabled());
+}
+
+// A project with stand-ins for its editors: each commit of an autosave is counted and may store
+// input as an editor does (a code added in an undo group of its own, or an autosave of its own as
+// an editor's action ends with).
+class EditorsProject : public VKTProjectController
+{
+public:
+    EditorsProject(VKTProjectProxy *proxy, VKTProjectControllerOptions options)
+        : VKTProjectController(proxy, options)
+    { }
+
+    int commits = 0;
+    bool uncommitted = false;
+    std::function<void(EditorsProject &)> onCommit;
+
+protected:
+    void commitEditorsBeforeAutosave() override
+    {
+        ++commits;
+        if (onCommit)
+            onCommit(*this);
+    }
+    bool hasUncommittedEdits() const override { return uncommitted; }
+};
+
+class AutosaveCommitTest : public ::testing::Test, public ProjectControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        makeSavedProject(1);
+        VKTProjectController::setMaker(
+            [](VKTProjectProxy *proxy, VKTProjectControllerOptions options) {
+                return new EditorsProject(proxy, options);
+            });
+        controller = std::dynamic_pointer_cast<EditorsProject>(
+            open(VKTProjectControllerOptionSkipPassword));
+        ASSERT_TRUE(controller);
+    }
+    void TearDown() override
+    {
+        VKTProjectController::setMaker({});
+        if (controller && !controller->isClosed())
+            controller->closeImmediately();
+    }
+
+    // The commit stores a code, as an editor stores what was typed into it.
+    void commitStoresACode(bool autosavesItself = false)
+    {
+        controller->onCommit = [autosavesItself](EditorsProject &project) {
+            if (!project.uncommitted)
+                return;
+            project.uncommitted = false;
+            addTag(project, u"Typed"_s);
+            if (autosavesItself)
+                EXPECT_TRUE(project.autosave(nullptr));
+        };
+    }
+
+    std::shared_ptr<EditorsProject> controller;
+};
+
+// The editors commit before the autosave looks for changes, so that an autosave with nothing
+// else to write still writes what they store; the autosaves nested in it (the editor's own, the
+// library's pass over the open projects) do not commit again.
+TEST_F(AutosaveCommitTest, TheEditorsCommitFirstAndWhatTheyStoreIsWritten)
+{
+    for (const bool autosavesItself : { false, true }) {
+        SCOPED_TRACE(autosavesItself ? "the commit autosaves itself" : "plain commit");
+        const qint64 before = tagsInContext(*controller);
+        const int commitsBefore = controller->commits;
+        controller->uncommitted = true;
+        commitStoresACode(autosavesItself);
+        Error error;
+        ASSERT_TRUE(controller->autosave(&error)) << error.debugDescription().toStdString();
+        EXPECT_EQ(controller->commits, commitsBefore + 1);
+        EXPECT_EQ(tagsInStore(workingCopyStorePath()), before + 1);
+        EXPECT_EQ(tagsInStore(persistentStorePath()), 1);
+    }
+}
+
+// Every way into autosave commits: the periodic one, also when a save paused it and only an
+// editor holds input, and the autosave after an undo and a redo.
+TEST_F(AutosaveCommitTest, EveryAutosaveCommitsTheEditors)
+{
+    Error error;
+    ASSERT_TRUE(controller->save(&error)) << error.debugDescription().toStdString();
+    const int afterSave = controller->commits;
+    EXPECT_FALSE(controller->autosave()) << "paused by the save, nothing to write";
+    EXPECT_EQ(controller->commits, afterSave);
+
+    controller->uncommitted = true;
+    commitStoresACode();
+    EXPECT_TRUE(controller->autosave());
+    EXPECT_EQ(controller->commits, afterSave + 1);
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 2) << "the input reached the working copy";
+    EXPECT_TRUE(controller->isAutosaveEnabled());
+
+    controller->onCommit = {};
+    controller->undoManager()->undo();
+    EXPECT_EQ(controller->commits, afterSave + 2);
+    controller->undoManager()->redo();
+    EXPECT_EQ(controller->commits, afterSave + 3);
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 2);
+}
+
+// A commit that raises is an exception of the autosave (265 over 129, autosave disabled); a
+// closed project commits nothing.
+TEST_F(AutosaveCommitTest, ACommitThatRaisesFailsTheAutosaveAndAClosedProjectCommitsNothing)
+{
+    controller->onCommit
+        = [](EditorsProject &) { throw Platform::InternalInconsistency(u"Editor broke"_s); };
+    Error error;
+    EXPECT_FALSE(controller->autosave(&error));
+    EXPECT_EQ(error.code(), VKTErrorCodeProjectNotSaved);
+    EXPECT_EQ(error.underlyingError().localizedDescription(),
+              u"Exception occurred: Editor broke"_s);
+    EXPECT_FALSE(controller->isAutosaveEnabled());
+
+    controller->onCommit = {};
+    const int commits = controller->commits;
+    controller->closeImmediately();
+    EXPECT_TRUE(controller->autosave(nullptr));
+    EXPECT_EQ(controller->commits, commits);
 }
 
 // Autosave no longer copies the store into its backup: the copy waits for a quiet period on the

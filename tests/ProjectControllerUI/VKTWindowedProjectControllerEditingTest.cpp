@@ -1,7 +1,7 @@
 // The project as the editor registrar of its windows: the edited state, registration with the
-// registrar above it, commits newest first, the change count, the rewriting of bundled
-// validation errors, and the active entities of the key window. Project controllers are made
-// without a store.
+// registrar above it, commits newest first (also the quiet one of every autosave), the change
+// count, the rewriting of bundled validation errors, and the active entities of the key window.
+// Project controllers are made without a store.
 
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
@@ -109,6 +109,26 @@ TEST_F(Editing, ACommitStopsAtTheFirstEditorThatRefusesNewestFirst)
     EXPECT_EQ(log, QStringList({ u"newest commit"_s, u"middle commit"_s }));
     // The refusing editor and the one not asked are still editing.
     EXPECT_TRUE(project->isEdited());
+}
+
+// The commit that opens every autosave hands each editor an error to fill instead of letting it
+// present its own (an alert at every periodic autosave), and goes on quietly past a refusal.
+TEST_F(Editing, TheAutosavesCommitAsksForErrorsAndPresentsNone)
+{
+    const auto oldest = editor(u"oldest"_s);
+    const auto newest = editor(u"newest"_s);
+    project->objectDidBeginEditing(oldest);
+    project->objectDidBeginEditing(newest);
+    newest->answer = false;
+    project->commitEditorsBeforeAutosave();
+    EXPECT_EQ(log, QStringList { u"newest commit with error"_s });
+    EXPECT_TRUE(project->hasUncommittedEdits());
+
+    newest->answer = true;
+    project->commitEditorsBeforeAutosave();
+    EXPECT_EQ(log.mid(1),
+              QStringList({ u"newest commit with error"_s, u"oldest commit with error"_s }));
+    EXPECT_FALSE(project->hasUncommittedEdits());
 }
 
 TEST_F(Editing, ACommitDuringACommitAnswersYesAndIsSkipped)

@@ -9,6 +9,8 @@
 #include "CreateTagsSheetInput.h"
 #include "LibraryWindowFixture.h"
 
+#include "Actions/VKTAction.h"
+#include "Actions/VKTActionContext.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTTabArea.h"
@@ -51,6 +53,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTObjectModels.h"
 #include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingSession.h"
@@ -66,9 +69,12 @@
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTextTransformationLog.h"
@@ -2452,6 +2458,31 @@ protected:
         editor->textView()->setSelectedRange(VKTNaturalRangeMake(location, 0));
         return typeText(editor, text);
     }
+
+    // The text of each memo in the project's working copy, read from the file as a crash leaves
+    // it.
+    QStringList memoTextsInWorkingCopy() const
+    {
+        auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+            VKTProjectModel::currentManagedObjectModel());
+        Platform::SQLiteStoreOptions options;
+        options.readOnly = true;
+        options.createIfMissing = false;
+        if (!coordinator->addPersistentStore(
+                Platform::SQLiteStoreType,
+                project->storeManager()->workingCopyStoreURL().toLocalFile(), options))
+            return { u"(no store)"_s };
+        auto context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        context->setPersistentStoreCoordinator(coordinator);
+        QStringList texts;
+        context->performAndWait([&] {
+            for (Platform::ManagedObject *object :
+                 Platform::ObjectStoreConvenience::findAll(*context, VKTMemo::entityName()))
+                texts.append(static_cast<VKTMemo *>(object)->plainText().trimmed());
+        });
+        return texts;
+    }
 };
 
 // New Memo opens the memo's editor in front; typed text is saved as one step of its own before
@@ -2523,6 +2554,124 @@ TEST_F(MemoEditorInProjectWindow, SavingTheProjectStoresTheTypedText)
     Platform::UndoManager *undo = project->undoManager();
     EXPECT_EQ(undo->groupingLevel(), 0);
     EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The library's periodic autosave commits what is being typed into an open memo and writes it
+// to the working copy without a save, also after a save paused the autosave: a crash then loses
+// nothing. Typing goes on at the caret, in the next edit; what each autosave took is a step.
+TEST_F(MemoEditorInProjectWindow, ThePeriodicAutosaveWritesWhatIsBeingTyped)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    VKTMemo *memo = editor->memo();
+    Platform::Error error;
+    ASSERT_TRUE(project->save(&error)) << error.debugDescription().toStdString();
+    ASSERT_TRUE(typeAt(editor, 0, u"Hello"_s));
+    ASSERT_TRUE(editor->isEdited());
+    EXPECT_EQ(memoTextsInWorkingCopy(), QStringList { QString() });
+    const VKTNaturalRange caret = editor->textView()->selectedRange();
+
+    EXPECT_TRUE(library->autosave());
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(memo->plainText().trimmed(), u"Hello"_s);
+    EXPECT_EQ(memoTextsInWorkingCopy(), QStringList { u"Hello"_s });
+    EXPECT_TRUE(project->isEdited()) << "written, not saved";
+    EXPECT_EQ(editor->textView()->selectedRange(), caret);
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 0);
+
+    ASSERT_TRUE(typeText(editor, u" world"_s));
+    EXPECT_EQ(textOf(editor), u"Hello world"_s);
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_TRUE(library->autosave());
+    EXPECT_EQ(memoTextsInWorkingCopy(), QStringList { u"Hello world"_s });
+    EXPECT_TRUE(alerts.shown.isEmpty());
+
+    Platform::UndoManager *undo = project->undoManager();
+    EXPECT_EQ(undo->undoActionName(), u"Change Memo"_s);
+    undo->undo();
+    EXPECT_EQ(memo->plainText().trimmed(), u"Hello"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A memo whose text cannot be stored keeps its edit, group and text through the autosave, which
+// shows nothing about it and stays on; the next autosave after the cause is gone writes it all.
+TEST_F(MemoEditorInProjectWindow, AnAutosaveGoesOnPastAMemoThatCannotBeStored)
+{
+    const QPointer<VKTMemoEditorArea> editor = newMemo();
+    ASSERT_TRUE(editor);
+    convertTexts(false);
+    ASSERT_TRUE(typeAt(editor, 0, u"Kept"_s));
+
+    EXPECT_TRUE(library->autosave());
+    EXPECT_TRUE(editor->isEdited());
+    EXPECT_EQ(project->undoManager()->groupingLevel(), 1);
+    EXPECT_TRUE(project->isAutosaveEnabled());
+    EXPECT_TRUE(alerts.shown.isEmpty());
+    EXPECT_EQ(memoTextsInWorkingCopy(), QStringList { QString() });
+
+    convertTexts(true);
+    EXPECT_TRUE(library->autosave());
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(memoTextsInWorkingCopy(), QStringList { u"Kept"_s });
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Adds a code in its project context and, meanwhile, has an editor begin (as one the user types
+// into while an action runs would): the autosave that ends the action must leave it alone, as its
+// commit is an action of its own that cannot run beside this one.
+class EditorBeginningAction : public VKTAction
+{
+public:
+    explicit EditorBeginningAction(std::function<void()> duringAction)
+        : m_duringAction(std::move(duringAction))
+    { }
+    VKTActionResultPtr performWithContext(VKTActionContext &context) override
+    {
+        VKTTag::insertInManagedObjectContext(context.projectContext().get())->setName(u"During"_s);
+        // The action runs off the main thread while the main thread turns its event loop.
+        Platform::DispatchQueue::main().sync(m_duringAction);
+        return VKTActionResult::success();
+    }
+    bool requiresLibrary() const override { return true; }
+    bool requiresProject() const override { return true; }
+    QString className() const override { return u"EditorBeginningAction"_s; }
+
+private:
+    std::function<void()> m_duringAction;
+};
+
+TEST_F(MemoEditorInProjectWindow, AnAutosaveOfTheActionPipelineLeavesTheEditorsAlone)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    int commits = 0;
+    VKTActionResultPtr committedAction;
+    const auto editor = std::make_shared<VKTEditor>(
+        nullptr,
+        [&](VKTEditor &self, Platform::Error *) {
+            ++commits;
+            committedAction
+                = VKTActions::performAction(project,
+                                            std::make_shared<VKTCreateMemoAction>(
+                                                project->project(), u"Typed"_s, std::nullopt));
+            windowed->objectDidEndEditing(self.shared_from_this());
+            return true;
+        },
+        [](VKTEditor &) {});
+    const auto action
+        = std::make_shared<EditorBeginningAction>([&] { windowed->objectDidBeginEditing(editor); });
+    ASSERT_TRUE(VKTActions::performAction(project, action)->hasCompleted());
+    EXPECT_EQ(commits, 0) << "committed while the action ran";
+    EXPECT_TRUE(windowed->hasUncommittedEdits());
+
+    // The next autosave, outside any action, commits it.
+    EXPECT_TRUE(library->autosave());
+    EXPECT_EQ(commits, 1);
+    ASSERT_TRUE(committedAction);
+    EXPECT_TRUE(committedAction->hasCompleted());
+    EXPECT_FALSE(windowed->hasUncommittedEdits());
+    EXPECT_EQ(memoTextsInWorkingCopy().size(), 1);
     ASSERT_TRUE(closeDiscarding());
 }
 

@@ -18,6 +18,9 @@
 #include "Platform/Foundation/WeakRef.h"
 
 #include <QScopeGuard>
+#include <QScopedValueRollback>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -159,6 +162,14 @@ void VKTTextFieldBinding::updateView()
     const QVariant shown = marker ? QVariant() : value;
     if (field->placeholderText() != placeholder)
         field->setPlaceholderText(placeholder);
+    if (m_keptText) {
+        // Replacing the text would move the caret and drop what the cleaning took (a space
+        // typed before the next word).
+        if (m_active && field->text() == *m_keptText
+            && (m_committingOrDiscarding || value == m_keptValue))
+            return;
+        m_keptText.reset();
+    }
     if (!textFieldValuesEqual(field->objectValue(), shown)
         || field->text() != Platform::TextField::displayText(shown)) {
         field->setObjectValue(shown);
@@ -309,6 +320,9 @@ bool VKTTextFieldBinding::commitEditingAndReturnError(Platform::Error *error)
         return true;
     Platform::TextField *field = m_textField.data();
     const QVariant value = field ? field->objectValue() : QVariant();
+    // The stored value may come back (observed) while the block runs.
+    if (m_active && !m_endingSession && field)
+        m_keptText = field->text();
     Platform::Error failure;
     bool accepted = false;
     try {
@@ -330,10 +344,14 @@ bool VKTTextFieldBinding::commitEditingAndReturnError(Platform::Error *error)
         m_editingRegistration = nullptr;
         m_editingRegistrationObject = nullptr;
         m_editing = false;
-        if (m_fetchBlock)
+        if (m_fetchBlock) {
+            if (m_keptText)
+                m_keptValue = m_fetchBlock();
             updateView();
+        }
         return true;
     }
+    m_keptText.reset();
     if (!m_active && field) {
         if (auto *window = qobject_cast<Platform::Window *>(field->window())) {
             if (!window->isKeyWindow())
@@ -441,6 +459,7 @@ void VKTTextFieldBinding::textDidChange(Platform::TextField &)
 bool VKTTextFieldBinding::textShouldEndEditing(Platform::TextField &)
 {
     Platform::Error error;
+    const QScopedValueRollback<bool> ending(m_endingSession, true);
     const bool committed = commitEditingAndReturnError(&error);
     // While the sheet is up the window is not key: no second commit starts from there.
     if (!committed && !error.isNull())
@@ -450,8 +469,14 @@ bool VKTTextFieldBinding::textShouldEndEditing(Platform::TextField &)
 
 void VKTTextFieldBinding::textDidEndEditing(Platform::TextField &)
 {
-    endChanging();
+    {
+        const QScopedValueRollback<bool> ending(m_endingSession, true);
+        endChanging();
+    }
     endEditing();
+    // The session is over: the field shows what was stored.
+    if (std::exchange(m_keptText, std::nullopt) && m_fetchBlock)
+        updateView();
 }
 
 bool VKTTextFieldBinding::doCommandBySelector(Platform::TextField &, const QString &selector)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class WZBlockObservation;
 
@@ -148,6 +149,13 @@ private:
     QPointer<QObject> m_editingRegistrationObject;
     bool m_committingOrDiscarding = false;
     bool m_presentingError = false;
+    // Return or leaving the field commits: the stored value then shows as stored.
+    bool m_endingSession = false;
+    // What the field showed when a commit from elsewhere (an autosave) stored it while the user
+    // goes on typing, and the value stored: the field keeps the typed text (the stored value may
+    // be a cleaned form of it) until its session ends.
+    std::optional<QString> m_keptText;
+    QVariant m_keptValue;
     QString m_multipleValuesPlaceholder;
     QString m_noSelectionPlaceholder;
     QString m_notApplicablePlaceholder;

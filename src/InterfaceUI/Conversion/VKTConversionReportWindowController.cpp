@@ -1,16 +1,29 @@
 #include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
 
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTInterfaceColor.h"
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Text/Font.h"
+#include "Platform/Text/ParagraphStyle.h"
+#include "Platform/Text/RTF.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QUuid>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +76,31 @@ ConversionReportRow conversionReportRowOfEntry(const QVariant &entry)
     if (hasStatus)
         row.background = conversionReportStatusColor(status);
     return row;
+}
+
+// The attributes of a row's title and of its further lines.
+Platform::TextAttributes conversionReportAttributes(bool title,
+                                                    const std::optional<QColor> &background)
+{
+    const double size = Platform::systemFontSizeForControlSize(Platform::ControlSize::Regular);
+    Platform::Font font = Platform::Font::systemFont(size);
+    Platform::ParagraphStyle paragraph;
+    if (title) {
+        font = font.withTraits(Platform::Font::BoldTrait);
+        paragraph.setLineBreakMode(Platform::LineBreakMode::ByWordWrapping);
+    } else {
+        paragraph.setHeadIndent(14);
+        paragraph.setFirstLineHeadIndent(14);
+        paragraph.setLineBreakMode(Platform::LineBreakMode::ByTruncatingTail);
+    }
+    Platform::TextAttributes attributes {
+        { Platform::FontAttributeName, QVariant::fromValue(font) },
+        { Platform::ParagraphStyleAttributeName, QVariant::fromValue(paragraph) },
+        { Platform::ForegroundColorAttributeName, VKTInterfaceColor::text() },
+    };
+    if (background)
+        attributes.insert(Platform::BackgroundColorAttributeName, *background);
+    return attributes;
 }
 
 QList<ConversionReportRow> conversionReportRows(const QVariant &data)
@@ -138,6 +176,52 @@ void VKTConversionReportWindowController::done()
         window()->close();
 }
 
+Platform::AttributedString VKTConversionReportWindowController::formatString(const QVariant &record)
+{
+    const ConversionReportRow row = conversionReportRowOfEntry(record);
+    Platform::AttributedString text;
+    if (!row.title.isEmpty())
+        text.append(Platform::AttributedString(row.title,
+                                               conversionReportAttributes(true, row.background)));
+    const Platform::TextAttributes detail = conversionReportAttributes(false, row.background);
+    for (const QString &line : row.details)
+        text.append(Platform::AttributedString(text.isEmpty() ? line : u"\n"_s + line, detail));
+    return text;
+}
+
+QString VKTConversionReportWindowController::exportReport()
+{
+    Platform::AttributedString report;
+    const QList<QVariant> records = m_reportData.typeId() == QMetaType::QVariantList
+        ? m_reportData.toList()
+        : (m_reportData.isValid() ? QList<QVariant> { m_reportData } : QList<QVariant>());
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        if (index > 0)
+            report.append(Platform::AttributedString(u"\n"_s));
+        report.append(formatString(records.at(index)));
+    }
+    const QString folder
+        = Platform::FileSystem::userFolder(Platform::FileSystem::UserFolder::Temporary);
+    const QString path = QDir(folder).filePath(
+        QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".rtf"_s);
+    Platform::Error error;
+    if (!Platform::FileSystem::writeDataAtomically(Platform::RTF::dataFromAttributedString(report),
+                                                   path, &error)) {
+        auto alert = std::make_shared<Platform::Alert>();
+        alert->setMessageText(
+            VKTLocalization::VKTLocalizedString("Could not create conversion error report",
+                                                u"Could not create conversion error report"_s));
+        alert->setInformativeText(QString());
+        alert->setAlertStyle(Platform::AlertStyle::Warning);
+        alert->addButton(QCoreApplication::translate("VKTConversionReportWindowController", "OK"));
+        // The handler keeps the alert until its sheet has ended.
+        alert->beginSheetModalForWindow(window(), [alert](Platform::ModalResponse) {});
+        return {};
+    }
+    Platform::Workspace::sharedWorkspace().openFile(path);
+    return path;
+}
+
 QStringList VKTConversionReportWindowController::errorLines() const
 {
     QStringList lines;
@@ -181,6 +265,12 @@ void VKTConversionReportWindowController::loadWindow()
     // The keys go to the Done button.
     m_rowsView->setFocusPolicy(Qt::NoFocus);
     auto *buttons = new QHBoxLayout;
+    m_exportButton = new QPushButton(
+        QCoreApplication::translate("VKTConversionReportWindowController", "Export"), content);
+    m_exportButton->setObjectName(u"VKTConversionReportExportButton"_s);
+    m_exportButton->setAutoDefault(false);
+    connect(m_exportButton, &QPushButton::clicked, this, [this] { exportReport(); });
+    buttons->addWidget(m_exportButton);
     buttons->addStretch(1);
     m_doneButton = new QPushButton(
         QCoreApplication::translate("VKTConversionReportWindowController", "Done"), content);

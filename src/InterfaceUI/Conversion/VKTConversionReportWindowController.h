@@ -16,6 +16,10 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
+namespace Platform {
+class AttributedString;
+} // namespace Platform
+
 /*!
     \brief The window that reports the results of a document conversion: a title, a
     description, one row per conversion record and a Done button.
@@ -27,7 +31,7 @@ class QTextEdit;
     other than 0 to 3). The detailed errors are kept with the report, not listed. Setting a
     property refreshes a window already loaded. showWindow() puts the window above normal
     windows (it floats) and makes it key; the window is not modal. Done (also Return or Enter)
-    closes it.
+    closes it; Export writes the rows as an RTF file and opens it (exportReport()).
 
     \note Main thread only.
 */
@@ -55,8 +59,21 @@ public:
     // The background of a row of \a status: white, green, yellow or red for 0 to 3, else none.
     [[nodiscard]] static std::optional<QColor> backgroundColorForConversionResultStatus(int status);
 
+    // The text of one record's row: the title in the bold system font of the regular control
+    // size, then the user-facing description, the error description and "Processing time:
+    // %.2fs" (a time above 0), each on a new line, in the regular system font and indented 14
+    // points; all in the interface's text colour on the record's status colour (none for a
+    // status other than 0 to 3).
+    [[nodiscard]] static Platform::AttributedString formatString(const QVariant &record);
+
     // "done:": closes the window.
     void done();
+    // "export:": the text of every row, the rows joined by line breaks (none after the last),
+    // written atomically as RTF to a new file in the temporary folder, named by a new UUID with
+    // the extension "rtf", then opened with the desktop's default application for it. When the
+    // file cannot be written, a warning sheet on the window says "Could not create conversion
+    // error report" and nothing opens. Answers the file's path, empty when it was not written.
+    QString exportReport();
 
     void showWindow(QObject *sender) override;
 
@@ -74,4 +91,5 @@ private:
     QPointer<QLabel> m_descriptionLabel;
     QPointer<QTextEdit> m_rowsView;
     QPointer<QPushButton> m_doneButton;
+    QPointer<QPushButton> m_exportButton;
 };

@@ -37,6 +37,21 @@ void appendEscaped(QByteArray &out, const QString &text)
     }
 }
 
+// The paragraph's indents in twips: \li the head indent, \fi the first line's against it.
+QByteArray indentWords(const TextAttributes &attributes)
+{
+    const ParagraphStyle style
+        = attributes.value(ParagraphStyleAttributeName).value<ParagraphStyle>();
+    QByteArray words;
+    const qint64 head = qRound64(style.headIndent() * 20);
+    const qint64 first = qRound64(style.firstLineHeadIndent() * 20) - head;
+    if (head != 0)
+        words += "\\li" + QByteArray::number(head);
+    if (first != 0)
+        words += "\\fi" + QByteArray::number(first);
+    return words;
+}
+
 QByteArray alignmentWord(const TextAttributes &attributes)
 {
     switch (attributes.value(ParagraphStyleAttributeName).value<ParagraphStyle>().alignment()) {
@@ -87,26 +102,28 @@ QByteArray dataFromAttributedString(const AttributedString &string)
             }
             format
                 += attributes.value(UnderlineStyleAttributeName).toInt() > 0 ? "\\ul" : "\\ulnone";
-            const QColor colour = attributes.value(ForegroundColorAttributeName).value<QColor>();
-            if (colour.isValid()) {
+            // Entry 0 of the colour table is the reader's default colour.
+            const auto colourEntry = [&](const QString &name) -> qsizetype {
+                const QColor colour = attributes.value(name).value<QColor>();
+                if (!colour.isValid())
+                    return 0;
                 const QRgb rgb = colour.rgb() | 0xff000000u;
                 qsizetype index = colours.indexOf(rgb);
                 if (index < 0) {
                     index = colours.size();
                     colours.append(rgb);
                 }
-                // Entry 0 of the table is the reader's default colour.
-                format += "\\cf" + QByteArray::number(index + 1);
-            } else {
-                format += "\\cf0";
-            }
+                return index + 1;
+            };
+            format += "\\cf" + QByteArray::number(colourEntry(ForegroundColorAttributeName));
+            format += "\\highlight" + QByteArray::number(colourEntry(BackgroundColorAttributeName));
             format += ' ';
             // The run's lines: each paragraph starts with its alignment.
             qint64 start = range.location;
             const qint64 end = range.location + range.length;
             while (start < end) {
                 if (paragraphStart) {
-                    body += "\\pard" + alignmentWord(attributes) + ' ';
+                    body += "\\pard" + alignmentWord(attributes) + indentWords(attributes) + ' ';
                     paragraphStart = false;
                 }
                 const qint64 lineEnd = text.indexOf(u'\n', start);

@@ -13,9 +13,11 @@ namespace Platform {
     \brief Rich text in RTF: a writer of styled text and a reader of its characters.
 
     The writer keeps what the program's text styles carry: per run the font (a font table entry
-    for its family, \fs in half points, \b and \i), the colour (a colour table entry), a single
-    underline (\ul); per paragraph the alignment (\ql, \qc, \qr, \qj). Characters outside ASCII
-    are written as \uN with "?" for readers without Unicode; line breaks end paragraphs (\par).
+    for its family, \fs in half points, \b and \i), the colour and the background colour (colour
+    table entries, \cf and \highlight), a single underline (\ul); per paragraph the alignment
+    (\ql, \qc, \qr, \qj) and the head and first-line indents (\li, \fi, in twips). Characters
+   outside ASCII are written as \uN with "?" for readers without Unicode; line breaks end paragraphs
+   (\par).
 
     The reader takes RTF from anywhere (other programs' clipboards) and answers its characters:
     paragraph and line ends as "\n", tabs, \uN (surrogate pairs included) and \'hh (Windows-1252)

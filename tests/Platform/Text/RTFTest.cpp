@@ -27,12 +27,18 @@ TEST(RTF, TheWriterWritesTheStylesAndTheReaderReadsTheCharactersBack)
     string.addAttribute(UnderlineStyleAttributeName, 1, { 6, 6 });
     string.addAttribute(ForegroundColorAttributeName, QColor(255, 0, 0), { 13, 3 });
     string.addAttribute(ParagraphStyleAttributeName, QVariant::fromValue(centred), { 17, 7 });
+    // The background of "centred" and the indents of its paragraph.
+    string.addAttribute(BackgroundColorAttributeName, QColor(0, 255, 0), { 17, 7 });
+    centred.setHeadIndent(14);
+    centred.setFirstLineHeadIndent(20);
+    string.addAttribute(ParagraphStyleAttributeName, QVariant::fromValue(centred), { 17, 7 });
     const QByteArray rtf = RTF::dataFromAttributedString(string);
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
     for (const char *part :
          { "{\\f0\\fnil DejaVu Sans;}", "{\\f1\\fnil DejaVu Serif;}", "\\f1\\fs18\\b\\i0\\ul",
            "\\ulnone", "\\red255\\green0\\blue0;", "\\cf1", "\\{bold\\}", "\\u233?",
-           "\\u-10179?\\u-8704?", "\\par", "\\pard\\qc", "\\pard\\ql" })
+           "\\u-10179?\\u-8704?", "\\par", "\\pard\\qc\\li280\\fi120 ", "\\pard\\ql ",
+           "\\red0\\green255\\blue0;", "\\highlight2", "\\highlight0" })
         EXPECT_TRUE(rtf.contains(part)) << part << "\n" << rtf.toStdString();
     EXPECT_EQ(RTF::plainTextFromData(rtf), string.string());
 }
