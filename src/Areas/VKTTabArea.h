@@ -20,7 +20,7 @@ class WZTabBarItem;
 
 namespace Platform {
 class Menu;
-class Rect;
+struct Rect;
 } // namespace Platform
 
 /*!

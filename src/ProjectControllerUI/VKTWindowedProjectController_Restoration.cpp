@@ -16,6 +16,7 @@
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "Query/VKTEntityFilter.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <array>
@@ -165,6 +166,9 @@ void VKTWindowedProjectController::restoreStateWithData(const QVariant &data)
         const QVariant entryState = entry.value(u"State"_s);
         const QVariantMap windowData
             = entryState.typeId() == QMetaType::QVariantMap ? entryState.toMap() : QVariantMap();
+        // The window made for this entry (not a project window): one whose restoration fails
+        // is taken out again, so no half-made window stays registered and is saved next time.
+        QPointer<VKTWindowController> made;
         try {
             VKTWindowController *controller = nullptr;
             if (qstrcmp(row->type, "ProjectWindowController") == 0) {
@@ -178,6 +182,7 @@ void VKTWindowedProjectController::restoreStateWithData(const QVariant &data)
                 if (!key)
                     continue;
                 controller = createWindowControllerOfKind(row->className, *key);
+                made = controller;
             }
             if (controller)
                 restoreWindow(controller, windowData);
@@ -185,6 +190,10 @@ void VKTWindowedProjectController::restoreStateWithData(const QVariant &data)
             TAVREL_LOG(lcProjectControllerUI, Warning).noquote()
                 << u"Skipping the saved window %1: %2"_s.arg(type.toString(),
                                                              QString::fromUtf8(failure.what()));
+            if (made) {
+                removeWindowController(made);
+                made->deleteLater();
+            }
         }
     }
 

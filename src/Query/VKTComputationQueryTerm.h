@@ -221,7 +221,7 @@ public:
     // Same result type, operation, equal arguments and equal sub-terms (recursively).
     bool isEqual(const VKTComputationQueryTerm &other) const;
     quint64 hash() const { return m_preCalculatedHash; }
-    QString description() const;
+    QString description() const override;
     QString descriptionWithContext(Platform::ManagedObjectContext *context) const;
     QString subtreeDescriptionWithDepth(quint64 depth,
                                         Platform::ManagedObjectContext *context) const;

@@ -7,6 +7,7 @@
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Assertions.h"
 
 #include <QSet>
 
@@ -59,6 +60,9 @@ public:
     void restoreStateWithData(const QVariantMap &data) override
     {
         sort = data.value(QStringLiteral("Sort")).toString();
+        // As a manager whose view cannot be loaded fails after it was made.
+        if (sort == QLatin1StringView("unloadable"))
+            throw Platform::InternalInconsistency(QStringLiteral("Missing managed object context"));
     }
     QString sort;
 };

@@ -14,6 +14,9 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <memory>
 #include <vector>
 
@@ -245,6 +248,30 @@ TEST_F(Restoration, AnEntryThatFailsIsLoggedAndSkipped)
     for (const auto &line : sink.lines())
         logged = logged || line.message.startsWith(u"Skipping the saved window"_s);
     EXPECT_TRUE(logged);
+}
+
+// A window whose restoration fails after it was made leaves the registry (and goes), so the
+// state saved next does not bring back a half-made window.
+TEST_F(Restoration, AWindowThatFailsAfterItWasMadeIsTakenOut)
+{
+    QVariantMap failing = codeManagerEntry();
+    failing.insert(u"ResultType"_s, VKTResultTypeToDictionary(VKTResultTypeWithEntityType(3)));
+    failing.insert(u"State"_s, QVariantMap { { u"Sort"_s, u"unloadable"_s } });
+    project->restoreStateWithData(withCodeManagerAfter(failing));
+    EXPECT_EQ(registryDescription(*project), QStringList({ u"manager 8 name"_s }));
+    const QVariantList saved
+        = project->stateDataForRestoration().toMap().value(u"WindowControllers"_s).toList();
+    EXPECT_EQ(saved.size(), 1);
+    // The failed window is disposed of by the project: the fixture lets it go.
+    for (auto &controller : owned) {
+        if (auto *manager = dynamic_cast<RestorableManager *>(controller.get());
+            manager && manager->sort == u"unloadable"_s) {
+            const QPointer<VKTWindowController> failed(controller.release());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(failed.isNull());
+        }
+    }
+    std::erase(owned, nullptr);
 }
 
 TEST_F(Restoration, AFocusGroupWizardIsPassedOverAndAnUnknownKindReported)
