@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -430,24 +431,86 @@ void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
 
 // --- Dependency order -------------------------------------------------------------------------
 
+namespace {
+
+// The places of terms by their addresses, for one sort: open addressing with linear probing in
+// a table of at least twice as many slots as terms, so that a probe reads one slot, as a rule.
+// (A QHash probe reads the span's offsets and then its entries, two cache misses per probe at
+// the scale of a first full computation.)
+class QueryPassTermPlaces
+{
+public:
+    explicit QueryPassTermPlaces(std::size_t count)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count)
+            capacity <<= 1;
+        m_mask = capacity - 1;
+        m_slots.assign(capacity, Slot {});
+    }
+
+    // The place kept for \a term; \a place is kept for it (and answered) where it has none.
+    qsizetype insert(const VKTComputationQueryTerm *term, qsizetype place)
+    {
+        for (std::size_t at = hash(term);; at = (at + 1) & m_mask) {
+            Slot &slot = m_slots[at];
+            if (slot.term == term)
+                return slot.place;
+            if (!slot.term) {
+                slot = Slot { term, place };
+                return place;
+            }
+        }
+    }
+    // The place of \a term, or -1.
+    qsizetype find(const VKTComputationQueryTerm *term) const
+    {
+        for (std::size_t at = hash(term);; at = (at + 1) & m_mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.term == term)
+                return slot.place;
+            if (!slot.term)
+                return -1;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        const VKTComputationQueryTerm *term = nullptr;
+        qsizetype place = -1;
+    };
+    std::size_t hash(const VKTComputationQueryTerm *term) const
+    {
+        // Addresses of heap blocks differ in their middle bits: mixed, then masked.
+        std::uint64_t value = std::uint64_t(reinterpret_cast<std::uintptr_t>(term));
+        value ^= value >> 33;
+        value *= 0xff51afd7ed558ccdULL;
+        value ^= value >> 33;
+        return std::size_t(value) & m_mask;
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
+} // namespace
+
 VKTComputationQueryTerms
 VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms)
 {
     // Layers of roots: a term joins the result once no remaining term has it as a sub-term. The
-    // distinct terms get indexes (one hash probe per term and per sub-term); the rest works on
-    // arrays of them.
+    // distinct terms get indexes (one probe of a flat table of addresses per term and per
+    // sub-term); the rest works on arrays of them.
     // The members are read through their first place in \a terms, so that a term's pointer is
     // copied (an atomic count) only into the result.
-    QHash<const VKTComputationQueryTerm *, qsizetype> index;
-    index.reserve(terms.size());
+    QueryPassTermPlaces index(std::size_t(terms.size()));
     std::vector<qsizetype> members; // the place in terms of each distinct term
     members.reserve(std::size_t(terms.size()));
     for (qsizetype at = 0; at < terms.size(); ++at) {
-        const VKTComputationQueryTerm *term = terms.at(at).get();
-        if (index.contains(term))
-            continue;
-        index.insert(term, qsizetype(members.size()));
-        members.push_back(at);
+        const qsizetype next = qsizetype(members.size());
+        if (index.insert(terms.at(at).get(), next) == next)
+            members.push_back(at);
     }
     const auto member = [&](std::size_t i) -> const VKTComputationQueryTermPointer & {
         return terms.at(members[i]);
@@ -459,11 +522,11 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
     subs.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         for (const VKTComputationQueryTermPointer &subTerm : member(i)->subTerms()) {
-            const auto found = index.constFind(subTerm.get());
-            if (found == index.cend())
+            const qsizetype found = index.find(subTerm.get());
+            if (found < 0)
                 continue;
-            subs.push_back(found.value());
-            ++parents[std::size_t(found.value())];
+            subs.push_back(found);
+            ++parents[std::size_t(found)];
         }
         subOffsets[i + 1] = subs.size();
     }
