@@ -146,6 +146,9 @@ public:
     make(const VKTResultType &resultType, quint64 operation, const VKTQueryArguments &arguments,
          const VKTComputationQueryTerms &subTerms,
          const std::shared_ptr<VKTComputationQueryContext> &context);
+    // Only make() can name the tag: it allocates the term and its shared count in one block.
+    struct MakeTag;
+    explicit VKTComputationQueryTerm(const MakeTag &);
     ~VKTComputationQueryTerm() override;
 
     // The predicate joined with the restriction the result type implies (relations of one
@@ -234,8 +237,6 @@ public:
                                              const VKTQueryTermMap &preliminaryResults) const;
 
 private:
-    VKTComputationQueryTerm();
-
     enum class InvalidationScope { Whole, RegardlessOfEntity };
     bool invalidationRuleHolds(const VKTQueryChanges &changes, InvalidationScope scope) const;
 
