@@ -219,7 +219,7 @@ VKTComputationQueryTermPointer
 VKTComputationQueryContextPrivate::lockedEqualQueryTerm(const VKTComputationQueryTerm &term,
                                                         VKTComputationQueryTerms &held) const
 {
-    for (const VKTComputationQueryTerm *candidate = queryTermsByHash.value(term.hash(), nullptr);
+    for (const VKTComputationQueryTerm *candidate = queryTermsByHash.value(term.hash());
          candidate; candidate = candidate->m_registry.nextWithHash) {
         VKTComputationQueryTermPointer strong = lockedQueryTerm(candidate, held);
         if (strong && (candidate == &term || strong->isEqual(term)))
@@ -241,15 +241,11 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
     firstRegisteredTerm = term;
     ++registeredTermCount;
 
-    const VKTComputationQueryTerm *&sameHash = queryTermsByHash[term->hash()];
-    links.nextWithHash = sameHash;
-    sameHash = term;
+    links.nextWithHash = queryTermsByHash.exchange(term->hash(), term);
 
     const Platform::ObjectID followed = term->followedEntityID();
     if (!followed.isNull()) {
-        const VKTComputationQueryTerm *&following = queryTermsByFollowedEntity[followed];
-        links.nextFollowing = following;
-        following = term;
+        links.nextFollowing = queryTermsByFollowedEntity.exchange(followed, term);
     }
     RuleTerms &rule
         = queryTermsByRule[{ term->operation(), term->resultType(), !followed.isNull() }];
@@ -283,6 +279,20 @@ bool registryUnchain(
     return first == nullptr;
 }
 
+// The same for a chain whose first term is kept in a table of chain heads, which takes a null
+// head for a free slot: a chain that becomes empty keeps its head (the caller removes its key).
+template<const VKTComputationQueryTerm *VKTComputationQueryContextPrivate::Links::*Next>
+bool registryUnchainHead(
+    const VKTComputationQueryTerm *&head, const VKTComputationQueryTerm *term,
+    VKTComputationQueryContextPrivate::Links &(*linksOf)(const VKTComputationQueryTerm *))
+{
+    const VKTComputationQueryTerm *first = head;
+    const bool empty = registryUnchain<Next>(first, term, linksOf);
+    if (!empty)
+        head = first;
+    return empty;
+}
+
 } // namespace
 
 void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQueryTerm *term)
@@ -300,17 +310,16 @@ void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQuer
         linksOf(links.next).previous = links.previous;
     --registeredTermCount;
 
-    if (auto found = queryTermsByHash.find(term->hash()); found != queryTermsByHash.end())
-        if (registryUnchain<&Links::nextWithHash>(found.value(), term, linksOf))
-            queryTermsByHash.erase(found);
+    if (const VKTComputationQueryTerm **first = queryTermsByHash.head(term->hash()))
+        if (registryUnchainHead<&Links::nextWithHash>(*first, term, linksOf))
+            queryTermsByHash.remove(term->hash());
 
     // The term is being destroyed, but what it was made with is still there.
     const Platform::ObjectID followed = term->followedEntityID();
     if (!followed.isNull())
-        if (auto found = queryTermsByFollowedEntity.find(followed);
-            found != queryTermsByFollowedEntity.end())
-            if (registryUnchain<&Links::nextFollowing>(found.value(), term, linksOf))
-                queryTermsByFollowedEntity.erase(found);
+        if (const VKTComputationQueryTerm **first = queryTermsByFollowedEntity.head(followed))
+            if (registryUnchainHead<&Links::nextFollowing>(*first, term, linksOf))
+                queryTermsByFollowedEntity.remove(followed);
     const RuleKey key { term->operation(), term->resultType(), !followed.isNull() };
     if (auto found = queryTermsByRule.find(key); found != queryTermsByRule.end()) {
         RuleTerms &rule = found.value();
