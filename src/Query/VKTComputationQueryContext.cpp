@@ -219,7 +219,7 @@ VKTComputationQueryTermPointer
 VKTComputationQueryContextPrivate::lockedEqualQueryTerm(const VKTComputationQueryTerm &term,
                                                         VKTComputationQueryTerms &held) const
 {
-    for (const VKTComputationQueryTerm *candidate = queryTermsByHash.value(term.hash());
+    for (const VKTComputationQueryTerm *candidate = queryTermsByHash.value(term.hash(), nullptr);
          candidate; candidate = candidate->m_registry.nextWithHash) {
         VKTComputationQueryTermPointer strong = lockedQueryTerm(candidate, held);
         if (strong && (candidate == &term || strong->isEqual(term)))
@@ -241,11 +241,15 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
     firstRegisteredTerm = term;
     ++registeredTermCount;
 
-    links.nextWithHash = queryTermsByHash.exchange(term->hash(), term);
+    const VKTComputationQueryTerm *&sameHash = queryTermsByHash[term->hash()];
+    links.nextWithHash = sameHash;
+    sameHash = term;
 
     const Platform::ObjectID followed = term->followedEntityID();
     if (!followed.isNull()) {
-        links.nextFollowing = queryTermsByFollowedEntity.exchange(followed, term);
+        const VKTComputationQueryTerm *&following = queryTermsByFollowedEntity[followed];
+        links.nextFollowing = following;
+        following = term;
     }
     RuleTerms &rule
         = queryTermsByRule[{ term->operation(), term->resultType(), !followed.isNull() }];
@@ -279,20 +283,6 @@ bool registryUnchain(
     return first == nullptr;
 }
 
-// The same for a chain whose first term is kept in a table of chain heads, which takes a null
-// head for a free slot: a chain that becomes empty keeps its head (the caller removes its key).
-template<const VKTComputationQueryTerm *VKTComputationQueryContextPrivate::Links::*Next>
-bool registryUnchainHead(
-    const VKTComputationQueryTerm *&head, const VKTComputationQueryTerm *term,
-    VKTComputationQueryContextPrivate::Links &(*linksOf)(const VKTComputationQueryTerm *))
-{
-    const VKTComputationQueryTerm *first = head;
-    const bool empty = registryUnchain<Next>(first, term, linksOf);
-    if (!empty)
-        head = first;
-    return empty;
-}
-
 } // namespace
 
 void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQueryTerm *term)
@@ -310,16 +300,17 @@ void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQuer
         linksOf(links.next).previous = links.previous;
     --registeredTermCount;
 
-    if (const VKTComputationQueryTerm **first = queryTermsByHash.head(term->hash()))
-        if (registryUnchainHead<&Links::nextWithHash>(*first, term, linksOf))
-            queryTermsByHash.remove(term->hash());
+    if (auto found = queryTermsByHash.find(term->hash()); found != queryTermsByHash.end())
+        if (registryUnchain<&Links::nextWithHash>(found.value(), term, linksOf))
+            queryTermsByHash.erase(found);
 
     // The term is being destroyed, but what it was made with is still there.
     const Platform::ObjectID followed = term->followedEntityID();
     if (!followed.isNull())
-        if (const VKTComputationQueryTerm **first = queryTermsByFollowedEntity.head(followed))
-            if (registryUnchainHead<&Links::nextFollowing>(*first, term, linksOf))
-                queryTermsByFollowedEntity.remove(followed);
+        if (auto found = queryTermsByFollowedEntity.find(followed);
+            found != queryTermsByFollowedEntity.end())
+            if (registryUnchain<&Links::nextFollowing>(found.value(), term, linksOf))
+                queryTermsByFollowedEntity.erase(found);
     const RuleKey key { term->operation(), term->resultType(), !followed.isNull() };
     if (auto found = queryTermsByRule.find(key); found != queryTermsByRule.end()) {
         RuleTerms &rule = found.value();

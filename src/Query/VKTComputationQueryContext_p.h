@@ -10,11 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -27,103 +25,6 @@ class Timer;
 using VKTQueryTermSet = QHash<const VKTComputationQueryTerm *, VKTComputationQueryTermPointer>;
 using VKTCustomQueryTermSet
     = QHash<const VKTComputationCustomQueryTerm *, std::shared_ptr<VKTComputationCustomQueryTerm>>;
-
-// The first term of each chain of the registry by key (the terms of one hash value, of one
-// followed entity). Open addressing with linear probing in a table at most half full, so that a
-// lookup reads one slot as a rule: a QHash probe reads the span's offsets and then its entries,
-// and the registry is probed twice per term made, for the hundred thousand terms and more of a
-// project's first full computation.
-template<class Key> class VKTQueryTermChainHeads
-{
-public:
-    using Term = const VKTComputationQueryTerm *;
-
-    // The first term of \a key's chain, or null.
-    Term value(const Key &key) const
-    {
-        if (m_count == 0)
-            return nullptr;
-        const Slot &slot = m_slots[find(key)];
-        return slot.term;
-    }
-    // Makes \a term the first of \a key's chain; answers the one it replaces (null for none).
-    Term exchange(const Key &key, Term term)
-    {
-        if (2 * (m_count + 1) > m_slots.size())
-            grow();
-        Slot &slot = m_slots[find(key)];
-        if (!slot.term) {
-            slot.key = key;
-            ++m_count;
-        }
-        return std::exchange(slot.term, term);
-    }
-    // The place of the first term of \a key's chain, to be changed in place (never to null: call
-    // remove() for that); null when there is none.
-    Term *head(const Key &key)
-    {
-        if (m_count == 0)
-            return nullptr;
-        Slot &slot = m_slots[find(key)];
-        return slot.term ? &slot.term : nullptr;
-    }
-    void remove(const Key &key)
-    {
-        if (m_count == 0)
-            return;
-        std::size_t hole = find(key);
-        if (!m_slots[hole].term)
-            return;
-        // The slots after it that would no longer be found past the hole move into it.
-        for (std::size_t at = (hole + 1) & m_mask; m_slots[at].term; at = (at + 1) & m_mask) {
-            const std::size_t home = place(m_slots[at].key);
-            const bool stays = hole <= at ? (hole < home && home <= at) : (hole < home || home <= at);
-            if (!stays) {
-                m_slots[hole] = m_slots[at];
-                hole = at;
-            }
-        }
-        m_slots[hole] = Slot {};
-        --m_count;
-    }
-
-private:
-    struct Slot
-    {
-        Key key {};
-        Term term = nullptr; // null: a free slot
-    };
-
-    std::size_t place(const Key &key) const
-    {
-        std::uint64_t value = std::uint64_t(qHash(key, 0));
-        value ^= value >> 33;
-        value *= 0xff51afd7ed558ccdULL;
-        value ^= value >> 33;
-        return std::size_t(value) & m_mask;
-    }
-    // The slot of \a key, or the free slot where it would go.
-    std::size_t find(const Key &key) const
-    {
-        std::size_t at = place(key);
-        while (m_slots[at].term && !(m_slots[at].key == key))
-            at = (at + 1) & m_mask;
-        return at;
-    }
-    void grow()
-    {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(
-                                                           64, 2 * m_slots.size())));
-        m_mask = m_slots.size() - 1;
-        for (const Slot &slot : old)
-            if (slot.term)
-                m_slots[find(slot.key)] = slot;
-    }
-
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
-    std::size_t m_count = 0;
-};
 
 // The registry, flags and pass state of a query context.
 struct VKTComputationQueryContextPrivate
@@ -138,7 +39,7 @@ struct VKTComputationQueryContextPrivate
     mutable std::mutex registryMutex;
     const VKTComputationQueryTerm *firstRegisteredTerm = nullptr;
     qsizetype registeredTermCount = 0;
-    VKTQueryTermChainHeads<quint64> queryTermsByHash;
+    QHash<quint64, const VKTComputationQueryTerm *> queryTermsByHash;
     QHash<const VKTComputationCustomQueryTerm *, std::weak_ptr<VKTComputationCustomQueryTerm>>
         customQueryTermReferences;
     // The registry's indexes, kept with it: the terms that follow an entity by its ID
@@ -169,7 +70,7 @@ struct VKTComputationQueryContextPrivate
         const VKTComputationQueryTerm *first = nullptr;
         qsizetype count = 0;
     };
-    VKTQueryTermChainHeads<Platform::ObjectID> queryTermsByFollowedEntity;
+    QHash<Platform::ObjectID, const VKTComputationQueryTerm *> queryTermsByFollowedEntity;
     QHash<RuleKey, RuleTerms> queryTermsByRule;
 
     using Links = VKTComputationQueryTerm::RegistryLinks;
@@ -213,7 +114,7 @@ struct VKTComputationQueryContextPrivate
     }
     TermChain<&Links::nextFollowing> termsFollowing(const Platform::ObjectID &id) const
     {
-        return TermChain<&Links::nextFollowing>(queryTermsByFollowedEntity.value(id));
+        return TermChain<&Links::nextFollowing>(queryTermsByFollowedEntity.value(id, nullptr));
     }
     static TermChain<&Links::nextOfRule> termsOfRule(const RuleTerms &rule)
     {
