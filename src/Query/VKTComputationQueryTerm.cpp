@@ -513,7 +513,8 @@ const Platform::ObjectClass &VKTComputationQueryTerm::staticObjectClass()
 }
 
 struct VKTComputationQueryTerm::MakeTag
-{ };
+{
+};
 
 VKTComputationQueryTerm::VKTComputationQueryTerm(const MakeTag &) { }
 
