@@ -642,7 +642,10 @@ using QueryPassIDMap = VKTResultIDs;
 qsizetype queryPassFindExisting(const QueryPassIDMap &existing, const Platform::ObjectID &id)
 {
     const auto found
-        = std::lower_bound(existing.begin(), existing.end(), id, VKTResultIDs::lessThan);
+        = std::lower_bound(existing.begin(), existing.end(), id,
+                           [](const Platform::ObjectID &a, const Platform::ObjectID &b) {
+                               return VKTResultIDs::lessThan(a, b);
+                           });
     return found != existing.end() && *found == id ? qsizetype(found - existing.begin()) : -1;
 }
 
