@@ -741,8 +741,16 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
 // Due terms of \a operation and \a resultType whose one sub-term has its result already. The
 // terms over one sub-term are grouped by operation once per pass (pass.ordered stays as it is
 // meanwhile), so that each batch reads its own operation's terms only.
-VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint64 operation,
-                                                 const VKTResultType &resultType)
+// A due term of a batch (a place in pass.ordered, which stays as it is meanwhile, so that no
+// strong reference is taken per term) and its sub-term's result.
+struct QueryPassBatchable
+{
+    const VKTComputationQueryTermPointer *term;
+    VKTResultIDs input;
+};
+
+std::vector<QueryPassBatchable> queryPassBatchableTerms(VKTQueryPassState &pass, quint64 operation,
+                                                        const VKTResultType &resultType)
 {
     if (!pass.termsOverOneByOperation) {
         auto &groups = pass.termsOverOneByOperation.emplace();
@@ -750,7 +758,7 @@ VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint6
             if (term->subTerms().size() == 1)
                 groups[term->operation()].push_back(&term);
     }
-    VKTComputationQueryTerms terms;
+    std::vector<QueryPassBatchable> terms;
     const auto group = pass.termsOverOneByOperation->constFind(operation);
     if (group == pass.termsOverOneByOperation->cend())
         return terms;
@@ -760,7 +768,7 @@ VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint6
             continue;
         const VKTResultIDs *input = pass.preliminary.value(*term->subTerms().constFirst());
         if (input && !input->isNull())
-            terms.append(term);
+            terms.push_back({ each, *input });
     }
     return terms;
 }
@@ -771,7 +779,7 @@ VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint6
 void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObjectContext *context)
 {
     const VKTResultType codes = VKTResultTypeWithEntityType(VKTEntityTypeTag);
-    const VKTComputationQueryTerms terms
+    const std::vector<QueryPassBatchable> terms
         = queryPassBatchableTerms(pass, VKTComputationQueryOperationHasLinkToTag,
                                   VKTResultTypeWithEntityType(VKTEntityTypeMemo));
     if (terms.size() < 2)
@@ -793,9 +801,8 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
             memosByCode[code].push_back(memo);
     }
     QList<Platform::ObjectID> linkedCodes;
-    for (const VKTComputationQueryTermPointer &term : terms)
-        for (const Platform::ObjectID &code :
-             *pass.preliminary.value(*term->subTerms().constFirst()))
+    for (const QueryPassBatchable &term : terms)
+        for (const Platform::ObjectID &code : term.input)
             if (memosByCode.contains(code))
                 linkedCodes.append(code);
     std::optional<QueryPassIDMap> existing = VKTResultIDs::empty();
@@ -803,16 +810,15 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
         existing = queryPassExistingIDs(pass, context, codes, linkedCodes);
     if (!existing)
         return;
-    for (const VKTComputationQueryTermPointer &term : terms) {
+    for (const QueryPassBatchable &each : terms) {
         VKTResultIDs::Vector out;
-        for (const Platform::ObjectID &code :
-             *pass.preliminary.value(*term->subTerms().constFirst())) {
+        for (const Platform::ObjectID &code : each.input) {
             const auto found = memosByCode.constFind(code);
             if (found != memosByCode.cend() && existing->contains(code))
                 out.insert(out.end(), found->begin(), found->end());
         }
-        pass.preliminary.insert(term, VKTResultIDs::fromVector(std::move(out)));
-        pass.computed.append(term);
+        pass.preliminary.insert(*each.term, VKTResultIDs::fromVector(std::move(out)));
+        pass.computed.append(*each.term);
     }
 }
 
@@ -891,14 +897,16 @@ void queryPassSweepMap(VKTQueryPassState &pass, quint64 operation, const VKTResu
 {
     if (!map)
         return;
-    const VKTComputationQueryTerms terms = queryPassBatchableTerms(pass, operation, resultType);
+    const std::vector<QueryPassBatchable> terms
+        = queryPassBatchableTerms(pass, operation, resultType);
     if (terms.size() < 2)
         return;
     const QueryPassKeyedEntries entries(*map);
     if (!entries.isUsable() && !map->isEmpty())
         return;
-    for (const VKTComputationQueryTermPointer &term : terms) {
-        const VKTResultIDs &input = *pass.preliminary.value(*term->subTerms().constFirst());
+    for (const QueryPassBatchable &each : terms) {
+        const VKTComputationQueryTermPointer &term = *each.term;
+        const VKTResultIDs &input = each.input;
         VKTResultIDs result = VKTResultIDs::empty();
         if (input.size() == 1) {
             const Platform::ObjectID &id = *input.begin();
