@@ -638,16 +638,56 @@ constexpr qsizetype QueryPassBatchChunk = 256;
 // no hash of 100,000 IDs built for one pass).
 using QueryPassIDMap = VKTResultIDs;
 
-// The place of the store's ID equal to \a id in \a existing, or -1 when it does not hold it.
-qsizetype queryPassFindExisting(const QueryPassIDMap &existing, const Platform::ObjectID &id)
+// The places of the store's IDs in \a existing: an array indexed by their keys where every ID is
+// of one entity tree and one store (whose keys are unique) and the keys are not too sparse, as
+// for every quotation of a project, so that a lookup is one read instead of a binary search of
+// 100,000 IDs; else the binary search.
+class QueryPassExistingPlaces
 {
-    const auto found
-        = std::lower_bound(existing.begin(), existing.end(), id,
-                           [](const Platform::ObjectID &a, const Platform::ObjectID &b) {
-                               return VKTResultIDs::lessThan(a, b);
-                           });
-    return found != existing.end() && *found == id ? qsizetype(found - existing.begin()) : -1;
-}
+public:
+    explicit QueryPassExistingPlaces(const QueryPassIDMap &existing)
+        : m_existing(existing)
+    {
+        if (existing.isEmpty())
+            return;
+        const Platform::ObjectID &first = *existing.begin();
+        if (first.isNull())
+            return;
+        // Sorted by key: the last ID has the largest.
+        const qint64 largest = (existing.end() - 1)->key();
+        if (first.key() < 0 || std::size_t(largest) > 4 * std::size_t(existing.size()) + 1024)
+            return;
+        for (const Platform::ObjectID &id : existing)
+            if (id.treeIdentity() != first.treeIdentity() || &id.storeUUID() != &first.storeUUID())
+                return;
+        m_places.assign(std::size_t(largest) + 1, -1);
+        for (qsizetype place = 0; place < existing.size(); ++place)
+            m_places[std::size_t(existing.begin()[place].key())] = std::int32_t(place);
+    }
+
+    // The place of the store's ID equal to \a id, or -1 when \a existing does not hold it.
+    qsizetype find(const Platform::ObjectID &id) const
+    {
+        if (!m_places.empty()) {
+            const qint64 key = id.key();
+            if (key < 0 || std::size_t(key) >= m_places.size())
+                return -1;
+            const std::int32_t place = m_places[std::size_t(key)];
+            return place >= 0 && m_existing.begin()[place] == id ? qsizetype(place) : -1;
+        }
+        const auto found
+            = std::lower_bound(m_existing.begin(), m_existing.end(), id,
+                               [](const Platform::ObjectID &a, const Platform::ObjectID &b) {
+                                   return VKTResultIDs::lessThan(a, b);
+                               });
+        return found != m_existing.end() && *found == id ? qsizetype(found - m_existing.begin())
+                                                         : -1;
+    }
+
+private:
+    const QueryPassIDMap &m_existing;
+    std::vector<std::int32_t> m_places; // by key; empty when the binary search answers
+};
 
 // The IDs as the store gives them, by themselves: of \a ids, those of existing objects of the
 // result type's kind (its restriction included), in chunks of "self IN"; past a few chunks every
@@ -726,10 +766,11 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
             = queryPassExistingIDs(pass, context, group.key(), ids);
         if (!existing)
             continue;
+        const QueryPassExistingPlaces places(*existing);
         for (qsizetype i = 0; i < group->size(); ++i) {
             const VKTComputationQueryTermPointer &term = *group->at(i);
             // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
-            const qsizetype found = queryPassFindExisting(*existing, ids.at(i));
+            const qsizetype found = places.find(ids.at(i));
             pass.preliminary.insert(term,
                                     found >= 0 ? VKTResultIDs::slice(*existing, found, 1)
                                                : VKTResultIDs::empty());
