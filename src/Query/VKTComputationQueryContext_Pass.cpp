@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -43,12 +44,71 @@ namespace {
 // applied there. The pass's thread only reads the term lists; every strong reference to a term is
 // dropped on the object context's queue (releaseOnObjectContextQueue), so that a term whose last
 // owner let go during the pass is destroyed there, never on the pass's thread.
+// The terms of a pass's list in dependency order, by their places in that list (which stays as
+// it is for the pass): iterating yields the list's own strong references, so the order takes
+// none of its own per term.
+class VKTQueryPassOrder
+{
+public:
+    using Places = std::vector<const VKTComputationQueryTermPointer *>;
+    class iterator
+    {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = VKTComputationQueryTermPointer;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const VKTComputationQueryTermPointer *;
+        using reference = const VKTComputationQueryTermPointer &;
+
+        iterator() = default;
+        explicit iterator(Places::const_iterator at)
+            : m_at(at)
+        { }
+        reference operator*() const { return **m_at; }
+        pointer operator->() const { return *m_at; }
+        iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        iterator operator++(int) { return iterator(m_at++); }
+        iterator &operator--()
+        {
+            --m_at;
+            return *this;
+        }
+        iterator operator--(int) { return iterator(m_at--); }
+        bool operator==(const iterator &other) const { return m_at == other.m_at; }
+
+    private:
+        Places::const_iterator m_at;
+    };
+
+    VKTQueryPassOrder() = default;
+    // \a terms must outlive the order and stay as it is.
+    VKTQueryPassOrder(const VKTComputationQueryTerms &terms, const std::vector<qsizetype> &places)
+    {
+        m_places.reserve(places.size());
+        for (const qsizetype place : places)
+            m_places.push_back(&terms.at(place));
+    }
+
+    qsizetype size() const { return qsizetype(m_places.size()); }
+    iterator begin() const { return iterator(m_places.cbegin()); }
+    iterator end() const { return iterator(m_places.cend()); }
+    std::reverse_iterator<iterator> crbegin() const { return std::reverse_iterator(end()); }
+    std::reverse_iterator<iterator> crend() const { return std::reverse_iterator(begin()); }
+
+private:
+    Places m_places;
+};
+
 struct VKTQueryPassState
 {
     VKTComputationQueryTerms terms; // the invalid ones registered at the start
     VKTComputationQueryTerms held; // others the pass read (results, parents), kept alive
     QList<std::shared_ptr<VKTComputationCustomQueryTerm>> customTerms;
-    VKTComputationQueryTerms ordered; // terms before their sub-terms
+    VKTQueryPassOrder ordered; // the terms before their sub-terms
     VKTQueryTermsForEntities entityTerms;
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
     QList<Platform::ObjectID> smartEntityIDs;
@@ -67,10 +127,10 @@ struct VKTQueryPassState
     void releaseOnObjectContextQueue()
     {
         VKTQueryPassState dropped;
+        ordered = VKTQueryPassOrder(); // places in terms
         std::swap(terms, dropped.terms);
         std::swap(held, dropped.held);
         std::swap(customTerms, dropped.customTerms);
-        std::swap(ordered, dropped.ordered);
         std::swap(entityTerms, dropped.entityTerms);
         std::swap(preliminary, dropped.preliminary);
         std::swap(computed, dropped.computed);
@@ -496,14 +556,17 @@ private:
 
 } // namespace
 
-VKTComputationQueryTerms
-VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms)
+namespace {
+
+// The places in \a terms of its distinct terms, each term before its sub-terms (see
+// sortQueryTerms()).
+std::vector<qsizetype> queryPassSortedPlaces(const VKTComputationQueryTerms &terms)
 {
     // Layers of roots: a term joins the result once no remaining term has it as a sub-term. The
     // distinct terms get indexes (one probe of a flat table of addresses per term and per
     // sub-term); the rest works on arrays of them.
-    // The members are read through their first place in \a terms, so that a term's pointer is
-    // copied (an atomic count) only into the result.
+    // The members are read through their first place in \a terms, and the result is places, so
+    // that no term's pointer is copied (an atomic count).
     QueryPassTermPlaces index(std::size_t(terms.size()));
     std::vector<qsizetype> members; // the place in terms of each distinct term
     members.reserve(std::size_t(terms.size()));
@@ -531,8 +594,8 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
         subOffsets[i + 1] = subs.size();
     }
 
-    VKTComputationQueryTerms result;
-    result.reserve(qsizetype(count));
+    std::vector<qsizetype> result;
+    result.reserve(count);
     std::vector<bool> placed(count, false);
     std::vector<qsizetype> roots;
     for (std::size_t i = 0; i < count; ++i) {
@@ -545,7 +608,7 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
     while (!roots.empty()) {
         next.clear();
         for (const qsizetype root : roots) {
-            result.append(member(std::size_t(root)));
+            result.push_back(members[std::size_t(root)]);
             for (std::size_t s = subOffsets[std::size_t(root)];
                  s < subOffsets[std::size_t(root) + 1]; ++s) {
                 const std::size_t sub = std::size_t(subs[s]);
@@ -558,15 +621,29 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
         std::swap(roots, next);
     }
 
-    if (std::size_t(result.size()) < count) {
+    if (result.size() < count) {
         VKTComputationQueryTerms remaining;
         for (std::size_t i = 0; i < count; ++i)
-            if (!placed[i])
+            if (!placed[i]) {
                 remaining.append(member(i));
+                result.push_back(members[i]);
+            }
         TAVREL_LOG(lcQuery, Info).noquote()
             << u"Found cycle in query terms: %1"_s.arg(queryPassTermsDescription(remaining));
-        result.append(remaining);
     }
+    return result;
+}
+
+} // namespace
+
+VKTComputationQueryTerms
+VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms)
+{
+    VKTComputationQueryTerms result;
+    const std::vector<qsizetype> places = queryPassSortedPlaces(terms);
+    result.reserve(qsizetype(places.size()));
+    for (const qsizetype place : places)
+        result.append(terms.at(place));
     return result;
 }
 
@@ -1356,7 +1433,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
     const auto started = std::chrono::steady_clock::now();
     bool completed = false;
     try {
-        pass.ordered = VKTComputationQueryContext::sortQueryTerms(pass.terms);
+        pass.ordered = VKTQueryPassOrder(pass.terms, queryPassSortedPlaces(pass.terms));
 
         // The smart entities whose defining term is new, another one or due.
         QSet<Platform::ObjectID> changedIDs;
@@ -1560,7 +1637,7 @@ void VKTComputationQueryContext::synchronousValidate()
     d->queue->cancelAllOperations();
     const QueryPassApplyingScope applying(this);
     try {
-        pass.ordered = sortQueryTerms(pass.terms);
+        pass.ordered = VKTQueryPassOrder(pass.terms, queryPassSortedPlaces(pass.terms));
         Platform::ManagedObjectContext *in = context.get();
         queryPassCalculateCaches(*this, pass, in);
         queryPassCalculate(pass, *this, in, {});
