@@ -1069,21 +1069,25 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     }
     QHash<Platform::ObjectID, Platform::ObjectID> quotationLayers;
     quotationLayers.reserve(quotationRows->size());
-    CacheIDVectors quotationsByLayer;
-    CacheIDVectors quotationsByDocument;
+    // The (layer, quotation) and (document, quotation) pairs, grouped as the coding maps are:
+    // counting them per key costs less than growing one vector per key in a hash.
+    std::vector<VKTQueryCacheState::LinkEnds> layerPairs;
+    std::vector<VKTQueryCacheState::LinkEnds> documentPairs;
+    layerPairs.reserve(std::size_t(quotationRows->size()));
+    documentPairs.reserve(std::size_t(quotationRows->size()));
     for (qsizetype row = 0; row < quotationRows->size(); ++row) {
         const Platform::ObjectID &layer = quotationRows->toOne(row, 0);
         if (layer.isNull())
             continue;
         const Platform::ObjectID &quotation = quotationRows->objectIDs[std::size_t(row)];
         quotationLayers.insert(quotation, layer);
-        quotationsByLayer[layer].push_back(quotation);
+        layerPairs.emplace_back(layer, quotation);
         const auto document = layerDocuments.constFind(layer);
         if (document != layerDocuments.cend())
-            quotationsByDocument[document.value()].push_back(quotation);
+            documentPairs.emplace_back(document.value(), quotation);
     }
-    auto layerQuotations = cacheMapFromVectors(std::move(quotationsByLayer));
-    auto documentQuotations = cacheMapFromVectors(std::move(quotationsByDocument));
+    auto layerQuotations = cacheMapFromPairs(layerPairs, false, nullptr);
+    auto documentQuotations = cacheMapFromPairs(documentPairs, false, nullptr);
     std::lock_guard lock(m_caches->mutex);
     // Another fetch stored its content first: the changes since then are in that content only.
     if (!m_caches->quotationIDsInDocumentIDsValid

@@ -689,6 +689,7 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
     std::lock_guard lock(d.registryMutex);
     any = d.registeredTermCount > 0;
     anyValid = false;
+    terms.reserve(d.registeredTermCount);
     for (const VKTComputationQueryTerm *term : d.registeredTerms()) {
         if (term->isValid()) {
             anyValid = true;
