@@ -146,7 +146,8 @@ public:
     make(const VKTResultType &resultType, quint64 operation, const VKTQueryArguments &arguments,
          const VKTComputationQueryTerms &subTerms,
          const std::shared_ptr<VKTComputationQueryContext> &context);
-    // Only make() can name the tag: it allocates the term and its shared count in one block.
+    // The tag is complete only beside make(), so only make() constructs a term: it allocates the
+    // term and its shared count in one block.
     struct MakeTag;
     explicit VKTComputationQueryTerm(const MakeTag &);
     ~VKTComputationQueryTerm() override;
