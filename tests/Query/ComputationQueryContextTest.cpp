@@ -4,7 +4,8 @@
 // (valid without a pass, deaf to changes), the dependency order, the terms that a running pass
 // leaves for the next one (a term made meanwhile, a change handled meanwhile, a chain over a
 // sub-term invalidated by hand: one pass per level), a term whose last owner lets go during a
-// pass (destroyed on the main thread, not on the pass's), an object deleted during a pass (kept
+// pass (destroyed on the main thread, not on the pass's), many terms computed together while
+// their owners let go of some and make others, an object deleted during a pass (kept
 // out of the results that pass applies; the terms over the pass's new results still reached by a
 // change meanwhile), an object context released during a pass (no hang), and
 // the synchronous pass (its warning, the wait for a running pass).

@@ -12,7 +12,9 @@
 // answer what each term's own calculation answers, and the codings grouped per code and per
 // quotation hold the other ends of the live codings, also after a pair coded twice loses one;
 // so do the code links, group memberships and documents' quotations read for many entities at
-// once, with deleted objects, unsaved changes, repeated pairs and smart entities.
+// once, with deleted objects, unsaved changes, repeated pairs and smart entities; batched
+// identities of IDs their kind does not hold find nothing, and the codings grouped by a first
+// pass follow codings completed, moved and deleted after it.
 
 #include "QueryContextFixture.h"
 
