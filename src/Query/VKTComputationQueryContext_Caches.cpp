@@ -59,38 +59,64 @@ using namespace Qt::StringLiterals;
     they are fetched into the fetched content instead of counting generations.
 */
 /*
-    The ends of links by the link's ID. The links a fetch read are a vector sorted by the IDs'
-    keys (a hash of 300,000 link IDs cost a cache miss per link); the links changed since are a
-    hash laid over it, where an entry without ends is a link taken out. The store gives its rows
-    in key order, so the vector of a saved project is sorted as it comes; the rows of links
-    changed and not saved come after the stored ones, and then it is sorted here. Every ID of one
-    index is of one entity of one store, whose keys are unique; a lookup still compares the whole
-    ID.
+    The ends of links by the link's ID. The links a fetch read are its ID rows themselves (the
+    links' IDs and their two ends, kept as the fetch gave them, sorted by the IDs' keys: a copy
+    of 300,000 links as pairs of IDs and ends cost 22 MB of fresh memory per pass, and a hash of
+    their IDs a cache miss per link); a row without both ends counts as no link. The links changed
+    since are a hash laid over them, where an entry without ends is a link taken out. The store
+    gives its rows in key order, so the rows of a saved project are sorted as they come; the rows
+    of links changed and not saved come after the stored ones, and then they are sorted here.
+    Every ID of one index is of one entity of one store, whose keys are unique; a lookup still
+    compares the whole ID.
 */
 class VKTQueryLinkEndsIndex
 {
 public:
     using LinkEnds = std::pair<Platform::ObjectID, Platform::ObjectID>;
 
-    // Replaces the content by the links of one fetch, in any order.
-    void setFetched(std::vector<std::pair<Platform::ObjectID, LinkEnds>> &&links)
+    // Replaces the content by the rows of one fetch of two to-ones (the ends), in any order.
+    void setFetched(Platform::StoreIDRows &&rows)
     {
-        const auto byKey
-            = [](const auto &a, const auto &b) { return a.first.key() < b.first.key(); };
-        if (!std::is_sorted(links.begin(), links.end(), byKey))
-            std::stable_sort(links.begin(), links.end(), byKey);
-        m_fetched = std::move(links);
         m_changed.clear();
+        m_ids = std::move(rows.objectIDs);
+        m_ends = std::move(rows.toOnes);
+        if (rows.width != 2 || m_ends.size() != 2 * m_ids.size()) {
+            m_ids.clear();
+            m_ends.clear();
+            return;
+        }
+        const auto byKey = [](const Platform::ObjectID &a, const Platform::ObjectID &b) {
+            return a.key() < b.key();
+        };
+        if (std::is_sorted(m_ids.begin(), m_ids.end(), byKey))
+            return;
+        std::vector<std::size_t> order(m_ids.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [this, &byKey](std::size_t a, std::size_t b) {
+            return byKey(m_ids[a], m_ids[b]);
+        });
+        std::vector<Platform::ObjectID> ids;
+        std::vector<Platform::ObjectID> ends;
+        ids.reserve(m_ids.size());
+        ends.reserve(m_ends.size());
+        for (const std::size_t row : order) {
+            ids.push_back(m_ids[row]);
+            ends.push_back(m_ends[2 * row]);
+            ends.push_back(m_ends[2 * row + 1]);
+        }
+        m_ids = std::move(ids);
+        m_ends = std::move(ends);
     }
 
     std::optional<LinkEnds> find(const Platform::ObjectID &link) const
     {
         if (const auto changed = m_changed.constFind(link); changed != m_changed.cend())
             return *changed;
-        const auto fetched = fetchedPlace(link);
-        if (fetched == m_fetched.cend())
+        const std::size_t row = fetchedRow(link);
+        if (row == NoRow)
             return std::nullopt;
-        return fetched->second;
+        return LinkEnds { m_ends[2 * row], m_ends[2 * row + 1] };
     }
 
     void insert(const Platform::ObjectID &link, const LinkEnds &ends)
@@ -100,26 +126,34 @@ public:
 
     void erase(const Platform::ObjectID &link)
     {
-        if (fetchedPlace(link) != m_fetched.cend())
+        if (fetchedRow(link) != NoRow)
             m_changed.insert(link, std::nullopt);
         else
             m_changed.remove(link);
     }
 
 private:
-    std::vector<std::pair<Platform::ObjectID, LinkEnds>>::const_iterator
-    fetchedPlace(const Platform::ObjectID &link) const
+    static constexpr std::size_t NoRow = std::size_t(-1);
+
+    // The fetched row of \a link with both ends, or NoRow.
+    std::size_t fetchedRow(const Platform::ObjectID &link) const
     {
         auto it = std::lower_bound(
-            m_fetched.cbegin(), m_fetched.cend(), link.key(),
-            [](const auto &entry, qint64 key) { return entry.first.key() < key; });
-        for (; it != m_fetched.cend() && it->first.key() == link.key(); ++it)
-            if (it->first == link)
-                return it;
-        return m_fetched.cend();
+            m_ids.cbegin(), m_ids.cend(), link.key(),
+            [](const Platform::ObjectID &id, qint64 key) { return id.key() < key; });
+        for (; it != m_ids.cend() && it->key() == link.key(); ++it) {
+            if (!(*it == link))
+                continue;
+            const std::size_t row = std::size_t(it - m_ids.cbegin());
+            if (m_ends[2 * row].isNull() || m_ends[2 * row + 1].isNull())
+                return NoRow;
+            return row;
+        }
+        return NoRow;
     }
 
-    std::vector<std::pair<Platform::ObjectID, LinkEnds>> m_fetched;
+    std::vector<Platform::ObjectID> m_ids; // the fetched links
+    std::vector<Platform::ObjectID> m_ends; // their source and target, two per link
     QHash<Platform::ObjectID, std::optional<LinkEnds>> m_changed;
 };
 
@@ -849,25 +883,23 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     // The links' ends as ID rows (stored rows with the pending changes laid over them), so no
     // link object is made; the links of smart codes (the smart-code cache, computed before this
     // one in the same context) are left out, as "source.queryTerm == nil" would.
-    const auto rows = cacheFetchRows(
+    auto rows = cacheFetchRows(
         context, VKTTagQuotationLink::entityName(),
         { VKTTagQuotationLinkRelationships::source(), VKTTagQuotationLinkRelationships::target() });
     if (!rows)
         return;
     const VKTResultIDs smartCodes = smartTagIDs();
     // The pairs of ordinary codes, grouped by code make the first map, by quotation the second:
-    // sorting them costs less than growing one vector per key in a hash.
+    // sorting them costs less than growing one vector per key in a hash. The rows themselves
+    // become the kept ends of every coding with both ends.
     using Pair = VKTQueryCacheState::LinkEnds;
     std::vector<Pair> pairs;
     pairs.reserve(size_t(rows->size()));
-    std::vector<std::pair<Platform::ObjectID, Pair>> linkEnds;
-    linkEnds.reserve(size_t(rows->size()));
     for (qsizetype row = 0; row < rows->size(); ++row) {
         const Platform::ObjectID &code = rows->toOne(row, 0);
         const Platform::ObjectID &quotation = rows->toOne(row, 1);
         if (code.isNull() || quotation.isNull())
             continue;
-        linkEnds.emplace_back(rows->objectIDs[std::size_t(row)], Pair { code, quotation });
         if (!smartCodes.contains(code))
             pairs.emplace_back(code, quotation);
     }
@@ -878,7 +910,7 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     std::lock_guard lock(m_caches->mutex);
     m_caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
     m_caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
-    m_caches->tagQuotationLinkEnds.setFetched(std::move(linkEnds));
+    m_caches->tagQuotationLinkEnds.setFetched(std::move(*rows));
     m_caches->tagQuotationExtraLinks = std::move(extraLinks);
     if (m_caches->tagQuotationGeneration == generation) {
         m_caches->quotationIDsLinkedToTagIDsValid = true;
@@ -902,23 +934,19 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
     // and those whose target is smart are kept, as the design has it (the calculation reads a
     // smart code's quotations from its own term). Every link's ends are kept, so that a link
     // can be taken out again.
-    const auto rows = cacheFetchRows(
+    auto rows = cacheFetchRows(
         context, VKTTagTagLink::entityName(),
         { VKTTagTagLinkRelationships::source(), VKTTagTagLinkRelationships::target() });
     if (!rows)
         return;
     const VKTResultIDs smartCodes = smartTagIDs();
     CacheIDVectors linked;
-    std::vector<std::pair<Platform::ObjectID, VKTQueryCacheState::LinkEnds>> linkEnds;
     QHash<VKTQueryCacheState::LinkEnds, qsizetype> pairLinks;
-    linkEnds.reserve(size_t(rows->size()));
     for (qsizetype row = 0; row < rows->size(); ++row) {
         const Platform::ObjectID &source = rows->toOne(row, 0);
         const Platform::ObjectID &target = rows->toOne(row, 1);
         if (source.isNull() || target.isNull())
             continue;
-        linkEnds.emplace_back(rows->objectIDs[std::size_t(row)],
-                              VKTQueryCacheState::LinkEnds { source, target });
         if (smartCodes.contains(source))
             continue;
         if (pairLinks[cacheUnorderedPair({ source, target })]++ > 0)
@@ -929,7 +957,7 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
     auto map = cacheMapFromVectors(std::move(linked));
     std::lock_guard lock(m_caches->mutex);
     m_caches->tagIDsLinkedToTagIDs = std::move(map);
-    m_caches->tagTagLinkEnds.setFetched(std::move(linkEnds));
+    m_caches->tagTagLinkEnds.setFetched(std::move(*rows));
     m_caches->tagTagPairLinks = std::move(pairLinks);
     if (m_caches->tagTagGeneration == generation)
         m_caches->tagIDsLinkedToTagIDsValid = true;
@@ -1041,21 +1069,25 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     }
     QHash<Platform::ObjectID, Platform::ObjectID> quotationLayers;
     quotationLayers.reserve(quotationRows->size());
-    CacheIDVectors quotationsByLayer;
-    CacheIDVectors quotationsByDocument;
+    // The (layer, quotation) and (document, quotation) pairs, grouped as the coding maps are:
+    // counting them per key costs less than growing one vector per key in a hash.
+    std::vector<VKTQueryCacheState::LinkEnds> layerPairs;
+    std::vector<VKTQueryCacheState::LinkEnds> documentPairs;
+    layerPairs.reserve(std::size_t(quotationRows->size()));
+    documentPairs.reserve(std::size_t(quotationRows->size()));
     for (qsizetype row = 0; row < quotationRows->size(); ++row) {
         const Platform::ObjectID &layer = quotationRows->toOne(row, 0);
         if (layer.isNull())
             continue;
         const Platform::ObjectID &quotation = quotationRows->objectIDs[std::size_t(row)];
         quotationLayers.insert(quotation, layer);
-        quotationsByLayer[layer].push_back(quotation);
+        layerPairs.emplace_back(layer, quotation);
         const auto document = layerDocuments.constFind(layer);
         if (document != layerDocuments.cend())
-            quotationsByDocument[document.value()].push_back(quotation);
+            documentPairs.emplace_back(document.value(), quotation);
     }
-    auto layerQuotations = cacheMapFromVectors(std::move(quotationsByLayer));
-    auto documentQuotations = cacheMapFromVectors(std::move(quotationsByDocument));
+    auto layerQuotations = cacheMapFromPairs(layerPairs, false, nullptr);
+    auto documentQuotations = cacheMapFromPairs(documentPairs, false, nullptr);
     std::lock_guard lock(m_caches->mutex);
     // Another fetch stored its content first: the changes since then are in that content only.
     if (!m_caches->quotationIDsInDocumentIDsValid

@@ -31,7 +31,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -42,12 +44,71 @@ namespace {
 // applied there. The pass's thread only reads the term lists; every strong reference to a term is
 // dropped on the object context's queue (releaseOnObjectContextQueue), so that a term whose last
 // owner let go during the pass is destroyed there, never on the pass's thread.
+// The terms of a pass's list in dependency order, by their places in that list (which stays as
+// it is for the pass): iterating yields the list's own strong references, so the order takes
+// none of its own per term.
+class VKTQueryPassOrder
+{
+public:
+    using Places = std::vector<const VKTComputationQueryTermPointer *>;
+    class iterator
+    {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = VKTComputationQueryTermPointer;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const VKTComputationQueryTermPointer *;
+        using reference = const VKTComputationQueryTermPointer &;
+
+        iterator() = default;
+        explicit iterator(Places::const_iterator at)
+            : m_at(at)
+        { }
+        reference operator*() const { return **m_at; }
+        pointer operator->() const { return *m_at; }
+        iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        iterator operator++(int) { return iterator(m_at++); }
+        iterator &operator--()
+        {
+            --m_at;
+            return *this;
+        }
+        iterator operator--(int) { return iterator(m_at--); }
+        bool operator==(const iterator &other) const { return m_at == other.m_at; }
+
+    private:
+        Places::const_iterator m_at;
+    };
+
+    VKTQueryPassOrder() = default;
+    // \a terms must outlive the order and stay as it is.
+    VKTQueryPassOrder(const VKTComputationQueryTerms &terms, const std::vector<qsizetype> &places)
+    {
+        m_places.reserve(places.size());
+        for (const qsizetype place : places)
+            m_places.push_back(&terms.at(place));
+    }
+
+    qsizetype size() const { return qsizetype(m_places.size()); }
+    iterator begin() const { return iterator(m_places.cbegin()); }
+    iterator end() const { return iterator(m_places.cend()); }
+    std::reverse_iterator<iterator> crbegin() const { return std::reverse_iterator(end()); }
+    std::reverse_iterator<iterator> crend() const { return std::reverse_iterator(begin()); }
+
+private:
+    Places m_places;
+};
+
 struct VKTQueryPassState
 {
     VKTComputationQueryTerms terms; // the invalid ones registered at the start
     VKTComputationQueryTerms held; // others the pass read (results, parents), kept alive
     QList<std::shared_ptr<VKTComputationCustomQueryTerm>> customTerms;
-    VKTComputationQueryTerms ordered; // terms before their sub-terms
+    VKTQueryPassOrder ordered; // the terms before their sub-terms
     VKTQueryTermsForEntities entityTerms;
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
     QList<Platform::ObjectID> smartEntityIDs;
@@ -66,10 +127,10 @@ struct VKTQueryPassState
     void releaseOnObjectContextQueue()
     {
         VKTQueryPassState dropped;
+        ordered = VKTQueryPassOrder(); // places in terms
         std::swap(terms, dropped.terms);
         std::swap(held, dropped.held);
         std::swap(customTerms, dropped.customTerms);
-        std::swap(ordered, dropped.ordered);
         std::swap(entityTerms, dropped.entityTerms);
         std::swap(preliminary, dropped.preliminary);
         std::swap(computed, dropped.computed);
@@ -430,24 +491,89 @@ void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
 
 // --- Dependency order -------------------------------------------------------------------------
 
-VKTComputationQueryTerms
-VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms)
+namespace {
+
+// The places of terms by their addresses, for one sort: open addressing with linear probing in
+// a table of at least twice as many slots as terms, so that a probe reads one slot, as a rule.
+// (A QHash probe reads the span's offsets and then its entries, two cache misses per probe at
+// the scale of a first full computation.)
+class QueryPassTermPlaces
+{
+public:
+    explicit QueryPassTermPlaces(std::size_t count)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count)
+            capacity <<= 1;
+        m_mask = capacity - 1;
+        m_slots.assign(capacity, Slot {});
+    }
+
+    // The place kept for \a term; \a place is kept for it (and answered) where it has none.
+    qsizetype insert(const VKTComputationQueryTerm *term, qsizetype place)
+    {
+        for (std::size_t at = hash(term);; at = (at + 1) & m_mask) {
+            Slot &slot = m_slots[at];
+            if (slot.term == term)
+                return slot.place;
+            if (!slot.term) {
+                slot = Slot { term, place };
+                return place;
+            }
+        }
+    }
+    // The place of \a term, or -1.
+    qsizetype find(const VKTComputationQueryTerm *term) const
+    {
+        for (std::size_t at = hash(term);; at = (at + 1) & m_mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.term == term)
+                return slot.place;
+            if (!slot.term)
+                return -1;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        const VKTComputationQueryTerm *term = nullptr;
+        qsizetype place = -1;
+    };
+    std::size_t hash(const VKTComputationQueryTerm *term) const
+    {
+        // Addresses of heap blocks differ in their middle bits: mixed, then masked.
+        std::uint64_t value = std::uint64_t(reinterpret_cast<std::uintptr_t>(term));
+        value ^= value >> 33;
+        value *= 0xff51afd7ed558ccdULL;
+        value ^= value >> 33;
+        return std::size_t(value) & m_mask;
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
+} // namespace
+
+namespace {
+
+// The places in \a terms of its distinct terms, each term before its sub-terms (see
+// sortQueryTerms()).
+std::vector<qsizetype> queryPassSortedPlaces(const VKTComputationQueryTerms &terms)
 {
     // Layers of roots: a term joins the result once no remaining term has it as a sub-term. The
-    // distinct terms get indexes (one hash probe per term and per sub-term); the rest works on
-    // arrays of them.
-    // The members are read through their first place in \a terms, so that a term's pointer is
-    // copied (an atomic count) only into the result.
-    QHash<const VKTComputationQueryTerm *, qsizetype> index;
-    index.reserve(terms.size());
+    // distinct terms get indexes (one probe of a flat table of addresses per term and per
+    // sub-term); the rest works on arrays of them.
+    // The members are read through their first place in \a terms, and the result is places, so
+    // that no term's pointer is copied (an atomic count).
+    QueryPassTermPlaces index(std::size_t(terms.size()));
     std::vector<qsizetype> members; // the place in terms of each distinct term
     members.reserve(std::size_t(terms.size()));
     for (qsizetype at = 0; at < terms.size(); ++at) {
-        const VKTComputationQueryTerm *term = terms.at(at).get();
-        if (index.contains(term))
-            continue;
-        index.insert(term, qsizetype(members.size()));
-        members.push_back(at);
+        const qsizetype next = qsizetype(members.size());
+        if (index.insert(terms.at(at).get(), next) == next)
+            members.push_back(at);
     }
     const auto member = [&](std::size_t i) -> const VKTComputationQueryTermPointer & {
         return terms.at(members[i]);
@@ -459,17 +585,17 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
     subs.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         for (const VKTComputationQueryTermPointer &subTerm : member(i)->subTerms()) {
-            const auto found = index.constFind(subTerm.get());
-            if (found == index.cend())
+            const qsizetype found = index.find(subTerm.get());
+            if (found < 0)
                 continue;
-            subs.push_back(found.value());
-            ++parents[std::size_t(found.value())];
+            subs.push_back(found);
+            ++parents[std::size_t(found)];
         }
         subOffsets[i + 1] = subs.size();
     }
 
-    VKTComputationQueryTerms result;
-    result.reserve(qsizetype(count));
+    std::vector<qsizetype> result;
+    result.reserve(count);
     std::vector<bool> placed(count, false);
     std::vector<qsizetype> roots;
     for (std::size_t i = 0; i < count; ++i) {
@@ -482,7 +608,7 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
     while (!roots.empty()) {
         next.clear();
         for (const qsizetype root : roots) {
-            result.append(member(std::size_t(root)));
+            result.push_back(members[std::size_t(root)]);
             for (std::size_t s = subOffsets[std::size_t(root)];
                  s < subOffsets[std::size_t(root) + 1]; ++s) {
                 const std::size_t sub = std::size_t(subs[s]);
@@ -495,15 +621,29 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
         std::swap(roots, next);
     }
 
-    if (std::size_t(result.size()) < count) {
+    if (result.size() < count) {
         VKTComputationQueryTerms remaining;
         for (std::size_t i = 0; i < count; ++i)
-            if (!placed[i])
+            if (!placed[i]) {
                 remaining.append(member(i));
+                result.push_back(members[i]);
+            }
         TAVREL_LOG(lcQuery, Info).noquote()
             << u"Found cycle in query terms: %1"_s.arg(queryPassTermsDescription(remaining));
-        result.append(remaining);
     }
+    return result;
+}
+
+} // namespace
+
+VKTComputationQueryTerms
+VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms)
+{
+    VKTComputationQueryTerms result;
+    const std::vector<qsizetype> places = queryPassSortedPlaces(terms);
+    result.reserve(qsizetype(places.size()));
+    for (const qsizetype place : places)
+        result.append(terms.at(place));
     return result;
 }
 
@@ -549,6 +689,7 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
     std::lock_guard lock(d.registryMutex);
     any = d.registeredTermCount > 0;
     anyValid = false;
+    terms.reserve(d.registeredTermCount);
     for (const VKTComputationQueryTerm *term : d.registeredTerms()) {
         if (term->isValid()) {
             anyValid = true;
@@ -575,13 +716,56 @@ constexpr qsizetype QueryPassBatchChunk = 256;
 // no hash of 100,000 IDs built for one pass).
 using QueryPassIDMap = VKTResultIDs;
 
-// The place of the store's ID equal to \a id in \a existing, or -1 when it does not hold it.
-qsizetype queryPassFindExisting(const QueryPassIDMap &existing, const Platform::ObjectID &id)
+// The places of the store's IDs in \a existing: an array indexed by their keys where every ID is
+// of one entity tree and one store (whose keys are unique) and the keys are not too sparse, as
+// for every quotation of a project, so that a lookup is one read instead of a binary search of
+// 100,000 IDs; else the binary search.
+class QueryPassExistingPlaces
 {
-    const auto found
-        = std::lower_bound(existing.begin(), existing.end(), id, VKTResultIDs::lessThan);
-    return found != existing.end() && *found == id ? qsizetype(found - existing.begin()) : -1;
-}
+public:
+    explicit QueryPassExistingPlaces(const QueryPassIDMap &existing)
+        : m_existing(existing)
+    {
+        if (existing.isEmpty())
+            return;
+        const Platform::ObjectID &first = *existing.begin();
+        if (first.isNull())
+            return;
+        // Sorted by key: the last ID has the largest.
+        const qint64 largest = (existing.end() - 1)->key();
+        if (first.key() < 0 || std::size_t(largest) > 4 * std::size_t(existing.size()) + 1024)
+            return;
+        for (const Platform::ObjectID &id : existing)
+            if (id.treeIdentity() != first.treeIdentity() || &id.storeUUID() != &first.storeUUID())
+                return;
+        m_places.assign(std::size_t(largest) + 1, -1);
+        for (qsizetype place = 0; place < existing.size(); ++place)
+            m_places[std::size_t(existing.begin()[place].key())] = std::int32_t(place);
+    }
+
+    // The place of the store's ID equal to \a id, or -1 when \a existing does not hold it.
+    qsizetype find(const Platform::ObjectID &id) const
+    {
+        if (!m_places.empty()) {
+            const qint64 key = id.key();
+            if (key < 0 || std::size_t(key) >= m_places.size())
+                return -1;
+            const std::int32_t place = m_places[std::size_t(key)];
+            return place >= 0 && m_existing.begin()[place] == id ? qsizetype(place) : -1;
+        }
+        const auto found
+            = std::lower_bound(m_existing.begin(), m_existing.end(), id,
+                               [](const Platform::ObjectID &a, const Platform::ObjectID &b) {
+                                   return VKTResultIDs::lessThan(a, b);
+                               });
+        return found != m_existing.end() && *found == id ? qsizetype(found - m_existing.begin())
+                                                         : -1;
+    }
+
+private:
+    const QueryPassIDMap &m_existing;
+    std::vector<std::int32_t> m_places; // by key; empty when the binary search answers
+};
 
 // The IDs as the store gives them, by themselves: of \a ids, those of existing objects of the
 // result type's kind (its restriction included), in chunks of "self IN"; past a few chunks every
@@ -660,10 +844,11 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
             = queryPassExistingIDs(pass, context, group.key(), ids);
         if (!existing)
             continue;
+        const QueryPassExistingPlaces places(*existing);
         for (qsizetype i = 0; i < group->size(); ++i) {
             const VKTComputationQueryTermPointer &term = *group->at(i);
             // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
-            const qsizetype found = queryPassFindExisting(*existing, ids.at(i));
+            const qsizetype found = places.find(ids.at(i));
             pass.preliminary.insert(term,
                                     found >= 0 ? VKTResultIDs::slice(*existing, found, 1)
                                                : VKTResultIDs::empty());
@@ -675,8 +860,16 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
 // Due terms of \a operation and \a resultType whose one sub-term has its result already. The
 // terms over one sub-term are grouped by operation once per pass (pass.ordered stays as it is
 // meanwhile), so that each batch reads its own operation's terms only.
-VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint64 operation,
-                                                 const VKTResultType &resultType)
+// A due term of a batch (a place in pass.ordered, which stays as it is meanwhile, so that no
+// strong reference is taken per term) and its sub-term's result.
+struct QueryPassBatchable
+{
+    const VKTComputationQueryTermPointer *term;
+    VKTResultIDs input;
+};
+
+std::vector<QueryPassBatchable> queryPassBatchableTerms(VKTQueryPassState &pass, quint64 operation,
+                                                        const VKTResultType &resultType)
 {
     if (!pass.termsOverOneByOperation) {
         auto &groups = pass.termsOverOneByOperation.emplace();
@@ -684,7 +877,7 @@ VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint6
             if (term->subTerms().size() == 1)
                 groups[term->operation()].push_back(&term);
     }
-    VKTComputationQueryTerms terms;
+    std::vector<QueryPassBatchable> terms;
     const auto group = pass.termsOverOneByOperation->constFind(operation);
     if (group == pass.termsOverOneByOperation->cend())
         return terms;
@@ -694,7 +887,7 @@ VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint6
             continue;
         const VKTResultIDs *input = pass.preliminary.value(*term->subTerms().constFirst());
         if (input && !input->isNull())
-            terms.append(term);
+            terms.push_back({ each, *input });
     }
     return terms;
 }
@@ -705,7 +898,7 @@ VKTComputationQueryTerms queryPassBatchableTerms(VKTQueryPassState &pass, quint6
 void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObjectContext *context)
 {
     const VKTResultType codes = VKTResultTypeWithEntityType(VKTEntityTypeTag);
-    const VKTComputationQueryTerms terms
+    const std::vector<QueryPassBatchable> terms
         = queryPassBatchableTerms(pass, VKTComputationQueryOperationHasLinkToTag,
                                   VKTResultTypeWithEntityType(VKTEntityTypeMemo));
     if (terms.size() < 2)
@@ -727,9 +920,8 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
             memosByCode[code].push_back(memo);
     }
     QList<Platform::ObjectID> linkedCodes;
-    for (const VKTComputationQueryTermPointer &term : terms)
-        for (const Platform::ObjectID &code :
-             *pass.preliminary.value(*term->subTerms().constFirst()))
+    for (const QueryPassBatchable &term : terms)
+        for (const Platform::ObjectID &code : term.input)
             if (memosByCode.contains(code))
                 linkedCodes.append(code);
     std::optional<QueryPassIDMap> existing = VKTResultIDs::empty();
@@ -737,16 +929,15 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
         existing = queryPassExistingIDs(pass, context, codes, linkedCodes);
     if (!existing)
         return;
-    for (const VKTComputationQueryTermPointer &term : terms) {
+    for (const QueryPassBatchable &each : terms) {
         VKTResultIDs::Vector out;
-        for (const Platform::ObjectID &code :
-             *pass.preliminary.value(*term->subTerms().constFirst())) {
+        for (const Platform::ObjectID &code : each.input) {
             const auto found = memosByCode.constFind(code);
             if (found != memosByCode.cend() && existing->contains(code))
                 out.insert(out.end(), found->begin(), found->end());
         }
-        pass.preliminary.insert(term, VKTResultIDs::fromVector(std::move(out)));
-        pass.computed.append(term);
+        pass.preliminary.insert(*each.term, VKTResultIDs::fromVector(std::move(out)));
+        pass.computed.append(*each.term);
     }
 }
 
@@ -825,14 +1016,16 @@ void queryPassSweepMap(VKTQueryPassState &pass, quint64 operation, const VKTResu
 {
     if (!map)
         return;
-    const VKTComputationQueryTerms terms = queryPassBatchableTerms(pass, operation, resultType);
+    const std::vector<QueryPassBatchable> terms
+        = queryPassBatchableTerms(pass, operation, resultType);
     if (terms.size() < 2)
         return;
     const QueryPassKeyedEntries entries(*map);
     if (!entries.isUsable() && !map->isEmpty())
         return;
-    for (const VKTComputationQueryTermPointer &term : terms) {
-        const VKTResultIDs &input = *pass.preliminary.value(*term->subTerms().constFirst());
+    for (const QueryPassBatchable &each : terms) {
+        const VKTComputationQueryTermPointer &term = *each.term;
+        const VKTResultIDs &input = each.input;
         VKTResultIDs result = VKTResultIDs::empty();
         if (input.size() == 1) {
             const Platform::ObjectID &id = *input.begin();
@@ -1241,7 +1434,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
     const auto started = std::chrono::steady_clock::now();
     bool completed = false;
     try {
-        pass.ordered = VKTComputationQueryContext::sortQueryTerms(pass.terms);
+        pass.ordered = VKTQueryPassOrder(pass.terms, queryPassSortedPlaces(pass.terms));
 
         // The smart entities whose defining term is new, another one or due.
         QSet<Platform::ObjectID> changedIDs;
@@ -1445,7 +1638,7 @@ void VKTComputationQueryContext::synchronousValidate()
     d->queue->cancelAllOperations();
     const QueryPassApplyingScope applying(this);
     try {
-        pass.ordered = sortQueryTerms(pass.terms);
+        pass.ordered = VKTQueryPassOrder(pass.terms, queryPassSortedPlaces(pass.terms));
         Platform::ManagedObjectContext *in = context.get();
         queryPassCalculateCaches(*this, pass, in);
         queryPassCalculate(pass, *this, in, {});

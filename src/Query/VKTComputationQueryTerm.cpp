@@ -512,7 +512,11 @@ const Platform::ObjectClass &VKTComputationQueryTerm::staticObjectClass()
     return info;
 }
 
-VKTComputationQueryTerm::VKTComputationQueryTerm() = default;
+struct VKTComputationQueryTerm::MakeTag
+{
+};
+
+VKTComputationQueryTerm::VKTComputationQueryTerm(const MakeTag &) { }
 
 VKTComputationQueryTerm::~VKTComputationQueryTerm()
 {
@@ -552,8 +556,10 @@ VKTComputationQueryTerm::make(const VKTResultType &resultType, quint64 operation
     for (const VKTComputationQueryTermPointer &subTerm : subTerms)
         QUERY_TERM_REQUIRE(subTerm, "subTerm != nil");
 
-    // 2. and 3. The description.
-    VKTComputationQueryTermPointer term(new VKTComputationQueryTerm);
+    // 2. and 3. The description. The term and its shared count are one allocation: a project's
+    // terms are made by the hundred thousand, and every strong reference taken to one touches
+    // its count.
+    VKTComputationQueryTermPointer term = std::make_shared<VKTComputationQueryTerm>(MakeTag {});
     term->m_resultType = resultType;
     term->m_operation = operation;
     term->m_arguments = arguments;

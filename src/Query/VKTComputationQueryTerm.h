@@ -146,6 +146,10 @@ public:
     make(const VKTResultType &resultType, quint64 operation, const VKTQueryArguments &arguments,
          const VKTComputationQueryTerms &subTerms,
          const std::shared_ptr<VKTComputationQueryContext> &context);
+    // The tag is complete only beside make(), so only make() constructs a term: it allocates the
+    // term and its shared count in one block.
+    struct MakeTag;
+    explicit VKTComputationQueryTerm(const MakeTag &);
     ~VKTComputationQueryTerm() override;
 
     // The predicate joined with the restriction the result type implies (relations of one
@@ -234,8 +238,6 @@ public:
                                              const VKTQueryTermMap &preliminaryResults) const;
 
 private:
-    VKTComputationQueryTerm();
-
     enum class InvalidationScope { Whole, RegardlessOfEntity };
     bool invalidationRuleHolds(const VKTQueryChanges &changes, InvalidationScope scope) const;
 

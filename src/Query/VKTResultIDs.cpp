@@ -15,10 +15,8 @@ struct Less
 
 } // namespace
 
-bool VKTResultIDs::lessThan(const Platform::ObjectID &a, const Platform::ObjectID &b)
+bool VKTResultIDs::lessThanWithSameKey(const Platform::ObjectID &a, const Platform::ObjectID &b)
 {
-    if (a.key() != b.key())
-        return a.key() < b.key();
     // Keys are unique within one store; IDs of other stores (or the null ID) order by store.
     if (a.isNull() || b.isNull())
         return a.isNull() && !b.isNull();

@@ -70,10 +70,17 @@ public:
     bool operator==(const VKTResultIDs &other) const;
     bool operator!=(const VKTResultIDs &other) const { return !(*this == other); }
 
-    // The order of the vector: by key, then by store.
-    static bool lessThan(const Platform::ObjectID &a, const Platform::ObjectID &b);
+    // The order of the vector: by key, then by store. Keys are unique within one store, so only
+    // IDs of one key read further (inline: every sort, merge and search of results calls it).
+    static bool lessThan(const Platform::ObjectID &a, const Platform::ObjectID &b)
+    {
+        if (a.key() != b.key())
+            return a.key() < b.key();
+        return lessThanWithSameKey(a, b);
+    }
 
 private:
+    static bool lessThanWithSameKey(const Platform::ObjectID &a, const Platform::ObjectID &b);
     VKTResultIDs(std::shared_ptr<const Platform::ObjectID> data, std::size_t size)
         : m_data(std::move(data))
         , m_size(size)

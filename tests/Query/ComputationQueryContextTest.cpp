@@ -4,7 +4,8 @@
 // (valid without a pass, deaf to changes), the dependency order, the terms that a running pass
 // leaves for the next one (a term made meanwhile, a change handled meanwhile, a chain over a
 // sub-term invalidated by hand: one pass per level), a term whose last owner lets go during a
-// pass (destroyed on the main thread, not on the pass's), an object deleted during a pass (kept
+// pass (destroyed on the main thread, not on the pass's), many terms computed together while
+// their owners let go of some and make others, an object deleted during a pass (kept
 // out of the results that pass applies; the terms over the pass's new results still reached by a
 // change meanwhile), an object context released during a pass (no hang), and
 // the synchronous pass (its warning, the wait for a running pass).
@@ -336,6 +337,54 @@ TEST_F(ComputationQueryContextTest, TermReleasedDuringAPassIsDestroyedOnTheMainT
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return destroyed.load(); }));
     EXPECT_TRUE(onMainThread);
     EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
+}
+
+// A pass over many terms of one operation over one sub-term (computed together, in batches and
+// sweeps) while the caller lets go of half of them and makes others, new ones and the same
+// descriptions again: the pass ends, what it computed is what each term answers, and the next
+// pass computes the terms made meanwhile.
+TEST_F(ComputationQueryContextTest, BatchedTermsLetGoOrMadeDuringAPassAnswerAsAfterIt)
+{
+    QList<VKTTag *> tags;
+    QList<VKTQuotation *> quoted;
+    for (int i = 0; i < 24; ++i) {
+        tags << code(u"K%1"_s.arg(i));
+        quoted << quotation();
+        auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(project());
+        coding->setSource(tags.constLast());
+        coding->setTarget(quoted.constLast());
+    }
+    save();
+    // Per code: its identity, its quotations, and the codes linked to it.
+    const auto makeAll = [&](int tag) {
+        const auto self = identity(tags.at(tag), codes());
+        return VKTComputationQueryTerms {
+            self,
+            term(quotations(), VKTComputationQueryOperationHasLinkToTag, { self }),
+            term(codes(), VKTComputationQueryOperationHasLinkToTag, { self }),
+        };
+    };
+    const auto expectAnswers = [&](int tag, const VKTComputationQueryTerms &terms) {
+        EXPECT_EQ(keys(terms.at(0)->resultIDs()), ids({ tags.at(tag) })) << tag;
+        EXPECT_EQ(keys(terms.at(1)->resultIDs()), ids({ quoted.at(tag) })) << tag;
+        EXPECT_EQ(keys(terms.at(2)->resultIDs()), none()) << tag;
+    };
+    QList<VKTComputationQueryTerms> held;
+    for (int tag = 0; tag < 16; ++tag)
+        held << makeAll(tag);
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    for (int tag = 1; tag < 16; tag += 2)
+        held[tag].clear();
+    for (int tag = 16; tag < 24; ++tag)
+        held << makeAll(tag);
+    for (int tag = 1; tag < 8; tag += 2)
+        held[tag] = makeAll(tag);
+
+    ASSERT_TRUE(settle());
+    for (int tag = 0; tag < 24; ++tag)
+        if (!held.at(tag).isEmpty())
+            expectAnswers(tag, held.at(tag));
 }
 
 // Terms whose last owners let go on other threads (as a pass's thread may) while the main thread

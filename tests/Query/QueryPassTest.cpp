@@ -12,7 +12,9 @@
 // answer what each term's own calculation answers, and the codings grouped per code and per
 // quotation hold the other ends of the live codings, also after a pair coded twice loses one;
 // so do the code links, group memberships and documents' quotations read for many entities at
-// once, with deleted objects, unsaved changes, repeated pairs and smart entities.
+// once, with deleted objects, unsaved changes, repeated pairs and smart entities; batched
+// identities of IDs their kind does not hold find nothing, and the codings grouped by a first
+// pass follow codings completed, moved and deleted after it.
 
 #include "QueryContextFixture.h"
 
@@ -320,6 +322,74 @@ TEST_F(QueryPassTest, BatchedIdentitiesOfManyQuotationsFollowThePendingChanges)
     expectIdentities(expected);
     for (const VKTComputationQueryTermPointer &each : ofDocuments)
         EXPECT_EQ(keys(each->resultIDs()).size(), 1100 - 3 + 2);
+}
+
+// Batched identities over IDs their kind's objects do not hold find nothing, whether every code
+// is found by its key in an array (keys dense) or by a binary search (keys spread out by the
+// deletion of most codes): another kind's object with a code's key, a code key past the largest,
+// a code key of another store, a deleted code.
+TEST_F(QueryPassTest, BatchedIdentitiesOfIDsTheKindDoesNotHoldFindNothing)
+{
+    for (const bool spread : { false, true }) {
+        SCOPED_TRACE(spread ? "keys spread out" : "keys dense");
+        QList<VKTTag *> codes;
+        for (int i = 0; i < (spread ? 6200 : 1100); ++i)
+            codes << code(u"C%1"_s.arg(i));
+        const VKTQuotation *quotation = this->quotation();
+        save();
+        QList<VKTTag *> kept = codes;
+        if (spread) {
+            for (VKTTag *each : codes.mid(0, 5000))
+                project()->deleteObject(each);
+            kept = codes.mid(5000);
+            save();
+        }
+        const VKTTag *deleted = kept.takeLast();
+        project()->deleteObject(const_cast<VKTTag *>(deleted));
+        project()->processPendingChanges();
+
+        qint64 largest = 0;
+        for (const VKTTag *each : std::as_const(kept))
+            largest = std::max(largest, each->objectID().key());
+        const Platform::EntityDescription *codeEntity
+            = project()->model().entityNamed(kept.constFirst()->objectID().entityName());
+        ASSERT_TRUE(codeEntity);
+        const Platform::ObjectID quotationID = quotation->objectID();
+        const QUuid store = quotationID.storeUUID();
+        const QUuid otherStore = QUuid::createUuid();
+        const struct
+        {
+            const char *what;
+            Platform::ObjectID id;
+        } strangers[] = {
+            { "a quotation", quotationID },
+            { "past the largest key", Platform::ObjectID(codeEntity, largest + 1, store) },
+            { "far past the largest key", Platform::ObjectID(codeEntity, largest * 100, store) },
+            { "a negative key", Platform::ObjectID(codeEntity, -1, store) },
+            { "another store",
+              Platform::ObjectID(codeEntity, kept.constFirst()->objectID().key(), otherStore) },
+            { "a deleted code", deleted->objectID() },
+        };
+
+        ExpectedIdentities expected;
+        for (VKTTag *each : std::as_const(kept))
+            expected.append({ identity(each, this->codes()), each });
+        VKTComputationQueryTerms strangerTerms;
+        for (const auto &stranger : strangers)
+            strangerTerms << queryContext->queryTermWithResultType(
+                this->codes(), VKTComputationQueryOperationIdentity,
+                { VKTQueryArgument::objectID(stranger.id) });
+        ASSERT_GT(expected.size() + strangerTerms.size(), 1024);
+        ASSERT_TRUE(settle());
+        expectIdentities(expected);
+        for (qsizetype i = 0; i < strangerTerms.size(); ++i)
+            EXPECT_EQ(keys(strangerTerms.at(i)->resultIDs()), none()) << strangers[i].what;
+
+        for (VKTTag *each : std::as_const(kept))
+            project()->deleteObject(each);
+        project()->deleteObject(const_cast<VKTQuotation *>(quotation));
+        save();
+    }
 }
 
 // Result maps that share terms: each keeps its own entries (a term placed in one map is hashed
@@ -664,6 +734,71 @@ TEST_F(QueryPassTest, SmartCodeGainingAQuotationReachesTheQuotationsCodes)
     save();
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(linked->resultIDs()), ids({ tag, smart }));
+}
+
+// Once a first pass has grouped the codings, the groups follow each change in place: a coding
+// read without its quotation (not saved yet) that gets one, a stored coding moved to another
+// quotation, then, saved in a child context, moved back onto a pair another coding makes and the
+// other one deleted, and last the coding deleted here. After every step each code's and
+// quotation's result equals what its own calculation answers.
+TEST_F(QueryPassTest, CodingGroupsFollowCodingsCompletedMovedAndDeletedAfterTheFirstPass)
+{
+    const QList<VKTTag *> tags { code(u"K0"_s), code(u"K1"_s) };
+    const QList<VKTQuotation *> quoted { quotation(), quotation() };
+    Platform::ManagedObject *moved = link(*project(), VKTLinkTypeTagQuotation, tags[0], quoted[0]);
+    link(*project(), VKTLinkTypeTagQuotation, tags[1], quoted[1]);
+    save();
+    Platform::ManagedObject *completed
+        = project()->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
+    completed->setToOne(u"source"_s, project()->objectWithID(tags[0]->objectID()));
+    project()->processPendingChanges();
+
+    VKTComputationQueryTerms terms;
+    for (const VKTTag *tag : tags)
+        terms << term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                      { identity(tag, codes()) });
+    for (const VKTQuotation *quotation : quoted)
+        terms << term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
+                      { identity(quotation, quotations()) });
+    // The results of the terms above, in their order.
+    const auto expect = [&](const char *step, const QList<QList<qint64>> &results) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(settle());
+        for (qsizetype i = 0; i < terms.size(); ++i) {
+            EXPECT_EQ(keys(terms.at(i)->resultIDs()), results.at(i))
+                << terms.at(i)->description().toStdString();
+            EXPECT_EQ(keys(terms.at(i)->resultIDs()), ownCalculation(terms.at(i)))
+                << terms.at(i)->description().toStdString();
+        }
+    };
+    expect("first pass",
+           { ids({ quoted[0] }), ids({ quoted[1] }), ids({ tags[0] }), ids({ tags[1] }) });
+
+    completed->setToOne(u"target"_s, project()->objectWithID(quoted[0]->objectID()));
+    moved->setToOne(u"target"_s, project()->objectWithID(quoted[1]->objectID()));
+    project()->processPendingChanges();
+    expect("completed and moved",
+           { ids({ quoted[0], quoted[1] }), ids({ quoted[1] }), ids({ tags[0] }),
+             ids({ tags[0], tags[1] }) });
+    save();
+
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(project()->shared_from_this());
+    child->performAndWait([&] {
+        child->objectWithID(moved->objectID())
+            ->setToOne(u"target"_s, child->objectWithID(quoted[0]->objectID()));
+        child->deleteObject(child->objectWithID(completed->objectID()));
+        Platform::Error error;
+        ASSERT_TRUE(child->save(&error)) << error.localizedDescription().toStdString();
+    });
+    project()->processPendingChanges();
+    expect("moved back in a child, the other deleted",
+           { ids({ quoted[0] }), ids({ quoted[1] }), ids({ tags[0] }), ids({ tags[1] }) });
+
+    project()->deleteObject(moved);
+    project()->processPendingChanges();
+    expect("deleted", { none(), ids({ quoted[1] }), none(), ids({ tags[1] }) });
 }
 
 // A first pass groups the codings into the quotations of each code and the codes of each
