@@ -410,14 +410,7 @@ Platform::PrintInfo VKTMemoEditorArea::initialPrintInfo()
     Platform::PrintInfo info = Platform::PrintInfo::sharedPrintInfo();
     info.setHorizontalPagination(Platform::PrintingPaginationMode::Fit);
     info.setVerticalPagination(Platform::PrintingPaginationMode::Fit);
-    info.setHorizontallyCentered(false);
-    info.setVerticallyCentered(false);
-    const VKTPrintMetrics::Margins margins
-        = VKTPrintMetrics::marginsForImageableBounds(info.paperSize(), info.imageablePageBounds());
-    info.setLeftMargin(margins.left);
-    info.setRightMargin(margins.right);
-    info.setTopMargin(margins.top);
-    info.setBottomMargin(margins.bottom);
+    VKTAdditions::setMarginsToPrinterBorder(info);
     return info;
 }
 

@@ -27,6 +27,18 @@ Platform::Rect contentRect(const Platform::PrintInfo &printInfo)
     return VKTPrintMetrics::contentRect(printInfo.paperSize(), margins);
 }
 
+void setMarginsToPrinterBorder(Platform::PrintInfo &printInfo)
+{
+    printInfo.setHorizontallyCentered(false);
+    printInfo.setVerticallyCentered(false);
+    const VKTPrintMetrics::Margins margins = VKTPrintMetrics::marginsForImageableBounds(
+        printInfo.paperSize(), printInfo.imageablePageBounds());
+    printInfo.setLeftMargin(margins.left);
+    printInfo.setRightMargin(margins.right);
+    printInfo.setTopMargin(margins.top);
+    printInfo.setBottomMargin(margins.bottom);
+}
+
 double documentZoom(const Platform::PrintInfo &printInfo)
 {
     return printInfo.scalingFactor();

@@ -33,6 +33,10 @@ namespace VKTAdditions {
 // The paper less the margins, top-down.
 Platform::Rect contentRect(const Platform::PrintInfo &printInfo);
 
+// Margins equal to the printer's unprintable border, nothing centred: where a print lays its
+// pages out itself.
+void setMarginsToPrinterBorder(Platform::PrintInfo &printInfo);
+
 double documentZoom(const Platform::PrintInfo &printInfo);
 // Also remembered, as a float, in the user defaults.
 void setDocumentZoom(Platform::PrintInfo &printInfo, double zoom);

@@ -55,14 +55,7 @@ Platform::PrintInfo VKTDocumentPrintingView::initialPrintInfo() const
     Platform::PrintInfo info = Platform::PrintInfo::sharedPrintInfo();
     info.setHorizontalPagination(Platform::PrintingPaginationMode::Automatic);
     info.setVerticalPagination(Platform::PrintingPaginationMode::Automatic);
-    info.setHorizontallyCentered(false);
-    info.setVerticallyCentered(false);
-    const VKTPrintMetrics::Margins margins
-        = VKTPrintMetrics::marginsForImageableBounds(info.paperSize(), info.imageablePageBounds());
-    info.setLeftMargin(margins.left);
-    info.setRightMargin(margins.right);
-    info.setTopMargin(margins.top);
-    info.setBottomMargin(margins.bottom);
+    VKTAdditions::setMarginsToPrinterBorder(info);
     const Platform::UserDefaults &defaults = Platform::UserDefaults::standardUserDefaults();
     VKTAdditions::setDocumentZoom(info,
                                   VKTPrintMetrics::sanitizedDocumentZoom(float(
