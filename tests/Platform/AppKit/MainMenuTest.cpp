@@ -245,6 +245,24 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase { "Frameless", Qt::Window | Qt::FramelessWindowHint, false }),
     [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
+// The active window without the main menu that had its key equivalents is deleted (closed with
+// Ctrl+W): the next such window made active answers them.
+TEST_F(MainMenuTest, KeyEquivalentReachesTheNextWindowAfterTheOneThatHadItIsDeleted)
+{
+    auto first = std::make_unique<InputTest::ActiveWindow>();
+    ASSERT_TRUE(first->isActive());
+    QTest::keyClick(first->window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+    ASSERT_EQ(log.size(), 1);
+    first.reset();
+
+    InputTest::ActiveWindow next;
+    ASSERT_TRUE(next.isActive());
+    QTest::keyClick(next.window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+
+    EXPECT_EQ(log.size(), 2);
+    EXPECT_TRUE(next.window->actions().contains(fileItem));
+}
+
 TEST_F(MainMenuTest, KeyEquivalentLeavesAWindowThatShowsTheMainMenuAgain)
 {
     InputTest::ActiveWindow active;
