@@ -18,6 +18,7 @@ import re
 import shutil
 import signal
 import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
@@ -288,6 +289,25 @@ class X:
                      str(y0 + (y1 - y0) * i // 10))
         self.run("mouseup", "1")
 
+    def drag_and_drop(self, x0, y0, x1, y1):
+        """Presses at the first point, moves in small steps, each waited for, to the second and
+        releases there: Qt's drag loop starts once the pointer has left the press's place and
+        takes the drop from the last move."""
+        self.run("mousemove", "--sync", str(x0), str(y0))
+        time.sleep(0.2)
+        self.run("mousedown", "1")
+        time.sleep(0.2)
+        self.run("mousemove", "--sync", str(x0 + 6), str(y0))
+        time.sleep(0.2)
+        for i in range(1, 11):
+            self.run("mousemove", "--sync", str(x0 + (x1 - x0) * i // 10),
+                     str(y0 + (y1 - y0) * i // 10))
+            time.sleep(0.05)
+        time.sleep(0.4)
+        self.run("mousemove", "--sync", str(x1 + 1), str(y1))
+        time.sleep(0.4)
+        self.run("mouseup", "1")
+
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15)
@@ -295,11 +315,11 @@ class X:
 
 
 class App:
-    def __init__(self, sandbox, display, logs):
+    def __init__(self, sandbox, display, logs, arguments=()):
         env = dict(sandbox.env, **display.env)
         self.log_path = logs
         out = open(logs, "ab")
-        self.process = subprocess.Popen(sandbox.drop + [sandbox.executable], env=env,
+        self.process = subprocess.Popen(sandbox.drop + [sandbox.executable, *arguments], env=env,
                                         stdout=out, stderr=subprocess.STDOUT, cwd=sandbox.home,
                                         start_new_session=True)
         log(f"Tavrel started (pid {self.process.pid})")
@@ -364,7 +384,32 @@ def contents(path):
         "quotations": rows("SELECT COUNT(*) FROM T_Quotation")[0][0],
         "codings": rows("SELECT COUNT(*) FROM T_TagQuotationLink")[0][0],
         "memos": sorted(r[0] for r in rows("SELECT a_name FROM T_Memo")),
+        "memo links": sorted(rows(
+            "SELECT m.a_name, t.a_name FROM T_MemoTagLink l JOIN T_Memo m ON m.pk = l.r_source "
+            "JOIN T_Tag t ON t.pk = l.r_target")),
+        "code groups": sorted(
+            (name, sorted(r[0] for r in rows(
+                "SELECT t.a_name FROM J_EntityGroup_includedTags j JOIN T_Tag t ON t.pk = j.dst "
+                f"WHERE j.src = {pk}")))
+            for pk, name in rows("SELECT pk, a_name FROM T_EntityGroup WHERE a_itemEntityType = 8")),
+        "quotation texts": sorted(r[0] or "" for r in rows(
+            "SELECT a_truncatedTextContent FROM T_Quotation")),
     }
+
+
+def quotation_places(path):
+    """The saved quotations by the first words of their text: where each starts in its
+    document's text and how long it is (UTF-16 units, from the stored locator)."""
+    found = query(path, "SELECT a_truncatedTextContent, a_locator FROM T_Quotation")
+    if found is None:
+        raise Failure(f"cannot read the quotations of {path}")
+    places = {}
+    for text, locator in found:
+        # "loc", a version and a count, then the start and end (element, offset), the text
+        # range (location, length) as 32-bit words.
+        words = struct.unpack_from("<8I", locator, 5)
+        places[text] = (words[4], words[6])
+    return places
 
 
 def memo_texts(path):
@@ -396,9 +441,24 @@ CODES_TAB = (129, 90)
 CODE_ROW_FAMILY = (42, 150)  # the second row of the code list (sorted by name)
 ITEM_NEW_MEMO = (190, 29)
 INSPECTOR_NAME = (1083, 119)
+MEMOS_TAB = (161, 90)
+LIST_ROW_1 = (42, 131)  # the first row of the navigator's list (code list, memo list)
+MARGIN_LABEL_Q3 = (815, 202)  # the label of the quotation of the third question, in the margin
+INTERVIEW_TAB = (604, 89)  # the interview's tab, with the memo open beside it
+MENU_TOOLS = (203, 8)
+ITEM_CODE_MANAGER = (250, 73)
+# In the Code Manager (at the screen's top left, as the project window): its first two rows, the
+# context menu's "Group Codes" from the menu's top left.
+MANAGER_ROW_1, MANAGER_ROW_2 = (215, 60), (215, 77)
+MENU_GROUP_CODES = (65, 33)
+EDIT_TEXT = (508, 35)  # the text editor's "Edit Text" button
+# In edit mode the formatting bar pushes the text down a line: the last line of the second answer.
+EDIT_LINE_Q2_END = (600, 208)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
 MEMO_TEXT = "Calm answers, tense pauses"
+# The text of a document can be edited (its "Edit Text" button) only with this switch.
+APP_ARGUMENTS = ["-com.tavrel.TextEditingEnabled"]
 
 
 class Path:
@@ -419,7 +479,8 @@ class Path:
         self.skipped = []
 
     def start(self):
-        self.app = App(self.sandbox, self.display, os.path.join(self.out, "tavrel.log"))
+        self.app = App(self.sandbox, self.display, os.path.join(self.out, "tavrel.log"),
+                       APP_ARGUMENTS)
         self.apps.append(self.app)
 
     def skip(self, step, reason):
@@ -603,12 +664,26 @@ class Path:
         self.expect("the quotations after the first coding", made["quotations"], 1)
         log("step 3: the first quotation is coded with Coping")
 
-    # 4. Two more passages with Coping, one overlapping the first with Family.
+    def drop_from_list(self, row, point):
+        """Drags a row of the navigator's list and drops it at a place of the project window."""
+        x, y = self.origin()
+        self.x.drag_and_drop(x + row[0], y + row[1], x + point[0], y + point[1])
+        time.sleep(1)
+
+    # 4. Two more passages with Coping, each selected with the mouse and the code dragged from
+    # the code list onto the selection; one passage overlapping the first with Family.
     def step4(self):
-        self.code((TEXT_LEFT, LINE_Q3, TEXT_RIGHT, LINE_Q3), "Coping")
-        self.code((TEXT_LEFT, LINE_Q5, TEXT_RIGHT, LINE_Q5), "Coping")
+        self.click_in(CODES_TAB)
+        time.sleep(1)
+        for line in (LINE_Q3, LINE_Q5):
+            self.x.focus(self.project_window())
+            self.select(TEXT_LEFT, line, TEXT_RIGHT, line)
+            self.drop_from_list(LIST_ROW_1, (450, line))
+        made = self.save()
+        self.expect("the codes after dropping Coping twice", made["codes"], ["Coping"])
+        self.expect("the codings after dropping Coping twice", made["codings"], 3)
         self.code((450, LINE_Q1, 500, LINE_Q1_WRAP), "Family")
-        log("step 4: three passages coded with Coping, one overlapping with Family")
+        log("step 4: two passages coded by dropping Coping on them, one overlapping with Family")
 
     # 5. What the lists show, as the store holds it.
     def step5(self):
@@ -660,8 +735,103 @@ class Path:
         self.expect("the memos", made["memos"], ["First impressions"])
         self.expect("the memo texts", memo_texts(saved_store(self.sandbox)),
                     [("First impressions", MEMO_TEXT)])
+        # The memo, dragged from the memo list onto the label of Coping in the interview's
+        # margin, is linked to the code.
+        self.click_in(INTERVIEW_TAB)
+        time.sleep(1.5)
+        self.click_in(MEMOS_TAB)
+        time.sleep(1)
+        self.drop_from_list(LIST_ROW_1, MARGIN_LABEL_Q3)
+        linked = self.save()
+        self.expect("the memo's links", linked["memo links"], [("First impressions", "Coping")])
+        self.group_codes()
+        grouped = self.save()
+        self.expect("the code groups", grouped["code groups"],
+                    [("Coping + Family", ["Coping", "Family"])])
+        self.made = grouped
+        log("step 6: the memo First impressions, named in the inspector, linked to Coping; "
+            "both codes in a code group")
+
+    def close_window(self, name):
+        """Closes the window titled /name/ with Ctrl+W, given the focus first."""
+        for _ in range(3):
+            self.x.focus(self.x.window(name))
+            time.sleep(0.3)
+            self.x.key("ctrl+w")
+            try:
+                self.x.gone(name, 5)
+                return
+            except Failure:
+                pass
+        raise Failure(f"the window /{name}/ did not close with Ctrl+W")
+
+    def group_codes(self):
+        """Both codes selected in the Code Manager, grouped from its context menu; the Code
+        Group Manager that shows the new group and the Code Manager are closed."""
+        self.menu(MENU_TOOLS, ITEM_CODE_MANAGER)
+        manager = self.x.window("Code Manager$")
+        time.sleep(1.5)
+        x, y, _, _ = self.x.geometry(manager)
+        self.x.click(x + MANAGER_ROW_1[0], y + MANAGER_ROW_1[1])
+        time.sleep(0.5)
+        self.x.run("mousemove", "--sync", str(x + MANAGER_ROW_2[0]), str(y + MANAGER_ROW_2[1]))
+        self.x.run("keydown", "shift")
+        self.x.run("click", "1")
+        self.x.run("keyup", "shift")
+        time.sleep(0.5)
+        self.x.click(x + MANAGER_ROW_2[0], y + MANAGER_ROW_2[1], 3)
+        menu = wait_for("the Code Manager's context menu",
+                        lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 10)[0]
+        time.sleep(0.3)
+        mx, my, _, _ = self.x.geometry(menu)
+        self.x.click(mx + MENU_GROUP_CODES[0], my + MENU_GROUP_CODES[1])
+        self.x.window("Code Group Manager$", 20)
+        time.sleep(1)
+        self.close_window("Code Group Manager$")
+        self.close_window("Code Manager$")
+
+    # 8. The interview's text edited in its edit mode: text typed at the end of the second
+    # answer, before the quotation of the third question; inside that quotation text typed, a
+    # character deleted and the text copied before pasted. The quotations keep their passages.
+    def step8(self):
+        before = quotation_places(saved_store(self.sandbox))
+        self.click_in(INTERVIEW_TAB)
+        time.sleep(1.5)
+        self.click_in(EDIT_TEXT)
+        time.sleep(1.5)
+        self.click_in(EDIT_LINE_Q2_END)
+        time.sleep(0.5)
+        self.x.type(" Before.")
+        self.x.key(*["shift+Left"] * 7)
+        self.x.key("ctrl+c", "Right")
+        # From the end of the second answer into the third question's quotation.
+        self.x.key(*["Right"] * 5)
+        self.x.type("ZZ")
+        self.x.key("BackSpace", "ctrl+v")
+        time.sleep(3)
+        self.shot(8)
+        self.click_in(EDIT_TEXT)
+        time.sleep(1.5)
+        made = self.save()
+        after = quotation_places(saved_store(self.sandbox))
+        q3 = next((t for t in before if t.startswith("Q3:")), None)
+        if q3 is None:
+            raise Failure(f"no quotation of the third question before the edit: {sorted(before)}")
+        edited = "Q3: ZBefore." + q3[len("Q3: "):]
+        expected = {}
+        for text, (start, length) in before.items():
+            if text == q3:
+                expected[edited[:len(q3)]] = (start + 8, length + 8)
+            elif start > before[q3][0]:
+                expected[text] = (start + 16, length)
+            else:
+                expected[text] = (start, length)
+        found = {text[:len(q3)] if text.startswith("Q3:") else text: place
+                 for text, place in after.items()}
+        self.expect("the quotations after editing the text", found, expected)
         self.made = made
-        log("step 6: the memo First impressions, named in the inspector")
+        log("step 8: text typed before and inside a quotation, deleted and pasted; the "
+            "quotations keep their passages")
 
     # 9. Quit, start again, everything is back; the store is sound.
     def step9(self):
@@ -708,12 +878,8 @@ class Path:
 
 # The steps this run does not drive, and why.
 NOT_DRIVEN = [
-    ("4 (drag)", "the passages are coded from the toolbar's Add Coding, not by dragging a code "
-     "from the code list"),
     ("5 (lists, inspector, rename)", "rows of the lists are not readable from outside the "
      "process; they are checked in the saved store"),
-    ("6 (link, group)", "the memo is not linked to the code, and the codes are not grouped"),
-    ("8", "text editing is not driven"),
 ]
 
 
@@ -794,7 +960,7 @@ def main(argv):
         return SKIP
     try:
         for step in (path.step1, path.step2, path.step3, path.step4, path.step5, path.step7,
-                     path.step6, path.step9, path.step10):
+                     path.step6, path.step8, path.step9, path.step10):
             step()
         for step, reason in NOT_DRIVEN:
             path.skip(step, reason)
