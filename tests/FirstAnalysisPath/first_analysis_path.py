@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """A researcher's first session, driven through the real executable on a virtual X server.
 
-    first_analysis_path.py <Tavrel executable> <folder for screenshots and logs>
+    first_analysis_path.py <Tavrel executable> <folder for screenshots and logs> [part]
+
+The part is "codings" (the default: codings by key, sheet and drop, their undo and redo, a
+restart, a code deleted and undone) or "memo-and-text" (the same codings, a memo linked to a code,
+a code group, the text edited, a restart).
 
 The script starts itself again under `xvfb-run -a` (a display of its own, never the desktop's).
 The application runs as an unprivileged user (it refuses root; a run as root drops to nobody
@@ -452,8 +456,7 @@ ITEM_CODE_MANAGER = (250, 73)
 MANAGER_ROW_1, MANAGER_ROW_2 = (215, 60), (215, 77)
 MENU_GROUP_CODES = (65, 33)
 EDIT_TEXT = (508, 35)  # the text editor's "Edit Text" button
-# In edit mode the formatting bar pushes the text down a line: the last line of the second answer.
-EDIT_LINE_Q2_END = (600, 208)
+EDIT_TYPED = "Before."  # typed at the end of the second answer, then copied
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
 MEMO_TEXT = "Calm answers, tense pauses"
@@ -790,24 +793,37 @@ class Path:
         self.close_window("Code Group Manager$")
         self.close_window("Code Manager$")
 
+    def keys_settled(self, *groups):
+        """Presses each group of keys, then gives the text time to take its effect."""
+        for keys in groups:
+            self.x.key(*keys)
+            time.sleep(0.8)
+        time.sleep(1.5)
+
     # 8. The interview's text edited in its edit mode: text typed at the end of the second
     # answer, before the quotation of the third question; inside that quotation text typed, a
-    # character deleted and the text copied before pasted. The quotations keep their passages.
+    # character deleted and the text typed before, copied, pasted. The quotations keep their
+    # passages: the stored places of those after the edit move by what was typed before them.
     def step8(self):
         before = quotation_places(saved_store(self.sandbox))
         self.click_in(INTERVIEW_TAB)
         time.sleep(1.5)
+        # The edit mode gives the text the keyboard focus; the caret goes by keys from the start
+        # of the text: each question and answer wraps into three lines, so six lines down is the
+        # start of the third question, the start of its quotation, and one back the end of the
+        # second answer. Keys pressed before the text has taken the new caret from the page are
+        # lost: each step waits for it.
         self.click_in(EDIT_TEXT)
+        time.sleep(3)
+        self.keys_settled(["ctrl+Home"], *([["Down"]] * 6), ["Left"])
+        self.x.type(EDIT_TYPED)
         time.sleep(1.5)
-        self.click_in(EDIT_LINE_Q2_END)
-        time.sleep(0.5)
-        self.x.type(" Before.")
-        self.x.key(*["shift+Left"] * 7)
-        self.x.key("ctrl+c", "Right")
+        self.keys_settled(*([["shift+Left"]] * len(EDIT_TYPED)), ["ctrl+c"], ["Right"])
         # From the end of the second answer into the third question's quotation.
-        self.x.key(*["Right"] * 5)
+        self.keys_settled(*([["Right"]] * 5))
         self.x.type("ZZ")
-        self.x.key("BackSpace", "ctrl+v")
+        time.sleep(1.5)
+        self.keys_settled(["BackSpace"], ["ctrl+v"])
         time.sleep(3)
         self.shot(8)
         self.click_in(EDIT_TEXT)
@@ -817,13 +833,16 @@ class Path:
         q3 = next((t for t in before if t.startswith("Q3:")), None)
         if q3 is None:
             raise Failure(f"no quotation of the third question before the edit: {sorted(before)}")
-        edited = "Q3: ZBefore." + q3[len("Q3: "):]
+        # Before the quotation the typed text; inside it a Z (two typed, one deleted) and the
+        # typed text pasted.
+        edited = "Q3: Z" + EDIT_TYPED + q3[len("Q3: "):]
+        grown = 1 + len(EDIT_TYPED)
         expected = {}
         for text, (start, length) in before.items():
             if text == q3:
-                expected[edited[:len(q3)]] = (start + 8, length + 8)
+                expected[edited[:len(q3)]] = (start + len(EDIT_TYPED), length + grown)
             elif start > before[q3][0]:
-                expected[text] = (start + 16, length)
+                expected[text] = (start + len(EDIT_TYPED) + grown, length)
             else:
                 expected[text] = (start, length)
         found = {text[:len(q3)] if text.startswith("Q3:") else text: place
@@ -929,11 +948,21 @@ def run_under_xvfb(command, env):
                     pass
 
 
+# The path in two runs, each within its own time limit: the codings with their undo and the
+# deletion of a code; the memo with its link, the code group and the edited text. Both restart
+# the program and check what it kept.
+PARTS = {
+    "codings": (1, 2, 3, 4, 5, 7, 9, 10),
+    "memo-and-text": (1, 2, 3, 4, 5, 6, 8, 9),
+}
+
+
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] not in PARTS):
         print(__doc__)
         return 2
     executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    part = argv[3] if len(argv) == 4 else "codings"
     os.makedirs(out, exist_ok=True)
     for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import"):
         if not shutil.which(tool):
@@ -945,7 +974,7 @@ def main(argv):
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, out]
+                   sys.executable, os.path.abspath(__file__), executable, out, part]
         return run_under_xvfb(command, env)
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
         signal.signal(number, stop_on_signal)
@@ -959,9 +988,8 @@ def main(argv):
         print(f"FirstAnalysisPath skipped: {reason}")
         return SKIP
     try:
-        for step in (path.step1, path.step2, path.step3, path.step4, path.step5, path.step7,
-                     path.step6, path.step8, path.step9, path.step10):
-            step()
+        for step in PARTS[part]:
+            getattr(path, f"step{step}")()
         for step, reason in NOT_DRIVEN:
             path.skip(step, reason)
     except Failure as failure:
@@ -976,6 +1004,7 @@ def main(argv):
         path.close()
     for step, reason in path.skipped:
         print(f"step {step} not driven: {reason}")
+    print(f"steps driven in this run ({part}): {', '.join(map(str, PARTS[part]))}")
     log("passed")
     return 0
 
