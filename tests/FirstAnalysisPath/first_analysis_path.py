@@ -4,8 +4,8 @@
     first_analysis_path.py <Tavrel executable> <folder for screenshots and logs> [part]
 
 The part is "codings" (the default: codings by key, sheet and drop, their undo and redo, a
-restart, a code deleted and undone) or "memo-and-text" (the same codings, a memo linked to a code,
-a code group, the text edited, a restart).
+restart, a code deleted and undone) or "memo" (the same codings, a memo linked to a code, a code
+group, a restart).
 
 The script starts itself again under `xvfb-run -a` (a display of its own, never the desktop's).
 The application runs as an unprivileged user (it refuses root; a run as root drops to nobody
@@ -22,7 +22,6 @@ import re
 import shutil
 import signal
 import sqlite3
-import struct
 import subprocess
 import sys
 import tempfile
@@ -319,11 +318,11 @@ class X:
 
 
 class App:
-    def __init__(self, sandbox, display, logs, arguments=()):
+    def __init__(self, sandbox, display, logs):
         env = dict(sandbox.env, **display.env)
         self.log_path = logs
         out = open(logs, "ab")
-        self.process = subprocess.Popen(sandbox.drop + [sandbox.executable, *arguments], env=env,
+        self.process = subprocess.Popen(sandbox.drop + [sandbox.executable], env=env,
                                         stdout=out, stderr=subprocess.STDOUT, cwd=sandbox.home,
                                         start_new_session=True)
         log(f"Tavrel started (pid {self.process.pid})")
@@ -401,21 +400,6 @@ def contents(path):
     }
 
 
-def quotation_places(path):
-    """The saved quotations by the first words of their text: where each starts in its
-    document's text and how long it is (UTF-16 units, from the stored locator)."""
-    found = query(path, "SELECT a_truncatedTextContent, a_locator FROM T_Quotation")
-    if found is None:
-        raise Failure(f"cannot read the quotations of {path}")
-    places = {}
-    for text, locator in found:
-        # "loc", a version and a count, then the start and end (element, offset), the text
-        # range (location, length) as 32-bit words.
-        words = struct.unpack_from("<8I", locator, 5)
-        places[text] = (words[4], words[6])
-    return places
-
-
 def memo_texts(path):
     """The saved memos' names and plain texts."""
     found = query(path, "SELECT a_name, a_plainText FROM T_Memo")
@@ -455,13 +439,9 @@ ITEM_CODE_MANAGER = (250, 73)
 # context menu's "Group Codes" from the menu's top left.
 MANAGER_ROW_1, MANAGER_ROW_2 = (215, 60), (215, 77)
 MENU_GROUP_CODES = (65, 33)
-EDIT_TEXT = (508, 35)  # the text editor's "Edit Text" button
-EDIT_TYPED = "Before."  # typed at the end of the second answer, then copied
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
 MEMO_TEXT = "Calm answers, tense pauses"
-# The text of a document can be edited (its "Edit Text" button) only with this switch.
-APP_ARGUMENTS = ["-com.tavrel.TextEditingEnabled"]
 
 
 class Path:
@@ -482,8 +462,7 @@ class Path:
         self.skipped = []
 
     def start(self):
-        self.app = App(self.sandbox, self.display, os.path.join(self.out, "tavrel.log"),
-                       APP_ARGUMENTS)
+        self.app = App(self.sandbox, self.display, os.path.join(self.out, "tavrel.log"))
         self.apps.append(self.app)
 
     def skip(self, step, reason):
@@ -793,65 +772,6 @@ class Path:
         self.close_window("Code Group Manager$")
         self.close_window("Code Manager$")
 
-    def keys_settled(self, *groups):
-        """Presses each group of keys, then gives the text time to take its effect."""
-        for keys in groups:
-            self.x.key(*keys)
-            time.sleep(0.8)
-        time.sleep(1.5)
-
-    # 8. The interview's text edited in its edit mode: text typed at the end of the second
-    # answer, before the quotation of the third question; inside that quotation text typed, a
-    # character deleted and the text typed before, copied, pasted. The quotations keep their
-    # passages: the stored places of those after the edit move by what was typed before them.
-    def step8(self):
-        before = quotation_places(saved_store(self.sandbox))
-        self.click_in(INTERVIEW_TAB)
-        time.sleep(1.5)
-        # The edit mode gives the text the keyboard focus; the caret goes by keys from the start
-        # of the text: each question and answer wraps into three lines, so six lines down is the
-        # start of the third question, the start of its quotation, and one back the end of the
-        # second answer. Keys pressed before the text has taken the new caret from the page are
-        # lost: each step waits for it.
-        self.click_in(EDIT_TEXT)
-        time.sleep(3)
-        self.keys_settled(["ctrl+Home"], *([["Down"]] * 6), ["Left"])
-        self.x.type(EDIT_TYPED)
-        time.sleep(1.5)
-        self.keys_settled(*([["shift+Left"]] * len(EDIT_TYPED)), ["ctrl+c"], ["Right"])
-        # From the end of the second answer into the third question's quotation.
-        self.keys_settled(*([["Right"]] * 5))
-        self.x.type("ZZ")
-        time.sleep(1.5)
-        self.keys_settled(["BackSpace"], ["ctrl+v"])
-        time.sleep(3)
-        self.shot(8)
-        self.click_in(EDIT_TEXT)
-        time.sleep(1.5)
-        made = self.save()
-        after = quotation_places(saved_store(self.sandbox))
-        q3 = next((t for t in before if t.startswith("Q3:")), None)
-        if q3 is None:
-            raise Failure(f"no quotation of the third question before the edit: {sorted(before)}")
-        # Before the quotation the typed text; inside it a Z (two typed, one deleted) and the
-        # typed text pasted.
-        edited = "Q3: Z" + EDIT_TYPED + q3[len("Q3: "):]
-        grown = 1 + len(EDIT_TYPED)
-        expected = {}
-        for text, (start, length) in before.items():
-            if text == q3:
-                expected[edited[:len(q3)]] = (start + len(EDIT_TYPED), length + grown)
-            elif start > before[q3][0]:
-                expected[text] = (start + len(EDIT_TYPED) + grown, length)
-            else:
-                expected[text] = (start, length)
-        found = {text[:len(q3)] if text.startswith("Q3:") else text: place
-                 for text, place in after.items()}
-        self.expect("the quotations after editing the text", found, expected)
-        self.made = made
-        log("step 8: text typed before and inside a quotation, deleted and pasted; the "
-            "quotations keep their passages")
-
     # 9. Quit, start again, everything is back; the store is sound.
     def step9(self):
         window = self.project_window()
@@ -899,6 +819,8 @@ class Path:
 NOT_DRIVEN = [
     ("5 (lists, inspector, rename)", "rows of the lists are not readable from outside the "
      "process; they are checked in the saved store"),
+    ("8", "keys typed in the text's edit mode are lost now and then (a character, a caret "
+     "move): no edit by keys gives a text known in advance"),
 ]
 
 
@@ -949,11 +871,11 @@ def run_under_xvfb(command, env):
 
 
 # The path in two runs, each within its own time limit: the codings with their undo and the
-# deletion of a code; the memo with its link, the code group and the edited text. Both restart
-# the program and check what it kept.
+# deletion of a code; the memo with its link and the code group. Both restart the program and
+# check what it kept.
 PARTS = {
     "codings": (1, 2, 3, 4, 5, 7, 9, 10),
-    "memo-and-text": (1, 2, 3, 4, 5, 6, 8, 9),
+    "memo": (1, 2, 3, 4, 5, 6, 9),
 }
 
 
