@@ -867,7 +867,8 @@ class TableViewDragXcbTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const QString reason = TavrelTest::xcbPointerUnavailableReason(u"PlatformUIXcbDragTests"_s);
+        if (const QString reason
+            = TavrelTest::xcbPointerUnavailableReason(u"PlatformUIXcbDragTests"_s);
             !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
     }
