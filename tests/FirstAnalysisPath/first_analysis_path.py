@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A researcher's first session, driven through the real executable on a virtual X server.
 
-    first_analysis_path.py <Tavrel executable> <folder for screenshots and logs> [part]
+    first_analysis_path.py <Tavrel executable> <folder for screenshots and logs> [run]
 
-The part is "codings" (the default: codings by key, sheet and drop, their undo and redo, a
+The run is "codings" (the default: codings by key, sheet and drop, their undo and redo, a
 restart, a code deleted and undone) or "memo" (the same codings, a memo linked to a code, a code
 group, a restart).
 
@@ -873,18 +873,18 @@ def run_under_xvfb(command, env):
 # The path in two runs, each within its own time limit: the codings with their undo and the
 # deletion of a code; the memo with its link and the code group. Both restart the program and
 # check what it kept.
-PARTS = {
+RUNS = {
     "codings": (1, 2, 3, 4, 5, 7, 9, 10),
     "memo": (1, 2, 3, 4, 5, 6, 9),
 }
 
 
 def main(argv):
-    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] not in PARTS):
+    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] not in RUNS):
         print(__doc__)
         return 2
     executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    part = argv[3] if len(argv) == 4 else "codings"
+    run = argv[3] if len(argv) == 4 else "codings"
     os.makedirs(out, exist_ok=True)
     for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import"):
         if not shutil.which(tool):
@@ -896,7 +896,7 @@ def main(argv):
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, out, part]
+                   sys.executable, os.path.abspath(__file__), executable, out, run]
         return run_under_xvfb(command, env)
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
         signal.signal(number, stop_on_signal)
@@ -910,7 +910,7 @@ def main(argv):
         print(f"FirstAnalysisPath skipped: {reason}")
         return SKIP
     try:
-        for step in PARTS[part]:
+        for step in RUNS[run]:
             getattr(path, f"step{step}")()
         for step, reason in NOT_DRIVEN:
             path.skip(step, reason)
@@ -926,7 +926,7 @@ def main(argv):
         path.close()
     for step, reason in path.skipped:
         print(f"step {step} not driven: {reason}")
-    print(f"steps driven in this run ({part}): {', '.join(map(str, PARTS[part]))}")
+    print(f"steps driven in this run ({run}): {', '.join(map(str, RUNS[run]))}")
     log("passed")
     return 0
 
