@@ -633,8 +633,16 @@ class Path:
             self.x.key("Return")
             time.sleep(0.7)
             if not self.others(window):
+                self.edited(f"the coding with {name}")
                 return
         raise Failure(f"the Add Coding sheet stayed open for {name}")
+
+    def edited(self, what):
+        """Waits for the title to say edited: a save asked for before then would find the change
+        not made yet (the runs start from a saved project)."""
+        title = f"^{re.escape(PROJECT)} \u2014 Edited$"
+        wait_for(f"the title to say edited after {what} (open: {self.x.titles()})",
+                 lambda: self.x.windows(title), 30)
 
     # 3. The first passage, coded with a new code through Ctrl+J; Ctrl+S saves it where the
     # sheet left the focus.
@@ -650,6 +658,7 @@ class Path:
         """Drags a row of the navigator's list and drops it at a place of the project window."""
         x, y = self.origin()
         self.x.drag_and_drop(x + row[0], y + row[1], x + point[0], y + point[1])
+        self.edited("the drop")
         time.sleep(1)
 
     # 4. Two more passages with Coping, each selected with the mouse and the code dragged from
