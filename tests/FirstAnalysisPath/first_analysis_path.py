@@ -594,15 +594,22 @@ class Path:
         self.x.key("Return")
         return window
 
+    def imported(self, what):
+        """Waits for an import to end: the open panel and the import's progress window closed
+        (the progress window may come only after the panel has gone), the title edited."""
+        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.edited(f"importing {what}")
+        self.no_dialog(None, f"the progress of importing {what}", 60)
+
     # 2. The interview comes in and opens; the web page comes in; an RTF file is refused whole.
     def step2(self):
         # One at a time: a single imported document opens in the text editor, and the interview,
         # the last, is the one coded below.
         self.import_files([os.path.basename(self.page)])
-        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.imported("the web page")
         self.expect("the saved documents with the web page", self.save()["documents"], 1)
         self.import_files([os.path.basename(self.interview)])
-        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.imported("the interview")
         self.expect("the saved documents with the interview", self.save()["documents"], 2)
         self.import_files([os.path.basename(self.rtf)])
         time.sleep(1)
