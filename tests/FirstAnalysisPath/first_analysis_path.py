@@ -816,6 +816,11 @@ class Path:
         self.click_in(CODE_ROW_FAMILY)
         time.sleep(0.7)
         self.menu(MENU_PROJECT, ITEM_DELETE_CODES)
+        # The menu may still be closing when the question comes: the question is the window
+        # over the project window that is still there a moment later.
+        time.sleep(1)
+        self.dialog(self.project_window(), "the question about orphaned quotations")
+        time.sleep(0.5)
         question = self.dialog(self.project_window(), "the question about orphaned quotations")
         self.x.focus(question)
         self.x.key("Return")
