@@ -624,6 +624,8 @@ class Path:
     def code(self, passage, name, by_key=False):
         """Selects a passage with the mouse and codes it through the Add Coding sheet, opened
         with Ctrl+J or from the toolbar."""
+        # A progress window still up (of a save, an import) would be taken for the sheet.
+        self.no_dialog(None, "the windows over the project window")
         window = self.project_window()
         self.x.focus(window)
         self.select(*passage)
