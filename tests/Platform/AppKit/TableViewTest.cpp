@@ -874,9 +874,14 @@ protected:
     }
 };
 
-// Rows dragged within the program may be linked where they are dropped, as the destination
-// answers; the table keeps them.
-TEST_F(TableViewDragXcbTest, RowsDroppedWithinTheProgramTakeTheDestinationsLink)
+// Rows dragged within the program take the operation their destination answers (a link, a
+// move, the generic operation of a merge); whatever the drop did, the table keeps them.
+class TableViewDragAnswerXcbTest : public TableViewDragXcbTest,
+                                   public ::testing::WithParamInterface<Platform::DragOperation>
+{
+};
+
+TEST_P(TableViewDragAnswerXcbTest, RowsDroppedWithinTheProgramTakeTheDestinationsAnswer)
 {
     struct WritingSource : CountingSource
     {
@@ -891,19 +896,21 @@ TEST_F(TableViewDragXcbTest, RowsDroppedWithinTheProgramTakeTheDestinationsLink)
         LinkingDestination() { registerForDraggedTypes({ Platform::PasteboardTypeString }); }
         Platform::DragOperation draggingEntered(Platform::DraggingInfo &) override
         {
-            return Platform::DragOperationLink;
+            return answer;
         }
         Platform::DragOperation draggingUpdated(Platform::DraggingInfo &) override
         {
-            return Platform::DragOperationLink;
+            return answer;
         }
         bool performDragOperation(Platform::DraggingInfo &info) override
         {
             dropped = info.draggingPasteboard()->stringForType();
             return true;
         }
+        Platform::DragOperation answer = Platform::DragOperationNone;
         QString dropped;
     } destination;
+    destination.answer = GetParam();
     QWidget window;
     window.setGeometry(100, 100, 500, 300);
     auto *table = new Platform::TableView(&window);
@@ -938,6 +945,20 @@ TEST_F(TableViewDragXcbTest, RowsDroppedWithinTheProgramTakeTheDestinationsLink)
     EXPECT_EQ(destination.dropped, u"rows 1"_s);
     EXPECT_EQ(table->numberOfRows(), 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, TableViewDragAnswerXcbTest,
+                         ::testing::Values(Platform::DragOperationLink, Platform::DragOperationMove,
+                                           Platform::DragOperationGeneric),
+                         [](const ::testing::TestParamInfo<Platform::DragOperation> &info) {
+                             switch (info.param) {
+                             case Platform::DragOperationLink:
+                                 return std::string("Link");
+                             case Platform::DragOperationMove:
+                                 return std::string("Move");
+                             default:
+                                 return std::string("Generic");
+                             }
+                         });
 
 TEST_F(TableViewTest, SelectionReportsWaitForTheEndOfAnUpdate)
 {
