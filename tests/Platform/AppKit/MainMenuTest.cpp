@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 using namespace Platform;
@@ -283,6 +284,7 @@ struct CloseOrderCase
 {
     const char *name;
     std::vector<Step> steps;
+    friend void PrintTo(const CloseOrderCase &order, std::ostream *os) { *os << order.name; }
 };
 
 class MainMenuCloseOrderTest : public MainMenuTest,
