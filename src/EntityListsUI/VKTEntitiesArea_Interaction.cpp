@@ -573,6 +573,9 @@ void VKTEntitiesArea::installInteraction()
                                                  Platform::PasteboardTypeFileURL,
                                                  Platform::PasteboardTypeFilenames });
     new Platform::DropTarget(table->viewport(), m_dropDestination.get());
+    // A row pressed and moved is dragged out as the entities of the selected rows
+    // (writeRowsWithIndexes): onto a text selection, a quotation, another list's row.
+    table->setDragEnabled(true);
 }
 
 void VKTEntitiesArea::setObjectValueForTableColumn(Platform::TableView *, const QVariant &,

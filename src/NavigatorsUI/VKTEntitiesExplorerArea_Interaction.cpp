@@ -140,6 +140,9 @@ void VKTEntitiesExplorerArea::installDropDestination()
                                                  Platform::PasteboardTypeFileURL,
                                                  Platform::PasteboardTypeFilenames });
     new Platform::DropTarget(m_outlineView->viewport(), m_dropDestination.get());
+    // A row pressed and moved is dragged out as the entities of the selected items (writeItems):
+    // onto a text selection, a quotation, a list's row.
+    m_outlineView->setDragEnabled(true);
 }
 
 bool VKTEntitiesExplorerArea::takesFileDrops() const

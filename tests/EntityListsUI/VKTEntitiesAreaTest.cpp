@@ -1673,6 +1673,32 @@ TEST_F(EntitiesAreaInteractionTest, DraggedRowsCarryTheirEntitiesOnceInRowOrder)
     EXPECT_FALSE(area->writeRowsWithIndexes(table, Platform::IndexSet { 3 }, pasteboard));
 }
 
+// A selected row pressed and moved with the mouse past the drag distance starts a drag of its
+// entity: the drag pasteboard carries it (offscreen, the drag ends at once without a drop).
+TEST_F(EntitiesAreaInteractionTest, APressedRowMovedWithTheMouseIsDragged)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    Platform::Pasteboard *drag
+        = Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameDrag);
+    drag->clearContents();
+    area->setSelectedEntities(codesNamed({ 1 }));
+    const QRectF rect = table->convertRectToViewport(table->rectOfRow(1));
+    const QPoint at(int(rect.left() + 60), int(rect.center().y()));
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, at);
+    for (const QPoint &by : { QPoint(2, 1), QPoint(40, 30) }) {
+        const QPointF to = at + by;
+        QMouseEvent move(QEvent::MouseMove, to, table->viewport()->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(table->viewport(), &move);
+    }
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at + QPoint(40, 30));
+    EXPECT_EQ(VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(drag, context.get()),
+              codesNamed({ 1 }));
+    EXPECT_EQ(area->selectedEntities(), codesNamed({ 1 })) << "the drag leaves the selection";
+}
+
 // Documents dropped between the rows of a document-group list make a new group of them, whose
 // name is then edited; codes, or documents mixed with memos, are refused there.
 TEST_F(EntitiesAreaInteractionTest, DocumentsDroppedBetweenGroupRowsMakeAGroupAndEditItsName)

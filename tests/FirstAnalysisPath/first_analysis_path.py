@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """A researcher's first session, driven through the real executable on a virtual X server.
 
-    first_analysis_path.py <Tavrel executable> <folder for screenshots and logs>
+    first_analysis_path.py <Tavrel executable> <folder for screenshots and logs> [run]
+
+The run is "codings" (the default: codings by key, sheet and drop, their undo and redo, a
+restart, a code deleted and undone) or "memo" (the same codings, a memo linked to a code, a code
+group, a restart).
 
 The script starts itself again under `xvfb-run -a` (a display of its own, never the desktop's).
 The application runs as an unprivileged user (it refuses root; a run as root drops to nobody
@@ -288,6 +292,25 @@ class X:
                      str(y0 + (y1 - y0) * i // 10))
         self.run("mouseup", "1")
 
+    def drag_and_drop(self, x0, y0, x1, y1):
+        """Presses at the first point, moves in small steps, each waited for, to the second and
+        releases there: Qt's drag loop starts once the pointer has left the press's place and
+        takes the drop from the last move."""
+        self.run("mousemove", "--sync", str(x0), str(y0))
+        time.sleep(0.2)
+        self.run("mousedown", "1")
+        time.sleep(0.2)
+        self.run("mousemove", "--sync", str(x0 + 6), str(y0))
+        time.sleep(0.2)
+        for i in range(1, 11):
+            self.run("mousemove", "--sync", str(x0 + (x1 - x0) * i // 10),
+                     str(y0 + (y1 - y0) * i // 10))
+            time.sleep(0.05)
+        time.sleep(0.4)
+        self.run("mousemove", "--sync", str(x1 + 1), str(y1))
+        time.sleep(0.4)
+        self.run("mouseup", "1")
+
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15)
@@ -364,6 +387,16 @@ def contents(path):
         "quotations": rows("SELECT COUNT(*) FROM T_Quotation")[0][0],
         "codings": rows("SELECT COUNT(*) FROM T_TagQuotationLink")[0][0],
         "memos": sorted(r[0] for r in rows("SELECT a_name FROM T_Memo")),
+        "memo links": sorted(rows(
+            "SELECT m.a_name, t.a_name FROM T_MemoTagLink l JOIN T_Memo m ON m.pk = l.r_source "
+            "JOIN T_Tag t ON t.pk = l.r_target")),
+        "code groups": sorted(
+            (name, sorted(r[0] for r in rows(
+                "SELECT t.a_name FROM J_EntityGroup_includedTags j JOIN T_Tag t ON t.pk = j.dst "
+                f"WHERE j.src = {pk}")))
+            for pk, name in rows("SELECT pk, a_name FROM T_EntityGroup WHERE a_itemEntityType = 8")),
+        "quotation texts": sorted(r[0] or "" for r in rows(
+            "SELECT a_truncatedTextContent FROM T_Quotation")),
     }
 
 
@@ -396,6 +429,16 @@ CODES_TAB = (129, 90)
 CODE_ROW_FAMILY = (42, 150)  # the second row of the code list (sorted by name)
 ITEM_NEW_MEMO = (190, 29)
 INSPECTOR_NAME = (1083, 119)
+MEMOS_TAB = (161, 90)
+LIST_ROW_1 = (42, 131)  # the first row of the navigator's list (code list, memo list)
+MARGIN_LABEL_Q3 = (815, 202)  # the label of the quotation of the third question, in the margin
+INTERVIEW_TAB = (604, 89)  # the interview's tab, with the memo open beside it
+MENU_TOOLS = (203, 8)
+ITEM_CODE_MANAGER = (250, 73)
+# In the Code Manager (at the screen's top left, as the project window): its first two rows, the
+# context menu's "Group Codes" from the menu's top left.
+MANAGER_ROW_1, MANAGER_ROW_2 = (215, 60), (215, 77)
+MENU_GROUP_CODES = (65, 33)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
 MEMO_TEXT = "Calm answers, tense pauses"
@@ -551,15 +594,22 @@ class Path:
         self.x.key("Return")
         return window
 
+    def imported(self, what):
+        """Waits for an import to end: the open panel and the import's progress window closed
+        (the progress window may come only after the panel has gone), the title edited."""
+        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.edited(f"importing {what}")
+        self.no_dialog(None, f"the progress of importing {what}", 60)
+
     # 2. The interview comes in and opens; the web page comes in; an RTF file is refused whole.
     def step2(self):
         # One at a time: a single imported document opens in the text editor, and the interview,
         # the last, is the one coded below.
         self.import_files([os.path.basename(self.page)])
-        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.imported("the web page")
         self.expect("the saved documents with the web page", self.save()["documents"], 1)
         self.import_files([os.path.basename(self.interview)])
-        self.no_dialog(self.project_window(), "the open panel", 60)
+        self.imported("the interview")
         self.expect("the saved documents with the interview", self.save()["documents"], 2)
         self.import_files([os.path.basename(self.rtf)])
         time.sleep(1)
@@ -574,6 +624,8 @@ class Path:
     def code(self, passage, name, by_key=False):
         """Selects a passage with the mouse and codes it through the Add Coding sheet, opened
         with Ctrl+J or from the toolbar."""
+        # A progress window still up (of a save, an import) would be taken for the sheet.
+        self.no_dialog(None, "the windows over the project window")
         window = self.project_window()
         self.x.focus(window)
         self.select(*passage)
@@ -590,8 +642,16 @@ class Path:
             self.x.key("Return")
             time.sleep(0.7)
             if not self.others(window):
+                self.edited(f"the coding with {name}")
                 return
         raise Failure(f"the Add Coding sheet stayed open for {name}")
+
+    def edited(self, what):
+        """Waits for the title to say edited: a save asked for before then would find the change
+        not made yet (the runs start from a saved project)."""
+        title = f"^{re.escape(PROJECT)} \u2014 Edited$"
+        wait_for(f"the title to say edited after {what} (open: {self.x.titles()})",
+                 lambda: self.x.windows(title), 30)
 
     # 3. The first passage, coded with a new code through Ctrl+J; Ctrl+S saves it where the
     # sheet left the focus.
@@ -603,12 +663,27 @@ class Path:
         self.expect("the quotations after the first coding", made["quotations"], 1)
         log("step 3: the first quotation is coded with Coping")
 
-    # 4. Two more passages with Coping, one overlapping the first with Family.
+    def drop_from_list(self, row, point):
+        """Drags a row of the navigator's list and drops it at a place of the project window."""
+        x, y = self.origin()
+        self.x.drag_and_drop(x + row[0], y + row[1], x + point[0], y + point[1])
+        self.edited("the drop")
+        time.sleep(1)
+
+    # 4. Two more passages with Coping, each selected with the mouse and the code dragged from
+    # the code list onto the selection; one passage overlapping the first with Family.
     def step4(self):
-        self.code((TEXT_LEFT, LINE_Q3, TEXT_RIGHT, LINE_Q3), "Coping")
-        self.code((TEXT_LEFT, LINE_Q5, TEXT_RIGHT, LINE_Q5), "Coping")
+        self.click_in(CODES_TAB)
+        time.sleep(1)
+        for line in (LINE_Q3, LINE_Q5):
+            self.x.focus(self.project_window())
+            self.select(TEXT_LEFT, line, TEXT_RIGHT, line)
+            self.drop_from_list(LIST_ROW_1, (450, line))
+        made = self.save()
+        self.expect("the codes after dropping Coping twice", made["codes"], ["Coping"])
+        self.expect("the codings after dropping Coping twice", made["codings"], 3)
         self.code((450, LINE_Q1, 500, LINE_Q1_WRAP), "Family")
-        log("step 4: three passages coded with Coping, one overlapping with Family")
+        log("step 4: two passages coded by dropping Coping on them, one overlapping with Family")
 
     # 5. What the lists show, as the store holds it.
     def step5(self):
@@ -660,8 +735,60 @@ class Path:
         self.expect("the memos", made["memos"], ["First impressions"])
         self.expect("the memo texts", memo_texts(saved_store(self.sandbox)),
                     [("First impressions", MEMO_TEXT)])
-        self.made = made
-        log("step 6: the memo First impressions, named in the inspector")
+        # The memo, dragged from the memo list onto the label of Coping in the interview's
+        # margin, is linked to the code.
+        self.click_in(INTERVIEW_TAB)
+        time.sleep(1.5)
+        self.click_in(MEMOS_TAB)
+        time.sleep(1)
+        self.drop_from_list(LIST_ROW_1, MARGIN_LABEL_Q3)
+        linked = self.save()
+        self.expect("the memo's links", linked["memo links"], [("First impressions", "Coping")])
+        self.group_codes()
+        grouped = self.save()
+        self.expect("the code groups", grouped["code groups"],
+                    [("Coping + Family", ["Coping", "Family"])])
+        self.made = grouped
+        log("step 6: the memo First impressions, named in the inspector, linked to Coping; "
+            "both codes in a code group")
+
+    def close_window(self, name):
+        """Closes the window titled /name/ with Ctrl+W, given the focus first."""
+        for _ in range(3):
+            self.x.focus(self.x.window(name))
+            time.sleep(0.3)
+            self.x.key("ctrl+w")
+            try:
+                self.x.gone(name, 5)
+                return
+            except Failure:
+                pass
+        raise Failure(f"the window /{name}/ did not close with Ctrl+W")
+
+    def group_codes(self):
+        """Both codes selected in the Code Manager, grouped from its context menu; the Code
+        Group Manager that shows the new group and the Code Manager are closed."""
+        self.menu(MENU_TOOLS, ITEM_CODE_MANAGER)
+        manager = self.x.window("Code Manager$")
+        time.sleep(1.5)
+        x, y, _, _ = self.x.geometry(manager)
+        self.x.click(x + MANAGER_ROW_1[0], y + MANAGER_ROW_1[1])
+        time.sleep(0.5)
+        self.x.run("mousemove", "--sync", str(x + MANAGER_ROW_2[0]), str(y + MANAGER_ROW_2[1]))
+        self.x.run("keydown", "shift")
+        self.x.run("click", "1")
+        self.x.run("keyup", "shift")
+        time.sleep(0.5)
+        self.x.click(x + MANAGER_ROW_2[0], y + MANAGER_ROW_2[1], 3)
+        menu = wait_for("the Code Manager's context menu",
+                        lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 10)[0]
+        time.sleep(0.3)
+        mx, my, _, _ = self.x.geometry(menu)
+        self.x.click(mx + MENU_GROUP_CODES[0], my + MENU_GROUP_CODES[1])
+        self.x.window("Code Group Manager$", 20)
+        time.sleep(1)
+        self.close_window("Code Group Manager$")
+        self.close_window("Code Manager$")
 
     # 9. Quit, start again, everything is back; the store is sound.
     def step9(self):
@@ -691,6 +818,11 @@ class Path:
         self.click_in(CODE_ROW_FAMILY)
         time.sleep(0.7)
         self.menu(MENU_PROJECT, ITEM_DELETE_CODES)
+        # The menu may still be closing when the question comes: the question is the window
+        # over the project window that is still there a moment later.
+        time.sleep(1)
+        self.dialog(self.project_window(), "the question about orphaned quotations")
+        time.sleep(0.5)
         question = self.dialog(self.project_window(), "the question about orphaned quotations")
         self.x.focus(question)
         self.x.key("Return")
@@ -708,12 +840,10 @@ class Path:
 
 # The steps this run does not drive, and why.
 NOT_DRIVEN = [
-    ("4 (drag)", "the passages are coded from the toolbar's Add Coding, not by dragging a code "
-     "from the code list"),
     ("5 (lists, inspector, rename)", "rows of the lists are not readable from outside the "
      "process; they are checked in the saved store"),
-    ("6 (link, group)", "the memo is not linked to the code, and the codes are not grouped"),
-    ("8", "text editing is not driven"),
+    ("8", "keys typed in the text's edit mode are lost now and then (a character, a caret "
+     "move): no edit by keys gives a text known in advance"),
 ]
 
 
@@ -763,11 +893,21 @@ def run_under_xvfb(command, env):
                     pass
 
 
+# The path in two runs, each within its own time limit: the codings with their undo and the
+# deletion of a code; the memo with its link and the code group. Both restart the program and
+# check what it kept.
+RUNS = {
+    "codings": (1, 2, 3, 4, 5, 7, 9, 10),
+    "memo": (1, 2, 3, 4, 5, 6, 9),
+}
+
+
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] not in RUNS):
         print(__doc__)
         return 2
     executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    run = argv[3] if len(argv) == 4 else "codings"
     os.makedirs(out, exist_ok=True)
     for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import"):
         if not shutil.which(tool):
@@ -779,7 +919,7 @@ def main(argv):
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, out]
+                   sys.executable, os.path.abspath(__file__), executable, out, run]
         return run_under_xvfb(command, env)
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
         signal.signal(number, stop_on_signal)
@@ -793,9 +933,8 @@ def main(argv):
         print(f"FirstAnalysisPath skipped: {reason}")
         return SKIP
     try:
-        for step in (path.step1, path.step2, path.step3, path.step4, path.step5, path.step7,
-                     path.step6, path.step9, path.step10):
-            step()
+        for step in RUNS[run]:
+            getattr(path, f"step{step}")()
         for step, reason in NOT_DRIVEN:
             path.skip(step, reason)
     except Failure as failure:
@@ -810,6 +949,7 @@ def main(argv):
         path.close()
     for step, reason in path.skipped:
         print(f"step {step} not driven: {reason}")
+    print(f"steps driven in this run ({run}): {', '.join(map(str, RUNS[run]))}")
     log("passed")
     return 0
 

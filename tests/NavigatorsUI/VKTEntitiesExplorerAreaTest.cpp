@@ -20,6 +20,7 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/OutlineView.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/IndexSet.h"
@@ -41,6 +42,7 @@
 #include "Query/VKTEntityGroup+VKTQueries.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -354,6 +356,36 @@ TEST_F(EntitiesExplorerAreaTest, DoubleClicksGoByTheRow)
     area->doubleClickRow(area->rowForObject(Kinds::tags));
     EXPECT_EQ(beeps.count, 3) << "a headless project has no manager to open, and no beep";
     area->setDelegate(nullptr);
+}
+
+// A selected row pressed and moved with the mouse past the drag distance starts a drag of its
+// entity: the drag pasteboard carries it (offscreen, the drag ends at once without a drop).
+TEST_F(EntitiesExplorerAreaTest, APressedRowMovedWithTheMouseIsDragged)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    Platform::OutlineView *outline = area->outlineView();
+    outline->expandItem(codesItem(area));
+    const qint64 row = area->rowForObject(Platform::objectVariant(a));
+    ASSERT_GE(row, 0);
+    area->setSelectedEntities({ a });
+    Platform::Pasteboard *drag
+        = Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameDrag);
+    drag->clearContents();
+    const QRectF rect = outline->convertRectToViewport(outline->rectOfRow(row));
+    const QPoint at(int(rect.left() + 60), int(rect.center().y()));
+    QTest::mousePress(outline->viewport(), Qt::LeftButton, {}, at);
+    for (const QPoint &by : { QPoint(2, 1), QPoint(40, 30) }) {
+        const QPointF to = at + by;
+        QMouseEvent move(QEvent::MouseMove, to, outline->viewport()->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(outline->viewport(), &move);
+    }
+    QTest::mouseRelease(outline->viewport(), Qt::LeftButton, {}, at + QPoint(40, 30));
+    EXPECT_EQ(VKTManagedObjectPasteboardSupport::entitiesFromPasteboard(drag, context.get()),
+              QList<VKTEntity *> { a });
+    EXPECT_EQ(area->selectedEntities(), QList<VKTEntity *> { a })
+        << "the drag leaves the selection";
 }
 
 // The selected rows give their entities (a link row its far end) and the host's entities

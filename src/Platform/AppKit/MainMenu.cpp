@@ -114,10 +114,14 @@ private:
     void reachKeyWindow(QWidget *window)
     {
         const QList<QAction *> wanted = window && m_menu ? m_menu->actions() : QList<QAction *>();
-        if (m_keyWindow && m_keyWindow != window) {
-            for (const QPointer<QAction> &action : std::as_const(m_keyWindowActions)) {
-                if (action)
-                    m_keyWindow->removeAction(action);
+        // The window that had them may be gone (a closed window deleted): the items it had are
+        // then no window's, and the next window takes them all the same.
+        if (m_keyWindow != window) {
+            if (m_keyWindow) {
+                for (const QPointer<QAction> &action : std::as_const(m_keyWindowActions)) {
+                    if (action)
+                        m_keyWindow->removeAction(action);
+                }
             }
             m_keyWindowActions.clear();
         }

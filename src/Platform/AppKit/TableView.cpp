@@ -950,6 +950,19 @@ QRectF TableView::convertRectToViewport(const Rect &rect) const
 }
 
 namespace {
+
+// The source of dragged rows. Within the program a drop may do what its destination answers (a
+// link, a copy, a merge); elsewhere it is a copy. The rows stay whatever the drop did.
+class RowsDraggingSource : public DraggingSource
+{
+public:
+    DragOperation sourceOperationMaskForDraggingContext(DraggingSession &,
+                                                        DraggingContext context) override
+    {
+        return context == DraggingContext::WithinApplication ? DragOperationEvery
+                                                             : DragOperationCopy;
+    }
+};
 const char *const tableViewPoolIdentifierProperty = "_platformTableViewPoolIdentifier";
 
 quint64 tableViewCellKey(qint64 row, qint64 column)
@@ -1614,9 +1627,8 @@ void TableView::startDrag(Qt::DropActions supportedActions)
         if (m_dataSource->writeRowsWithIndexes(this, rows, pasteboard)) {
             QPoint offset;
             const QPixmap image = dragImageForRowsWithIndexes(rows, tableColumns(), &offset);
-            // The default source allows copying everywhere: a drop never removes the rows.
-            static DraggingSource copyingSource;
-            DraggingSession session(&copyingSource, pasteboard, this);
+            static RowsDraggingSource rowsSource;
+            DraggingSession session(&rowsSource, pasteboard, this);
             session.run(this, image, offset);
             return;
         }

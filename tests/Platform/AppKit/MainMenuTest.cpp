@@ -19,6 +19,8 @@
 #include <QToolButton>
 
 #include <memory>
+#include <ostream>
+#include <vector>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -244,6 +246,132 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase { "Tool", Qt::Tool, true },
                       CloseCase { "Frameless", Qt::Window | Qt::FramelessWindowHint, false }),
     [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+
+// The active window without the main menu that had its key equivalents is deleted (closed with
+// Ctrl+W): the next such window made active answers them.
+TEST_F(MainMenuTest, KeyEquivalentReachesTheNextWindowAfterTheOneThatHadItIsDeleted)
+{
+    auto first = std::make_unique<InputTest::ActiveWindow>();
+    ASSERT_TRUE(first->isActive());
+    QTest::keyClick(first->window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+    ASSERT_EQ(log.size(), 1);
+    first.reset();
+
+    InputTest::ActiveWindow next;
+    ASSERT_TRUE(next.isActive());
+    QTest::keyClick(next.window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+
+    EXPECT_EQ(log.size(), 2);
+    EXPECT_TRUE(next.window->actions().contains(fileItem));
+}
+
+// Windows without the main menu made active, closed and deleted in different orders, with a
+// window that shows the main menu in between: every press of the key equivalent in the active
+// window fires it once.
+enum class Step {
+    ShowA,
+    ShowB,
+    ShowMenuWindow,
+    KeyA,
+    KeyB,
+    KeyMenuWindow,
+    HideA,
+    DeleteA,
+    DeleteB
+};
+
+struct CloseOrderCase
+{
+    const char *name;
+    std::vector<Step> steps;
+    friend void PrintTo(const CloseOrderCase &order, std::ostream *os) { *os << order.name; }
+};
+
+class MainMenuCloseOrderTest : public MainMenuTest,
+                               public ::testing::WithParamInterface<CloseOrderCase>
+{
+};
+
+TEST_P(MainMenuCloseOrderTest, EveryPressInTheActiveWindowFiresOnce)
+{
+    auto a = std::make_unique<Window>();
+    auto b = std::make_unique<Window>();
+    Window menuWindow;
+    MainMenu::showInWindow(&menuWindow);
+    const auto activate = [](Window *window) {
+        window->resize(200, 200);
+        window->makeKeyAndOrderFront();
+        window->activateWindow();
+        TavrelTest::processEventsUntil(
+            [window] { return window->isVisible() && QApplication::activeWindow() == window; });
+        TavrelTest::releaseHeldInput(window->windowHandle());
+        return QApplication::activeWindow() == window;
+    };
+    const auto remove = [](std::unique_ptr<Window> &window) {
+        window->closeWindow();
+        window.reset();
+        QCoreApplication::processEvents();
+    };
+    qsizetype presses = 0;
+    for (const Step step : GetParam().steps) {
+        Window *pressed = nullptr;
+        switch (step) {
+        case Step::ShowA:
+            ASSERT_TRUE(activate(a.get()));
+            break;
+        case Step::ShowB:
+            ASSERT_TRUE(activate(b.get()));
+            break;
+        case Step::ShowMenuWindow:
+            ASSERT_TRUE(activate(&menuWindow));
+            break;
+        case Step::KeyA:
+            pressed = a.get();
+            break;
+        case Step::KeyB:
+            pressed = b.get();
+            break;
+        case Step::KeyMenuWindow:
+            pressed = &menuWindow;
+            break;
+        case Step::HideA:
+            a->hide();
+            QCoreApplication::processEvents();
+            break;
+        case Step::DeleteA:
+            remove(a);
+            break;
+        case Step::DeleteB:
+            remove(b);
+            break;
+        }
+        if (!pressed)
+            continue;
+        QTest::keyClick(pressed->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+        ++presses;
+        ASSERT_EQ(log.size(), presses) << "press " << presses;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, MainMenuCloseOrderTest,
+    ::testing::Values(
+        CloseOrderCase { "DeletedThenNext",
+                         { Step::ShowA, Step::KeyA, Step::DeleteA, Step::ShowB, Step::KeyB } },
+        CloseOrderCase { "DeletedWhileTheNextIsActive",
+                         { Step::ShowA, Step::KeyA, Step::ShowB, Step::DeleteA, Step::KeyB } },
+        CloseOrderCase { "DeletedThenTheMenuWindowThenNext",
+                         { Step::ShowA, Step::KeyA, Step::DeleteA, Step::ShowMenuWindow,
+                           Step::KeyMenuWindow, Step::ShowB, Step::KeyB } },
+        CloseOrderCase { "NextDeletedThenTheFirstAgain",
+                         { Step::ShowA, Step::KeyA, Step::ShowB, Step::KeyB, Step::DeleteB,
+                           Step::ShowA, Step::KeyA } },
+        CloseOrderCase { "HiddenThenNextDeletedThenTheFirstAgain",
+                         { Step::ShowA, Step::KeyA, Step::HideA, Step::ShowB, Step::KeyB,
+                           Step::DeleteB, Step::ShowA, Step::KeyA } }),
+    [](const ::testing::TestParamInfo<CloseOrderCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(MainMenuTest, KeyEquivalentLeavesAWindowThatShowsTheMainMenuAgain)
 {

@@ -10,6 +10,8 @@
 #include "Platform/AppKit/TableView.h"
 #include "AppKitFixtures.h"
 #include "Platform/AppKit/ButtonCell.h"
+#include "Platform/AppKit/DraggingDestination.h"
+#include "Platform/AppKit/DropTarget.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/ScrollWheelEvent.h"
 #include "Platform/AppKit/TableColumn.h"
@@ -18,6 +20,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Text/AttributedString.h"
 #include "TestSupport/ImageFixtures.h"
+#include "TestSupport/PointerDriver.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QAbstractItemModelTester>
@@ -856,6 +859,106 @@ TEST(TableViewDragTest, TheDataSourceWritesTheDraggedRows)
     EXPECT_EQ(source.asked.size(), 2);
     EXPECT_EQ(table.numberOfRows(), 10);
 }
+
+// A real drag under X: the pointer driven by xdotool, Qt's drag loop. Run as
+// PlatformUIXcbDragTests under xvfb-run; skipped elsewhere.
+class TableViewDragXcbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString reason
+            = TavrelTest::xcbPointerUnavailableReason(u"PlatformUIXcbDragTests"_s);
+            !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+    }
+};
+
+// Rows dragged within the program take the operation their destination answers (a link, a
+// move, the generic operation of a merge); whatever the drop did, the table keeps them.
+class TableViewDragAnswerXcbTest : public TableViewDragXcbTest,
+                                   public ::testing::WithParamInterface<Platform::DragOperation>
+{
+};
+
+TEST_P(TableViewDragAnswerXcbTest, RowsDroppedWithinTheProgramTakeTheDestinationsAnswer)
+{
+    struct WritingSource : CountingSource
+    {
+        bool writeRowsWithIndexes(Platform::TableView *, const IndexSet &rows,
+                                  Platform::Pasteboard *pasteboard) override
+        {
+            return pasteboard->setString(u"rows %1"_s.arg(rows.count()));
+        }
+    } source;
+    struct LinkingDestination : Platform::DraggingDestination
+    {
+        LinkingDestination() { registerForDraggedTypes({ Platform::PasteboardTypeString }); }
+        Platform::DragOperation draggingEntered(Platform::DraggingInfo &) override
+        {
+            return answer;
+        }
+        Platform::DragOperation draggingUpdated(Platform::DraggingInfo &) override
+        {
+            return answer;
+        }
+        bool performDragOperation(Platform::DraggingInfo &info) override
+        {
+            dropped = info.draggingPasteboard()->stringForType();
+            return true;
+        }
+        Platform::DragOperation answer = Platform::DragOperationNone;
+        QString dropped;
+    } destination;
+    destination.answer = GetParam();
+    QWidget window;
+    window.setGeometry(100, 100, 500, 300);
+    auto *table = new Platform::TableView(&window);
+    table->setGeometry(0, 0, 200, 300);
+    table->addTableColumn(std::make_unique<Platform::TableColumn>(u"a"_s));
+    table->setDataSource(&source);
+    table->setDragEnabled(true);
+    auto *target = new QWidget(&window);
+    target->setGeometry(300, 0, 200, 300);
+    new Platform::DropTarget(target, &destination);
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    table->selectRowIndexes(IndexSet { 1 }, false);
+    QCoreApplication::processEvents();
+
+    const QRectF row = table->convertRectToViewport(table->rectOfRow(1));
+    const QPoint from
+        = table->viewport()->mapToGlobal(QPoint(int(row.left()) + 20, int(row.center().y())));
+    const QPoint to = target->mapToGlobal(QPoint(100, 150));
+    const QString steps = u"mousemove %1 %2 sleep 0.3 mousedown 1 sleep 0.2 mousemove %3 %2 "
+                          "sleep 0.2 mousemove %4 %5 sleep 0.4 mousemove %6 %5 sleep 0.4 "
+                          "mouseup 1"_s.arg(from.x())
+                              .arg(from.y())
+                              .arg(from.x() + 20)
+                              .arg(to.x() - 1)
+                              .arg(to.y())
+                              .arg(to.x());
+    ASSERT_TRUE(TavrelTest::runXdotool(steps));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !destination.dropped.isEmpty(); },
+                                               std::chrono::seconds(10)));
+    EXPECT_EQ(destination.dropped, u"rows 1"_s);
+    EXPECT_EQ(table->numberOfRows(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TableViewDragAnswerXcbTest,
+                         ::testing::Values(Platform::DragOperationLink, Platform::DragOperationMove,
+                                           Platform::DragOperationGeneric),
+                         [](const ::testing::TestParamInfo<Platform::DragOperation> &info) {
+                             switch (info.param) {
+                             case Platform::DragOperationLink:
+                                 return std::string("Link");
+                             case Platform::DragOperationMove:
+                                 return std::string("Move");
+                             default:
+                                 return std::string("Generic");
+                             }
+                         });
 
 TEST_F(TableViewTest, SelectionReportsWaitForTheEndOfAnUpdate)
 {
