@@ -4,6 +4,7 @@
 
 #include "Areas/NSView+VKTIdentifier.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTInterfaceColor.h"
 #include "EntityLists/VKTEntitiesAreaState.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFetchPredicate.h"
@@ -22,6 +23,7 @@
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Tables/VKTTableRowView.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
+#include "InterfaceUI/VKTPaddedTextFieldCell.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -1464,6 +1466,30 @@ void VKTEntitiesArea::applySelectionFromTable()
     changeValueForKey(u"selectedEntities"_s, [&] { m_selectedEntities = selected; });
     if (m_delegate)
         m_delegate->didChangeSelectedEntities(this, m_selectedEntities);
+}
+
+Platform::TextFieldCell *VKTEntitiesArea::dataCellForGroupRow(Platform::TableView *, qint64 row)
+{
+    // The group and results rows are text across the row: the first column's cell of the rows
+    // drawn before would show that entity's picture and count beside the title.
+    if (!m_groupRowCell) {
+        m_groupRowCell = std::make_unique<VKTPaddedTextFieldCell>();
+        m_groupRowCell->setPadding({ 1, 8, 1, 8 });
+        m_groupRowCell->setEditable(false);
+        m_groupRowCell->setBordered(false);
+        m_groupRowCell->setBezeled(false);
+        m_groupRowCell->setDrawsBackground(false);
+        m_groupRowCell->setUsesSingleLineMode(true);
+        m_groupRowCell->setLineBreakMode(Platform::LineBreakMode::ByTruncatingTail);
+        m_groupRowCell->setControlSize(Platform::ControlSize::Small);
+    }
+    const bool full = isFullMode();
+    const bool results = isResultRow(row);
+    m_groupRowCell->setFont(Platform::systemFontForControlSize(Platform::ControlSize::Small,
+                                                               full ? QFont::Bold : QFont::Normal));
+    m_groupRowCell->setTextColor(results && !full ? VKTInterfaceColor::disabledControlText()
+                                                  : VKTInterfaceColor::controlText());
+    return m_groupRowCell.get();
 }
 
 void VKTEntitiesArea::willDisplayCell(Platform::TableView *, Platform::TextFieldCell *cell,

@@ -43,6 +43,7 @@ class VKTComputationQueryTerm;
 class VKTManagedObjectContext;
 class VKTProject;
 class VKTProjectController;
+class VKTPaddedTextFieldCell;
 class VKTTableGroupRowView;
 class VKTTableRowView;
 class WZDelayedInvocation;
@@ -244,6 +245,8 @@ public:
     std::optional<Platform::IndexSet> groupRowIndexes(Platform::TableView *tableView) override;
     Platform::TableRowView *rowViewForRow(Platform::TableView *tableView, qint64 row) override;
     void selectionDidChange(Platform::TableView *tableView) override;
+    Platform::TextFieldCell *dataCellForGroupRow(Platform::TableView *tableView,
+                                                 qint64 row) override;
     void willDisplayCell(Platform::TableView *tableView, Platform::TextFieldCell *cell,
                          Platform::TableColumn *column, qint64 row) override;
     // The widget cell of a column that has one (the preview mode's rows), filled for the row.
@@ -406,6 +409,8 @@ private:
     std::unique_ptr<QMenu> m_headerMenu;
     std::unique_ptr<VKTTableRowView> m_rowView;
     std::unique_ptr<VKTTableGroupRowView> m_groupRowView;
+    // Draws the group header and results rows: plain text, never an entity cell's picture.
+    std::unique_ptr<VKTPaddedTextFieldCell> m_groupRowCell;
     std::unique_ptr<VKTFetchedResultsController> m_entitiesController;
     std::unique_ptr<VKTEntitiesListModel> m_rows;
     std::map<QString, std::unique_ptr<VKTEntitiesColumnController>> m_columnControllers;

@@ -1115,6 +1115,41 @@ TEST_F(EntitiesAreaTest, ACompactCodeListShowsNamesRenamesInPlaceAndMarksTheHigh
     EXPECT_EQ(compactController(area)->numberColumnWidth(), 0.0);
 }
 
+TEST_F(EntitiesAreaTest, TheResultsRowIsPlainTextAfterTheEntityRowsDrawnBeforeIt)
+{
+    // The results row drew with the first column's entity cell, which still held the picture,
+    // colour bar and count of the entity row drawn before it.
+    openProject(3);
+    struct Case
+    {
+        VKTEntitiesAreaViewMode viewMode;
+        QFont::Weight weight;
+        QColor color;
+    };
+    const Case cases[] = {
+        { 1, QFont::Normal, VKTInterfaceColor::disabledControlText() },
+        { 0, QFont::Bold, VKTInterfaceColor::controlText() },
+    };
+    for (const Case &c : cases) {
+        VKTEntitiesArea *area = install(codes, c.viewMode);
+        Platform::TableView *table = area->tableView();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+        const qint64 resultsRow = table->numberOfRows() - 1;
+        ASSERT_TRUE(table->isGroupRow(resultsRow)) << c.viewMode;
+        Platform::TextFieldCell *entityCell = table->preparedCellAtColumn(0, resultsRow - 1);
+        Platform::TextFieldCell *resultsCell = table->preparedCellAtColumn(0, resultsRow);
+        ASSERT_NE(resultsCell, nullptr);
+        EXPECT_NE(resultsCell, entityCell) << c.viewMode;
+        EXPECT_EQ(dynamic_cast<VKTCompactEntityTableCellView *>(resultsCell), nullptr);
+        EXPECT_TRUE(resultsCell->image().isNull());
+        EXPECT_EQ(resultsCell->stringValue(), area->titleOfResultsRow()) << c.viewMode;
+        EXPECT_EQ(resultsCell->font().weight(), c.weight) << c.viewMode;
+        EXPECT_EQ(resultsCell->textColor(), c.color) << c.viewMode;
+        // The entity rows keep their own cell.
+        EXPECT_EQ(table->preparedCellAtColumn(0, 0), entityCell) << c.viewMode;
+    }
+}
+
 TEST_F(EntitiesAreaTest, CompactDocumentAndQuotationNumbersShareTheWidestWidth)
 {
     openProject(1);

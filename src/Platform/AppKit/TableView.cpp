@@ -1307,7 +1307,11 @@ QPixmap TableView::dragImageForRowsWithIndexes(const IndexSet &rows, const QList
 TextFieldCell *TableView::preparedCellAtColumn(qint64 column, qint64 row)
 {
     TableColumn *tableColumn = m_columns[size_t(column)].get();
-    TextFieldCell *cell = tableColumn->dataCell();
+    TextFieldCell *cell = nullptr;
+    if (m_delegate && isGroupRow(row))
+        cell = m_delegate->dataCellForGroupRow(this, row);
+    if (!cell)
+        cell = tableColumn->dataCell();
     cell->setObjectValue(m_dataSource
                              ? m_dataSource->objectValueForTableColumn(this, tableColumn, row)
                              : QVariant());

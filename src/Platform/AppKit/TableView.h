@@ -101,6 +101,9 @@ public:
     virtual void willDisplayCell(TableView *tableView, TextFieldCell *cell, TableColumn *column,
                                  qint64 row)
     { }
+    // The cell that draws a group row across the table (it gets the first column's value);
+    // null: the first column's own cell draws it.
+    virtual TextFieldCell *dataCellForGroupRow(TableView *tableView, qint64 row) { return nullptr; }
     // A widget for the cell (made once, kept as the cell's view until the row is reloaded), or
     // null for a column drawn by its cell.
     virtual QWidget *viewForTableColumn(TableView *tableView, TableColumn *column, qint64 row)
