@@ -1115,10 +1115,10 @@ TEST_F(EntitiesAreaTest, ACompactCodeListShowsNamesRenamesInPlaceAndMarksTheHigh
     EXPECT_EQ(compactController(area)->numberColumnWidth(), 0.0);
 }
 
-TEST_F(EntitiesAreaTest, TheResultsRowIsPlainTextAfterTheEntityRowsDrawnBeforeIt)
+TEST_F(EntitiesAreaTest, ResultsAndGroupHeaderRowsArePlainTextAfterTheEntityRowsDrawnBefore)
 {
-    // The results row drew with the first column's entity cell, which still held the picture,
-    // colour bar and count of the entity row drawn before it.
+    // The results and group header rows drew with the first column's entity cell, which still
+    // held the picture, colour bar and count of the entity row drawn before them.
     openProject(3);
     struct Case
     {
@@ -1147,6 +1147,41 @@ TEST_F(EntitiesAreaTest, TheResultsRowIsPlainTextAfterTheEntityRowsDrawnBeforeIt
         EXPECT_EQ(resultsCell->textColor(), c.color) << c.viewMode;
         // The entity rows keep their own cell.
         EXPECT_EQ(table->preparedCellAtColumn(0, 0), entityCell) << c.viewMode;
+
+        // A group header row after an entity row: its title in the same weight, and always
+        // the control text colour (only the results row greys in one-column modes).
+        if (&c == cases) {
+            change([&] {
+                auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+                group->setName(u"A"_s);
+                group->setItemEntityTypeValue(VKTEntityTypeTag);
+                group->setIncludedTags({ tagNamed(u"Code 0"_s) });
+            });
+        }
+        area->setGrouping(3);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return !area->isLoadingEntities() && shownRows(area).size() == 6;
+        })) << c.viewMode
+            << shownRows(area).join(u"|"_s).toStdString();
+        // A, Code 0, No code group, Code 1, Code 2, results.
+        ASSERT_TRUE(table->isGroupRow(2)) << c.viewMode;
+        const QString groupTitle
+            = table->dataSource()
+                  ->objectValueForTableColumn(table, table->tableColumnList()[0].get(), 2)
+                  .toString();
+        Platform::TextFieldCell *codeCell = table->preparedCellAtColumn(0, 1);
+        Platform::TextFieldCell *headerCell = table->preparedCellAtColumn(0, 2);
+        EXPECT_NE(headerCell, codeCell) << c.viewMode;
+        EXPECT_TRUE(headerCell->image().isNull()) << c.viewMode;
+        EXPECT_EQ(headerCell->stringValue(), groupTitle) << c.viewMode;
+        EXPECT_FALSE(groupTitle.isEmpty()) << c.viewMode;
+        EXPECT_EQ(headerCell->font().weight(), c.weight) << c.viewMode;
+        EXPECT_EQ(headerCell->textColor(), VKTInterfaceColor::controlText()) << c.viewMode;
+        EXPECT_EQ(table->preparedCellAtColumn(0, 1), codeCell) << c.viewMode;
+        // A double click on the header row opens no field editor.
+        const QRect header = table->visualRect(table->model()->index(2, 0));
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, header.center());
+        EXPECT_EQ(table->currentEditor(), nullptr) << c.viewMode;
     }
 }
 
