@@ -9,6 +9,7 @@
 #include "BenchProjectContents.h"
 
 #include "Areas/VKTAreaHost.h"
+#include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Interface/VKTFetchedResultsController.h"
@@ -20,11 +21,14 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "Presentation/VKTPresentationSupport_p.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QScrollBar>
+#include <QStringListModel>
 
 #include <benchmark/benchmark.h>
 
@@ -239,10 +243,80 @@ void BM_QuotationRenameRefreshesTheListLimit(benchmark::State &state)
 }
 BENCHMARK(BM_QuotationRenameRefreshesTheListLimit)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Scrolls \a table a page at a time for the benchmark's rounds (from the top again after the
+// end), painting the viewport at once as a frame; the mean and the slowest frame in ms.
+std::pair<double, double> scrollPages(benchmark::State &state, QAbstractScrollArea *table)
+{
+    QScrollBar *bar = table->verticalScrollBar();
+    const int page = std::max(1, table->viewport()->height());
+    double slowest = 0;
+    double total = 0;
+    QElapsedTimer frame;
+    for (auto _ : state) {
+        frame.start();
+        bar->setValue(bar->value() + page > bar->maximum() ? 0 : bar->value() + page);
+        table->viewport()->repaint();
+        const double ms = double(frame.nsecsElapsed()) / 1e6;
+        slowest = std::max(slowest, ms);
+        total += ms;
+    }
+    return { total / double(std::max<int64_t>(1, state.iterations())), slowest };
+}
+
+// The limit of a list's page scroll: a plain Qt list of as many rows of the same titles and the
+// same row height, in a window of the same size, scrolled the same way (the same rounds).
+std::pair<double, double> plainScrollPages(benchmark::State &state, const QStringList &titles,
+                                           int rowHeight)
+{
+    QStringListModel model(titles);
+    QListView plain;
+    plain.setUniformItemSizes(true);
+    plain.setModel(&model);
+    plain.setStyleSheet(u"QListView::item { height: %1px; }"_s.arg(rowHeight));
+    plain.resize(600, 400);
+    plain.show();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = plain.verticalScrollBar();
+    const int page = std::max(1, plain.viewport()->height());
+    double slowest = 0;
+    double total = 0;
+    QElapsedTimer frame;
+    for (int64_t round = 0; round < std::max<int64_t>(1, state.iterations()); ++round) {
+        frame.start();
+        bar->setValue(bar->value() + page > bar->maximum() ? 0 : bar->value() + page);
+        plain.viewport()->repaint();
+        const double ms = double(frame.nsecsElapsed()) / 1e6;
+        slowest = std::max(slowest, ms);
+        total += ms;
+    }
+    return { total / double(std::max<int64_t>(1, state.iterations())), slowest };
+}
+
+QStringList titlesOf(const QList<Platform::ManagedObject *> &objects, const QString &key)
+{
+    QStringList titles;
+    titles.reserve(objects.size());
+    for (Platform::ManagedObject *object : objects)
+        titles.append(object->valueForKey(key).toString());
+    return titles;
+}
+
+void reportScroll(benchmark::State &state, std::pair<double, double> list,
+                  std::pair<double, double> plain)
+{
+    state.counters["mean_frame_ms"] = list.first;
+    state.counters["slowest_frame_ms"] = list.second;
+    state.counters["plain_mean_frame_ms"] = plain.first;
+    state.counters["plain_slowest_frame_ms"] = plain.second;
+    state.counters["ratio"] = plain.first > 0 ? list.first / plain.first : 0.0;
+    state.counters["goal_ms"] = 16.0;
+}
+
 // Scrolling the compact (1) or checked (2) quotation list of the benchmark project a page at a
 // time: each round moves the list one page on (from the top again after the end) and paints the
 // viewport at once, as a frame. The goal is no frame over 16 ms; the slowest frame is reported
-// beside it. The checked list has every other quotation checked.
+// beside it, and the plain list's frames as the limit. The checked list has every other
+// quotation checked.
 void BM_OneColumnQuotationListScrollsAPage(benchmark::State &state)
 {
     BenchHeadlessProject &project = quotationProject();
@@ -257,29 +331,20 @@ void BM_OneColumnQuotationListScrollsAPage(benchmark::State &state)
         state.SkipWithError("the list does not hold 100,000 quotations");
         return;
     }
+    const QList<Platform::ManagedObject *> &objects
+        = list.area->entitiesController()->fetchedObjects();
     if (state.range(0) == 2) {
         QList<VKTEntity *> checked;
-        const QList<Platform::ManagedObject *> &objects
-            = list.area->entitiesController()->fetchedObjects();
         for (qsizetype i = 0; i < objects.size(); i += 2)
             checked.append(static_cast<VKTEntity *>(objects[i]));
         list.area->setCheckedEntities(checked);
     }
-    QScrollBar *bar = table->verticalScrollBar();
-    const int page = std::max(1, table->viewport()->height());
-    double slowest = 0;
-    QElapsedTimer frame;
-    for (auto _ : state) {
-        frame.start();
-        bar->setValue(bar->value() + page > bar->maximum() ? 0 : bar->value() + page);
-        table->viewport()->repaint();
-        slowest = std::max(slowest, double(frame.nsecsElapsed()) / 1e6);
-    }
-    state.counters["slowest_frame_ms"] = slowest;
-    state.counters["goal_ms"] = 16.0;
+    const auto scrolled = scrollPages(state, table);
+    reportScroll(state, scrolled,
+                 plainScrollPages(state, titlesOf(objects, u"displayName"_s), int(table->rowHeight())));
     // The common number width, measured again after each change of the list's content, reads
     // every row from the first drawn one to the end.
-    bar->setValue(0);
+    table->verticalScrollBar()->setValue(0);
     QElapsedTimer fit;
     fit.start();
     list.area->fitNumberColumn();
@@ -290,6 +355,90 @@ BENCHMARK(BM_OneColumnQuotationListScrollsAPage)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(500);
+
+// The code list of 5,000 codes scrolled a page at a time in the same way.
+void BM_CodeListScrollsAPage(benchmark::State &state)
+{
+    CodeListProject &project = projectOf(5000);
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    ShownList list({ 8, 0, 0, 0 }, project.controller.get());
+    VKTTableView *table = list.area->tableView();
+    if (!table || table->numberOfRows() != 5000) {
+        state.SkipWithError("the list does not hold 5,000 codes");
+        return;
+    }
+    const auto scrolled = scrollPages(state, table);
+    reportScroll(state, scrolled,
+                 plainScrollPages(state,
+                                  titlesOf(list.area->entitiesController()->fetchedObjects(),
+                                           u"name"_s),
+                                  int(table->rowHeight())));
+}
+BENCHMARK(BM_CodeListScrollsAPage)->Unit(benchmark::kMillisecond)->Iterations(500);
+
+// The code list of 5,000 (0) and the quotation list of 100,000 (1) sorted by name, descending
+// and ascending in turn: from the change of order until the list has ended its load in the new
+// order and painted it. The limit: the same entities sorted by the same descriptor alone, as
+// the presentation sorts them. Goal: under 300 ms.
+void BM_ListSortsByName(benchmark::State &state)
+{
+    const bool quotations = state.range(0) == 1;
+    BenchHeadlessProject *headless = quotations ? &quotationProject() : nullptr;
+    VKTProjectController *controller
+        = quotations ? headless->controller.get() : projectOf(5000).controller.get();
+    if (!controller || !controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    ShownList list(quotations ? quotationType : VKTResultType { 8, 0, 0, 0 }, controller);
+    list.area->setSortByColumn(VKTTableColumnName);
+    list.area->setSortAscending(true);
+    while (list.area->isLoadingEntities())
+        QCoreApplication::processEvents();
+    VKTTableView *table = list.area->tableView();
+    const qsizetype expected = quotations ? 100000 : 5000;
+    if (!table || table->numberOfRows() != expected) {
+        state.SkipWithError("the list does not hold every entity");
+        return;
+    }
+    qint64 listTotal = 0;
+    qint64 limitTotal = 0;
+    for (auto _ : state) {
+        const bool ascending = !list.area->sortAscending();
+        QElapsedTimer timer;
+        timer.start();
+        list.area->setSortAscending(ascending);
+        QCoreApplication::processEvents();
+        while (list.area->isLoadingEntities())
+            QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        listTotal += timer.nsecsElapsed();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        QList<VKTEntity *> entities;
+        for (Platform::ManagedObject *object : list.area->entitiesController()->fetchedObjects())
+            entities.append(static_cast<VKTEntity *>(object));
+        const Platform::SortDescriptor descriptor(
+            quotations ? u"displayName"_s : u"name"_s, !ascending,
+            Platform::SortDescriptor::Comparison::NumericCaseDiacriticInsensitive);
+        timer.restart();
+        benchmark::DoNotOptimize(VKTPresentationSupport::sortedEntities(entities, { descriptor }));
+        limitTotal += timer.nsecsElapsed();
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["sort_ms"] = double(listTotal) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+    state.counters["ratio"] = limitTotal > 0 ? double(listTotal) / double(limitTotal) : 0.0;
+    state.counters["goal_ms"] = 300;
+}
+BENCHMARK(BM_ListSortsByName)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6);
 
 // A selection change in a code list of 1,000, 10,000 and 100,000 codes, all codes and one in
 // turn, with an observer of "selectedEntities" that compares old and new value (as a list shown

@@ -1,0 +1,406 @@
+// The project of research scale (BenchScaleProject.h: 1,000 documents, 100,000 quotations, 5,000
+// codes, 200,000 links) with its windows, offscreen.
+//
+// Opening: from the request to the usable project window (the store check, start-up, the query
+// context valid, the fetches of a first window, the project window made, shown and painted with
+// its navigator and inspector), beside the limit the same run measures with plain SQLite and file
+// copies: quick_check, a synced copy of the store and the derived relationships from the raw
+// rows. Goal: under 2 s.
+//
+// Coding: one coding of a new selection with an existing code through the action pipeline
+// (autosave included) while the code list (5,000 rows) and the quotation list (100,000 rows) are
+// shown, the project window's inspector shows the new quotation and the margin of the coded
+// document shows its quotations; timed until both lists have ended their loads with the new
+// counts, the margin has laid out and painted the new bar, the inspector is up to date and the
+// query context is valid again; then its undo to the same state. Beside them the limit: one link
+// row inserted and one code row updated in one committed transaction on a copy of the store.
+// Goal: each under 100 ms.
+
+#include "BenchRawStore.h"
+#include "BenchScaleProject.h"
+
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "Areas/VKTAreaHost.h"
+#include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Externals/WZFoundation/Views/WZView.h"
+#include "Inspectors/Selection/VKTSelectedObject.h"
+#include "InspectorsUI/VKTAttributesInspectorArea.h"
+#include "Interface/VKTFetchedResultsController.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
+#include "MarginUI/VKTMarginView.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "Project/VKTUndoManager.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+constexpr VKTProjectControllerOptions DisplayedOpening = VKTProjectControllerOptionSkipPassword;
+constexpr VKTResultType CodeList { 8, 0, 0, 0 };
+constexpr VKTResultType QuotationList { 6, 0, 0, 0 };
+
+void installWindows()
+{
+    VKTWindowedProjectController::install();
+    VKTProjectWindowController::install();
+}
+
+// Turns the main run loop until the project's query context is valid again.
+void waitUntilValid(VKTProjectController &controller)
+{
+    const auto query = VKTComputationQueries::queryContext(controller.managedObjectContext().get());
+    QElapsedTimer waited;
+    waited.start();
+    while (!query->isValid() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// The registered windows of a project, held weakly: closing the project closes them, nobody
+// frees them.
+QList<QPointer<VKTWindowController>> registeredWindows(VKTWindowedProjectController &project)
+{
+    QList<QPointer<VKTWindowController>> windows;
+    for (VKTWindowController *controller : project.windowControllers())
+        windows.append(controller);
+    return windows;
+}
+
+void release(QList<QPointer<VKTWindowController>> &windows)
+{
+    for (const QPointer<VKTWindowController> &controller : std::as_const(windows))
+        delete controller.data();
+    windows.clear();
+    QCoreApplication::processEvents();
+}
+
+// The project opened with its windows: the project window made, shown and painted once.
+struct DisplayedProject
+{
+    std::shared_ptr<VKTProjectController> controller;
+    VKTWindowedProjectController *windowed = nullptr;
+    VKTProjectWindowController *window = nullptr;
+
+    bool open()
+    {
+        controller = ScaleProject::shared().open(DisplayedOpening);
+        windowed = VKTWindowedProjectController::from(controller.get());
+        if (!windowed)
+            return false;
+        windowed->makeWindowControllers();
+        for (VKTWindowController *each : windowed->windowControllers()) {
+            each->showWindow(nullptr);
+            if (!window)
+                window = dynamic_cast<VKTProjectWindowController *>(each);
+        }
+        if (!window)
+            return false;
+        // The turn that installs the shown areas, then the first frame.
+        QCoreApplication::processEvents();
+        (void)window->window()->grab();
+        return true;
+    }
+    void close()
+    {
+        if (!controller)
+            return;
+        QList<QPointer<VKTWindowController>> windows;
+        if (windowed)
+            windows = registeredWindows(*windowed);
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        ScaleProject::shared().close(controller);
+        controller.reset();
+        windowed = nullptr;
+        window = nullptr;
+        release(windows);
+    }
+};
+
+void BM_ScaleUI_OpeningToUsableWindow(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    installWindows();
+    qint64 openTotal = 0;
+    qint64 limitTotal = 0;
+    for (auto _ : state) {
+        DisplayedProject displayed;
+        QElapsedTimer timer;
+        timer.start();
+        const bool opened = displayed.open();
+        const qint64 open = timer.nsecsElapsed();
+        displayed.close();
+        if (!opened) {
+            state.SkipWithError("the project did not open with its window");
+            break;
+        }
+        timer.restart();
+        const QString copy = project.scratch + u"/raw-open.sqlite"_s;
+        const bool limitRan = BenchRawStore::rawQuickCheck(project.persistentStorePath())
+            && BenchRawStore::copyFileSynced(project.persistentStorePath(), copy)
+            && BenchRawStore::rawDerivedRelationships(copy);
+        const qint64 limit = timer.nsecsElapsed();
+        QFile::remove(copy);
+        if (!limitRan) {
+            state.SkipWithError("the raw limit failed");
+            break;
+        }
+        openTotal += open;
+        limitTotal += limit;
+        state.SetIterationTime(double(open) / 1e9);
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["open_ms"] = double(openTotal) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+    state.counters["ratio"] = limitTotal > 0 ? double(openTotal) / double(limitTotal) : 0.0;
+    state.counters["goal_ms"] = 2000;
+}
+BENCHMARK(BM_ScaleUI_OpeningToUsableWindow)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A list of \a type in a window of its own, installed and loaded.
+struct ShownList
+{
+    Platform::Window window;
+    VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    VKTEntitiesArea *area = nullptr;
+
+    ShownList(const VKTResultType &type, VKTProjectController *controller)
+    {
+        window.setContentView(host);
+        window.resize(600, 400);
+        area = new VKTEntitiesArea(type, controller, 0, false, false, {});
+        host->setArea(area);
+        window.show();
+        waitUntilLoaded();
+    }
+    ~ShownList() { host->setArea(nullptr); }
+
+    void waitUntilLoaded()
+    {
+        while (!area->viewInstalled() || area->isLoadingEntities())
+            QCoreApplication::processEvents();
+    }
+    qsizetype rows() const { return area->tableView() ? area->tableView()->numberOfRows() : 0; }
+};
+
+// The margin of the coded document: its quotations one below the other, 40 units each, given
+// as the document's editor gives them (the layer's quotations in their order).
+class CodedMargin : public VKTMarginViewDataSource
+{
+public:
+    explicit CodedMargin(const std::shared_ptr<Platform::ManagedObjectContext> &context)
+    {
+        content = new WZView(Platform::Rect(0, 0, 300, 800));
+        margin = new VKTMarginView(Platform::Rect(0, 0, 300, 800));
+        content->addSubview(margin);
+        margin->setFlipped(true);
+        margin->setManagedObjectContext(context);
+        margin->setDataSource(this);
+        window.setContentView(content);
+        window.resize(300, 800);
+        window.show();
+        while (!margin->isInstalled())
+            QCoreApplication::processEvents();
+    }
+    ~CodedMargin() override { window.close(); }
+
+    VKTLocationRange marginViewLocationRangeForQuotation(VKTMarginView *, VKTQuotation *q) override
+    {
+        return m_ranges.value(q);
+    }
+    const void *projectController(VKTMarginView *) override { return nullptr; }
+
+    // The layer's quotations shown, laid out and painted.
+    void show(VKTLayer *layer)
+    {
+        QList<VKTQuotation *> quotations;
+        for (VKTQuotation *quotation : layer->quotations()) {
+            if (!quotation->isDeleted())
+                quotations.append(quotation);
+        }
+        std::sort(quotations.begin(), quotations.end(), [](VKTQuotation *a, VKTQuotation *b) {
+            return a->numberValue() < b->numberValue();
+        });
+        m_ranges.clear();
+        for (qsizetype i = 0; i < quotations.size(); ++i)
+            m_ranges.insert(quotations[i], { double(i) * 40, double(i) * 40 + 30 });
+        const double extent = double(std::max<qsizetype>(1, quotations.size())) * 40;
+        margin->setLocationRange({ 0, extent });
+        margin->setScrollRange({ 0, extent });
+        margin->setQuotations(quotations);
+        margin->updateAnnotationViewsInvocation()->invoke();
+        margin->repaint();
+        shown = quotations.size();
+    }
+
+    Platform::Window window;
+    WZView *content = nullptr;
+    VKTMarginView *margin = nullptr;
+    qsizetype shown = 0;
+
+private:
+    QHash<VKTQuotation *, VKTLocationRange> m_ranges;
+};
+
+// The built-in relations codings need; the benchmark project is made without them.
+void ensureRelations(VKTProjectController &controller)
+{
+    Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+    if (VKTRelation::createDefaultRelationsForManagedObjectContext(&context))
+        context.save();
+}
+
+void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    installWindows();
+    DisplayedProject displayed;
+    if (!displayed.open()) {
+        state.SkipWithError("the project did not open with its window");
+        displayed.close();
+        return;
+    }
+    VKTProjectController &controller = *displayed.controller;
+    const auto context = controller.managedObjectContext();
+    // The opening's background check is not what is measured.
+    controller.backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    ensureRelations(controller);
+    auto *layer = dynamic_cast<VKTLayer *>(Store::findFirst(*context, VKTLayer::entityName()));
+    auto *inspector = dynamic_cast<VKTAttributesInspectorArea *>(displayed.window->inspectorArea());
+    if (!layer || !inspector) {
+        state.SkipWithError("no layer or no inspector");
+        displayed.close();
+        return;
+    }
+    inspector->setUseActiveSelection(false);
+    {
+        ShownList codes(CodeList, &controller);
+        ShownList quotations(QuotationList, &controller);
+        CodedMargin margin(context);
+        margin.show(layer);
+        const qsizetype quotationRows = quotations.rows();
+        const qsizetype marginBars = margin.shown;
+        if (codes.rows() != 5000 || quotationRows != 100000) {
+            state.SkipWithError("the lists do not hold every code and quotation");
+        }
+        // The screen after a change: both lists loaded, the margin and the inspector up to date,
+        // the query context valid again.
+        const auto follow = [&](VKTQuotation *selected) {
+            QCoreApplication::processEvents();
+            codes.waitUntilLoaded();
+            quotations.waitUntilLoaded();
+            margin.show(layer);
+            VKTSelectionList selection;
+            if (selected)
+                selection.append(VKTSelectedObject(static_cast<Platform::Object *>(selected)));
+            inspector->setSelection(selection);
+            inspector->updateInspectedObjects();
+            (void)displayed.window->window()->grab();
+            waitUntilValid(controller);
+        };
+        qint64 actionTotal = 0;
+        qint64 undoTotal = 0;
+        qint64 limitTotal = 0;
+        qint64 pipelineTotal = 0;
+        int round = 0;
+        for (auto _ : state) {
+            ++round;
+            const auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+                layer,
+                QList<VKTLocatorPtr> { std::make_shared<VKTTextLocator>(
+                    VKTNaturalRangeMake(quint64(1'000'000 + 10 * round), 5)) },
+                QStringList { u"Code %1"_s.arg(round % 5000) });
+            QElapsedTimer timer;
+            timer.start();
+            const VKTActionResultPtr result = VKTActions::performAction(displayed.controller, action);
+            pipelineTotal += timer.nsecsElapsed();
+            if (!result->isSuccess() || action->quotations().size() != 1) {
+                state.SkipWithError("the coding failed");
+                break;
+            }
+            follow(action->quotations().first());
+            const qint64 run = timer.nsecsElapsed();
+            const bool shown = quotations.rows() == quotationRows + 1
+                && margin.shown == marginBars + 1 && !inspector->visibleInspectors().isEmpty();
+            timer.restart();
+            controller.undoManager()->undo();
+            context->processPendingChanges();
+            follow(nullptr);
+            const qint64 undo = timer.nsecsElapsed();
+            if (!shown || quotations.rows() != quotationRows || margin.shown != marginBars) {
+                state.SkipWithError("the screen did not follow the coding and its undo");
+                break;
+            }
+            const qint64 limit
+                = BenchRawStore::rawLinkInserts(project.persistentStorePath(), project.scratch, 1);
+            if (limit <= 0) {
+                state.SkipWithError("the raw limit failed");
+                break;
+            }
+            actionTotal += run;
+            undoTotal += undo;
+            limitTotal += limit;
+            state.SetIterationTime(double(run) / 1e9);
+        }
+        const double iterations = double(std::max<int64_t>(1, state.iterations()));
+        state.counters["action_ms"] = double(actionTotal) / 1e6 / iterations;
+        // The pipeline to its end (autosave included) before the screen follows.
+        state.counters["pipeline_ms"] = double(pipelineTotal) / 1e6 / iterations;
+        state.counters["undo_ms"] = double(undoTotal) / 1e6 / iterations;
+        state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+        state.counters["ratio"] = limitTotal > 0 ? double(actionTotal) / double(limitTotal) : 0.0;
+        state.counters["undo_ratio"] = limitTotal > 0 ? double(undoTotal) / double(limitTotal) : 0.0;
+        state.counters["goal_ms"] = 100;
+        inspector->setSelection({});
+    }
+    displayed.close();
+}
+BENCHMARK(BM_ScaleUI_CodingWithListsMarginAndInspector)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + u"/project-window-scale-bench-home-XXXXXX"_s);
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ScaleProject::instance().reset();
+    return 0;
+}
