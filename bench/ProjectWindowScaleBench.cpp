@@ -203,7 +203,12 @@ struct ShownList
         while (!area->viewInstalled() || area->isLoadingEntities())
             QCoreApplication::processEvents();
     }
-    qsizetype rows() const { return area->tableView() ? area->tableView()->numberOfRows() : 0; }
+    // The listed entities (the table adds its results row).
+    qsizetype rows() const
+    {
+        return area->entitiesController() ? area->entitiesController()->fetchedObjects().size()
+                                          : 0;
+    }
 };
 
 // The margin of the coded document: its quotations one below the other, 40 units each, given
@@ -308,7 +313,9 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
         const qsizetype quotationRows = quotations.rows();
         const qsizetype marginBars = margin.shown;
         if (codes.rows() != 5000 || quotationRows != 100000) {
-            state.SkipWithError("the lists do not hold every code and quotation");
+            state.SkipWithError(qPrintable(u"the lists hold %1 codes and %2 quotations"_s
+                                               .arg(codes.rows())
+                                               .arg(quotationRows)));
         }
         // The screen after a change: both lists loaded, the margin and the inspector up to date,
         // the query context valid again.

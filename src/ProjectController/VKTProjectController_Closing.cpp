@@ -102,6 +102,9 @@ bool VKTProjectController::close(bool forced)
     // change count while the background work below runs (an undo group that closes as the run
     // loop turns) was never asked about, and is saved with the rest.
     const bool edited = isEdited();
+    // Held past the store: areas the closed windows delete on a later turn may keep the
+    // context alive after this controller and its undo manager are gone.
+    const std::shared_ptr<VKTManagedObjectContext> mainContext = managedObjectContext();
     closeWindows(WindowClosing::Ordinary);
 
     // Background work of the project runs to its end first.
@@ -151,6 +154,8 @@ bool VKTProjectController::close(bool forced)
             presentError(shutdownError);
         }
     }
+    if (mainContext)
+        mainContext->performAndWait([&] { mainContext->setUndoManager(nullptr); });
     removeObservations();
     m_closing = false;
     m_closeUnderWay = false;

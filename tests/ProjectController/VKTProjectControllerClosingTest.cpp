@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 
 using namespace ProjectControllerTest;
 using namespace Qt::StringLiterals;
@@ -206,6 +207,36 @@ TEST_F(ProjectClosingTest, TheDeferredCloseRunsOnTheNextTurnAndOnlyOnce)
     EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
     controller->closeWithDeferredShutdown(); // after a close: nothing
     EXPECT_TRUE(controller->isClosed());
+}
+
+// A context someone still holds after the close (an area of a closed window that goes on a later
+// turn) no longer refers to the undo manager, which goes with the controller: the context's
+// destruction would use it.
+TEST_F(ProjectClosingTest, EveryCloseLetsTheContextGoOfTheUndoManager)
+{
+    struct Case
+    {
+        const char *name;
+        bool edited;
+        std::function<void(VKTProjectController &)> close;
+    };
+    const Case cases[] = {
+        { "unedited", false, [](VKTProjectController &c) { c.close(false); } },
+        { "edited, forced", true, [](VKTProjectController &c) { c.close(true); } },
+        { "immediate", true, [](VKTProjectController &c) { c.closeImmediately(); } },
+    };
+    for (const Case &c : cases) {
+        if (!controller || controller->isClosed())
+            controller = open();
+        ASSERT_TRUE(controller) << c.name;
+        if (c.edited)
+            makeEdited();
+        const std::shared_ptr<VKTManagedObjectContext> held = controller->managedObjectContext();
+        ASSERT_TRUE(held->undoManager()) << c.name;
+        c.close(*controller);
+        EXPECT_TRUE(controller->isClosed()) << c.name;
+        EXPECT_EQ(held->undoManager(), nullptr) << c.name;
+    }
 }
 
 class NeverSavedProjectTest : public ::testing::Test, public ProjectControllerFixture
