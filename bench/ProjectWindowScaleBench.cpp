@@ -270,12 +270,21 @@ private:
     QHash<VKTQuotation *, VKTLocationRange> m_ranges;
 };
 
-// The built-in relations codings need; the benchmark project is made without them.
-void ensureRelations(VKTProjectController &controller)
+constexpr int CodesUsed = 20;
+
+// What codings need and the benchmark project is made without: the built-in relations, and
+// the project of the codes used ("Code 0" to "Code 19").
+void prepareCoding(VKTProjectController &controller)
 {
     Platform::ManagedObjectContext &context = *controller.managedObjectContext();
-    if (VKTRelation::createDefaultRelationsForManagedObjectContext(&context))
-        context.save();
+    VKTRelation::createDefaultRelationsForManagedObjectContext(&context);
+    auto *owner = dynamic_cast<VKTProject *>(Store::findFirst(context, VKTProject::entityName()));
+    for (int c = 0; c < CodesUsed; ++c) {
+        if (auto *code = dynamic_cast<VKTTag *>(Store::findFirstByAttribute(
+                context, VKTTag::entityName(), u"name"_s, u"Code %1"_s.arg(c))))
+            code->setProject(owner);
+    }
+    context.save();
 }
 
 void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
@@ -296,7 +305,7 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
     const auto context = controller.managedObjectContext();
     // The opening's background check is not what is measured.
     controller.backgroundOperationQueue().waitUntilAllOperationsAreFinished();
-    ensureRelations(controller);
+    prepareCoding(controller);
     auto *layer = dynamic_cast<VKTLayer *>(Store::findFirst(*context, VKTLayer::entityName()));
     auto *inspector = dynamic_cast<VKTAttributesInspectorArea *>(displayed.window->inspectorArea());
     if (!layer || !inspector) {
@@ -319,37 +328,55 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
         }
         // The screen after a change: both lists loaded, the margin and the inspector up to date,
         // the query context valid again.
+        // Where the time goes, summed over the coding and its undo: the lists, the margin, the
+        // inspector, the project window's frame, the wait for the query context.
+        qint64 stages[5] = { 0, 0, 0, 0, 0 };
         const auto follow = [&](VKTQuotation *selected) {
+            QElapsedTimer stage;
+            stage.start();
             QCoreApplication::processEvents();
             codes.waitUntilLoaded();
             quotations.waitUntilLoaded();
+            stages[0] += stage.nsecsElapsed();
+            stage.restart();
             margin.show(layer);
+            stages[1] += stage.nsecsElapsed();
+            stage.restart();
             VKTSelectionList selection;
             if (selected)
                 selection.append(VKTSelectedObject(static_cast<Platform::Object *>(selected)));
             inspector->setSelection(selection);
             inspector->updateInspectedObjects();
+            stages[2] += stage.nsecsElapsed();
+            stage.restart();
             (void)displayed.window->window()->grab();
+            stages[3] += stage.nsecsElapsed();
+            stage.restart();
             waitUntilValid(controller);
+            stages[4] += stage.nsecsElapsed();
         };
         qint64 actionTotal = 0;
         qint64 undoTotal = 0;
         qint64 limitTotal = 0;
         qint64 pipelineTotal = 0;
         int round = 0;
+        // A failure ends the benchmark with its description instead of an alert.
+        VKTPerformOptions quietly;
+        quietly.presentError = false;
         for (auto _ : state) {
             ++round;
             const auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
                 layer,
                 QList<VKTLocatorPtr> { std::make_shared<VKTTextLocator>(
                     VKTNaturalRangeMake(quint64(1'000'000 + 10 * round), 5)) },
-                QStringList { u"Code %1"_s.arg(round % 5000) });
+                QStringList { u"Code %1"_s.arg(round % CodesUsed) });
             QElapsedTimer timer;
             timer.start();
-            const VKTActionResultPtr result = VKTActions::performAction(displayed.controller, action);
+            const VKTActionResultPtr result
+                = VKTActions::performAction(displayed.controller, action, quietly);
             pipelineTotal += timer.nsecsElapsed();
             if (!result->isSuccess() || action->quotations().size() != 1) {
-                state.SkipWithError("the coding failed");
+                state.SkipWithError(qPrintable(u"the coding failed: "_s + result->description()));
                 break;
             }
             follow(action->quotations().first());
@@ -385,6 +412,10 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
         state.counters["ratio"] = limitTotal > 0 ? double(actionTotal) / double(limitTotal) : 0.0;
         state.counters["undo_ratio"] = limitTotal > 0 ? double(undoTotal) / double(limitTotal) : 0.0;
         state.counters["goal_ms"] = 100;
+        const char *stageNames[] = { "lists_ms", "margin_ms", "inspector_ms", "window_paint_ms",
+                                     "query_wait_ms" };
+        for (int i = 0; i < 5; ++i)
+            state.counters[stageNames[i]] = double(stages[i]) / 1e6 / iterations;
         inspector->setSelection({});
     }
     displayed.close();
