@@ -46,6 +46,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -85,7 +87,9 @@ struct CodedDocument
 {
     BenchProjectStores stores;
     std::shared_ptr<Project> project = std::make_shared<Project>();
-    Platform::Window window;
+    // Left open with its edit at the end: closing the edit saves it through the project
+    // window's pipeline, which this benchmark does not have. The process ends next.
+    Platform::Window *window = new Platform::Window;
     VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 900, 700));
     VKTTextDocumentEditorArea *editor = nullptr;
 
@@ -154,22 +158,15 @@ struct CodedDocument
                        : nullptr;
         if (!editor)
             return false;
-        window.setContentView(host);
-        window.resize(900, 700);
+        window->setContentView(host);
+        window->resize(900, 700);
         host->setArea(editor);
-        window.show();
+        window->show();
         if (!pumpUntil([&] { return editor->hasLoadedText(); }))
             return false;
         editor->setContentEditable(true);
         QCoreApplication::processEvents();
         return editor->textView() && editor->marginView();
-    }
-    ~CodedDocument()
-    {
-        if (editor)
-            host->setArea(nullptr);
-        VKTEditorAreas::registerDocumentEditorMaker(VKTRendererTypeText, {});
-        VKTEditorAreas::registerMemoEditorMaker({});
     }
 
     // The turns that carry the quotations over the edit and lay the margin out again, then the
@@ -187,9 +184,18 @@ struct CodedDocument
     }
 };
 
+// The document, never destroyed; its stores' folder is removed when the benchmarks end.
+CodedDocument *&codedDocument()
+{
+    static CodedDocument *document = nullptr;
+    return document;
+}
+
 void BM_TextEditor_KeystrokeAmongTwoThousandQuotations(benchmark::State &state)
 {
-    CodedDocument coded;
+    if (!codedDocument())
+        codedDocument() = new CodedDocument;
+    CodedDocument &coded = *codedDocument();
     if (!coded.open()) {
         state.SkipWithError("the coded document did not open in its editor");
         return;
@@ -233,11 +239,15 @@ int main(int argc, char **argv)
     for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(variable, home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (CodedDocument *coded = codedDocument())
+        QDir(coded->stores.folder.path()).removeRecursively();
     return 0;
 }
