@@ -366,7 +366,7 @@ void BM_CodeListScrollsAPage(benchmark::State &state)
     }
     ShownList list({ 8, 0, 0, 0 }, project.controller.get());
     VKTTableView *table = list.area->tableView();
-    if (!table || table->numberOfRows() != 5000) {
+    if (!table || list.area->entitiesController()->fetchedObjects().size() != 5000) {
         state.SkipWithError("the list does not hold 5,000 codes");
         return;
     }
@@ -400,7 +400,7 @@ void BM_ListSortsByName(benchmark::State &state)
         QCoreApplication::processEvents();
     VKTTableView *table = list.area->tableView();
     const qsizetype expected = quotations ? 100000 : 5000;
-    if (!table || table->numberOfRows() != expected) {
+    if (!table || list.area->entitiesController()->fetchedObjects().size() != expected) {
         state.SkipWithError("the list does not hold every entity");
         return;
     }
