@@ -340,8 +340,9 @@ void BM_OneColumnQuotationListScrollsAPage(benchmark::State &state)
         list.area->setCheckedEntities(checked);
     }
     const auto scrolled = scrollPages(state, table);
-    reportScroll(state, scrolled,
-                 plainScrollPages(state, titlesOf(objects, u"displayName"_s), int(table->rowHeight())));
+    reportScroll(
+        state, scrolled,
+        plainScrollPages(state, titlesOf(objects, u"displayName"_s), int(table->rowHeight())));
     // The common number width, measured again after each change of the list's content, reads
     // every row from the first drawn one to the end.
     table->verticalScrollBar()->setValue(0);
@@ -372,10 +373,9 @@ void BM_CodeListScrollsAPage(benchmark::State &state)
     }
     const auto scrolled = scrollPages(state, table);
     reportScroll(state, scrolled,
-                 plainScrollPages(state,
-                                  titlesOf(list.area->entitiesController()->fetchedObjects(),
-                                           u"name"_s),
-                                  int(table->rowHeight())));
+                 plainScrollPages(
+                     state, titlesOf(list.area->entitiesController()->fetchedObjects(), u"name"_s),
+                     int(table->rowHeight())));
 }
 BENCHMARK(BM_CodeListScrollsAPage)->Unit(benchmark::kMillisecond)->Iterations(500);
 

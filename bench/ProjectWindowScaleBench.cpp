@@ -206,8 +206,7 @@ struct ShownList
     // The listed entities (the table adds its results row).
     qsizetype rows() const
     {
-        return area->entitiesController() ? area->entitiesController()->fetchedObjects().size()
-                                          : 0;
+        return area->entitiesController() ? area->entitiesController()->fetchedObjects().size() : 0;
     }
 };
 
@@ -322,9 +321,9 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
         const qsizetype quotationRows = quotations.rows();
         const qsizetype marginBars = margin.shown;
         if (codes.rows() != 5000 || quotationRows != 100000) {
-            state.SkipWithError(qPrintable(u"the lists hold %1 codes and %2 quotations"_s
-                                               .arg(codes.rows())
-                                               .arg(quotationRows)));
+            state.SkipWithError(
+                qPrintable(u"the lists hold %1 codes and %2 quotations"_s.arg(codes.rows())
+                               .arg(quotationRows)));
         }
         // The screen after a change: both lists loaded, the margin and the inspector up to date,
         // the query context valid again.
@@ -365,11 +364,12 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
         quietly.presentError = false;
         for (auto _ : state) {
             ++round;
-            const auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
-                layer,
-                QList<VKTLocatorPtr> { std::make_shared<VKTTextLocator>(
-                    VKTNaturalRangeMake(quint64(1'000'000 + 10 * round), 5)) },
-                QStringList { u"Code %1"_s.arg(round % CodesUsed) });
+            const auto action
+                = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+                    layer,
+                    QList<VKTLocatorPtr> { std::make_shared<VKTTextLocator>(
+                        VKTNaturalRangeMake(quint64(1'000'000 + 10 * round), 5)) },
+                    QStringList { u"Code %1"_s.arg(round % CodesUsed) });
             QElapsedTimer timer;
             timer.start();
             const VKTActionResultPtr result
@@ -410,10 +410,11 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
         state.counters["undo_ms"] = double(undoTotal) / 1e6 / iterations;
         state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
         state.counters["ratio"] = limitTotal > 0 ? double(actionTotal) / double(limitTotal) : 0.0;
-        state.counters["undo_ratio"] = limitTotal > 0 ? double(undoTotal) / double(limitTotal) : 0.0;
+        state.counters["undo_ratio"]
+            = limitTotal > 0 ? double(undoTotal) / double(limitTotal) : 0.0;
         state.counters["goal_ms"] = 100;
-        const char *stageNames[] = { "lists_ms", "margin_ms", "inspector_ms", "window_paint_ms",
-                                     "query_wait_ms" };
+        const char *stageNames[]
+            = { "lists_ms", "margin_ms", "inspector_ms", "window_paint_ms", "query_wait_ms" };
         for (int i = 0; i < 5; ++i)
             state.counters[stageNames[i]] = double(stages[i]) / 1e6 / iterations;
         inspector->setSelection({});

@@ -153,9 +153,9 @@ struct CodedDocument
         const VKTEditorAreas::DocumentEditorMaker *maker
             = VKTEditorAreas::documentEditorMaker(VKTRendererTypeText);
         Platform::Error error;
-        editor = maker ? qobject_cast<VKTTextDocumentEditorArea *>(
-                             (*maker)(document, project.get(), &error))
-                       : nullptr;
+        editor = maker
+            ? qobject_cast<VKTTextDocumentEditorArea *>((*maker)(document, project.get(), &error))
+            : nullptr;
         if (!editor)
             return false;
         window->setContentView(host);
@@ -221,8 +221,7 @@ void BM_TextEditor_KeystrokeAmongTwoThousandQuotations(benchmark::State &state)
     const double iterations = double(std::max<int64_t>(1, state.iterations()));
     state.counters["keystroke_ms"] = double(keystrokeTotal) / 1e6 / iterations;
     state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
-    state.counters["ratio"]
-        = limitTotal > 0 ? double(keystrokeTotal) / double(limitTotal) : 0.0;
+    state.counters["ratio"] = limitTotal > 0 ? double(keystrokeTotal) / double(limitTotal) : 0.0;
     state.counters["quotations"] = double(coded.editor->currentQuotations().size());
     state.counters["goal_ms"] = 30;
 }
