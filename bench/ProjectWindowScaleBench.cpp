@@ -48,6 +48,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
 
@@ -433,6 +435,11 @@ int main(int argc, char **argv)
     QTemporaryDir home(QDir::tempPath() + u"/project-window-scale-bench-home-XXXXXX"_s);
     for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(variable, home.path().toLocal8Bit());
+    // The preferences are written once more when they are destroyed, after main: the folder goes
+    // after that, by a handler registered before they exist (handlers run in reverse order).
+    static QString homePath;
+    homePath = home.path();
+    std::atexit([] { QDir(homePath).removeRecursively(); });
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     VKTQueryModelHooks::install();

@@ -46,6 +46,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -237,6 +239,11 @@ int main(int argc, char **argv)
     QTemporaryDir home(QDir::tempPath() + u"/text-editor-ui-bench-home-XXXXXX"_s);
     for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(variable, home.path().toLocal8Bit());
+    // The preferences are written once more when they are destroyed, after main: the folder goes
+    // after that, by a handler registered before they exist (handlers run in reverse order).
+    static QString homePath;
+    homePath = home.path();
+    std::atexit([] { QDir(homePath).removeRecursively(); });
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
