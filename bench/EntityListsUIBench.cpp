@@ -32,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -506,6 +507,11 @@ int main(int argc, char **argv)
     QTemporaryDir home(QDir::tempPath() + u"/entity-lists-ui-bench-home-XXXXXX"_s);
     for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(variable, home.path().toLocal8Bit());
+    // The preferences are written once more when they are destroyed, after main: the folder goes
+    // after that, by a handler registered before they exist (handlers run in reverse order).
+    static QString homePath;
+    homePath = home.path();
+    std::atexit([] { QDir(homePath).removeRecursively(); });
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     VKTQueryModelHooks::install();
