@@ -2,6 +2,8 @@
 
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTEntityIcons.h"
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Text/Font.h"
 
 #include <QPainter>
 
@@ -54,6 +56,29 @@ VKTEntitiesGroupCell::VKTEntitiesGroupCell()
 }
 
 VKTEntitiesGroupCell::~VKTEntitiesGroupCell() = default;
+
+void VKTEntitiesGroupCell::setObjectValue(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<Platform::AttributedString>()) {
+        WZVerticalCenteredTextFieldCell::setObjectValue(value);
+        return;
+    }
+    Platform::AttributedString title = value.value<Platform::AttributedString>();
+    const double size = font().pointSizeF();
+    if (size > 0) {
+        QList<std::pair<Platform::Range, Platform::Font>> resized;
+        title.enumerateAttribute(Platform::FontAttributeName, title.range(), 0,
+                                 [&](const QVariant &run, Platform::Range range, bool &) {
+                                     const auto runFont = run.value<Platform::Font>();
+                                     if (run.isValid() && runFont.isValid()
+                                         && runFont.pointSize() != size)
+                                         resized.append({ range, runFont.withPointSize(size) });
+                                 });
+        for (const auto &[range, runFont] : std::as_const(resized))
+            title.addAttribute(Platform::FontAttributeName, QVariant::fromValue(runFont), range);
+    }
+    WZVerticalCenteredTextFieldCell::setObjectValue(QVariant::fromValue(title));
+}
 
 Platform::Rect VKTEntitiesGroupCell::followLinkButtonRectForBounds(const Platform::Rect &bounds) const
 {

@@ -56,6 +56,7 @@
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "Platform/Text/AttributedString.h"
+#include "Platform/Text/Font.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
@@ -1239,6 +1240,18 @@ TEST_F(EntitiesAreaTest, AGroupHeaderDrawsTheIconOfItsAttributedTitle)
                       title.attribute(Platform::AttachmentAttributeName, 0)),
                   icon)
             << mode;
+
+        // The title's text takes the header's size, as the list's own text does (titles are
+        // made at a size of their own).
+        Platform::TextFieldCell *header = table->preparedCellAtColumn(0, 0);
+        const auto shown = header->objectValue().value<Platform::AttributedString>();
+        shown.enumerateAttribute(Platform::FontAttributeName, shown.range(), 0,
+                                 [&](const QVariant &font, Platform::Range range, bool &) {
+                                     if (font.isValid())
+                                         EXPECT_EQ(font.value<Platform::Font>().pointSize(),
+                                                   header->font().pointSizeF())
+                                             << mode << " at " << range.location;
+                                 });
 
         // Drawn: the icon's colour where the title begins, not a placeholder glyph.
         const Platform::Rect row = table->rectOfRow(0);

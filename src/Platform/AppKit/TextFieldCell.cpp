@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -266,6 +267,34 @@ void TextFieldCell::layOutAttributedValue(QTextDocument &document) const
     document.setDefaultTextOption(option);
 }
 
+void TextFieldCell::truncateTail(QTextDocument &document, double width)
+{
+    // The first line ends with an ellipsis, in the format of the text it follows, where the
+    // text would run past the width.
+    if (document.idealWidth() <= width)
+        return;
+    const QTextBlock block = document.firstBlock();
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return;
+    const QString ellipsis(QChar(0x2026));
+    QTextCursor cursor(&document);
+    cursor.setPosition(block.position() + block.length() - 1);
+    const double ellipsisWidth
+        = QFontMetricsF(cursor.charFormat().font()).horizontalAdvance(ellipsis);
+    const int cut = layout->lineAt(0).xToCursor(std::max(0.0, width - ellipsisWidth),
+                                                 QTextLine::CursorBetweenCharacters);
+    cursor.setPosition(block.position() + std::max(0, cut));
+    const QTextCharFormat format = cursor.charFormat();
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QTextCharFormat text = format;
+    // An ellipsis after a picture is text, not another picture.
+    if (text.objectType() != QTextFormat::NoObject)
+        text = QTextCharFormat();
+    cursor.insertText(ellipsis, text);
+}
+
 bool TextFieldCell::hasAttachments() const
 {
     return m_objectValue.metaType() == QMetaType::fromType<AttributedString>()
@@ -286,6 +315,8 @@ void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, 
     QTextDocument document;
     layOutAttributedValue(document);
     document.setTextWidth(rect.width());
+    if (m_lineBreakMode == LineBreakMode::ByTruncatingTail && (m_singleLine || !m_wraps))
+        truncateTail(document, rect.width());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, effectiveTextColor());
     context.clip = QRectF(0, 0, rect.width(), rect.height());

@@ -60,7 +60,8 @@ QFont systemFontForControlSize(ControlSize size, QFont::Weight weight = QFont::N
     their texts 4 points apart.
 
     Values: the object value is any QVariant; the string value is its text. An attributed value
-    draws with its own fonts and colours (runs without a colour take the cell's), and its
+    draws with its own fonts and colours (runs without a colour take the cell's), truncated at
+    the tail with an ellipsis when the line break mode says so and it is one line, and its
     attachments as their images: the attachment image provider's answer, else the attachment's
     contents read as an image file; an image is drawn at its size in points, standing on the
     baseline moved by the run's baseline offset. A table's cells are
@@ -163,6 +164,7 @@ private:
     // The attributed value in \a document as it draws: fonts, colours, attachment pictures.
     void layOutAttributedValue(QTextDocument &document) const;
     bool hasAttachments() const;
+    static void truncateTail(QTextDocument &document, double width);
     void placeFieldEditor(const Rect &frame, View *view, QLineEdit *editor, qint64 start,
                           qint64 length);
 

@@ -1511,6 +1511,39 @@ TEST(TextFieldCellTest, AttachmentsDrawAsTheirPicturesOnTheBaseline)
     EXPECT_GE(cell.cellSizeForBounds(Rect(0, 0, 10, 10)).height, 40.0);
 }
 
+// An attributed value too long for one line ends in an ellipsis where the line break mode
+// truncates the tail, and is cut off where it clips.
+TEST(TextFieldCellTest, ALongAttributedValueEndsInAnEllipsis)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const double ascent = QFontMetricsF(font).ascent();
+    for (const auto mode : { Platform::LineBreakMode::ByTruncatingTail,
+                             Platform::LineBreakMode::ByClipping }) {
+        Platform::TextFieldCell cell;
+        cell.setFont(font);
+        cell.setLineBreakMode(mode);
+        Platform::AttributedString text(u"WWWWWWWWWWWWWWWWWWWW"_s);
+        text.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red), text.range());
+        cell.setObjectValue(QVariant::fromValue(text));
+        QImage image(64, 24, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.drawInteriorWithFrame(painter, Rect(0, 0, 64, 24), nullptr);
+        painter.end();
+        // The upper part of the line at its right end: the W's reach it, an ellipsis does not.
+        int high = 0;
+        for (int x = 64 - 2 - 8; x < 64 - 2; ++x)
+            for (int y = 0; y < int(ascent * 0.5); ++y)
+                if (image.pixelColor(x, y).red() > 150 && image.pixelColor(x, y).green() < 120)
+                    ++high;
+        if (mode == Platform::LineBreakMode::ByTruncatingTail)
+            EXPECT_EQ(high, 0);
+        else
+            EXPECT_GT(high, 0);
+    }
+}
+
 TEST(TextFieldCellTest, TextKeepsTheFieldEditorsMarginAndTheCellSizeCountsIt)
 {
     const QFontMetricsF metrics(QApplication::font());
