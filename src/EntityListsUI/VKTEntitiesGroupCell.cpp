@@ -1,9 +1,9 @@
 #include "EntityListsUI/VKTEntitiesGroupCell.h"
 
-#include "Presentation/VKTEntity+VKTView.h"
-#include "Presentation/VKTEntityIcons.h"
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/Font.h"
+#include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTEntityIcons.h"
 
 #include <QPainter>
 
@@ -80,7 +80,8 @@ void VKTEntitiesGroupCell::setObjectValue(const QVariant &value)
     WZVerticalCenteredTextFieldCell::setObjectValue(QVariant::fromValue(title));
 }
 
-Platform::Rect VKTEntitiesGroupCell::followLinkButtonRectForBounds(const Platform::Rect &bounds) const
+Platform::Rect
+VKTEntitiesGroupCell::followLinkButtonRectForBounds(const Platform::Rect &bounds) const
 {
     if (!m_showsFollowLinkButton)
         return Platform::Rect::null();
@@ -119,8 +120,8 @@ Platform::CellHitResults VKTEntitiesGroupCell::hitTestForEvent(const Platform::P
     return WZVerticalCenteredTextFieldCell::hitTestForEvent(location, frame, view);
 }
 
-bool VKTEntitiesGroupCell::trackMouse(const Platform::Point &location,
-                                      const Platform::Rect &frame, Platform::View *, bool)
+bool VKTEntitiesGroupCell::trackMouse(const Platform::Point &location, const Platform::Rect &frame,
+                                      Platform::View *, bool)
 {
     return m_showsFollowLinkButton && followLinkButtonRectForBounds(frame).contains(location);
 }

@@ -1226,32 +1226,34 @@ TEST_F(EntitiesAreaTest, AGroupHeaderDrawsTheIconOfItsAttributedTitle)
         area->setGrouping(3);
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
             return !area->isLoadingEntities() && shownRows(area).size() == 6;
-        })) << mode << shownRows(area).join(u"|"_s).toStdString();
+        })) << mode
+            << shownRows(area).join(u"|"_s).toStdString();
         // The member count comes with the query engine's pass.
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
             return shownRows(area)[0] == groupHeader(u"A"_s, 1);
-        })) << mode << shownRows(area)[0].toStdString();
+        })) << mode
+            << shownRows(area)[0].toStdString();
         Platform::TableView *table = area->tableView();
-        const QVariant value = area->objectValueForTableColumn(
-            table, table->tableColumnList().front().get(), 0);
+        const QVariant value
+            = area->objectValueForTableColumn(table, table->tableColumnList().front().get(), 0);
         ASSERT_TRUE(value.canConvert<Platform::AttributedString>()) << mode;
         const auto title = value.value<Platform::AttributedString>();
-        EXPECT_EQ(VKTEntityView::imageOfAttachment(
-                      title.attribute(Platform::AttachmentAttributeName, 0)),
-                  icon)
+        EXPECT_EQ(
+            VKTEntityView::imageOfAttachment(title.attribute(Platform::AttachmentAttributeName, 0)),
+            icon)
             << mode;
 
         // The title's text takes the header's size, as the list's own text does (titles are
         // made at a size of their own).
         Platform::TextFieldCell *header = table->preparedCellAtColumn(0, 0);
         const auto shown = header->objectValue().value<Platform::AttributedString>();
-        shown.enumerateAttribute(Platform::FontAttributeName, shown.range(), 0,
-                                 [&](const QVariant &font, Platform::Range range, bool &) {
-                                     if (font.isValid())
-                                         EXPECT_EQ(font.value<Platform::Font>().pointSize(),
-                                                   header->font().pointSizeF())
-                                             << mode << " at " << range.location;
-                                 });
+        shown.enumerateAttribute(
+            Platform::FontAttributeName, shown.range(), 0,
+            [&](const QVariant &font, Platform::Range range, bool &) {
+                if (font.isValid())
+                    EXPECT_EQ(font.value<Platform::Font>().pointSize(), header->font().pointSizeF())
+                        << mode << " at " << range.location;
+            });
 
         // Drawn: the icon's colour where the title begins, not a placeholder glyph.
         const Platform::Rect row = table->rectOfRow(0);
@@ -2213,8 +2215,8 @@ TEST_F(WindowedEntitiesAreaTest, TheFollowLinkButtonOfAHeaderOpensItsGroupInOneC
         VKTEntitiesAreaViewMode viewMode;
         bool button;
     };
-    for (const Case &c : { Case { 0, false }, Case { 1, true }, Case { 2, true },
-                           Case { 3, true }, Case { 4, false } }) {
+    for (const Case &c : { Case { 0, false }, Case { 1, true }, Case { 2, true }, Case { 3, true },
+                           Case { 4, false } }) {
         VKTEntitiesArea *area = install(codes, c.viewMode);
         area->setGrouping(3);
         // A, Code 0, No code group, Code 1, Code 2, results.

@@ -255,9 +255,8 @@ void TextFieldCell::layOutAttributedValue(QTextDocument &document) const
             QTextCharFormat format = cursor.charFormat();
             format.setObjectType(TextAttachmentObject::objectType);
             format.setProperty(TextAttachmentObject::imageProperty, imageOfAttachment(attachment));
-            format.setProperty(
-                TextAttachmentObject::baselineOffsetProperty,
-                string.attribute(BaselineOffsetAttributeName, index).toDouble());
+            format.setProperty(TextAttachmentObject::baselineOffsetProperty,
+                               string.attribute(BaselineOffsetAttributeName, index).toDouble());
             cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
         }
     }
@@ -283,7 +282,7 @@ void TextFieldCell::truncateTail(QTextDocument &document, double width)
     const double ellipsisWidth
         = QFontMetricsF(cursor.charFormat().font()).horizontalAdvance(ellipsis);
     const int cut = layout->lineAt(0).xToCursor(std::max(0.0, width - ellipsisWidth),
-                                                 QTextLine::CursorBetweenCharacters);
+                                                QTextLine::CursorBetweenCharacters);
     cursor.setPosition(block.position() + std::max(0, cut));
     const QTextCharFormat format = cursor.charFormat();
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);

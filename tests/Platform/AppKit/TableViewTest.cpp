@@ -1518,8 +1518,8 @@ TEST(TextFieldCellTest, ALongAttributedValueEndsInAnEllipsis)
     QFont font;
     font.setPixelSize(14);
     const double ascent = QFontMetricsF(font).ascent();
-    for (const auto mode : { Platform::LineBreakMode::ByTruncatingTail,
-                             Platform::LineBreakMode::ByClipping }) {
+    for (const auto mode :
+         { Platform::LineBreakMode::ByTruncatingTail, Platform::LineBreakMode::ByClipping }) {
         Platform::TextFieldCell cell;
         cell.setFont(font);
         cell.setLineBreakMode(mode);
