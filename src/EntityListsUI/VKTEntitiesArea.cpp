@@ -15,6 +15,7 @@
 #include "EntityListsUI/VKTEntitiesAreaDropDestination.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "EntityListsUI/VKTEntitiesGroupCell.h"
 #include "EntityListsUI/VKTEntitiesTypeColumns.h"
 #include "EntityListsUI/VKTPreviewColumnController.h"
 #include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
@@ -1105,11 +1106,14 @@ QList<VKTEntity *> VKTEntitiesArea::entitiesStillListed(const QList<VKTEntity *>
 
 // --- Rows ---------------------------------------------------------------------------------
 
-QString VKTEntitiesArea::titleForGroup(const VKTFetchedResultsGroup &group) const
+QVariant VKTEntitiesArea::titleForGroup(const VKTFetchedResultsGroup &group,
+                                        bool allowAttributed) const
 {
-    return VKTEntityGroupings::titleForGrouping(m_activeGrouping, group.object(),
-                                                quint64(group.numberOfObjects()), false)
-        .string();
+    const Platform::AttributedString title = VKTEntityGroupings::titleForGrouping(
+        m_activeGrouping, group.object(), quint64(group.numberOfObjects()), allowAttributed);
+    if (!allowAttributed)
+        return title.string();
+    return QVariant::fromValue(title);
 }
 
 QString VKTEntitiesArea::titleOfResultsRow() const
@@ -1355,7 +1359,7 @@ QVariant VKTEntitiesArea::computedValueForTableColumn(Platform::TableView *,
         if (columnIndex != 0)
             return {};
         const std::optional<VKTFetchedResultsGroup> group = groupForRow(row);
-        return group ? QVariant(titleForGroup(*group)) : QVariant(QString());
+        return group ? titleForGroup(*group, true) : QVariant(QString());
     }
     VKTEntity *entity = entityAtRow(row);
     if (!entity) {
@@ -1472,6 +1476,16 @@ Platform::TextFieldCell *VKTEntitiesArea::dataCellForGroupRow(Platform::TableVie
 {
     // The group and results rows are text across the row: the first column's cell of the rows
     // drawn before would show that entity's picture and count beside the title.
+    const bool full = isFullMode();
+    if (!isResultRow(row)) {
+        if (!m_groupCell)
+            m_groupCell = std::make_unique<VKTEntitiesGroupCell>();
+        m_groupCell->setFont(Platform::systemFontForControlSize(
+            Platform::ControlSize::Small, full ? QFont::Bold : QFont::Normal));
+        m_groupCell->setTextColor(VKTInterfaceColor::controlText());
+        m_groupCell->setShowsFollowLinkButton(!full);
+        return m_groupCell.get();
+    }
     if (!m_groupRowCell) {
         m_groupRowCell = std::make_unique<VKTPaddedTextFieldCell>();
         m_groupRowCell->setPadding({ 1, 8, 1, 8 });
@@ -1483,13 +1497,19 @@ Platform::TextFieldCell *VKTEntitiesArea::dataCellForGroupRow(Platform::TableVie
         m_groupRowCell->setLineBreakMode(Platform::LineBreakMode::ByTruncatingTail);
         m_groupRowCell->setControlSize(Platform::ControlSize::Small);
     }
-    const bool full = isFullMode();
-    const bool results = isResultRow(row);
     m_groupRowCell->setFont(Platform::systemFontForControlSize(Platform::ControlSize::Small,
                                                                full ? QFont::Bold : QFont::Normal));
-    m_groupRowCell->setTextColor(results && !full ? VKTInterfaceColor::disabledControlText()
-                                                  : VKTInterfaceColor::controlText());
+    m_groupRowCell->setTextColor(full ? VKTInterfaceColor::controlText()
+                                      : VKTInterfaceColor::disabledControlText());
     return m_groupRowCell.get();
+}
+
+void VKTEntitiesArea::didClickGroupRowCell(Platform::TableView *, Platform::TextFieldCell *cell,
+                                           qint64 row)
+{
+    // Only the header's follow-link button takes clicks.
+    if (cell == m_groupCell.get())
+        selectGroup(row);
 }
 
 void VKTEntitiesArea::willDisplayCell(Platform::TableView *, Platform::TextFieldCell *cell,

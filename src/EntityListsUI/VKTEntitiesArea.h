@@ -43,6 +43,7 @@ class VKTComputationQueryTerm;
 class VKTManagedObjectContext;
 class VKTProject;
 class VKTProjectController;
+class VKTEntitiesGroupCell;
 class VKTPaddedTextFieldCell;
 class VKTTableGroupRowView;
 class VKTTableRowView;
@@ -204,7 +205,9 @@ public:
     void performDeferredBlocksAfterLoading();
 
     // --- Rows ---
-    QString titleForGroup(const VKTFetchedResultsGroup &group) const;
+    // The header title of \a group: a QString, or with \a allowAttributed the attributed title
+    // (a Platform::AttributedString) where the grouping has one.
+    QVariant titleForGroup(const VKTFetchedResultsGroup &group, bool allowAttributed) const;
     QString titleOfResultsRow() const;
     qint64 rowForIndexPath(const VKTIndexPath &indexPath) const;
     Platform::IndexSet rowsForIndexPaths(const QList<VKTIndexPath> &indexPaths) const;
@@ -247,6 +250,8 @@ public:
     void selectionDidChange(Platform::TableView *tableView) override;
     Platform::TextFieldCell *dataCellForGroupRow(Platform::TableView *tableView,
                                                  qint64 row) override;
+    void didClickGroupRowCell(Platform::TableView *tableView, Platform::TextFieldCell *cell,
+                              qint64 row) override;
     void willDisplayCell(Platform::TableView *tableView, Platform::TextFieldCell *cell,
                          Platform::TableColumn *column, qint64 row) override;
     // The widget cell of a column that has one (the preview mode's rows), filled for the row.
@@ -409,8 +414,9 @@ private:
     std::unique_ptr<QMenu> m_headerMenu;
     std::unique_ptr<VKTTableRowView> m_rowView;
     std::unique_ptr<VKTTableGroupRowView> m_groupRowView;
-    // Draws the group header and results rows: plain text, never an entity cell's picture.
+    // Draw the results row and the group header rows, never an entity cell's picture.
     std::unique_ptr<VKTPaddedTextFieldCell> m_groupRowCell;
+    std::unique_ptr<VKTEntitiesGroupCell> m_groupCell;
     std::unique_ptr<VKTFetchedResultsController> m_entitiesController;
     std::unique_ptr<VKTEntitiesListModel> m_rows;
     std::map<QString, std::unique_ptr<VKTEntitiesColumnController>> m_columnControllers;

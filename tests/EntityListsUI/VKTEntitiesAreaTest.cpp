@@ -22,6 +22,7 @@
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "EntityListsUI/VKTEntitiesGroupCell.h"
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "EntityListsUI/VKTPreviewColumnController.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
@@ -54,6 +55,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Text/Font.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
@@ -78,6 +81,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -86,6 +90,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -153,7 +158,7 @@ protected:
         return area;
     }
 
-    // What the table shows in its first column, row by row.
+    // What the table shows in its first column, row by row (the text of an attributed value).
     static QStringList shownRows(VKTEntitiesArea *area)
     {
         QStringList rows;
@@ -162,10 +167,19 @@ protected:
         Platform::TableColumn *name = table->tableColumnWithIdentifier(VKTTableColumnName);
         for (qint64 row = 0; row < table->numberOfRows(); ++row) {
             const bool group = table->isGroupRow(row);
-            rows.append(area->objectValueForTableColumn(table, group || !name ? first : name, row)
-                            .toString());
+            const QVariant value
+                = area->objectValueForTableColumn(table, group || !name ? first : name, row);
+            rows.append(value.canConvert<Platform::AttributedString>()
+                            ? value.value<Platform::AttributedString>().string()
+                            : value.toString());
         }
         return rows;
+    }
+
+    // The text of a group's header row: the group's icon, its name and its number of members.
+    static QString groupHeader(const QString &name, int members)
+    {
+        return u"\uFFFC %1 (%2)"_s.arg(name).arg(members);
     }
 
     VKTTag *tagNamed(const QString &name) const
@@ -491,10 +505,13 @@ TEST_F(EntitiesAreaTest, CodeGroupsComeAndGoAsHeaderRowsAndACodeInTwoIsOneEntity
 
     // The groups of a code are the query engine's: their header rows follow its pass.
     area->setGrouping(3);
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 10; }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !area->isLoadingEntities() && shownRows(area).size() == 10
+            && shownRows(area)[0] == groupHeader(u"A"_s, 2);
+    }));
     EXPECT_EQ(shownRows(area),
-              (QStringList { u"A"_s, u"Code 0"_s, u"Code 1"_s, u"B"_s, u"Code 2"_s, u"C"_s,
+              (QStringList { groupHeader(u"A"_s, 2), u"Code 0"_s, u"Code 1"_s,
+                             groupHeader(u"B"_s, 1), u"Code 2"_s, groupHeader(u"C"_s, 3),
                              u"Code 3"_s, u"Code 4"_s, u"Code 5"_s, u"Result: 6 of 6 Code(s)"_s }));
     EXPECT_EQ(groupRows(), (QList<qint64> { 0, 3, 5, 9 }));
     // Select All leaves the header rows out.
@@ -523,7 +540,8 @@ TEST_F(EntitiesAreaTest, CodeGroupsComeAndGoAsHeaderRowsAndACodeInTwoIsOneEntity
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !area->isLoadingEntities() && shownRows(area).count(u"Code 1"_s) == 2; }));
     ASSERT_EQ(shownRows(area).mid(0, 6),
-              (QStringList { u"A"_s, u"Code 0"_s, u"Code 1"_s, u"B"_s, u"Code 1"_s, u"Code 2"_s }));
+              (QStringList { groupHeader(u"A"_s, 2), u"Code 0"_s, u"Code 1"_s,
+                             groupHeader(u"B"_s, 2), u"Code 1"_s, u"Code 2"_s }));
     area->setSelectedEntities({ tagNamed(u"Code 1"_s) });
     EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 2, 4 }));
     EXPECT_EQ(area->selectedEntities().size(), 1);
@@ -1168,7 +1186,8 @@ TEST_F(EntitiesAreaTest, ResultsAndGroupHeaderRowsArePlainTextAfterTheEntityRows
         const QString groupTitle
             = table->dataSource()
                   ->objectValueForTableColumn(table, table->tableColumnList()[0].get(), 2)
-                  .toString();
+                  .value<Platform::AttributedString>()
+                  .string();
         Platform::TextFieldCell *codeCell = table->preparedCellAtColumn(0, 1);
         Platform::TextFieldCell *headerCell = table->preparedCellAtColumn(0, 2);
         EXPECT_NE(headerCell, codeCell) << c.viewMode;
@@ -1182,6 +1201,79 @@ TEST_F(EntitiesAreaTest, ResultsAndGroupHeaderRowsArePlainTextAfterTheEntityRows
         const QRect header = table->visualRect(table->model()->index(2, 0));
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, header.center());
         EXPECT_EQ(table->currentEditor(), nullptr) << c.viewMode;
+    }
+}
+
+// A group header shows its group's attributed title: the group's icon drawn as a picture before
+// the name and the member count, in full and one-column modes.
+TEST_F(EntitiesAreaTest, AGroupHeaderDrawsTheIconOfItsAttributedTitle)
+{
+    openProject(3);
+    // The query engine learns of the group from a list's context, as in the program.
+    install(codes);
+    VKTEntityGroup *group = nullptr;
+    change([&] {
+        group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"A"_s);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        group->setIncludedTags({ tagNamed(u"Code 0"_s) });
+    });
+    const QImage icon = VKTEntityView::iconImageOfEntity(group);
+    ASSERT_FALSE(icon.isNull());
+    const QColor iconColor = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+    for (VKTEntitiesAreaViewMode mode : { 0, 1 }) {
+        VKTEntitiesArea *area = install(codes, mode);
+        area->setGrouping(3);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return !area->isLoadingEntities() && shownRows(area).size() == 6;
+        })) << mode
+            << shownRows(area).join(u"|"_s).toStdString();
+        // The member count comes with the query engine's pass.
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return shownRows(area)[0] == groupHeader(u"A"_s, 1);
+        })) << mode
+            << shownRows(area)[0].toStdString();
+        Platform::TableView *table = area->tableView();
+        const QVariant value
+            = area->objectValueForTableColumn(table, table->tableColumnList().front().get(), 0);
+        ASSERT_TRUE(value.canConvert<Platform::AttributedString>()) << mode;
+        const auto title = value.value<Platform::AttributedString>();
+        EXPECT_EQ(
+            VKTEntityView::imageOfAttachment(title.attribute(Platform::AttachmentAttributeName, 0)),
+            icon)
+            << mode;
+
+        // The title's text takes the header's size, as the list's own text does (titles are
+        // made at a size of their own).
+        Platform::TextFieldCell *header = table->preparedCellAtColumn(0, 0);
+        const auto shown = header->objectValue().value<Platform::AttributedString>();
+        shown.enumerateAttribute(
+            Platform::FontAttributeName, shown.range(), 0,
+            [&](const QVariant &font, Platform::Range range, bool &) {
+                if (font.isValid())
+                    EXPECT_EQ(font.value<Platform::Font>().pointSize(), header->font().pointSizeF())
+                        << mode << " at " << range.location;
+            });
+
+        // Drawn: the icon's colour where the title begins, not a placeholder glyph.
+        const Platform::Rect row = table->rectOfRow(0);
+        QImage drawn(int(row.width()), int(row.height()), QImage::Format_ARGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        table->preparedCellAtColumn(0, 0)->drawWithFrame(
+            painter, Platform::Rect(0, 0, row.width(), row.height()), nullptr);
+        painter.end();
+        int iconPixels = 0;
+        for (int x = 8; x < 8 + 2 + 16 + 2; ++x) {
+            for (int y = 0; y < drawn.height(); ++y) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - iconColor.red()) < 24
+                    && std::abs(c.green() - iconColor.green()) < 24
+                    && std::abs(c.blue() - iconColor.blue()) < 24)
+                    ++iconPixels;
+            }
+        }
+        EXPECT_GT(iconPixels, 40) << mode;
     }
 }
 
@@ -2103,6 +2195,61 @@ TEST_F(WindowedEntitiesAreaTest, TheProjectGivesTheMenuAndOpensGroupRows)
     // The clicked row lasts until the chosen item would have run.
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return area->selectedEntitiesForContextMenu().isEmpty(); }));
+}
+
+// The follow-link button at the right end of a group header row opens the group in front in
+// the one-column modes, and only there; a press on it selects nothing, and the header of the codes
+// in no group has nothing to open (and no beep).
+TEST_F(WindowedEntitiesAreaTest, TheFollowLinkButtonOfAHeaderOpensItsGroupInOneColumnModes)
+{
+    openWindowedProject(3);
+    install(codes);
+    change([&] {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(u"A"_s);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        group->setIncludedTags({ tagNamed(u"Code 0"_s) });
+    });
+    struct Case
+    {
+        VKTEntitiesAreaViewMode viewMode;
+        bool button;
+    };
+    for (const Case &c : { Case { 0, false }, Case { 1, true }, Case { 2, true }, Case { 3, true },
+                           Case { 4, false } }) {
+        VKTEntitiesArea *area = install(codes, c.viewMode);
+        area->setGrouping(3);
+        // A, Code 0, No code group, Code 1, Code 2, results.
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return !area->isLoadingEntities() && shownRows(area).size() == 6;
+        })) << c.viewMode;
+        Platform::TableView *table = area->tableView();
+        // The middle of the button: 28 points left of the row's right end, 10 in.
+        const auto buttonOf = [&](qint64 row) {
+            const QRectF rect = table->convertRectToViewport(table->rectOfRow(row));
+            return QPoint(int(rect.right() - 18), int(rect.top() + 8));
+        };
+        shown.clear();
+        beeps.count = 0;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, buttonOf(0));
+        EXPECT_EQ(shown, c.button ? QStringList { u"group A"_s } : QStringList {}) << c.viewMode;
+        EXPECT_TRUE(table->selectedRowIndexes().isEmpty()) << c.viewMode;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, buttonOf(2));
+        EXPECT_EQ(shown.size(), c.button ? 1 : 0) << c.viewMode;
+        EXPECT_EQ(beeps.count, 0) << c.viewMode;
+        // Pressed on the button and let go on the title: no click.
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, buttonOf(0));
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, QPoint(20, buttonOf(0).y()));
+        EXPECT_EQ(shown.size(), c.button ? 1 : 0) << c.viewMode;
+        // The cell that draws the header says where its button is.
+        auto *header = dynamic_cast<VKTEntitiesGroupCell *>(table->preparedCellAtColumn(0, 0));
+        ASSERT_NE(header, nullptr) << c.viewMode;
+        const Platform::Rect row = table->rectOfRow(0);
+        EXPECT_EQ(header->followLinkButtonRectForBounds(row),
+                  c.button ? Platform::Rect(row.maxX() - 28, row.minY(), 20, 18)
+                           : Platform::Rect::null())
+            << c.viewMode;
+    }
 }
 
 // One file dropped on a document list becomes a document that is selected and opened in front;

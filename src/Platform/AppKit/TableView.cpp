@@ -1508,13 +1508,13 @@ void TableView::mousePressEvent(QMouseEvent *event)
     commitEditing();
     m_trackedRow = -1;
     m_trackedColumn = -1;
-    if (m_clickedRow >= 0 && m_clickedColumn >= 0 && event->button() == Qt::LeftButton
-        && !isGroupRow(m_clickedRow)) {
-        TextFieldCell *cell = preparedCellAtColumn(m_clickedColumn, m_clickedRow);
-        const Rect frame = frameOfCellAtColumn(m_clickedColumn, m_clickedRow);
-        if (cell->hitTestForEvent(point, frame, nullptr) & CellHitTrackableArea) {
+    if (m_clickedRow >= 0 && event->button() == Qt::LeftButton) {
+        // A group row is one cell across the whole row (right of the columns too), the first
+        // column's.
+        const qint64 column = isGroupRow(m_clickedRow) ? 0 : m_clickedColumn;
+        if (hitsTrackableArea(point, column, m_clickedRow)) {
             m_trackedRow = m_clickedRow;
-            m_trackedColumn = m_clickedColumn;
+            m_trackedColumn = column;
             return;
         }
     }
@@ -1551,11 +1551,34 @@ void TableView::handleMouseRelease(QMouseEvent *event)
         return;
     const Point point = convertPointFromViewport(event->position());
     TextFieldCell *cell = preparedCellAtColumn(column, row);
-    const Rect frame = frameOfCellAtColumn(column, row);
-    if (cell->trackMouse(point, frame, nullptr, true) && m_dataSource)
+    const Rect frame = frameOfPreparedCell(column, row);
+    if (!cell->trackMouse(point, frame, nullptr, true)) {
+        viewport()->update();
+        return;
+    }
+    if (isGroupRow(row)) {
+        m_clickedRow = row;
+        if (m_delegate)
+            m_delegate->didClickGroupRowCell(this, cell, row);
+    } else if (m_dataSource) {
         m_dataSource->setObjectValueForTableColumn(this, cell->objectValue(),
                                                    m_columns[size_t(column)].get(), row);
+    }
     viewport()->update();
+}
+
+Rect TableView::frameOfPreparedCell(qint64 column, qint64 row) const
+{
+    return isGroupRow(row) ? rectOfRow(row) : frameOfCellAtColumn(column, row);
+}
+
+bool TableView::hitsTrackableArea(const Point &point, qint64 column, qint64 row)
+{
+    if (row < 0 || column < 0 || row >= numberOfRows() || column >= numberOfColumns())
+        return false;
+    return preparedCellAtColumn(column, row)
+               ->hitTestForEvent(point, frameOfPreparedCell(column, row), nullptr)
+        & CellHitTrackableArea;
 }
 
 void TableView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -1563,10 +1586,7 @@ void TableView::mouseDoubleClickEvent(QMouseEvent *event)
     const Point point = convertPointFromViewport(event->position());
     const qint64 row = rowAtPoint(point);
     const qint64 column = columnAtPoint(point);
-    if (row >= 0 && column >= 0 && !isGroupRow(row)
-        && (preparedCellAtColumn(column, row)
-                ->hitTestForEvent(point, frameOfCellAtColumn(column, row), nullptr)
-            & CellHitTrackableArea)) {
+    if (row >= 0 && hitsTrackableArea(point, isGroupRow(row) ? 0 : column, row)) {
         // The second click of a double click on a button cell is one more click.
         mousePressEvent(event);
         return;

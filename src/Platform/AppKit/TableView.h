@@ -104,6 +104,11 @@ public:
     // The cell that draws a group row across the table (it gets the first column's value);
     // null: the first column's own cell draws it.
     virtual TextFieldCell *dataCellForGroupRow(TableView *tableView, qint64 row) { return nullptr; }
+    // A left click on a group row pressed where its cell's hit test answers a trackable area
+    // (the row's frame as the cell's) and let go where the cell's trackMouse() takes it, with
+    // clickedRow() the row. The press selects nothing. Each click of a double click there is a
+    // click of its own, not the double action.
+    virtual void didClickGroupRowCell(TableView *tableView, TextFieldCell *cell, qint64 row) { }
     // A widget for the cell (made once, kept as the cell's view until the row is reloaded), or
     // null for a column drawn by its cell.
     virtual QWidget *viewForTableColumn(TableView *tableView, TableColumn *column, qint64 row)
@@ -428,6 +433,10 @@ private:
     void reportSelectionChange();
     void showHeaderMenu(const QPoint &position);
     void handleMouseRelease(QMouseEvent *event);
+    // The frame a row's cell in \a column draws in: the whole row for a group row.
+    Rect frameOfPreparedCell(qint64 column, qint64 row) const;
+    // Whether \a point of the row's cell in \a column is a trackable part of it.
+    bool hitsTrackableArea(const Point &point, qint64 column, qint64 row);
     // Gives the group rows their height and span.
     void layOutGroupRows() const;
     void recomputeGroupRows() const;

@@ -1,8 +1,10 @@
 #include "Platform/AppKit/TextFieldCell.h"
 
 #include "Platform/AppKit/AttributedTextDocument.h"
+#include "Platform/AppKit/TextAttachmentObject_p.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/Text/AttributedString.h"
+#include "Platform/Text/TextAttachment.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -30,6 +34,24 @@ QRectF paddedLineRect(const QRectF &rect)
 }
 
 } // namespace
+
+QSizeF TextAttachmentObject::intrinsicSize(QTextDocument *, int, const QTextFormat &format)
+{
+    const QImage image = format.property(imageProperty).value<QImage>();
+    const QSizeF size = image.deviceIndependentSize();
+    const double offset = format.doubleProperty(baselineOffsetProperty);
+    return { size.width(), std::max(0.0, size.height() + offset) };
+}
+
+void TextAttachmentObject::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
+                                      const QTextFormat &format)
+{
+    const QImage image = format.property(imageProperty).value<QImage>();
+    if (image.isNull())
+        return;
+    // The box ends at the baseline; the image's bottom lies the offset above it.
+    painter->drawImage(QRectF(rect.topLeft(), image.deviceIndependentSize()), image);
+}
 
 double systemFontSizeForControlSize(ControlSize size)
 {
@@ -68,6 +90,17 @@ void TextFieldCell::setControlView(QWidget *view)
     m_controlView = view;
 }
 
+QImage TextFieldCell::imageOfAttachment(const QVariant &attachment) const
+{
+    if (m_attachmentImageProvider) {
+        const QImage image = m_attachmentImageProvider(attachment);
+        if (!image.isNull())
+            return image;
+    }
+    const auto pointer = attachment.value<TextAttachmentPointer>();
+    return pointer ? QImage::fromData(pointer->contents()) : QImage();
+}
+
 void TextFieldCell::setStringValue(const QString &value)
 {
     m_stringValue = value;
@@ -95,6 +128,10 @@ Rect TextFieldCell::drawingRectForBounds(const Rect &bounds) const
 
 Size TextFieldCell::cellSizeForBounds(const Rect &bounds) const
 {
+    if (hasAttachments()) {
+        const Size size = cellSize();
+        return { std::min(size.width, bounds.standardized().width()), size.height };
+    }
     const QFontMetricsF metrics(m_font);
     const double width = metrics.horizontalAdvance(m_stringValue) + 2 * lineHorizontalPadding;
     return { std::min(width, bounds.standardized().width()), metrics.height() };
@@ -102,6 +139,14 @@ Size TextFieldCell::cellSizeForBounds(const Rect &bounds) const
 
 Size TextFieldCell::cellSize() const
 {
+    if (hasAttachments()) {
+        // The pictures may make the line taller than the font's.
+        QTextDocument document;
+        layOutAttributedValue(document);
+        const QSizeF size = document.size();
+        return { size.width() + 2 * lineHorizontalPadding,
+                 std::max(size.height(), QFontMetricsF(m_font).height()) };
+    }
     const QFontMetricsF metrics(m_font);
     return { metrics.horizontalAdvance(m_stringValue) + 2 * lineHorizontalPadding,
              metrics.height() };
@@ -186,6 +231,75 @@ void TextFieldCell::drawText(QPainter &painter, const QString &text, const QRect
     painter.restore();
 }
 
+void TextFieldCell::layOutAttributedValue(QTextDocument &document) const
+{
+    document.setDocumentMargin(0);
+    document.setDefaultFont(m_font);
+    const AttributedString string = m_objectValue.value<AttributedString>();
+    Platform::setAttributedString(document, string);
+    if (string.containsAttachments()) {
+        // Each attachment character becomes an inline object drawing its image, in the
+        // character's own format (the same index: one character for one).
+        auto *objects = new TextAttachmentObject(&document);
+        document.documentLayout()->registerHandler(TextAttachmentObject::objectType, objects);
+        const QString text = string.string();
+        QTextCursor cursor(&document);
+        for (qsizetype index = 0; index < text.size(); ++index) {
+            if (text.at(index) != QChar(AttachmentCharacter))
+                continue;
+            const QVariant attachment = string.attribute(AttachmentAttributeName, index);
+            if (!attachment.isValid())
+                continue;
+            cursor.setPosition(int(index));
+            cursor.setPosition(int(index) + 1, QTextCursor::KeepAnchor);
+            QTextCharFormat format = cursor.charFormat();
+            format.setObjectType(TextAttachmentObject::objectType);
+            format.setProperty(TextAttachmentObject::imageProperty, imageOfAttachment(attachment));
+            format.setProperty(TextAttachmentObject::baselineOffsetProperty,
+                               string.attribute(BaselineOffsetAttributeName, index).toDouble());
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        }
+    }
+    QTextOption option = document.defaultTextOption();
+    if (m_singleLine || !m_wraps)
+        option.setWrapMode(QTextOption::NoWrap);
+    document.setDefaultTextOption(option);
+}
+
+void TextFieldCell::truncateTail(QTextDocument &document, double width)
+{
+    // The first line ends with an ellipsis, in the format of the text it follows, where the
+    // text would run past the width.
+    if (document.idealWidth() <= width)
+        return;
+    const QTextBlock block = document.firstBlock();
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return;
+    const QString ellipsis(QChar(0x2026));
+    QTextCursor cursor(&document);
+    cursor.setPosition(block.position() + block.length() - 1);
+    const double ellipsisWidth
+        = QFontMetricsF(cursor.charFormat().font()).horizontalAdvance(ellipsis);
+    const int cut = layout->lineAt(0).xToCursor(std::max(0.0, width - ellipsisWidth),
+                                                QTextLine::CursorBetweenCharacters);
+    cursor.setPosition(block.position() + std::max(0, cut));
+    const QTextCharFormat format = cursor.charFormat();
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QTextCharFormat text = format;
+    // An ellipsis after a picture is text, not another picture.
+    if (text.objectType() != QTextFormat::NoObject)
+        text = QTextCharFormat();
+    cursor.insertText(ellipsis, text);
+}
+
+bool TextFieldCell::hasAttachments() const
+{
+    return m_objectValue.metaType() == QMetaType::fromType<AttributedString>()
+        && m_objectValue.value<AttributedString>().containsAttachments();
+}
+
 void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, View *view)
 {
     const QRectF drawingRect = drawingRectForBounds(frame).toQRectF();
@@ -198,14 +312,10 @@ void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, 
     if (rect.isEmpty())
         return;
     QTextDocument document;
-    document.setDocumentMargin(0);
-    document.setDefaultFont(m_font);
-    Platform::setAttributedString(document, m_objectValue.value<AttributedString>());
-    QTextOption option = document.defaultTextOption();
-    if (m_singleLine || !m_wraps)
-        option.setWrapMode(QTextOption::NoWrap);
-    document.setDefaultTextOption(option);
+    layOutAttributedValue(document);
     document.setTextWidth(rect.width());
+    if (m_lineBreakMode == LineBreakMode::ByTruncatingTail && (m_singleLine || !m_wraps))
+        truncateTail(document, rect.width());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, effectiveTextColor());
     context.clip = QRectF(0, 0, rect.width(), rect.height());

@@ -12,8 +12,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QLineEdit;
 class QPainter;
+class QTextDocument;
 class QWidget;
 
 namespace Platform {
@@ -56,7 +59,12 @@ QFont systemFontForControlSize(ControlSize size, QFont::Weight weight = QFont::N
     frame as wide as the cell size shows the whole text, and two such frames side by side keep
     their texts 4 points apart.
 
-    Values: the object value is any QVariant; the string value is its text. A table's cells are
+    Values: the object value is any QVariant; the string value is its text. An attributed value
+    draws with its own fonts and colours (runs without a colour take the cell's), truncated at
+    the tail with an ellipsis when the line break mode says so and it is one line, and its
+    attachments as their images: the attachment image provider's answer, else the attachment's
+    contents read as an image file; an image is drawn at its size in points, standing on the
+    baseline moved by the run's baseline offset. A table's cells are
     one object per column, given each row's value before they draw. The control view is the
     widget the cell draws in for its owner (a table, a header), when that is not a View.
 
@@ -113,6 +121,14 @@ public:
     QWidget *controlView() const;
     void setControlView(QWidget *view);
 
+    // The image of an attachment (the AttachmentAttributeName value of an attributed value); a
+    // null answer, or no provider, reads the attachment's contents.
+    using AttachmentImageProvider = std::function<QImage(const QVariant &attachment)>;
+    void setAttachmentImageProvider(AttachmentImageProvider provider)
+    {
+        m_attachmentImageProvider = std::move(provider);
+    }
+
     virtual Rect titleRectForBounds(const Rect &bounds) const;
     virtual Rect drawingRectForBounds(const Rect &bounds) const;
     virtual Size cellSizeForBounds(const Rect &bounds) const;
@@ -144,6 +160,11 @@ protected:
     void drawText(QPainter &painter, const QString &text, const QRectF &rect, View *view) const;
 
 private:
+    QImage imageOfAttachment(const QVariant &attachment) const;
+    // The attributed value in \a document as it draws: fonts, colours, attachment pictures.
+    void layOutAttributedValue(QTextDocument &document) const;
+    bool hasAttachments() const;
+    static void truncateTail(QTextDocument &document, double width);
     void placeFieldEditor(const Rect &frame, View *view, QLineEdit *editor, qint64 start,
                           qint64 length);
 
@@ -154,6 +175,7 @@ private:
     QColor m_textColor;
     QColor m_backgroundColor;
     QPointer<QWidget> m_controlView;
+    AttachmentImageProvider m_attachmentImageProvider;
     TextAlignment m_alignment = TextAlignment::Natural;
     LineBreakMode m_lineBreakMode = LineBreakMode::ByTruncatingTail;
     ControlSize m_controlSize = ControlSize::Regular;

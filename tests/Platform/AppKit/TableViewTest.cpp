@@ -19,12 +19,14 @@
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Text/AttributedString.h"
+#include "Platform/Text/TextAttachment.h"
 #include "TestSupport/ImageFixtures.h"
 #include "TestSupport/PointerDriver.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
@@ -1019,6 +1021,96 @@ TEST_F(TableViewTest, GroupRowsTakeTheirOwnHeightAndSpanTheRow)
     EXPECT_EQ(table.columnSpan(3, 0), 1);
 }
 
+// A group row's cell with a trackable part (its right 40 points, as a button at the row's end).
+class GroupButtonCell : public Platform::TextFieldCell
+{
+public:
+    static Rect buttonOf(const Rect &frame)
+    {
+        return Rect(frame.maxX() - 40, frame.minY(), 40, frame.height());
+    }
+    Platform::CellHitResults hitTestForEvent(const Point &location, const Rect &frame,
+                                             Platform::View *view) const override
+    {
+        if (buttonOf(frame).contains(location))
+            return Platform::CellHitContentArea | Platform::CellHitTrackableArea;
+        return Platform::TextFieldCell::hitTestForEvent(location, frame, view);
+    }
+    bool trackMouse(const Point &location, const Rect &frame, Platform::View *, bool) override
+    {
+        return buttonOf(frame).contains(location);
+    }
+};
+
+class GroupButtonDelegate : public HookDelegate
+{
+public:
+    Platform::TextFieldCell *dataCellForGroupRow(Platform::TableView *, qint64) override
+    {
+        return &cell;
+    }
+    void didClickGroupRowCell(Platform::TableView *table, Platform::TextFieldCell *clicked,
+                              qint64 row) override
+    {
+        clicks.append({ row, table->clickedRow() });
+        EXPECT_EQ(clicked, &cell);
+    }
+    GroupButtonCell cell;
+    QList<std::pair<qint64, qint64>> clicks;
+};
+
+TEST_F(TableViewTest, ATrackablePartOfAGroupRowsCellTakesClicksWithoutSelecting)
+{
+    GroupButtonDelegate delegate;
+    delegate.groups = IndexSet { 0, 3 };
+    table.setDelegate(&delegate);
+    int doubleActions = 0;
+    table.setDoubleAction([&](Platform::TableView *) { ++doubleActions; });
+    paint();
+    const auto at = [&](qint64 row, double x) {
+        const QRectF rect = table.convertRectToViewport(table.rectOfRow(row));
+        return QPoint(int(rect.left() + x), int(rect.center().y()));
+    };
+    const double button = table.rectOfRow(3).width() - 20;
+
+    struct Case
+    {
+        const char *what;
+        qint64 row;
+        double pressX;
+        double releaseX;
+        QList<std::pair<qint64, qint64>> clicks;
+    };
+    const Case cases[] = {
+        { "on the button of row 3", 3, button, button, { { 3, 3 } } },
+        { "on the title", 3, 20, 20, {} },
+        { "pressed on the button, let go on the title", 0, button, 20, {} },
+        { "on an entity row's end", 1, button, button, {} },
+    };
+    for (const Case &c : cases) {
+        delegate.clicks.clear();
+        QTest::mousePress(table.viewport(), Qt::LeftButton, {}, at(c.row, c.pressX));
+        QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at(c.row, c.releaseX));
+        EXPECT_EQ(delegate.clicks, c.clicks) << c.what;
+        EXPECT_EQ(table.clickedRow(), -1) << c.what;
+        if (c.row != 1)
+            EXPECT_TRUE(table.selectedRowIndexes().isEmpty()) << c.what;
+        table.deselectAll();
+    }
+
+    // A double click on the button is two clicks, not the double action (the second press
+    // comes as the double-click event).
+    delegate.clicks.clear();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at(0, button));
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, at(0, button));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at(0, button));
+    EXPECT_EQ(delegate.clicks.size(), 2);
+    EXPECT_EQ(doubleActions, 0);
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, at(0, 20));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at(0, 20));
+    EXPECT_EQ(doubleActions, 1);
+}
+
 TEST_F(TableViewTest, ARelayoutMovesSelectionEditorAndTopRowByTheMapping)
 {
     QAbstractItemModelTester tester(table.model(),
@@ -1344,6 +1436,112 @@ TEST(TextFieldCellTest, AttributedValuesDrawWithTheirOwnColours)
         for (int y = 0; y < 20 && !red; ++y)
             red = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 60;
     EXPECT_TRUE(red);
+}
+
+// Attachments of an attributed value draw as their pictures, from the cell's provider or read
+// from the attachment's own bytes, standing on the baseline moved by the baseline offset; the
+// cell's height counts a picture taller than the font.
+TEST(TextFieldCellTest, AttachmentsDrawAsTheirPicturesOnTheBaseline)
+{
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+    }
+    QFont font;
+    font.setPixelSize(12);
+    const double baseline = QFontMetricsF(font).ascent();
+    struct Case
+    {
+        const char *what;
+        bool provided;
+        double offset;
+        double bottom;
+    };
+    const Case cases[] = {
+        { "provided, on the baseline", true, 0, baseline },
+        { "provided, 4 points down", true, -4, baseline + 4 },
+        { "read from its bytes", false, 0, baseline },
+    };
+    for (const Case &c : cases) {
+        const auto attachment = std::make_shared<Platform::TextAttachment>(
+            c.provided ? QByteArray() : png, u"public.png"_s);
+        Platform::AttributedString text
+            = Platform::AttributedString::withAttachment(QVariant::fromValue(attachment));
+        if (c.offset != 0)
+            text.addAttribute(Platform::BaselineOffsetAttributeName, c.offset,
+                              Platform::Range(0, 1));
+        text.append(Platform::AttributedString(u" x"_s));
+        Platform::TextFieldCell cell;
+        cell.setFont(font);
+        if (c.provided)
+            cell.setAttachmentImageProvider([&](const QVariant &value) {
+                return value.value<Platform::TextAttachmentPointer>() == attachment ? red
+                                                                                    : QImage();
+            });
+        cell.setObjectValue(QVariant::fromValue(text));
+        QImage image(60, 30, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.drawInteriorWithFrame(painter, Rect(0, 0, 60, 30), nullptr);
+        painter.end();
+        QRect box;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y) == QColor(Qt::red))
+                    box |= QRect(x, y, 1, 1);
+        EXPECT_EQ(box.size(), QSize(8, 8)) << c.what;
+        // After the field editor's 2-point margin.
+        EXPECT_EQ(box.left(), 2) << c.what;
+        EXPECT_NEAR(box.bottom() + 1, c.bottom, 1.0) << c.what;
+    }
+
+    // A picture taller than the font makes the cell taller.
+    QImage tall(4, 40, QImage::Format_ARGB32);
+    tall.fill(Qt::blue);
+    Platform::TextFieldCell cell;
+    cell.setFont(font);
+    cell.setAttachmentImageProvider([&](const QVariant &) { return tall; });
+    cell.setObjectValue(QVariant::fromValue(Platform::AttributedString::withAttachment(
+        QVariant::fromValue(std::make_shared<Platform::TextAttachment>()))));
+    EXPECT_GE(cell.cellSize().height, 40.0);
+    EXPECT_GE(cell.cellSizeForBounds(Rect(0, 0, 10, 10)).height, 40.0);
+}
+
+// An attributed value too long for one line ends in an ellipsis where the line break mode
+// truncates the tail, and is cut off where it clips.
+TEST(TextFieldCellTest, ALongAttributedValueEndsInAnEllipsis)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const double ascent = QFontMetricsF(font).ascent();
+    for (const auto mode :
+         { Platform::LineBreakMode::ByTruncatingTail, Platform::LineBreakMode::ByClipping }) {
+        Platform::TextFieldCell cell;
+        cell.setFont(font);
+        cell.setLineBreakMode(mode);
+        Platform::AttributedString text(u"WWWWWWWWWWWWWWWWWWWW"_s);
+        text.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red), text.range());
+        cell.setObjectValue(QVariant::fromValue(text));
+        QImage image(64, 24, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.drawInteriorWithFrame(painter, Rect(0, 0, 64, 24), nullptr);
+        painter.end();
+        // The upper part of the line at its right end: the W's reach it, an ellipsis does not.
+        int high = 0;
+        for (int x = 64 - 2 - 8; x < 64 - 2; ++x)
+            for (int y = 0; y < int(ascent * 0.5); ++y)
+                if (image.pixelColor(x, y).red() > 150 && image.pixelColor(x, y).green() < 120)
+                    ++high;
+        if (mode == Platform::LineBreakMode::ByTruncatingTail)
+            EXPECT_EQ(high, 0);
+        else
+            EXPECT_GT(high, 0);
+    }
 }
 
 TEST(TextFieldCellTest, TextKeepsTheFieldEditorsMarginAndTheCellSizeCountsIt)
