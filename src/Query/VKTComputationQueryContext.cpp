@@ -181,9 +181,14 @@ VKTComputationQueryContext::registerQueryTerm(const VKTComputationQueryTermPoint
     VKTComputationQueryTerms held;
     {
         std::lock_guard lock(d->registryMutex);
-        if (VKTComputationQueryTermPointer registered = d->lockedEqualQueryTerm(*term, held))
+        // One probe of the hash for the lookup and the listing: the slot of the term's hash
+        // value, made empty when no term has it (an empty chain finds nothing, and the term is
+        // then listed into it).
+        const VKTComputationQueryTerm *&sameHash = d->queryTermsByHash[term->hash()];
+        if (VKTComputationQueryTermPointer registered
+            = d->lockedEqualQueryTermInChain(sameHash, *term, held))
             return registered;
-        d->listQueryTerm(term.get());
+        d->listQueryTerm(term.get(), &sameHash);
         term->m_registered = true;
     }
     invalidateQueryTerm(term.get());
@@ -219,8 +224,15 @@ VKTComputationQueryTermPointer
 VKTComputationQueryContextPrivate::lockedEqualQueryTerm(const VKTComputationQueryTerm &term,
                                                         VKTComputationQueryTerms &held) const
 {
-    for (const VKTComputationQueryTerm *candidate = queryTermsByHash.value(term.hash(), nullptr);
-         candidate; candidate = candidate->m_registry.nextWithHash) {
+    return lockedEqualQueryTermInChain(queryTermsByHash.value(term.hash(), nullptr), term, held);
+}
+
+VKTComputationQueryTermPointer VKTComputationQueryContextPrivate::lockedEqualQueryTermInChain(
+    const VKTComputationQueryTerm *first, const VKTComputationQueryTerm &term,
+    VKTComputationQueryTerms &held)
+{
+    for (const VKTComputationQueryTerm *candidate = first; candidate;
+         candidate = candidate->m_registry.nextWithHash) {
         VKTComputationQueryTermPointer strong = lockedQueryTerm(candidate, held);
         if (strong && (candidate == &term || strong->isEqual(term)))
             return strong;
@@ -228,7 +240,8 @@ VKTComputationQueryContextPrivate::lockedEqualQueryTerm(const VKTComputationQuer
     return nullptr;
 }
 
-void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryTerm *term)
+void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryTerm *term,
+                                                      const VKTComputationQueryTerm **hashSlot)
 {
     Links &links = term->m_registry;
     if (links.listed)
@@ -241,7 +254,8 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
     firstRegisteredTerm = term;
     ++registeredTermCount;
 
-    const VKTComputationQueryTerm *&sameHash = queryTermsByHash[term->hash()];
+    const VKTComputationQueryTerm *&sameHash
+        = hashSlot ? *hashSlot : queryTermsByHash[term->hash()];
     links.nextWithHash = sameHash;
     sameHash = term;
 

@@ -136,8 +136,15 @@ struct VKTComputationQueryContextPrivate
     // that the caller lets go of it only once the mutex is released), or null.
     VKTComputationQueryTermPointer lockedEqualQueryTerm(const VKTComputationQueryTerm &term,
                                                         VKTComputationQueryTerms &held) const;
-    // Under registryMutex: adds \a term to the registry and its indexes, or removes it.
-    void listQueryTerm(const VKTComputationQueryTerm *term);
+    // The same, from the first term of the chain of \a term's hash value.
+    static VKTComputationQueryTermPointer
+    lockedEqualQueryTermInChain(const VKTComputationQueryTerm *first,
+                                const VKTComputationQueryTerm &term,
+                                VKTComputationQueryTerms &held);
+    // Under registryMutex: adds \a term to the registry and its indexes (into the chain that
+    // \a hashSlot begins, the hash's slot of the term's hash value, when given), or removes it.
+    void listQueryTerm(const VKTComputationQueryTerm *term,
+                       const VKTComputationQueryTerm **hashSlot = nullptr);
     void unlistQueryTerm(const VKTComputationQueryTerm *term);
     // Under registryMutex: the live term of \a term (null when it is being destroyed), added to
     // \a held so that the caller lets go of it only once the mutex is released.
