@@ -239,9 +239,8 @@ VKTComputationQueryTermPointer VKTComputationQueryContextPrivate::lockedEqualQue
     const VKTComputationQueryTerm *first, const VKTComputationQueryTerm &term, bool following,
     VKTComputationQueryTerms &held)
 {
-    for (const VKTComputationQueryTerm *candidate = first; candidate;
-         candidate = following ? candidate->m_registry.nextFollowing
-                               : candidate->m_registry.nextWithHash) {
+    for (const VKTComputationQueryTerm *candidate = first; candidate; candidate
+         = following ? candidate->m_registry.nextFollowing : candidate->m_registry.nextWithHash) {
         // The terms that follow one entity have hashes of their own: only those of the same
         // hash are made strong and compared.
         if (following && candidate != &term && candidate->hash() != term.hash())
