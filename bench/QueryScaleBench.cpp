@@ -7,7 +7,8 @@
 // the saved store read with the plain SQLite C API (one statement per table, prepared), integer
 // adjacency arrays built once from the rows, each kind of relationship computed for all its
 // entities in one sweep, results as sorted integer vectors. Counters: the two times, the terms,
-// the last pass's calculation and apply step, and "ratio", the figure divided by the limit.
+// the last pass's calculation and apply step, and "ratio", the figure divided by the limit; and
+// the two as CPU time of the process ("cpu_s", "raw_cpu_s", "cpu_ratio").
 
 #include "QueryBenchProject.h"
 
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -274,9 +276,19 @@ qint64 computeRawResults(sqlite3 *db)
     return qint64(results.size());
 }
 
+// The CPU time of the process (every thread) so far: on a shared machine it moves less with the
+// load than the wall time does, so that it tells two builds apart where the wall time cannot.
+double processCPUSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // The limit: a copy of the saved store, opened with the SQLite C API, all results computed.
 // Answers the seconds, or a negative number on failure.
-double measureRawResults(const QString &storePath, const QString &copyFolder, qint64 &results)
+double measureRawResults(const QString &storePath, const QString &copyFolder, qint64 &results,
+                         double &cpuSeconds)
 {
     const QString copy = copyFolder + u"/Raw copy.sqlite"_s;
     QFile::remove(copy);
@@ -293,8 +305,10 @@ double measureRawResults(const QString &storePath, const QString &copyFolder, qi
     }
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = processCPUSeconds();
     results = computeRawResults(db);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    cpuSeconds = processCPUSeconds() - cpuStart;
     sqlite3_close(db);
     return results < 0 ? -1 : seconds;
 }
@@ -307,8 +321,9 @@ void BM_Scale_P6_FirstFullComputation(benchmark::State &state)
             return;
 
         qint64 rawResults = 0;
+        double limitCPU = 0;
         const double limit = measureRawResults(project.folder.filePath(u"Project.sqlite"_s),
-                                               project.folder.path(), rawResults);
+                                               project.folder.path(), rawResults, limitCPU);
         if (limit <= 0) {
             state.SkipWithError("the raw rows could not be read");
             return;
@@ -317,6 +332,7 @@ void BM_Scale_P6_FirstFullComputation(benchmark::State &state)
         auto queryContext = VKTComputationQueries::queryContext(project.project.get());
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = processCPUSeconds();
         const VKTComputationQueryTerms terms = buildDerivedRelationshipTerms(project.project.get());
         const double build = double(timer.nsecsElapsed()) / 1e9;
         if (!settle(*queryContext)) {
@@ -324,6 +340,7 @@ void BM_Scale_P6_FirstFullComputation(benchmark::State &state)
             return;
         }
         const double figure = double(timer.nsecsElapsed()) / 1e9;
+        const double figureCPU = processCPUSeconds() - cpuStart;
         state.SetIterationTime(figure);
         state.counters["build_s"] = build;
         state.counters["compute_s"] = figure - build;
@@ -335,6 +352,10 @@ void BM_Scale_P6_FirstFullComputation(benchmark::State &state)
         state.counters["terms"] = double(terms.size());
         state.counters["raw_results"] = double(rawResults);
         state.counters["ratio"] = figure / limit;
+        // The same two as CPU time of every thread of the process, and their ratio.
+        state.counters["cpu_s"] = figureCPU;
+        state.counters["raw_cpu_s"] = limitCPU;
+        state.counters["cpu_ratio"] = limitCPU > 0 ? figureCPU / limitCPU : 0;
     }
 }
 

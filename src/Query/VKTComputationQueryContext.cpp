@@ -181,9 +181,17 @@ VKTComputationQueryContext::registerQueryTerm(const VKTComputationQueryTermPoint
     VKTComputationQueryTerms held;
     {
         std::lock_guard lock(d->registryMutex);
-        if (VKTComputationQueryTermPointer registered = d->lockedEqualQueryTerm(*term, held))
+        // One probe of one hash for the lookup and the listing: the slot of the chain an equal
+        // term would be in, made empty when there is none (an empty chain finds nothing, and
+        // the term is then listed into it).
+        const Platform::ObjectID followed = term->followedEntityID();
+        const VKTComputationQueryTerm *&chain = followed.isNull()
+            ? d->queryTermsByHash[term->hash()]
+            : d->queryTermsByFollowedEntity[followed];
+        if (VKTComputationQueryTermPointer registered
+            = d->lockedEqualQueryTermInChain(chain, *term, !followed.isNull(), held))
             return registered;
-        d->listQueryTerm(term.get());
+        d->listQueryTerm(term.get(), &chain);
         term->m_registered = true;
     }
     invalidateQueryTerm(term.get());
@@ -219,8 +227,24 @@ VKTComputationQueryTermPointer
 VKTComputationQueryContextPrivate::lockedEqualQueryTerm(const VKTComputationQueryTerm &term,
                                                         VKTComputationQueryTerms &held) const
 {
-    for (const VKTComputationQueryTerm *candidate = queryTermsByHash.value(term.hash(), nullptr);
-         candidate; candidate = candidate->m_registry.nextWithHash) {
+    const Platform::ObjectID followed = term.followedEntityID();
+    return followed.isNull()
+        ? lockedEqualQueryTermInChain(queryTermsByHash.value(term.hash(), nullptr), term, false,
+                                      held)
+        : lockedEqualQueryTermInChain(queryTermsByFollowedEntity.value(followed, nullptr), term,
+                                      true, held);
+}
+
+VKTComputationQueryTermPointer VKTComputationQueryContextPrivate::lockedEqualQueryTermInChain(
+    const VKTComputationQueryTerm *first, const VKTComputationQueryTerm &term, bool following,
+    VKTComputationQueryTerms &held)
+{
+    for (const VKTComputationQueryTerm *candidate = first; candidate; candidate
+         = following ? candidate->m_registry.nextFollowing : candidate->m_registry.nextWithHash) {
+        // The terms that follow one entity have hashes of their own: only those of the same
+        // hash are made strong and compared.
+        if (following && candidate != &term && candidate->hash() != term.hash())
+            continue;
         VKTComputationQueryTermPointer strong = lockedQueryTerm(candidate, held);
         if (strong && (candidate == &term || strong->isEqual(term)))
             return strong;
@@ -228,7 +252,8 @@ VKTComputationQueryContextPrivate::lockedEqualQueryTerm(const VKTComputationQuer
     return nullptr;
 }
 
-void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryTerm *term)
+void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryTerm *term,
+                                                      const VKTComputationQueryTerm **chainSlot)
 {
     Links &links = term->m_registry;
     if (links.listed)
@@ -241,13 +266,17 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
     firstRegisteredTerm = term;
     ++registeredTermCount;
 
-    const VKTComputationQueryTerm *&sameHash = queryTermsByHash[term->hash()];
-    links.nextWithHash = sameHash;
-    sameHash = term;
-
+    // A term that follows an entity is found through the chain of that entity's terms (a few
+    // at most), the others through the chain of their hash value: each term is in one of them.
     const Platform::ObjectID followed = term->followedEntityID();
-    if (!followed.isNull()) {
-        const VKTComputationQueryTerm *&following = queryTermsByFollowedEntity[followed];
+    if (followed.isNull()) {
+        const VKTComputationQueryTerm *&sameHash
+            = chainSlot ? *chainSlot : queryTermsByHash[term->hash()];
+        links.nextWithHash = sameHash;
+        sameHash = term;
+    } else {
+        const VKTComputationQueryTerm *&following
+            = chainSlot ? *chainSlot : queryTermsByFollowedEntity[followed];
         links.nextFollowing = following;
         following = term;
     }
@@ -300,12 +329,12 @@ void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQuer
         linksOf(links.next).previous = links.previous;
     --registeredTermCount;
 
-    if (auto found = queryTermsByHash.find(term->hash()); found != queryTermsByHash.end())
-        if (registryUnchain<&Links::nextWithHash>(found.value(), term, linksOf))
-            queryTermsByHash.erase(found);
-
     // The term is being destroyed, but what it was made with is still there.
     const Platform::ObjectID followed = term->followedEntityID();
+    if (followed.isNull())
+        if (auto found = queryTermsByHash.find(term->hash()); found != queryTermsByHash.end())
+            if (registryUnchain<&Links::nextWithHash>(found.value(), term, linksOf))
+                queryTermsByHash.erase(found);
     if (!followed.isNull())
         if (auto found = queryTermsByFollowedEntity.find(followed);
             found != queryTermsByFollowedEntity.end())

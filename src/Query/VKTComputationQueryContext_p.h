@@ -33,7 +33,9 @@ struct VKTComputationQueryContextPrivate
     VKTComputationQueryContext::EntityTermResolver entityTermResolver;
 
     // The registry: every registered term in a list through the terms themselves, and the
-    // first term of each hash value (the others follow it through the terms). Guarded by
+    // first term of each hash value (the others follow it through the terms) among the terms
+    // that follow no entity; a term that follows one is found in that entity's chain (below)
+    // instead. Guarded by
     // registryMutex, since a term released by a pass deregisters on the pass's thread. A term in
     // the registry stays readable while the mutex is held: its destructor deregisters it first.
     mutable std::mutex registryMutex;
@@ -136,8 +138,17 @@ struct VKTComputationQueryContextPrivate
     // that the caller lets go of it only once the mutex is released), or null.
     VKTComputationQueryTermPointer lockedEqualQueryTerm(const VKTComputationQueryTerm &term,
                                                         VKTComputationQueryTerms &held) const;
-    // Under registryMutex: adds \a term to the registry and its indexes, or removes it.
-    void listQueryTerm(const VKTComputationQueryTerm *term);
+    // The same, from the first term of the chain \a term is listed in when registered: that of
+    // its followed entity (\a following) or that of its hash value.
+    static VKTComputationQueryTermPointer
+    lockedEqualQueryTermInChain(const VKTComputationQueryTerm *first,
+                                const VKTComputationQueryTerm &term, bool following,
+                                VKTComputationQueryTerms &held);
+    // Under registryMutex: adds \a term to the registry and its indexes (into the chain that
+    // \a chainSlot begins, the slot of its followed entity or else of its hash value, when
+    // given), or removes it.
+    void listQueryTerm(const VKTComputationQueryTerm *term,
+                       const VKTComputationQueryTerm **chainSlot = nullptr);
     void unlistQueryTerm(const VKTComputationQueryTerm *term);
     // Under registryMutex: the live term of \a term (null when it is being destroyed), added to
     // \a held so that the caller lets go of it only once the mutex is released.

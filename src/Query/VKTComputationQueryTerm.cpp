@@ -9,6 +9,8 @@
 #include "Query/VKTQueryComparator.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 
@@ -623,16 +625,30 @@ Platform::Predicate VKTComputationQueryTerm::combinePredicate(const Platform::Pr
     return Platform::Predicate::andPredicate({ restriction, predicate });
 }
 
+std::mutex &VKTComputationQueryTerm::resultMutex() const
+{
+    // Each lock is held for a copy of the result, with nothing else locked meanwhile: a few
+    // locks, picked by the term's address, serve all terms.
+    static std::mutex locks[64];
+    return locks[(reinterpret_cast<std::uintptr_t>(this) / alignof(std::max_align_t)) % 64];
+}
+
+const VKTComputationQueryTerm::PredicateBlock &VKTComputationQueryTerm::predicateBlock() const
+{
+    static const PredicateBlock none;
+    return m_predicateBlock ? *m_predicateBlock : none;
+}
+
 VKTResultIDs VKTComputationQueryTerm::resultIDs() const
 {
-    std::lock_guard lock(m_resultMutex);
+    std::lock_guard lock(resultMutex());
     return m_resultIDs;
 }
 
 void VKTComputationQueryTerm::setResultIDs(const VKTResultIDs &resultIDs)
 {
     {
-        std::lock_guard lock(m_resultMutex);
+        std::lock_guard lock(resultMutex());
         if (m_resultIDs.isSameAs(resultIDs))
             return;
     }
@@ -640,7 +656,7 @@ void VKTComputationQueryTerm::setResultIDs(const VKTResultIDs &resultIDs)
     // while storing, so that the announcements may read the value.
     willChangeValueForKey(u"resultIDs"_s);
     {
-        std::lock_guard lock(m_resultMutex);
+        std::lock_guard lock(resultMutex());
         m_resultIDs = resultIDs;
     }
     didChangeValueForKey(u"resultIDs"_s);

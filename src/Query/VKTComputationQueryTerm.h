@@ -169,7 +169,8 @@ public:
     // An identity's predicate is made when it is first read (thread-safe): a pass finds its
     // identities in batches and never reads it.
     const Platform::Predicate &predicate() const;
-    const PredicateBlock &predicateBlock() const { return m_predicateBlock; }
+    // Empty for every term but an attribute test's.
+    const PredicateBlock &predicateBlock() const;
     VKTResultType inputType() const { return m_inputType; }
     quint64 preCalculatedHash() const { return m_preCalculatedHash; }
     bool isRegistered() const { return m_registered; }
@@ -331,13 +332,16 @@ private:
     std::weak_ptr<VKTComputationQueryContext> m_context;
     QString m_entityClass;
     mutable Platform::Predicate m_predicate;
-    mutable std::once_flag m_identityPredicateOnce;
-    PredicateBlock m_predicateBlock;
+    // Terms are made by the hundred thousand: what only attribute tests have is held apart,
+    // and the result's lock is one of a few shared by all terms (held only to copy the result),
+    // so that a term takes less memory.
+    std::unique_ptr<PredicateBlock> m_predicateBlock;
     VKTResultType m_inputType;
     quint64 m_preCalculatedHash = 0;
+    mutable std::once_flag m_identityPredicateOnce;
     bool m_registered = false;
     std::atomic<bool> m_valid { false };
-    mutable std::mutex m_resultMutex;
+    std::mutex &resultMutex() const;
     VKTResultIDs m_resultIDs;
 
     friend class VKTQueryTermMap;

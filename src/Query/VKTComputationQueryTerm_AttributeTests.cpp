@@ -328,7 +328,8 @@ void VKTComputationQueryTerm::setUpAttributeTest()
         return;
     }
     m_predicate = combinePredicate(predicate, m_resultType);
-    m_predicateBlock = std::move(block);
+    if (block)
+        m_predicateBlock = std::make_unique<PredicateBlock>(std::move(block));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForAttributeTestInContext(
@@ -369,7 +370,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForAttributeTestInContex
     ids.reserve(found->size());
     for (Platform::ManagedObject *object : std::as_const(*found)) {
         auto *entity = dynamic_cast<VKTEntity *>(object);
-        if (entity && !entity->isDeleted() && m_predicateBlock(entity))
+        if (entity && !entity->isDeleted() && (*m_predicateBlock)(entity))
             ids.push_back(entity->objectID());
     }
     return VKTResultIDs::fromVector(std::move(ids));

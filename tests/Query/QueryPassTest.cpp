@@ -1,4 +1,5 @@
-// Passes end to end, over a project store: the factory shares equal terms; a coding made in a
+// Passes end to end, over a project store: the factory shares equal terms, also the several terms
+// over one entity, whichever of them is released; a coding made in a
 // child context reaches the code's linked-quotations term through one change notification and
 // one pass, while an unrelated change invalidates nothing and leaves the caches alone; a deleted
 // quotation leaves every stored result at once (also when the notification's object reports
@@ -28,6 +29,8 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -162,6 +165,82 @@ TEST_F(QueryPassTest, EqualDescriptionsShareOneTermUntilItIsReleased)
     EXPECT_EQ(registered.size(), 2);
     EXPECT_TRUE(registered.contains(again));
     EXPECT_TRUE(registered.contains(b));
+}
+
+// The terms over one entity (its identity and the terms over the identity) are found among that
+// entity's terms: each description is one instance, also after another term of the same entity,
+// made before or after it, is released.
+TEST_F(QueryPassTest, TermsOverOneEntityShareOneInstancePerDescription)
+{
+    VKTTag *tag = code(u"K"_s);
+    VKTTag *other = code(u"L"_s);
+    const VKTResultType memos = VKTResultTypeWithEntityType(VKTEntityTypeMemo);
+    struct Description
+    {
+        const char *name;
+        std::function<VKTComputationQueryTermPointer()> make;
+    };
+    const std::vector<Description> descriptions {
+        { "identity", [&] { return identity(tag, codes()); } },
+        { "quotations of the code",
+          [&] {
+              return term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                          { identity(tag, codes()) });
+          } },
+        { "codes linked to the code",
+          [&] {
+              return term(codes(), VKTComputationQueryOperationHasLinkToTag,
+                          { identity(tag, codes()) });
+          } },
+        { "memos of the code",
+          [&] {
+              return term(memos, VKTComputationQueryOperationHasLinkToTag,
+                          { identity(tag, codes()) });
+          } },
+        { "groups of the code",
+          [&] {
+              return term(codeGroups(), VKTComputationQueryOperationGroupContains,
+                          { identity(tag, codes()) });
+          } },
+        { "quotations of the other code",
+          [&] {
+              return term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                          { identity(other, codes()) });
+          } },
+    };
+    for (std::size_t released = 0; released < descriptions.size(); ++released) {
+        SCOPED_TRACE(descriptions[released].name);
+        VKTComputationQueryTerms made;
+        for (const Description &description : descriptions)
+            made.append(description.make());
+        for (std::size_t i = 0; i < descriptions.size(); ++i) {
+            SCOPED_TRACE(descriptions[i].name);
+            EXPECT_EQ(descriptions[i].make(), made[qsizetype(i)]);
+            EXPECT_EQ(queryContext->registeredQueryTerm(*made[qsizetype(i)]), made[qsizetype(i)]);
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_NE(made[qsizetype(i)], made[qsizetype(j)]);
+        }
+        // Let go of one (an identity stays while a term over it holds it): the others are still
+        // found, and its description makes one new instance again.
+        const std::weak_ptr<VKTComputationQueryTerm> old = made[qsizetype(released)];
+        const quint64 hash = made[qsizetype(released)]->hash();
+        made[qsizetype(released)].reset();
+        if (released == 0) {
+            for (qsizetype i = 1; i < 5; ++i)
+                made[i].reset();
+        }
+        ASSERT_TRUE(old.expired());
+        const VKTComputationQueryTermPointer again = descriptions[released].make();
+        EXPECT_EQ(again->hash(), hash);
+        EXPECT_EQ(descriptions[released].make(), again);
+        for (std::size_t i = 0; i < descriptions.size(); ++i) {
+            if (made[qsizetype(i)]) {
+                SCOPED_TRACE(descriptions[i].name);
+                EXPECT_EQ(descriptions[i].make(), made[qsizetype(i)]);
+            }
+        }
+    }
+    EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
 }
 
 TEST_F(QueryPassTest, CodingInAChildContextReachesTheLinkedQuotationsAfterOnePass)

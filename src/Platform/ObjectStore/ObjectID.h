@@ -39,6 +39,14 @@ public:
     // The root of the entity's inheritance tree, which names the table.
     QString rootEntityName() const;
     qint64 key() const { return m_key; }
+    // The ID of the same entity and store with \a key: what the constructor makes, without
+    // looking the entity's names and the store's UUID up again (for reading many rows).
+    ObjectID withKey(qint64 key) const
+    {
+        ObjectID id(*this);
+        id.m_key = key;
+        return id;
+    }
     const QUuid &storeUUID() const;
     bool isTemporaryID() const { return false; }
 

@@ -546,23 +546,26 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     }
     // The destinations of each to-one for the rows of one entity: sibling entities may share a
     // key column for relationships of one name to different trees.
+    // Each row's IDs are made from the plan's IDs of key 0, so that the entity's names and the
+    // store's UUID are looked up once per plan, not once per ID.
     struct Plan
     {
-        const EntityDescription *entity = nullptr;
-        std::vector<const EntityDescription *> destinations;
+        ObjectID row;
+        std::vector<ObjectID> destinations;
     };
     const auto planFor = [&](const EntityDescription *rowEntity) -> std::optional<Plan> {
-        Plan plan { rowEntity, {} };
+        Plan plan { ObjectID(rowEntity, 0, d->storeUUID), {} };
         for (const QString &name : toOnes) {
             const RelationshipDescription *relationship = rowEntity->relationshipNamed(name);
             if (!relationship || relationship->isToMany()
                 || relationship->storage() != RelationshipDescription::Storage::KeyColumn)
                 return std::nullopt;
-            plan.destinations.push_back(relationship->destinationEntity());
+            plan.destinations.emplace_back(relationship->destinationEntity(), 0, d->storeUUID);
         }
         return plan;
     };
-    if (!planFor(entity)) {
+    const std::optional<Plan> entityPlan = planFor(entity);
+    if (!entityPlan) {
         setError(error,
                  requestError(QStringLiteral("The entity %1 has no to-one stored as a key column "
                                              "among “%2”.")
@@ -590,15 +593,20 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     StoreIDRows rows;
     rows.width = toOnes.size();
     QHash<QByteArray, Plan> plans;
-    const Plan *plan = nullptr;
+    // Where the entity has no sub-entities, every row the statement gives is of the entity
+    // itself: its name column is not read.
+    const bool rowsOfOneEntity = entity->subentities().isEmpty();
+    const Plan *plan = rowsOfOneEntity ? &*entityPlan : nullptr;
     QByteArray lastName;
     int rc;
-    // Five or more calls into the connection per row: its mutex is taken once for all rows.
+    // Several calls into the connection per row: its mutex is taken once for all rows.
     const SQLiteConnectionHold held(sqlite3_db_handle(statement.get()));
     while ((rc = statement.step()) == SQLITE_ROW) {
-        const char *name = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1));
+        const char *name = rowsOfOneEntity
+            ? nullptr
+            : reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1));
         const QByteArrayView nameBytes(name, name ? sqlite3_column_bytes(statement.get(), 1) : 0);
-        if (!plan || nameBytes != lastName) {
+        if (!rowsOfOneEntity && (!plan || nameBytes != lastName)) {
             lastName = nameBytes.toByteArray();
             auto found = plans.find(lastName);
             if (found == plans.end()) {
@@ -617,15 +625,16 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
             }
             plan = &*found;
         }
-        rows.objectIDs.emplace_back(plan->entity, statement.columnInt64(0), d->storeUUID);
+        rows.objectIDs.push_back(plan->row.withKey(statement.columnInt64(0)));
         for (std::size_t column = 0; column < plan->destinations.size(); ++column) {
             const int index = int(column) + 2;
-            if (sqlite3_column_type(statement.get(), index) == SQLITE_NULL)
+            // A key column holds an integer or null, and null reads as 0: the type is asked
+            // only then.
+            const qint64 key = sqlite3_column_int64(statement.get(), index);
+            if (key == 0 && sqlite3_column_type(statement.get(), index) == SQLITE_NULL)
                 rows.toOnes.emplace_back();
             else
-                rows.toOnes.emplace_back(plan->destinations[column],
-                                         sqlite3_column_int64(statement.get(), index),
-                                         d->storeUUID);
+                rows.toOnes.push_back(plan->destinations[column].withKey(key));
         }
     }
     if (rc != SQLITE_DONE) {
