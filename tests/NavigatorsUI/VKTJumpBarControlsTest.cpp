@@ -14,6 +14,7 @@
 #include "Platform/AppKit/Responder.h"
 #include "Platform/AppKit/Window.h"
 
+#include "TestSupport/InputState.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ protected:
     {
         window = std::make_unique<Platform::Window>();
         window->resize(400, 100);
+        window->move(200, 300);
         control = new VKTJumpBarSegmentedControl(Platform::Rect(0, 0, 260, 25));
         control->setParent(window.get());
         control->setGeometry(10, 10, 260, 25);
@@ -73,6 +75,7 @@ protected:
     {
         if (menu)
             menu->hide();
+        TavrelTest::releaseHeldInput(window->windowHandle());
         window->closeWindow();
     }
 
@@ -82,6 +85,8 @@ protected:
         window->activateWindow();
         TavrelTest::processEventsUntil(
             [this] { return window->isVisible() && QApplication::activeWindow() == window.get(); });
+        // A press of an earlier case may still count as held.
+        TavrelTest::releaseHeldInput(window->windowHandle());
         control->repaint();
     }
     void press(QPoint at, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton)
