@@ -406,6 +406,10 @@ bool VKTProjectWindowController::windowShouldClose(Platform::Window *window)
 
 void VKTProjectWindowController::windowDidClose(Platform::Window *window)
 {
+    // A closed window's bar follows nothing more: the project's context may go before the
+    // controller does.
+    if (m_jumpBarContainerView)
+        m_jumpBarContainerView->setChildViewController(nullptr);
     VKTProjectWindowControlling::windowDidClose(window);
 }
 

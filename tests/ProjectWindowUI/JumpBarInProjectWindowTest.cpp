@@ -1,7 +1,7 @@
 // The jump bar of a project window over a real store: the labels and menus of an empty project,
 // of one open document (its quotations listed by number) and after a change that touches one
-// kind only; a menu choice making a document and a code active; the label opening the kind's
-// manager; and the toggles collapsing the side columns and following them.
+// kind only; a menu choice making a document and a code active; the label asking for the kind's
+// manager and the entity segment opening its menu; and the toggles collapsing the side columns and following them.
 
 #include "ProjectWindowFixture.h"
 
@@ -15,6 +15,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "Presentation/VKTQuotation+VKTView.h"
+#include "TestSupport/InputState.h"
 
 #include <QTest>
 
@@ -184,19 +185,31 @@ TEST_F(JumpBar, AMenuChoiceMakesTheEntityActiveAndMarksIt)
     EXPECT_EQ(label(Kind::Tags), u"No Selection"_s) << "the new editor holds no codes";
 }
 
-TEST_F(JumpBar, ClickingTheLabelOpensTheKindsManager)
+TEST_F(JumpBar, ClickingTheLabelAsksForTheKindsManagerAndTheEntitySegmentDoesNot)
 {
-    code(u"Anger"_s);
-    settle();
     ASSERT_TRUE(controller->window()->isKeyWindow());
-    const qsizetype windows = project->windowControllers().size();
-    VKTJumpBarSegmentedControl *control = bar->tagsControl();
-    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(10, 12));
-    ASSERT_EQ(project->windowControllers().size(), windows + 1);
-    VKTWindowController *manager = project->windowControllers().last();
-    EXPECT_TRUE(manager->window()->windowTitle().endsWith(u" - Code Manager"_s))
-        << manager->window()->windowTitle().toStdString();
-    manager->close();
+    // The window stands in for the project, which opens managers of a project with a store.
+    QStringList asked;
+    for (const QString &command : { u"openDocumentBrowser:"_s, u"openQuotationBrowser:"_s,
+                                    u"openTagBrowser:"_s, u"openMemoBrowser:"_s })
+        controller->addActionHandler(command, [&asked, command](QObject *sender) {
+            if (qobject_cast<VKTJumpBarSegmentedControl *>(sender))
+                asked.append(command);
+        });
+    for (Kind kind : { Kind::Documents, Kind::Quotations, Kind::Tags, Kind::Memos }) {
+        VKTJumpBarSegmentedControl *control = bar->control(kind);
+        control->repaint();
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(10, 12));
+    }
+    EXPECT_EQ(asked, (QStringList { u"openDocumentBrowser:"_s, u"openQuotationBrowser:"_s,
+                                    u"openTagBrowser:"_s, u"openMemoBrowser:"_s }));
+    Platform::Menu *codes = bar->menu(Kind::Tags);
+    QTest::mousePress(bar->tagsControl(), Qt::LeftButton, {},
+                      QPoint(int(bar->tagsControl()->width()) - 20, 12));
+    EXPECT_TRUE(codes->isVisible()) << "the entity segment opens its menu";
+    codes->hide();
+    TavrelTest::releaseHeldInput(controller->window()->windowHandle());
+    EXPECT_EQ(asked.size(), 4);
 }
 
 TEST_F(JumpBar, TogglesCollapseTheSideColumnsAndFollowThem)
