@@ -477,6 +477,14 @@ QList<VKTJumpBarMenuModel::Entity> VKTJumpBarController::fetchEntities(Kind kind
 void VKTJumpBarController::updateList(Kind kind)
 {
     m_kinds[kind].model.setEntities(fetchEntities(kind), activeIDs(kind));
+    refreshOpenMenu(kind);
+}
+
+void VKTJumpBarController::refreshOpenMenu(Kind kind)
+{
+    // A menu that is open shows the change at once; the others when they open.
+    if (Platform::Menu *menu = m_kinds[kind].menu; menu && menu->isVisible())
+        buildMenu(kind);
 }
 
 void VKTJumpBarController::updateSelection(Kind kind)
@@ -488,6 +496,7 @@ void VKTJumpBarController::updateSelection(Kind kind)
         control->setLabel(count == 1 ? label : tr(qPrintable(label)), 1);
     }
     m_kinds[kind].model.setActive(activeIDs(kind));
+    refreshOpenMenu(kind);
     if (kind == Documents)
         updateList(Quotations);
 }
@@ -579,6 +588,8 @@ void VKTJumpBarController::selectEntity(Kind kind, QObject *sender)
         Platform::Application::shared().beep();
     const Platform::ObjectID id = item->representedObject().value<Platform::ObjectID>();
     Platform::ManagedObject *object = id.isNull() ? nullptr : m_context->objectWithID(id);
+    if (object && object->isDeleted())
+        return; // gone since the menu opened
     switch (kind) {
     case Documents:
         if (auto *document = dynamic_cast<VKTDocument *>(object))

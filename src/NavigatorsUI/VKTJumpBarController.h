@@ -52,8 +52,9 @@ public:
     While installed the bar follows its object context (a change that touches an entity of a
     kind rebuilds that kind's menu only) and the active-entity notices of any sender
     ("VKTActiveDocumentsDidChange" and its three twins). A menu keeps its items in a
-    VKTJumpBarMenuModel and builds its menu items only when it opens, so a change of the store
-    costs a fetch, not thousands of menu items.
+    VKTJumpBarMenuModel and builds its menu items only when it opens (an open menu follows at
+    once), so a change of the store costs a fetch, not thousands of menu items. A choice of an
+    entity deleted meanwhile does nothing.
 
     The toggles' states are showsLeftSidebar() and showsRightSidebar() (both true at first): a
     click changes the property, then tells the delegate; the project window sets the properties
@@ -147,6 +148,7 @@ private:
     QString activeTitle(Kind kind, qsizetype *count) const;
     QList<VKTJumpBarMenuModel::Entity> fetchEntities(Kind kind) const;
     void buildMenu(Kind kind);
+    void refreshOpenMenu(Kind kind);
     VKTSidebarButton *makeSidebarButton(bool left);
 
     std::shared_ptr<VKTManagedObjectContext> m_context;
