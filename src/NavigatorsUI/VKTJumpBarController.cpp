@@ -69,10 +69,9 @@ const KindDescription &describe(VKTJumpBarController::Kind kind)
     return kinds[kind];
 }
 
-constexpr VKTJumpBarController::Kind allKinds[] = {
-    VKTJumpBarController::Documents, VKTJumpBarController::Quotations,
-    VKTJumpBarController::Tags, VKTJumpBarController::Memos
-};
+constexpr VKTJumpBarController::Kind allKinds[]
+    = { VKTJumpBarController::Documents, VKTJumpBarController::Quotations,
+        VKTJumpBarController::Tags, VKTJumpBarController::Memos };
 
 QFont smallSystemFont()
 {
@@ -188,7 +187,8 @@ VKTSidebarButton *VKTJumpBarController::makeSidebarButton(bool left)
     button->setButtonType(Platform::ButtonType::Toggle);
     button->setImagePosition(left ? Platform::ButtonImagePosition::Left
                                   : Platform::ButtonImagePosition::Right);
-    button->setImage(templateImage(left ? u"VKTLeftClosedTemplate"_s : u"VKTRightClosedTemplate"_s));
+    button->setImage(
+        templateImage(left ? u"VKTLeftClosedTemplate"_s : u"VKTRightClosedTemplate"_s));
     button->setAlternateImage(
         templateImage(left ? u"VKTLeftOpenTemplate"_s : u"VKTRightOpenTemplate"_s));
     button->setAlignment(left ? Platform::TextAlignment::Left : Platform::TextAlignment::Right);
@@ -202,7 +202,7 @@ VKTSidebarButton *VKTJumpBarController::makeSidebarButton(bool left)
                                      left ? u"ShowHideNavigator"_s : u"ShowHideInspector"_s);
     button->setDelegate(this);
     button->setState((left ? m_showsLeftSidebar : m_showsRightSidebar) ? Platform::CellStateOn
-                                                                         : Platform::CellStateOff);
+                                                                       : Platform::CellStateOff);
     return button;
 }
 
@@ -218,9 +218,8 @@ void VKTJumpBarController::loadView()
     const auto toggleItem = [](VKTSidebarButton *button) {
         auto item = std::make_shared<WZActionBarItem>();
         item->setView(button);
-        const double width
-            = std::max(button->widthOfTitle(button->title()),
-                       button->widthOfTitle(button->alternateTitle()))
+        const double width = std::max(button->widthOfTitle(button->title()),
+                                      button->widthOfTitle(button->alternateTitle()))
             + 10 + button->image().deviceIndependentSize().width();
         item->setMinSize({ width, 0 });
         item->setMaxSize({ width, 0 });
@@ -432,9 +431,9 @@ QList<VKTJumpBarMenuModel::Entity> VKTJumpBarController::fetchEntities(Kind kind
     };
     switch (kind) {
     case Documents: {
-        const QList<VKTDocument *> documents = entitiesOf<VKTDocument>(
-            Platform::ObjectStoreConvenience::findAll(context, VKTDocument::entityName(), {},
-                                                      { Platform::SortDescriptor(u"number"_s) }));
+        const QList<VKTDocument *> documents
+            = entitiesOf<VKTDocument>(Platform::ObjectStoreConvenience::findAll(
+                context, VKTDocument::entityName(), {}, { Platform::SortDescriptor(u"number"_s) }));
         for (VKTDocument *document : documents)
             entities.append(entity(document, VKTDocumentView::numberAndName(*document)));
         break;
@@ -448,10 +447,10 @@ QList<VKTJumpBarMenuModel::Entity> VKTJumpBarController::fetchEntities(Kind kind
             u"layer.document = %@"_s, { Platform::objectVariant(active.first()) });
         if (!predicate)
             break;
-        const QList<VKTQuotation *> quotations = entitiesOf<VKTQuotation>(
-            Platform::ObjectStoreConvenience::findAll(context, VKTQuotation::entityName(),
-                                                      *predicate,
-                                                      { Platform::SortDescriptor(u"number"_s) }));
+        const QList<VKTQuotation *> quotations
+            = entitiesOf<VKTQuotation>(Platform::ObjectStoreConvenience::findAll(
+                context, VKTQuotation::entityName(), *predicate,
+                { Platform::SortDescriptor(u"number"_s) }));
         for (VKTQuotation *quotation : quotations)
             entities.append(entity(quotation, VKTQuotationView::numberAndName(*quotation)));
         break;
@@ -464,8 +463,9 @@ QList<VKTJumpBarMenuModel::Entity> VKTJumpBarController::fetchEntities(Kind kind
         break;
     }
     case Memos: {
-        const QList<VKTMemo *> memos = entitiesOf<VKTMemo>(Platform::ObjectStoreConvenience::findAll(
-            context, VKTMemo::entityName(), {}, { Platform::SortDescriptor(u"name"_s) }));
+        const QList<VKTMemo *> memos
+            = entitiesOf<VKTMemo>(Platform::ObjectStoreConvenience::findAll(
+                context, VKTMemo::entityName(), {}, { Platform::SortDescriptor(u"name"_s) }));
         for (VKTMemo *memo : memos)
             entities.append(entity(memo, memo->name()));
         break;
@@ -528,8 +528,7 @@ void VKTJumpBarController::buildMenu(Kind kind)
         if (i < existing.size())
             item = qobject_cast<Platform::MenuItem *>(existing.at(i));
         if (!item) {
-            item = model.separator ? Platform::MenuItem::separatorItem()
-                                   : new Platform::MenuItem();
+            item = model.separator ? Platform::MenuItem::separatorItem() : new Platform::MenuItem();
             menu->addItem(item);
         }
         if (!model.separator) {

@@ -135,8 +135,7 @@ void VKTJumpBarSegmentedCell::drawSegment(QPainter &painter, int segment,
 
 // --- VKTJumpBarSegmentedControl ---
 
-VKTJumpBarSegmentedControl::VKTJumpBarSegmentedControl(const Platform::Rect &frame,
-                                                       QWidget *parent)
+VKTJumpBarSegmentedControl::VKTJumpBarSegmentedControl(const Platform::Rect &frame, QWidget *parent)
     : Platform::SegmentedControl(std::make_unique<VKTJumpBarSegmentedCell>(), frame, parent)
 { }
 
@@ -184,8 +183,8 @@ void VKTJumpBarSegmentedControl::mouseDown(QMouseEvent *event)
     }
     if (!positioned && !items.isEmpty())
         positioned = items.first();
-    const QPointF at = boundsTransform().map(
-        QPointF(hit.minX() + MenuOffsetX, hit.minY() + MenuOffsetY));
+    const QPointF at
+        = boundsTransform().map(QPointF(hit.minX() + MenuOffsetX, hit.minY() + MenuOffsetY));
     menu->showPositioningItem(positioned, mapToGlobal(at.toPoint()));
 }
 

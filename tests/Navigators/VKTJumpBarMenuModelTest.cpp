@@ -83,7 +83,10 @@ TEST_F(JumpBarMenuModelTest, ItemsAndMarksFollowTheNumberOfActiveEntities)
           ids(listed, { 0, 2 }),
           { u"*Multiple Selection"_s, u"--"_s, u"Code 1"_s, u"Code 2"_s, u"Code 3"_s },
           u"Multiple Selection"_s },
-        { "TwoActiveNoneListed", 0, ids(listed, { 0, 2 }), { u"*Multiple Selection"_s },
+        { "TwoActiveNoneListed",
+          0,
+          ids(listed, { 0, 2 }),
+          { u"*Multiple Selection"_s },
           u"Multiple Selection"_s },
         { "OneActiveNotListed",
           3,
@@ -103,8 +106,7 @@ TEST_F(JumpBarMenuModelTest, ItemsAndMarksFollowTheNumberOfActiveEntities)
         EXPECT_EQ(shown(bySelection), example.items) << "selection update";
         EXPECT_EQ(byList.items(), bySelection.items());
 
-        EXPECT_EQ(VKTJumpBarMenuModel::labelFor(example.active.size(), u"Code 2"_s),
-                  example.label);
+        EXPECT_EQ(VKTJumpBarMenuModel::labelFor(example.active.size(), u"Code 2"_s), example.label);
     }
 }
 

@@ -89,7 +89,8 @@ protected:
         TavrelTest::releaseHeldInput(window->windowHandle());
         control->repaint();
     }
-    void press(QPoint at, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton)
+    void press(QPoint at, Qt::KeyboardModifiers modifiers = {},
+               Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mousePress(control, button, modifiers, at);
     }
@@ -121,9 +122,9 @@ TEST_F(JumpBarControlsTest, SegmentsAreRecordedWhereDrawnOverlappingAtTheJoin)
         Platform::Point point;
         int segment;
     } points[] = {
-        { { 0, 10 }, 0 },    { { 49.5, 10 }, 0 }, // the join belongs to the left segment
-        { { 51, 10 }, 0 },   { { 52, 10 }, 1 },   { { 254, 26 }, 1 }, // 2 points below
-        { { 120, -1 }, 1 },  { { 120, -2 }, -1 }, { { 256, 10 }, -1 }, // the 5 points kept
+        { { 0, 10 }, 0 },   { { 49.5, 10 }, 0 }, // the join belongs to the left segment
+        { { 51, 10 }, 0 },  { { 52, 10 }, 1 },   { { 254, 26 }, 1 }, // 2 points below
+        { { 120, -1 }, 1 }, { { 120, -2 }, -1 }, { { 256, 10 }, -1 }, // the 5 points kept
     };
     for (const auto &example : points)
         EXPECT_EQ(cell->segmentForPoint(example.point), example.segment)

@@ -1,7 +1,8 @@
 // The jump bar of a project window over a real store: the labels and menus of an empty project,
 // of one open document (its quotations listed by number) and after a change that touches one
 // kind only; a menu choice making a document and a code active; the label asking for the kind's
-// manager and the entity segment opening its menu; and the toggles collapsing the side columns and following them.
+// manager and the entity segment opening its menu; and the toggles collapsing the side columns and
+// following them.
 
 #include "ProjectWindowFixture.h"
 
@@ -36,8 +37,8 @@ public:
     void setActiveTags(const QList<VKTTag *> &chosen) override
     {
         tags = chosen;
-        Platform::NotificationCenter::defaultCenter().post(
-            u"VKTActiveTagsDidChange"_s, static_cast<Platform::Object *>(this));
+        Platform::NotificationCenter::defaultCenter().post(u"VKTActiveTagsDidChange"_s,
+                                                           static_cast<Platform::Object *>(this));
     }
     QList<VKTTag *> tags;
 };
@@ -201,8 +202,9 @@ TEST_F(JumpBar, ClickingTheLabelAsksForTheKindsManagerAndTheEntitySegmentDoesNot
         control->repaint();
         QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(10, 12));
     }
-    EXPECT_EQ(asked, (QStringList { u"openDocumentBrowser:"_s, u"openQuotationBrowser:"_s,
-                                    u"openTagBrowser:"_s, u"openMemoBrowser:"_s }));
+    EXPECT_EQ(asked,
+              (QStringList { u"openDocumentBrowser:"_s, u"openQuotationBrowser:"_s,
+                             u"openTagBrowser:"_s, u"openMemoBrowser:"_s }));
     Platform::Menu *codes = bar->menu(Kind::Tags);
     QTest::mousePress(bar->tagsControl(), Qt::LeftButton, {},
                       QPoint(int(bar->tagsControl()->width()) - 20, 12));

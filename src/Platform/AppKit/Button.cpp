@@ -156,7 +156,8 @@ void Button::drawRect(QPainter &painter, const Rect &)
     else if (m_alignment == TextAlignment::Center)
         x = bounds.left() + std::floor((bounds.width() - contentWidth) / 2);
     const auto drawImageAt = [&](double left) {
-        const QRectF target(left, bounds.top() + std::floor((bounds.height() - imageSize.height()) / 2),
+        const QRectF target(left,
+                            bounds.top() + std::floor((bounds.height() - imageSize.height()) / 2),
                             imageSize.width(), imageSize.height());
         painter.save();
         if (!isEnabled())
@@ -168,7 +169,8 @@ void Button::drawRect(QPainter &painter, const Rect &)
         painter.setFont(m_font);
         painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled,
                                        QPalette::WindowText));
-        const QRectF rect(left, bounds.top(), std::max(0.0, bounds.right() - left), bounds.height());
+        const QRectF rect(left, bounds.top(), std::max(0.0, bounds.right() - left),
+                          bounds.height());
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(m_font).elidedText(title, Qt::ElideRight, rect.width()));
     };

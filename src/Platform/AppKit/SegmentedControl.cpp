@@ -152,12 +152,12 @@ void SegmentedCell::drawSegment(QPainter &painter, int segment, const Rect &fram
     painter.setBrush(fill);
     painter.drawRect(rect);
     painter.setFont(font());
-    painter.setPen(palette.color(isEnabledForSegment(segment) ? QPalette::Normal
-                                                              : QPalette::Disabled,
-                                 QPalette::ButtonText));
-    painter.drawText(rect, Qt::AlignCenter,
-                     QFontMetricsF(font()).elidedText(labelForSegment(segment), Qt::ElideRight,
-                                                      rect.width()));
+    painter.setPen(
+        palette.color(isEnabledForSegment(segment) ? QPalette::Normal : QPalette::Disabled,
+                      QPalette::ButtonText));
+    painter.drawText(
+        rect, Qt::AlignCenter,
+        QFontMetricsF(font()).elidedText(labelForSegment(segment), Qt::ElideRight, rect.width()));
     painter.restore();
 }
 
@@ -302,8 +302,8 @@ void SegmentedControl::openMenuOfTrackedSegment()
     if (!menu)
         return;
     const Rect rect = rectForSegment(segment);
-    const QPoint below = mapToGlobal(
-        boundsTransform().map(QPointF(rect.minX(), rect.maxY())).toPoint());
+    const QPoint below
+        = mapToGlobal(boundsTransform().map(QPointF(rect.minX(), rect.maxY())).toPoint());
     menu->showPositioningItem(nullptr, below);
 }
 
@@ -333,8 +333,7 @@ void SegmentedControl::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     if (m_trackedSegment < 0)
         return;
-    const bool inside
-        = segmentAtPoint(Point(event->position())) == m_trackedSegment;
+    const bool inside = segmentAtPoint(Point(event->position())) == m_trackedSegment;
     if (inside != m_trackedInside) {
         m_trackedInside = inside;
         m_cell->setHighlightedSegment(inside ? m_trackedSegment : -1);
