@@ -18,6 +18,7 @@
 #include "Presentation/VKTQuotation+VKTView.h"
 #include "TestSupport/InputState.h"
 
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -237,9 +238,20 @@ TEST_F(JumpBar, HoveringTheLeftToggleShowsTheCollapsedNavigators)
 {
     bar->leftButton()->performClick();
     ASSERT_TRUE(controller->mainArea()->isAreaCollapsed(controller->leftArea()));
-    bar->sidebarButtonDidEntered(bar->leftButton());
+    // The pointer over the toggle, as the window system reports it; the toggles follow the
+    // pointer while the application is active.
+    controller->window()->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    QWindow *handle = controller->window()->windowHandle();
+    VKTSidebarButton *left = bar->leftButton();
+    const QPoint inside = left->mapTo(controller->window(), left->rect().center());
+    QTest::mouseMove(handle, QPoint(600, 400));
+    QTest::mouseMove(handle, inside);
+    EXPECT_TRUE(left->mouseInside());
     EXPECT_EQ(controller->areaHost()->hoverArea(), controller->leftArea());
-    bar->sidebarButtonDidExited(bar->leftButton());
+    QTest::mouseMove(handle, QPoint(600, 400));
+    EXPECT_FALSE(left->mouseInside());
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return controller->areaHost()->hoverArea() == nullptr; },
         std::chrono::milliseconds(3000)));
