@@ -250,6 +250,7 @@ TEST_F(JumpBar, HoveringTheLeftToggleShowsTheCollapsedNavigators)
     QTest::mouseMove(handle, inside);
     EXPECT_TRUE(left->mouseInside());
     EXPECT_EQ(controller->areaHost()->hoverArea(), controller->leftArea());
+    EXPECT_GE(controller->leftArea()->view()->width(), 200) << "at the column's own width";
     QTest::mouseMove(handle, QPoint(600, 400));
     EXPECT_FALSE(left->mouseInside());
     EXPECT_TRUE(TavrelTest::processEventsUntil(
