@@ -181,9 +181,10 @@ VKTJumpBarSegmentedControl *VKTJumpBarController::control(Kind kind) const
 
 // --- Building ---
 
-VKTSidebarButton *VKTJumpBarController::makeSidebarButton(bool left)
+VKTSidebarButton *VKTJumpBarController::makeSidebarButton(bool left, QWidget *bar)
 {
-    auto *button = new VKTSidebarButton(left ? Platform::Rect() : Platform::Rect(0, 0, 15, 15));
+    auto *button
+        = new VKTSidebarButton(left ? Platform::Rect() : Platform::Rect(0, 0, 15, 15), bar);
     button->setButtonType(Platform::ButtonType::Toggle);
     button->setImagePosition(left ? Platform::ButtonImagePosition::Left
                                   : Platform::ButtonImagePosition::Right);
@@ -226,13 +227,15 @@ void VKTJumpBarController::loadView()
         item->setAutovalidates(false);
         return item;
     };
-    m_leftButton = makeSidebarButton(true);
+    // The controls are the bar's children from the start: a control without a parent would be
+    // a window of its own until the bar takes it in.
+    m_leftButton = makeSidebarButton(true, bar);
     items.append(toggleItem(m_leftButton));
 
     for (Kind kind : allKinds) {
         const KindDescription &description = describe(kind);
         auto *control
-            = new VKTJumpBarSegmentedControl(Platform::Rect(0, 0, ControlWidth, BarHeight));
+            = new VKTJumpBarSegmentedControl(Platform::Rect(0, 0, ControlWidth, BarHeight), bar);
         control->setSegmentCount(2);
         const QString label = tr(description.label);
         control->setLabel(label, 0);
@@ -264,7 +267,7 @@ void VKTJumpBarController::loadView()
         items.append(item);
     }
 
-    m_rightButton = makeSidebarButton(false);
+    m_rightButton = makeSidebarButton(false, bar);
     items.append(toggleItem(m_rightButton));
     bar->setItems(items);
 }

@@ -149,7 +149,7 @@ private:
     QList<VKTJumpBarMenuModel::Entity> fetchEntities(Kind kind) const;
     void buildMenu(Kind kind);
     void refreshOpenMenu(Kind kind);
-    VKTSidebarButton *makeSidebarButton(bool left);
+    VKTSidebarButton *makeSidebarButton(bool left, QWidget *bar);
 
     std::shared_ptr<VKTManagedObjectContext> m_context;
     VKTJumpBarControllerDelegate *m_delegate = nullptr;
