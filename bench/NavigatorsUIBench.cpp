@@ -9,17 +9,26 @@
 // The search-field suggestions of one keystroke over the 5,000 codes: the quotation manager's
 // (codes, users) and the document manager's (groups, users), for a text 50 codes contain and
 // one nothing contains. Goal: suggestions shown within 100 ms of the last keystroke.
+//
+// The jump bar's quotations menu for the active document of 5,000 quotations: the list update
+// a change of a quotation runs, then the menu made and opened. Goal: open under 200 ms.
 
 #include "BenchHeadlessProject.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "Navigators/VKTQuerySuggestions.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
+#include "NavigatorsUI/VKTJumpBarController.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -213,6 +222,80 @@ BENCHMARK(BM_SuggestionsPerKeystroke)
     ->Args({ 3, 1 })
     ->Unit(benchmark::kMillisecond);
 
+class QuotationsProject : public BenchHeadlessProject
+{
+public:
+    explicit QuotationsProject(int quotations)
+        : BenchHeadlessProject(u"navigators-ui-bench-quotations"_s, u"Quotations"_s,
+                               [quotations](Platform::ManagedObjectContext &context) {
+                                   auto *document
+                                       = VKTDocument::insertInManagedObjectContext(&context);
+                                   document->setName(u"Interview"_s);
+                                   auto *layer = VKTLayer::insertInManagedObjectContext(&context);
+                                   layer->setDocument(document);
+                                   for (int i = 0; i < quotations; ++i) {
+                                       auto *quotation
+                                           = VKTQuotation::insertInManagedObjectContext(&context);
+                                       quotation->setLayer(layer);
+                                       quotation->setNumberValue(quint64(i + 1));
+                                       quotation->setName(u"Quotation %1"_s.arg(i + 1));
+                                   }
+                               })
+    { }
+};
+
+// The window's part: the one document it shows is the active one.
+class ActiveDocumentView : public Platform::View, public VKTActiveEntitiesHolding
+{
+public:
+    bool holdsActive(Kind kind) const override { return kind == Kind::Documents; }
+    QList<VKTDocument *> activeDocuments() const override { return { document }; }
+    VKTDocument *document = nullptr;
+};
+
+std::unique_ptr<QuotationsProject> &quotationsProject()
+{
+    static std::unique_ptr<QuotationsProject> open;
+    return open;
+}
+
+void BM_JumpBarQuotationsMenuOpens(benchmark::State &state)
+{
+    if (!quotationsProject())
+        quotationsProject() = std::make_unique<QuotationsProject>(5000);
+    QuotationsProject &project = *quotationsProject();
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    const auto context = project.controller->managedObjectContext();
+    Platform::Window window;
+    auto *holder = new ActiveDocumentView;
+    holder->document = static_cast<VKTDocument *>(
+        Platform::ObjectStoreConvenience::findFirst(*context, VKTDocument::entityName()));
+    window.setContentView(holder);
+    window.resize(1024, 300);
+    VKTJumpBarController bar;
+    bar.setManagedObjectContext(context);
+    bar.view()->setParent(holder);
+    bar.view()->setGeometry(0, 0, 1024, 25);
+    window.show();
+    while (!bar.viewInstalled())
+        QCoreApplication::processEvents();
+    qsizetype items = 0;
+    for (auto _ : state) {
+        bar.updateQuotations();
+        Platform::Menu *menu = bar.menu(VKTJumpBarController::Quotations);
+        menu->popup(QPoint(0, 0));
+        items = menu->actions().size();
+        menu->hide();
+    }
+    state.counters["items"] = double(items);
+    state.counters["goal_ms"] = 200.0;
+    bar.view()->setParent(nullptr);
+}
+BENCHMARK(BM_JumpBarQuotationsMenuOpens)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -228,5 +311,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     projects().clear();
+    quotationsProject().reset();
     return 0;
 }

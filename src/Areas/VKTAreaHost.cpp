@@ -369,7 +369,11 @@ void VKTAreaHost::didMaximizeArea(VKTArea *area)
             parent->reattachArea(previous);
         m_maximizedArea = nullptr;
     }
-    const Platform::Rect start = areaFrameInHost(area);
+    Platform::Rect start = areaFrameInHost(area);
+    // A collapsed split child's view is out of its split view and keeps the frame it had there:
+    // the hover area shows at that width.
+    if (start.isEmpty() && area->isViewLoaded() && !area->view()->superview())
+        start = area->view()->frame();
     if (VKTCompoundArea *parent = area->parentArea())
         parent->detachArea(area);
     Platform::View *view = area->view();
@@ -442,7 +446,11 @@ void VKTAreaHost::showHoverArea(VKTArea *area, bool left)
         if (m_delegate)
             m_delegate->areaHostDidHideHoverArea(this, m_hoverSideLeft);
     }
-    const Platform::Rect start = areaFrameInHost(area);
+    Platform::Rect start = areaFrameInHost(area);
+    // A collapsed split child's view is out of its split view and keeps the frame it had there:
+    // the hover area shows at that width.
+    if (start.isEmpty() && area->isViewLoaded() && !area->view()->superview())
+        start = area->view()->frame();
     if (VKTCompoundArea *parent = area->parentArea())
         parent->detachArea(area);
     const Platform::Rect b = bounds();

@@ -7,7 +7,7 @@
 #include "Areas/VKTTabArea.h"
 #include "Common/VKTInterfaceColor.h"
 #include "EditingActions/VKTDropAction.h"
-#include "Externals/WZFoundation/Views/WZView.h"
+#include "Externals/WZFoundation/ViewController/WZContainerView.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InspectorsUI/VKTInspectorWindowController.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
@@ -34,7 +34,6 @@
 #include "ProjectWindowUI/VKTPlaceholderArea.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -109,6 +108,14 @@ VKTProjectWindowController::~VKTProjectWindowController()
         QObject::disconnect(connection);
     if (m_toolbar)
         m_toolbar->setWindow(nullptr);
+    if (m_jumpBarController) {
+        m_jumpBarController->setDelegate(nullptr);
+        if (m_jumpBarContainerView)
+            m_jumpBarContainerView->setChildViewController(nullptr);
+        // A bar still in a view tree belongs to that tree.
+        if (m_jumpBarController->isViewLoaded() && m_jumpBarController->view()->parentWidget())
+            m_jumpBarController->view()->removeFromSuperview();
+    }
     if (m_projectNavigatorArea)
         m_projectNavigatorArea->setDelegate(nullptr);
     for (const QPointer<VKTArea> &area : std::as_const(m_navigatorAreas)) {
@@ -172,6 +179,8 @@ void VKTProjectWindowController::setManagedObjectContext(
     const std::shared_ptr<VKTManagedObjectContext> &context)
 {
     m_context = context;
+    if (m_jumpBarController)
+        m_jumpBarController->setManagedObjectContext(context);
 }
 
 // --- Window ---
@@ -194,16 +203,15 @@ void VKTProjectWindowController::loadWindow()
     m_contentView->setObjectName(u"contentView"_s);
     layout->addWidget(m_contentView, 1);
 
-    m_jumpBarContainerView = new WZView(m_contentView);
+    m_jumpBarContainerView = new WZContainerView(m_contentView);
     m_jumpBarContainerView->setObjectName(u"jumpBarContainerView"_s);
-    // The jump bar's module is not here yet: its strip says what belongs there.
-    auto *jumpBarPlaceholder = new QLabel(tr("Jump bar"), m_jumpBarContainerView);
-    jumpBarPlaceholder->setObjectName(u"jumpBarPlaceholder"_s);
-    jumpBarPlaceholder->setAlignment(Qt::AlignCenter);
-    auto *jumpBarLayout = new QVBoxLayout(m_jumpBarContainerView);
-    jumpBarLayout->setContentsMargins(0, 0, 0, 0);
-    jumpBarLayout->addWidget(jumpBarPlaceholder);
     m_jumpBarContainerView->setGeometry(0, 0, 1200, int(JumpBarHeight));
+    m_jumpBarController = std::make_unique<VKTJumpBarController>();
+    m_jumpBarController->setManagedObjectContext(m_context);
+    m_jumpBarController->setDelegate(this);
+    m_jumpBarController->setShowsLeftSidebar(m_showsLeftSidebar);
+    m_jumpBarController->setShowsRightSidebar(m_showsRightSidebar);
+    m_jumpBarContainerView->setChildViewController(m_jumpBarController.get());
 
     m_areaHost = new VKTAreaHost({}, m_contentView);
     m_areaHost->setObjectName(u"areaHost"_s);
@@ -398,6 +406,10 @@ bool VKTProjectWindowController::windowShouldClose(Platform::Window *window)
 
 void VKTProjectWindowController::windowDidClose(Platform::Window *window)
 {
+    // A closed window's bar follows nothing more: the project's context may go before the
+    // controller does.
+    if (m_jumpBarContainerView)
+        m_jumpBarContainerView->setChildViewController(nullptr);
     VKTProjectWindowControlling::windowDidClose(window);
 }
 

@@ -4,9 +4,11 @@
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
+#include "Externals/WZFoundation/ViewController/WZContainerView.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "Interface/VKTRestorable.h"
 #include "NavigatorsUI/VKTEntityNavigatorArea.h"
+#include "NavigatorsUI/VKTJumpBarController.h"
 #include "NavigatorsUI/VKTProjectNavigatorArea.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
@@ -24,7 +26,6 @@ class VKTManagedObjectContext;
 class VKTProject;
 class VKTSplitArea;
 class VKTTabArea;
-class WZView;
 
 namespace Platform {
 class Menu;
@@ -38,6 +39,7 @@ class UserInterfaceItem;
 inline const QString VKTActiveDocumentsDidChange = QStringLiteral("VKTActiveDocumentsDidChange");
 inline const QString VKTActiveQuotationsDidChange = QStringLiteral("VKTActiveQuotationsDidChange");
 inline const QString VKTActiveMemosDidChange = QStringLiteral("VKTActiveMemosDidChange");
+inline const QString VKTActiveTagsDidChange = QStringLiteral("VKTActiveTagsDidChange");
 
 /*!
     \brief The main window of an open project: navigators and the project search on the left,
@@ -64,7 +66,8 @@ class VKTProjectWindowController : public VKTProjectWindowControlling,
                                    public VKTActiveEntitiesHolding,
                                    public VKTActiveSelectionProviding,
                                    public VKTProjectNavigatorAreaDelegate,
-                                   public VKTEntityNavigatorAreaDelegate
+                                   public VKTEntityNavigatorAreaDelegate,
+                                   public VKTJumpBarControllerDelegate
 {
     Q_OBJECT
 
@@ -94,7 +97,9 @@ public:
 
     // --- The tree (built when the window loads) ---
     VKTAreaHost *areaHost() const { return m_areaHost; }
-    WZView *jumpBarContainerView() const { return m_jumpBarContainerView; }
+    WZContainerView *jumpBarContainerView() const { return m_jumpBarContainerView; }
+    // The bar in the container; made when the window loads.
+    VKTJumpBarController *jumpBarController() const { return m_jumpBarController.get(); }
     VKTSplitArea *mainArea() const { return m_mainArea; }
     VKTSplitArea *leftArea() const { return m_leftArea; }
     VKTTabArea *leftContainerArea() const { return m_leftContainerArea; }
@@ -239,6 +244,31 @@ public:
     void jumpBarDidExitRightSidebarButton();
     bool showsLeftSidebar() const { return m_showsLeftSidebar; }
     bool showsRightSidebar() const { return m_showsRightSidebar; }
+    // The jump bar's reports, answered by the operations above.
+    void jumpBarControllerDidChangeShowsLeftSidebar(VKTJumpBarController *, bool shows) override
+    {
+        jumpBarDidChangeShowsLeftSidebar(shows);
+    }
+    void jumpBarControllerDidChangeShowsRightSidebar(VKTJumpBarController *, bool shows) override
+    {
+        jumpBarDidChangeShowsRightSidebar(shows);
+    }
+    void jumpBarControllerDidEnteredLeftSidebaeButton(VKTJumpBarController *) override
+    {
+        jumpBarDidEnterLeftSidebarButton();
+    }
+    void jumpBarControllerDidExitedLeftSidebaeButton(VKTJumpBarController *) override
+    {
+        jumpBarDidExitLeftSidebarButton();
+    }
+    void jumpBarControllerDidEnteredRightSidebaeButton(VKTJumpBarController *) override
+    {
+        jumpBarDidEnterRightSidebarButton();
+    }
+    void jumpBarControllerDidExitedRightSidebaeButton(VKTJumpBarController *) override
+    {
+        jumpBarDidExitRightSidebarButton();
+    }
 
     // --- Toolbar, menus and commands ---
     Platform::Toolbar *toolbar() const { return m_toolbar.get(); }
@@ -285,8 +315,8 @@ private:
     bool isEditor(const VKTArea *area) const;
     int editorCountInPrimaryArea() const;
     void activateAfterRestoration();
-    void setShowsLeftSidebar(bool shows) { m_showsLeftSidebar = shows; }
-    void setShowsRightSidebar(bool shows) { m_showsRightSidebar = shows; }
+    void setShowsLeftSidebar(bool shows);
+    void setShowsRightSidebar(bool shows);
     void registerCommands();
     void updateNavigationBackground();
     void postActiveEntityNotifications();
@@ -297,7 +327,8 @@ private:
     VKTProject *m_project = nullptr;
 
     QPointer<VKTAreaHost> m_areaHost;
-    QPointer<WZView> m_jumpBarContainerView;
+    QPointer<WZContainerView> m_jumpBarContainerView;
+    std::unique_ptr<VKTJumpBarController> m_jumpBarController;
     QPointer<QWidget> m_contentView;
     QPointer<VKTSplitArea> m_mainArea;
     QPointer<VKTSplitArea> m_leftArea;

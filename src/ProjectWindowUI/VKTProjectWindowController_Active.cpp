@@ -81,6 +81,8 @@ void VKTProjectWindowController::postActiveEntityNotifications()
     center.post(VKTActiveDocumentsDidChange, this);
     center.post(VKTActiveQuotationsDidChange, this);
     center.post(VKTActiveMemosDidChange, this);
+    // The codes the new editor shows: the jump bar follows them too.
+    center.post(VKTActiveTagsDidChange, this);
 }
 
 std::optional<VKTSelectionList> VKTProjectWindowController::activeSelection()

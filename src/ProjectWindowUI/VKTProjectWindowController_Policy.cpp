@@ -77,6 +77,20 @@ bool VKTProjectWindowController::shouldMaximizeArea(VKTAreaHost *, VKTArea *area
     return area == m_primaryArea || isInsidePrimaryArea(area);
 }
 
+void VKTProjectWindowController::setShowsLeftSidebar(bool shows)
+{
+    m_showsLeftSidebar = shows;
+    if (m_jumpBarController)
+        m_jumpBarController->setShowsLeftSidebar(shows);
+}
+
+void VKTProjectWindowController::setShowsRightSidebar(bool shows)
+{
+    m_showsRightSidebar = shows;
+    if (m_jumpBarController)
+        m_jumpBarController->setShowsRightSidebar(shows);
+}
+
 void VKTProjectWindowController::didCollapseArea(VKTAreaHost *, VKTArea *area)
 {
     if (area == m_leftArea)

@@ -1,8 +1,9 @@
 // VKTAreaHost. Cases: the root shown by one host at a time and the ownership of a root without
 // owner; activation with a focused editor that refuses to let go; following the focus (another
 // host's area, the nearest activatable area on the chain); the saved "ActiveArea" and bad values
-// of it; maximising; the hover area (its frame and decorations, a sheet, the skip line, leaving
-// and coming back, a second hover area); the delegate's defaults.
+// of it; maximising; the hover area (its frame and decorations, the width of one out of its
+// parent's view, a sheet, the skip line, leaving and coming back, a second hover area); the
+// delegate's defaults.
 
 #include "Areas/VKTAreaHost.h"
 #include "Areas/AreaTestSupport.h"
@@ -239,6 +240,16 @@ TEST_F(VKTAreaHostTest, HoverAreaLiesAtItsEdgeWithSeparatorAndShadow)
 
     host->resize(500, 300);
     EXPECT_EQ(d->view()->geometry(), QRect(380, 0, 120, 300)) << "it keeps to its edge";
+}
+
+// A collapsed child of a split is out of the split's view, with the frame it had there.
+TEST_F(VKTAreaHostTest, AHoverAreaOutOfItsParentsViewShowsAtItsOwnWidth)
+{
+    d->view()->setFrame(Platform::Rect(0, 0, 120, 50));
+    ASSERT_EQ(d->view()->superview(), nullptr);
+    host->showHoverArea(d, true);
+    EXPECT_EQ(d->view()->geometry(), QRect(0, 0, 120, 300));
+    EXPECT_EQ(host->hoverSeparator()->geometry(), QRect(120, 0, 1, 300));
 }
 
 TEST_F(VKTAreaHostTest, SecondHoverAreaReturnsTheFirst)

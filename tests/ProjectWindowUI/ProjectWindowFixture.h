@@ -204,9 +204,17 @@ protected:
         VKTMetricsEvent::setAnalyticsClient(nullptr);
         // The windows outlive the test but not its stores: a shown one would still be found at
         // a screen point by a later test, over entities that are gone.
-        for (VKTWindowController *registered : project->windowControllers())
+        // Nor may their jump bars, which hear the active-entity notices of any window (also
+        // the windows a case took out of the project).
+        QList<QPointer<VKTProjectWindowController>> windows = madeWindows;
+        for (VKTWindowController *registered : project->windowControllers()) {
             if (registered->isWindowLoaded())
                 registered->window()->orderOut();
+            windows.append(dynamic_cast<VKTProjectWindowController *>(registered));
+        }
+        for (const QPointer<VKTProjectWindowController> &window : std::as_const(windows))
+            if (window && window->jumpBarContainerView())
+                window->jumpBarContainerView()->setChildViewController(nullptr);
         project->setWindowControllers({});
         VKTEditorAreas::registerDocumentEditorMaker(VKTRendererTypeText, {});
         VKTEditorAreas::registerMemoEditorMaker({});
@@ -224,6 +232,7 @@ protected:
         made->setManagedObjectContext(std::shared_ptr<VKTManagedObjectContext>(
             stores.project(), [](VKTManagedObjectContext *) {}));
         made->window();
+        madeWindows.append(made);
         return made;
     }
 
@@ -263,6 +272,7 @@ protected:
     std::shared_ptr<Analytics> analytics = std::make_shared<Analytics>();
     std::shared_ptr<Project> project;
     VKTProjectWindowController *controller = nullptr;
+    QList<QPointer<VKTProjectWindowController>> madeWindows;
     int documentEditorsMade = 0;
     int memoEditorsMade = 0;
 };

@@ -194,6 +194,8 @@ private:
 Menu::Menu(const QString &title, QWidget *parent)
     : QMenu(title, parent)
 {
+    // Filling first, then validation of what it made.
+    connect(this, &QMenu::aboutToShow, this, [this] { prepareItems(); });
     // Validation first, so that the alternates see the final visibility of their primaries.
     UserInterfaceValidation::shared().watchMenu(this);
     connect(this, &QMenu::aboutToShow, this, [this] {
@@ -321,6 +323,19 @@ void Menu::popUpContextMenu(const QPoint &globalPosition)
 MenuItem *Menu::popUpMenuPositioningItem(MenuItem *item, const QPoint &globalPosition)
 {
     return qobject_cast<MenuItem *>(exec(globalPosition, item));
+}
+
+void Menu::showPositioningItem(MenuItem *item, const QPoint &globalPosition)
+{
+    popup(globalPosition, item);
+}
+
+void Menu::prepareItems()
+{
+    if (m_updateHandler) {
+        const UpdateHandler handler = m_updateHandler; // the handler may replace itself
+        handler(*this);
+    }
 }
 
 void Menu::setContextMenuProvider(QWidget *widget, ContextMenuProvider provider)

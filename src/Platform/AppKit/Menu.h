@@ -25,6 +25,11 @@ class MenuItem;
     Items with an attributed title are drawn with their runs' fonts and colours (the menu's style
     is wrapped for this once the first such item is added).
 
+    A menu may be filled only when it is about to show: its update handler runs first on every
+    QMenu::aboutToShow (before validation), and prepareItems() runs it on demand, for code that
+    looks at the items before it pops the menu up. Without automatic enabling
+    (setAutoenablesItems(false)) validation leaves the items' enabled state as it is.
+
     Context menus: setContextMenuProvider() gives a widget a callback that makes its menu for a
     point (the platform's menu for an event); the menu pops up at the event's position.
 
@@ -38,6 +43,8 @@ public:
     // Answers the menu for a context-menu request at \a position (widget coordinates), or null
     // for none. A menu without a parent is deleted once it has closed.
     using ContextMenuProvider = std::function<Menu *(const QPoint &position)>;
+    // Fills or refreshes the menu's items; it should do nothing when they are current.
+    using UpdateHandler = std::function<void(Menu &menu)>;
 
     explicit Menu(const QString &title = {}, QWidget *parent = nullptr);
     ~Menu() override;
@@ -55,6 +62,14 @@ public:
     MenuItem *itemWithTag(qint64 tag) const;
     int indexOfItemWithTag(qint64 tag) const; // -1: none
 
+    // Whether validation sets the items' enabled state before the menu opens; true by default.
+    bool autoenablesItems() const { return m_autoenablesItems; }
+    void setAutoenablesItems(bool autoenables) { m_autoenablesItems = autoenables; }
+    // Held by the menu; an empty handler removes it.
+    void setUpdateHandler(UpdateHandler handler) { m_updateHandler = std::move(handler); }
+    // Runs the update handler now, as happens before the menu shows.
+    void prepareItems();
+
     // Shows each alternate item in place of its primary when \a held are the keys it needs.
     void updateAlternates(ModifierFlags held);
 
@@ -64,6 +79,8 @@ public:
     // corner) and waits until it closes; answers the item chosen, or null when the menu was
     // dismissed.
     MenuItem *popUpMenuPositioningItem(MenuItem *item, const QPoint &globalPosition);
+    // The same without waiting: the chosen item sends its own action later.
+    void showPositioningItem(MenuItem *item, const QPoint &globalPosition);
     // Installs (or with an empty provider removes) the context menu of \a widget.
     static void setContextMenuProvider(QWidget *widget, ContextMenuProvider provider);
 
@@ -79,6 +96,8 @@ private:
     void deleteWhenNotHandlingEvents();
 
     ModifierFlags m_heldModifiers;
+    UpdateHandler m_updateHandler;
+    bool m_autoenablesItems = true;
     // The item whose style option was made last: the menu makes each item's option just before
     // it measures or draws the item.
     mutable const QAction *m_styledAction = nullptr;

@@ -1,6 +1,7 @@
 #include "Platform/AppKit/UserInterfaceValidation.h"
 
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
@@ -78,6 +79,8 @@ void UserInterfaceValidation::forgetAction(QAction *action)
 void UserInterfaceValidation::watchMenu(QMenu *menu)
 {
     connect(menu, &QMenu::aboutToShow, this, [menu] {
+        if (const auto *own = qobject_cast<const Menu *>(menu); own && !own->autoenablesItems())
+            return;
         // Held weakly: a validator may remove items of this very menu.
         const QList<QAction *> shown = menu->actions();
         const QList<QPointer<QAction>> actions(shown.cbegin(), shown.cend());

@@ -5,7 +5,8 @@
 // Shift, the function-key characters). The alternate table holds one row per way the held keys
 // can relate to the primary's and the alternate's masks. Block items are checked for running
 // exactly once per choice and for their validation callback; mixed state for the partial check
-// it draws; context menus for the provider being asked and the menu validated. A menu popped up
+// it draws; context menus for the provider being asked and the menu validated; a menu filled
+// by its update handler before validation. A menu popped up
 // at an item waits and answers the choice; attributed titles are drawn where a plain title
 // stands, in their runs' colours, and widen the menu for a bolder run.
 
@@ -94,6 +95,31 @@ TEST_F(MenuTest, ItemHiddenByValidationStaysHiddenWhenTheMenuOpens)
     openAndClose(menu);
 
     EXPECT_FALSE(hidden->isVisible());
+}
+
+// A menu filled as it opens: its handler runs before validation sees the items, so the items
+// it makes are validated too, unless the menu leaves its items' enabled state alone.
+TEST_F(MenuTest, TheUpdateHandlerFillsTheMenuBeforeValidationWhichAutoenablingCanSkip)
+{
+    chain.answer(Probe);
+    Menu menu;
+    int runs = 0;
+    menu.setUpdateHandler([&](Menu &filled) {
+        ++runs;
+        if (filled.items().isEmpty())
+            filled.addItemWithTitle(u"Made"_s, Other)->setEnabled(true);
+    });
+    menu.prepareItems();
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(menu.items().size(), 1);
+    openAndClose(menu);
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(menu.items().first()->isEnabled()) << "validated: nobody answers other:";
+
+    menu.items().first()->setEnabled(true);
+    menu.setAutoenablesItems(false);
+    openAndClose(menu);
+    EXPECT_TRUE(menu.items().first()->isEnabled());
 }
 
 TEST_F(MenuTest, SubmenuValidatesItsItemsWhenItOpens)
