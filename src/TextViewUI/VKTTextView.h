@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class VKTHTMLLookupTable;
 class VKTTextInputView;
@@ -328,6 +329,14 @@ public:
         QPointer<VKTTextView> m_view;
     };
     bool isHoldingInput() const { return m_inputHolds > 0; }
+    // Input also waits while a mouse gesture on the text runs: its release places the caret or
+    // ends the selection the keys after it work on (the keys typed meanwhile come after it).
+    bool awaitsPosition() const;
+    // The page measures each new layout (after a load, an edit, a resize or a zoom) a moment
+    // later; until then no position, line or caret rectangle is known. Waits for that
+    // measurement, bounded, once per layout: false when it did not come. Presses on the text
+    // and the commands that move by the layout wait for it, so that they find their position.
+    bool awaitCurrentGeometry();
 
     // --- Editing --------------------------------------------------------------------------
 
@@ -481,6 +490,8 @@ private:
     QPointer<VKTOverlayView> m_overlayView;
     VKTTextInputView *m_textInputView = nullptr;
     int m_inputHolds = 0;
+    // The layout (load and layout generation) whose measurement was waited for in vain.
+    std::pair<quint64, quint64> m_geometryWaitGivenUp { 0, 0 };
     QPointer<QWidget> m_disabledOverlayView;
     std::shared_ptr<VKTTextTransformationLog> m_transformationLog;
     VKTTextViewDelegate *m_delegate = nullptr;

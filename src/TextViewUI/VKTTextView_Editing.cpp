@@ -23,6 +23,7 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,9 @@ namespace {
 
 constexpr quint64 editingNoPosition = quint64(Platform::NotFound);
 constexpr quint64 editingUpstream = 0;
+// The page's measurement of a new layout takes milliseconds; a renderer under load, some
+// hundreds.
+constexpr std::chrono::milliseconds geometryWait(1000);
 
 } // namespace
 
@@ -47,6 +51,35 @@ VKTTextView::InputHold::~InputHold()
         return;
     if (--m_view->m_inputHolds == 0 && m_view->m_textInputView)
         m_view->m_textInputView->handleHeldInput();
+}
+
+bool VKTTextView::awaitsPosition() const
+{
+    return m_overlayView && m_overlayView->isTrackingGesture();
+}
+
+bool VKTTextView::awaitCurrentGeometry()
+{
+    if (m_textWebView->hasCurrentGeometry())
+        return true;
+    // Before a load has ended there is no layout to measure; inside another wait the page's
+    // answer cannot come.
+    if (!lookupTable() || !m_textWebView->hasJavaScriptBeenInjected()
+        || Platform::WebView::isWaiting())
+        return false;
+    const std::pair<quint64, quint64> layout { m_textWebView->loadGeneration(),
+                                               m_textWebView->layoutGeneration() };
+    if (layout == m_geometryWaitGivenUp)
+        return false;
+    const QPointer<VKTTextView> self(this);
+    const bool measured = Platform::WebView::waitUntil(
+        [self] { return !self || self->m_textWebView->hasCurrentGeometry(); }, geometryWait);
+    if (!self)
+        return false;
+    // A page that does not measure (a renderer gone) is not waited for again for this layout.
+    if (!measured)
+        m_geometryWaitGivenUp = layout;
+    return m_textWebView->hasCurrentGeometry();
 }
 
 bool VKTTextView::actionMaintainsTypingAttributes(const QString &action)
@@ -174,6 +207,10 @@ void VKTTextView::insertText(const QString &text, Platform::Range replacementRan
     if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table
         || text.isEmpty()) {
         m_funnelledTextAction.clear();
+        // Typing into an editable text without a caret (a passage of the owner's selected
+        // instead) changes nothing, audibly.
+        if (m_contentEditable && table && !text.isEmpty())
+            Platform::Application::shared().beep();
         return;
     }
     m_currentAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;
