@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -316,7 +317,10 @@ private:
     template<typename Table>
     std::shared_ptr<Table> tableOfType(VKTTextLookupTableType type, const char *operation) const;
     void showCover();
+    // The layout changed: the page is asked to measure it. One measurement is under way at a
+    // time; a request made meanwhile is sent when its answer has come (see the .cpp).
     void requestMeasurement();
+    void sendMeasurement();
     // The strict and the tolerant forms of the locator operations: the tolerant one maps
     // natural ranges past the text to no geometry instead of refusing them.
     std::optional<VKTTextLocatorGeometry> geometryForNaturalRange(VKTNaturalRange range,
@@ -355,6 +359,15 @@ private:
     // Whether the page of the current load has reported its view port (its size is known).
     bool m_viewPortReported = false;
     quint64 m_layoutGeneration = 0;
+    // The measurement the page was asked for and has not answered yet: its load and layout
+    // generation and when it was asked for.
+    struct MeasurementUnderWay
+    {
+        quint64 loadGeneration = 0;
+        quint64 layoutGeneration = 0;
+        std::chrono::steady_clock::time_point asked;
+    };
+    std::optional<MeasurementUnderWay> m_measurementUnderWay;
 
     QPointer<QWidget> m_disabledOverlayView;
     QPointer<QWidget> m_watchedFocusProxy;

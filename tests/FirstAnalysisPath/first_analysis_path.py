@@ -985,7 +985,7 @@ def run_under_xvfb(command, env):
 RUNS = {
     "codings": (1, 2, 3, 4, 5, 7, 9, 10),
     "memo": (1, 2, 3, 4, 5, 6, 9),
-    "text": (1, 2, 3, 4, 8, 9),
+    "text": (1, 2, 3, 4, 5, 8, 9),
 }
 # The runs that start the program with text editing offered.
 EDITING_RUNS = ("text",)

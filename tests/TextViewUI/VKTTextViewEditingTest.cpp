@@ -1830,3 +1830,41 @@ TEST_F(VKTTextViewEditingTest, KeysAfterAClickOnAQuotation)
         view()->setOverlays({});
     }
 }
+
+namespace {
+
+QVariant evaluated(const QString &script)
+{
+    bool answered = false;
+    QVariant value;
+    T::view()->textWebView()->runScript(script, [&](const QVariant &v) {
+        answered = true;
+        value = v;
+    });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
+    return value;
+}
+
+} // namespace
+
+// The page measures each layout it is asked to, in turn. A burst of layout changes (a resize
+// moves the layout several times) had it measure every one of them, and the latest layout's
+// measurement came last, after all the stale ones: on a long text seconds later, and until then
+// no press or move found a position. One measurement is asked for at a time now, and the answer
+// to it asks for the latest layout.
+TEST_F(VKTTextViewEditingTest, ABurstOfLayoutChangesIsMeasuredOnceMore)
+{
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+    evaluated(
+        u"window.measured = 0; var measure = VKT.Tavrel.measure;"
+        " VKT.Tavrel.measure = function (layout) { ++window.measured; measure(layout); }; ''"_s);
+    for (int i = 0; i < 20; ++i)
+        view()->textWebView()->setTextSizeMultiplier(1.0);
+    EXPECT_FALSE(view()->textWebView()->hasCurrentGeometry());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+    // The first change's measurement, then the one of the layout the burst left.
+    EXPECT_EQ(evaluated(u"window.measured"_s).toInt(), 2);
+    EXPECT_NE(view()->textWebView()->rectForNaturalLocation(9, 1), Platform::Rect());
+}
