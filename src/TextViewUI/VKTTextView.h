@@ -22,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class VKTHTMLLookupTable;
 class VKTTextInputView;
@@ -334,8 +333,9 @@ public:
     bool awaitsPosition() const;
     // The page measures each new layout (after a load, an edit, a resize or a zoom) a moment
     // later; until then no position, line or caret rectangle is known. Waits for that
-    // measurement, bounded, once per layout: false when it did not come. Presses on the text
-    // and the commands that move by the layout wait for it, so that they find their position.
+    // measurement while the page is measuring (bounded, user input excluded): false when it did
+    // not come. Presses on the text and the commands that move by the layout wait for it, so
+    // that they find their position.
     bool awaitCurrentGeometry();
 
     // --- Editing --------------------------------------------------------------------------
@@ -490,8 +490,6 @@ private:
     QPointer<VKTOverlayView> m_overlayView;
     VKTTextInputView *m_textInputView = nullptr;
     int m_inputHolds = 0;
-    // The layout (load and layout generation) whose measurement was waited for in vain.
-    std::pair<quint64, quint64> m_geometryWaitGivenUp { 0, 0 };
     QPointer<QWidget> m_disabledOverlayView;
     std::shared_ptr<VKTTextTransformationLog> m_transformationLog;
     VKTTextViewDelegate *m_delegate = nullptr;

@@ -32,9 +32,9 @@ namespace {
 
 constexpr quint64 editingNoPosition = quint64(Platform::NotFound);
 constexpr quint64 editingUpstream = 0;
-// The page's measurement of a new layout takes milliseconds; a renderer under load, some
-// hundreds.
-constexpr std::chrono::milliseconds geometryWait(1000);
+// The page's measurement of a new layout takes milliseconds for a short text, up to a second for
+// a long one on a loaded machine; a burst of layout changes may need two.
+constexpr std::chrono::milliseconds geometryWait(5000);
 
 } // namespace
 
@@ -67,19 +67,19 @@ bool VKTTextView::awaitCurrentGeometry()
     if (!lookupTable() || !m_textWebView->hasJavaScriptBeenInjected()
         || Platform::WebView::isWaiting())
         return false;
-    const std::pair<quint64, quint64> layout { m_textWebView->loadGeneration(),
-                                               m_textWebView->layoutGeneration() };
-    if (layout == m_geometryWaitGivenUp)
+    // A measurement whose answer was lost is asked for again; a page that answers nothing (its
+    // renderer gone) is not waited for.
+    m_textWebView->measureIfStale();
+    if (!m_textWebView->isMeasuring())
         return false;
     const QPointer<VKTTextView> self(this);
-    const bool measured = Platform::WebView::waitUntil(
-        [self] { return !self || self->m_textWebView->hasCurrentGeometry(); }, geometryWait);
-    if (!self)
-        return false;
-    // A page that does not measure (a renderer gone) is not waited for again for this layout.
-    if (!measured)
-        m_geometryWaitGivenUp = layout;
-    return m_textWebView->hasCurrentGeometry();
+    Platform::WebView::waitUntil(
+        [self] {
+            return !self || self->m_textWebView->hasCurrentGeometry()
+                || !self->m_textWebView->isMeasuring();
+        },
+        geometryWait);
+    return self && m_textWebView->hasCurrentGeometry();
 }
 
 bool VKTTextView::actionMaintainsTypingAttributes(const QString &action)

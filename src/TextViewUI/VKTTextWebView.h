@@ -245,6 +245,11 @@ public:
     // is no geometry: zero rectangles, NotFound positions, none ranges.
     quint64 layoutGeneration() const { return m_layoutGeneration; }
     bool hasCurrentGeometry() const;
+    // Whether the page is measuring a layout: asked, and not answered for less than an answer
+    // may take (3 s; a longer silence is an answer lost, with a renderer gone or busy).
+    bool isMeasuring() const;
+    // Asks for a measurement of the current layout when it has none and none is under way.
+    void measureIfStale();
     // A measurement of the page; one of another load or an older layout is dropped.
     void takeGeometrySnapshot(const QJsonObject &snapshot);
 

@@ -92,7 +92,7 @@ std::optional<VKTEncodedDOMLocation> textLocation(Platform::DOM::Node *container
 }
 
 // How long an unanswered measurement holds later requests back.
-constexpr std::chrono::seconds measurementAnswerWait(2);
+constexpr std::chrono::seconds measurementAnswerWait(3);
 
 } // namespace
 
@@ -107,10 +107,22 @@ void VKTTextWebView::requestMeasurement()
 {
     ++m_layoutGeneration;
     resetGeometries();
-    if (m_measurementUnderWay && m_measurementUnderWay->loadGeneration == loadGeneration()
-        && std::chrono::steady_clock::now() - m_measurementUnderWay->asked < measurementAnswerWait)
+    if (isMeasuring())
         return;
     sendMeasurement();
+}
+
+bool VKTTextWebView::isMeasuring() const
+{
+    return m_measurementUnderWay && m_measurementUnderWay->loadGeneration == loadGeneration()
+        && std::chrono::steady_clock::now() - m_measurementUnderWay->asked < measurementAnswerWait;
+}
+
+void VKTTextWebView::measureIfStale()
+{
+    if (!hasCurrentGeometry() && !isMeasuring() && !m_rendererEnded && nativeDocument()
+        && hasJavaScriptBeenInjected())
+        sendMeasurement();
 }
 
 void VKTTextWebView::sendMeasurement()
