@@ -4,6 +4,7 @@
 #include "TextViewUI/VKTTextViewDelegate.h"
 
 #include "MarginUI/VKTOverlayView.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/KeyCommands.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextViewUI/VKTTextWebView.h"
@@ -12,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 
 VKTTextInputView::VKTTextInputView(VKTTextView *textView, QWidget *parent)
     : QWidget(parent)
@@ -84,7 +86,35 @@ bool VKTTextInputView::isTextViewKey(const QKeyEvent &event)
 bool VKTTextInputView::holdsInput() const
 {
     // Behind input that still waits, later input waits too.
-    return m_textView && (m_textView->isHoldingInput() || !m_heldInput.empty());
+    return m_textView
+        && (m_textView->isHoldingInput() || m_textView->awaitsPosition() || !m_heldInput.empty());
+}
+
+void VKTTextInputView::hold(const QEvent &event)
+{
+    if (qsizetype(m_heldInput.size()) >= maximumHeldInput()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    m_heldInput.emplace_back(event.clone());
+    if (m_textView->awaitsPosition())
+        pollForPosition();
+}
+
+void VKTTextInputView::pollForPosition()
+{
+    if (!m_positionPoll) {
+        m_positionPoll = new QTimer(this);
+        m_positionPoll->setInterval(10);
+        connect(m_positionPoll, &QTimer::timeout, this, [this] {
+            if (m_textView && m_textView->awaitsPosition())
+                return;
+            m_positionPoll->stop();
+            handleHeldInput();
+        });
+    }
+    if (!m_positionPoll->isActive())
+        m_positionPoll->start();
 }
 
 void VKTTextInputView::keyPressEvent(QKeyEvent *event)
@@ -95,7 +125,7 @@ void VKTTextInputView::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
     if (holdsInput()) {
-        m_heldInput.emplace_back(event->clone());
+        hold(*event);
         return;
     }
     handleKey(*event);
@@ -117,7 +147,7 @@ void VKTTextInputView::inputMethodEvent(QInputMethodEvent *event)
     if (!m_textView)
         return;
     if (holdsInput()) {
-        m_heldInput.emplace_back(event->clone());
+        hold(*event);
         return;
     }
     handleInputMethod(*event);
@@ -150,7 +180,12 @@ void VKTTextInputView::handleInputMethod(const QInputMethodEvent &event)
 
 void VKTTextInputView::handleHeldInput()
 {
-    while (!m_heldInput.empty() && m_textView && !m_textView->isHoldingInput()) {
+    if (!m_heldInput.empty() && m_textView && m_textView->awaitsPosition()) {
+        pollForPosition();
+        return;
+    }
+    while (!m_heldInput.empty() && m_textView && !m_textView->isHoldingInput()
+           && !m_textView->awaitsPosition()) {
         const std::unique_ptr<QEvent> event = std::move(m_heldInput.front());
         m_heldInput.pop_front();
         if (event->type() == QEvent::InputMethod)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QInputMethodEvent;
+class QTimer;
 
 class VKTTextView;
 
@@ -30,8 +31,11 @@ class VKTTextView;
     replaced). The input method's cursor rectangle is the caret's.
 
     While the text view holds input (VKTTextView::InputHold: an edit running, or the owner
-    saving), the keys it would take and every input-method event wait in a queue and are
-    handled, in order, when the hold ends; keys that are no text and no command go on at once.
+    saving) or awaits a position (VKTTextView::awaitsPosition(): a mouse gesture on the text
+    running), the keys it would take and every input-method event wait in a queue and are
+    handled, in order, when the hold ends or the position has come; keys that are no text and
+    no command go on at once. The queue is bounded: past maximumHeldInput() events a key is
+    refused with a beep.
 
     \note Main thread only.
 */
@@ -54,6 +58,7 @@ public:
     // empty or the text view holds input again.
     void handleHeldInput();
     qsizetype heldInputCount() const { return m_heldInput.size(); }
+    static constexpr qsizetype maximumHeldInput() { return 1024; }
     Platform::Point lastMouseDownLocation() const { return m_lastMouseDownLocation; }
     void setLastMouseDownLocation(const Platform::Point &location)
     {
@@ -76,11 +81,17 @@ private:
     // Whether the key is one the text view takes: a command or printable text.
     static bool isTextViewKey(const QKeyEvent &event);
     bool holdsInput() const;
+    // Queues \a event behind the input already waiting, or refuses it when the queue is full.
+    void hold(const QEvent &event);
+    // While the text view awaits a position, held input is looked at again every few
+    // milliseconds (the end of a gesture tells nobody).
+    void pollForPosition();
     void handleKey(QKeyEvent &event);
     void handleInputMethod(const QInputMethodEvent &event);
 
     VKTTextView *m_textView;
     std::deque<std::unique_ptr<QEvent>> m_heldInput;
+    QTimer *m_positionPoll = nullptr;
     Platform::Point m_lastMouseDownLocation;
     bool m_firstResponder = false;
 };

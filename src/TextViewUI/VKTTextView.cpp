@@ -709,6 +709,10 @@ bool VKTTextView::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
+            // A press finds its position in the measured layout: one the page measures at this
+            // moment (after an edit or a resize) is awaited first; the release and any key
+            // wait meanwhile, in their order.
+            awaitCurrentGeometry();
             // Every press is the input view's (the affinity of a click reads it) and gives it
             // the focus.
             const QPointF local = static_cast<QMouseEvent *>(event)->position();

@@ -328,6 +328,15 @@ public:
         QPointer<VKTTextView> m_view;
     };
     bool isHoldingInput() const { return m_inputHolds > 0; }
+    // Input also waits while a mouse gesture on the text runs: its release places the caret or
+    // ends the selection the keys after it work on (the keys typed meanwhile come after it).
+    bool awaitsPosition() const;
+    // The page measures each new layout (after a load, an edit, a resize or a zoom) a moment
+    // later; until then no position, line or caret rectangle is known. Waits for that
+    // measurement while the page is measuring (bounded, user input excluded): false when it did
+    // not come. Presses on the text and the commands that move by the layout wait for it, so
+    // that they find their position.
+    bool awaitCurrentGeometry();
 
     // --- Editing --------------------------------------------------------------------------
 

@@ -227,6 +227,11 @@ void VKTTextView::doCommandBySelector(const QString &selector, bool shiftHeld)
         Platform::Application::shared().beep();
         return;
     }
+    // Moves and scrolls go by lines and carets of the page's layout: one measured a moment ago
+    // is awaited, so that a key right after an edit or a resize moves as the text is now.
+    if (selector.startsWith("move"_L1) || selector.startsWith("scroll"_L1)
+        || selector.startsWith("page"_L1))
+        awaitCurrentGeometry();
     if (selector == "insertNewline:"_L1 && shiftHeld) {
         performAction(u"insertLineBreak:"_s, nullptr);
         return;

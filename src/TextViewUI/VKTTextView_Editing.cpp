@@ -23,6 +23,7 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,9 @@ namespace {
 
 constexpr quint64 editingNoPosition = quint64(Platform::NotFound);
 constexpr quint64 editingUpstream = 0;
+// The page's measurement of a new layout takes milliseconds for a short text, up to a second for
+// a long one on a loaded machine; a burst of layout changes may need two.
+constexpr std::chrono::milliseconds geometryWait(5000);
 
 } // namespace
 
@@ -47,6 +51,35 @@ VKTTextView::InputHold::~InputHold()
         return;
     if (--m_view->m_inputHolds == 0 && m_view->m_textInputView)
         m_view->m_textInputView->handleHeldInput();
+}
+
+bool VKTTextView::awaitsPosition() const
+{
+    return m_overlayView && m_overlayView->isTrackingGesture();
+}
+
+bool VKTTextView::awaitCurrentGeometry()
+{
+    if (m_textWebView->hasCurrentGeometry())
+        return true;
+    // Before a load has ended there is no layout to measure; inside another wait the page's
+    // answer cannot come.
+    if (!lookupTable() || !m_textWebView->hasJavaScriptBeenInjected()
+        || Platform::WebView::isWaiting())
+        return false;
+    // A measurement whose answer was lost is asked for again; a page that answers nothing (its
+    // renderer gone) is not waited for.
+    m_textWebView->measureIfStale();
+    if (!m_textWebView->isMeasuring())
+        return false;
+    const QPointer<VKTTextView> self(this);
+    Platform::WebView::waitUntil(
+        [self] {
+            return !self || self->m_textWebView->hasCurrentGeometry()
+                || !self->m_textWebView->isMeasuring();
+        },
+        geometryWait);
+    return self && m_textWebView->hasCurrentGeometry();
 }
 
 bool VKTTextView::actionMaintainsTypingAttributes(const QString &action)
@@ -174,6 +207,10 @@ void VKTTextView::insertText(const QString &text, Platform::Range replacementRan
     if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table
         || text.isEmpty()) {
         m_funnelledTextAction.clear();
+        // Typing into an editable text without a caret (a passage of the owner's selected
+        // instead) changes nothing, audibly.
+        if (m_contentEditable && table && !text.isEmpty())
+            Platform::Application::shared().beep();
         return;
     }
     m_currentAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;

@@ -87,6 +87,7 @@ void VKTTextWebView::setUp()
     // page is covered until the next load, which starts a new renderer.
     connect(this, &Platform::WebView::renderProcessTerminated, this, [this] {
         m_rendererEnded = true;
+        m_measurementUnderWay.reset();
         m_geometryIndex.reset();
         resetGeometries();
         showCover();

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -244,6 +245,11 @@ public:
     // is no geometry: zero rectangles, NotFound positions, none ranges.
     quint64 layoutGeneration() const { return m_layoutGeneration; }
     bool hasCurrentGeometry() const;
+    // Whether the page is measuring a layout: asked, and not answered for less than an answer
+    // may take (3 s; a longer silence is an answer lost, with a renderer gone or busy).
+    bool isMeasuring() const;
+    // Asks for a measurement of the current layout when it has none and none is under way.
+    void measureIfStale();
     // A measurement of the page; one of another load or an older layout is dropped.
     void takeGeometrySnapshot(const QJsonObject &snapshot);
 
@@ -316,7 +322,10 @@ private:
     template<typename Table>
     std::shared_ptr<Table> tableOfType(VKTTextLookupTableType type, const char *operation) const;
     void showCover();
+    // The layout changed: the page is asked to measure it. One measurement is under way at a
+    // time; a request made meanwhile is sent when its answer has come (see the .cpp).
     void requestMeasurement();
+    void sendMeasurement();
     // The strict and the tolerant forms of the locator operations: the tolerant one maps
     // natural ranges past the text to no geometry instead of refusing them.
     std::optional<VKTTextLocatorGeometry> geometryForNaturalRange(VKTNaturalRange range,
@@ -355,6 +364,15 @@ private:
     // Whether the page of the current load has reported its view port (its size is known).
     bool m_viewPortReported = false;
     quint64 m_layoutGeneration = 0;
+    // The measurement the page was asked for and has not answered yet: its load and layout
+    // generation and when it was asked for.
+    struct MeasurementUnderWay
+    {
+        quint64 loadGeneration = 0;
+        quint64 layoutGeneration = 0;
+        std::chrono::steady_clock::time_point asked;
+    };
+    std::optional<MeasurementUnderWay> m_measurementUnderWay;
 
     QPointer<QWidget> m_disabledOverlayView;
     QPointer<QWidget> m_watchedFocusProxy;

@@ -91,12 +91,48 @@ std::optional<VKTEncodedDOMLocation> textLocation(Platform::DOM::Node *container
     return VKTEncodedDOMLocationMake(encoded->elementID, encoded->textNodeIndex, textOffset);
 }
 
+// How long an unanswered measurement holds later requests back.
+constexpr std::chrono::seconds measurementAnswerWait(3);
+
 } // namespace
 
+// The page measures every request it gets, in turn, and measuring a long text takes a tenth of a
+// second or more. A burst of requests (one resize moves the layout several times) then kept the
+// measurement of the latest layout waiting behind those it had made stale, for seconds, and no
+// position was known meanwhile. So one measurement is under way at a time: a request made
+// meanwhile only counts the layout, and the answer to the one under way, stale by then, asks for
+// the latest. A request the page never answers (gone with its renderer) holds nothing for longer
+// than measurementAnswerWait.
 void VKTTextWebView::requestMeasurement()
 {
     ++m_layoutGeneration;
     resetGeometries();
+    if (isMeasuring())
+        return;
+    sendMeasurement();
+}
+
+bool VKTTextWebView::isMeasuring() const
+{
+    return m_measurementUnderWay && m_measurementUnderWay->loadGeneration == loadGeneration()
+        && std::chrono::steady_clock::now() - m_measurementUnderWay->asked < measurementAnswerWait;
+}
+
+void VKTTextWebView::measureIfStale()
+{
+    if (!hasCurrentGeometry() && !isMeasuring() && !m_rendererEnded && nativeDocument()
+        && hasJavaScriptBeenInjected())
+        sendMeasurement();
+}
+
+void VKTTextWebView::sendMeasurement()
+{
+    // Before the page's script is in, the request is lost: nothing waits for its answer.
+    if (hasJavaScriptBeenInjected())
+        m_measurementUnderWay = MeasurementUnderWay { loadGeneration(), m_layoutGeneration,
+                                                      std::chrono::steady_clock::now() };
+    else
+        m_measurementUnderWay.reset();
     runScript(u"window.VKT && VKT.Tavrel.command(%1, 'measure', [%2]); ''"_s.arg(loadGeneration())
                   .arg(m_layoutGeneration));
 }
@@ -206,6 +242,14 @@ bool VKTTextWebView::hasCurrentGeometry() const
 void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
 {
     auto index = std::make_shared<VKTGeometryIndex>(VKTGeometryIndex::fromSnapshot(snapshot));
+    if (m_measurementUnderWay && index->loadGeneration() == m_measurementUnderWay->loadGeneration
+        && index->layoutGeneration() == m_measurementUnderWay->layoutGeneration) {
+        m_measurementUnderWay.reset();
+        // The layout changed again while the page measured: the latest one is measured now.
+        if (index->loadGeneration() == loadGeneration()
+            && index->layoutGeneration() != m_layoutGeneration)
+            sendMeasurement();
+    }
     if (index->loadGeneration() != loadGeneration()
         || index->layoutGeneration() != m_layoutGeneration) {
         TAVREL_LOG(lcTextViewUI, Debug) << "dropped a measurement of an older layout";

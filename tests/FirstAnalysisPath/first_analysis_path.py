@@ -4,8 +4,8 @@
     first_analysis_path.py <Tavrel executable> <folder for screenshots and logs> [run]
 
 The run is "codings" (the default: codings by key, sheet and drop, their undo and redo, a
-restart, a code deleted and undone) or "memo" (the same codings, a memo linked to a code, a code
-group, a restart).
+restart, a code deleted and undone), "memo" (the same codings, a memo linked to a code, a code
+group, a restart) or "text" (the same codings, the coded text edited, a restart).
 
 The script starts itself again under `xvfb-run -a` (a display of its own, never the desktop's).
 The application runs as an unprivileged user (it refuses root; a run as root drops to nobody
@@ -22,6 +22,7 @@ import re
 import shutil
 import signal
 import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
@@ -318,11 +319,11 @@ class X:
 
 
 class App:
-    def __init__(self, sandbox, display, logs):
+    def __init__(self, sandbox, display, logs, arguments=()):
         env = dict(sandbox.env, **display.env)
         self.log_path = logs
         out = open(logs, "ab")
-        self.process = subprocess.Popen(sandbox.drop + [sandbox.executable], env=env,
+        self.process = subprocess.Popen(sandbox.drop + [sandbox.executable, *arguments], env=env,
                                         stdout=out, stderr=subprocess.STDOUT, cwd=sandbox.home,
                                         start_new_session=True)
         log(f"Tavrel started (pid {self.process.pid})")
@@ -400,6 +401,21 @@ def contents(path):
     }
 
 
+def quotation_places(path):
+    """The saved quotations by their text: where each starts in its document's text and how long
+    it is (UTF-16 units, from the stored locator)."""
+    found = query(path, "SELECT a_truncatedTextContent, a_locator FROM T_Quotation")
+    if found is None:
+        raise Failure(f"cannot read the quotations of {path}")
+    places = {}
+    for text, locator in found:
+        # "loc", a version and a count, then the start and end (element, offset), the text
+        # range (location, length) as 32-bit words.
+        words = struct.unpack_from("<8I", locator, 5)
+        places[text or ""] = (words[4], words[6])
+    return places
+
+
 def memo_texts(path):
     """The saved memos' names and plain texts."""
     found = query(path, "SELECT a_name, a_plainText FROM T_Memo")
@@ -442,11 +458,22 @@ MENU_GROUP_CODES = (65, 33)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
 MEMO_TEXT = "Calm answers, tense pauses"
+# The text of a document can be edited (its "Edit Text" button) only with this switch; in edit
+# mode the formatting bar above the text pushes it down by its height.
+TEXT_EDITING = ["-com.tavrel.TextEditingEnabled"]
+EDIT_TEXT = (508, 35)
+EDIT_BAR = 22
+# The middle line of the second question and answer (not coded), a place inside the first line
+# of the third (coded by the first drop of step 4), in edit mode.
+EDIT_LINE_Q2 = (TEXT_LEFT + 150, LINE_Q3 - 28 + EDIT_BAR)
+EDIT_INSIDE_Q3 = (TEXT_LEFT + 200, LINE_Q3 + EDIT_BAR)
+EDIT_TYPED = "Before."  # typed before the quotation, then copied and pasted inside it
 
 
 class Path:
-    def __init__(self, executable, out):
+    def __init__(self, executable, out, arguments=()):
         self.out = out
+        self.arguments = list(arguments)
         self.sandbox = Sandbox(executable)
         try:
             self.files = self.sandbox._folder("files")
@@ -462,7 +489,8 @@ class Path:
         self.skipped = []
 
     def start(self):
-        self.app = App(self.sandbox, self.display, os.path.join(self.out, "tavrel.log"))
+        self.app = App(self.sandbox, self.display, os.path.join(self.out, "tavrel.log"),
+                       self.arguments)
         self.apps.append(self.app)
 
     def skip(self, step, reason):
@@ -790,6 +818,63 @@ class Path:
         self.close_window("Code Group Manager$")
         self.close_window("Code Manager$")
 
+    def alt_click_in(self, point):
+        """A click with Alt held: in the text it places the caret inside a quotation (a plain
+        click there selects the quotation)."""
+        x, y = self.origin()
+        self.x.run("mousemove", "--sync", str(x + point[0]), str(y + point[1]))
+        self.x.run("keydown", "alt")
+        self.x.run("click", "1")
+        self.x.run("keyup", "alt")
+
+    # 8. The interview's text edited in its edit mode, each key right after the click or key
+    # before it: text typed into the second answer, before the quotation of the third question,
+    # selected back by keys and copied; inside that quotation (a click with Alt puts the caret
+    # there) two letters typed, one deleted and the copied text pasted. Leaving edit mode saves
+    # the text: the quotations keep their passages, those after the edit moved by what was typed
+    # before them, the edited one grown by what was typed into it.
+    def step8(self):
+        before = quotation_places(saved_store(self.sandbox))
+        q3 = next((t for t in before if t.startswith("Q3:")), None)
+        if q3 is None:
+            raise Failure(f"no quotation of the third question before the edit: {sorted(before)}")
+        self.no_dialog(None, "the windows over the project window")
+        self.x.focus(self.project_window())
+        self.click_in(EDIT_TEXT)
+        time.sleep(1.5)
+        self.click_in(EDIT_LINE_Q2)
+        self.x.type(EDIT_TYPED)
+        self.x.key(*["shift+Left"] * len(EDIT_TYPED), "ctrl+c", "Right")
+        self.alt_click_in(EDIT_INSIDE_Q3)
+        self.x.type("ZZ")
+        self.x.key("BackSpace", "ctrl+v")
+        time.sleep(1.5)
+        self.shot(8)
+        # Leaving edit mode ends the edit: it is saved into the document, then the project.
+        self.click_in(EDIT_TEXT)
+        time.sleep(1)
+        made = self.save()
+        after = quotation_places(saved_store(self.sandbox))
+        typed = len(EDIT_TYPED)
+        grown = 1 + typed
+        edited = [t for t in after if t.startswith("Q3:")]
+        if len(edited) != 1 or "Z" + EDIT_TYPED not in edited[0]:
+            raise Failure(f"the third question's quotation after the edit: {edited}, expected "
+                          f"one holding {'Z' + EDIT_TYPED!r} (before: {q3!r})")
+        expected = {}
+        for text, (start, length) in before.items():
+            if text == q3:
+                expected[edited[0]] = (start + typed, length + grown)
+            elif start > before[q3][0]:
+                expected[text] = (start + typed + grown, length)
+            else:
+                expected[text] = (start, length)
+        self.expect("the quotations after editing the text", after, expected)
+        self.made = made
+        self.places = after
+        log("step 8: text typed before and inside a quotation, deleted, copied and pasted; the "
+            "quotations keep their passages")
+
     # 9. Quit, start again, everything is back; the store is sound.
     def step9(self):
         window = self.project_window()
@@ -807,6 +892,9 @@ class Path:
         if check != [("ok",)]:
             raise Failure(f"integrity check of {store}: {check}")
         self.expect("the store after the restart", contents(store), self.made)
+        if hasattr(self, "places"):
+            self.expect("the quotations' places after the restart", quotation_places(store),
+                        self.places)
         log("step 9: the project window is back, the store is sound and holds what was made")
 
 
@@ -842,8 +930,6 @@ class Path:
 NOT_DRIVEN = [
     ("5 (lists, inspector, rename)", "rows of the lists are not readable from outside the "
      "process; they are checked in the saved store"),
-    ("8", "keys typed in the text's edit mode are lost now and then (a character, a caret "
-     "move): no edit by keys gives a text known in advance"),
 ]
 
 
@@ -899,7 +985,10 @@ def run_under_xvfb(command, env):
 RUNS = {
     "codings": (1, 2, 3, 4, 5, 7, 9, 10),
     "memo": (1, 2, 3, 4, 5, 6, 9),
+    "text": (1, 2, 3, 4, 5, 8, 9),
 }
+# The runs that start the program with text editing offered.
+EDITING_RUNS = ("text",)
 
 
 def main(argv):
@@ -928,7 +1017,7 @@ def main(argv):
         if os.path.exists(os.path.join(out, old)):
             os.remove(os.path.join(out, old))
     try:
-        path = Path(executable, out)
+        path = Path(executable, out, TEXT_EDITING if run in EDITING_RUNS else ())
     except SkipRun as reason:
         print(f"FirstAnalysisPath skipped: {reason}")
         return SKIP

@@ -5,6 +5,8 @@
 
 #include "TextViewUI/VKTTextView.h"
 
+#include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/Archiving/KeyedArchiver.h"
@@ -27,6 +29,7 @@
 #include <QInputMethodEvent>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 
 #include <functional>
@@ -1660,4 +1663,208 @@ TEST_F(VKTTextViewEditingTest, StoredSizesReadAndTypeAsThePageDrawsThem)
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
         EXPECT_EQ(pageSizes, u"[\"%1\"]"_s.arg(c.pixels, 0, 'f', 2));
     }
+}
+
+namespace {
+
+// The overlay view's widget point over the caret before \a location, half way down its line, as
+// the page has measured it; in whole pixels, as a window system reports the pointer (a press
+// and a release at points apart by a fraction would be a drag).
+QPointF pointOfCaret(quint64 location)
+{
+    VKTOverlayView *overlay = T::view()->overlayView();
+    const Platform::Rect caret = T::view()->textWebView()->rectForNaturalLocation(location, 1);
+    EXPECT_NE(caret, Platform::Rect()) << "no caret at " << location;
+    return overlay->boundsTransform()
+        .map(overlay->convertPointFromLocation(Platform::Point(caret.origin.x, caret.midY()))
+                 .toQPointF())
+        .toPoint()
+        .toPointF();
+}
+
+void mouse(QEvent::Type type, const QPointF &at)
+{
+    VKTOverlayView *overlay = T::view()->overlayView();
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held
+        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, at, overlay->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(overlay, &event);
+}
+
+// One key: a letter, or \b Backspace, or > the Right arrow.
+void key(QChar k)
+{
+    if (k == u'\b')
+        press(Qt::Key_Backspace);
+    else if (k == u'>')
+        press(Qt::Key_Right);
+    else
+        press(Qt::Key_A + (k.toUpper().unicode() - u'A'), Qt::NoModifier, QString(k));
+}
+
+} // namespace
+
+// Keys pressed while the mouse is down wait for its release, which places the caret or ends the
+// selection they work on, and go after it in the order they came. Otherwise they worked on the
+// selection of the moment, and the release then set the selection of the gesture over the edited
+// text: over a dragged passage a typed letter left the passage selected again, shifted, and the
+// next key replaced it.
+TEST_F(VKTTextViewEditingTest, KeysPressedWhileTheMouseIsDownWaitForItsRelease)
+{
+    const struct
+    {
+        const char *name;
+        quint64 pressAt;
+        std::optional<quint64> dragTo; // the release is there too
+        QString whileDown;
+        QString afterwards;
+        QString expectedText;
+        VKTNaturalRange expectedSelection;
+    } cases[] = {
+        { "LettersAtAClick", 2, std::nullopt, u"z"_s, u"y"_s, u"abzycdefgh\nklm"_s, R(4, 0) },
+        { "RightAtAClick", 6, std::nullopt, u">"_s, u"y"_s, u"abcdefgyh\nklm"_s, R(8, 0) },
+        { "LetterOverADrag", 2, 5, u"z"_s, u"y"_s, u"abzyfgh\nklm"_s, R(4, 0) },
+        { "BackspaceOverADrag", 6, 8, u"\b"_s, u"y"_s, u"abcdefy\nklm"_s, R(7, 0) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+        mouse(QEvent::MouseButtonPress, pointOfCaret(c.pressAt));
+        const QPointF releaseAt = pointOfCaret(c.dragTo.value_or(c.pressAt));
+        if (c.dragTo)
+            mouse(QEvent::MouseMove, releaseAt);
+        for (const QChar k : c.whileDown)
+            key(k);
+        EXPECT_EQ(text(), u"abcdefgh\nklm"_s) << "nothing done before the release";
+        mouse(QEvent::MouseButtonRelease, releaseAt);
+        for (const QChar k : c.afterwards)
+            key(k);
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return view()->textInputView()->heldInputCount() == 0; },
+            std::chrono::seconds(2)));
+        EXPECT_EQ(escaped(text()), escaped(c.expectedText));
+        EXPECT_EQ(view()->selectedRange(), c.expectedSelection);
+        EXPECT_EQ(beeps.count, 0);
+        expectPageShowsTheMasterCopy();
+    }
+}
+
+// The page measures its layout a moment after each edit. A press or a caret move that came
+// before the measurement found no position: the press left the caret where it was (the next
+// letters went there), the move sounded a beep and the caret stayed. Both wait for it now.
+TEST_F(VKTTextViewEditingTest, APressOrAMoveRightAfterAnEditFindsItsPlace)
+{
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+    // The start of the second line, which typing on the first line leaves where it is.
+    const QPointF secondLine = pointOfCaret(9);
+    key(u'x');
+    ASSERT_EQ(text(), u"xabcdefgh\nklm"_s);
+    ASSERT_FALSE(view()->textWebView()->hasCurrentGeometry()) << "the edit is being measured";
+    mouse(QEvent::MouseButtonPress, secondLine);
+    mouse(QEvent::MouseButtonRelease, secondLine);
+    key(u'y');
+    EXPECT_EQ(escaped(text()), escaped(u"xabcdefgh\nyklm"_s));
+    EXPECT_EQ(view()->selectedRange(), R(11, 0));
+
+    caret(1);
+    key(u'z');
+    ASSERT_FALSE(view()->textWebView()->hasCurrentGeometry());
+    press(Qt::Key_Down);
+    EXPECT_GT(view()->selectedRange().location, 10u) << "on the second line";
+    EXPECT_EQ(view()->selectedRange().length, 0u);
+    EXPECT_EQ(beeps.count, 0);
+}
+
+// A plain click on a quotation selects the quotation and ends the text selection; a caret move
+// then starts from the quotation's passage, a delete key goes to the owner (which deletes the
+// selected quotation), and a letter, having no caret to go to, changes nothing and beeps.
+TEST_F(VKTTextViewEditingTest, KeysAfterAClickOnAQuotation)
+{
+    const struct
+    {
+        const char *name;
+        quint64 clickAt;
+        QChar k;
+        QString expectedText;
+        VKTNaturalRange expectedSelection;
+        QStringList expectedMessages;
+        int expectedBeeps;
+    } cases[] = {
+        { "Right", 1, u'>', u"abcdefgh\nklm"_s, R(7, 0), {}, 0 },
+        { "Backspace",
+          4,
+          u'\b',
+          u"abcdefgh\nklm"_s,
+          VKTNaturalRangeMakeNone(),
+          { u"deleteBackwardWithoutSelection"_s },
+          0 },
+        { "Letter", 1, u'z', u"abcdefgh\nklm"_s, VKTNaturalRangeMakeNone(), {}, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+        auto quotation = std::make_shared<VKTTextOverlay>();
+        quotation->setNaturalRange(R(1, 6)); // "bcdefg"
+        view()->setOverlays({ quotation });
+        view()->overlayView()->reloadOverlays();
+        const QPointF at = pointOfCaret(c.clickAt) + QPointF(2, 0);
+        mouse(QEvent::MouseButtonPress, at);
+        mouse(QEvent::MouseButtonRelease, at);
+        ASSERT_EQ(view()->selectedOverlays(), VKTOverlayList { quotation });
+        ASSERT_EQ(view()->selectedRange(), VKTNaturalRangeMakeNone());
+        recorder.messages.clear();
+        key(c.k);
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return view()->textInputView()->heldInputCount() == 0; },
+            std::chrono::seconds(2)));
+        EXPECT_EQ(escaped(text()), escaped(c.expectedText));
+        EXPECT_EQ(view()->selectedRange(), c.expectedSelection);
+        EXPECT_EQ(recorder.messages, c.expectedMessages);
+        EXPECT_EQ(beeps.count, c.expectedBeeps);
+        view()->setOverlays({});
+    }
+}
+
+namespace {
+
+QVariant evaluated(const QString &script)
+{
+    bool answered = false;
+    QVariant value;
+    T::view()->textWebView()->runScript(script, [&](const QVariant &v) {
+        answered = true;
+        value = v;
+    });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
+    return value;
+}
+
+} // namespace
+
+// The page measures each layout it is asked to, in turn. A burst of layout changes (a resize
+// moves the layout several times) had it measure every one of them, and the latest layout's
+// measurement came last, after all the stale ones: on a long text seconds later, and until then
+// no press or move found a position. One measurement is asked for at a time now, and the answer
+// to it asks for the latest layout.
+TEST_F(VKTTextViewEditingTest, ABurstOfLayoutChangesIsMeasuredOnceMore)
+{
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+    evaluated(
+        u"window.measured = 0; var measure = VKT.Tavrel.measure;"
+        " VKT.Tavrel.measure = function (layout) { ++window.measured; measure(layout); }; ''"_s);
+    for (int i = 0; i < 20; ++i)
+        view()->textWebView()->setTextSizeMultiplier(1.0);
+    EXPECT_FALSE(view()->textWebView()->hasCurrentGeometry());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+    // The first change's measurement, then the one of the layout the burst left.
+    EXPECT_EQ(evaluated(u"window.measured"_s).toInt(), 2);
+    EXPECT_NE(view()->textWebView()->rectForNaturalLocation(9, 1), Platform::Rect());
 }
