@@ -211,10 +211,10 @@ public:
     {
         if (!readMeta())
             return false;
-        const std::optional<QList<quint32>> streams = streamItems(item);
-        if (!streams || !readLocations(*streams))
+        const QList<quint32> streams = streamItems(item);
+        if (!readLocations(streams))
             return false;
-        for (quint32 stream : *streams) {
+        for (quint32 stream : streams) {
             if (!checkStream(stream))
                 return false;
         }
@@ -385,7 +385,7 @@ private:
 
     // The stream items that decoding \a item reaches: itself, its inputs (tiles, overlaid and
     // identity-derived images) and its alpha image, each once.
-    std::optional<QList<quint32>> streamItems(quint32 item) const
+    QList<quint32> streamItems(quint32 item) const
     {
         QList<quint32> streams;
         QList<quint32> pending { item };
@@ -453,13 +453,15 @@ private:
         return true;
     }
 
-    // The bytes \a location names, or nothing when they are outside the file.
-    std::optional<QByteArray> bytesAt(const Location &location) const
+    // The bytes \a location names: in place for one extent, else joined in \a joined. False
+    // when they are outside the file.
+    bool bytesAt(const Location &location, QByteArray *joined, const uchar **bytes,
+                 size_t *size) const
     {
         const uchar *source = nullptr;
         size_t sourceSize = 0;
         if (location.dataReference != 0)
-            return std::nullopt;
+            return false;
         if (location.method == 0) {
             source = m_data;
             sourceSize = m_size;
@@ -467,20 +469,28 @@ private:
             source = m_itemData.content;
             sourceSize = m_itemData.size;
         } else {
-            return std::nullopt;
+            return false;
         }
-        QByteArray bytes;
+        quint64 total = 0;
         for (const Extent &extent : location.extents) {
             if (location.base > sourceSize || extent.offset > sourceSize - location.base)
-                return std::nullopt;
+                return false;
             const quint64 start = location.base + extent.offset;
             // A length of 0 is the rest of the source.
             const quint64 length = extent.length == 0 ? sourceSize - start : extent.length;
-            if (length > sourceSize - start || length > m_size - quint64(bytes.size()))
-                return std::nullopt;
-            bytes.append(reinterpret_cast<const char *>(source + start), qsizetype(length));
+            if (length > sourceSize - start || length > m_size - total)
+                return false;
+            total += length;
+            if (location.extents.size() == 1) {
+                *bytes = source + start;
+                *size = size_t(length);
+                return true;
+            }
+            joined->append(reinterpret_cast<const char *>(source + start), qsizetype(length));
         }
-        return bytes;
+        *bytes = reinterpret_cast<const uchar *>(joined->constData());
+        *size = size_t(joined->size());
+        return true;
     }
 
     // The picture size a sequence parameter set NAL unit declares.
@@ -636,11 +646,11 @@ private:
         if (locations.isEmpty())
             return false;
         for (const Location &location : locations) {
-            const std::optional<QByteArray> bytes = bytesAt(location);
-            if (!bytes)
+            QByteArray joined;
+            const uchar *stream = nullptr;
+            size_t size = 0;
+            if (!bytesAt(location, &joined, &stream, &size))
                 return false;
-            const auto *stream = reinterpret_cast<const uchar *>(bytes->constData());
-            const size_t size = size_t(bytes->size());
             if (!streamFits(stream, size, 4, width, height, &found)
                 || (lengthSize != 4
                     && !streamFits(stream, size, lengthSize, width, height, &found)))
