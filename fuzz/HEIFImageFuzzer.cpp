@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes to the HEIF and HEIC image reader: it must answer a null image with an
 // error, or an image within its size limits, and never crash or read outside the bytes. The
-// seeds include streams that declare a huge picture in a small container: the run's memory limit
-// (libFuzzer's -rss_limit_mb and -malloc_limit_mb, 2048 by default) catches a decoder sized by
-// them.
+// seeds include streams that declare a huge picture in a small container, which the reader
+// refuses before decoding (a decoder sized by them took 0.6 to 1.7 GB).
 
 #include "Platform/Media/HEIFImage.h"
 
