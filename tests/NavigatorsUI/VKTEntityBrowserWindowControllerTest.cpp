@@ -911,8 +911,8 @@ TEST_F(EntityGroupBrowserWindowTest, AManagerGoneTakesItsAreasWithIt)
     EXPECT_TRUE(shuttle.isNull());
 }
 
-// A window that fails part-way through loading (here the list, which has no project to list)
-// leaves no area it made behind: each is in the tree that goes with the manager.
+// A window that fails part-way through loading (here the list, made without a project
+// controller) leaves no area it made behind: each is in the tree that goes with the manager.
 TEST_F(EntityGroupBrowserWindowTest, AManagerWhoseWindowFailsToLoadFreesTheAreasItMade)
 {
     const auto freed = [](const QList<QPointer<VKTArea>> &made) {
@@ -923,6 +923,8 @@ TEST_F(EntityGroupBrowserWindowTest, AManagerWhoseWindowFailsToLoadFreesTheAreas
 
     auto codes = std::make_unique<VKTEntityBrowserWindowController>();
     codes->setResultType(VKTResultTypeWithEntityType(8));
+    codes->setProject(controller->project());
+    codes->setManagedObjectContext(controller->managedObjectContext());
     EXPECT_ANY_THROW(codes->window());
     const QList<QPointer<VKTArea>> codeAreas { codes->globalFilterEditorArea(),
                                                codes->localFilterEditorArea(),
@@ -933,6 +935,8 @@ TEST_F(EntityGroupBrowserWindowTest, AManagerWhoseWindowFailsToLoadFreesTheAreas
 
     auto groups = std::make_unique<VKTEntityGroupBrowserWindowController>();
     groups->setEntityType(8);
+    groups->setProject(controller->project());
+    groups->setManagedObjectContext(controller->managedObjectContext());
     EXPECT_ANY_THROW(groups->window());
     const QList<QPointer<VKTArea>> groupAreas { groups->queryEditorArea() };
     ASSERT_FALSE(groupAreas.contains(nullptr));
