@@ -45,8 +45,8 @@ TEST(HEIFImage, TheSmallPictureDecodes)
     EXPECT_LT(centre.green(), 60);
 }
 
-// Each is the 520-byte red picture with its tile's stream changed; a huge picture decoded took
-// 0.6 to 1.7 GB before the reader gave up on it (or, for some, handed back 8 × 8 of it).
+// Each is the 520-byte red picture with its tile's stream changed. Decoded, a huge picture took
+// 0.6 to 1.7 GB, and the 8 × 8 the container asks for was cut out of it and handed back.
 TEST(HEIFImage, AStreamThatDeclaresAnotherPictureIsRefusedBeforeDecoding)
 {
     const char *files[] = {
