@@ -211,11 +211,21 @@ public:
     {
         if (!readMeta())
             return false;
-        const QList<quint32> streams = streamItems(item);
-        if (!readLocations(streams))
+        QList<quint32> streams, derived;
+        for (quint32 reached : reachedItems(item)) {
+            if (m_streamItems.contains(reached))
+                streams.append(reached);
+            else if (m_derivedItems.contains(reached))
+                derived.append(reached);
+        }
+        if (!readLocations(streams + derived))
             return false;
-        for (quint32 stream : streams) {
+        for (quint32 stream : std::as_const(streams)) {
             if (!checkStream(stream))
+                return false;
+        }
+        for (quint32 image : std::as_const(derived)) {
+            if (!checkDerivedImage(image))
                 return false;
         }
         return true;
@@ -282,6 +292,8 @@ private:
             // An item said twice to be a stream is checked as one.
             if (type == fourCC("hvc1"))
                 m_streamItems.insert(quint32(id));
+            else if (type == fourCC("grid") || type == fourCC("iovl"))
+                m_derivedItems.insert(quint32(id), quint32(type));
         }
         return true;
     }
@@ -383,11 +395,11 @@ private:
         return false;
     }
 
-    // The stream items that decoding \a item reaches: itself, its inputs (tiles, overlaid and
+    // The items that decoding \a item reaches: itself, its inputs (tiles, overlaid and
     // identity-derived images) and its alpha image, each once.
-    QList<quint32> streamItems(quint32 item) const
+    QList<quint32> reachedItems(quint32 item) const
     {
-        QList<quint32> streams;
+        QList<quint32> reached;
         QList<quint32> pending { item };
         QSet<quint32> seen;
         while (!pending.isEmpty()) {
@@ -395,15 +407,14 @@ private:
             if (seen.contains(next))
                 continue;
             seen.insert(next);
-            if (m_streamItems.contains(next))
-                streams.append(next);
+            reached.append(next);
             pending.append(m_inputs.value(next));
             for (quint32 auxiliary : m_auxiliaries.value(next)) {
                 if (isAlpha(auxiliary))
                     pending.append(auxiliary);
             }
         }
-        return streams;
+        return reached;
     }
 
     // The locations of \a items (only theirs are kept; the others' extents are stepped over).
@@ -586,13 +597,12 @@ private:
         return true;
     }
 
-    bool checkStream(quint32 item) const
+    // The extents the container gives \a item: one size, within the limits.
+    bool extentsOf(quint32 item, quint64 *width, quint64 *height) const
     {
-        // The extents the container gives the item: one size, within the limits.
         const QList<Box> extents = propertiesOf(item, fourCC("ispe"));
         if (extents.isEmpty())
             return false;
-        quint64 width = 0, height = 0;
         for (const Box &property : extents) {
             ByteReader reader(property.content, property.size);
             quint64 version = 0, flags = 0, propertyWidth = 0, propertyHeight = 0;
@@ -600,13 +610,48 @@ private:
                 || !reader.read(4, &propertyHeight))
                 return false;
             if (&property != &extents.first()
-                && (propertyWidth != width || propertyHeight != height))
+                && (propertyWidth != *width || propertyHeight != *height))
                 return false;
-            width = propertyWidth;
-            height = propertyHeight;
+            *width = propertyWidth;
+            *height = propertyHeight;
         }
-        if (width == 0 || height == 0 || width > m_maximumSide || height > m_maximumSide
-            || width * height > m_maximumPixels)
+        return *width > 0 && *height > 0 && *width <= m_maximumSide && *height <= m_maximumSide
+            && *width * *height <= m_maximumPixels;
+    }
+
+    // A grid or overlay is drawn into a picture of the size its data gives, which must be its
+    // extents.
+    bool checkDerivedImage(quint32 item) const
+    {
+        quint64 width = 0, height = 0;
+        const QList<Location> locations = m_locations.value(item);
+        if (!extentsOf(item, &width, &height) || locations.isEmpty())
+            return false;
+        for (const Location &location : locations) {
+            QByteArray joined;
+            const uchar *bytes = nullptr;
+            size_t size = 0;
+            if (!bytesAt(location, &joined, &bytes, &size))
+                return false;
+            ByteReader reader(bytes, size);
+            quint64 version = 0, flags = 0, outputWidth = 0, outputHeight = 0;
+            // A grid's rows and columns, an overlay's fill colour, before the size (of 32 bits
+            // with flag 1, else 16).
+            const quint64 before = m_derivedItems.value(item) == fourCC("grid") ? 2 : 8;
+            if (!reader.read(1, &version) || !reader.read(1, &flags) || !reader.skip(before)
+                || !reader.read((flags & 1) ? 4 : 2, &outputWidth)
+                || !reader.read((flags & 1) ? 4 : 2, &outputHeight))
+                return false;
+            if (outputWidth != width || outputHeight != height)
+                return false;
+        }
+        return true;
+    }
+
+    bool checkStream(quint32 item) const
+    {
+        quint64 width = 0, height = 0;
+        if (!extentsOf(item, &width, &height))
             return false;
 
         // The decoder is given the configuration's parameter sets, then the item's data read
@@ -664,6 +709,7 @@ private:
     quint64 m_maximumSide;
     quint64 m_maximumPixels;
     QSet<quint32> m_streamItems;
+    QHash<quint32, quint32> m_derivedItems;
     QHash<quint32, QList<quint32>> m_inputs;
     QHash<quint32, QList<quint32>> m_auxiliaries;
     QList<Box> m_properties;

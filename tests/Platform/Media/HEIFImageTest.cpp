@@ -45,15 +45,15 @@ TEST(HEIFImage, TheSmallPictureDecodes)
     EXPECT_LT(centre.green(), 60);
 }
 
-// Each is the 520-byte red picture with its tile's stream changed. Decoded, a huge picture took
-// 0.6 to 1.7 GB, and the 8 × 8 the container asks for was cut out of it and handed back.
-TEST(HEIFImage, AStreamThatDeclaresAnotherPictureIsRefusedBeforeDecoding)
+// Each is the 520-byte red picture with its tile's stream, or its grid's own size, changed.
+// Decoded, each took 0.6 to 1.7 GB, and the reader handed back a picture cut from it (the 8 × 8
+// the container asks for, or the grid's 16,384 × 16,384).
+TEST(HEIFImage, APictureDeclaredOtherThanItsContainerSaysIsRefusedBeforeDecoding)
 {
     const char *files[] = {
-        "stream-larger-than-its-tile.heic",
-        "stream-cropped-to-its-tile.heic",
-        "tile-beyond-the-limit.heic",
-        "stream-resized-in-its-data.heic",
+        "stream-larger-than-its-tile.heic",  "stream-cropped-to-its-tile.heic",
+        "tile-beyond-the-limit.heic",        "stream-resized-in-its-data.heic",
+        "grid-larger-than-its-extents.heic",
     };
     for (const char *name : files) {
         SCOPED_TRACE(name);
