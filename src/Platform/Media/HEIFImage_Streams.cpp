@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -213,6 +214,8 @@ public:
             return false;
         QList<quint32> streams, derived;
         for (quint32 reached : reachedItems(item)) {
+            if (!inputsAreImages(reached))
+                return false;
             if (m_streamItems.contains(reached))
                 streams.append(reached);
             else if (m_derivedItems.contains(reached))
@@ -290,6 +293,7 @@ private:
                 || !fields.read(4, &type))
                 return false;
             // An item said twice to be a stream is checked as one.
+            m_itemTypes.insert(quint32(id), quint32(type));
             if (type == fourCC("hvc1"))
                 m_streamItems.insert(quint32(id));
             else if (type == fourCC("grid") || type == fourCC("iovl"))
@@ -393,6 +397,23 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // Whether the inputs of \a item, if it is a derived image, are images: libheif 1.15 stops
+    // the program (an assertion) on an identity-derived image whose input is none.
+    bool inputsAreImages(quint32 item) const
+    {
+        const quint32 type = m_itemTypes.value(item);
+        if (type != fourCC("grid") && type != fourCC("iden") && type != fourCC("iovl"))
+            return true;
+        const QList<quint32> inputs = m_inputs.value(item);
+        return !inputs.isEmpty()
+            && std::all_of(inputs.begin(), inputs.end(), [this](quint32 input) {
+                   const quint32 inputType = m_itemTypes.value(input);
+                   return inputType == fourCC("hvc1") || inputType == fourCC("av01")
+                       || inputType == fourCC("grid") || inputType == fourCC("iden")
+                       || inputType == fourCC("iovl");
+               });
     }
 
     // The items that decoding \a item reaches: itself, its inputs (tiles, overlaid and
@@ -708,6 +729,7 @@ private:
     size_t m_size;
     quint64 m_maximumSide;
     quint64 m_maximumPixels;
+    QHash<quint32, quint32> m_itemTypes;
     QSet<quint32> m_streamItems;
     QHash<quint32, quint32> m_derivedItems;
     QHash<quint32, QList<quint32>> m_inputs;

@@ -14,7 +14,8 @@ namespace Platform::HEIFImage {
     spatial extents property (or a picture at most one coding tree block, 64 samples, larger
     whose conformance window crops it to them), and those extents are at most \a maximumSide a
     side and \a maximumPixels in all. Each grid and overlay on the way must give in its data
-    the size of its own extents, which keep the same limits.
+    the size of its own extents, which keep the same limits, and every derived image only image
+    items as inputs.
 
     The decoder sizes its pictures by the stream alone (and a grid or overlay by its data), so a
     file whose container is small and whose stream is huge is refused here, before decoding. False

@@ -51,9 +51,13 @@ TEST(HEIFImage, TheSmallPictureDecodes)
 TEST(HEIFImage, APictureDeclaredOtherThanItsContainerSaysIsRefusedBeforeDecoding)
 {
     const char *files[] = {
-        "stream-larger-than-its-tile.heic",  "stream-cropped-to-its-tile.heic",
-        "tile-beyond-the-limit.heic",        "stream-resized-in-its-data.heic",
+        "stream-larger-than-its-tile.heic",
+        "stream-cropped-to-its-tile.heic",
+        "tile-beyond-the-limit.heic",
+        "stream-resized-in-its-data.heic",
         "grid-larger-than-its-extents.heic",
+        // not a memory fault: libheif stopped the program on an assertion decoding it
+        "identity-of-no-image.heic",
     };
     for (const char *name : files) {
         SCOPED_TRACE(name);
