@@ -45,9 +45,9 @@ TEST(HEIFImage, TheSmallPictureDecodes)
     EXPECT_LT(centre.green(), 60);
 }
 
-// Each is the 520-byte red picture with its tile's stream, or its grid's own size, changed.
-// Decoded, each took 0.6 to 1.7 GB, and the reader handed back a picture cut from it (the 8 × 8
-// the container asks for, or the grid's 16,384 × 16,384).
+// Each is the red picture (520 bytes) with its tile's stream, or its grid's own size, changed,
+// at most 60 bytes more. Decoded, each took 0.6 to 1.7 GB, and the reader handed back a picture cut
+// from it (the 8 × 8 the container asks for, or the grid's 16,384 × 16,384).
 TEST(HEIFImage, APictureDeclaredOtherThanItsContainerSaysIsRefusedBeforeDecoding)
 {
     const char *files[] = {
