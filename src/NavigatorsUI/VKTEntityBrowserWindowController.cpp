@@ -414,17 +414,36 @@ void VKTEntityBrowserWindowController::assembleAreas()
     VKTProjectController *controller = projectController().get();
     QPointer<VKTEntityBrowserWindowController> weak(this);
 
+    // Each area joins the tree as soon as it is made: one that fails to be made (a list without
+    // its project, say) leaves the others owned by the root, which goes with the manager.
+    m_area = new VKTSplitArea;
+    m_area->setVertical(true);
+    if (m_hasFilterArea) {
+        m_entityFilterArea = new VKTEntityFilterArea;
+        m_entityFilterArea->setResultType(filterResultTypeForResultType(m_resultType));
+        m_entityFilterArea->setProjectController(controller);
+        m_entityFilterArea->setDelegate(this);
+        m_entityFilterArea->setCollapsible(true);
+        m_area->addArea(m_entityFilterArea);
+    }
+    m_mainArea = new VKTSplitArea;
+    m_mainArea->setVertical(false);
+    m_area->addArea(m_mainArea);
+
+    m_globalFilterEditorArea = new VKTConcreteEntityFilterEditorArea(m_context, false, {});
+    m_globalFilterEditorArea->setObjectName(u"GlobalFilterEditor"_s);
+    m_mainArea->addArea(m_globalFilterEditorArea);
     m_localFilterEditorArea = new VKTConcreteEntityFilterEditorArea(
         m_context, false, VKTInterfaceColor::localFilterBackground());
     m_localFilterEditorArea->setObjectName(u"LocalFilterEditor"_s);
-    m_globalFilterEditorArea = new VKTConcreteEntityFilterEditorArea(m_context, false, {});
-    m_globalFilterEditorArea->setObjectName(u"GlobalFilterEditor"_s);
+    m_mainArea->addArea(m_localFilterEditorArea);
     for (VKTConcreteEntityFilterEditorArea *editor :
          { m_localFilterEditorArea.data(), m_globalFilterEditorArea.data() }) {
         editor->setDelegate(this);
         editor->setCollapsible(true);
     }
     m_queryEditorArea = new VKTQueryEditorArea;
+    m_mainArea->addArea(m_queryEditorArea);
     m_queryEditorArea->setManagedObjectContext(m_context);
     m_queryEditorArea->setResultType(m_resultType);
     m_queryEditorArea->setAllowExtendedOperations(true);
@@ -437,40 +456,21 @@ void VKTEntityBrowserWindowController::assembleAreas()
     m_entitiesArea->setDelegate(this);
     m_entitiesArea->setMinSize(QSizeF(200, 80));
     m_entitiesArea->setPriorityIndex(VKTPriorityWorkArea);
+    m_mainArea->addArea(m_entitiesArea);
     VKTManagerWindowSupport::installContextMenu(this, m_entitiesArea, 3);
 
     if (m_hasPreviewArea) {
-        m_previewArea = new VKTEntityPreviewArea(controller, true, true, true, false, Qt::white);
         m_bottomArea = new VKTTabArea;
         m_bottomArea->setStyle(2);
         m_bottomArea->setDefaultCollapsible(true);
+        m_mainArea->addArea(m_bottomArea);
+        m_previewArea = new VKTEntityPreviewArea(controller, true, true, true, false, Qt::white);
         m_bottomArea->addArea(new PreviewHostArea(m_previewArea));
         m_bottomArea->setCollapsible(true);
     }
-    m_mainArea = new VKTSplitArea;
-    m_mainArea->setVertical(false);
-    m_mainArea->addArea(m_globalFilterEditorArea);
-    m_mainArea->addArea(m_localFilterEditorArea);
-    m_mainArea->addArea(m_queryEditorArea);
-    m_mainArea->addArea(m_entitiesArea);
-    if (m_bottomArea)
-        m_mainArea->addArea(m_bottomArea);
 
-    if (m_hasFilterArea) {
-        m_entityFilterArea = new VKTEntityFilterArea;
-        m_entityFilterArea->setResultType(filterResultTypeForResultType(m_resultType));
-        m_entityFilterArea->setProjectController(controller);
-        m_entityFilterArea->setDelegate(this);
-        m_entityFilterArea->setCollapsible(true);
-    }
     m_inspectorArea = new VKTAttributesInspectorArea(controller);
     m_inspectorArea->setCollapsible(true);
-
-    m_area = new VKTSplitArea;
-    m_area->setVertical(true);
-    if (m_entityFilterArea)
-        m_area->addArea(m_entityFilterArea);
-    m_area->addArea(m_mainArea);
     m_area->addArea(m_inspectorArea);
 
     QPalette palette = m_areaHost->palette();

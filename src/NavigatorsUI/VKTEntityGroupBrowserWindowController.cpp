@@ -220,11 +220,15 @@ void VKTEntityGroupBrowserWindowController::assembleAreas()
     m_queryEditorArea->setAllowNilEntities(true);
     m_queryEditorArea->setDelegate(this);
     m_queryEditorArea->setCollapsible(true);
+    // Each area joins the tree once set up, before the next is made: one that fails to be made
+    // (a list without its project, say) leaves the others owned by the root.
+    m_mainArea->addArea(m_queryEditorArea);
 
     m_entitiesArea = new VKTEntitiesArea(groupResultType(), controller, 0, false, false, QColor());
     m_entitiesArea->setDelegate(this);
     m_entitiesArea->setMinSize(QSizeF(500, 200));
     m_entitiesArea->setPriorityIndex(VKTPriorityWorkArea);
+    m_mainArea->addArea(m_entitiesArea);
     VKTManagerWindowSupport::installContextMenu(this, m_entitiesArea, 4);
 
     m_groupShuttleArea = new VKTEntityGroupShuttleArea;
@@ -233,9 +237,6 @@ void VKTEntityGroupBrowserWindowController::assembleAreas()
     m_groupShuttleArea->setProjectController(controller);
     m_groupShuttleArea->setCollapsible(true);
     m_groupShuttleArea->setMinSize(QSizeF(500, 200));
-
-    m_mainArea->addArea(m_queryEditorArea);
-    m_mainArea->addArea(m_entitiesArea);
     m_mainArea->addArea(m_groupShuttleArea);
     m_inspectorArea = new VKTAttributesInspectorArea(controller);
     m_inspectorArea->setCollapsible(true);

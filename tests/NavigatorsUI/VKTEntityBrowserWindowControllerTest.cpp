@@ -911,6 +911,39 @@ TEST_F(EntityGroupBrowserWindowTest, AManagerGoneTakesItsAreasWithIt)
     EXPECT_TRUE(shuttle.isNull());
 }
 
+// A window that fails part-way through loading (here the list, made without a project
+// controller) leaves no area it made behind: each is in the tree that goes with the manager.
+TEST_F(EntityGroupBrowserWindowTest, AManagerWhoseWindowFailsToLoadFreesTheAreasItMade)
+{
+    const auto freed = [](const QList<QPointer<VKTArea>> &made) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::all_of(made.begin(), made.end(),
+                           [](const QPointer<VKTArea> &area) { return area.isNull(); });
+    };
+
+    auto codes = std::make_unique<VKTEntityBrowserWindowController>();
+    codes->setResultType(VKTResultTypeWithEntityType(8));
+    codes->setProject(controller->project());
+    codes->setManagedObjectContext(controller->managedObjectContext());
+    EXPECT_ANY_THROW(codes->window());
+    const QList<QPointer<VKTArea>> codeAreas { codes->globalFilterEditorArea(),
+                                               codes->localFilterEditorArea(),
+                                               codes->queryEditorArea() };
+    ASSERT_FALSE(codeAreas.contains(nullptr));
+    codes.reset();
+    EXPECT_TRUE(freed(codeAreas));
+
+    auto groups = std::make_unique<VKTEntityGroupBrowserWindowController>();
+    groups->setEntityType(8);
+    groups->setProject(controller->project());
+    groups->setManagedObjectContext(controller->managedObjectContext());
+    EXPECT_ANY_THROW(groups->window());
+    const QList<QPointer<VKTArea>> groupAreas { groups->queryEditorArea() };
+    ASSERT_FALSE(groupAreas.contains(nullptr));
+    groups.reset();
+    EXPECT_TRUE(freed(groupAreas));
+}
+
 // Typing in the search field previews the suggestion under the cursor (or the text's name
 // test), Down moves to the rows, Return commits the chosen one and empties the field, Escape
 // and Return in an empty field take the preview back.

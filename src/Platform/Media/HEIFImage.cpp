@@ -1,6 +1,7 @@
 #include "Platform/Media/HEIFImage.h"
 
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Media/HEIFImage_p.h"
 
 #include <QFileInfo>
 
@@ -74,8 +75,13 @@ QImage imageFromData(const QByteArray &data, Error *error)
     }
     const int width = heif_image_handle_get_width(handle.get());
     const int height = heif_image_handle_get_height(handle.get());
+    // The decoder sizes its pictures by what the streams declare, not by the container: each
+    // stream must declare its own item's picture, within the same limits.
+    heif_item_id primary = 0;
     if (width <= 0 || height <= 0 || width > maximumSide || height > maximumSide
-        || qint64(width) * height > maximumPixels) {
+        || qint64(width) * height > maximumPixels
+        || heif_context_get_primary_image_ID(context.get(), &primary).code != heif_error_Ok
+        || !streamsAgreeWithItems(data, primary, maximumSide, maximumPixels)) {
         if (error)
             *error = heifError(QStringLiteral("no usable picture size"));
         return {};

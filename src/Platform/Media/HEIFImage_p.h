@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QByteArray;
+
+namespace Platform::HEIFImage {
+
+/*!
+    Whether the HEVC streams that decoding item \a item of the HEIF file \a data hands to the
+    decoder — the item's own, those of the tiles and inputs of derived items, those of its alpha
+    image — each declare the picture of their item: every sequence parameter set, in the
+    configuration property and in the item's data, gives the width and height of the item's
+    spatial extents property (or a picture at most one coding tree block, 64 samples, larger
+    whose conformance window crops it to them), and those extents are at most \a maximumSide a
+    side and \a maximumPixels in all. Each grid and overlay on the way must give in its data
+    the size of its own extents, which keep the same limits, and every derived image only image
+    items as inputs.
+
+    The decoder sizes its pictures by the stream alone (and a grid or overlay by its data), so a
+    file whose container is small and whose stream is huge is refused here, before decoding. False
+   as well for a structure that cannot be followed to the end (a box, an item location or a
+   parameter set cut short, a stream item without configuration or extents). Private to
+   PlatformCore.
+*/
+bool streamsAgreeWithItems(const QByteArray &data, quint32 item, int maximumSide,
+                           qint64 maximumPixels);
+
+} // namespace Platform::HEIFImage
