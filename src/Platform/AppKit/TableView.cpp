@@ -1537,6 +1537,15 @@ void TableView::mouseReleaseEvent(QMouseEvent *event)
     m_clickedColumn = -1;
 }
 
+void TableView::mouseMoveEvent(QMouseEvent *event)
+{
+    // A cell tracking a press holds the pointer until it is let go: moving on selects and
+    // drags nothing (the view would extend from, or drag, an earlier press's row).
+    if (m_trackedRow >= 0 && (event->buttons() & Qt::LeftButton))
+        return;
+    QTableView::mouseMoveEvent(event);
+}
+
 void TableView::handleMouseRelease(QMouseEvent *event)
 {
     if (m_trackedRow < 0) {
