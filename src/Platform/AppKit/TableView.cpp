@@ -9,6 +9,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Text/AttributedString.h"
 #include "Platform/Text/StringCompare.h"
 
 #include <QAbstractTableModel>
@@ -80,6 +81,9 @@ public:
         TableColumn *column = m_table->tableColumnList()[size_t(index.column())].get();
         const QVariant value
             = m_table->dataSource()->objectValueForTableColumn(m_table, column, index.row());
+        // An attributed value (a group row's title) reads as its text, as a plain one does.
+        if (value.metaType() == QMetaType::fromType<AttributedString>())
+            return value.value<AttributedString>().string();
         return value.toString();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override

@@ -1112,6 +1112,30 @@ TEST_F(TableViewTest, ATrackablePartOfAGroupRowsCellTakesClicksWithoutSelecting)
     EXPECT_EQ(doubleActions, 1);
 }
 
+// The item model (what accessibility reads of a cell) gives an attributed value as its text,
+// as it gives a plain one.
+TEST_F(TableViewTest, TheModelReadsAnAttributedValueAsItsText)
+{
+    struct AttributedSource : CountingSource
+    {
+        QVariant objectValueForTableColumn(Platform::TableView *table,
+                                           Platform::TableColumn *column, qint64 row) override
+        {
+            if (row != 0)
+                return CountingSource::objectValueForTableColumn(table, column, row);
+            Platform::AttributedString title(u"Group "_s);
+            title.append(Platform::AttributedString(
+                u"(2)"_s, { { Platform::ForegroundColorAttributeName, QColor(Qt::gray) } }));
+            return QVariant::fromValue(title);
+        }
+    } attributed;
+    table.setDataSource(&attributed);
+    QAbstractItemModel *model = table.model();
+    EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), u"Group (2)"_s);
+    EXPECT_EQ(model->data(model->index(1, 0), Qt::DisplayRole).toString(), u"a 1"_s);
+    table.setDataSource(nullptr);
+}
+
 // While a press on a cell's trackable part is held, the pointer moving over other rows selects
 // none of them; let go away from the part, it is no click.
 TEST_F(TableViewTest, DraggingFromATrackedGroupRowPartSelectsNothing)
