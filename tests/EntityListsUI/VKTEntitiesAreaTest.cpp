@@ -2234,6 +2234,17 @@ TEST_F(WindowedEntitiesAreaTest, TheFollowLinkButtonOfAHeaderOpensItsGroupInOneC
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, buttonOf(0));
         EXPECT_EQ(shown, c.button ? QStringList { u"group A"_s } : QStringList {}) << c.viewMode;
         EXPECT_TRUE(table->selectedRowIndexes().isEmpty()) << c.viewMode;
+        if (c.button) {
+            // The button leaves the list's selection as it was.
+            area->setSelectedEntities({ tagNamed(u"Code 1"_s) });
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, buttonOf(0));
+            EXPECT_EQ(shown.size(), 2) << c.viewMode;
+            EXPECT_EQ(area->selectedEntities(), QList<VKTEntity *> { tagNamed(u"Code 1"_s) })
+                << c.viewMode;
+            EXPECT_EQ(table->selectedRowIndexes(), Platform::IndexSet(3)) << c.viewMode;
+            area->setSelectedEntities({});
+            shown.removeLast();
+        }
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, buttonOf(2));
         EXPECT_EQ(shown.size(), c.button ? 1 : 0) << c.viewMode;
         EXPECT_EQ(beeps.count, 0) << c.viewMode;

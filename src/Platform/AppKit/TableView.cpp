@@ -9,6 +9,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Text/AttributedString.h"
 #include "Platform/Text/StringCompare.h"
 
 #include <QAbstractTableModel>
@@ -80,6 +81,9 @@ public:
         TableColumn *column = m_table->tableColumnList()[size_t(index.column())].get();
         const QVariant value
             = m_table->dataSource()->objectValueForTableColumn(m_table, column, index.row());
+        // An attributed value (a group row's title) reads as its text, as a plain one does.
+        if (value.metaType() == QMetaType::fromType<AttributedString>())
+            return value.value<AttributedString>().string();
         return value.toString();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -1535,6 +1539,15 @@ void TableView::mouseReleaseEvent(QMouseEvent *event)
         m_action(this);
     m_clickedRow = -1;
     m_clickedColumn = -1;
+}
+
+void TableView::mouseMoveEvent(QMouseEvent *event)
+{
+    // A cell tracking a press holds the pointer until it is let go: moving on selects and
+    // drags nothing (the view would extend from, or drag, an earlier press's row).
+    if (m_trackedRow >= 0 && (event->buttons() & Qt::LeftButton))
+        return;
+    QTableView::mouseMoveEvent(event);
 }
 
 void TableView::handleMouseRelease(QMouseEvent *event)

@@ -1093,8 +1093,9 @@ TEST_F(TableViewTest, ATrackablePartOfAGroupRowsCellTakesClicksWithoutSelecting)
         QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at(c.row, c.releaseX));
         EXPECT_EQ(delegate.clicks, c.clicks) << c.what;
         EXPECT_EQ(table.clickedRow(), -1) << c.what;
-        if (c.row != 1)
+        if (c.row != 1) {
             EXPECT_TRUE(table.selectedRowIndexes().isEmpty()) << c.what;
+        }
         table.deselectAll();
     }
 
@@ -1109,6 +1110,61 @@ TEST_F(TableViewTest, ATrackablePartOfAGroupRowsCellTakesClicksWithoutSelecting)
     QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, at(0, 20));
     QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at(0, 20));
     EXPECT_EQ(doubleActions, 1);
+}
+
+// The item model (what accessibility reads of a cell) gives an attributed value as its text,
+// as it gives a plain one.
+TEST_F(TableViewTest, TheModelReadsAnAttributedValueAsItsText)
+{
+    struct AttributedSource : CountingSource
+    {
+        QVariant objectValueForTableColumn(Platform::TableView *table,
+                                           Platform::TableColumn *column, qint64 row) override
+        {
+            if (row != 0)
+                return CountingSource::objectValueForTableColumn(table, column, row);
+            Platform::AttributedString title(u"Group "_s);
+            title.append(Platform::AttributedString(
+                u"(2)"_s, { { Platform::ForegroundColorAttributeName, QColor(Qt::gray) } }));
+            return QVariant::fromValue(title);
+        }
+    } attributed;
+    table.setDataSource(&attributed);
+    QAbstractItemModel *model = table.model();
+    EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), u"Group (2)"_s);
+    EXPECT_EQ(model->data(model->index(1, 0), Qt::DisplayRole).toString(), u"a 1"_s);
+    table.setDataSource(nullptr);
+}
+
+// While a press on a cell's trackable part is held, the pointer moving over other rows selects
+// none of them; let go away from the part, it is no click.
+TEST_F(TableViewTest, DraggingFromATrackedGroupRowPartSelectsNothing)
+{
+    GroupButtonDelegate delegate;
+    delegate.groups = IndexSet { 0, 3 };
+    table.setDelegate(&delegate);
+    table.setAllowsMultipleSelection(true);
+    paint();
+    const auto at = [&](qint64 row, double x) {
+        const QRectF rect = table.convertRectToViewport(table.rectOfRow(row));
+        return QPoint(int(rect.left() + x), int(rect.center().y()));
+    };
+    const double button = table.rectOfRow(3).width() - 20;
+    const auto moveHeld = [&](const QPoint &to) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), table.viewport()->mapToGlobal(QPointF(to)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table.viewport(), &move);
+    };
+    // An earlier click on an entity row: the view keeps where that press was.
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at(1, 20));
+    ASSERT_EQ(table.selectedRowIndexes(), IndexSet(1));
+
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, at(3, button));
+    for (qint64 row : { 4, 5, 6 })
+        moveHeld(at(row, 20));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at(6, 20));
+    EXPECT_TRUE(delegate.clicks.isEmpty());
+    EXPECT_EQ(table.selectedRowIndexes(), IndexSet(1));
 }
 
 TEST_F(TableViewTest, ARelayoutMovesSelectionEditorAndTopRowByTheMapping)
