@@ -17,6 +17,7 @@
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ManagedObjectContextChanges.h"
+#include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/RelationshipDescription.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 

@@ -53,8 +53,8 @@ public:
         if (key == QLatin1String("score"))
             return computedScores().value(ManagedObject::valueForKey(u"name"_s).toString());
         if (key == QLatin1String("title"))
-            return ManagedObject::valueForKey(u"kind"_s).toString() + u':'
-                + ManagedObject::valueForKey(u"name"_s).toString();
+            return QString(ManagedObject::valueForKey(u"kind"_s).toString() + u':'
+                           + ManagedObject::valueForKey(u"name"_s).toString());
         return ManagedObject::valueForKey(key);
     }
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override
@@ -84,7 +84,7 @@ Platform::ObjectModel refetchModel()
 }
 
 // Records every report as text.
-class Recorder : public VKTFetchedResultsControllerDelegate
+class RefetchRecorder : public VKTFetchedResultsControllerDelegate
 {
 public:
     QStringList log;
@@ -134,7 +134,7 @@ struct Change
     std::function<void(struct RefetchFixture &)> apply;
 };
 
-QStringList namesOf(const QList<ManagedObject *> &objects)
+QStringList listedNames(const QList<ManagedObject *> &objects)
 {
     QStringList names;
     for (const ManagedObject *object : objects)
@@ -142,7 +142,7 @@ QStringList namesOf(const QList<ManagedObject *> &objects)
     return names;
 }
 
-QStringList groupsOf(const VKTFetchedResultsController &controller)
+QStringList groupRows(const VKTFetchedResultsController &controller)
 {
     QStringList groups;
     for (const VKTFetchedResultsGroup &group : controller.groups())
@@ -222,6 +222,9 @@ class FetchedResultsRefetch
 {
 };
 
+void PrintTo(const Configuration &configuration, std::ostream *out) { *out << configuration.name; }
+void PrintTo(const Change &change, std::ostream *out) { *out << change.name; }
+
 TEST_P(FetchedResultsRefetch, AnswersAsAFetchFromTheStore)
 {
     const Configuration &configuration = std::get<0>(GetParam());
@@ -238,12 +241,14 @@ TEST_P(FetchedResultsRefetch, AnswersAsAFetchFromTheStore)
 
     const Platform::FetchRequest request(
         u"Item"_s, Platform::Predicate::notPredicate(Platform::Predicate::equal(u"kind"_s, u"hidden"_s)),
-        { Platform::SortDescriptor(configuration.sortKey) });
-    Recorder fastLog;
-    Recorder storeLog;
+        { Platform::SortDescriptor(u"name"_s) });
+    RefetchRecorder fastLog;
+    RefetchRecorder storeLog;
     VKTFetchedResultsController fast(request, f.context);
     VKTFetchedResultsController fromStore(request, f.context);
     for (auto [controller, recorder] : { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } }) {
+        controller->setSortDescriptors(
+            QList<Platform::SortDescriptor> { Platform::SortDescriptor(configuration.sortKey) });
         if (configuration.grouped) {
             controller->setGroupsKeyPath(u"kind"_s);
             controller->setGroupSortDescriptors({ Platform::SortDescriptor(u"self"_s) });
@@ -269,9 +274,9 @@ TEST_P(FetchedResultsRefetch, AnswersAsAFetchFromTheStore)
     fromStore.setFetchRequest(fromStore.fetchRequest());
     ASSERT_TRUE(fromStore.performFetchWithError());
 
-    EXPECT_EQ(namesOf(fast.fetchedObjects()), namesOf(fromStore.fetchedObjects()));
-    EXPECT_EQ(namesOf(fast.groupedFetchedObjects()), namesOf(fromStore.groupedFetchedObjects()));
-    EXPECT_EQ(groupsOf(fast), groupsOf(fromStore));
+    EXPECT_EQ(listedNames(fast.fetchedObjects()), listedNames(fromStore.fetchedObjects()));
+    EXPECT_EQ(listedNames(fast.groupedFetchedObjects()), listedNames(fromStore.groupedFetchedObjects()));
+    EXPECT_EQ(groupRows(fast), groupRows(fromStore));
     EXPECT_EQ(fastLog.log, storeLog.log);
     fast.setDelegate(nullptr);
     fromStore.setDelegate(nullptr);
@@ -381,8 +386,8 @@ TEST(FetchedResultsRefetchFilter, NewFilterThenRefetch)
     f.save(*f.context);
     const Platform::FetchRequest request(u"Item"_s, Platform::Predicate(),
                                          { Platform::SortDescriptor(u"name"_s) });
-    Recorder fastLog;
-    Recorder storeLog;
+    RefetchRecorder fastLog;
+    RefetchRecorder storeLog;
     VKTFetchedResultsController fast(request, f.context);
     VKTFetchedResultsController fromStore(request, f.context);
     fast.setDelegate(&fastLog);
@@ -398,8 +403,8 @@ TEST(FetchedResultsRefetchFilter, NewFilterThenRefetch)
     ASSERT_TRUE(fast.performFetchWithError());
     fromStore.setFetchRequest(fromStore.fetchRequest());
     ASSERT_TRUE(fromStore.performFetchWithError());
-    EXPECT_EQ(namesOf(fast.fetchedObjects()), namesOf(fromStore.fetchedObjects()));
-    EXPECT_EQ(namesOf(fast.fetchedObjects()), (QStringList { u"n2"_s, u"n3"_s, u"n5"_s }));
+    EXPECT_EQ(listedNames(fast.fetchedObjects()), listedNames(fromStore.fetchedObjects()));
+    EXPECT_EQ(listedNames(fast.fetchedObjects()), (QStringList { u"n2"_s, u"n3"_s, u"n5"_s }));
     EXPECT_EQ(fastLog.log, storeLog.log);
     fast.setDelegate(nullptr);
     fromStore.setDelegate(nullptr);
