@@ -168,8 +168,8 @@ struct RefetchFixture
         if (!coordinator) {
             coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
             Platform::Error error;
-            EXPECT_TRUE(coordinator->addPersistentStore(Platform::SQLiteStoreType, storePath(), {},
-                                                        &error))
+            EXPECT_TRUE(
+                coordinator->addPersistentStore(Platform::SQLiteStoreType, storePath(), {}, &error))
                 << error.debugDescription().toStdString();
         }
         auto made = Platform::ManagedObjectContext::make(
@@ -195,7 +195,8 @@ struct RefetchFixture
     }
 
     // Saves in a context of its own on the same store, optionally merged into the list's.
-    void saveElsewhere(bool merge, const std::function<void(Platform::ManagedObjectContext &)> &work)
+    void saveElsewhere(bool merge,
+                       const std::function<void(Platform::ManagedObjectContext &)> &work)
     {
         auto other = makeContext();
         Platform::Notification didSave;
@@ -217,13 +218,18 @@ struct RefetchFixture
     }
 };
 
-class FetchedResultsRefetch
-    : public ::testing::TestWithParam<std::tuple<Configuration, Change>>
+class FetchedResultsRefetch : public ::testing::TestWithParam<std::tuple<Configuration, Change>>
 {
 };
 
-void PrintTo(const Configuration &configuration, std::ostream *out) { *out << configuration.name; }
-void PrintTo(const Change &change, std::ostream *out) { *out << change.name; }
+void PrintTo(const Configuration &configuration, std::ostream *out)
+{
+    *out << configuration.name;
+}
+void PrintTo(const Change &change, std::ostream *out)
+{
+    *out << change.name;
+}
 
 TEST_P(FetchedResultsRefetch, AnswersAsAFetchFromTheStore)
 {
@@ -240,13 +246,15 @@ TEST_P(FetchedResultsRefetch, AnswersAsAFetchFromTheStore)
     f.save(*f.context);
 
     const Platform::FetchRequest request(
-        u"Item"_s, Platform::Predicate::notPredicate(Platform::Predicate::equal(u"kind"_s, u"hidden"_s)),
+        u"Item"_s,
+        Platform::Predicate::notPredicate(Platform::Predicate::equal(u"kind"_s, u"hidden"_s)),
         { Platform::SortDescriptor(u"name"_s) });
     RefetchRecorder fastLog;
     RefetchRecorder storeLog;
     VKTFetchedResultsController fast(request, f.context);
     VKTFetchedResultsController fromStore(request, f.context);
-    for (auto [controller, recorder] : { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } }) {
+    for (auto [controller, recorder] :
+         { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } }) {
         controller->setSortDescriptors(
             QList<Platform::SortDescriptor> { Platform::SortDescriptor(configuration.sortKey) });
         if (configuration.grouped) {
@@ -275,7 +283,8 @@ TEST_P(FetchedResultsRefetch, AnswersAsAFetchFromTheStore)
     ASSERT_TRUE(fromStore.performFetchWithError());
 
     EXPECT_EQ(listedNames(fast.fetchedObjects()), listedNames(fromStore.fetchedObjects()));
-    EXPECT_EQ(listedNames(fast.groupedFetchedObjects()), listedNames(fromStore.groupedFetchedObjects()));
+    EXPECT_EQ(listedNames(fast.groupedFetchedObjects()),
+              listedNames(fromStore.groupedFetchedObjects()));
     EXPECT_EQ(groupRows(fast), groupRows(fromStore));
     EXPECT_EQ(fastLog.log, storeLog.log);
     fast.setDelegate(nullptr);
