@@ -16,6 +16,8 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ManagedObjectContextChanges.h"
+#include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/RelationshipDescription.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 
@@ -84,6 +86,24 @@ VKTFetchedResultsController::VKTFetchedResultsController(
                 return;
             WZBlocks::performBlockOnMainThread(take, 0);
         });
+    observeContextSaves();
+}
+
+void VKTFetchedResultsController::observeContextSaves()
+{
+    const std::weak_ptr<Guard> weakGuard = m_guard;
+    const auto observe = [&](const QString &name, bool didSave) {
+        return Platform::NotificationCenter::defaultCenter().addObserver(
+            name, m_context.get(), [weakGuard, didSave](const Platform::Notification &) {
+                const std::shared_ptr<Guard> guard = weakGuard.lock();
+                if (guard && guard->controller && Platform::isMainThread())
+                    guard->controller->noteContextSave(didSave);
+            });
+    };
+    m_state->saveObserverTokens[0]
+        = observe(Platform::NSManagedObjectContextWillSaveNotification, false);
+    m_state->saveObserverTokens[1]
+        = observe(Platform::NSManagedObjectContextDidSaveNotification, true);
 }
 
 void VKTFetchedResultsController::setDefersChangesToNextPass(bool defers)
@@ -99,6 +119,8 @@ bool VKTFetchedResultsController::defersChangesToNextPass() const
 VKTFetchedResultsController::~VKTFetchedResultsController()
 {
     Platform::NotificationCenter::defaultCenter().removeObserver(m_observerToken);
+    for (const quint64 token : m_state->saveObserverTokens)
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
     m_guard->controller = nullptr;
 }
 
@@ -152,6 +174,15 @@ bool VKTFetchedResultsController::performFetchWithError(Platform::Error *error)
 bool VKTFetchedResultsController::performFetchWithUpdatedObjects(
     const VKTManagedObjectSet &updatedObjects, Platform::Error *error)
 {
+    if (refetchInPlace(updatedObjects))
+        return true;
+    State &state = *m_state;
+    // Read before the fetch: a write meanwhile leaves the count behind, which only costs the
+    // next fetch its store read.
+    state.storeCounter = Platform::fetchedStoreChangeCounter(*m_context);
+    const std::optional<quint64> countBefore
+        = state.storeCounter ? std::optional<quint64>(state.storeCounter->load()) : std::nullopt;
+    state.knownStoreCount.reset();
     Platform::Error fetchError;
     const std::optional<QList<Platform::ManagedObject *>> objects = fetchObjects(&fetchError);
     if (!objects) {
@@ -165,8 +196,68 @@ bool VKTFetchedResultsController::performFetchWithUpdatedObjects(
     m_pristine = *objects;
     m_state->configurationChanged = false;
     m_state->dependenciesKnown = false;
+    m_state->knownStoreCount = countBefore;
     updateFetchedObjects(*objects, updatedObjects);
     return true;
+}
+
+bool VKTFetchedResultsController::refetchInPlace(const VKTManagedObjectSet &updatedObjects)
+{
+    State &state = *m_state;
+    if (state.readsStore || state.draining || state.configurationChanged || state.invalidated
+        || !state.knownStoreCount || !state.storeCounter
+        || state.storeCounter->load() != *state.knownStoreCount
+        || state.storeCounter != Platform::fetchedStoreChangeCounter(*m_context))
+        return false;
+    // The members follow the context's notifications in place, as applyBatch() does; a fetch
+    // limit or offset, or a fetch that leaves out pending changes, is answered by the store.
+    const Platform::EntityDescription *entity
+        = m_context->model().entityNamed(m_fetchRequest.entityName);
+    if (!entity || m_fetchRequest.fetchLimit > 0 || m_fetchRequest.fetchOffset > 0
+        || !m_fetchRequest.includesPendingChanges)
+        return false;
+    // Every change is announced and applied: none waits in the context or in the queue.
+    if (!state.pending.isEmpty() || Platform::hasUnprocessedChanges(*m_context))
+        return false;
+    {
+        const std::lock_guard lock(m_guard->mutex);
+        if (!m_guard->queued.isEmpty())
+            return false;
+    }
+    ManagedObject *sample = m_fetchedObjects.isEmpty()
+        ? (m_pristine.isEmpty() ? nullptr : m_pristine.constFirst())
+        : m_fetchedObjects.constFirst();
+    knowDependencies(entity, sample);
+    // A fetch predicate that reads what no notification announces (a derived key without
+    // declared key paths) may answer otherwise now.
+    if (state.fetchReads.anything || state.fetchReads.undeclared)
+        return false;
+    // Sort keys, groups and the filter are values of stored properties (derived keys through
+    // the key paths they declare), which change only with a notification already applied;
+    // otherwise every listed object is read again, as a fetch from the store reads it.
+    const bool readAll = state.listReads.anything || state.listReads.undeclared;
+    VKTManagedObjectSet candidates;
+    if (readAll)
+        candidates = state.pristine;
+    applyToList(candidates, {}, updatedObjects, readAll);
+    return true;
+}
+
+void VKTFetchedResultsController::noteContextSave(bool didSave)
+{
+    State &state = *m_state;
+    if (!state.storeCounter || !state.knownStoreCount)
+        return;
+    const quint64 now = state.storeCounter->load();
+    if (!didSave) {
+        state.countAtWillSave = now;
+        return;
+    }
+    // This context's own save writes once; anything more was written by someone else.
+    if (state.countAtWillSave == *state.knownStoreCount && now == state.countAtWillSave + 1)
+        state.knownStoreCount = now;
+    else
+        state.knownStoreCount.reset();
 }
 
 std::optional<QList<Platform::ManagedObject *>>

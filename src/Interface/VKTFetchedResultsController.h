@@ -19,6 +19,7 @@
 class VKTFetchedResultsController;
 
 namespace Platform {
+class EntityDescription;
 class Error;
 class ManagedObject;
 class ManagedObjectContext;
@@ -220,6 +221,17 @@ private:
     void forgetObjectsForReset();
     void drainPendingChanges();
     void applyBatch(Batch &batch);
+    // Which other objects the key paths of the fetch and of the list read (kept until the
+    // configuration changes).
+    void knowDependencies(const Platform::EntityDescription *entity,
+                          const Platform::ManagedObject *sample);
+    // A fetch answered from what the list holds, when every change since the last one was
+    // applied in place and nothing reached the store from elsewhere: the objects' sort keys,
+    // groups and filter are read again only where a key path reads what no change announces.
+    // False, having done nothing, when the store must be read.
+    bool refetchInPlace(const VKTManagedObjectSet &updatedObjects);
+    void observeContextSaves();
+    void noteContextSave(bool didSave);
     void applyToList(const VKTManagedObjectSet &candidates, const VKTManagedObjectSet &removed,
                      const VKTManagedObjectSet &updatedObjects, bool readAll);
     // The groups after a change in place: the old ones, with the objects that left taken out

@@ -316,7 +316,10 @@ void PathReads::walk(const Platform::EntityDescription *entity, QStringList comp
             provisional = provisional || !sample;
             return;
         }
-        for (const QString &dependency : sample->keyPathsForValuesAffectingValueForKey(key))
+        const QStringList dependencies = sample->keyPathsForValuesAffectingValueForKey(key);
+        if (dependencies.isEmpty())
+            undeclared = true;
+        for (const QString &dependency : dependencies)
             walk(entity, dependency.split(u'.'), depth, sample, nesting + 1, relationships);
         if (!components.isEmpty())
             anything = true;
@@ -1099,9 +1102,40 @@ void VKTFetchedResultsController::drainPendingChanges()
     }
 }
 
+void VKTFetchedResultsController::knowDependencies(const Platform::EntityDescription *entity,
+                                                   const Platform::ManagedObject *sample)
+{
+    State &state = *m_state;
+    if (state.dependenciesKnown && !state.listReads.provisional)
+        return;
+    state.fetchReads = {};
+    state.listReads = {};
+    QList<QStringList> fetchPaths;
+    collectPredicatePaths(m_fetchRequest.predicate, &fetchPaths);
+    for (const QStringList &path : std::as_const(fetchPaths))
+        state.fetchReads.walk(entity, path, 0, sample, 0);
+    state.listReads.endsRead = true;
+    QList<QStringList> listPaths;
+    collectPredicatePaths(m_filterPredicate, &listPaths);
+    for (const Platform::SortDescriptor &descriptor :
+         m_sortDescriptors.value_or(m_fetchRequest.sortDescriptors))
+        listPaths.append(descriptor.keyPathComponents());
+    if (!m_groupsKeyPath.isEmpty())
+        listPaths.append(m_groupsKeyPath.split(u'.'));
+    for (const QStringList &path : std::as_const(listPaths))
+        state.listReads.walk(entity, path, 0, sample, 0);
+    state.dependenciesKnown = true;
+}
+
 void VKTFetchedResultsController::applyBatch(Batch &batch)
 {
     State &state = *m_state;
+    // A change the list cannot follow in place asks the store, whatever is known of it.
+    const auto readStore = [&](const VKTManagedObjectSet &objects) {
+        state.readsStore = true;
+        const auto done = qScopeGuard([&] { state.readsStore = false; });
+        performFetchWithUpdatedObjects(objects, nullptr);
+    };
     VKTManagedObjectSet updated = batch.updated;
     if (m_delegate) {
         const VKTManagedObjectSet related
@@ -1118,7 +1152,7 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
         || m_fetchRequest.fetchLimit > 0 || m_fetchRequest.fetchOffset > 0
         || !m_fetchRequest.includesPendingChanges;
     if (refetch) {
-        performFetchWithUpdatedObjects(updated, nullptr);
+        readStore(updated);
         return;
     }
     const bool subentities = m_fetchRequest.includesSubentities;
@@ -1141,25 +1175,7 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
             removed.insert(object);
     }
 
-    if (!state.dependenciesKnown || state.listReads.provisional) {
-        state.fetchReads = {};
-        state.listReads = {};
-        QList<QStringList> fetchPaths;
-        collectPredicatePaths(m_fetchRequest.predicate, &fetchPaths);
-        for (const QStringList &path : std::as_const(fetchPaths))
-            state.fetchReads.walk(entity, path, 0, sample, 0);
-        state.listReads.endsRead = true;
-        QList<QStringList> listPaths;
-        collectPredicatePaths(m_filterPredicate, &listPaths);
-        for (const Platform::SortDescriptor &descriptor :
-             m_sortDescriptors.value_or(m_fetchRequest.sortDescriptors))
-            listPaths.append(descriptor.keyPathComponents());
-        if (!m_groupsKeyPath.isEmpty())
-            listPaths.append(m_groupsKeyPath.split(u'.'));
-        for (const QStringList &path : std::as_const(listPaths))
-            state.listReads.walk(entity, path, 0, sample, 0);
-        state.dependenciesKnown = true;
-    }
+    knowDependencies(entity, sample);
     // A change to an object that a key path reads from elsewhere reaches listed objects the
     // notification does not name: those whose paths pass through it now, found over the
     // inverses (an object whose path passed through it before is named itself, as its path
@@ -1173,7 +1189,7 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
             const Platform::EntityDescription &own = object->entity();
             const bool listed = entityMatches(own, entity, subentities);
             if ((state.fetchReads.anything && !listed) || state.fetchReads.reads(own)) {
-                performFetchWithUpdatedObjects(updated, nullptr);
+                readStore(updated);
                 return;
             }
             if (readAll)

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -123,6 +124,9 @@ struct PathReads
     bool provisional = false; // a derived key met without an object to ask
     // The entity a path ends at through a relationship counts as read (without a route).
     bool endsRead = false;
+    // A derived key declaring no key paths: its value may change with no notification at all
+    // (a computed result), so only reading it again tells.
+    bool undeclared = false;
 
     void walk(const Platform::EntityDescription *entity, QStringList components, int depth,
               const Platform::ManagedObject *sample, int nesting,
@@ -166,6 +170,17 @@ struct VKTFetchedResultsController::State
     QString readGroupsKeyPath;
     // Set by a new fetch request or groups key path: the next notification refetches.
     bool configurationChanged = true;
+
+    // The store's change counter as it stood when the pristine list was last known to be what
+    // a fetch would answer: read before each fetch, moved on by this context's own saves (one
+    // step each). Any other step (another context's save, a store opened or closed on the
+    // file) leaves the count behind the counter, and the next fetch reads the store.
+    std::shared_ptr<const std::atomic<quint64>> storeCounter;
+    std::optional<quint64> knownStoreCount;
+    quint64 countAtWillSave = 0;
+    quint64 saveObserverTokens[2] = { 0, 0 };
+    // Set while a context change makes the fetch read the store whatever is known.
+    bool readsStore = false;
 
     // Key paths that read other objects than the listed ones.
     bool dependenciesKnown = false;

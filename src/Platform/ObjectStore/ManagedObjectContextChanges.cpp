@@ -1,0 +1,29 @@
+#include "Platform/ObjectStore/ManagedObjectContextChanges.h"
+
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ManagedObjectContext_p.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
+
+namespace Platform {
+
+bool hasUnprocessedChanges(const ManagedObjectContext &context)
+{
+    const ManagedObjectContextPrivate *d
+        = ManagedObjectContextPrivate::get(const_cast<ManagedObjectContext *>(&context));
+    return !d->batch.isEmpty() || !d->deletesToProcess.isEmpty() || !d->snapshotEvents.isEmpty()
+        || !d->refreshed.isEmpty();
+}
+
+std::shared_ptr<const std::atomic<quint64>>
+fetchedStoreChangeCounter(const ManagedObjectContext &context)
+{
+    if (context.parentContext())
+        return nullptr;
+    const ManagedObjectContextPrivate *d
+        = ManagedObjectContextPrivate::get(const_cast<ManagedObjectContext *>(&context));
+    PersistentStore *store = d->store();
+    return store ? store->sqliteStore().changeCounter() : nullptr;
+}
+
+} // namespace Platform

@@ -1,0 +1,422 @@
+// A refetch answered from the list itself must equal one that reads the store. Two controllers
+// with the same configuration follow the same context; after each change the first refetches
+// as lists do after every pass of the query context, the second is made to read the store (its
+// fetch request set again). Both must then list the same objects in the same order and groups,
+// and both must have reported the same rows to their tables. The changes (saved and unsaved
+// inserts, deletions, renames, sort keys of stored, declared derived and computed values,
+// objects leaving the fetch request's predicate, a new filter, undo, saves of other contexts
+// with and without a merge) run under every configuration (orders by a stored, a declared
+// derived and a computed key; grouped; filtered).
+
+#include "TestSupport/TavrelTest.h"
+
+#include "Interface/VKTFetchedResultsController.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectModelBuilder.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Platform::ManagedObject;
+
+// Computed values no notification announces, as the counts a query pass computes.
+QHash<QString, int> &computedScores()
+{
+    static QHash<QString, int> scores;
+    return scores;
+}
+
+// "score" is computed and declares nothing; "title" is derived from stored values and declares
+// them.
+class ScoredItem : public ManagedObject
+{
+public:
+    using ManagedObject::ManagedObject;
+
+    QVariant valueForKey(const QString &key) const override
+    {
+        if (key == QLatin1String("score"))
+            return computedScores().value(ManagedObject::valueForKey(u"name"_s).toString());
+        if (key == QLatin1String("title"))
+            return QString(ManagedObject::valueForKey(u"kind"_s).toString() + u':'
+                           + ManagedObject::valueForKey(u"name"_s).toString());
+        return ManagedObject::valueForKey(key);
+    }
+    QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override
+    {
+        if (key == QLatin1String("title"))
+            return { u"kind"_s, u"name"_s };
+        return ManagedObject::keyPathsForValuesAffectingValueForKey(key);
+    }
+};
+
+Platform::ObjectModel refetchModel()
+{
+    using Platform::AttributeType;
+    Platform::ObjectModelBuilder b(u"RefetchModel"_s, { u"1"_s });
+    b.entity(u"Item"_s)
+        .factory([](const Platform::EntityDescription &entity) -> ManagedObject * {
+            return new ScoredItem(entity);
+        })
+        .attribute(u"name"_s, AttributeType::String)
+        .attribute(u"rank"_s, AttributeType::Integer32)
+        .defaultValue(0)
+        .attribute(u"kind"_s, AttributeType::String);
+    Platform::Error error;
+    Platform::ObjectModel model = b.build(&error);
+    EXPECT_TRUE(error.isNull()) << error.debugDescription().toStdString();
+    return model;
+}
+
+// Records every report as text.
+class RefetchRecorder : public VKTFetchedResultsControllerDelegate
+{
+public:
+    QStringList log;
+
+    void controllerWillChangeContent(VKTFetchedResultsController *) override
+    {
+        log.append(u"will"_s);
+    }
+    void didChangeGroups(VKTFetchedResultsController *, const QList<VKTFetchedResultsGroup> &groups,
+                         Platform::Range range, VKTFetchedResultsChangeType type) override
+    {
+        log.append(u"groups %1 %2+%3 n%4"_s.arg(int(type))
+                       .arg(range.location)
+                       .arg(range.length)
+                       .arg(groups.size()));
+    }
+    void didChangeObjects(VKTFetchedResultsController *, const QList<ManagedObject *> &objects,
+                          qint64 group, Platform::Range range,
+                          VKTFetchedResultsChangeType type) override
+    {
+        QStringList names;
+        for (const ManagedObject *object : objects)
+            names.append(object->valueForKey(u"name"_s).toString());
+        log.append(u"objects %1 g%2 %3+%4 %5"_s.arg(int(type))
+                       .arg(group)
+                       .arg(range.location)
+                       .arg(range.length)
+                       .arg(names.join(u',')));
+    }
+    void controllerDidChangeContent(VKTFetchedResultsController *) override
+    {
+        log.append(u"did"_s);
+    }
+};
+
+struct Configuration
+{
+    const char *name;
+    QString sortKey;
+    bool grouped = false;
+    bool filtered = false;
+};
+
+struct Change
+{
+    const char *name;
+    std::function<void(struct RefetchFixture &)> apply;
+};
+
+QStringList listedNames(const QList<ManagedObject *> &objects)
+{
+    QStringList names;
+    for (const ManagedObject *object : objects)
+        names.append(object->valueForKey(u"name"_s).toString());
+    return names;
+}
+
+QStringList groupRows(const VKTFetchedResultsController &controller)
+{
+    QStringList groups;
+    for (const VKTFetchedResultsGroup &group : controller.groups())
+        groups.append(u"%1 %2+%3"_s.arg(group.object().toString())
+                          .arg(group.range().location)
+                          .arg(group.range().length));
+    return groups;
+}
+
+struct RefetchFixture
+{
+    QTemporaryDir folder { TavrelTest::sandboxPath() + u"/frc-refetch-XXXXXX"_s };
+    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+    std::shared_ptr<Platform::ManagedObjectContext> context;
+    Platform::UndoManager undo;
+    QList<ManagedObject *> items;
+
+    QString storePath() const { return folder.filePath(u"s.sqlite"_s); }
+
+    std::shared_ptr<Platform::ManagedObjectContext> makeContext()
+    {
+        static const Platform::ObjectModel model = refetchModel();
+        if (!coordinator) {
+            coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
+            Platform::Error error;
+            EXPECT_TRUE(
+                coordinator->addPersistentStore(Platform::SQLiteStoreType, storePath(), {}, &error))
+                << error.debugDescription().toStdString();
+        }
+        auto made = Platform::ManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        made->setPersistentStoreCoordinator(coordinator);
+        return made;
+    }
+
+    ManagedObject *item(Platform::ManagedObjectContext &in, const QString &name, int rank,
+                        const QString &kind)
+    {
+        ManagedObject *object = in.insertNewObject(u"Item"_s);
+        object->setValue(u"name"_s, name);
+        object->setValue(u"rank"_s, rank);
+        object->setValue(u"kind"_s, kind);
+        return object;
+    }
+
+    void save(Platform::ManagedObjectContext &in)
+    {
+        Platform::Error error;
+        ASSERT_TRUE(in.save(&error)) << error.debugDescription().toStdString();
+    }
+
+    // Saves in a context of its own on the same store, optionally merged into the list's.
+    void saveElsewhere(bool merge,
+                       const std::function<void(Platform::ManagedObjectContext &)> &work)
+    {
+        auto other = makeContext();
+        Platform::Notification didSave;
+        const quint64 token = Platform::NotificationCenter::defaultCenter().addObserver(
+            Platform::NSManagedObjectContextDidSaveNotification, other.get(),
+            [&](const Platform::Notification &notification) { didSave = notification; });
+        work(*other);
+        save(*other);
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        if (merge) {
+            context->mergeChangesFromContextDidSave(didSave);
+            context->processPendingChanges();
+        }
+    }
+
+    ManagedObject *otherCopy(Platform::ManagedObjectContext &other, ManagedObject *object)
+    {
+        return other.existingObjectWithID(object->objectID());
+    }
+};
+
+class FetchedResultsRefetch : public ::testing::TestWithParam<std::tuple<Configuration, Change>>
+{
+};
+
+void PrintTo(const Configuration &configuration, std::ostream *out)
+{
+    *out << configuration.name;
+}
+void PrintTo(const Change &change, std::ostream *out)
+{
+    *out << change.name;
+}
+
+TEST_P(FetchedResultsRefetch, AnswersAsAFetchFromTheStore)
+{
+    const Configuration &configuration = std::get<0>(GetParam());
+    const Change &change = std::get<1>(GetParam());
+    RefetchFixture f;
+    f.context = f.makeContext();
+    computedScores().clear();
+    for (int i = 0; i < 12; ++i) {
+        const QString name = u"n%1"_s.arg(i * 10, 3, 10, QLatin1Char('0'));
+        computedScores().insert(name, (i * 7) % 5);
+        f.items.append(f.item(*f.context, name, (i * 5) % 7, i % 3 ? u"b"_s : u"a"_s));
+    }
+    f.save(*f.context);
+
+    const Platform::FetchRequest request(
+        u"Item"_s,
+        Platform::Predicate::notPredicate(Platform::Predicate::equal(u"kind"_s, u"hidden"_s)),
+        { Platform::SortDescriptor(u"name"_s) });
+    RefetchRecorder fastLog;
+    RefetchRecorder storeLog;
+    VKTFetchedResultsController fast(request, f.context);
+    VKTFetchedResultsController fromStore(request, f.context);
+    for (auto [controller, recorder] :
+         { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } }) {
+        controller->setSortDescriptors(
+            QList<Platform::SortDescriptor> { Platform::SortDescriptor(configuration.sortKey) });
+        if (configuration.grouped) {
+            controller->setGroupsKeyPath(u"kind"_s);
+            controller->setGroupSortDescriptors({ Platform::SortDescriptor(u"self"_s) });
+        }
+        if (configuration.filtered)
+            controller->setFilterPredicate(
+                Platform::Predicate::notPredicate(Platform::Predicate::equal(u"rank"_s, 3)));
+        controller->setDelegate(recorder);
+        ASSERT_TRUE(controller->performFetchWithError());
+    }
+    // A first refetch with nothing changed.
+    ASSERT_TRUE(fast.performFetchWithError());
+    fromStore.setFetchRequest(fromStore.fetchRequest());
+    ASSERT_TRUE(fromStore.performFetchWithError());
+
+    change.apply(f);
+
+    ASSERT_TRUE(fast.performFetchWithError());
+    fromStore.setFetchRequest(fromStore.fetchRequest());
+    ASSERT_TRUE(fromStore.performFetchWithError());
+    // And once more, as the next pass would.
+    ASSERT_TRUE(fast.performFetchWithError());
+    fromStore.setFetchRequest(fromStore.fetchRequest());
+    ASSERT_TRUE(fromStore.performFetchWithError());
+
+    EXPECT_EQ(listedNames(fast.fetchedObjects()), listedNames(fromStore.fetchedObjects()));
+    EXPECT_EQ(listedNames(fast.groupedFetchedObjects()),
+              listedNames(fromStore.groupedFetchedObjects()));
+    EXPECT_EQ(groupRows(fast), groupRows(fromStore));
+    EXPECT_EQ(fastLog.log, storeLog.log);
+    fast.setDelegate(nullptr);
+    fromStore.setDelegate(nullptr);
+    f.context->setUndoManager(nullptr);
+}
+
+const Configuration configurations[] = {
+    { "ByName", u"name"_s },
+    { "ByRank", u"rank"_s },
+    { "ByDerivedTitle", u"title"_s },
+    { "ByComputedScore", u"score"_s },
+    { "GroupedByKind", u"name"_s, true },
+    { "FilteredByRank", u"rank"_s, false, true },
+    { "GroupedFilteredByScore", u"score"_s, true, true },
+};
+
+const Change changes[] = {
+    { "Nothing", [](RefetchFixture &) {} },
+    { "SavedInsert",
+      [](RefetchFixture &f) {
+          f.item(*f.context, u"n055"_s, 3, u"a"_s);
+          f.save(*f.context);
+      } },
+    { "UnsavedInsertNotYetProcessed",
+      [](RefetchFixture &f) { f.item(*f.context, u"n001"_s, 1, u"b"_s); } },
+    { "Deletion",
+      [](RefetchFixture &f) {
+          f.context->deleteObject(f.items.at(4));
+          f.context->processPendingChanges();
+          f.save(*f.context);
+      } },
+    { "RenameThatMoves",
+      [](RefetchFixture &f) {
+          f.items.at(1)->setValue(u"name"_s, u"n999"_s);
+          f.save(*f.context);
+      } },
+    { "RankAndKindChanges",
+      [](RefetchFixture &f) {
+          f.items.at(2)->setValue(u"rank"_s, 3);
+          f.items.at(5)->setValue(u"kind"_s, u"a"_s);
+          f.context->processPendingChanges();
+      } },
+    { "ComputedValuesChangeWithoutNotification",
+      [](RefetchFixture &) {
+          computedScores()[u"n000"_s] = 9;
+          computedScores()[u"n070"_s] = -1;
+      } },
+    { "LeavesTheFetchPredicate",
+      [](RefetchFixture &f) {
+          f.items.at(3)->setValue(u"kind"_s, u"hidden"_s);
+          f.save(*f.context);
+      } },
+    { "UndoOfInsertAndRename",
+      [](RefetchFixture &f) {
+          f.context->setUndoManager(&f.undo);
+          f.undo.setGroupsByEvent(false);
+          f.undo.beginUndoGrouping();
+          f.item(*f.context, u"n005"_s, 2, u"a"_s);
+          f.items.at(0)->setValue(u"name"_s, u"n500"_s);
+          f.context->processPendingChanges();
+          f.undo.endUndoGrouping();
+          f.save(*f.context);
+          f.undo.undo();
+          f.context->processPendingChanges();
+      } },
+    { "OtherContextSavesWithoutMerge",
+      [](RefetchFixture &f) {
+          f.saveElsewhere(false, [&](Platform::ManagedObjectContext &other) {
+              f.item(other, u"n033"_s, 4, u"a"_s);
+              f.otherCopy(other, f.items.at(6))->setValue(u"rank"_s, 0);
+          });
+      } },
+    { "OtherContextSavesMerged",
+      [](RefetchFixture &f) {
+          f.saveElsewhere(true, [&](Platform::ManagedObjectContext &other) {
+              f.item(other, u"n034"_s, 5, u"b"_s);
+              other.deleteObject(f.otherCopy(other, f.items.at(7)));
+              f.otherCopy(other, f.items.at(8))->setValue(u"name"_s, u"n001"_s);
+          });
+      } },
+    { "SaveInOtherContextBetweenOwnSaves",
+      [](RefetchFixture &f) {
+          f.items.at(9)->setValue(u"rank"_s, 6);
+          f.save(*f.context);
+          f.saveElsewhere(false, [&](Platform::ManagedObjectContext &other) {
+              f.item(other, u"n035"_s, 1, u"a"_s);
+          });
+          f.items.at(10)->setValue(u"name"_s, u"n002"_s);
+          f.save(*f.context);
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FetchedResultsRefetch,
+    ::testing::Combine(::testing::ValuesIn(configurations), ::testing::ValuesIn(changes)),
+    [](const ::testing::TestParamInfo<std::tuple<Configuration, Change>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// A new filter changes what both list in the same way as the refetch that follows it.
+TEST(FetchedResultsRefetchFilter, NewFilterThenRefetch)
+{
+    RefetchFixture f;
+    f.context = f.makeContext();
+    for (int i = 0; i < 6; ++i)
+        f.items.append(f.item(*f.context, u"n%1"_s.arg(i), i % 3, u"a"_s));
+    f.save(*f.context);
+    const Platform::FetchRequest request(u"Item"_s, Platform::Predicate(),
+                                         { Platform::SortDescriptor(u"name"_s) });
+    RefetchRecorder fastLog;
+    RefetchRecorder storeLog;
+    VKTFetchedResultsController fast(request, f.context);
+    VKTFetchedResultsController fromStore(request, f.context);
+    fast.setDelegate(&fastLog);
+    fromStore.setDelegate(&storeLog);
+    ASSERT_TRUE(fast.performFetchWithError());
+    ASSERT_TRUE(fromStore.performFetchWithError());
+    const Platform::Predicate filter
+        = Platform::Predicate::notPredicate(Platform::Predicate::equal(u"rank"_s, 1));
+    fast.setFilterPredicate(filter);
+    fromStore.setFilterPredicate(filter);
+    f.items.at(0)->setValue(u"rank"_s, 1);
+    f.context->processPendingChanges();
+    ASSERT_TRUE(fast.performFetchWithError());
+    fromStore.setFetchRequest(fromStore.fetchRequest());
+    ASSERT_TRUE(fromStore.performFetchWithError());
+    EXPECT_EQ(listedNames(fast.fetchedObjects()), listedNames(fromStore.fetchedObjects()));
+    EXPECT_EQ(listedNames(fast.fetchedObjects()), (QStringList { u"n2"_s, u"n3"_s, u"n5"_s }));
+    EXPECT_EQ(fastLog.log, storeLog.log);
+    fast.setDelegate(nullptr);
+    fromStore.setDelegate(nullptr);
+}
+
+} // namespace
