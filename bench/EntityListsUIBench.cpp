@@ -383,7 +383,8 @@ BENCHMARK(BM_CodeListScrollsAPage)->Unit(benchmark::kMillisecond)->Iterations(50
 // The code list of 5,000 (0) and the quotation list of 100,000 (1) sorted by name, descending
 // and ascending in turn: from the change of order until the list has ended its load in the new
 // order and painted it. The limit: the same entities sorted by the same descriptor alone, as
-// the presentation sorts them. Goal: under 300 ms.
+// the presentation sorts them; beside it the floor of any sort of them by name (each name read
+// once, plain comparisons). Goal: under 300 ms.
 void BM_ListSortsByName(benchmark::State &state)
 {
     const bool quotations = state.range(0) == 1;
@@ -407,6 +408,7 @@ void BM_ListSortsByName(benchmark::State &state)
     }
     qint64 listTotal = 0;
     qint64 limitTotal = 0;
+    qint64 floorTotal = 0;
     for (auto _ : state) {
         const bool ascending = !list.area->sortAscending();
         QElapsedTimer timer;
@@ -427,11 +429,25 @@ void BM_ListSortsByName(benchmark::State &state)
         timer.restart();
         benchmark::DoNotOptimize(VKTPresentationSupport::sortedEntities(entities, { descriptor }));
         limitTotal += timer.nsecsElapsed();
+        // The floor under any sort of these entities by name: every key read once, the keys
+        // sorted by plain comparison.
+        timer.restart();
+        std::vector<std::pair<QString, qsizetype>> keyed;
+        keyed.reserve(size_t(entities.size()));
+        for (qsizetype i = 0; i < entities.size(); ++i)
+            keyed.emplace_back(entities[i]->valueForKey(descriptor.key()).toString(), i);
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+            return !ascending ? a.first < b.first : b.first < a.first;
+        });
+        benchmark::DoNotOptimize(keyed.data());
+        floorTotal += timer.nsecsElapsed();
     }
     const double iterations = double(std::max<int64_t>(1, state.iterations()));
     state.counters["sort_ms"] = double(listTotal) / 1e6 / iterations;
     state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
     state.counters["ratio"] = limitTotal > 0 ? double(listTotal) / double(limitTotal) : 0.0;
+    state.counters["floor_ms"] = double(floorTotal) / 1e6 / iterations;
+    state.counters["floor_ratio"] = floorTotal > 0 ? double(listTotal) / double(floorTotal) : 0.0;
     state.counters["goal_ms"] = 300;
 }
 BENCHMARK(BM_ListSortsByName)

@@ -332,6 +332,7 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
         // Where the time goes, summed over the coding and its undo: the lists, the margin, the
         // inspector, the project window's frame, the wait for the query context.
         qint64 stages[5] = { 0, 0, 0, 0, 0 };
+        int pendingAfterPass = 0;
         const auto follow = [&](VKTQuotation *selected) {
             QElapsedTimer stage;
             stage.start();
@@ -355,6 +356,14 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
             stage.restart();
             waitUntilValid(controller);
             stages[4] += stage.nsecsElapsed();
+            // The end of the pass schedules the lists' fetch again: the screen is up to date
+            // once that fetch has run too.
+            stage.restart();
+            pendingAfterPass
+                += codes.area->isLoadingEntities() || quotations.area->isLoadingEntities();
+            codes.waitUntilLoaded();
+            quotations.waitUntilLoaded();
+            stages[0] += stage.nsecsElapsed();
         };
         qint64 actionTotal = 0;
         qint64 undoTotal = 0;
@@ -419,6 +428,8 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
             = { "lists_ms", "margin_ms", "inspector_ms", "window_paint_ms", "query_wait_ms" };
         for (int i = 0; i < 5; ++i)
             state.counters[stageNames[i]] = double(stages[i]) / 1e6 / iterations;
+        // How often a list was still loading when the query context had become valid.
+        state.counters["fetches_after_pass"] = double(pendingAfterPass) / iterations;
         inspector->setSelection({});
     }
     displayed.close();

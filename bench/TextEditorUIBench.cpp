@@ -54,15 +54,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Paragraphs = 1'000; // of 100 characters each
+constexpr int Paragraphs = 1'000;
 constexpr int Quotations = 2'000; // two in each paragraph
 constexpr int Codes = 50;
+
+// The text of every paragraph (100 characters).
+QString paragraphText()
+{
+    return u"It was a long day and we talked about the work, the town and the people who came "
+           "by in the evenings."_s;
+}
 
 QString interviewHtml()
 {
     QString html = u"<html><body>"_s;
-    const QString line = u"It was a long day and we talked about the work, the town and the "
-                         "people who came by in the evening."_s.left(100);
+    const QString line = paragraphText();
     for (int p = 0; p < Paragraphs; ++p)
         html += u"<p id=\"%1\">%2</p>"_s.arg(p + 1).arg(line);
     return html + u"</body></html>"_s;
@@ -135,10 +141,11 @@ struct CodedDocument
             code->setName(u"Code %1"_s.arg(c));
             codes.append(code);
         }
-        // Two quotations of 20 characters in each paragraph (a paragraph and its line break
-        // are 101 natural positions).
+        // Two quotations of 20 characters in each paragraph (a paragraph and the line break
+        // before the next take its length + 1 natural positions).
+        const quint64 stride = quint64(paragraphText().size()) + 1;
         for (int q = 0; q < Quotations; ++q) {
-            const quint64 location = quint64(q / 2) * 101 + (q % 2 ? 50 : 10);
+            const quint64 location = quint64(q / 2) * stride + (q % 2 ? 50 : 10);
             auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
             quotation->setLayer(layer);
             quotation->setNumberValue(quint64(q + 1));

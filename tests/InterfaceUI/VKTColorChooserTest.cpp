@@ -6,6 +6,7 @@
 
 #include "InterfaceUI/ColorChooser/VKTColorChooser.h"
 #include "../ModelKit/ModelStores.h"
+#include "InterfaceUI/ColorChooser/VKTColorChooserCell.h"
 #include "InterfaceUI/ColorChooser/VKTColorTableController.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "Platform/AppKit/Application.h"
@@ -15,6 +16,8 @@
 #include "Platform/Foundation/ObjectValue.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -212,6 +215,45 @@ TEST(VKTColorChooser, AMarkerDrawsAWhiteDotNamedNoColor)
     VKTColor *blue = VKTColor::colorForPreset(9, stores.project());
     chooser.setObjectValue(blue->UUID());
     EXPECT_EQ(chooser.cell().resolvedColor(), blue);
+}
+
+// What a list row shows: the painted dot is filled with the referenced colour (white for a
+// marker), its label or none alike.
+TEST(VKTColorChooser, ThePaintedDotShowsTheReferencedColor)
+{
+    ModelKitTest::ModelStores stores;
+    ASSERT_TRUE(VKTColor::createDefaultColorsForManagedObjectContext(stores.project()));
+    const QColor red = VKTColor::colorForPreset(1, stores.project())->foregroundNSColor();
+    struct Case
+    {
+        const char *name;
+        QVariant reference;
+        bool showsLabel;
+        QColor fill;
+    };
+    const Case cases[] = {
+        { "name, labelled", u"Red"_s, true, red },
+        { "name, dot alone", u"Red"_s, false, red },
+        { "marker", Platform::bindingMarkerVariant(Platform::BindingMarker::MultipleValues), true,
+          QColor(Qt::white) },
+    };
+    for (const Case &c : cases) {
+        VKTColorChooserCell cell;
+        cell.setManagedObjectContext(stores.project());
+        cell.setShowsLabel(c.showsLabel);
+        cell.setObjectValue(c.reference);
+        const Platform::Rect frame(0, 0, 120, 20);
+        QImage image(120, 20, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            cell.drawInteriorWithFrame(painter, frame, nullptr);
+        }
+        const Platform::Rect dot = cell.dotRectForBounds(frame);
+        const QPoint centre(int(dot.origin.x + dot.size.width / 2),
+                            int(dot.origin.y + dot.size.height / 2));
+        EXPECT_EQ(image.pixelColor(centre).rgb(), c.fill.rgb()) << c.name;
+    }
 }
 
 TEST(VKTColorChooser, RectanglesOfTheDotTheTitleAndThePopover)

@@ -32,6 +32,25 @@ QColor colorChooserBlend(const QColor &color, const QColor &towards, double leve
                             mix(from.blueF(), towards.blueF()), from.alphaF());
 }
 
+QColor fillColorOf(VKTColor *color)
+{
+    return color ? color->foregroundNSColor() : VKTInterfaceColor::white();
+}
+
+QColor strokeColorFor(const QColor &fill, int style)
+{
+    if (style == Platform::CellBackgroundStyleDark)
+        return colorChooserBlend(fill, Qt::white, 0.9);
+    return colorChooserBlend(fill, Qt::black, 0.4);
+}
+
+QString labelTextOf(VKTColor *color)
+{
+    if (color)
+        return color->name();
+    return VKTLocalization::VKTLocalizedString("VKTColorChooserCell.noColor", u"No Color"_s);
+}
+
 } // namespace
 
 VKTColorChooserCell::VKTColorChooserCell()
@@ -105,33 +124,31 @@ Platform::Rect VKTColorChooserCell::popoverRectForBounds(const Platform::Rect &b
 
 QColor VKTColorChooserCell::dotFillColor() const
 {
-    VKTColor *color = resolvedColor();
-    return color ? color->foregroundNSColor() : VKTInterfaceColor::white();
+    return fillColorOf(resolvedColor());
 }
 
 QColor VKTColorChooserCell::dotStrokeColor() const
 {
-    const QColor fill = dotFillColor();
-    if (backgroundStyle() == Platform::CellBackgroundStyleDark)
-        return colorChooserBlend(fill, Qt::white, 0.9);
-    return colorChooserBlend(fill, Qt::black, 0.4);
+    return strokeColorFor(dotFillColor(), backgroundStyle());
 }
 
 QString VKTColorChooserCell::labelText() const
 {
-    if (VKTColor *color = resolvedColor())
-        return color->name();
-    return VKTLocalization::VKTLocalizedString("VKTColorChooserCell.noColor", u"No Color"_s);
+    return labelTextOf(resolvedColor());
 }
 
 void VKTColorChooserCell::drawInteriorWithFrame(QPainter &painter, const Platform::Rect &frame,
                                                 Platform::View *view)
 {
+    // The colour is looked up in the store once per frame: the dot's fill, its stroke and the
+    // label all come from it (a list paints this cell in every row it shows).
+    VKTColor *color = resolvedColor();
+    const QColor fill = fillColorOf(color);
     const QRectF dot = dotRectForBounds(frame).toQRectF().adjusted(0.5, 0.5, -0.5, -0.5);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(dotFillColor());
-    QPen pen(dotStrokeColor());
+    painter.setBrush(fill);
+    QPen pen(strokeColorFor(fill, backgroundStyle()));
     pen.setCosmetic(true);
     pen.setWidthF(0);
     painter.setPen(pen);
@@ -139,7 +156,7 @@ void VKTColorChooserCell::drawInteriorWithFrame(QPainter &painter, const Platfor
     painter.restore();
     if (!m_showsLabel)
         return;
-    m_labelCell.setStringValue(labelText());
+    m_labelCell.setStringValue(labelTextOf(color));
     m_labelCell.setAlignment(alignment());
     m_labelCell.setFont(font());
     m_labelCell.setControlSize(controlSize());
