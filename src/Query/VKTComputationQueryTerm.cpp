@@ -628,9 +628,12 @@ Platform::Predicate VKTComputationQueryTerm::combinePredicate(const Platform::Pr
 std::mutex &VKTComputationQueryTerm::resultMutex() const
 {
     // Each lock is held for a copy of the result, with nothing else locked meanwhile: a few
-    // locks, picked by the term's address, serve all terms.
+    // locks, picked by the term's address, serve all terms. The address is mixed first: terms
+    // lie a fixed stride apart (a multiple of 8 units of alignment), which would leave most
+    // locks unused if the address were taken modulo their count.
     static std::mutex locks[64];
-    return locks[(reinterpret_cast<std::uintptr_t>(this) / alignof(std::max_align_t)) % 64];
+    const std::uint64_t unit = reinterpret_cast<std::uintptr_t>(this) / alignof(std::max_align_t);
+    return locks[(unit * 0x9E3779B97F4A7C15ull) >> 58];
 }
 
 const VKTComputationQueryTerm::PredicateBlock &VKTComputationQueryTerm::predicateBlock() const

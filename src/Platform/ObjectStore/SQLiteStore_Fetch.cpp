@@ -593,9 +593,11 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     StoreIDRows rows;
     rows.width = toOnes.size();
     QHash<QByteArray, Plan> plans;
-    // Where the entity has no sub-entities, every row the statement gives is of the entity
-    // itself: its name column is not read.
-    const bool rowsOfOneEntity = entity->subentities().isEmpty();
+    // Where the statement picks the rows of the entity alone (one without sub-entities below
+    // the root of its tree), every row it gives is of the entity itself: its name column is not
+    // read. A root's table is read whole, so there each row's name is still checked: a row of
+    // an entity the tree cannot hold is a corrupt file, as for a fetch of the rows.
+    const bool rowsOfOneEntity = entity->subentities().isEmpty() && entity != entity->rootEntity();
     const Plan *plan = rowsOfOneEntity ? &*entityPlan : nullptr;
     QByteArray lastName;
     int rc;

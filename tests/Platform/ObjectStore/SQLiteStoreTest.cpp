@@ -1312,6 +1312,123 @@ TEST_F(SQLiteStoreTest, ValuesComeBackAsStored)
     EXPECT_EQ(projected->at(1).values.size(), 3);
 }
 
+// The ID rows of an entity name each row's own entity and its to-ones' stored destinations,
+// for a tree of one entity, a root with sub-entities and a leaf among them; a row whose entity
+// the table cannot hold fails the read as it fails a fetch of the rows.
+TEST_F(SQLiteStoreTest, IDRowsNameEachRowsEntityAndRefuseRowsOfEntitiesTheTableCannotHold)
+{
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    const auto named = [&](const char *entity, StoreValues values) {
+        values.insert(QStringLiteral("name"), QString::fromUtf8(entity));
+        return insert(*store, changes, QString::fromUtf8(entity), values);
+    };
+    const ObjectID document = named("Document", {});
+    const ObjectID layer = named("Layer", { { QStringLiteral("document"), id(document) } });
+    const ObjectID alone = named("Layer", {});
+    const ObjectID quotation = named("Quotation", { { QStringLiteral("layer"), id(layer) } });
+    const ObjectID code = named("Code", {});
+    const ObjectID coded = named(
+        "CodeLink",
+        { { QStringLiteral("quotation"), id(quotation) }, { QStringLiteral("code"), id(code) } });
+    const ObjectID related
+        = named("RelationLink", { { QStringLiteral("quotation"), id(quotation) } });
+    const ObjectID uncoded = named("CodeLink", { { QStringLiteral("code"), id(code) } });
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    // "Entity:key" for an ID ("-" for none), a row as its ID and then its destinations.
+    const auto text = [](const ObjectID &id) {
+        return id.isNull() ? QStringLiteral("-")
+                           : id.entityName() + u':' + QString::number(id.key());
+    };
+    const auto rowsOf = [&](const QString &entity, const QStringList &toOnes) {
+        QStringList got;
+        Error failure;
+        const std::optional<StoreIDRows> rows = store->fetchToOneIDRows(entity, toOnes, &failure);
+        if (!rows)
+            return QStringList { failure.debugDescription() };
+        for (qsizetype row = 0; row < rows->size(); ++row) {
+            QString line = text(rows->objectIDs[std::size_t(row)]);
+            for (qsizetype column = 0; column < rows->width; ++column)
+                line += u' ' + text(rows->toOne(row, column));
+            got += line;
+        }
+        return got;
+    };
+    const auto row = [&](const ObjectID &id, const QList<ObjectID> &destinations) {
+        QString line = text(id);
+        for (const ObjectID &destination : destinations)
+            line += u' ' + text(destination);
+        return line;
+    };
+    const struct
+    {
+        const char *entity;
+        QStringList toOnes;
+        QStringList expected; // in key order, as the keys were allocated
+    } cases[] = {
+        { "Layer",
+          { QStringLiteral("document") },
+          { row(layer, { document }), row(alone, { ObjectID() }) } },
+        { "Quotation",
+          { QStringLiteral("layer"), QStringLiteral("color") },
+          { row(quotation, { layer, ObjectID() }) } },
+        { "Link",
+          { QStringLiteral("code"), QStringLiteral("quotation") },
+          { row(coded, { code, quotation }), row(related, { ObjectID(), quotation }),
+            row(uncoded, { code, ObjectID() }) } },
+        { "CodeLink",
+          { QStringLiteral("quotation") },
+          { row(coded, { quotation }), row(uncoded, { ObjectID() }) } },
+        { "RelationLink", {}, { row(related, {}) } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entity);
+        const QStringList got = rowsOf(QString::fromUtf8(c.entity), c.toOnes);
+        EXPECT_EQ(got, c.expected);
+        // The same IDs, of the same entities, as a fetch of the rows.
+        const auto fetched = store->fetchObjectIDs(FetchRequest(QString::fromUtf8(c.entity)));
+        ASSERT_TRUE(fetched);
+        QStringList ids;
+        for (const ObjectID &id : *fetched)
+            ids += text(id);
+        std::sort(ids.begin(), ids.end(), [](const QString &a, const QString &b) {
+            return a.section(u':', 1).toLongLong() < b.section(u':', 1).toLongLong();
+        });
+        QStringList firsts;
+        for (const QString &line : got)
+            firsts += line.section(u' ', 0, 0);
+        EXPECT_EQ(firsts, ids);
+    }
+    store.reset();
+
+    // A row of the one-entity tree of layers that names another entity: unknown, or of another
+    // tree. Neither read takes it for a layer.
+    for (const char *foreign : { "Nothing", "Document" }) {
+        SCOPED_TRACE(foreign);
+        const QByteArray sql = "UPDATE \"T_Layer\" SET \"ent\" = '" + QByteArray(foreign)
+            + "' WHERE \"pk\" = " + QByteArray::number(alone.key());
+        rawExec(storePath(), sql.constData());
+        store = openStore();
+        ASSERT_TRUE(store);
+        Error fetchError;
+        EXPECT_FALSE(store->fetchRows(FetchRequest(QStringLiteral("Layer")), &fetchError));
+        EXPECT_EQ(fetchError.code(), FileReadCorruptFileError);
+        Error rowsError;
+        const auto rows = store->fetchToOneIDRows(QStringLiteral("Layer"),
+                                                  { QStringLiteral("document") }, &rowsError);
+        EXPECT_FALSE(rows) << (rows
+                                   ? rowsOf(QStringLiteral("Layer"), { QStringLiteral("document") })
+                                         .join(u", ")
+                                         .toStdString()
+                                   : std::string());
+        EXPECT_EQ(rowsError.code(), FileReadCorruptFileError);
+        store.reset();
+    }
+}
+
 struct URICase
 {
     const char *name;
