@@ -3,7 +3,7 @@
 // kind only; an open menu following a change at once; a menu choice making a document and a code
 // active; the label asking for the kind's manager and the entity segment opening its menu; the
 // toggles collapsing the side columns and following them; and a closed window's bar following
-// nothing more.
+// nothing more, and a window controller that goes taking its bar with it.
 
 #include "ProjectWindowFixture.h"
 
@@ -299,4 +299,33 @@ TEST_F(JumpBar, AClosedWindowsBarFollowsNothingMore)
     settle();
     Platform::NotificationCenter::defaultCenter().post(u"VKTActiveTagsDidChange"_s, nullptr);
     EXPECT_EQ(bar->menuModel(Kind::Tags).revision(), before);
+}
+
+// A window controller that goes, shown or closed, takes its bar, the bar's controls and menus
+// along, and the bar hears nothing after.
+TEST_F(JumpBar, AWindowControllerThatGoesTakesItsBarAlong)
+{
+    for (const bool closedFirst : { false, true }) {
+        VKTProjectWindowController *other = makeWindow();
+        other->showWindow(nullptr);
+        VKTJumpBarController *otherBar = other->jumpBarController();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return otherBar->viewInstalled(); }));
+        const QPointer<Platform::Menu> menu = otherBar->menu(Kind::Tags);
+        const QPointer<QWidget> view = otherBar->jumpBar();
+        const QPointer<QWidget> control = otherBar->tagsControl();
+        const QPointer<QWidget> toggle = otherBar->rightButton();
+        if (closedFirst) {
+            other->close();
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !otherBar->viewInstalled(); }));
+        }
+        project->removeWindowController(other);
+        delete other;
+        EXPECT_TRUE(menu.isNull()) << closedFirst;
+        EXPECT_TRUE(view.isNull()) << closedFirst;
+        EXPECT_TRUE(control.isNull()) << closedFirst;
+        EXPECT_TRUE(toggle.isNull()) << closedFirst;
+        code(u"Anger"_s);
+        settle();
+        Platform::NotificationCenter::defaultCenter().post(u"VKTActiveTagsDidChange"_s, nullptr);
+    }
 }
