@@ -301,8 +301,8 @@ TEST_F(JumpBar, AClosedWindowsBarFollowsNothingMore)
     EXPECT_EQ(bar->menuModel(Kind::Tags).revision(), before);
 }
 
-// A window controller that goes, shown or closed, takes its bar, the bar's controls and menus
-// along, and the bar hears nothing after.
+// A window controller that goes, its window put away or closed, takes its bar, the bar's
+// controls and menus along, and the bar hears nothing after.
 TEST_F(JumpBar, AWindowControllerThatGoesTakesItsBarAlong)
 {
     for (const bool closedFirst : { false, true }) {
@@ -317,6 +317,8 @@ TEST_F(JumpBar, AWindowControllerThatGoesTakesItsBarAlong)
         if (closedFirst) {
             other->close();
             ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !otherBar->viewInstalled(); }));
+        } else {
+            other->window()->orderOut(); // put away, its bar still in it
         }
         project->removeWindowController(other);
         delete other;
