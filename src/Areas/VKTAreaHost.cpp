@@ -371,7 +371,7 @@ void VKTAreaHost::didMaximizeArea(VKTArea *area)
     }
     Platform::Rect start = areaFrameInHost(area);
     // A collapsed split child's view is out of its split view and keeps the frame it had there:
-    // the hover area shows at that width.
+    // the growth starts from that frame.
     if (start.isEmpty() && area->isViewLoaded() && !area->view()->superview())
         start = area->view()->frame();
     if (VKTCompoundArea *parent = area->parentArea())

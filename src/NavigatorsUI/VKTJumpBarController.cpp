@@ -138,8 +138,14 @@ VKTJumpBarController::VKTJumpBarController(QObject *parent)
 VKTJumpBarController::~VKTJumpBarController()
 {
     stopObservations();
-    for (KindState &state : m_kinds)
+    // The bar's items show the controls but do not own them: a bar lets them go, parentless,
+    // when it is deleted.
+    for (KindState &state : m_kinds) {
+        delete state.control.data();
         delete state.menu;
+    }
+    delete m_leftButton.data();
+    delete m_rightButton.data();
 }
 
 void VKTJumpBarController::setManagedObjectContext(

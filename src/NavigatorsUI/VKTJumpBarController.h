@@ -60,7 +60,9 @@ public:
     click changes the property, then tells the delegate; the project window sets the properties
     when its side areas collapse or come back.
 
-    \note Main thread only. The delegate is not owned; its owner clears it before it goes.
+    \note Main thread only. The delegate is not owned; its owner clears it before it goes. The
+    controller owns the bar's controls, toggles and menus (the bar's items only show them) and
+    deletes them when it goes.
 */
 class VKTJumpBarController : public VKTViewController, public VKTSidebarButtonDelegate
 {

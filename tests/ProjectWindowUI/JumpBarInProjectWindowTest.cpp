@@ -1,8 +1,9 @@
 // The jump bar of a project window over a real store: the labels and menus of an empty project,
 // of one open document (its quotations listed by number) and after a change that touches one
-// kind only; a menu choice making a document and a code active; the label asking for the kind's
-// manager and the entity segment opening its menu; and the toggles collapsing the side columns and
-// following them.
+// kind only; an open menu following a change at once; a menu choice making a document and a code
+// active; the label asking for the kind's manager and the entity segment opening its menu; the
+// toggles collapsing the side columns and following them; and a closed window's bar following
+// nothing more, and a window controller that goes taking its bar with it.
 
 #include "ProjectWindowFixture.h"
 
@@ -165,6 +166,34 @@ TEST_F(JumpBar, AChangeRebuildsOnlyTheMenusOfTheKindsItTouches)
     EXPECT_EQ(shown(Kind::Memos), QStringList { u"*No Selection"_s }) << "a deleted entity goes";
 }
 
+// The menu on screen is rebuilt by the change itself, not only when it opens next.
+TEST_F(JumpBar, AnOpenMenuFollowsAChangeAtOnce)
+{
+    VKTTag *anger = code(u"Anger"_s);
+    settle();
+    VKTJumpBarSegmentedControl *control = bar->tagsControl();
+    control->repaint();
+    QTest::mousePress(control, Qt::LeftButton, {}, QPoint(int(control->width()) - 20, 12));
+    Platform::Menu *open = control->menuForSegment(1);
+    ASSERT_TRUE(open->isVisible());
+    const auto titlesOnScreen = [open] {
+        QStringList titles;
+        for (Platform::MenuItem *item : open->items())
+            if (item->isVisible() && !item->isSeparator())
+                titles.append(item->title());
+        return titles;
+    };
+    EXPECT_EQ(titlesOnScreen(), (QStringList { u"No Selection"_s, u"Anger"_s }));
+    code(u"Joy"_s);
+    settle();
+    EXPECT_EQ(titlesOnScreen(), (QStringList { u"No Selection"_s, u"Anger"_s, u"Joy"_s }));
+    stores.project()->deleteObject(anger);
+    settle();
+    EXPECT_EQ(titlesOnScreen(), (QStringList { u"No Selection"_s, u"Joy"_s }));
+    open->hide();
+    TavrelTest::releaseHeldInput(controller->window()->windowHandle());
+}
+
 TEST_F(JumpBar, AMenuChoiceMakesTheEntityActiveAndMarksIt)
 {
     VKTDocument *first = document(u"Interview"_s);
@@ -256,4 +285,49 @@ TEST_F(JumpBar, HoveringTheLeftToggleShowsTheCollapsedNavigators)
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return controller->areaHost()->hoverArea() == nullptr; },
         std::chrono::milliseconds(3000)));
+}
+
+// The project's context may go before a closed window's controller: its bar no longer follows
+// the store or anybody's active entities.
+TEST_F(JumpBar, AClosedWindowsBarFollowsNothingMore)
+{
+    controller->close();
+    // The window tells its controller on the pass after the close.
+    EXPECT_TRUE(TavrelTest::processEventsUntil([this] { return !bar->viewInstalled(); }));
+    const quint64 before = bar->menuModel(Kind::Tags).revision();
+    code(u"Anger"_s);
+    settle();
+    Platform::NotificationCenter::defaultCenter().post(u"VKTActiveTagsDidChange"_s, nullptr);
+    EXPECT_EQ(bar->menuModel(Kind::Tags).revision(), before);
+}
+
+// A window controller that goes, its window put away or closed, takes its bar, the bar's
+// controls and menus along, and the bar hears nothing after.
+TEST_F(JumpBar, AWindowControllerThatGoesTakesItsBarAlong)
+{
+    for (const bool closedFirst : { false, true }) {
+        VKTProjectWindowController *other = makeWindow();
+        other->showWindow(nullptr);
+        VKTJumpBarController *otherBar = other->jumpBarController();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return otherBar->viewInstalled(); }));
+        const QPointer<Platform::Menu> menu = otherBar->menu(Kind::Tags);
+        const QPointer<QWidget> view = otherBar->jumpBar();
+        const QPointer<QWidget> control = otherBar->tagsControl();
+        const QPointer<QWidget> toggle = otherBar->rightButton();
+        if (closedFirst) {
+            other->close();
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !otherBar->viewInstalled(); }));
+        } else {
+            other->window()->orderOut(); // put away, its bar still in it
+        }
+        project->removeWindowController(other);
+        delete other;
+        EXPECT_TRUE(menu.isNull()) << closedFirst;
+        EXPECT_TRUE(view.isNull()) << closedFirst;
+        EXPECT_TRUE(control.isNull()) << closedFirst;
+        EXPECT_TRUE(toggle.isNull()) << closedFirst;
+        code(u"Anger"_s);
+        settle();
+        Platform::NotificationCenter::defaultCenter().post(u"VKTActiveTagsDidChange"_s, nullptr);
+    }
 }
