@@ -253,3 +253,43 @@ TEST(HEIFImage, ItemsListedTwiceOrNestedTooDeepAreRefusedBeforeDecoding)
         EXPECT_LT(peakResidentMiB() - before, 256);
     }
 }
+
+// Boxes sized as writers size them: the last to the end of the file (size 0), or in 64 bits.
+TEST(HEIFImage, BoxesSizedToTheEndOrIn64BitsDecode)
+{
+    QFile red(fixture("red.heic"));
+    ASSERT_TRUE(red.open(QIODevice::ReadOnly));
+    const QByteArray source = red.readAll();
+    const qsizetype media = source.indexOf("mdat") - 4;
+    const qsizetype meta = source.indexOf("meta") - 4;
+    // The tile's data start, in its location's base offset, moved by \a by.
+    const auto moved = [](QByteArray file, int by) {
+        const qsizetype base = file.indexOf("iloc") + 18;
+        const quint32 start = quint32(uchar(file[base])) << 24
+            | quint32(uchar(file[base + 1])) << 16 | quint32(uchar(file[base + 2])) << 8
+            | uchar(file[base + 3]);
+        file.replace(base, 4, bigEndian(start + by, 4));
+        return file;
+    };
+    QByteArray toTheEnd = source;
+    toTheEnd.replace(media, 4, bigEndian(0, 4));
+    const QByteArray wideMedia
+        = moved(source.left(media) + bigEndian(1, 4) + "mdat"
+                    + bigEndian(quint64(source.size() - media + 8), 8) + source.mid(media + 8),
+                8);
+    const quint32 metaSize = quint32(media - meta); // the media data follow the metadata
+    const QByteArray wideMeta = moved(source.left(meta) + bigEndian(1, 4) + "meta"
+                                          + bigEndian(metaSize + 8, 8) + source.mid(meta + 8),
+                                      8);
+    const std::pair<const char *, QByteArray> cases[] = {
+        { "media data to the end", toTheEnd },
+        { "media data sized in 64 bits", wideMedia },
+        { "metadata sized in 64 bits", wideMeta },
+    };
+    for (const auto &[name, file] : cases) {
+        SCOPED_TRACE(name);
+        Platform::Error error;
+        const QImage image = Platform::HEIFImage::imageFromData(file, &error);
+        EXPECT_EQ(image.size(), QSize(8, 8)) << error.localizedDescription().toStdString();
+    }
+}
