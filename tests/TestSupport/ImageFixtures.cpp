@@ -14,7 +14,10 @@ namespace TavrelTest {
 
 QString writeHEICFile(const QImage &source, const QString &path)
 {
-    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    // An image with alpha keeps it, written as the picture's alpha image.
+    const bool alpha = source.hasAlphaChannel();
+    const QImage image
+        = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     heif_context *context = heif_context_alloc();
     heif_encoder *encoder = nullptr;
     heif_image *picture = nullptr;
@@ -26,14 +29,16 @@ QString writeHEICFile(const QImage &source, const QString &path)
         return true;
     };
     if (!failed(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder))
-        && !failed(heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
-                                     heif_chroma_interleaved_RGB, &picture))
+        && !failed(heif_image_create(
+            image.width(), image.height(), heif_colorspace_RGB,
+            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &picture))
         && !failed(heif_image_add_plane(picture, heif_channel_interleaved, image.width(),
                                         image.height(), 8))) {
         int stride = 0;
         uint8_t *plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
         for (int row = 0; row < image.height(); ++row)
-            std::memcpy(plane + row * stride, image.constScanLine(row), size_t(image.width()) * 3);
+            std::memcpy(plane + row * stride, image.constScanLine(row),
+                        size_t(image.width()) * (alpha ? 4 : 3));
         heif_encoder_set_lossy_quality(encoder, 90);
         if (!failed(heif_context_encode_image(context, picture, encoder, nullptr, nullptr)))
             failed(heif_context_write_to_file(context, QFile::encodeName(path).constData()));

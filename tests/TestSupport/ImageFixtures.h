@@ -13,7 +13,8 @@
 
 namespace TavrelTest {
 
-// Writes \a image as a HEIC file (libheif with its HEVC encoder); an empty string on success,
+// Writes \a image as a HEIC file (libheif with its HEVC encoder; an image with alpha gets an
+// alpha image); an empty string on success,
 // else what failed (also when no HEVC encoder is installed).
 QString writeHEICFile(const QImage &image, const QString &path);
 // Writes a small JPEG whose Exif data hold \a tags: pairs of an exiv2 key and its value in

@@ -14,9 +14,10 @@ namespace Platform {
     The bytes are outside input: libheif's own limits on image size and item counts apply, the
     picture may have at most 16,384 pixels a side and 2^28 pixels in all, every HEVC stream the
     decoding reaches (tiles and alpha image included) must declare its own item's picture, and
-    every grid and overlay its own size, within the same limits — checked before anything is
-    decoded, as the decoder sizes its pictures by those alone — and damaged, truncated or hostile
-   bytes give a null image with Cocoa error 259, never a crash.
+    every grid and overlay its own size, within the same limits, with no item listed twice and
+    derived and alpha images nested at most 32 deep — checked before anything is decoded, as the
+    decoder sizes its pictures by those alone and goes down its stack for each level — and
+    damaged, truncated or hostile bytes give a null image with Cocoa error 259, never a crash.
 
     \note Any thread; nothing is shared between calls.
 */

@@ -28,6 +28,10 @@ constexpr quint64 codingTreeBlock = 64;
 // bytes; this much of the NAL unit is read.
 constexpr qsizetype parameterSetPrefix = 512;
 constexpr int sequenceParameterSetType = 33;
+// How deep derived and alpha images may nest: far beyond any real file (an identity of a grid
+// of tiles is three), far short of where the decoder, which goes down its stack for each
+// level, runs out of it (some thousands).
+constexpr int maximumNesting = 32;
 
 // Bytes in big-endian order; every read is checked against the end.
 class ByteReader
@@ -210,7 +214,7 @@ public:
 
     bool check(quint32 item)
     {
-        if (!readMeta())
+        if (!readMeta() || !nestingWithinLimit(item))
             return false;
         QList<quint32> streams, derived;
         for (quint32 reached : reachedItems(item)) {
@@ -285,15 +289,16 @@ private:
                 continue;
             ByteReader fields(entry.content, entry.size);
             quint64 entryVersion = 0, id = 0, protection = 0, type = 0;
-            if (!fullBoxHeader(fields, &entryVersion, &flags))
+            if (!fullBoxHeader(fields, &entryVersion, &flags)
+                || !fields.read(entryVersion < 3 ? 2 : 4, &id) || !fields.read(2, &protection)
+                || (entryVersion >= 2 && !fields.read(4, &type)))
                 return false;
+            // An item listed twice could be checked as one kind and decoded as the other.
+            if (m_itemTypes.contains(quint32(id)))
+                return false;
+            m_itemTypes.insert(quint32(id), quint32(type));
             if (entryVersion < 2)
                 continue;
-            if (!fields.read(entryVersion == 2 ? 2 : 4, &id) || !fields.read(2, &protection)
-                || !fields.read(4, &type))
-                return false;
-            // An item said twice to be a stream is checked as one.
-            m_itemTypes.insert(quint32(id), quint32(type));
             if (type == fourCC("hvc1"))
                 m_streamItems.insert(quint32(id));
             else if (type == fourCC("grid") || type == fourCC("iovl"))
@@ -414,6 +419,67 @@ private:
                        || inputType == fourCC("grid") || inputType == fourCC("iden")
                        || inputType == fourCC("iovl");
                });
+    }
+
+    static bool isDerived(quint32 type)
+    {
+        return type == fourCC("grid") || type == fourCC("iden") || type == fourCC("iovl");
+    }
+
+    // The images decoding \a image goes down to: a derived image's inputs and any image's
+    // alpha image.
+    QList<quint32> decodedBelow(quint32 image) const
+    {
+        QList<quint32> below;
+        if (isDerived(m_itemTypes.value(image)))
+            below = m_inputs.value(image);
+        for (quint32 auxiliary : m_auxiliaries.value(image)) {
+            if (isAlpha(auxiliary))
+                below.append(auxiliary);
+        }
+        return below;
+    }
+
+    // Whether decoding \a item goes at most maximumNesting images deep, without a cycle: the
+    // decoder goes down a level of its stack for each, and holds a picture at each.
+    bool nestingWithinLimit(quint32 item) const
+    {
+        struct Level
+        {
+            quint32 image;
+            QList<quint32> below;
+            qsizetype next = 0;
+            int depth = 0;
+        };
+        QHash<quint32, int> depths; // of the images gone through: the levels below them
+        QSet<quint32> onPath { item };
+        QList<Level> path { { item, decodedBelow(item) } };
+        while (!path.isEmpty()) {
+            Level &level = path.last();
+            if (level.next < level.below.size()) {
+                const quint32 next = level.below.at(level.next++);
+                if (onPath.contains(next))
+                    return false;
+                // Nesting levels so far, and those known below the next image.
+                const auto known = depths.constFind(next);
+                const int below = known == depths.cend() ? 0 : *known;
+                if (path.size() + below > maximumNesting)
+                    return false;
+                if (known != depths.cend()) {
+                    level.depth = std::max(level.depth, below + 1);
+                    continue;
+                }
+                onPath.insert(next);
+                path.append({ next, decodedBelow(next) });
+                continue;
+            }
+            const Level done = path.takeLast();
+            depths.insert(done.image, done.depth);
+            onPath.remove(done.image);
+            if (!path.isEmpty())
+                path.last().depth = std::max(path.last().depth, done.depth + 1);
+        }
+        return true;
     }
 
     // The items that decoding \a item reaches: itself, its inputs (tiles, overlaid and

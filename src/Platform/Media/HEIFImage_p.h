@@ -15,13 +15,15 @@ namespace Platform::HEIFImage {
     whose conformance window crops it to them), and those extents are at most \a maximumSide a
     side and \a maximumPixels in all. Each grid and overlay on the way must give in its data
     the size of its own extents, which keep the same limits, and every derived image only image
-    items as inputs.
+    items as inputs. No item may be listed twice (it could be checked as one kind and decoded as
+    another), and derived and alpha images may nest at most 32 deep, without a cycle (the
+    decoder goes down its stack for each level).
 
     The decoder sizes its pictures by the stream alone (and a grid or overlay by its data), so a
     file whose container is small and whose stream is huge is refused here, before decoding. False
-   as well for a structure that cannot be followed to the end (a box, an item location or a
-   parameter set cut short, a stream item without configuration or extents). Private to
-   PlatformCore.
+    as well for a structure that cannot be followed to the end (a box, an item location or a
+    parameter set cut short, a stream item without configuration or extents). Private to
+    PlatformCore.
 */
 bool streamsAgreeWithItems(const QByteArray &data, quint32 item, int maximumSide,
                            qint64 maximumPixels);

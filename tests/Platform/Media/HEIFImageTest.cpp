@@ -5,11 +5,14 @@
 
 #include "Platform/Media/HEIFImage.h"
 
+#include "TestSupport/ImageFixtures.h"
 #include "TestSupport/TestEnvironment.h"
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,107 @@ qint64 peakResidentMiB()
 QString fixture(const char *name)
 {
     return QDir(TavrelTest::fixturesPath()).filePath(u"Library/HEIF/"_s + QString::fromUtf8(name));
+}
+
+QByteArray bigEndian(quint64 value, int bytes)
+{
+    QByteArray result;
+    for (int i = bytes - 1; i >= 0; --i)
+        result.append(char(value >> (8 * i)));
+    return result;
+}
+
+QByteArray box(const char *type, const QByteArray &content)
+{
+    return bigEndian(quint64(8 + content.size()), 4) + QByteArray(type, 4) + content;
+}
+
+QByteArray fullBox(const char *type, int version, const QByteArray &content)
+{
+    return box(type, bigEndian(quint64(version) << 24, 4) + content);
+}
+
+// An item of a HEIF file written by heifFile().
+struct Item
+{
+    quint16 id;
+    const char *type;
+    QByteArray data;
+    QList<quint8> properties; // indices into the file's properties, from 1
+    QList<quint16> inputs; // derived from these
+    const char *listedAgainAs = nullptr; // a second entry of the same item, of this type
+};
+
+// A HEIF file of \a items with \a primary as its primary item: the items' data in the media
+// data box, the properties those of red.heic (its tile's configuration, the tile's extents of
+// 64 × 64, the grid's of 8 × 8). For structures too large to keep as files.
+QByteArray heifFile(const QList<Item> &items, quint16 primary)
+{
+    QFile red(fixture("red.heic"));
+    if (!red.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray source = red.readAll();
+    const qsizetype configuration = source.indexOf("hvcC") - 4;
+    const QByteArray properties
+        = source.mid(configuration, 118) + source.mid(source.indexOf("ispe") - 4, 40);
+    const auto meta = [&](quint64 dataStart) {
+        QByteArray entries, locations, associations, references, data;
+        for (const Item &item : items) {
+            for (const char *type : { item.type, item.listedAgainAs }) {
+                if (type)
+                    entries += fullBox("infe", 2,
+                                       bigEndian(item.id, 2) + bigEndian(0, 2) + QByteArray(type, 4)
+                                           + '\0');
+            }
+            locations += bigEndian(item.id, 2) + bigEndian(0, 4);
+            locations += item.data.isEmpty() ? bigEndian(0, 2)
+                                             : bigEndian(1, 2)
+                    + bigEndian(dataStart + data.size(), 4) + bigEndian(item.data.size(), 4);
+            data += item.data;
+            associations += bigEndian(item.id, 2) + bigEndian(item.properties.size(), 1);
+            for (quint8 index : item.properties)
+                associations += char(index);
+            if (!item.inputs.isEmpty()) {
+                QByteArray reference = bigEndian(item.id, 2) + bigEndian(item.inputs.size(), 2);
+                for (quint16 input : item.inputs)
+                    reference += bigEndian(input, 2);
+                references += box("dimg", reference);
+            }
+        }
+        return fullBox(
+            "meta", 0,
+            fullBox("hdlr", 0, bigEndian(0, 4) + "pict" + QByteArray(13, '\0'))
+                + fullBox("pitm", 0, bigEndian(primary, 2))
+                + fullBox("iloc", 1,
+                          QByteArray("\x44\x00", 2) + bigEndian(items.size(), 2) + locations)
+                + fullBox("iinf", 0, bigEndian(entries.count("infe"), 2) + entries)
+                + box("iprp",
+                      box("ipco", properties)
+                          + fullBox("ipma", 0, bigEndian(items.size(), 4) + associations))
+                + fullBox("iref", 0, references));
+    };
+    const QByteArray type = box("ftyp", "heic" + bigEndian(0, 4) + "mif1heicmiaf");
+    QByteArray data;
+    for (const Item &item : items)
+        data += item.data;
+    return type + meta(quint64(type.size() + meta(0).size() + 8)) + box("mdat", data);
+}
+
+// The tile of red.heic: its stream, with its configuration and extents.
+Item redTile(quint16 id)
+{
+    QFile red(fixture("red.heic"));
+    if (!red.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray source = red.readAll();
+    const qsizetype media = source.indexOf("mdat") - 4;
+    return { id, "hvc1", source.mid(media + 8), { 0x81, 2 }, {} };
+}
+
+// A grid of one tile giving \a width × \a height as its size.
+QByteArray gridOfOne(quint16 width, quint16 height)
+{
+    return bigEndian(0, 4) + bigEndian(width, 2) + bigEndian(height, 2);
 }
 
 } // namespace
@@ -70,5 +174,122 @@ TEST(HEIFImage, APictureDeclaredOtherThanItsContainerSaysIsRefusedBeforeDecoding
         EXPECT_EQ(error.localizedDescription(),
                   u"The image cannot be read: no usable picture size."_s);
         EXPECT_LT(peakResidentMiB() - before, 256);
+    }
+}
+
+// Pictures as an encoder writes them: sizes coded as they are or cropped from whole coding
+// blocks, with and without alpha. The checks before decoding must let them all through.
+TEST(HEIFImage, EncodedPicturesOfEverySizeDecode)
+{
+    struct Case
+    {
+        QSize size;
+        bool alpha;
+    };
+    const Case cases[] = {
+        { { 1, 1 }, false },  { { 13, 7 }, false },   { { 64, 64 }, false },
+        { { 65, 65 }, true }, { { 640, 480 }, true }, { { 1001, 777 }, false },
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case &test : cases) {
+        SCOPED_TRACE(testing::Message() << test.size.width() << " x " << test.size.height()
+                                        << (test.alpha ? " with alpha" : ""));
+        QImage picture(test.size, test.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        picture.fill(test.alpha ? QColor(0, 0, 255, 128) : QColor(Qt::blue));
+        const QString path = folder.filePath(u"picture.heic"_s);
+        const QString failure = TavrelTest::writeHEICFile(picture, path);
+        if (!failure.isEmpty())
+            GTEST_SKIP() << "no HEIC encoder: " << failure.toStdString();
+        Platform::Error error;
+        const QImage image = Platform::HEIFImage::imageFromFile(path, &error);
+        ASSERT_FALSE(image.isNull()) << error.localizedDescription().toStdString();
+        EXPECT_EQ(image.size(), test.size);
+        EXPECT_EQ(image.hasAlphaChannel(), test.alpha);
+    }
+}
+
+// Item structures written whole, each beside one like it that decodes: an item listed twice,
+// as a grid (how the decoder takes it) and as a stream, whose data ask for 16,384 × 16,384
+// (decoded, 1.5 GB and that picture handed back), and identities nested 10,000 deep (the
+// decoder went down its stack for each, and the process crashed).
+TEST(HEIFImage, ItemsListedTwiceOrNestedTooDeepAreRefusedBeforeDecoding)
+{
+    const auto identities = [](int depth) {
+        QList<Item> items { redTile(1) };
+        for (int level = 0; level < depth; ++level)
+            items.append({ quint16(level + 2), "iden", {}, { 2 }, { quint16(level + 1) } });
+        return heifFile(items, quint16(depth + 1));
+    };
+    const QList<quint8> tileProperties { 0x81, 2 };
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        QSize decoded; // empty: refused
+    };
+    const Case cases[] = {
+        { "a grid of the tile",
+          heifFile({ redTile(1), { 2, "grid", gridOfOne(8, 8), { 3 }, { 1 } } }, 2),
+          { 8, 8 } },
+        { "a grid listed again as a stream",
+          heifFile(
+              { redTile(1), { 2, "grid", gridOfOne(16384, 16384), tileProperties, { 1 }, "hvc1" } },
+              2),
+          {} },
+        { "identities three deep", identities(3), { 64, 64 } },
+        { "identities 10,000 deep", identities(10000), {} },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const qint64 before = peakResidentMiB();
+        Platform::Error error;
+        const QImage image = Platform::HEIFImage::imageFromData(test.file, &error);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), test.decoded)
+            << error.localizedDescription().toStdString();
+        if (test.decoded.isEmpty())
+            EXPECT_EQ(error.localizedDescription(),
+                      u"The image cannot be read: no usable picture size."_s);
+        EXPECT_LT(peakResidentMiB() - before, 256);
+    }
+}
+
+// Boxes sized as writers size them: the last to the end of the file (size 0), or in 64 bits.
+TEST(HEIFImage, BoxesSizedToTheEndOrIn64BitsDecode)
+{
+    QFile red(fixture("red.heic"));
+    ASSERT_TRUE(red.open(QIODevice::ReadOnly));
+    const QByteArray source = red.readAll();
+    const qsizetype media = source.indexOf("mdat") - 4;
+    const qsizetype meta = source.indexOf("meta") - 4;
+    // The tile's data start, in its location's base offset, moved by \a by.
+    const auto moved = [](QByteArray file, int by) {
+        const qsizetype base = file.indexOf("iloc") + 18;
+        const quint32 start = quint32(uchar(file[base])) << 24
+            | quint32(uchar(file[base + 1])) << 16 | quint32(uchar(file[base + 2])) << 8
+            | uchar(file[base + 3]);
+        file.replace(base, 4, bigEndian(start + by, 4));
+        return file;
+    };
+    QByteArray toTheEnd = source;
+    toTheEnd.replace(media, 4, bigEndian(0, 4));
+    const QByteArray wideMedia
+        = moved(source.left(media) + bigEndian(1, 4) + "mdat"
+                    + bigEndian(quint64(source.size() - media + 8), 8) + source.mid(media + 8),
+                8);
+    const quint32 metaSize = quint32(media - meta); // the media data follow the metadata
+    const QByteArray wideMeta = moved(source.left(meta) + bigEndian(1, 4) + "meta"
+                                          + bigEndian(metaSize + 8, 8) + source.mid(meta + 8),
+                                      8);
+    const std::pair<const char *, QByteArray> cases[] = {
+        { "media data to the end", toTheEnd },
+        { "media data sized in 64 bits", wideMedia },
+        { "metadata sized in 64 bits", wideMeta },
+    };
+    for (const auto &[name, file] : cases) {
+        SCOPED_TRACE(name);
+        Platform::Error error;
+        const QImage image = Platform::HEIFImage::imageFromData(file, &error);
+        EXPECT_EQ(image.size(), QSize(8, 8)) << error.localizedDescription().toStdString();
     }
 }
