@@ -712,7 +712,12 @@ bool VKTTextView::eventFilter(QObject *watched, QEvent *event)
             // A press finds its position in the measured layout: one the page measures at this
             // moment (after an edit or a resize) is awaited first; the release and any key
             // wait meanwhile, in their order.
+            const QPointer<VKTTextView> self(this);
+            const QPointer<QObject> overlay(watched);
             awaitCurrentGeometry();
+            // Other events ran meanwhile: the view may have gone with its window.
+            if (!self || !overlay)
+                return true;
             // Every press is the input view's (the affinity of a click reads it) and gives it
             // the focus.
             const QPointF local = static_cast<QMouseEvent *>(event)->position();

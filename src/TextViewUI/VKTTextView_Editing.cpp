@@ -72,6 +72,12 @@ bool VKTTextView::awaitCurrentGeometry()
     m_textWebView->measureIfStale();
     if (!m_textWebView->isMeasuring())
         return false;
+    // A page that let the last wait go by unanswered (its renderer busy or hung) is asked, but
+    // not waited for, until it answers again: otherwise every press and every arrow key would
+    // stop the program for seconds.
+    const quint64 answers = m_textWebView->measurementAnswerCount();
+    if (m_silentPageAnswers == answers)
+        return false;
     const QPointer<VKTTextView> self(this);
     Platform::WebView::waitUntil(
         [self] {
@@ -79,7 +85,13 @@ bool VKTTextView::awaitCurrentGeometry()
                 || !self->m_textWebView->isMeasuring();
         },
         geometryWait);
-    return self && m_textWebView->hasCurrentGeometry();
+    if (!self)
+        return false;
+    if (m_textWebView->hasCurrentGeometry())
+        return true;
+    if (m_textWebView->measurementAnswerCount() == answers)
+        m_silentPageAnswers = answers;
+    return false;
 }
 
 bool VKTTextView::actionMaintainsTypingAttributes(const QString &action)
