@@ -98,6 +98,10 @@ VKTTextView::VKTTextView(const Rect &frame, QWidget *parent)
     m_textInputView->setGeometry(rect());
     m_textInputView->show();
     m_textInputView->raise();
+    // Keys held while a mouse gesture ran go on once it has placed the caret or ended the
+    // selection (queued: the overlay view is still closing the gesture).
+    connect(overlayView, &VKTOverlayView::gestureDidEnd, m_textInputView,
+            &VKTTextInputView::handleHeldInput, Qt::QueuedConnection);
     // The text view made first responder gives the keyboard focus to the input view: keys that
     // reached the text view itself would be lost.
     setFocusProxy(m_textInputView);
