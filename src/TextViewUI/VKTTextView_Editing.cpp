@@ -219,10 +219,6 @@ void VKTTextView::insertText(const QString &text, Platform::Range replacementRan
     if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table
         || text.isEmpty()) {
         m_funnelledTextAction.clear();
-        // Typing into an editable text without a caret (a passage of the owner's selected
-        // instead) changes nothing, audibly.
-        if (m_contentEditable && table && !text.isEmpty())
-            Platform::Application::shared().beep();
         return;
     }
     m_currentAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;

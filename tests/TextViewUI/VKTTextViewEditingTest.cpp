@@ -1782,7 +1782,7 @@ TEST_F(VKTTextViewEditingTest, APressOrAMoveRightAfterAnEditFindsItsPlace)
 
 // A plain click on a quotation selects the quotation and ends the text selection; a caret move
 // then starts from the quotation's passage, a delete key goes to the owner (which deletes the
-// selected quotation), and a letter, having no caret to go to, changes nothing and beeps.
+// selected quotation), and a letter, having no caret to go to, changes nothing.
 TEST_F(VKTTextViewEditingTest, KeysAfterAClickOnAQuotation)
 {
     const struct
@@ -1803,7 +1803,7 @@ TEST_F(VKTTextViewEditingTest, KeysAfterAClickOnAQuotation)
           VKTNaturalRangeMakeNone(),
           { u"deleteBackwardWithoutSelection"_s },
           0 },
-        { "Letter", 1, u'z', u"abcdefgh\nklm"_s, VKTNaturalRangeMakeNone(), {}, 1 },
+        { "Letter", 1, u'z', u"abcdefgh\nklm"_s, VKTNaturalRangeMakeNone(), {}, 0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
