@@ -168,9 +168,12 @@ void VKTOverlayView::forgetDataSource(VKTOverlayViewDataSource *dataSource)
     // The closing steps of a gesture would ask the data source, and tell a delegate that is
     // often the same, half-destroyed, object: the gesture is dropped as it stands. The tracking
     // loop runs on to the release (it may be what called out here) and finds no gesture.
+    const bool wasTracking = m_gesture != nullptr;
     m_gesture.reset();
     m_inResizeMode = false;
     scheduleUpdate();
+    if (wasTracking)
+        Q_EMIT gestureDidEnd();
 }
 
 void VKTOverlayView::setAllowsMultiplyBlending(bool allows)

@@ -208,6 +208,10 @@ public:
 
     struct Gesture;
 
+Q_SIGNALS:
+    // The running gesture is over (released, ended or dropped): isTrackingGesture() is false.
+    void gestureDidEnd();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

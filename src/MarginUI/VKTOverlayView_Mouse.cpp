@@ -769,9 +769,13 @@ void VKTOverlayView::mouseUpAt(const Point &viewPoint, Qt::KeyboardModifiers mod
     if (m_gesture != gesture)
         return;
     m_gesture.reset();
+    // The closing steps tell the delegate, which may delete the view.
+    const QPointer<VKTOverlayView> self(this);
     const bool answer = gesture->finish(modifiers);
     if (gesture->then)
         gesture->then(answer);
+    if (self)
+        Q_EMIT self->gestureDidEnd();
 }
 
 void VKTOverlayView::endGesture()
@@ -779,9 +783,13 @@ void VKTOverlayView::endGesture()
     if (!m_gesture)
         return;
     const std::shared_ptr<Gesture> gesture = std::exchange(m_gesture, nullptr);
+    // The closing steps tell the delegate, which may delete the view.
+    const QPointer<VKTOverlayView> self(this);
     const bool answer = gesture->finish(Qt::NoModifier);
     if (gesture->then)
         gesture->then(answer);
+    if (self)
+        Q_EMIT self->gestureDidEnd();
 }
 
 void VKTOverlayView::updateHighlightForViewPoint(const Point &viewPoint)

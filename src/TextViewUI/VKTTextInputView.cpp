@@ -13,7 +13,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 
 VKTTextInputView::VKTTextInputView(VKTTextView *textView, QWidget *parent)
     : QWidget(parent)
@@ -97,24 +96,6 @@ void VKTTextInputView::hold(const QEvent &event)
         return;
     }
     m_heldInput.emplace_back(event.clone());
-    if (m_textView->awaitsPosition())
-        pollForPosition();
-}
-
-void VKTTextInputView::pollForPosition()
-{
-    if (!m_positionPoll) {
-        m_positionPoll = new QTimer(this);
-        m_positionPoll->setInterval(10);
-        connect(m_positionPoll, &QTimer::timeout, this, [this] {
-            if (m_textView && m_textView->awaitsPosition())
-                return;
-            m_positionPoll->stop();
-            handleHeldInput();
-        });
-    }
-    if (!m_positionPoll->isActive())
-        m_positionPoll->start();
 }
 
 void VKTTextInputView::keyPressEvent(QKeyEvent *event)
@@ -180,10 +161,6 @@ void VKTTextInputView::handleInputMethod(const QInputMethodEvent &event)
 
 void VKTTextInputView::handleHeldInput()
 {
-    if (!m_heldInput.empty() && m_textView && m_textView->awaitsPosition()) {
-        pollForPosition();
-        return;
-    }
     while (!m_heldInput.empty() && m_textView && !m_textView->isHoldingInput()
            && !m_textView->awaitsPosition()) {
         const std::unique_ptr<QEvent> event = std::move(m_heldInput.front());

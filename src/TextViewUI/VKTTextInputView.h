@@ -9,7 +9,6 @@
 #include <memory>
 
 class QInputMethodEvent;
-class QTimer;
 
 class VKTTextView;
 
@@ -54,8 +53,8 @@ public:
         m_textView = nullptr;
         m_heldInput.clear();
     }
-    // Handles the input that waited for the text view's hold, oldest first, until the queue is
-    // empty or the text view holds input again.
+    // Handles the input that waited for the text view's hold or a gesture's end, oldest first,
+    // until the queue is empty or the text view holds input or awaits a position again.
     void handleHeldInput();
     qsizetype heldInputCount() const { return m_heldInput.size(); }
     static constexpr qsizetype maximumHeldInput() { return 1024; }
@@ -83,15 +82,11 @@ private:
     bool holdsInput() const;
     // Queues \a event behind the input already waiting, or refuses it when the queue is full.
     void hold(const QEvent &event);
-    // While the text view awaits a position, held input is looked at again every few
-    // milliseconds (the end of a gesture tells nobody).
-    void pollForPosition();
     void handleKey(QKeyEvent &event);
     void handleInputMethod(const QInputMethodEvent &event);
 
     VKTTextView *m_textView;
     std::deque<std::unique_ptr<QEvent>> m_heldInput;
-    QTimer *m_positionPoll = nullptr;
     Platform::Point m_lastMouseDownLocation;
     bool m_firstResponder = false;
 };

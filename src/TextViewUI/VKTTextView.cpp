@@ -98,6 +98,10 @@ VKTTextView::VKTTextView(const Rect &frame, QWidget *parent)
     m_textInputView->setGeometry(rect());
     m_textInputView->show();
     m_textInputView->raise();
+    // Keys held while a mouse gesture ran go on once it has placed the caret or ended the
+    // selection (queued: the overlay view is still closing the gesture).
+    connect(overlayView, &VKTOverlayView::gestureDidEnd, m_textInputView,
+            &VKTTextInputView::handleHeldInput, Qt::QueuedConnection);
     // The text view made first responder gives the keyboard focus to the input view: keys that
     // reached the text view itself would be lost.
     setFocusProxy(m_textInputView);
@@ -712,7 +716,12 @@ bool VKTTextView::eventFilter(QObject *watched, QEvent *event)
             // A press finds its position in the measured layout: one the page measures at this
             // moment (after an edit or a resize) is awaited first; the release and any key
             // wait meanwhile, in their order.
+            const QPointer<VKTTextView> self(this);
+            const QPointer<QObject> overlay(watched);
             awaitCurrentGeometry();
+            // Other events ran meanwhile: the view may have gone with its window.
+            if (!self || !overlay)
+                return true;
             // Every press is the input view's (the affinity of a click reads it) and gives it
             // the focus.
             const QPointF local = static_cast<QMouseEvent *>(event)->position();

@@ -490,6 +490,9 @@ private:
     QPointer<VKTOverlayView> m_overlayView;
     VKTTextInputView *m_textInputView = nullptr;
     int m_inputHolds = 0;
+    // The page's answer count when a wait for its measurement ended unanswered: until it answers
+    // again, nothing waits for it.
+    std::optional<quint64> m_silentPageAnswers;
     QPointer<QWidget> m_disabledOverlayView;
     std::shared_ptr<VKTTextTransformationLog> m_transformationLog;
     VKTTextViewDelegate *m_delegate = nullptr;

@@ -72,6 +72,12 @@ bool VKTTextView::awaitCurrentGeometry()
     m_textWebView->measureIfStale();
     if (!m_textWebView->isMeasuring())
         return false;
+    // A page that let the last wait go by unanswered (its renderer busy or hung) is asked, but
+    // not waited for, until it answers again: otherwise every press and every arrow key would
+    // stop the program for seconds.
+    const quint64 answers = m_textWebView->measurementAnswerCount();
+    if (m_silentPageAnswers == answers)
+        return false;
     const QPointer<VKTTextView> self(this);
     Platform::WebView::waitUntil(
         [self] {
@@ -79,7 +85,13 @@ bool VKTTextView::awaitCurrentGeometry()
                 || !self->m_textWebView->isMeasuring();
         },
         geometryWait);
-    return self && m_textWebView->hasCurrentGeometry();
+    if (!self)
+        return false;
+    if (m_textWebView->hasCurrentGeometry())
+        return true;
+    if (m_textWebView->measurementAnswerCount() == answers)
+        m_silentPageAnswers = answers;
+    return false;
 }
 
 bool VKTTextView::actionMaintainsTypingAttributes(const QString &action)
@@ -207,10 +219,6 @@ void VKTTextView::insertText(const QString &text, Platform::Range replacementRan
     if (!m_contentEditable || m_selectedRange.location == editingNoPosition || !table
         || text.isEmpty()) {
         m_funnelledTextAction.clear();
-        // Typing into an editable text without a caret (a passage of the owner's selected
-        // instead) changes nothing, audibly.
-        if (m_contentEditable && table && !text.isEmpty())
-            Platform::Application::shared().beep();
         return;
     }
     m_currentAction = m_funnelledTextAction.isEmpty() ? routine : m_funnelledTextAction;

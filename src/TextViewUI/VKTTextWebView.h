@@ -250,6 +250,9 @@ public:
     bool isMeasuring() const;
     // Asks for a measurement of the current layout when it has none and none is under way.
     void measureIfStale();
+    // How many measurements the page has answered, of any layout: it tells a page that answers
+    // late from one that answers nothing.
+    quint64 measurementAnswerCount() const { return m_measurementAnswers; }
     // A measurement of the page; one of another load or an older layout is dropped.
     void takeGeometrySnapshot(const QJsonObject &snapshot);
 
@@ -373,6 +376,7 @@ private:
         std::chrono::steady_clock::time_point asked;
     };
     std::optional<MeasurementUnderWay> m_measurementUnderWay;
+    quint64 m_measurementAnswers = 0;
 
     QPointer<QWidget> m_disabledOverlayView;
     QPointer<QWidget> m_watchedFocusProxy;

@@ -242,6 +242,7 @@ bool VKTTextWebView::hasCurrentGeometry() const
 void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
 {
     auto index = std::make_shared<VKTGeometryIndex>(VKTGeometryIndex::fromSnapshot(snapshot));
+    ++m_measurementAnswers;
     if (m_measurementUnderWay && index->loadGeneration() == m_measurementUnderWay->loadGeneration
         && index->layoutGeneration() == m_measurementUnderWay->layoutGeneration) {
         m_measurementUnderWay.reset();

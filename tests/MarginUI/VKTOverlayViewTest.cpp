@@ -662,6 +662,64 @@ TEST_F(OverlayViewTest, AGestureEndedByItsOwnStepsCallbackEndsOnce)
     EXPECT_EQ(r->rect().value<Rect>(), Rect(25, 25, 20, 20));
 }
 
+// Whoever waits for the end of a gesture (the text view holds the keys typed meanwhile) hears
+// of it once, however it ends.
+TEST_F(OverlayViewTest, EveryEndOfAGestureIsToldOnce)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> end;
+    } cases[] = {
+        { "Released",
+          [this] {
+              view.mouseUpAt({ 30, 30 }, {});
+          } },
+        { "Ended", [this] { view.endGesture(); } },
+        { "EndedByItsOwnStep",
+          [this] {
+              recorder.whileChanging = [](VKTOverlayView *v) { v->endGesture(); };
+              view.mouseUpAt({ 30, 30 }, {});
+          } },
+        { "OverlayRemoved",
+          [this] {
+              view.setOverlays({});
+              view.mouseDraggedTo({ 25, 25 });
+          } },
+        { "DataSourceCleared",
+          [this] {
+              view.setDataSource(nullptr);
+              view.mouseDraggedTo({ 25, 25 });
+          } },
+        { "DataSourceDestroyed",
+          [this] {
+              auto other = std::make_unique<FakeDocument>(document);
+              view.setDataSource(other.get());
+              other.reset();
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = rect(Rect(10, 10, 20, 20));
+        view.setDataSource(&document);
+        view.setOverlays({ r });
+        view.setSelectedOverlays({ r });
+        recorder.whileChanging = nullptr;
+        int told = 0;
+        const QMetaObject::Connection connection
+            = QObject::connect(&view, &VKTOverlayView::gestureDidEnd, [&] { ++told; });
+        view.mouseDownAt({ 20, 20 }, 1, {});
+        ASSERT_TRUE(view.isTrackingGesture());
+        EXPECT_EQ(told, 0);
+        c.end();
+        EXPECT_FALSE(view.isTrackingGesture());
+        EXPECT_EQ(told, 1);
+        view.mouseUpAt({ 40, 40 }, {});
+        EXPECT_EQ(told, 1) << "a release after the end tells nothing";
+        QObject::disconnect(connection);
+    }
+}
+
 TEST_F(OverlayViewTest, ADataSourceOrDelegateDestroyedFirstIsForgotten)
 {
     auto r = rect(Rect(10, 10, 20, 20));

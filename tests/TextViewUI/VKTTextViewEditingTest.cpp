@@ -26,6 +26,7 @@
 #include "PageListing.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -1781,7 +1782,7 @@ TEST_F(VKTTextViewEditingTest, APressOrAMoveRightAfterAnEditFindsItsPlace)
 
 // A plain click on a quotation selects the quotation and ends the text selection; a caret move
 // then starts from the quotation's passage, a delete key goes to the owner (which deletes the
-// selected quotation), and a letter, having no caret to go to, changes nothing and beeps.
+// selected quotation), and a letter, having no caret to go to, changes nothing.
 TEST_F(VKTTextViewEditingTest, KeysAfterAClickOnAQuotation)
 {
     const struct
@@ -1802,7 +1803,7 @@ TEST_F(VKTTextViewEditingTest, KeysAfterAClickOnAQuotation)
           VKTNaturalRangeMakeNone(),
           { u"deleteBackwardWithoutSelection"_s },
           0 },
-        { "Letter", 1, u'z', u"abcdefgh\nklm"_s, VKTNaturalRangeMakeNone(), {}, 1 },
+        { "Letter", 1, u'z', u"abcdefgh\nklm"_s, VKTNaturalRangeMakeNone(), {}, 0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1867,4 +1868,42 @@ TEST_F(VKTTextViewEditingTest, ABurstOfLayoutChangesIsMeasuredOnceMore)
     // The first change's measurement, then the one of the layout the burst left.
     EXPECT_EQ(evaluated(u"window.measured"_s).toInt(), 2);
     EXPECT_NE(view()->textWebView()->rectForNaturalLocation(9, 1), Platform::Rect());
+}
+
+// A page that answers no measurement for long (its renderer busy or hung) holds one press or key
+// for the bounded wait, not every one: each press and arrow key used to stop the program for
+// seconds again. Once the page answers, presses and moves wait for it again.
+TEST_F(VKTTextViewEditingTest, APageThatAnswersNothingIsWaitedForOnce)
+{
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+    const QPointF secondLine = pointOfCaret(9);
+    evaluated(u"window.measureLater = VKT.Tavrel.measure; window.deferred = [];"
+              " VKT.Tavrel.measure = function (layout) { window.deferred.push(layout); }; ''"_s);
+    view()->textWebView()->setTextSizeMultiplier(1.0);
+    ASSERT_FALSE(view()->textWebView()->hasCurrentGeometry());
+    const auto timed = [](const std::function<void()> &input) {
+        QElapsedTimer timer;
+        timer.start();
+        input();
+        return timer.elapsed();
+    };
+    const auto click = [&] {
+        mouse(QEvent::MouseButtonPress, secondLine);
+        mouse(QEvent::MouseButtonRelease, secondLine);
+    };
+    EXPECT_GE(timed(click), 2000) << "the first press waits for the page";
+    EXPECT_LT(timed(click), 1000) << "a silent page is not waited for again";
+    EXPECT_LT(timed([] { press(Qt::Key_Down); }), 1000);
+
+    // The page answers what it was asked, late; a move right after the next edit waits again.
+    evaluated(u"VKT.Tavrel.measure = window.measureLater;"
+              " window.deferred.forEach(function (layout) { VKT.Tavrel.measure(layout); }); ''"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+    caret(1);
+    key(u'z');
+    ASSERT_FALSE(view()->textWebView()->hasCurrentGeometry());
+    press(Qt::Key_Down);
+    EXPECT_GT(view()->selectedRange().location, 10u) << "on the second line";
 }
