@@ -353,6 +353,12 @@ const Change changes[] = {
           f.undo.undo();
           f.context->processPendingChanges();
       } },
+    { "RefreshWithoutMergeDropsARename",
+      [](RefetchFixture &f) {
+          f.items.at(2)->setValue(u"name"_s, u"n995"_s);
+          f.context->processPendingChanges();
+          f.context->refreshObject(f.items.at(2), false);
+      } },
     { "OtherContextSavesWithoutMerge",
       [](RefetchFixture &f) {
           f.saveElsewhere(false, [&](Platform::ManagedObjectContext &other) {
@@ -425,15 +431,40 @@ TEST(FetchedResultsRefetchFilter, NewFilterThenRefetch)
 // and grouped by the folder's name, filtered through it, and folders listed by a predicate over
 // their items. The changes move items between folders, rename and delete folders, and undo,
 // redo, roll back or save them from a child context.
+// "place" is derived through the relationship and declares the key path it reads.
+class FiledEntry : public ManagedObject
+{
+public:
+    using ManagedObject::ManagedObject;
+
+    QVariant valueForKey(const QString &key) const override
+    {
+        if (key == QLatin1String("place"))
+            return QString(valueForKeyPath(u"folder.name"_s).toString() + u'/'
+                           + ManagedObject::valueForKey(u"name"_s).toString());
+        return ManagedObject::valueForKey(key);
+    }
+    QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override
+    {
+        if (key == QLatin1String("place"))
+            return { u"folder.name"_s, u"name"_s };
+        return ManagedObject::keyPathsForValuesAffectingValueForKey(key);
+    }
+};
+
 Platform::ObjectModel linkedModel()
 {
     using Platform::AttributeType;
     Platform::ObjectModelBuilder b(u"LinkedRefetchModel"_s, { u"1"_s });
     b.entity(u"Folder"_s)
         .attribute(u"name"_s, AttributeType::String)
+        .required()
         .toMany(u"items"_s, u"Entry"_s, u"folder"_s)
         .deleteRule(Platform::DeleteRule::Nullify);
     b.entity(u"Entry"_s)
+        .factory([](const Platform::EntityDescription &entity) -> ManagedObject * {
+            return new FiledEntry(entity);
+        })
         .attribute(u"name"_s, AttributeType::String)
         .attribute(u"rank"_s, AttributeType::Integer32)
         .defaultValue(0)
@@ -607,6 +638,13 @@ const LinkedConfiguration linkedConfigurations[] = {
     { "EntriesFilteredByFolder", u"Entry"_s, "", { u"name"_s }, QString(), "folder.name != 'f2'" },
     { "FoldersWithARankThree", u"Folder"_s, "ANY items.rank == 3", { u"name"_s } },
     { "FoldersWithTwoItems", u"Folder"_s, "items.@count >= 2", { u"name"_s } },
+    { "EntriesByPlace", u"Entry"_s, "", { u"place"_s } },
+    { "EntriesGroupedByPlaceFilteredByRank",
+      u"Entry"_s,
+      "",
+      { u"rank"_s },
+      u"place"_s,
+      "rank != 1" },
     { "FoldersByItemCount", u"Folder"_s, "", { u"items.@count"_s, u"name"_s } },
 };
 
@@ -687,6 +725,60 @@ const LinkedChange linkedChanges[] = {
           f.in(*child, f.folders.at(1))->setValue(u"name"_s, u"f5"_s);
           f.save(*child);
           f.context->processPendingChanges();
+      } },
+    { "FailedSaveKeepsTheMove",
+      [](LinkedFixture &f) {
+          f.move(1, 3);
+          f.folders.at(2)->setValue(u"name"_s, QVariant());
+          Platform::Error error;
+          EXPECT_FALSE(f.context->save(&error));
+          f.context->processPendingChanges();
+      } },
+    { "FailedSaveThenRollback",
+      [](LinkedFixture &f) {
+          f.move(0, 2);
+          f.folders.at(1)->setValue(u"name"_s, QVariant());
+          Platform::Error error;
+          EXPECT_FALSE(f.context->save(&error));
+          f.context->rollback();
+          f.context->processPendingChanges();
+      } },
+    { "NewEntryJoinsAFolder",
+      [](LinkedFixture &f) {
+          ManagedObject *entry = f.context->insertNewObject(u"Entry"_s);
+          entry->setValue(u"name"_s, u"e55"_s);
+          entry->setValue(u"rank"_s, 3);
+          entry->setToOne(u"folder"_s, f.folders.at(0));
+          f.context->processPendingChanges();
+      } },
+    { "UndoOfSavedDeletions",
+      [](LinkedFixture &f) {
+          f.context->setUndoManager(&f.undo);
+          f.undo.setGroupsByEvent(false);
+          f.undo.beginUndoGrouping();
+          f.context->deleteObject(f.entries.at(2));
+          f.context->deleteObject(f.folders.at(1));
+          f.context->processPendingChanges();
+          f.undo.endUndoGrouping();
+          f.save(*f.context);
+          f.undo.undo();
+          f.context->processPendingChanges();
+      } },
+    { "RedoOfUndoneMoveAfterSave",
+      [](LinkedFixture &f) {
+          f.context->setUndoManager(&f.undo);
+          f.undo.setGroupsByEvent(false);
+          f.undo.beginUndoGrouping();
+          f.move(3, 2);
+          f.move(9, -1);
+          f.context->processPendingChanges();
+          f.undo.endUndoGrouping();
+          f.undo.undo();
+          f.context->processPendingChanges();
+          f.save(*f.context);
+          f.undo.redo();
+          f.context->processPendingChanges();
+          f.save(*f.context);
       } },
     { "OtherContextMovesWithoutMerge",
       [](LinkedFixture &f) {
