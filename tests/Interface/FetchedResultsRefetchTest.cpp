@@ -359,6 +359,11 @@ const Change changes[] = {
           f.context->processPendingChanges();
           f.context->refreshObject(f.items.at(2), false);
       } },
+    { "ContextReset",
+      [](RefetchFixture &f) {
+          f.context->reset();
+          f.items.clear();
+      } },
     { "OtherContextSavesWithoutMerge",
       [](RefetchFixture &f) {
           f.saveElsewhere(false, [&](Platform::ManagedObjectContext &other) {
