@@ -183,6 +183,7 @@ bool VKTFetchedResultsController::performFetchWithUpdatedObjects(
     const std::optional<quint64> countBefore
         = state.storeCounter ? std::optional<quint64>(state.storeCounter->load()) : std::nullopt;
     state.knownStoreCount.reset();
+    const quint64 unannouncedBefore = Platform::unannouncedChangeCount(*m_context);
     Platform::Error fetchError;
     const std::optional<QList<Platform::ManagedObject *>> objects = fetchObjects(&fetchError);
     if (!objects) {
@@ -197,6 +198,7 @@ bool VKTFetchedResultsController::performFetchWithUpdatedObjects(
     m_state->configurationChanged = false;
     m_state->dependenciesKnown = false;
     m_state->knownStoreCount = countBefore;
+    m_state->unannouncedAtFetch = unannouncedBefore;
     updateFetchedObjects(*objects, updatedObjects);
     return true;
 }
@@ -217,7 +219,8 @@ bool VKTFetchedResultsController::refetchInPlace(const VKTManagedObjectSet &upda
         || !m_fetchRequest.includesPendingChanges)
         return false;
     // Every change is announced and applied: none waits in the context or in the queue.
-    if (!state.pending.isEmpty() || Platform::hasUnprocessedChanges(*m_context))
+    if (!state.pending.isEmpty() || Platform::hasUnprocessedChanges(*m_context)
+        || Platform::unannouncedChangeCount(*m_context) != state.unannouncedAtFetch)
         return false;
     {
         const std::lock_guard lock(m_guard->mutex);

@@ -178,6 +178,8 @@ struct VKTFetchedResultsController::State
     std::shared_ptr<const std::atomic<quint64>> storeCounter;
     std::optional<quint64> knownStoreCount;
     quint64 countAtWillSave = 0;
+    // The context's count of unannounced changes at the last store fetch.
+    quint64 unannouncedAtFetch = 0;
     quint64 saveObserverTokens[2] = { 0, 0 };
     // Set while a context change makes the fetch read the store whatever is known.
     bool readsStore = false;

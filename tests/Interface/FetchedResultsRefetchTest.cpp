@@ -19,6 +19,8 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/RelationshipDescription.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
 
 #include <QHash>
@@ -351,6 +353,17 @@ const Change changes[] = {
           f.undo.undo();
           f.context->processPendingChanges();
       } },
+    { "RefreshWithoutMergeDropsARename",
+      [](RefetchFixture &f) {
+          f.items.at(2)->setValue(u"name"_s, u"n995"_s);
+          f.context->processPendingChanges();
+          f.context->refreshObject(f.items.at(2), false);
+      } },
+    { "ContextReset",
+      [](RefetchFixture &f) {
+          f.context->reset();
+          f.items.clear();
+      } },
     { "OtherContextSavesWithoutMerge",
       [](RefetchFixture &f) {
           f.saveElsewhere(false, [&](Platform::ManagedObjectContext &other) {
@@ -418,5 +431,383 @@ TEST(FetchedResultsRefetchFilter, NewFilterThenRefetch)
     fast.setDelegate(nullptr);
     fromStore.setDelegate(nullptr);
 }
+
+// Lists whose keys read other objects: items in folders (a to-one with its inverse), listed by
+// and grouped by the folder's name, filtered through it, and folders listed by a predicate over
+// their items. The changes move items between folders, rename and delete folders, and undo,
+// redo, roll back or save them from a child context.
+// "place" is derived through the relationship and declares the key path it reads.
+class FiledEntry : public ManagedObject
+{
+public:
+    using ManagedObject::ManagedObject;
+
+    QVariant valueForKey(const QString &key) const override
+    {
+        if (key == QLatin1String("place"))
+            return QString(valueForKeyPath(u"folder.name"_s).toString() + u'/'
+                           + ManagedObject::valueForKey(u"name"_s).toString());
+        return ManagedObject::valueForKey(key);
+    }
+    QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override
+    {
+        if (key == QLatin1String("place"))
+            return { u"folder.name"_s, u"name"_s };
+        return ManagedObject::keyPathsForValuesAffectingValueForKey(key);
+    }
+};
+
+Platform::ObjectModel linkedModel()
+{
+    using Platform::AttributeType;
+    Platform::ObjectModelBuilder b(u"LinkedRefetchModel"_s, { u"1"_s });
+    b.entity(u"Folder"_s)
+        .attribute(u"name"_s, AttributeType::String)
+        .required()
+        .toMany(u"items"_s, u"Entry"_s, u"folder"_s)
+        .deleteRule(Platform::DeleteRule::Nullify);
+    b.entity(u"Entry"_s)
+        .factory([](const Platform::EntityDescription &entity) -> ManagedObject * {
+            return new FiledEntry(entity);
+        })
+        .attribute(u"name"_s, AttributeType::String)
+        .attribute(u"rank"_s, AttributeType::Integer32)
+        .defaultValue(0)
+        .toOne(u"folder"_s, u"Folder"_s, u"items"_s)
+        .deleteRule(Platform::DeleteRule::Nullify);
+    Platform::Error error;
+    Platform::ObjectModel model = b.build(&error);
+    EXPECT_TRUE(error.isNull()) << error.debugDescription().toStdString();
+    return model;
+}
+
+struct LinkedFixture
+{
+    QTemporaryDir folder { TavrelTest::sandboxPath() + u"/frc-linked-XXXXXX"_s };
+    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+    std::shared_ptr<Platform::ManagedObjectContext> context;
+    Platform::UndoManager undo;
+    QList<ManagedObject *> folders;
+    QList<ManagedObject *> entries;
+
+    std::shared_ptr<Platform::ManagedObjectContext> makeContext()
+    {
+        static const Platform::ObjectModel model = linkedModel();
+        if (!coordinator) {
+            coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
+            Platform::Error error;
+            EXPECT_TRUE(coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                                        folder.filePath(u"l.sqlite"_s), {}, &error))
+                << error.debugDescription().toStdString();
+        }
+        auto made = Platform::ManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        made->setPersistentStoreCoordinator(coordinator);
+        return made;
+    }
+    void save(Platform::ManagedObjectContext &in)
+    {
+        Platform::Error error;
+        ASSERT_TRUE(in.save(&error)) << error.debugDescription().toStdString();
+    }
+    void saveElsewhere(bool merge,
+                       const std::function<void(Platform::ManagedObjectContext &)> &work)
+    {
+        auto other = makeContext();
+        Platform::Notification didSave;
+        const quint64 token = Platform::NotificationCenter::defaultCenter().addObserver(
+            Platform::NSManagedObjectContextDidSaveNotification, other.get(),
+            [&](const Platform::Notification &notification) { didSave = notification; });
+        work(*other);
+        save(*other);
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        if (merge) {
+            context->mergeChangesFromContextDidSave(didSave);
+            context->processPendingChanges();
+        }
+    }
+    ManagedObject *in(Platform::ManagedObjectContext &other, ManagedObject *object)
+    {
+        return other.existingObjectWithID(object->objectID());
+    }
+    void move(int entry, int to)
+    {
+        entries.at(entry)->setToOne(u"folder"_s, to < 0 ? nullptr : folders.at(to));
+    }
+};
+
+struct LinkedConfiguration
+{
+    const char *name;
+    QString entity;
+    const char *predicate; // of the fetch request; empty for none
+    QStringList sortKeys;
+    QString groupsKeyPath;
+    const char *filter = "";
+};
+
+struct LinkedChange
+{
+    const char *name;
+    std::function<void(LinkedFixture &)> apply;
+};
+
+void PrintTo(const LinkedConfiguration &configuration, std::ostream *out)
+{
+    *out << configuration.name;
+}
+void PrintTo(const LinkedChange &change, std::ostream *out)
+{
+    *out << change.name;
+}
+
+class FetchedResultsLinkedRefetch
+    : public ::testing::TestWithParam<std::tuple<LinkedConfiguration, LinkedChange>>
+{
+};
+
+TEST_P(FetchedResultsLinkedRefetch, AnswersAsAFetchFromTheStore)
+{
+    const LinkedConfiguration &configuration = std::get<0>(GetParam());
+    const LinkedChange &change = std::get<1>(GetParam());
+    LinkedFixture f;
+    f.context = f.makeContext();
+    for (int i = 0; i < 4; ++i) {
+        ManagedObject *folder = f.context->insertNewObject(u"Folder"_s);
+        folder->setValue(u"name"_s, u"f%1"_s.arg(i));
+        f.folders.append(folder);
+    }
+    for (int i = 0; i < 10; ++i) {
+        ManagedObject *entry = f.context->insertNewObject(u"Entry"_s);
+        entry->setValue(u"name"_s, u"e%1"_s.arg(i));
+        entry->setValue(u"rank"_s, i % 4);
+        f.entries.append(entry);
+        f.move(i, i % 5 == 4 ? -1 : i % 3);
+    }
+    f.save(*f.context);
+
+    const auto parsed = [](const char *format) {
+        if (!*format)
+            return Platform::Predicate();
+        const std::optional<Platform::Predicate> predicate
+            = Platform::Predicate::parse(QString::fromUtf8(format));
+        EXPECT_TRUE(predicate.has_value()) << format;
+        return predicate.value_or(Platform::Predicate());
+    };
+    QList<Platform::SortDescriptor> sort;
+    for (const QString &key : configuration.sortKeys)
+        sort.append(Platform::SortDescriptor(key));
+    const Platform::FetchRequest request(configuration.entity, parsed(configuration.predicate),
+                                         { Platform::SortDescriptor(u"name"_s) });
+    RefetchRecorder fastLog;
+    RefetchRecorder storeLog;
+    VKTFetchedResultsController fast(request, f.context);
+    VKTFetchedResultsController fromStore(request, f.context);
+    for (auto [controller, recorder] :
+         { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } }) {
+        controller->setSortDescriptors(sort);
+        if (!configuration.groupsKeyPath.isEmpty()) {
+            controller->setGroupsKeyPath(configuration.groupsKeyPath);
+            controller->setGroupSortDescriptors({ Platform::SortDescriptor(u"self"_s) });
+        }
+        if (*configuration.filter)
+            controller->setFilterPredicate(parsed(configuration.filter));
+        controller->setDelegate(recorder);
+        ASSERT_TRUE(controller->performFetchWithError());
+    }
+    const auto refetchBoth = [&] {
+        ASSERT_TRUE(fast.performFetchWithError());
+        fromStore.setFetchRequest(fromStore.fetchRequest());
+        ASSERT_TRUE(fromStore.performFetchWithError());
+    };
+    refetchBoth();
+    change.apply(f);
+    refetchBoth();
+    refetchBoth();
+
+    EXPECT_EQ(listedNames(fast.fetchedObjects()), listedNames(fromStore.fetchedObjects()));
+    EXPECT_EQ(listedNames(fast.groupedFetchedObjects()),
+              listedNames(fromStore.groupedFetchedObjects()));
+    EXPECT_EQ(groupRows(fast), groupRows(fromStore));
+    EXPECT_EQ(fastLog.log, storeLog.log);
+    fast.setDelegate(nullptr);
+    fromStore.setDelegate(nullptr);
+    f.context->setUndoManager(nullptr);
+}
+
+const LinkedConfiguration linkedConfigurations[] = {
+    { "EntriesByFolderName", u"Entry"_s, "", { u"folder.name"_s, u"name"_s } },
+    { "EntriesGroupedByFolderName", u"Entry"_s, "", { u"name"_s }, u"folder.name"_s },
+    { "EntriesInFolderNotF1", u"Entry"_s, "folder.name != 'f1'", { u"rank"_s, u"name"_s } },
+    { "EntriesWithAFolder", u"Entry"_s, "folder != nil", { u"name"_s } },
+    { "EntriesFilteredByFolder", u"Entry"_s, "", { u"name"_s }, QString(), "folder.name != 'f2'" },
+    { "FoldersWithARankThree", u"Folder"_s, "ANY items.rank == 3", { u"name"_s } },
+    { "FoldersWithTwoItems", u"Folder"_s, "items.@count >= 2", { u"name"_s } },
+    { "EntriesByPlace", u"Entry"_s, "", { u"place"_s } },
+    { "EntriesGroupedByPlaceFilteredByRank",
+      u"Entry"_s,
+      "",
+      { u"rank"_s },
+      u"place"_s,
+      "rank != 1" },
+    { "FoldersByItemCount", u"Folder"_s, "", { u"items.@count"_s, u"name"_s } },
+};
+
+const LinkedChange linkedChanges[] = {
+    { "MoveSaved",
+      [](LinkedFixture &f) {
+          f.move(1, 2);
+          f.move(3, 1);
+          f.save(*f.context);
+      } },
+    { "MoveUnsaved",
+      [](LinkedFixture &f) {
+          f.move(0, 1);
+          f.move(4, 2);
+          f.context->processPendingChanges();
+      } },
+    { "FolderRenamed",
+      [](LinkedFixture &f) {
+          f.folders.at(1)->setValue(u"name"_s, u"f9"_s);
+          f.folders.at(2)->setValue(u"name"_s, u"f1"_s);
+          f.context->processPendingChanges();
+      } },
+    { "FolderDeleted",
+      [](LinkedFixture &f) {
+          f.context->deleteObject(f.folders.at(0));
+          f.context->processPendingChanges();
+          f.save(*f.context);
+      } },
+    { "EntryDeletedUnsaved",
+      [](LinkedFixture &f) {
+          f.context->deleteObject(f.entries.at(2));
+          f.context->processPendingChanges();
+      } },
+    { "RankChangeThroughToMany",
+      [](LinkedFixture &f) {
+          f.entries.at(3)->setValue(u"rank"_s, 0);
+          f.entries.at(1)->setValue(u"rank"_s, 3);
+          f.context->processPendingChanges();
+      } },
+    { "UndoAndRedoOfMoveAndRename",
+      [](LinkedFixture &f) {
+          f.context->setUndoManager(&f.undo);
+          f.undo.setGroupsByEvent(false);
+          f.undo.beginUndoGrouping();
+          f.move(2, 0);
+          f.folders.at(0)->setValue(u"name"_s, u"f7"_s);
+          f.context->processPendingChanges();
+          f.undo.endUndoGrouping();
+          f.undo.undo();
+          f.context->processPendingChanges();
+          f.undo.redo();
+          f.context->processPendingChanges();
+          f.undo.undo();
+          f.context->processPendingChanges();
+      } },
+    { "RollbackOfMoveAndRename",
+      [](LinkedFixture &f) {
+          f.move(5, 1);
+          f.folders.at(2)->setValue(u"name"_s, u"f0"_s);
+          f.context->processPendingChanges();
+          f.context->rollback();
+          f.context->processPendingChanges();
+      } },
+    { "RefreshDiscardsMove",
+      [](LinkedFixture &f) {
+          f.move(6, 2);
+          f.context->processPendingChanges();
+          f.context->refreshObject(f.entries.at(6), false);
+          f.context->processPendingChanges();
+      } },
+    { "ChildContextSavesMove",
+      [](LinkedFixture &f) {
+          auto child = Platform::ManagedObjectContext::make(
+              Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+          child->setParentContext(f.context);
+          f.in(*child, f.entries.at(7))->setToOne(u"folder"_s, nullptr);
+          f.in(*child, f.entries.at(4))->setToOne(u"folder"_s, f.in(*child, f.folders.at(3)));
+          f.in(*child, f.folders.at(1))->setValue(u"name"_s, u"f5"_s);
+          f.save(*child);
+          f.context->processPendingChanges();
+      } },
+    { "FailedSaveKeepsTheMove",
+      [](LinkedFixture &f) {
+          f.move(1, 3);
+          f.folders.at(2)->setValue(u"name"_s, QVariant());
+          Platform::Error error;
+          EXPECT_FALSE(f.context->save(&error));
+          f.context->processPendingChanges();
+      } },
+    { "FailedSaveThenRollback",
+      [](LinkedFixture &f) {
+          f.move(0, 2);
+          f.folders.at(1)->setValue(u"name"_s, QVariant());
+          Platform::Error error;
+          EXPECT_FALSE(f.context->save(&error));
+          f.context->rollback();
+          f.context->processPendingChanges();
+      } },
+    { "NewEntryJoinsAFolder",
+      [](LinkedFixture &f) {
+          ManagedObject *entry = f.context->insertNewObject(u"Entry"_s);
+          entry->setValue(u"name"_s, u"e55"_s);
+          entry->setValue(u"rank"_s, 3);
+          entry->setToOne(u"folder"_s, f.folders.at(0));
+          f.context->processPendingChanges();
+      } },
+    { "UndoOfSavedDeletions",
+      [](LinkedFixture &f) {
+          f.context->setUndoManager(&f.undo);
+          f.undo.setGroupsByEvent(false);
+          f.undo.beginUndoGrouping();
+          f.context->deleteObject(f.entries.at(2));
+          f.context->deleteObject(f.folders.at(1));
+          f.context->processPendingChanges();
+          f.undo.endUndoGrouping();
+          f.save(*f.context);
+          f.undo.undo();
+          f.context->processPendingChanges();
+      } },
+    { "RedoOfUndoneMoveAfterSave",
+      [](LinkedFixture &f) {
+          f.context->setUndoManager(&f.undo);
+          f.undo.setGroupsByEvent(false);
+          f.undo.beginUndoGrouping();
+          f.move(3, 2);
+          f.move(9, -1);
+          f.context->processPendingChanges();
+          f.undo.endUndoGrouping();
+          f.undo.undo();
+          f.context->processPendingChanges();
+          f.save(*f.context);
+          f.undo.redo();
+          f.context->processPendingChanges();
+          f.save(*f.context);
+      } },
+    { "OtherContextMovesWithoutMerge",
+      [](LinkedFixture &f) {
+          f.saveElsewhere(false, [&](Platform::ManagedObjectContext &other) {
+              f.in(other, f.entries.at(8))->setToOne(u"folder"_s, f.in(other, f.folders.at(1)));
+              f.in(other, f.folders.at(2))->setValue(u"name"_s, u"f8"_s);
+          });
+      } },
+    { "OtherContextMovesMerged",
+      [](LinkedFixture &f) {
+          f.saveElsewhere(true, [&](Platform::ManagedObjectContext &other) {
+              f.in(other, f.entries.at(8))->setToOne(u"folder"_s, f.in(other, f.folders.at(1)));
+              f.in(other, f.folders.at(2))->setValue(u"name"_s, u"f8"_s);
+              other.deleteObject(f.in(other, f.folders.at(3)));
+          });
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FetchedResultsLinkedRefetch,
+    ::testing::Combine(::testing::ValuesIn(linkedConfigurations),
+                       ::testing::ValuesIn(linkedChanges)),
+    [](const ::testing::TestParamInfo<std::tuple<LinkedConfiguration, LinkedChange>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 } // namespace

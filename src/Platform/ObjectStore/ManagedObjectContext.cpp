@@ -1318,6 +1318,8 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
         return;
     od->prefetched = false; // a refreshed fault reads its row anew
     if (!mergeChanges) {
+        if (od->inBatch || od->updated || od->deleted || od->committed)
+            ++d->unannouncedChanges;
         if (od->inBatch) {
             d->batch.removeOne(object);
             od->inBatch = false;

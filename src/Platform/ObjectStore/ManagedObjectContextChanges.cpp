@@ -15,6 +15,12 @@ bool hasUnprocessedChanges(const ManagedObjectContext &context)
         || !d->refreshed.isEmpty();
 }
 
+quint64 unannouncedChangeCount(const ManagedObjectContext &context)
+{
+    return ManagedObjectContextPrivate::get(const_cast<ManagedObjectContext *>(&context))
+        ->unannouncedChanges;
+}
+
 std::shared_ptr<const std::atomic<quint64>>
 fetchedStoreChangeCounter(const ManagedObjectContext &context)
 {

@@ -14,6 +14,10 @@ class ManagedObjectContext;
 // have not run, undo states or refreshes not yet reported).
 bool hasUnprocessedChanges(const ManagedObjectContext &context);
 
+// Moves on with every change to \a context's objects that no notification announces (unsaved
+// changes a refresh without merge dropped).
+quint64 unannouncedChangeCount(const ManagedObjectContext &context);
+
 // The change counter of the store a root context fetches from (SQLiteStore::changeCounter);
 // null for a child context or a context without exactly one store.
 std::shared_ptr<const std::atomic<quint64>>

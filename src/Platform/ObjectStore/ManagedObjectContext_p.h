@@ -106,6 +106,9 @@ struct ManagedObjectContextPrivate
     QHash<ManagedObject *, SnapshotEventFlags> snapshotEvents;
     // Objects whose values a refresh changed since the last notification ("refreshed").
     QSet<ManagedObject *> refreshed;
+    // Counts the changes no notification announces: objects whose unsaved changes a refresh
+    // without merge dropped (they turn into faults and read their rows again).
+    quint64 unannouncedChanges = 0;
 
     // A root context: the stored rows found by the value of a binary attribute (see
     // fetchDataRowsIncludingPendingChanges()), kept while the store's change counter reads \c at.
