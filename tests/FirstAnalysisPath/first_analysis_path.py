@@ -139,6 +139,11 @@ class Sandbox:
             "QTWEBENGINE_DISABLE_SANDBOX": "1",
             "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
         }
+        # A sanitizer build's options reach the application too (the web engine's own sized
+        # deletes and allocations are not ours to report).
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
         self.executable = self._reachable(executable)
 
     @staticmethod
