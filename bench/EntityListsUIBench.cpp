@@ -6,6 +6,7 @@
 // synchronously, with no table. The goal at 100,000 quotations is under 100 ms.
 
 #include "BenchHeadlessProject.h"
+#include "BenchHome.h"
 #include "BenchProjectContents.h"
 
 #include "Areas/VKTAreaHost.h"
@@ -520,14 +521,7 @@ BENCHMARK(BM_SelectionChangeIsHeardLimit)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home(QDir::tempPath() + u"/entity-lists-ui-bench-home-XXXXXX"_s);
-    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        qputenv(variable, home.path().toLocal8Bit());
-    // The preferences are written once more when they are destroyed, after main: the folder goes
-    // after that, by a handler registered before they exist (handlers run in reverse order).
-    static QString homePath;
-    homePath = home.path();
-    std::atexit([] { QDir(homePath).removeRecursively(); });
+    useThrowawayHome(u"entity-lists-ui-bench"_s);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     VKTQueryModelHooks::install();

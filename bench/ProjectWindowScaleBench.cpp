@@ -16,6 +16,7 @@
 // row inserted and one code row updated in one committed transaction on a copy of the store.
 // Goal: each under 100 ms.
 
+#include "BenchHome.h"
 #include "BenchRawStore.h"
 #include "BenchScaleProject.h"
 
@@ -443,14 +444,7 @@ BENCHMARK(BM_ScaleUI_CodingWithListsMarginAndInspector)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home(QDir::tempPath() + u"/project-window-scale-bench-home-XXXXXX"_s);
-    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        qputenv(variable, home.path().toLocal8Bit());
-    // The preferences are written once more when they are destroyed, after main: the folder goes
-    // after that, by a handler registered before they exist (handlers run in reverse order).
-    static QString homePath;
-    homePath = home.path();
-    std::atexit([] { QDir(homePath).removeRecursively(); });
+    useThrowawayHome(u"project-window-scale-bench"_s);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     VKTQueryModelHooks::install();

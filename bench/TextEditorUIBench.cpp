@@ -6,6 +6,7 @@
 // process and is not waited for). Beside it the limit: the renewal of the text's lookup table
 // alone, which every keystroke makes. Goal: under 30 ms.
 
+#include "BenchHome.h"
 #include "BenchProjectStores.h"
 
 #include "Areas/VKTAreaHost.h"
@@ -243,14 +244,7 @@ BENCHMARK(BM_TextEditor_KeystrokeAmongTwoThousandQuotations)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home(QDir::tempPath() + u"/text-editor-ui-bench-home-XXXXXX"_s);
-    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        qputenv(variable, home.path().toLocal8Bit());
-    // The preferences are written once more when they are destroyed, after main: the folder goes
-    // after that, by a handler registered before they exist (handlers run in reverse order).
-    static QString homePath;
-    homePath = home.path();
-    std::atexit([] { QDir(homePath).removeRecursively(); });
+    useThrowawayHome(u"text-editor-ui-bench"_s);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
