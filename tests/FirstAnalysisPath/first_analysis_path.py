@@ -451,10 +451,8 @@ CODES_TAB = (129, 90)
 CODE_ROW_FAMILY = (42, 150)  # the second row of the code list (sorted by name)
 ITEM_NEW_MEMO = (190, 29)
 INSPECTOR_NAME = (1083, 119)
-# The inspector column below its tab (left, top, width, height), and the name Coping is given
-# there.
-INSPECTOR_AREA = (972, 84, 220, 460)
-RENAMED_CODE = "Coping strategies"
+INSPECTOR_AREA = (972, 84, 220, 460)  # the inspector column's panes: left, top, width, height
+RENAMED_CODE = "Coping strategies"  # the name Coping is given in the inspector
 QUOTATIONS_TAB = (98, 90)
 MEMOS_TAB = (161, 90)
 LIST_ROW_1 = (42, 131)  # the first row of the navigator's list (codes, quotations, memos)
@@ -742,7 +740,7 @@ class Path:
         self.click_in(CODE_ROW_FAMILY)
         family = self.inspector_changed("Family clicked in the code list", shown)
         self.x.type("cop")
-        coping = self.inspector_changed("Coping typed into the code list", family)
+        self.inspector_changed("Coping typed into the code list", family)
         self.shot("5-code")
         self.rename_in_inspector(RENAMED_CODE)
         renamed = self.save()
