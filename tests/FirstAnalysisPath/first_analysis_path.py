@@ -317,10 +317,11 @@ class X:
         time.sleep(0.4)
         self.run("mouseup", "1")
 
-    def screenshot(self, path):
+    def screenshot(self, path, quiet=False):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15)
-        log(f"screenshot {path}")
+        if not quiet:
+            log(f"screenshot {path}")
 
 
 class App:
@@ -450,8 +451,11 @@ CODES_TAB = (129, 90)
 CODE_ROW_FAMILY = (42, 150)  # the second row of the code list (sorted by name)
 ITEM_NEW_MEMO = (190, 29)
 INSPECTOR_NAME = (1083, 119)
+INSPECTOR_AREA = (972, 84, 220, 460)  # the inspector column's panes: left, top, width, height
+RENAMED_CODE = "Coping strategies"  # the name Coping is given in the inspector
+QUOTATIONS_TAB = (98, 90)
 MEMOS_TAB = (161, 90)
-LIST_ROW_1 = (42, 131)  # the first row of the navigator's list (code list, memo list)
+LIST_ROW_1 = (42, 131)  # the first row of the navigator's list (codes, quotations, memos)
 MARGIN_LABEL_Q3 = (815, 202)  # the label of the quotation of the third question, in the margin
 INTERVIEW_TAB = (604, 89)  # the interview's tab, with the memo open beside it
 MENU_TOOLS = (203, 8)
@@ -718,15 +722,74 @@ class Path:
         self.code((450, LINE_Q1, 500, LINE_Q1_WRAP), "Family")
         log("step 4: two passages coded by dropping Coping on them, one overlapping with Family")
 
-    # 5. What the lists show, as the store holds it.
+    # 5. The code list shows both codes, the quotation list the four quotations (screenshots,
+    # and the store). The inspector follows the list's selection: Family clicked, then Coping
+    # chosen by typing its first letters into the list; the name typed into the inspector's name
+    # field renames Coping everywhere, and Edit > Undo takes the rename back, so that the later
+    # steps start from the codings alone. A quotation clicked in the quotation list replaces
+    # the code in the inspector.
     def step5(self):
         self.shot(5)
         made = self.save()
         self.expect("the codes", made["codes"], ["Coping", "Family"])
         self.expect("the quotations", made["quotations"], 4)
         self.expect("the codings", made["codings"], 4)
+        self.click_in(CODES_TAB)
+        time.sleep(1)
+        shown = self.inspector()
+        self.click_in(CODE_ROW_FAMILY)
+        family = self.inspector_changed("Family clicked in the code list", shown)
+        self.x.type("cop")
+        self.inspector_changed("Coping typed into the code list", family)
+        self.shot("5-code")
+        self.rename_in_inspector(RENAMED_CODE)
+        renamed = self.save()
+        self.shot("5-renamed")
+        self.expect("the codes after renaming Coping in the inspector", renamed["codes"],
+                    [RENAMED_CODE, "Family"])
+        self.expect("the codings after the rename", renamed["codings"], 4)
+        self.click_in(QUOTATIONS_TAB)
+        time.sleep(1)
+        self.shot("5-quotations")
+        before = self.inspector()
+        self.click_in(LIST_ROW_1)
+        self.inspector_changed("a quotation clicked in the quotation list", before)
+        self.shot("5-quotation")
+        self.menu(MENU_EDIT, ITEM_UNDO)
+        time.sleep(0.7)
+        self.expect("the store after undoing the rename", self.save(), made)
         self.made = made
-        log(f"step 5: {made}")
+        log(f"step 5: {made}; the inspector followed the code and quotation lists, Coping "
+            f"renamed there to {RENAMED_CODE!r} and back with undo")
+
+    def inspector(self):
+        """The pixels of the inspector column, from a screenshot of the screen."""
+        x, y = self.origin()
+        shot = os.path.join(self.sandbox.root, "inspector.png")
+        self.x.screenshot(shot, quiet=True)
+        left, top, width, height = INSPECTOR_AREA
+        area = f"{width}x{height}+{x + left}+{y + top}"
+        result = subprocess.run(["convert", shot, "-crop", area, "+repage", "-depth", "8", "rgb:-"],
+                                capture_output=True, timeout=15)
+        return result.stdout if result.returncode == 0 and result.stdout else None
+
+    def inspector_changed(self, what, before, timeout=10):
+        """The inspector's pixels once they differ from `before`: the inspector has followed a
+        new selection."""
+        def changed():
+            now = self.inspector()
+            return now if now and now != before else None
+        return wait_for(f"the inspector to follow {what}", changed, timeout, 0.3)
+
+    def rename_in_inspector(self, name):
+        """Types `name` into the inspector's name field and commits it with Return."""
+        x, y = self.origin()
+        self.x.run("mousemove", "--sync", str(x + INSPECTOR_NAME[0]), str(y + INSPECTOR_NAME[1]))
+        self.x.run("click", "--repeat", "3", "1")
+        self.x.key("ctrl+a")
+        self.x.type(name)
+        self.x.key("Return")
+        time.sleep(0.7)
 
     # 7. Undo every coding from the Edit menu, then redo them all.
     def step7(self):
@@ -757,13 +820,7 @@ class Path:
         texts = memo_texts(saved_store(self.sandbox))
         if len(texts) != 1 or texts[0][1] != MEMO_TEXT:
             raise Failure(f"the saved memo texts: {texts}, expected one with {MEMO_TEXT!r}")
-        x, y = self.origin()
-        self.x.run("mousemove", "--sync", str(x + INSPECTOR_NAME[0]), str(y + INSPECTOR_NAME[1]))
-        self.x.run("click", "--repeat", "3", "1")
-        self.x.key("ctrl+a")
-        self.x.type("First impressions")
-        self.x.key("Return")
-        time.sleep(0.7)
+        self.rename_in_inspector("First impressions")
         made = self.save()
         self.expect("the memos", made["memos"], ["First impressions"])
         self.expect("the memo texts", memo_texts(saved_store(self.sandbox)),
@@ -932,10 +989,7 @@ class Path:
 
 
 # The steps this run does not drive, and why.
-NOT_DRIVEN = [
-    ("5 (lists, inspector, rename)", "rows of the lists are not readable from outside the "
-     "process; they are checked in the saved store"),
-]
+NOT_DRIVEN = []
 
 
 def children(pid):
@@ -1003,7 +1057,7 @@ def main(argv):
     executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     run = argv[3] if len(argv) == 4 else "codings"
     os.makedirs(out, exist_ok=True)
-    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import"):
+    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
         if not shutil.which(tool):
             print(f"FirstAnalysisPath skipped: {tool} is missing (scripts/install-deps)")
             return SKIP
