@@ -32,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using Platform::Point;
@@ -189,6 +190,7 @@ void VKTTextView::loadHTMLStringInMainFrame(const QString &html, const QUrl &bas
 
 void VKTTextView::finishLoad(const Completion &completion)
 {
+    m_scrollsSelectionWhenMeasured = false;
     m_textWebView->setContentEditable(true);
     m_textWebView->resetGeometries();
     updateOverlayViewFrame();
@@ -653,6 +655,8 @@ void VKTTextView::didChangeDocumentFrame(VKTTextWebView *, const Rect &)
             m_lastScrollLocation = location;
         }
     }
+    if (std::exchange(m_scrollsSelectionWhenMeasured, false))
+        scrollSelectionIntoView();
     if (m_overlayDelegate)
         m_overlayDelegate->textViewDocumentFrameDidChange(this);
 }

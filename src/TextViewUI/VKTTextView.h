@@ -507,6 +507,8 @@ private:
     quint64 m_selectionFocusMovement = 0;
     Platform::Range m_markedCodeUnitRange { Platform::NotFound, 0 };
     quint64 m_lastScrollLocation = quint64(Platform::NotFound);
+    // An edit's caret is brought into view once the page has measured the edited layout.
+    bool m_scrollsSelectionWhenMeasured = false;
     std::shared_ptr<VKTTextOverlay> m_selectionTextOverlay;
     bool m_updatingSelectedRangeFromOverlay = false;
     bool m_enabled = false;

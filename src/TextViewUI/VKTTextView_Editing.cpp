@@ -204,7 +204,13 @@ void VKTTextView::didApplyEdit(const QList<VKTTextTransformationPtr> &transforma
         m_delegate->didChangeWithTransformations(this, transformations);
     m_textWebView->resetGeometries();
     setSelectedRange(VKTNaturalRangeMake(caret, 0), affinity, false);
-    scrollSelectionIntoView();
+    // The edited layout has no geometry yet: the caret has no rectangle to scroll to until the
+    // page has measured it (a paste or a Return below the view's bottom left the caret out of
+    // sight).
+    if (m_textWebView->hasCurrentGeometry())
+        scrollSelectionIntoView();
+    else
+        m_scrollsSelectionWhenMeasured = true;
     didMakeChange();
     if (hasMarkedText())
         setMarkedCodeUnitRange({ Platform::NotFound, 0 });

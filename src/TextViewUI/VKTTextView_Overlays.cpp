@@ -195,9 +195,17 @@ void VKTTextView::updateOverlayViewFrame()
 {
     if (!m_overlayView)
         return;
-    // The overlay view covers the page's widget, which shows exactly its view port.
+    // The overlay view covers the page's widget, so no press or drop reaches the engine. The
+    // widget shows the view port and, beside it, the page's scroll bars: the location rectangle
+    // is what the whole widget shows, from the view port's origin, in the page's pixels (the
+    // widget's divided by the zoom). The view port alone, stretched over the widget, moved every
+    // rectangle right by up to a scroll bar's width: the caret was drawn a character or more right
+    // of where the next letter goes, far right in a line.
     const Rect frame(QRectF(m_textWebView->geometry()));
-    const Rect location = viewPortBounds();
+    const double zoom
+        = m_textWebView->textSizeMultiplier() > 0 ? m_textWebView->textSizeMultiplier() : 1.0;
+    const Rect location(viewPortBounds().origin,
+                        Platform::Size(frame.size.width / zoom, frame.size.height / zoom));
     if (m_overlayView->frame() != frame)
         m_overlayView->setFrame(frame);
     if (m_overlayView->locationRect() != location)

@@ -9,9 +9,13 @@
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ModifierSource.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Text/Font.h"
+#include "Platform/Text/RTF.h"
 #include "Positions/VKTDeleteTextTransformation.h"
 #include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
@@ -28,6 +32,8 @@
 
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -1906,4 +1912,164 @@ TEST_F(VKTTextViewEditingTest, APageThatAnswersNothingIsWaitedForOnce)
     ASSERT_FALSE(view()->textWebView()->hasCurrentGeometry());
     press(Qt::Key_Down);
     EXPECT_GT(view()->selectedRange().location, 10u) << "on the second line";
+}
+
+namespace {
+
+// Where the page itself puts a caret: a collapsed range in the page's own tree, just after (or
+// at) the first occurrence of \a marker in a text node, as [x, top, height] in the web view's
+// widget (the page's view-port coordinates at its zoom); empty when the page has no such text.
+QList<double> pageCaretAt(const QString &marker, bool after)
+{
+    const QVariant answer = evaluated(
+        u"(function (marker, after) {"
+        " var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+        " for (var node = walker.nextNode(); node; node = walker.nextNode()) {"
+        "  var i = node.data.indexOf(marker); if (i < 0) continue;"
+        "  var range = document.createRange(), at = i + (after ? marker.length : 0);"
+        "  range.setStart(node, at); range.setEnd(node, at);"
+        "  var rects = range.getClientRects();"
+        "  var box = rects.length ? rects[rects.length - 1] : range.getBoundingClientRect();"
+        "  return JSON.stringify([box.left, box.top, box.height]);"
+        " } return ''; })(%1, %2)"_s.arg(Platform::WebView::scriptValue(marker),
+                                         after ? u"true"_s : u"false"_s));
+    const double zoom = T::view()->textWebView()->zoomFactor();
+    QList<double> values;
+    for (const QJsonValue &value : QJsonDocument::fromJson(answer.toString().toUtf8()).array())
+        values.append(value.toDouble() * zoom);
+    return values;
+}
+
+// The caret the overlay view draws, in the web view's widget: its one drawing view.
+std::optional<QRect> drawnCaret()
+{
+    VKTOverlayView *overlay = T::view()->overlayView();
+    if (overlay->caretOverlays().size() != 1)
+        return std::nullopt;
+    const QList<Platform::View *> views
+        = overlay->overlayViewsForOverlay(overlay->caretOverlays().constFirst().get());
+    if (views.size() != 1)
+        return std::nullopt;
+    const QWidget *web = T::view()->textWebView();
+    return QRect(views.constFirst()->mapToGlobal(QPoint(0, 0)) - web->mapToGlobal(QPoint(0, 0)),
+                 views.constFirst()->size());
+}
+
+} // namespace
+
+// A paste inserts its characters as typed text and leaves the caret after them: the selected
+// range, the caret the overlay view draws and the place where the next letter goes must agree
+// with where the page itself puts that position, in a paragraph whose characters are not all one
+// code unit long (composed, decomposed, outside the basic plane), beside a coded passage, in a
+// text long enough for the page to show its scroll bar, and zoomed in.
+TEST_F(VKTTextViewEditingTest, APasteLeavesTheCaretWhereTheNextLetterGoes)
+{
+    // Natural text "Café cafe´ 😀 naïve\nklm" (the second é decomposed): 17 characters, then 3,
+    // then lines enough to scroll.
+    QString document = u"<body style=\"white-space:pre-wrap\" id=\"0\"><p id=\"1\">"
+                       "Caf\u00e9 cafe\u0301 \U0001F600 na\u00efve</p><p id=\"2\">klm</p>"_s;
+    for (int line = 0; line < 60; ++line)
+        document += u"<p id=\"%1\">line %2</p>"_s.arg(line + 3).arg(line);
+    document += u"</body>"_s;
+    constexpr quint64 end = quint64(Platform::NotFound); // the end of the text
+    Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
+    ASSERT_TRUE(pasteboard);
+    const auto plain = [pasteboard](const QString &text) {
+        return [pasteboard, text] {
+            pasteboard->declareTypes({ Platform::PasteboardTypeString });
+            pasteboard->setString(text);
+        };
+    };
+    // Rich text in a style of its own, as another program copies it, with the plain text beside.
+    const auto rich = [pasteboard](const QString &text) {
+        return [pasteboard, text] {
+            const Platform::AttributedString styled(
+                text,
+                { { Platform::FontAttributeName,
+                    QVariant::fromValue(
+                        Platform::Font(u"DejaVu Sans Mono"_s, 26, Platform::Font::BoldTrait)) } });
+            pasteboard->declareTypes(
+                { Platform::PasteboardTypeRTF, Platform::PasteboardTypeString });
+            pasteboard->setString(text);
+            pasteboard->setData(Platform::RTF::dataFromAttributedString(styled),
+                                Platform::PasteboardTypeRTF);
+        };
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> write;
+        VKTNaturalRange selection;
+        std::optional<VKTNaturalRange> quotation;
+        QString pasted; // the page's text just before the caret after the paste
+        quint64 length; // of the pasted text, in characters
+        double zoom = 1.0;
+    } cases[] = {
+        { "PlainAtTheStart", plain(u"Pxy"_s), R(0, 0), std::nullopt, u"Pxy"_s, 3 },
+        { "PlainInTheMiddle", plain(u"Pxy"_s), R(13, 0), std::nullopt, u"Pxy"_s, 3 },
+        { "PlainAtTheEndOfAParagraph", plain(u"Pxy"_s), R(17, 0), std::nullopt, u"Pxy"_s, 3 },
+        { "PlainAtTheStartOfAParagraph", plain(u"Pxy"_s), R(18, 0), std::nullopt, u"Pxy"_s, 3 },
+        { "PlainAtTheEndOfTheText", plain(u"Pxy"_s), R(end, 0), std::nullopt, u"Pxy"_s, 3 },
+        { "PlainOfLongCharacters", plain(u"P\U0001F642e\u0301y"_s), R(13, 0), std::nullopt,
+          u"P\U0001F642e\u0301y"_s, 4 },
+        { "PlainOfTwoLines", plain(u"Pxy\nVw"_s), R(13, 0), std::nullopt, u"Vw"_s, 6 },
+        { "RichInTheMiddle", rich(u"Pxy"_s), R(13, 0), std::nullopt, u"Pxy"_s, 3 },
+        { "RichOfLongCharacters", rich(u"P\U0001F642e\u0301y"_s), R(5, 0), std::nullopt,
+          u"P\U0001F642e\u0301y"_s, 4 },
+        { "AfterACodedPassage", plain(u"Pxy"_s), R(9, 0), R(5, 4), u"Pxy"_s, 3 },
+        { "RichAfterACodedPassage", rich(u"Pxy"_s), R(4, 0), R(0, 4), u"Pxy"_s, 3 },
+        { "OverASelection", plain(u"Pxy"_s), R(5, 5), std::nullopt, u"Pxy"_s, 3 },
+        { "RichOverASelection", rich(u"Pxy"_s), R(11, 1), std::nullopt, u"Pxy"_s, 3 },
+        { "PlainInTheMiddleZoomedIn", plain(u"Pxy"_s), R(13, 0), std::nullopt, u"Pxy"_s, 3, 1.5 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            document, QUrl(), [&] { loaded = true; },
+            [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->setContentEditable(true);
+        s_view->textWebView()->setTextSizeMultiplier(c.zoom);
+        std::shared_ptr<VKTTextOverlay> quotation;
+        if (c.quotation) {
+            quotation = std::make_shared<VKTTextOverlay>();
+            quotation->setNaturalRange(*c.quotation);
+            s_view->setOverlays({ quotation });
+        }
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+        const VKTNaturalRange selection
+            = c.selection.location == end ? R(s_view->naturalLength(), 0) : c.selection;
+        const quint64 caretAfter = selection.location + c.length;
+        s_view->setSelectedRange(selection, 1, false);
+        c.write();
+        ASSERT_TRUE(s_view->performAction(u"paste:"_s, nullptr));
+        EXPECT_EQ(s_view->selectedRange(), R(caretAfter, 0));
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+        TavrelTest::processEventsUntil([] { return !view()->overlayView()->isUpdateScheduled(); },
+                                       std::chrono::seconds(2));
+        const std::optional<QRect> drawn = drawnCaret();
+        ASSERT_TRUE(drawn) << "one caret, drawn once";
+        const QList<double> page = pageCaretAt(c.pasted, true);
+        ASSERT_EQ(page.size(), 3) << "the pasted text is in the page";
+        EXPECT_NEAR(drawn->x(), page[0], 1.0) << "the drawn caret is where the page has it";
+        EXPECT_NEAR(drawn->center().y(), page[1] + page[2] / 2, page[2] / 2);
+        EXPECT_TRUE(s_view->overlayView()->rect().contains(drawn->center()))
+            << "the caret is in view";
+
+        // The next letter goes to the caret, and the page shows it where the caret was drawn.
+        press(Qt::Key_Z, Qt::NoModifier, u"Z"_s);
+        EXPECT_EQ(s_view->lookupTable()->substringWithNaturalRange(R(caretAfter, 1)), u"Z"_s);
+        EXPECT_EQ(s_view->selectedRange(), R(caretAfter + 1, 0));
+        const QList<double> letter = pageCaretAt(u"Z"_s, false);
+        ASSERT_EQ(letter.size(), 3) << "the letter is in the page";
+        EXPECT_NEAR(letter[0], drawn->x(), 1.0) << "the letter starts where the caret was drawn";
+        EXPECT_NEAR(drawn->center().y(), letter[1] + letter[2] / 2, letter[2] / 2);
+        EXPECT_EQ(beeps.count, 0);
+        expectPageShowsTheMasterCopy();
+        s_view->setOverlays({});
+        s_view->textWebView()->setTextSizeMultiplier(1.0);
+    }
 }

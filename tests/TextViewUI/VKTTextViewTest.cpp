@@ -162,6 +162,16 @@ protected:
 
     static VKTTextWebView *web() { return s_view->textWebView(); }
     static VKTOverlayView *overlayView() { return s_view->overlayView(); }
+    // The overlay view shows what the page's widget shows: from the view port's origin, the
+    // widget's size in the page's pixels (the view port and the scroll bars beside it).
+    static void expectOverlayViewShowsTheViewPort()
+    {
+        const Rect location = overlayView()->locationRect();
+        EXPECT_EQ(location.origin, s_view->viewPortBounds().origin);
+        const double zoom = web()->textSizeMultiplier();
+        EXPECT_EQ(location.size, Platform::Size(web()->width() / zoom, web()->height() / zoom));
+        EXPECT_EQ(overlayView()->frame(), Rect(QRectF(web()->geometry())));
+    }
     // The overlay view's point for a point of the document.
     static Point inOverlayView(const Point &documentPoint)
     {
@@ -198,7 +208,7 @@ TEST_F(VKTTextViewTest, ThePageScrollsOnCommandAndReportsItsOwnScrolls)
     ASSERT_GT(s_view->documentBounds().height(), 4000);
     s_view->scrollToPoint(Point(0, 1234));
     EXPECT_EQ(s_view->viewPortBounds().origin.y, 1234);
-    EXPECT_EQ(overlayView()->locationRect(), s_view->viewPortBounds());
+    expectOverlayViewShowsTheViewPort();
     EXPECT_EQ(evaluate(web(), u"window.scrollY"_s).toDouble(), 1234);
 
     // A scroll of the page's own (the wheel) comes back as a report; a page reports scrolls
@@ -209,7 +219,7 @@ TEST_F(VKTTextViewTest, ThePageScrollsOnCommandAndReportsItsOwnScrolls)
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [] { return s_view->viewPortBounds().origin.y == 995; }, pageWait));
     EXPECT_EQ(s_view->lastScrollLocation(), 11u); // the start of the line at 1000
-    EXPECT_EQ(overlayView()->locationRect(), s_view->viewPortBounds());
+    expectOverlayViewShowsTheViewPort();
 
     // A report the page made before the program's latest scroll keeps that scroll; a malformed
     // one is dropped.
@@ -265,7 +275,7 @@ TEST_F(VKTTextViewTest, ANewTextStartsAtTheTopAndTheViewFollowsItsPage)
     reload(nullptr);
     EXPECT_EQ(evaluate(web(), u"window.scrollY"_s).toDouble(), 0);
     EXPECT_EQ(s_view->viewPortBounds().origin.y, 0);
-    EXPECT_EQ(overlayView()->locationRect(), s_view->viewPortBounds());
+    expectOverlayViewShowsTheViewPort();
     evaluate(web(), u"window.scrollTo(0, 995); ''"_s);
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [] { return s_view->viewPortBounds().origin.y == 995; }, pageWait));
