@@ -1038,9 +1038,15 @@ void VKTEntitiesArea::controllerDidChangeContent(VKTFetchedResultsController *co
     updateMaximumValues();
     m_rows->controllerDidChangeContent(controller);
     m_inContentChange = false;
-    const QList<VKTEntity *> entities = entitiesOfObjects(controller->groupedFetchedObjects());
-    if (entities != m_entities)
-        changeValueForKey(u"entities"_s, [&] { m_entities = entities; });
+    // Most changes (an update, a pass of the query context) leave the listed objects as they
+    // were: the entities are only made again from a list that changed.
+    if (const QList<Platform::ManagedObject *> &grouped = controller->groupedFetchedObjects();
+        grouped != m_groupedObjects) {
+        m_groupedObjects = grouped;
+        const QList<VKTEntity *> entities = entitiesOfObjects(grouped);
+        if (entities != m_entities)
+            changeValueForKey(u"entities"_s, [&] { m_entities = entities; });
+    }
     if (m_placeholderString.isEmpty() || !controller->fetchedObjects().isEmpty()) {
         Platform::FetchRequest count;
         count.entityName = controller->fetchRequest().entityName;

@@ -388,6 +388,8 @@ private:
     QColor m_backgroundColor;
 
     QList<VKTEntity *> m_entities;
+    // The controller's grouped objects m_entities was made from.
+    QList<Platform::ManagedObject *> m_groupedObjects;
     Platform::Predicate m_fetchPredicate;
     std::shared_ptr<VKTEphemeralQueryTerm> m_filterQueryTerm;
     Platform::Predicate m_filterPredicate;

@@ -20,6 +20,7 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
@@ -41,8 +42,10 @@
 #include "Positions/VKTLocatorSortKey.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTLocator+VKTView.h"
+#include "Presentation/VKTMemo+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Presentation/VKTSynchroListEntry+VKTView.h"
+#include "Presentation/VKTTag+VKTView.h"
 #include "Query/VKTDocument+VKTQueries.h"
 #include "Query/VKTTag+VKTQueries.h"
 
@@ -1090,11 +1093,25 @@ const QHash<QString, ColumnEntry> &columnTable()
         { VKTTableColumnGroundedness,
           { { VKTEntityTypeMemo, VKTEntityTypeTag },
             bar("groundedness", { "Groundedness", "Groundedness", 30, 80, widthAsGiven },
-                [](VKTEntity *e) { return unsignedValue(e, u"groundedness"_s); }) } },
+                [](VKTEntity *e) {
+                    // The count itself rather than through the key: the list's maximum reads it
+                    // for every listed code after every change.
+                    if (auto *tag = as<VKTTag>(e))
+                        return VKTTagView::groundedness(*tag);
+                    if (auto *memo = as<VKTMemo>(e))
+                        return VKTMemoView::groundedness(*memo);
+                    return unsignedValue(e, u"groundedness"_s);
+                }) } },
         { VKTTableColumnDensity,
           { { VKTEntityTypeMemo, VKTEntityTypeTag },
             bar("density", { "Density", "Density", 30, 80, widthAsGiven },
-                [](VKTEntity *e) { return unsignedValue(e, u"density"_s); }) } },
+                [](VKTEntity *e) {
+                    if (auto *tag = as<VKTTag>(e))
+                        return VKTTagView::density(*tag);
+                    if (auto *memo = as<VKTMemo>(e))
+                        return VKTMemoView::density(*memo);
+                    return unsignedValue(e, u"density"_s);
+                }) } },
         { VKTTableColumnNodeCount,
           { { VKTEntityTypeNetwork },
             computed(

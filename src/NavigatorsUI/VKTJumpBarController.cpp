@@ -369,9 +369,14 @@ void VKTJumpBarController::contextObjectsDidChange(const Platform::Notification 
         if (kindsSeen == 4)
             break;
     }
-    for (Kind kind : allKinds)
-        if (seen[kind])
-            updateList(kind);
+    // The lists are fetched when they are looked at: a coding in a large project does not
+    // refetch every code and the active document's quotations on every change.
+    for (Kind kind : allKinds) {
+        if (!seen[kind])
+            continue;
+        m_kinds[kind].listStale = true;
+        refreshOpenMenu(kind);
+    }
 }
 
 // --- Lists and selections ---
@@ -485,8 +490,24 @@ QList<VKTJumpBarMenuModel::Entity> VKTJumpBarController::fetchEntities(Kind kind
 
 void VKTJumpBarController::updateList(Kind kind)
 {
+    m_kinds[kind].listStale = false;
     m_kinds[kind].model.setEntities(fetchEntities(kind), activeIDs(kind));
     refreshOpenMenu(kind);
+}
+
+void VKTJumpBarController::updateListIfStale(Kind kind)
+{
+    // Only while the bar follows the store: a bar taken out of its window reads nothing more.
+    if (m_kinds[kind].listStale && !m_observerTokens.isEmpty()) {
+        m_kinds[kind].listStale = false;
+        m_kinds[kind].model.setEntities(fetchEntities(kind), activeIDs(kind));
+    }
+}
+
+const VKTJumpBarMenuModel &VKTJumpBarController::menuModel(Kind kind)
+{
+    updateListIfStale(kind);
+    return m_kinds[kind].model;
 }
 
 void VKTJumpBarController::refreshOpenMenu(Kind kind)
@@ -523,7 +544,10 @@ void VKTJumpBarController::buildMenu(Kind kind)
 {
     KindState &state = m_kinds[kind];
     Platform::Menu *menu = state.menu;
-    if (!menu || state.builtRevision == state.model.revision())
+    if (!menu)
+        return;
+    updateListIfStale(kind);
+    if (state.builtRevision == state.model.revision())
         return;
     state.builtRevision = state.model.revision();
     const QString action = describe(kind).itemAction;

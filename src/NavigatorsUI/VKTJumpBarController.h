@@ -98,12 +98,14 @@ public:
     VKTJumpBarSegmentedControl *quotationsControl() const { return control(Quotations); }
     VKTJumpBarSegmentedControl *tagsControl() const { return control(Tags); }
     VKTJumpBarSegmentedControl *memosControl() const { return control(Memos); }
-    // What a kind's menu lists and marks.
-    const VKTJumpBarMenuModel &menuModel(Kind kind) const { return m_kinds[kind].model; }
+    // What a kind's menu lists and marks, read again first when a change touched the kind.
+    const VKTJumpBarMenuModel &menuModel(Kind kind);
     // The menu of a kind's control, built up to date.
     Platform::Menu *menu(Kind kind);
 
-    // List updates: refetch the kind's entities into its menu.
+    // List updates: refetch the kind's entities into its menu. A change of the store only marks
+    // the kinds it touched; their lists are fetched when their menu opens or is open, or when
+    // the model is read.
     void updateList(Kind kind);
     void updateDocuments() { updateList(Documents); }
     void updateQuotations() { updateList(Quotations); }
@@ -141,6 +143,8 @@ private:
         QPointer<Platform::Menu> menu;
         VKTJumpBarMenuModel model;
         quint64 builtRevision = ~quint64(0);
+        // A change touched the kind since its list was fetched.
+        bool listStale = false;
     };
 
     void startObservations();
@@ -151,6 +155,7 @@ private:
     QList<VKTJumpBarMenuModel::Entity> fetchEntities(Kind kind) const;
     void buildMenu(Kind kind);
     void refreshOpenMenu(Kind kind);
+    void updateListIfStale(Kind kind);
     VKTSidebarButton *makeSidebarButton(bool left, QWidget *bar);
 
     std::shared_ptr<VKTManagedObjectContext> m_context;

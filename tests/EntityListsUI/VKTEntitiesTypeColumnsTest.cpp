@@ -22,6 +22,7 @@
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoNode.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -30,6 +31,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
@@ -404,6 +406,75 @@ TEST_F(TypeColumnsTest, QuotationCountBarsFollowTheLargestCountOfTheList)
         const VKTBarValueCell::Layout layout
             = cell.layoutForFrame(Platform::Rect(0, 0, 80, 16), 1.0);
         EXPECT_EQ(layout.filledWidth, 0.0);
+    }
+}
+
+// The bars of codes and memos show the same counts as the entities' keys, against the largest
+// of the list.
+TEST_F(TypeColumnsTest, GroundednessAndDensityBarsShowTheKeysCounts)
+{
+    VKTTag *anger = nullptr;
+    VKTMemo *note = nullptr;
+    change([&] {
+        VKTDocument *doc = document(1, 2);
+        QList<VKTQuotation *> quotations;
+        for (Platform::ManagedObject *object : context->registeredObjects())
+            if (auto *candidate = dynamic_cast<VKTQuotation *>(object);
+                candidate && candidate->layer()->document() == doc)
+                quotations.append(candidate);
+        anger = VKTTag::insertInManagedObjectContext(context.get());
+        anger->setName(u"Anger"_s);
+        VKTTag *joy = VKTTag::insertInManagedObjectContext(context.get());
+        joy->setName(u"Joy"_s);
+        note = VKTMemo::insertInManagedObjectContext(context.get());
+        note->setName(u"Note"_s);
+        for (VKTQuotation *quotation : quotations) {
+            auto *coded = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+            coded->setSource(anger);
+            coded->setTarget(quotation);
+        }
+        auto *related = VKTTagTagLink::insertInManagedObjectContext(context.get());
+        related->setSource(anger);
+        related->setTarget(joy);
+        auto *noted = VKTMemoQuotationLink::insertInManagedObjectContext(context.get());
+        noted->setSource(note);
+        noted->setTarget(quotations.first());
+    });
+    struct Case
+    {
+        VKTEntityType type;
+        VKTEntity *counted;
+        const char *key;
+        QString column;
+        bool counts; // the counted entity's count is above 0 once the pass has run
+    };
+    const Case cases[] = {
+        { VKTEntityTypeTag, anger, "groundedness", VKTTableColumnGroundedness, true },
+        { VKTEntityTypeTag, anger, "density", VKTTableColumnDensity, true },
+        { VKTEntityTypeMemo, note, "groundedness", VKTTableColumnGroundedness, true },
+        { VKTEntityTypeMemo, note, "density", VKTTableColumnDensity, false },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.key);
+        VKTEntitiesArea *area = install({ quint64(test.type), 0, 0, 0 });
+        const QString key = QString::fromLatin1(test.key);
+        const auto keyCount
+            = [&](VKTEntity *entity) { return entity->valueForKeyPath(key).toULongLong(); };
+        // The counts are the query pass's.
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            area->updateMaximumValues();
+            return !test.counts || keyCount(test.counted) > 0;
+        }));
+        qulonglong maximum = 0;
+        for (VKTEntity *entity : area->entities())
+            maximum = std::max(maximum, keyCount(entity));
+        for (VKTEntity *entity : area->entities()) {
+            const QVariantList value = valueOf(area, test.column, entity).toList();
+            EXPECT_EQ(value.value(0).toULongLong(), keyCount(entity))
+
+                << qPrintable(VKTEntityView::titleForEntity(entity));
+            EXPECT_EQ(value.value(1).toULongLong(), maximum);
+        }
     }
 }
 

@@ -166,6 +166,27 @@ TEST_F(JumpBar, AChangeRebuildsOnlyTheMenusOfTheKindsItTouches)
     EXPECT_EQ(shown(Kind::Memos), QStringList { u"*No Selection"_s }) << "a deleted entity goes";
 }
 
+// Changes while a menu is closed are read once, when the menu is looked at: a coding in a large
+// project does not refetch every code at each change.
+TEST_F(JumpBar, AClosedMenuReadsTheStoreOnceWhenItIsLookedAt)
+{
+    settle();
+    const quint64 before = bar->menuModel(Kind::Tags).revision();
+    code(u"Anger"_s);
+    settle();
+    VKTTag *joy = code(u"Joy"_s);
+    settle();
+    joy->setName(u"Bliss"_s);
+    settle();
+    EXPECT_EQ(shown(Kind::Tags),
+              (QStringList { u"*No Selection"_s, u"--"_s, u"Anger"_s, u"Bliss"_s }));
+    EXPECT_EQ(bar->menuModel(Kind::Tags).revision(), before + 1);
+    stores.project()->deleteObject(joy);
+    settle();
+    EXPECT_EQ(shown(Kind::Tags), (QStringList { u"*No Selection"_s, u"--"_s, u"Anger"_s }))
+        << "a deletion since the last look is seen at the next";
+}
+
 // The menu on screen is rebuilt by the change itself, not only when it opens next.
 TEST_F(JumpBar, AnOpenMenuFollowsAChangeAtOnce)
 {
