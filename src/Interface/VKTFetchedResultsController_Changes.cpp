@@ -232,6 +232,17 @@ void collectPredicatePaths(const Platform::Predicate &predicate, QList<QStringLi
     }
 }
 
+// True when \a a and \a b read the same keys with the same comparisons, whatever their
+// directions.
+bool sameKeysRead(const QList<Platform::SortDescriptor> &a,
+                  const QList<Platform::SortDescriptor> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const Platform::SortDescriptor &x, const Platform::SortDescriptor &y) {
+                          return x.key() == y.key() && x.comparison() == y.comparison();
+                      });
+}
+
 bool sameGroupValues(const QVariantList &a, const QVariantList &b)
 {
     if (a.size() != b.size())
@@ -686,6 +697,11 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     // Entries read for another order or other groups compare with nothing: all move.
     const bool reordered
         = descriptors != state.readDescriptors || m_groupsKeyPath != state.readGroupsKeyPath;
+    // Only the directions changed, and the keys read for the old order are still the objects'
+    // values: the listed objects are sorted by the keys they hold, none is read again.
+    const bool reusesKeys = std::exchange(state.keysStayCurrent, false) && reordered
+        && m_groupsKeyPath == state.readGroupsKeyPath
+        && sameKeysRead(descriptors, state.readDescriptors);
     const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
     QList<QStringList> components;
     for (const Platform::SortDescriptor &descriptor : descriptors)
@@ -731,10 +747,11 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     {
         QList<ManagedObject *> read;
         for (ManagedObject *object : candidates) {
-            if (!removed.contains(object) && !object->isDeleted())
+            if (!removed.contains(object) && !object->isDeleted()
+                && !(reusesKeys && state.entries.contains(object)))
                 read.append(object);
         }
-        if (reordered) {
+        if (reordered && !reusesKeys) {
             for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
                 if (!candidates.contains(it.key()) && !removed.contains(it.key()))
                     read.append(it.key());
@@ -761,7 +778,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
                 leaving.append(object);
             continue;
         }
-        FetchedEntry entry = readEntry(object);
+        FetchedEntry entry = reusesKeys && wasListed ? *listed : readEntry(object);
         if (!wasListed) {
             coming.append({ object, std::move(entry) });
         } else if (reordered || compareEntries(*listed, entry, descriptors) != 0
@@ -777,7 +794,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
             if (!candidates.contains(it.key()) && !removed.contains(it.key())) {
                 leaving.append(it.key());
-                coming.append({ it.key(), readEntry(it.key()) });
+                coming.append({ it.key(), reusesKeys ? it.value() : readEntry(it.key()) });
             }
         }
     }

@@ -299,6 +299,39 @@ TEST_F(FetchedResultsControllerTest, NameOrderIsTheNameComparisons)
     EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(expectedOrder()));
 }
 
+// A change of direction alone sorts the keys the list holds, unless a change of the objects has
+// not reached the list yet: then the keys are read again.
+TEST_F(FetchedResultsControllerTest, NewDirectionSortsTheHeldKeysOnlyWhileTheyAreCurrent)
+{
+    using Platform::ValueComparison::SortComparison;
+    QList<Platform::ManagedObject *> items;
+    for (const QString &name : { u"b"_s, u"a"_s, u"c"_s })
+        items.append(store.item(name));
+    const auto byName = [](bool ascending) {
+        return QList { Platform::SortDescriptor(QStringLiteral("name"), ascending,
+                                                SortComparison::NumericCaseDiacriticInsensitive) };
+    };
+    auto controller = controllerFor({}, byName(true));
+    fetch(*controller);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"a"_s, u"b"_s, u"c"_s }));
+
+    controller->setSortDescriptors(byName(false));
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"c"_s, u"b"_s, u"a"_s }));
+
+    // Renamed, the change not yet processed: the names are read as they stand.
+    items[1]->setValue(QStringLiteral("name"), u"d"_s);
+    controller->setSortDescriptors(byName(true));
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"b"_s, u"c"_s, u"d"_s }));
+    store.context()->processPendingChanges();
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"b"_s, u"c"_s, u"d"_s }));
+
+    // Processed: the held keys are the names.
+    items[0]->setValue(QStringLiteral("name"), u"e"_s);
+    store.context()->processPendingChanges();
+    controller->setSortDescriptors(byName(false));
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"e"_s, u"d"_s, u"c"_s }));
+}
+
 // A new order by name sorts the keys read once per object: both directions give the name
 // comparison's order, equal names kept in the order of their identifiers as text.
 struct NameOrderCase
