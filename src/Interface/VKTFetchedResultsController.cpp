@@ -163,7 +163,33 @@ void VKTFetchedResultsController::setSortDescriptors(
         return;
     m_sortDescriptors = descriptors;
     m_state->dependenciesKnown = false;
+    m_state->keysStayCurrent = heldKeysAreCurrent();
     updateFetchedObjects(m_pristine, {});
+    m_state->keysStayCurrent = false;
+}
+
+bool VKTFetchedResultsController::heldKeysAreCurrent()
+{
+    State &state = *m_state;
+    // As for a fetch answered from the list: every change is announced and applied, and the keys
+    // are values of stored properties (derived keys through the key paths they declare), which
+    // change only with a notification.
+    if (state.readsStore || state.draining || state.configurationChanged || state.invalidated
+        || state.entries.isEmpty() || !state.pending.isEmpty()
+        || Platform::hasUnprocessedChanges(*m_context)
+        || Platform::unannouncedChangeCount(*m_context) != state.unannouncedAtFetch)
+        return false;
+    {
+        const std::lock_guard lock(m_guard->mutex);
+        if (!m_guard->queued.isEmpty())
+            return false;
+    }
+    const Platform::EntityDescription *entity
+        = m_context->model().entityNamed(m_fetchRequest.entityName);
+    if (!entity)
+        return false;
+    knowDependencies(entity, m_fetchedObjects.isEmpty() ? nullptr : m_fetchedObjects.constFirst());
+    return !state.listReads.anything && !state.listReads.undeclared && !state.listReads.provisional;
 }
 
 bool VKTFetchedResultsController::performFetchWithError(Platform::Error *error)

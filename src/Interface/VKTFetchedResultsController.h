@@ -230,6 +230,8 @@ private:
     // groups and filter are read again only where a key path reads what no change announces.
     // False, having done nothing, when the store must be read.
     bool refetchInPlace(const VKTManagedObjectSet &updatedObjects);
+    // Whether the sort keys the list holds are the objects' values as they stand.
+    bool heldKeysAreCurrent();
     void observeContextSaves();
     void noteContextSave(bool didSave);
     void applyToList(const VKTManagedObjectSet &candidates, const VKTManagedObjectSet &removed,

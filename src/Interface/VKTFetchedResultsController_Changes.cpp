@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace VKTFetchedResultsInternal;
@@ -231,6 +232,17 @@ void collectPredicatePaths(const Platform::Predicate &predicate, QList<QStringLi
     }
 }
 
+// True when \a a and \a b read the same keys with the same comparisons, whatever their
+// directions.
+bool sameKeysRead(const QList<Platform::SortDescriptor> &a,
+                  const QList<Platform::SortDescriptor> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const Platform::SortDescriptor &x, const Platform::SortDescriptor &y) {
+                          return x.key() == y.key() && x.comparison() == y.comparison();
+                      });
+}
+
 bool sameGroupValues(const QVariantList &a, const QVariantList &b)
 {
     if (a.size() != b.size())
@@ -267,6 +279,48 @@ int compareGroupSortKeys(const QVariantList &x, const QVariantList &y,
             return c;
     }
     return 0;
+}
+
+// The objects of \a entries in their order under \a descriptors, stable over equal entries.
+// Each record sorted carries the first key's name key beside it, so that the many comparisons
+// of a long list compare the names' code units in place and look an entry up only on a tie.
+QList<ManagedObject *> sortedByEntries(const QHash<ManagedObject *, FetchedEntry> &entries,
+                                       const QList<Platform::SortDescriptor> &descriptors)
+{
+    struct Record
+    {
+        QStringView name; // the first key's name key when it compares as plain text
+        bool hasName = false;
+        const FetchedEntry *entry = nullptr;
+        ManagedObject *object = nullptr;
+    };
+    std::vector<Record> records;
+    records.reserve(size_t(entries.size()));
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        Record record;
+        record.entry = &it.value();
+        record.object = it.key();
+        const QList<std::optional<VKTNameSortKey>> &nameKeys = it.value().nameKeys;
+        if (!nameKeys.isEmpty() && nameKeys.constFirst() && nameKeys.constFirst()->exact) {
+            record.name = QStringView(nameKeys.constFirst()->key);
+            record.hasName = true;
+        }
+        records.push_back(record);
+    }
+    const bool ascending = descriptors.isEmpty() || descriptors.constFirst().ascending();
+    std::stable_sort(records.begin(), records.end(), [&](const Record &a, const Record &b) {
+        if (a.hasName && b.hasName) {
+            const int order = a.name.compare(b.name, Qt::CaseSensitive);
+            if (order != 0)
+                return ascending ? order < 0 : order > 0;
+        }
+        return compareEntries(*a.entry, *b.entry, descriptors) < 0;
+    });
+    QList<ManagedObject *> sorted;
+    sorted.reserve(qsizetype(records.size()));
+    for (const Record &record : records)
+        sorted.append(record.object);
+    return sorted;
 }
 
 } // namespace
@@ -643,6 +697,11 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     // Entries read for another order or other groups compare with nothing: all move.
     const bool reordered
         = descriptors != state.readDescriptors || m_groupsKeyPath != state.readGroupsKeyPath;
+    // Only the directions changed, and the keys read for the old order are still the objects'
+    // values: the listed objects are sorted by the keys they hold, none is read again.
+    const bool reusesKeys = std::exchange(state.keysStayCurrent, false) && reordered
+        && m_groupsKeyPath == state.readGroupsKeyPath
+        && sameKeysRead(descriptors, state.readDescriptors);
     const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
     QList<QStringList> components;
     for (const Platform::SortDescriptor &descriptor : descriptors)
@@ -688,10 +747,11 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     {
         QList<ManagedObject *> read;
         for (ManagedObject *object : candidates) {
-            if (!removed.contains(object) && !object->isDeleted())
+            if (!removed.contains(object) && !object->isDeleted()
+                && !(reusesKeys && state.entries.contains(object)))
                 read.append(object);
         }
-        if (reordered) {
+        if (reordered && !reusesKeys) {
             for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
                 if (!candidates.contains(it.key()) && !removed.contains(it.key()))
                     read.append(it.key());
@@ -718,7 +778,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
                 leaving.append(object);
             continue;
         }
-        FetchedEntry entry = readEntry(object);
+        FetchedEntry entry = reusesKeys && wasListed ? *listed : readEntry(object);
         if (!wasListed) {
             coming.append({ object, std::move(entry) });
         } else if (reordered || compareEntries(*listed, entry, descriptors) != 0
@@ -734,7 +794,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
             if (!candidates.contains(it.key()) && !removed.contains(it.key())) {
                 leaving.append(it.key());
-                coming.append({ it.key(), readEntry(it.key()) });
+                coming.append({ it.key(), reusesKeys ? it.value() : readEntry(it.key()) });
             }
         }
     }
@@ -764,20 +824,13 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     QList<ManagedObject *> comingObjects;
     if (reordered) {
         // Another order: the entries cannot be searched with it, so everything is sorted again.
-        std::vector<std::pair<ManagedObject *, const FetchedEntry *>> all;
         QHash<ManagedObject *, FetchedEntry> fresh;
+        fresh.reserve(coming.size() + refreshedEntries.size());
         for (auto &[object, entry] : coming)
-            fresh.insert(object, entry);
-        for (auto it = refreshedEntries.cbegin(); it != refreshedEntries.cend(); ++it)
-            fresh.insert(it.key(), it.value());
-        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
-            all.emplace_back(it.key(), &it.value());
-        std::stable_sort(all.begin(), all.end(), [&](const auto &a, const auto &b) {
-            return compareEntries(*a.second, *b.second, descriptors) < 0;
-        });
-        sorted.reserve(qsizetype(all.size()));
-        for (const auto &[object, entry] : all)
-            sorted.append(object);
+            fresh.insert(object, std::move(entry));
+        for (auto it = refreshedEntries.begin(); it != refreshedEntries.end(); ++it)
+            fresh.insert(it.key(), std::move(it.value()));
+        sorted = sortedByEntries(fresh, descriptors);
         state.entries = std::move(fresh);
         state.everythingChanged = true;
         state.changed.clear();

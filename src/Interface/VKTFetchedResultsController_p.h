@@ -170,6 +170,9 @@ struct VKTFetchedResultsController::State
     QString readGroupsKeyPath;
     // Set by a new fetch request or groups key path: the next notification refetches.
     bool configurationChanged = true;
+    // Set by a change of sort directions alone while every change of the listed objects has
+    // been applied: the next pass over the list may sort the keys it holds.
+    bool keysStayCurrent = false;
 
     // The store's change counter as it stood when the pristine list was last known to be what
     // a fetch would answer: read before each fetch, moved on by this context's own saves (one

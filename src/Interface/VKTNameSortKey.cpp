@@ -4,6 +4,8 @@
 #include "Platform/Text/CodePoints.h"
 #include "Platform/Text/StringCompare.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr Platform::StringCompareOptions kNameOptions = Platform::CaseInsensitiveSearch
@@ -14,12 +16,53 @@ bool isASCIIDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
+// The key of an ASCII name, folded and written in one pass: only case folds in ASCII.
+VKTNameSortKey asciiNameSortKey(QStringView name)
+{
+    VKTNameSortKey result;
+    result.key.resize(name.size() + 8);
+    char16_t *out = reinterpret_cast<char16_t *>(result.key.data());
+    qsizetype length = 0;
+    const auto put = [&](char16_t unit) {
+        if (length == result.key.size()) {
+            result.key.resize(length * 2);
+            out = reinterpret_cast<char16_t *>(result.key.data());
+        }
+        out[length++] = unit;
+    };
+    for (qsizetype i = 0; i < name.size();) {
+        const char16_t unit = name.at(i).unicode();
+        if (!isASCIIDigit(unit)) {
+            put(unit >= u'A' && unit <= u'Z' ? char16_t(unit + 0x20) : unit);
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < name.size() && isASCIIDigit(name.at(end).unicode()))
+            ++end;
+        qsizetype first = i;
+        while (first < end && name.at(first) == u'0')
+            ++first;
+        const quint32 digitsLength = quint32(end - first);
+        put(u'0');
+        put(char16_t(digitsLength >> 16));
+        put(char16_t(digitsLength & 0xFFFF));
+        for (qsizetype k = first; k < end; ++k)
+            put(name.at(k).unicode());
+        i = end;
+    }
+    result.key.resize(length);
+    return result;
+}
+
 } // namespace
 
 namespace VKTNameSortKeys {
 
 VKTNameSortKey nameSortKey(const QString &name)
 {
+    if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return asciiNameSortKey(name);
     const QString folded = Platform::foldString(name, kNameOptions);
     const Platform::CharacterSet &digits = Platform::CharacterSet::decimalDigits();
     VKTNameSortKey result;

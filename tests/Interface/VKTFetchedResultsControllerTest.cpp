@@ -299,6 +299,105 @@ TEST_F(FetchedResultsControllerTest, NameOrderIsTheNameComparisons)
     EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(expectedOrder()));
 }
 
+// A change of direction alone sorts the keys the list holds, unless a change of the objects has
+// not reached the list yet: then the keys are read again.
+TEST_F(FetchedResultsControllerTest, NewDirectionSortsTheHeldKeysOnlyWhileTheyAreCurrent)
+{
+    using Platform::ValueComparison::SortComparison;
+    QList<Platform::ManagedObject *> items;
+    for (const QString &name : { u"b"_s, u"a"_s, u"c"_s })
+        items.append(store.item(name));
+    const auto byName = [](bool ascending) {
+        return QList { Platform::SortDescriptor(QStringLiteral("name"), ascending,
+                                                SortComparison::NumericCaseDiacriticInsensitive) };
+    };
+    auto controller = controllerFor({}, byName(true));
+    fetch(*controller);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"a"_s, u"b"_s, u"c"_s }));
+
+    controller->setSortDescriptors(byName(false));
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"c"_s, u"b"_s, u"a"_s }));
+
+    // Renamed, the change not yet processed: the names are read as they stand.
+    items[1]->setValue(QStringLiteral("name"), u"d"_s);
+    controller->setSortDescriptors(byName(true));
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"b"_s, u"c"_s, u"d"_s }));
+    store.context()->processPendingChanges();
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"b"_s, u"c"_s, u"d"_s }));
+
+    // Processed: the held keys are the names.
+    items[0]->setValue(QStringLiteral("name"), u"e"_s);
+    store.context()->processPendingChanges();
+    controller->setSortDescriptors(byName(false));
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), (QStringList { u"e"_s, u"d"_s, u"c"_s }));
+}
+
+// A new order by name sorts the keys read once per object: both directions give the name
+// comparison's order, equal names kept in the order of their identifiers as text.
+struct NameOrderCase
+{
+    const char *what;
+    QStringList names;
+};
+
+void PrintTo(const NameOrderCase &nameCase, std::ostream *out)
+{
+    *out << nameCase.what;
+}
+
+class NameOrderByDescriptor : public FetchedResultsControllerTest,
+                              public ::testing::WithParamInterface<NameOrderCase>
+{
+};
+
+TEST_P(NameOrderByDescriptor, FollowsTheNameComparisonBothWays)
+{
+    using Platform::ValueComparison::SortComparison;
+    QList<Platform::ManagedObject *> items;
+    for (const QString &name : GetParam().names)
+        items.append(store.item(name));
+    items.append(store.context()->insertNewObject(QStringLiteral("Item"))); // no name
+    auto controller = controllerFor();
+    fetch(*controller);
+    for (const bool ascending : { true, false, true }) {
+        controller->setSortDescriptors(QList { Platform::SortDescriptor(
+            QStringLiteral("name"), ascending, SortComparison::NumericCaseDiacriticInsensitive) });
+        QList<Platform::ManagedObject *> expected = items;
+        std::sort(expected.begin(), expected.end(), [&](auto *x, auto *y) {
+            int c = Platform::ValueComparison::sortCompare(
+                x->valueForKey(QStringLiteral("name")), y->valueForKey(QStringLiteral("name")),
+                SortComparison::NumericCaseDiacriticInsensitive);
+            if (!ascending)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+            return QString::number(x->objectID().key()) < QString::number(y->objectID().key());
+        });
+        EXPECT_EQ(controller->fetchedObjects(), expected)
+            << (ascending ? "ascending: " : "descending: ")
+            << namesOf(controller->fetchedObjects()).join(u'|').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FetchedResults, NameOrderByDescriptor,
+    ::testing::Values(
+        NameOrderCase { "DigitRuns",
+                        { u"Quotation 2:10"_s, u"Quotation 2:9"_s, u"Quotation 10:1"_s,
+                          u"Quotation 2:09"_s, u"Quotation 2:"_s, u"Quotation 0:0"_s,
+                          u"Quotation :0"_s, u"Quotation 2:10a"_s, u"Quotation 2:1/"_s,
+                          u"123456789012345678901234567890"_s, u"99"_s } },
+        NameOrderCase { "CaseAndAccents",
+                        { u"\u00C4pfel"_s, u"apfel"_s, u"Apfel"_s, u"a\u0308pfel"_s,
+                          u"\u00E9t\u00E9"_s, u"ete"_s, u"ETE 2"_s, u"\u00DF"_s, u"ss"_s,
+                          u"\u0130stanbul"_s, u"istanbul"_s } },
+        NameOrderCase { "EmptyAndEqualNames",
+                        { u""_s, u"same"_s, u"same"_s, u"Same"_s, u""_s, u"same"_s, u" same"_s } },
+        NameOrderCase { "DigitsOfOtherScripts",
+                        { u"x\u0663"_s, u"x2"_s, u"x10"_s, u"x\u0661\u0660"_s, u"x\uFF12"_s,
+                          u"x 3"_s, u"y1"_s } }),
+    [](const auto &info) { return std::string(info.param.what); });
+
 TEST_F(FetchedResultsControllerTest, GroupsOnAToManyListAnObjectInEachGroup)
 {
     Platform::ManagedObject *red = store.label(QStringLiteral("red"));

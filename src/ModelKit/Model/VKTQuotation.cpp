@@ -10,9 +10,13 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTModelErrors.h"
 #include "ModelKit/Validation/VKTEntityNumberMap.h"
+#include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/CodePoints.h"
 #include "Platform/Text/StringFormat.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTTimeLocator.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +34,26 @@ quint64 quotationDocumentNumber(const VKTQuotation *quotation)
     const VKTLayer *layer = quotation ? quotation->layer() : nullptr;
     const VKTDocument *document = layer ? layer->document() : nullptr;
     return document ? document->numberValue() : 0;
+}
+
+// True when removing the line breaks of \a excerpt and trimming its white space would leave it
+// as it is: no line break inside, no white space at either end.
+bool excerptIsClean(const QString &excerpt)
+{
+    const Platform::CharacterSet &newlines = Platform::CharacterSet::newlines();
+    const Platform::CharacterSet &blanks = Platform::CharacterSet::whitespaceAndNewlines();
+    const QStringView view(excerpt);
+    if (view.isEmpty())
+        return false;
+    qsizetype last = view.size() - 1;
+    if (last > 0 && view.at(last).isLowSurrogate() && view.at(last - 1).isHighSurrogate())
+        --last;
+    if (blanks.contains(Platform::codePointAt(view, 0))
+        || blanks.contains(Platform::codePointAt(view, last)))
+        return false;
+    // The line breaks all lie in the Basic Multilingual Plane.
+    return std::none_of(view.cbegin(), view.cend(),
+                        [&](QChar c) { return newlines.contains(c.unicode()); });
 }
 
 int compareQuotationNumbers(quint64 a, quint64 b)
@@ -94,8 +118,9 @@ QString VKTQuotation::displayName() const
         return ownName;
     const QString excerpt = truncatedTextContent();
     if (!excerpt.isEmpty()) {
-        const QString cleaned
-            = VKTAdditions::vkt_stringByRemovingLineBreaksAndTrimmingWhitespace(excerpt);
+        const QString cleaned = excerptIsClean(excerpt)
+            ? excerpt
+            : VKTAdditions::vkt_stringByRemovingLineBreaksAndTrimmingWhitespace(excerpt);
         if (cleaned.isEmpty())
             return VKTModelErrors::localized(u"[empty quotation]"_s);
         return truncatedTextContentIsTruncatedValue() ? cleaned + QChar(0x2026) : cleaned;
@@ -114,8 +139,15 @@ QString VKTQuotation::displayName() const
     if (const auto *geo = dynamic_cast<const VKTGeoLocator *>(locator.get()))
         return VKTGeoLocator::localizedDegreesMinutesSecondsStringForLatitude(geo->latitude(),
                                                                               geo->longitude());
-    return Platform::stringWithFormat(VKTModelErrors::localized(u"Quotation %@:%@"_s),
-                                      { quotationDocumentNumber(this), numberValue() });
+    const QString english = u"Quotation %@:%@"_s;
+    const QString format = VKTModelErrors::localized(english);
+    const quint64 documentNumber = quotationDocumentNumber(this);
+    // Lists name thousands of quotations this way: the untranslated text is put together
+    // directly, as the format would fill it.
+    if (format == english)
+        return u"Quotation "_s % QString::number(documentNumber) % u':'
+            % QString::number(numberValue());
+    return Platform::stringWithFormat(format, { documentNumber, numberValue() });
 }
 
 void VKTQuotation::setDisplayName(const QString &text)

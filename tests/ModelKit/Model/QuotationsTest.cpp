@@ -110,6 +110,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    q->setTruncatedTextContentIsTruncatedValue(true);
                                },
                                u"the start of it\u2026"_s },
+        // Excerpts with nothing to clean are shown as stored; one break or outer blank is
+        // enough to clean them, wherever it sits and whatever its kind.
+        QuotationDisplayCase { "CleanExcerptAsStored",
+                               [](VKTQuotation *q) {
+                                   q->setTruncatedTextContent(
+                                       u"plain \U0001F600 text \U0001F600"_s);
+                               },
+                               u"plain \U0001F600 text \U0001F600"_s },
+        QuotationDisplayCase {
+            "ExcerptWithOneInnerBreak",
+            [](VKTQuotation *q) { q->setTruncatedTextContent(u"one\u2028two"_s); }, u"one two"_s },
+        QuotationDisplayCase { "ExcerptWithOneLeadingBlank",
+                               [](VKTQuotation *q) { q->setTruncatedTextContent(u"\tlead"_s); },
+                               u"lead"_s },
+        QuotationDisplayCase {
+            "ExcerptWithOneTrailingBlank",
+            [](VKTQuotation *q) { q->setTruncatedTextContent(u"trail\u00A0"_s); }, u"trail"_s },
         QuotationDisplayCase { "ExcerptOfBlanksOnly",
                                [](VKTQuotation *q) { q->setTruncatedTextContent(u" \n\t "_s); },
                                u"[empty quotation]"_s },
