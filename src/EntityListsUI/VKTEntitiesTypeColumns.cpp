@@ -872,10 +872,18 @@ public:
         return entity ? entity->valueForKey(u"colorByUUID"_s) : QVariant();
     }
 
-    void willDisplayCell(Platform::TextFieldCell *cell, VKTEntity *, qint64) override
+    void willDisplayCell(Platform::TextFieldCell *cell, VKTEntity *entity, qint64) override
     {
-        if (auto *dot = dynamic_cast<ColorDotCell *>(cell))
-            dot->enabled = entitiesArea() && entitiesArea()->isEditable();
+        auto *dot = dynamic_cast<ColorDotCell *>(cell);
+        if (!dot)
+            return;
+        dot->enabled = entitiesArea() && entitiesArea()->isEditable();
+        // The row's colour as its entity holds it: a list paints this cell in every row it
+        // shows, and the value alone would be looked up in the store by its UUID each time.
+        if (auto *tag = dynamic_cast<VKTTag *>(entity))
+            dot->setReferencedColor(tag->color());
+        else if (auto *relation = dynamic_cast<VKTRelation *>(entity))
+            dot->setReferencedColor(relation->color());
     }
 
     // The click on the dot of the table's clicked row: the colour popover at the dot.

@@ -50,11 +50,12 @@ public:
     it lists none.
 
     While installed the bar follows its object context (a change that touches an entity of a
-    kind rebuilds that kind's menu only) and the active-entity notices of any sender
+    kind marks that kind's list only) and the active-entity notices of any sender
     ("VKTActiveDocumentsDidChange" and its three twins). A menu keeps its items in a
-    VKTJumpBarMenuModel and builds its menu items only when it opens (an open menu follows at
-    once), so a change of the store costs a fetch, not thousands of menu items. A choice of an
-    entity deleted meanwhile does nothing.
+    VKTJumpBarMenuModel, fetched again when the menu opens or is open or the model is read after
+    a change marked it, and builds its menu items only when it opens (an open menu follows at
+    once), so a change of the store costs neither a fetch nor thousands of menu items. A choice
+    of an entity deleted meanwhile does nothing.
 
     The toggles' states are showsLeftSidebar() and showsRightSidebar() (both true at first): a
     click changes the property, then tells the delegate; the project window sets the properties

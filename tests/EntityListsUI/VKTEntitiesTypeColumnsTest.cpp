@@ -54,6 +54,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -713,6 +715,56 @@ TEST_F(TypeColumnsTest, NetworksSortByTheirNodesOfEveryKind)
     EXPECT_EQ(full->valueForKey(key).toLongLong(), 3);
     EXPECT_EQ(empty->valueForKey(key).toLongLong(), 0);
     EXPECT_EQ(column->objectValueForEntity(full, 0).toLongLong(), 3);
+}
+
+// Each row's dot is drawn with the colour its code holds now, also after the codes' colours
+// changed (the row gives the cell its code's colour).
+TEST_F(TypeColumnsTest, EachRowsColourDotFollowsItsCodesColour)
+{
+    QList<VKTTag *> codes;
+    VKTColor *red = nullptr;
+    VKTColor *blue = nullptr;
+    change([&] {
+        red = VKTColor::colorFromString(u"#ff0000"_s, context.get());
+        blue = VKTColor::colorFromString(u"#0000ff"_s, context.get());
+        for (VKTColor *color : { red, blue, static_cast<VKTColor *>(nullptr) }) {
+            VKTTag *code = VKTTag::insertInManagedObjectContext(context.get());
+            code->setName(u"Code %1"_s.arg(codes.size()));
+            code->setColor(color);
+            codes.append(code);
+        }
+    });
+    VKTEntitiesArea *area = install({ 8, 0, 0, 0 });
+    Platform::TableView *table = area->tableView();
+    const qint64 column = table->columnWithIdentifier(VKTTableColumnColor);
+    ASSERT_GE(column, 0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return std::ranges::all_of(codes, [&](VKTTag *code) {
+            return area->entities().contains(static_cast<VKTEntity *>(code));
+        });
+    }));
+    // Every code row's painted colour against its code's.
+    const auto expectDrawnColours = [&](const char *when) {
+        int rows = 0;
+        for (qint64 row = 0; row < table->numberOfRows(); ++row) {
+            auto *code = dynamic_cast<VKTTag *>(area->entityAtRow(row));
+            if (!code || !codes.contains(code))
+                continue;
+            ++rows;
+            auto *cell
+                = dynamic_cast<VKTColorChooserCell *>(table->preparedCellAtColumn(column, row));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->resolvedColor(), code->color()) << qPrintable(code->name()) << when;
+        }
+        EXPECT_EQ(rows, 3) << when;
+    };
+    expectDrawnColours("");
+    change([&] {
+        codes[0]->setColor(blue);
+        codes[1]->setColor(nullptr);
+        codes[2]->setColor(red);
+    });
+    expectDrawnColours(" after the change");
 }
 
 // A click on a code's colour dot opens the colour popover with "No Color"; choosing it clears

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -253,6 +254,52 @@ TEST(VKTColorChooser, ThePaintedDotShowsTheReferencedColor)
         const QPoint centre(int(dot.origin.x + dot.size.width / 2),
                             int(dot.origin.y + dot.size.height / 2));
         EXPECT_EQ(image.pixelColor(centre).rgb(), c.fill.rgb()) << c.name;
+    }
+}
+
+// A list row gives the colour its entity holds with the reference: the cell draws it without
+// the store, and looks the reference up again once the value changes or the colour is deleted.
+TEST(VKTColorChooser, AColourGivenWithItsReferenceHoldsWhileTheReferenceStays)
+{
+    ModelKitTest::ModelStores stores;
+    ASSERT_TRUE(VKTColor::createDefaultColorsForManagedObjectContext(stores.project()));
+    VKTColor *red = VKTColor::colorForPreset(1, stores.project());
+    VKTColor *blue = VKTColor::colorForPreset(9, stores.project());
+    const QColor white(Qt::white);
+    const QColor blueFill = blue->foregroundNSColor();
+    struct Case
+    {
+        const char *name;
+        bool withContext;
+        QVariant reference;
+        bool given;
+        VKTColor *color; // given with the reference
+        QVariant then; // the value set afterwards; invalid for none
+        bool deleteGiven;
+        QColor fill;
+    };
+    const Case cases[] = {
+        { "given, no store to look in", false, blue->UUID(), true, blue, {}, false, blueFill },
+        { "given as none", true, QUuid(), true, nullptr, {}, false, white },
+        { "value changed since", true, blue->UUID(), true, blue, red->UUID(), false,
+          red->foregroundNSColor() },
+        { "nothing given", true, red->UUID(), false, nullptr, {}, false, red->foregroundNSColor() },
+        // Last: the store keeps the deletion.
+        { "given colour deleted", true, blue->UUID(), true, blue, {}, true, white },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTColorChooserCell cell;
+        if (c.withContext)
+            cell.setManagedObjectContext(stores.project());
+        cell.setObjectValue(c.reference);
+        if (c.given)
+            cell.setReferencedColor(c.color);
+        if (c.then.isValid())
+            cell.setObjectValue(c.then);
+        if (c.deleteGiven)
+            stores.project()->deleteObject(c.color);
+        EXPECT_EQ(cell.dotFillColor().rgb(), c.fill.rgb());
     }
 }
 

@@ -95,8 +95,21 @@ VKTColor *VKTColorChooserCell::colorForReference(const QVariant &reference,
     return dynamic_cast<VKTColor *>(found);
 }
 
+void VKTColorChooserCell::setReferencedColor(VKTColor *color)
+{
+    m_referencedValue = objectValue();
+    m_referencesNoColor = color == nullptr;
+    m_referencedColor = color;
+}
+
 VKTColor *VKTColorChooserCell::resolvedColor() const
 {
+    if (m_referencedValue && *m_referencedValue == objectValue()) {
+        if (m_referencesNoColor)
+            return nullptr;
+        if (VKTColor *color = m_referencedColor.get(); color && !color->isDeleted())
+            return color;
+    }
     return colorForReference(objectValue(), managedObjectContext());
 }
 

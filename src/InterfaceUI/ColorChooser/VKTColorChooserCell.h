@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Platform/AppKit/TextFieldCell.h"
+#include "Platform/Foundation/WeakRef.h"
 
 #include <memory>
+#include <optional>
 
 class VKTColor;
 
@@ -33,6 +35,12 @@ public:
     void setManagedObjectContext(Platform::ManagedObjectContext *context);
     const Platform::TextFieldCell &labelCell() const { return m_labelCell; }
 
+    // The colour the current object value refers to, from a caller that already holds it (a
+    // list's row gives its entity's colour, null for none): drawing then needs no look-up in
+    // the store. It holds while the object value stays the same; a colour that is gone or
+    // deleted meanwhile is looked up again.
+    void setReferencedColor(VKTColor *color);
+
     // The colour the object value refers to, or null.
     VKTColor *resolvedColor() const;
     // The colour \a reference (a name or a UUID) refers to in \a context, or null.
@@ -60,4 +68,8 @@ private:
     // Held weakly: the cell never keeps a project's context alive.
     std::weak_ptr<Platform::ManagedObjectContext> m_context;
     Platform::TextFieldCell m_labelCell;
+    // The colour setReferencedColor() gave, and the object value it was given for.
+    std::optional<QVariant> m_referencedValue;
+    bool m_referencesNoColor = false;
+    Platform::WeakRef<VKTColor> m_referencedColor;
 };
