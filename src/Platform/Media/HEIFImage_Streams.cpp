@@ -493,7 +493,8 @@ public:
 
     bool check(quint32 item)
     {
-        if (!readMeta() || !nestingWithinLimit(item))
+        // An item the item information does not list is one the check cannot follow.
+        if (!readMeta() || !m_itemTypes.contains(item) || !nestingWithinLimit(item))
             return false;
         QList<quint32> streams, derived;
         for (quint32 reached : reachedItems(item)) {
@@ -526,6 +527,14 @@ private:
             if (file.atEnd() || !nextBox(file, &meta))
                 return false;
         } while (meta.type != fourCC("meta"));
+        // A file has one metadata box; the reader of the container takes a later one, so a
+        // second could bring items the check never saw. The boxes end where one cannot be read,
+        // for that reader too.
+        Box later;
+        while (!file.atEnd() && nextBox(file, &later)) {
+            if (later.type == fourCC("meta"))
+                return false;
+        }
         QList<Box> boxes;
         if (!children(meta, 4, &boxes))
             return false;

@@ -160,6 +160,9 @@ TEST(HEIFImage, APictureDeclaredOtherThanItsContainerSaysIsRefusedBeforeDecoding
         "tile-beyond-the-limit.heic",
         "stream-resized-in-its-data.heic",
         "grid-larger-than-its-extents.heic",
+        // the same grid in a second metadata box, which the decoder takes (it returned the
+        // 16,384 × 16,384 picture, having taken 1.5 GB)
+        "metadata-given-twice.heic",
         // not a memory fault: libheif stopped the program on an assertion decoding it
         "identity-of-no-image.heic",
     };
