@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the HEIF and HEIC image reader: it must answer a null image with an
 // error, or an image within its size limits, and never crash or read outside the bytes. The
-// seeds include streams that declare a huge picture in a small container, which the reader
-// refuses before decoding (a decoder sized by them took 0.6 to 1.7 GB).
+// seeds include HEVC and AV1 streams that declare a huge picture in a small container, which the
+// reader refuses before decoding (a decoder sized by them took 0.6 to 1.7 GB).
 
 #include "Platform/Media/HEIFImage.h"
 

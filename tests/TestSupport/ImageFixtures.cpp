@@ -12,7 +12,9 @@
 
 namespace TavrelTest {
 
-QString writeHEICFile(const QImage &source, const QString &path)
+namespace {
+
+QString writeHEIFFile(const QImage &source, const QString &path, heif_compression_format format)
 {
     // An image with alpha keeps it, written as the picture's alpha image.
     const bool alpha = source.hasAlphaChannel();
@@ -28,7 +30,7 @@ QString writeHEICFile(const QImage &source, const QString &path)
         failure = QString::fromUtf8(error.message);
         return true;
     };
-    if (!failed(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder))
+    if (!failed(heif_context_get_encoder_for_format(context, format, &encoder))
         && !failed(heif_image_create(
             image.width(), image.height(), heif_colorspace_RGB,
             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &picture))
@@ -49,6 +51,18 @@ QString writeHEICFile(const QImage &source, const QString &path)
         heif_encoder_release(encoder);
     heif_context_free(context);
     return failure;
+}
+
+} // namespace
+
+QString writeHEICFile(const QImage &image, const QString &path)
+{
+    return writeHEIFFile(image, path, heif_compression_HEVC);
+}
+
+QString writeAVIFFile(const QImage &image, const QString &path)
+{
+    return writeHEIFFile(image, path, heif_compression_AV1);
 }
 
 QString writeJPEGWithExif(const QString &path, const QList<std::pair<QString, QString>> &tags)

@@ -17,6 +17,8 @@ namespace TavrelTest {
 // alpha image); an empty string on success,
 // else what failed (also when no HEVC encoder is installed).
 QString writeHEICFile(const QImage &image, const QString &path);
+// As writeHEICFile(), as an AVIF file (libheif with its AV1 encoder).
+QString writeAVIFFile(const QImage &image, const QString &path);
 // Writes a small JPEG whose Exif data hold \a tags: pairs of an exiv2 key and its value in
 // exiv2's text form ("Exif.GPSInfo.GPSLatitude", "48/1 12/1 0/1"). An empty string on success,
 // else what failed.

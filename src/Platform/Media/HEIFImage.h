@@ -12,8 +12,9 @@ namespace Platform {
     reader of them here.
 
     The bytes are outside input: libheif's own limits on image size and item counts apply, the
-    picture may have at most 16,384 pixels a side and 2^28 pixels in all, every HEVC stream the
-    decoding reaches (tiles and alpha image included) must declare its own item's picture, and
+    picture may have at most 16,384 pixels a side and 2^28 pixels in all, every HEVC or AV1
+    stream the decoding reaches (tiles and alpha image included) must declare its own item's
+    picture (an AV1 stream's every frame within it), and
     every grid and overlay its own size, within the same limits, with no item listed twice and
     derived and alpha images nested at most 32 deep — checked before anything is decoded, as the
     decoder sizes its pictures by those alone and goes down its stack for each level — and

@@ -72,28 +72,38 @@ private:
     size_t m_position = 0;
 };
 
-// Bits of a parameter set's payload, most significant first; every read is checked.
+// Bits of a parameter set's or sequence header's payload, most significant first; every read
+// is checked.
 class BitReader
 {
 public:
-    explicit BitReader(const QByteArray &bytes)
-        : m_bytes(bytes)
+    BitReader(const uchar *data, size_t size)
+        : m_data(data)
+        , m_bits(quint64(size) * 8)
     { }
 
     bool bits(int count, quint64 *value)
     {
-        if (count < 0 || count > 64 || quint64(count) > quint64(m_bytes.size()) * 8 - m_position)
+        if (count < 0 || count > 64 || quint64(count) > m_bits - m_position)
             return false;
         quint64 result = 0;
         for (int i = 0; i < count; ++i, ++m_position)
-            result = result << 1
-                | ((uchar(m_bytes.at(qsizetype(m_position >> 3))) >> (7 - (m_position & 7))) & 1);
+            result = result << 1 | ((m_data[m_position >> 3] >> (7 - (m_position & 7))) & 1);
         *value = result;
+        return true;
+    }
+    // A flag of one bit.
+    bool flag(bool *value)
+    {
+        quint64 bit = 0;
+        if (!bits(1, &bit))
+            return false;
+        *value = bit != 0;
         return true;
     }
     bool skip(quint64 count)
     {
-        if (count > quint64(m_bytes.size()) * 8 - m_position)
+        if (count > m_bits - m_position)
             return false;
         m_position += count;
         return true;
@@ -102,15 +112,21 @@ public:
     bool ue(quint64 *value)
     {
         int zeros = 0;
-        quint64 bit = 0;
-        while (true) {
-            if (!bits(1, &bit))
-                return false;
-            if (bit)
-                break;
-            if (++zeros > 32)
-                return false;
-        }
+        if (!leadingZeros(32, &zeros))
+            return false;
+        quint64 rest = 0;
+        if (!bits(zeros, &rest))
+            return false;
+        *value = (quint64(1) << zeros) - 1 + rest;
+        return true;
+    }
+    // An AV1 variable-length number. Decoders read 32 leading zeros or more differently (one
+    // stops before the bit that ends them), so such a number is refused rather than guessed at.
+    bool uvlc(quint64 *value)
+    {
+        int zeros = 0;
+        if (!leadingZeros(31, &zeros))
+            return false;
         quint64 rest = 0;
         if (!bits(zeros, &rest))
             return false;
@@ -119,7 +135,23 @@ public:
     }
 
 private:
-    const QByteArray &m_bytes;
+    // The zeros before the next 1 bit, which is read too; false beyond \a most.
+    bool leadingZeros(int most, int *zeros)
+    {
+        quint64 bit = 0;
+        *zeros = 0;
+        while (true) {
+            if (!bits(1, &bit))
+                return false;
+            if (bit)
+                return true;
+            if (++*zeros > most)
+                return false;
+        }
+    }
+
+    const uchar *m_data;
+    quint64 m_bits;
     quint64 m_position = 0;
 };
 
@@ -202,6 +234,253 @@ struct Picture
     quint64 left = 0, right = 0, top = 0, bottom = 0;
 };
 
+// What an AV1 sequence header declares that the reading of its frame headers up to their size
+// needs.
+struct SequenceHeader
+{
+    bool reduced = false; // a still picture's header: every frame is of the maximum size
+    quint64 widthBits = 0, heightBits = 0;
+    quint64 maximumWidth = 0, maximumHeight = 0;
+    bool decoderModel = false;
+    bool equalPictureInterval = false;
+    quint64 bufferRemovalTimeBits = 0, presentationTimeBits = 0;
+    // Each operating point's layers, and whether it has decoder model parameters.
+    QList<std::pair<quint64, bool>> operatingPoints;
+    bool frameIds = false;
+    quint64 frameIdBits = 0;
+    quint64 screenContentTools = 0, integerMotionVectors = 0; // 2: chosen by each frame
+    quint64 orderHintBits = 0;
+};
+
+constexpr quint64 chosenByFrame = 2;
+
+// The sequence header of an OBU's payload, read up to the fields its frame headers depend on.
+std::optional<SequenceHeader> sequenceHeaderOf(const uchar *payload, size_t size)
+{
+    BitReader bits(payload, size);
+    SequenceHeader header;
+    quint64 value = 0;
+    bool timingInfo = false, initialDisplayDelay = false;
+    // The profile and the still picture flag.
+    if (!bits.skip(4) || !bits.flag(&header.reduced))
+        return std::nullopt;
+    if (header.reduced) {
+        if (!bits.skip(5)) // the level
+            return std::nullopt;
+        header.operatingPoints.append({ 0, false });
+    } else {
+        if (!bits.flag(&timingInfo))
+            return std::nullopt;
+        quint64 bufferDelayBits = 0;
+        if (timingInfo) {
+            // The units of a tick and the time scale, then the ticks of each picture.
+            if (!bits.skip(64) || !bits.flag(&header.equalPictureInterval)
+                || (header.equalPictureInterval && !bits.uvlc(&value))
+                || !bits.flag(&header.decoderModel))
+                return std::nullopt;
+            if (header.decoderModel) {
+                if (!bits.bits(5, &bufferDelayBits) || !bits.skip(32)
+                    || !bits.bits(5, &header.bufferRemovalTimeBits)
+                    || !bits.bits(5, &header.presentationTimeBits))
+                    return std::nullopt;
+                ++bufferDelayBits;
+                ++header.bufferRemovalTimeBits;
+                ++header.presentationTimeBits;
+            }
+        }
+        quint64 points = 0;
+        if (!bits.flag(&initialDisplayDelay) || !bits.bits(5, &points))
+            return std::nullopt;
+        for (quint64 point = 0; point <= points; ++point) {
+            quint64 layers = 0, level = 0;
+            bool parameters = false, delay = false;
+            if (!bits.bits(12, &layers) || !bits.bits(5, &level) || (level > 7 && !bits.skip(1)))
+                return std::nullopt;
+            if (header.decoderModel
+                && (!bits.flag(&parameters) || (parameters && !bits.skip(2 * bufferDelayBits + 1))))
+                return std::nullopt;
+            if (initialDisplayDelay && (!bits.flag(&delay) || (delay && !bits.skip(4))))
+                return std::nullopt;
+            header.operatingPoints.append({ layers, parameters });
+        }
+    }
+    if (!bits.bits(4, &header.widthBits) || !bits.bits(4, &header.heightBits))
+        return std::nullopt;
+    ++header.widthBits;
+    ++header.heightBits;
+    if (!bits.bits(int(header.widthBits), &header.maximumWidth)
+        || !bits.bits(int(header.heightBits), &header.maximumHeight))
+        return std::nullopt;
+    ++header.maximumWidth;
+    ++header.maximumHeight;
+    if (!header.reduced && !bits.flag(&header.frameIds))
+        return std::nullopt;
+    if (header.frameIds) {
+        quint64 delta = 0, additional = 0;
+        if (!bits.bits(4, &delta) || !bits.bits(3, &additional))
+            return std::nullopt;
+        header.frameIdBits = additional + delta + 3;
+    }
+    // The superblock size, filter intra and intra edge filter.
+    if (!bits.skip(3))
+        return std::nullopt;
+    header.screenContentTools = chosenByFrame;
+    header.integerMotionVectors = chosenByFrame;
+    if (!header.reduced) {
+        bool orderHint = false, chosen = false;
+        // Inter-intra and masked compound, warped motion, dual filter; then the order hint and
+        // what goes with it.
+        if (!bits.skip(4) || !bits.flag(&orderHint) || (orderHint && !bits.skip(2))
+            || !bits.flag(&chosen) || (!chosen && !bits.bits(1, &header.screenContentTools)))
+            return std::nullopt;
+        if (header.screenContentTools > 0) {
+            if (!bits.flag(&chosen) || (!chosen && !bits.bits(1, &header.integerMotionVectors)))
+                return std::nullopt;
+        }
+        if (orderHint) {
+            if (!bits.bits(3, &header.orderHintBits))
+                return std::nullopt;
+            ++header.orderHintBits;
+        }
+    }
+    return header;
+}
+
+// Whether the frame header at the start of \a payload, of an OBU of \a temporalLayer and
+// \a spatialLayer in the sequence of \a sequence, declares a frame within the sequence's
+// maximum size. Frames of a still picture's header, frames that show one decoded before, and
+// frames without a size of their own are of a size checked already; an inter frame that gives
+// its size, which takes the reading of its references, is refused.
+bool frameWithinSequence(const SequenceHeader &sequence, const uchar *payload, size_t size,
+                         quint64 temporalLayer, quint64 spatialLayer)
+{
+    if (sequence.reduced)
+        return true;
+    enum FrameType { Key = 0, Inter = 1, IntraOnly = 2, Switch = 3 };
+    BitReader bits(payload, size);
+    quint64 type = 0;
+    bool showExisting = false, show = false, errorResilient = false, override = false;
+    if (!bits.flag(&showExisting))
+        return false;
+    if (showExisting)
+        return true;
+    if (!bits.bits(2, &type) || !bits.flag(&show))
+        return false;
+    if (show && sequence.decoderModel && !sequence.equalPictureInterval
+        && !bits.skip(sequence.presentationTimeBits))
+        return false;
+    if (!show && !bits.skip(1)) // whether it can be shown later
+        return false;
+    const bool intra = type == Key || type == IntraOnly;
+    if (type == Switch || (type == Key && show))
+        errorResilient = true;
+    else if (!bits.flag(&errorResilient))
+        return false;
+    quint64 screenContentTools = sequence.screenContentTools;
+    if (!bits.skip(1) // the update of the CDFs
+        || (screenContentTools == chosenByFrame && !bits.bits(1, &screenContentTools))
+        || (screenContentTools && sequence.integerMotionVectors == chosenByFrame && !bits.skip(1))
+        || !bits.skip(sequence.frameIdBits))
+        return false;
+    if (type == Switch)
+        override = true;
+    else if (!bits.flag(&override))
+        return false;
+    if (!override)
+        return true; // the maximum size, or a reference's
+    if (!intra)
+        return false;
+    if (!bits.skip(sequence.orderHintBits))
+        return false;
+    bool removalTimes = false;
+    if (sequence.decoderModel) {
+        if (!bits.flag(&removalTimes))
+            return false;
+        for (const auto &[layers, parameters] : sequence.operatingPoints) {
+            const bool inLayers
+                = ((layers >> temporalLayer) & 1) && ((layers >> (spatialLayer + 8)) & 1);
+            if (removalTimes && parameters && (layers == 0 || inLayers)
+                && !bits.skip(sequence.bufferRemovalTimeBits))
+                return false;
+        }
+    }
+    quint64 refreshed = 0xff;
+    if (!(type == Key && show) && !bits.bits(8, &refreshed))
+        return false;
+    if (refreshed != 0xff && errorResilient && sequence.orderHintBits > 0
+        && !bits.skip(8 * sequence.orderHintBits))
+        return false;
+    quint64 width = 0, height = 0;
+    if (!bits.bits(int(sequence.widthBits), &width)
+        || !bits.bits(int(sequence.heightBits), &height))
+        return false;
+    return width + 1 <= sequence.maximumWidth && height + 1 <= sequence.maximumHeight;
+}
+
+// A little-endian base-128 number of at most eight bytes and 32 bits, as an OBU's size.
+bool readLEB128(ByteReader &reader, quint64 *value)
+{
+    quint64 result = 0;
+    for (int i = 0; i < 8; ++i) {
+        quint64 byte = 0;
+        if (!reader.read(1, &byte))
+            return false;
+        result |= (byte & 0x7f) << (7 * i);
+        if (!(byte & 0x80)) {
+            *value = result;
+            return result <= 0xffffffffu;
+        }
+    }
+    return false;
+}
+
+constexpr quint64 sequenceHeaderOBU = 1;
+constexpr quint64 frameHeaderOBU = 3;
+constexpr quint64 frameOBU = 6;
+constexpr quint64 redundantFrameHeaderOBU = 7;
+
+// Every OBU of \a bytes, whole, as the decoder reads them after the ones before: each sequence
+// header declares a maximum frame of \a width × \a height, and each frame header a frame
+// within the sequence header before it (kept in \a sequence). An OBU without its size fills the
+// rest of the bytes, only where \a lastMayFillRest. \a found is set when there was a sequence
+// header.
+bool av1StreamFits(const uchar *bytes, size_t size, bool lastMayFillRest, quint64 width,
+                   quint64 height, std::optional<SequenceHeader> *sequence, bool *found)
+{
+    ByteReader reader(bytes, size);
+    while (!reader.atEnd()) {
+        quint64 header = 0, extension = 0, length = 0;
+        if (!reader.read(1, &header) || (header & 0x80))
+            return false;
+        const quint64 type = header >> 3 & 15;
+        if ((header & 4) && !reader.read(1, &extension))
+            return false;
+        if (header & 2) {
+            if (!readLEB128(reader, &length) || length > reader.remaining())
+                return false;
+        } else if (lastMayFillRest) {
+            length = reader.remaining();
+        } else {
+            return false;
+        }
+        const uchar *payload = reader.current();
+        reader.skip(length);
+        if (type == sequenceHeaderOBU) {
+            *found = true;
+            *sequence = sequenceHeaderOf(payload, size_t(length));
+            if (!*sequence || (*sequence)->maximumWidth != width
+                || (*sequence)->maximumHeight != height)
+                return false;
+        } else if (type == frameHeaderOBU || type == frameOBU || type == redundantFrameHeaderOBU) {
+            if (!*sequence
+                || !frameWithinSequence(**sequence, payload, size_t(length), extension >> 5,
+                                        extension >> 3 & 3))
+                return false;
+        }
+    }
+    return true;
+}
+
 class Container
 {
 public:
@@ -214,7 +493,8 @@ public:
 
     bool check(quint32 item)
     {
-        if (!readMeta() || !nestingWithinLimit(item))
+        // An item the item information does not list is one the check cannot follow.
+        if (!readMeta() || !m_itemTypes.contains(item) || !nestingWithinLimit(item))
             return false;
         QList<quint32> streams, derived;
         for (quint32 reached : reachedItems(item)) {
@@ -247,6 +527,14 @@ private:
             if (file.atEnd() || !nextBox(file, &meta))
                 return false;
         } while (meta.type != fourCC("meta"));
+        // A file has one metadata box; the reader of the container takes a later one, so a
+        // second could bring items the check never saw. The boxes end where one cannot be read,
+        // for that reader too.
+        Box later;
+        while (!file.atEnd() && nextBox(file, &later)) {
+            if (later.type == fourCC("meta"))
+                return false;
+        }
         QList<Box> boxes;
         if (!children(meta, 4, &boxes))
             return false;
@@ -299,7 +587,7 @@ private:
             m_itemTypes.insert(quint32(id), quint32(type));
             if (entryVersion < 2)
                 continue;
-            if (type == fourCC("hvc1"))
+            if (type == fourCC("hvc1") || type == fourCC("av01"))
                 m_streamItems.insert(quint32(id));
             else if (type == fourCC("grid") || type == fourCC("iovl"))
                 m_derivedItems.insert(quint32(id), quint32(type));
@@ -612,7 +900,8 @@ private:
             payload.append(char(unit[i]));
             zeros = unit[i] == 0 ? zeros + 1 : 0;
         }
-        BitReader bits(payload);
+        BitReader bits(reinterpret_cast<const uchar *>(payload.constData()),
+                       size_t(payload.size()));
         quint64 value = 0, subLayers = 0, identifier = 0;
         Picture picture;
         // Parameter set identifiers, the number of sub-layers, the nesting flag, then the
@@ -740,7 +1029,45 @@ private:
         quint64 width = 0, height = 0;
         if (!extentsOf(item, &width, &height))
             return false;
+        return m_itemTypes.value(item) == fourCC("av01") ? checkAV1Stream(item, width, height)
+                                                         : checkHEVCStream(item, width, height);
+    }
 
+    // The decoder is given the first configuration's OBUs (after its four bytes of fields),
+    // then the item's data, as one stream; the sequence header of the configuration holds for
+    // the data until one there replaces it. AV1 has no cropping window: every sequence header
+    // declares the extents as its maximum frame.
+    bool checkAV1Stream(quint32 item, quint64 width, quint64 height) const
+    {
+        const QList<Box> configurations = propertiesOf(item, fourCC("av1C"));
+        const QList<Location> locations = m_locations.value(item);
+        if (configurations.isEmpty() || locations.isEmpty())
+            return false;
+        bool found = false;
+        std::optional<SequenceHeader> configured;
+        for (const Box &configuration : configurations) {
+            std::optional<SequenceHeader> sequence;
+            if (configuration.size < 4
+                || !av1StreamFits(configuration.content + 4, configuration.size - 4, false, width,
+                                  height, &sequence, &found))
+                return false;
+            if (&configuration == &configurations.first())
+                configured = sequence;
+        }
+        for (const Location &location : locations) {
+            QByteArray joined;
+            const uchar *stream = nullptr;
+            size_t size = 0;
+            std::optional<SequenceHeader> sequence = configured;
+            if (!bytesAt(location, &joined, &stream, &size)
+                || !av1StreamFits(stream, size, true, width, height, &sequence, &found))
+                return false;
+        }
+        return found;
+    }
+
+    bool checkHEVCStream(quint32 item, quint64 width, quint64 height) const
+    {
         // The decoder is given the configuration's parameter sets, then the item's data read
         // as NAL units after four-byte lengths (whatever length the configuration names).
         const QList<Box> configurations = propertiesOf(item, fourCC("hvcC"));

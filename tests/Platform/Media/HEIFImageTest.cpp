@@ -1,6 +1,6 @@
-// The HEIF reader against files whose HEVC stream declares another picture than the container:
-// the decoder sizes its pictures by the stream, so such a file must be refused before decoding,
-// and without the memory a huge picture takes. The files and their recipe are in
+// The HEIF reader against files whose HEVC or AV1 stream declares another picture than the
+// container: the decoder sizes its pictures by the stream, so such a file must be refused before
+// decoding, and without the memory a huge picture takes. The files and their recipe are in
 // tests/fixtures/Library/HEIF.
 
 #include "Platform/Media/HEIFImage.h"
@@ -160,6 +160,9 @@ TEST(HEIFImage, APictureDeclaredOtherThanItsContainerSaysIsRefusedBeforeDecoding
         "tile-beyond-the-limit.heic",
         "stream-resized-in-its-data.heic",
         "grid-larger-than-its-extents.heic",
+        // the same grid in a second metadata box, which the decoder takes (it returned the
+        // 16,384 × 16,384 picture, having taken 1.5 GB)
+        "metadata-given-twice.heic",
         // not a memory fault: libheif stopped the program on an assertion decoding it
         "identity-of-no-image.heic",
     };
@@ -177,8 +180,9 @@ TEST(HEIFImage, APictureDeclaredOtherThanItsContainerSaysIsRefusedBeforeDecoding
     }
 }
 
-// Pictures as an encoder writes them: sizes coded as they are or cropped from whole coding
-// blocks, with and without alpha. The checks before decoding must let them all through.
+// Pictures as the encoders write them: HEVC sizes coded as they are or cropped from whole coding
+// blocks, AV1 sizes as they are, with and without alpha. The checks before decoding must let
+// them all through.
 TEST(HEIFImage, EncodedPicturesOfEverySizeDecode)
 {
     struct Case
@@ -190,22 +194,84 @@ TEST(HEIFImage, EncodedPicturesOfEverySizeDecode)
         { { 1, 1 }, false },  { { 13, 7 }, false },   { { 64, 64 }, false },
         { { 65, 65 }, true }, { { 640, 480 }, true }, { { 1001, 777 }, false },
     };
+    const std::pair<const char *, QString (*)(const QImage &, const QString &)> encoders[] = {
+        { "HEVC", TavrelTest::writeHEICFile },
+        { "AV1", TavrelTest::writeAVIFFile },
+    };
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const Case &test : cases) {
-        SCOPED_TRACE(testing::Message() << test.size.width() << " x " << test.size.height()
-                                        << (test.alpha ? " with alpha" : ""));
-        QImage picture(test.size, test.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-        picture.fill(test.alpha ? QColor(0, 0, 255, 128) : QColor(Qt::blue));
-        const QString path = folder.filePath(u"picture.heic"_s);
-        const QString failure = TavrelTest::writeHEICFile(picture, path);
-        if (!failure.isEmpty())
-            GTEST_SKIP() << "no HEIC encoder: " << failure.toStdString();
+    QString missing;
+    for (const auto &[coding, write] : encoders) {
+        for (const Case &test : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << coding << " " << test.size.width() << " x " << test.size.height()
+                         << (test.alpha ? " with alpha" : ""));
+            QImage picture(test.size, test.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+            picture.fill(test.alpha ? QColor(0, 0, 255, 128) : QColor(Qt::blue));
+            const QString path = folder.filePath(u"picture.heif"_s);
+            const QString failure = write(picture, path);
+            if (!failure.isEmpty()) {
+                missing += u"no %1 encoder: %2; "_s.arg(QString::fromUtf8(coding), failure);
+                break;
+            }
+            Platform::Error error;
+            const QImage image = Platform::HEIFImage::imageFromFile(path, &error);
+            ASSERT_FALSE(image.isNull()) << error.localizedDescription().toStdString();
+            EXPECT_EQ(image.size(), test.size);
+            EXPECT_EQ(image.hasAlphaChannel(), test.alpha);
+            const QColor centre = image.pixelColor(test.size.width() / 2, test.size.height() / 2);
+            EXPECT_GT(centre.blue(), 200);
+            EXPECT_LT(centre.red(), 60);
+        }
+    }
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+}
+
+// The red picture as an AV1 item (red.avif, from the AV1 encoder) and its stream rewritten as
+// other writers and encoders put it: the sequence header in the configuration as well, the full
+// sequence header of 16 bits a side, and a frame that gives its size again. All decode.
+TEST(HEIFImage, AV1StreamsAsWritersPutThemDecode)
+{
+    for (const char *name : { "red.avif", "red-configured.avif", "red-full-header.avif",
+                              "red-full-header-sized-frame.avif" }) {
+        SCOPED_TRACE(name);
         Platform::Error error;
-        const QImage image = Platform::HEIFImage::imageFromFile(path, &error);
+        const QImage image = Platform::HEIFImage::imageFromFile(fixture(name), &error);
         ASSERT_FALSE(image.isNull()) << error.localizedDescription().toStdString();
-        EXPECT_EQ(image.size(), test.size);
-        EXPECT_EQ(image.hasAlphaChannel(), test.alpha);
+        EXPECT_EQ(image.size(), QSize(8, 8));
+        const QColor centre = image.pixelColor(4, 4);
+        EXPECT_GT(centre.red(), 200);
+        EXPECT_LT(centre.green(), 60);
+    }
+}
+
+// Each is red.avif (302 bytes) with its stream changed: a sequence header or a frame declaring
+// 16,384 × 16,384 for the 8 × 8 of the item's extents (decoded, each took some 800 MB before the
+// decoder failed), or a stream that cannot be followed to its end, or without any sequence
+// header.
+TEST(HEIFImage, AnAV1StreamDeclaringAnotherPictureOrNotFollowedIsRefusedBeforeDecoding)
+{
+    const char *files[] = {
+        "sequence-huge-in-its-configuration.avif",
+        "sequence-huge-in-its-data.avif",
+        "frame-larger-than-its-sequence.avif",
+        "sequence-cut-short.avif",
+        "obu-size-past-the-end.avif",
+        "obu-size-unterminated.avif",
+        "no-sequence-header.avif",
+    };
+    for (const char *name : files) {
+        SCOPED_TRACE(name);
+        const qint64 before = peakResidentMiB();
+        Platform::Error error;
+        const QImage image = Platform::HEIFImage::imageFromFile(fixture(name), &error);
+        EXPECT_TRUE(image.isNull());
+        EXPECT_EQ(error.domain(), Platform::CocoaErrorDomain);
+        EXPECT_EQ(error.code(), Platform::FileReadCorruptFileError);
+        EXPECT_EQ(error.localizedDescription(),
+                  u"The image cannot be read: no usable picture size."_s);
+        EXPECT_LT(peakResidentMiB() - before, 256);
     }
 }
 
