@@ -677,11 +677,13 @@ void VKTTextDocumentEditorArea::updateMarginViewFrame()
     const Platform::Rect frame = m_textView ? m_textView->documentFrame() : Platform::Rect();
     const Platform::Rect viewPort = m_textView ? m_textView->viewPortBounds() : Platform::Rect();
     const Platform::Rect bounds = m_textView ? m_textView->documentBounds() : Platform::Rect();
+    // The page draws its coordinates at the zoom; the margin stands beside what it draws.
+    const double zoom = zoomFactor();
     margin->setScrollRange(
-        VKTLocationRangeMake(frame.origin.y, frame.origin.y + frame.size.height));
-    margin->setScrollLocation(viewPort.origin.y);
-    margin->setLocationRange(
-        VKTLocationRangeMake(bounds.origin.y, bounds.origin.y + bounds.size.height));
+        VKTLocationRangeMake(frame.origin.y * zoom, (frame.origin.y + frame.size.height) * zoom));
+    margin->setScrollLocation(viewPort.origin.y * zoom);
+    margin->setLocationRange(VKTLocationRangeMake(bounds.origin.y * zoom,
+                                                  (bounds.origin.y + bounds.size.height) * zoom));
 }
 
 std::optional<VKTNaturalRange>

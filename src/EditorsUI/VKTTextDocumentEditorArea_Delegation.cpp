@@ -49,6 +49,8 @@ void VKTTextDocumentEditorArea::textViewViewPortBoundsDidChange(VKTTextView *)
 
 void VKTTextDocumentEditorArea::textViewDocumentFrameDidChange(VKTTextView *)
 {
+    // A new zoom or a reflowed text moves the margin's extent with the page's.
+    updateMarginViewFrame();
     if (!m_updatingMarginLocations)
         m_reloadLocationsInvocation->schedule();
 }
@@ -347,10 +349,15 @@ VKTTextDocumentEditorArea::marginViewLocationRangeForQuotation(VKTMarginView *ma
                                                                VKTQuotation *quotation)
 {
     const VKTLocatorPtr locator = locatorForQuotation(quotation);
-    const Platform::Rect bounds = margin && margin == marginViewForPrint()
-        ? boundsForLocatorForPrinting(locator.get())
-        : boundsForLocator(locator.get());
-    return VKTLocationRangeMake(bounds.origin.y, bounds.origin.y + bounds.size.height);
+    if (margin && margin == marginViewForPrint()) {
+        const Platform::Rect bounds = boundsForLocatorForPrinting(locator.get());
+        return VKTLocationRangeMake(bounds.origin.y, bounds.origin.y + bounds.size.height);
+    }
+    // The page draws its coordinates at the zoom, and the margin beside it too.
+    const Platform::Rect bounds = boundsForLocator(locator.get());
+    const double zoom = zoomFactor();
+    return VKTLocationRangeMake(bounds.origin.y * zoom,
+                                (bounds.origin.y + bounds.size.height) * zoom);
 }
 
 void VKTTextDocumentEditorArea::marginViewDidHighlightQuotation(VKTMarginView *,
@@ -365,5 +372,6 @@ void VKTTextDocumentEditorArea::marginViewDidChangeScrollLocation(VKTMarginView 
         return;
     m_updatingMarginScrollLocation = true;
     const auto done = qScopeGuard([this] { m_updatingMarginScrollLocation = false; });
-    m_textView->scrollToPoint(Platform::Point { m_textView->viewPortBounds().origin.x, location });
+    m_textView->scrollToPoint(
+        Platform::Point { m_textView->viewPortBounds().origin.x, location / zoomFactor() });
 }

@@ -601,6 +601,56 @@ TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassages)
     editor->removeShadowLocators();
 }
 
+// The page draws its coordinates at the text's zoom: the margin's label must stand where the
+// text view draws its passage, and a scroll of the margin must bring the text along, zoomed in as
+// at the normal size. The margin took the page's coordinates for its own, and zoomed in, a
+// passage's label stood higher than its passage, the more the further down.
+TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassagesAtEveryZoom)
+{
+    QString text = u"<html><body>"_s;
+    for (int line = 0; line < 30; ++line)
+        text += u"<p id=\"%1\">line %2</p>"_s.arg(line + 1).arg(line);
+    text += u"<p id=\"31\">Second line</p></body></html>"_s;
+    ASSERT_TRUE(loadedEditor(text));
+    VKTDocument *document = editor->document();
+    const VKTLocatorPtr locator = editor->locatorsForText(u"Second"_s, false).value().first();
+    VKTQuotation *second = quotation(document, *locator);
+    editor->view()->resize(600, 400);
+    editor->view()->show();
+    VKTTextWebView *web = editor->textView()->textWebView();
+    VKTOverlayView *overlay = editor->textView()->overlayView();
+    for (const double zoom : { 1.0, 2.0 }) {
+        SCOPED_TRACE(zoom);
+        web->setTextSizeMultiplier(zoom);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] {
+                return web->hasCurrentGeometry()
+                    && editor->marginView()->scrollRange().maximum
+                    > editor->marginView()->scrollRange().minimum;
+            },
+            pageWait));
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+        // Where the text view draws the passage, from the top of the text.
+        const Platform::Rect passage
+            = overlay->convertRectFromLocation(editor->boundsForLocator(locator.get()));
+        const double drawnTop = passage.origin.y - overlay->bounds().origin.y;
+        const VKTLocationRange label
+            = editor->marginViewLocationRangeForQuotation(editor->marginView(), second);
+        EXPECT_NEAR(label.minimum - editor->marginView()->scrollLocation(), drawnTop, 1.0)
+            << "the label stands beside its passage";
+        EXPECT_NEAR(label.maximum - label.minimum, passage.size.height, 1.0);
+        EXPECT_NEAR(editor->marginView()->scrollRange().maximum,
+                    editor->textView()->documentFrame().height() * zoom, 1.0)
+            << "the margin is as tall as the text drawn";
+
+        // A scroll of the margin scrolls the text by as much on the screen.
+        editor->marginViewDidChangeScrollLocation(editor->marginView(), 100 * zoom);
+        EXPECT_NEAR(editor->textView()->viewPortBounds().origin.y, 100, 1e-6);
+        editor->textView()->scrollToPoint(Platform::Point(0, 0));
+    }
+    web->setTextSizeMultiplier(1.0);
+}
+
 TEST_F(TextDocumentEditor, DraggedOverlays)
 {
     const QString text

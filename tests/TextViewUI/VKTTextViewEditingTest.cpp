@@ -2073,3 +2073,114 @@ TEST_F(VKTTextViewEditingTest, APasteLeavesTheCaretWhereTheNextLetterGoes)
         s_view->textWebView()->setTextSizeMultiplier(1.0);
     }
 }
+
+// The overlay view lies over the whole page, scroll bars and all, and maps the page's positions
+// onto it: the caret it draws and the place a press puts the caret must be where the page itself
+// has that position, far right in a line (where a mapping stretched by a scroll bar's width is
+// furthest off), in a page with one scroll bar or both, scrolled down and across, zoomed in, and
+// in a page written right to left.
+TEST_F(VKTTextViewEditingTest, TheDrawnCaretAndAPressMeetThePageWhereverItIsScrolled)
+{
+    // Ten short lines, a paragraph of lines as wide as the view or one line far wider, lines
+    // enough to scroll down.
+    const auto pageOf = [](bool wide, bool rtl) -> QString {
+        QString html = rtl ? u"<html dir=\"rtl\"><body id=\"0\">"_s : u"<body id=\"0\">"_s;
+        int id = 1;
+        for (int line = 0; line < 10; ++line)
+            html += u"<p id=\"%1\">short %2</p>"_s.arg(id++).arg(line);
+        QString words;
+        for (int word = 0; word < (wide ? 400 : 60); ++word)
+            words += u"w%1 "_s.arg(word, 4, 10, QChar(u'0'));
+        html += u"<p id=\"%1\" style=\"white-space:%2\">%3</p>"_s.arg(id++).arg(
+            wide ? u"pre"_s : u"normal"_s, words);
+        for (int line = 0; line < 60; ++line)
+            html += u"<p id=\"%1\">line %2</p>"_s.arg(id++).arg(line);
+        return html + u"</body>"_s;
+    };
+    const struct
+    {
+        const char *name;
+        bool wide;
+        Platform::Point scrollTo;
+        double zoom = 1.0;
+        bool rtl = false;
+    } cases[] = {
+        { "OneScrollBarAtTheTop", false, Platform::Point(0, 0) },
+        { "OneScrollBarScrolledDown", false, Platform::Point(0, 120) },
+        { "BothScrollBarsScrolledAcross", true, Platform::Point(3000, 120) },
+        { "BothScrollBarsScrolledAcrossZoomedIn", true, Platform::Point(2000, 200), 1.5 },
+        { "RightToLeftScrolledDown", false, Platform::Point(0, 120), 1.0, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            pageOf(c.wide, c.rtl), QUrl(), [&] { loaded = true; },
+            [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->setContentEditable(true);
+        s_view->textWebView()->setTextSizeMultiplier(c.zoom);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+        s_view->scrollToPoint(c.scrollTo);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] {
+                return evaluated(u"window.scrollX + ',' + window.scrollY"_s).toString()
+                    == u"%1,%2"_s.arg(c.scrollTo.x).arg(c.scrollTo.y);
+            },
+            editingPageWait));
+        const bool bothBars = evaluated(u"String(document.documentElement.clientHeight"
+                                        " < window.innerHeight)"_s)
+                                  .toString()
+            == u"true"_s;
+        EXPECT_EQ(bothBars, c.wide) << "a scroll bar along the bottom";
+
+        // A boundary inside the word 40 px left of the view port's right edge, on a line of the
+        // wide paragraph, as the page finds it: its natural location and its place in the widget.
+        const QJsonArray found
+            = QJsonDocument::fromJson(
+                  evaluated(u"(function (x) {"
+                            " var p = document.getElementById('11');"
+                            " var line = p.getBoundingClientRect();"
+                            " var r = document.caretRangeFromPoint(x, line.top"
+                            "  + line.height / 2);"
+                            " if (!r || r.startContainer.parentNode !== p) return '';"
+                            // inside a word: a wrap's boundaries are ambiguous
+                            " var t = r.startContainer.data, o = r.startOffset;"
+                            " while (o > 0 && /\\s/.test(t[o] || ' ')) --o;"
+                            " r.setStart(r.startContainer, o - 2); r.collapse(true);"
+                            " var box = r.getClientRects()[0] ||"
+                            "  r.getBoundingClientRect();"
+                            " var before = 0;"
+                            " for (var e = p.previousElementSibling; e;"
+                            "  e = e.previousElementSibling)"
+                            "  before += e.textContent.length + 1;"
+                            " return JSON.stringify([before + r.startOffset,"
+                            "  box.left, box.top, box.height]);"
+                            "})(document.documentElement.clientWidth - 40)"_s)
+                      .toString()
+                      .toUtf8())
+                  .array();
+        ASSERT_EQ(found.size(), 4) << "the wide paragraph's line is in view";
+        const quint64 location = quint64(found[0].toDouble());
+        const double pageX = found[1].toDouble() * c.zoom;
+        const double pageMidY = (found[2].toDouble() + found[3].toDouble() / 2) * c.zoom;
+
+        s_view->setSelectedRange(R(location, 0), 1, false);
+        TavrelTest::processEventsUntil([] { return !view()->overlayView()->isUpdateScheduled(); },
+                                       std::chrono::seconds(2));
+        const std::optional<QRect> drawn = drawnCaret();
+        ASSERT_TRUE(drawn) << "one caret, drawn once";
+        EXPECT_NEAR(drawn->x(), pageX, 1.0) << "the drawn caret is where the page has it";
+        EXPECT_NEAR(drawn->center().y(), pageMidY, found[3].toDouble() * c.zoom / 2);
+
+        // A press and release there, in whole pixels as the pointer goes, put the caret there.
+        s_view->setSelectedRange(R(0, 0), 1, false);
+        const QPointF at(std::round(pageX), std::round(pageMidY));
+        mouse(QEvent::MouseButtonPress, at);
+        mouse(QEvent::MouseButtonRelease, at);
+        EXPECT_EQ(s_view->selectedRange(), R(location, 0)) << "the press found the page's place";
+        EXPECT_EQ(beeps.count, 0);
+        s_view->textWebView()->setTextSizeMultiplier(1.0);
+    }
+}
