@@ -385,8 +385,9 @@ BENCHMARK(BM_CodeListScrollsAPage)->Unit(benchmark::kMillisecond)->Iterations(50
 // and ascending in turn: from the change of order until the list has ended its load in the new
 // order and painted it. The limit: the same entities sorted by the same descriptor alone, as
 // the presentation sorts them; beside it the floor of any sort of them by name (each name read
-// once, plain comparisons). Goal: under 300 ms. With a second argument of 1 the list is sorted by
-// number before each round, untimed, so that each timed sort comes to the names from another key.
+// once, plain comparisons). Goal: under 300 ms. With a second argument of 1 the quotation list is
+// sorted by number before each round, untimed, so that each timed sort comes to the names from
+// another key (the code list has no number column).
 void BM_ListSortsByName(benchmark::State &state)
 {
     const bool quotations = state.range(0) == 1;
@@ -475,7 +476,6 @@ void BM_ListSortsByName(benchmark::State &state)
 BENCHMARK(BM_ListSortsByName)
     ->Args({ 0, 0 })
     ->Args({ 1, 0 })
-    ->Args({ 0, 1 })
     ->Args({ 1, 1 })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
