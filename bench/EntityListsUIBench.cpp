@@ -385,10 +385,13 @@ BENCHMARK(BM_CodeListScrollsAPage)->Unit(benchmark::kMillisecond)->Iterations(50
 // and ascending in turn: from the change of order until the list has ended its load in the new
 // order and painted it. The limit: the same entities sorted by the same descriptor alone, as
 // the presentation sorts them; beside it the floor of any sort of them by name (each name read
-// once, plain comparisons). Goal: under 300 ms.
+// once, plain comparisons). Goal: under 300 ms. With a second argument of 1 the quotation list is
+// sorted by number before each round, untimed, so that each timed sort comes to the names from
+// another key (the code list has no number column).
 void BM_ListSortsByName(benchmark::State &state)
 {
     const bool quotations = state.range(0) == 1;
+    const bool fromAnotherKey = state.range(1) == 1;
     BenchHeadlessProject *headless = quotations ? &quotationProject() : nullptr;
     VKTProjectController *controller
         = quotations ? headless->controller.get() : projectOf(5000).controller.get();
@@ -410,11 +413,30 @@ void BM_ListSortsByName(benchmark::State &state)
     qint64 listTotal = 0;
     qint64 limitTotal = 0;
     qint64 floorTotal = 0;
+    bool ascending = true;
     for (auto _ : state) {
-        const bool ascending = !list.area->sortAscending();
+        ascending = !ascending;
+        if (fromAnotherKey) {
+            state.PauseTiming();
+            list.area->setSortByColumn(VKTTableColumnNumber);
+            list.area->setSortAscending(ascending);
+            QCoreApplication::processEvents();
+            while (list.area->isLoadingEntities())
+                QCoreApplication::processEvents();
+            const auto &byNumber = list.area->entitiesController()->sortDescriptors();
+            if (!byNumber || byNumber->isEmpty()
+                || byNumber->constFirst().key() == (quotations ? u"displayName"_s : u"name"_s)) {
+                state.SkipWithError("the list does not sort by number");
+                return;
+            }
+            state.ResumeTiming();
+        }
         QElapsedTimer timer;
         timer.start();
-        list.area->setSortAscending(ascending);
+        if (fromAnotherKey)
+            list.area->setSortByColumn(VKTTableColumnName);
+        else
+            list.area->setSortAscending(ascending);
         QCoreApplication::processEvents();
         while (list.area->isLoadingEntities())
             QCoreApplication::processEvents();
@@ -452,8 +474,9 @@ void BM_ListSortsByName(benchmark::State &state)
     state.counters["goal_ms"] = 300;
 }
 BENCHMARK(BM_ListSortsByName)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 1, 1 })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(6);

@@ -260,8 +260,10 @@ QStringList VKTQuotation::keyPathsForValuesAffectingValueForKey(const QString &k
     if (key == u"locatorObject"_s) {
         keys.append(VKTQuotationAttributes::locator());
     } else if (key == u"displayName"_s) {
+        // The last form shows the quotation's number and its document's.
         keys << VKTQuotationAttributes::name() << VKTQuotationAttributes::truncatedTextContent()
-             << VKTQuotationAttributes::locator();
+             << VKTQuotationAttributes::locator() << VKTQuotationAttributes::number()
+             << u"layer.document.number"_s;
     } else {
         keys << VKTSortedLinks::keysAffectingSortedLinks(key, quotationSortedLinksKeys,
                                                          quotationLinksKeys);

@@ -43,7 +43,8 @@ public:
     static VKTLocatorPtr locatorFromRecord(const QVariant &record);
 
     // The text that shows the quotation. Observers of "displayName" hear changes of "name",
-    // "truncatedTextContent" and "locator" (not of the numbers its last form shows).
+    // "truncatedTextContent", "locator" and of the numbers its last form shows ("number",
+    // "layer.document.number").
     QString displayName() const;
     // Renames from an edited display text: the stored excerpt itself clears the name.
     void setDisplayName(const QString &text);
