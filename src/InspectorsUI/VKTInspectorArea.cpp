@@ -334,13 +334,24 @@ void VKTInspectorArea::updateInspectors()
     updateInspectedObjects();
 }
 
-VKTSelectionList VKTInspectorArea::sourceObjects() const
+VKTSelectionList VKTInspectorArea::sourceObjects()
 {
     if (m_useActiveSelection && isViewLoaded()) {
-        if (Platform::Window *window
-            = const_cast<VKTInspectorArea *>(this)->view()->platformWindow()) {
-            if (Platform::Responder *responder = window->firstResponder())
+        if (Platform::Window *window = view()->platformWindow()) {
+            if (Platform::Responder *responder = window->firstResponder()) {
+                if (responder->isDescendantOfResponder(this)) {
+                    // The user works in one of the panes: the walk from there would climb past
+                    // the area to what the window answers (the active editor's selection), and
+                    // the object being edited would leave the column.
+                    const bool followed = m_followedResponderObject
+                        && VKTSelection::windowInResponderChain(m_followedResponder) == window;
+                    responder = followed ? m_followedResponder : window;
+                } else {
+                    m_followedResponder = responder;
+                    m_followedResponderObject = responder->responderObject();
+                }
                 return VKTSelection::activeSelection(responder).value_or(VKTSelectionList());
+            }
         }
     }
     return m_selection;

@@ -26,8 +26,11 @@ class WZDelayedInvocation;
     scrolling column; "No Selection" without objects, "%lu Selected Objects" beyond 30.
 
     By default the area follows the active selection of its window's first responder
-    (VKTSelection); with useActiveSelection() off it shows selection(). Nodes stand for their
-    represented entity (none without one), duplicates count once, objects keep their source
+    (VKTSelection); with useActiveSelection() off it shows selection(). While the first responder
+    is one of the area's own fields or lists, which present no selection of their own, the area
+    keeps following the responder outside it that it followed last (the window when there was
+    none), so that editing what it shows does not make it show something else. Nodes stand for
+    their represented entity (none without one), duplicates count once, objects keep their source
     order. Updates are coalesced to one per pass of the run loop: pane list changes and changes
     of the project's main context rebuild the category table, selection notices of the window
     recompute the objects, and a pane's VKTInspectorDidResize restacks at once. Nothing is
@@ -97,13 +100,16 @@ private:
     void scheduleUpdateInspectedObjects();
     void removeObservations();
     void fitToView();
-    VKTSelectionList sourceObjects() const;
+    VKTSelectionList sourceObjects();
     friend class VKTInspectorAreaView;
 
     std::weak_ptr<VKTProjectController> m_projectController;
     QList<QPointer<VKTInspector>> m_inspectors;
     VKTSelectionList m_selection;
     bool m_useActiveSelection = true;
+    // The first responder outside the area whose selection was shown last; held weakly.
+    Platform::Responder *m_followedResponder = nullptr;
+    QPointer<QObject> m_followedResponderObject;
     QPointer<QScrollArea> m_scrollView;
     QPointer<WZView> m_containerView;
     QPointer<VKTPlaceholderView> m_placeholderView;

@@ -286,8 +286,17 @@ class X:
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
-    def click(self, x, y, button=1):
+    def move(self, x, y):
+        """Moves the pointer and waits until it is there. A pointer that is there already is left
+        alone: xdotool would wait for a motion that never comes, until its own time-out (15 s)."""
+        here = dict(line.split("=", 1) for line in
+                    self.run("getmouselocation", "--shell", check=False).split() if "=" in line)
+        if here.get("X") == str(x) and here.get("Y") == str(y):
+            return
         self.run("mousemove", "--sync", str(x), str(y))
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
         self.run("click", str(button))
 
     def drag(self, x0, y0, x1, y1):
@@ -724,8 +733,8 @@ class Path:
 
     # 5. The code list shows both codes, the quotation list the four quotations (screenshots,
     # and the store). The inspector follows the list's selection: Family clicked, then Coping
-    # chosen by typing its first letters into the list; the name typed into the inspector's name
-    # field renames Coping everywhere, and Edit > Undo takes the rename back, so that the later
+    # chosen by typing its first letters into the list; the names typed into the inspector's name
+    # field rename Coping everywhere, and Edit > Undo takes the renames back, so that the later
     # steps start from the codings alone. A quotation clicked in the quotation list replaces
     # the code in the inspector.
     def step5(self):
@@ -742,6 +751,9 @@ class Path:
         self.x.type("cop")
         self.inspector_changed("Coping typed into the code list", family)
         self.shot("5-code")
+        # Two names one after the other: the inspector keeps showing the code it renamed, so the
+        # second name goes to the code as well.
+        self.rename_in_inspector("Coping tactics")
         self.rename_in_inspector(RENAMED_CODE)
         renamed = self.save()
         self.shot("5-renamed")
@@ -755,12 +767,13 @@ class Path:
         self.click_in(LIST_ROW_1)
         self.inspector_changed("a quotation clicked in the quotation list", before)
         self.shot("5-quotation")
-        self.menu(MENU_EDIT, ITEM_UNDO)
-        time.sleep(0.7)
-        self.expect("the store after undoing the rename", self.save(), made)
+        for _ in range(2):
+            self.menu(MENU_EDIT, ITEM_UNDO)
+            time.sleep(0.7)
+        self.expect("the store after undoing both renames", self.save(), made)
         self.made = made
         log(f"step 5: {made}; the inspector followed the code and quotation lists, Coping "
-            f"renamed there to {RENAMED_CODE!r} and back with undo")
+            f"renamed there twice, to {RENAMED_CODE!r}, and back with undo")
 
     def inspector(self):
         """The pixels of the inspector column, from a screenshot of the screen."""
@@ -784,7 +797,7 @@ class Path:
     def rename_in_inspector(self, name):
         """Types `name` into the inspector's name field and commits it with Return."""
         x, y = self.origin()
-        self.x.run("mousemove", "--sync", str(x + INSPECTOR_NAME[0]), str(y + INSPECTOR_NAME[1]))
+        self.x.move(x + INSPECTOR_NAME[0], y + INSPECTOR_NAME[1])
         self.x.run("click", "--repeat", "3", "1")
         self.x.key("ctrl+a")
         self.x.type(name)
@@ -864,7 +877,7 @@ class Path:
         x, y, _, _ = self.x.geometry(manager)
         self.x.click(x + MANAGER_ROW_1[0], y + MANAGER_ROW_1[1])
         time.sleep(0.5)
-        self.x.run("mousemove", "--sync", str(x + MANAGER_ROW_2[0]), str(y + MANAGER_ROW_2[1]))
+        self.x.move(x + MANAGER_ROW_2[0], y + MANAGER_ROW_2[1])
         self.x.run("keydown", "shift")
         self.x.run("click", "1")
         self.x.run("keyup", "shift")
@@ -884,7 +897,7 @@ class Path:
         """A click with Alt held: in the text it places the caret inside a quotation (a plain
         click there selects the quotation)."""
         x, y = self.origin()
-        self.x.run("mousemove", "--sync", str(x + point[0]), str(y + point[1]))
+        self.x.move(x + point[0], y + point[1])
         self.x.run("keydown", "alt")
         self.x.run("click", "1")
         self.x.run("keyup", "alt")

@@ -5,6 +5,8 @@
 
 #include "FormPanesFixture.h"
 
+#include "Inspectors/Selection/NSResponder+VKTSelection.h"
+
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
 using namespace FormPanesTest;
@@ -226,6 +228,69 @@ TEST_F(FormPanes, ChoosingAColourWhileARefusedNameIsPendingBeepsAndOpensNothing)
     EXPECT_TRUE(window->firstResponder()->isDescendantOfResponder(field))
         << "the field keeps the focus for a correction";
     vkt_binding(field).discardEditing();
+}
+
+namespace {
+
+// A list beside the column: it takes the focus and publishes the entities selected in it.
+class SelectingList : public Platform::View
+{
+public:
+    bool acceptsFirstResponder() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(FormPanes, RenamingTheShownCodeInItsPaneKeepsTheColumnOnTheList)
+{
+    const QList<VKTTag *> tags = codes();
+    ASSERT_EQ(tags.size(), 2);
+    VKTQuotation *quotation = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        quotation = quotationIn(named<VKTDocument>(u"Interview"_s), u"Q1"_s);
+    });
+    Platform::Window *window = windowController.window();
+    // Past its parts' selections the window answers another one, as the project window answers
+    // its editor's selected quotations.
+    VKTSelection::setActiveSelection(&windowController,
+                                     VKTSelectionList { VKTSelectedObject(quotation) });
+    auto *list = new SelectingList;
+    window->contentView()->addSubview(list);
+    list->setFrame(Platform::Rect(270, 0, 40, 40));
+    ASSERT_TRUE(window->makeFirstResponder(list));
+    area->setUseActiveSelection(true);
+    const auto select = [&](VKTTag *tag) {
+        const int before = area->inspectedObjectsUpdateCount();
+        VKTSelection::setActiveSelection(list, VKTSelectionList { VKTSelectedObject(tag) });
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return area->inspectedObjectsUpdateCount() > before; }));
+    };
+    select(tags.at(0));
+    VKTTagInspector *tagPane = pane<VKTTagInspector>();
+    ASSERT_EQ(tagPane->inspectedObjects(), VKTSelectionList { VKTSelectedObject(tags.at(0)) });
+
+    // The rename changes the project, upon which the column updates with the focus in the field.
+    Platform::TextField *field = tagPane->nameTextField();
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    const int rebuilds = area->inspectorUpdateCount();
+    Platform::Error error;
+    ASSERT_TRUE(typeAndCommit(field, u"Coping strategies"_s, &error));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return area->inspectorUpdateCount() > rebuilds; }));
+    settle();
+    EXPECT_EQ(tags.at(0)->name(), u"Coping strategies"_s);
+    EXPECT_EQ(area->inspectedObjects(), VKTSelectionList { VKTSelectedObject(tags.at(0)) });
+    EXPECT_FALSE(pane<VKTQuotationInspector>()->hasInspectedObjects());
+    EXPECT_TRUE(window->firstResponder()->isDescendantOfResponder(area));
+
+    // While the focus stays in the pane the list still leads.
+    select(tags.at(1));
+    EXPECT_EQ(tagPane->inspectedObjects(), VKTSelectionList { VKTSelectedObject(tags.at(1)) });
+
+    // Without the list the window's own answer is shown.
+    delete list;
+    area->updateInspectedObjects();
+    EXPECT_EQ(area->inspectedObjects(), VKTSelectionList { VKTSelectedObject(quotation) });
 }
 
 TEST_F(FormPanes, TheLocationRowShowsOnePlaceOnEarthAndOpensItsMap)
