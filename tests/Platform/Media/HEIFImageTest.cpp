@@ -230,11 +230,15 @@ TEST(HEIFImage, EncodedPicturesOfEverySizeDecode)
 
 // The red picture as an AV1 item (red.avif, from the AV1 encoder) and its stream rewritten as
 // other writers and encoders put it: the sequence header in the configuration as well, the full
-// sequence header of 16 bits a side, and a frame that gives its size again. All decode.
+// sequence header of 16 bits a side, a frame that gives its size again, and timed streams (timing
+// info, a decoder model and operating points, frames giving their presentation and removal
+// times). All decode.
 TEST(HEIFImage, AV1StreamsAsWritersPutThemDecode)
 {
-    for (const char *name : { "red.avif", "red-configured.avif", "red-full-header.avif",
-                              "red-full-header-sized-frame.avif" }) {
+    for (const char *name :
+         { "red.avif", "red-configured.avif", "red-full-header.avif",
+           "red-full-header-sized-frame.avif", "red-timed-sized-frame.avif",
+           "red-timed-presented-sized-frame.avif", "red-timed-presented.avif" }) {
         SCOPED_TRACE(name);
         Platform::Error error;
         const QImage image = Platform::HEIFImage::imageFromFile(fixture(name), &error);
@@ -256,6 +260,7 @@ TEST(HEIFImage, AnAV1StreamDeclaringAnotherPictureOrNotFollowedIsRefusedBeforeDe
         "sequence-huge-in-its-configuration.avif",
         "sequence-huge-in-its-data.avif",
         "frame-larger-than-its-sequence.avif",
+        "frame-larger-than-its-timed-sequence.avif",
         "sequence-cut-short.avif",
         "obu-size-past-the-end.avif",
         "obu-size-unterminated.avif",
