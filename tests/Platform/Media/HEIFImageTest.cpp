@@ -136,17 +136,38 @@ QByteArray gridOfOne(quint16 width, quint16 height)
     return bigEndian(0, 4) + bigEndian(width, 2) + bigEndian(height, 2);
 }
 
-} // namespace
-
-TEST(HEIFImage, TheSmallPictureDecodes)
+// The fixture \a name decodes to the 8 × 8 red picture.
+void expectRedEightByEight(const char *name)
 {
     Platform::Error error;
-    const QImage image = Platform::HEIFImage::imageFromFile(fixture("red.heic"), &error);
+    const QImage image = Platform::HEIFImage::imageFromFile(fixture(name), &error);
     ASSERT_FALSE(image.isNull()) << error.localizedDescription().toStdString();
     EXPECT_EQ(image.size(), QSize(8, 8));
     const QColor centre = image.pixelColor(4, 4);
     EXPECT_GT(centre.red(), 200);
     EXPECT_LT(centre.green(), 60);
+}
+
+// The fixture \a name is refused as a file without a usable picture size, and reading it takes
+// no great amount of memory.
+void expectRefusedBeforeDecoding(const char *name)
+{
+    SCOPED_TRACE(name);
+    const qint64 before = peakResidentMiB();
+    Platform::Error error;
+    const QImage image = Platform::HEIFImage::imageFromFile(fixture(name), &error);
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(error.domain(), Platform::CocoaErrorDomain);
+    EXPECT_EQ(error.code(), Platform::FileReadCorruptFileError);
+    EXPECT_EQ(error.localizedDescription(), u"The image cannot be read: no usable picture size."_s);
+    EXPECT_LT(peakResidentMiB() - before, 256);
+}
+
+} // namespace
+
+TEST(HEIFImage, TheSmallPictureDecodes)
+{
+    expectRedEightByEight("red.heic");
 }
 
 // Each is the red picture (520 bytes) with its tile's stream, or its grid's own size, changed,
@@ -166,18 +187,8 @@ TEST(HEIFImage, APictureDeclaredOtherThanItsContainerSaysIsRefusedBeforeDecoding
         // not a memory fault: libheif stopped the program on an assertion decoding it
         "identity-of-no-image.heic",
     };
-    for (const char *name : files) {
-        SCOPED_TRACE(name);
-        const qint64 before = peakResidentMiB();
-        Platform::Error error;
-        const QImage image = Platform::HEIFImage::imageFromFile(fixture(name), &error);
-        EXPECT_TRUE(image.isNull());
-        EXPECT_EQ(error.domain(), Platform::CocoaErrorDomain);
-        EXPECT_EQ(error.code(), Platform::FileReadCorruptFileError);
-        EXPECT_EQ(error.localizedDescription(),
-                  u"The image cannot be read: no usable picture size."_s);
-        EXPECT_LT(peakResidentMiB() - before, 256);
-    }
+    for (const char *name : files)
+        expectRefusedBeforeDecoding(name);
 }
 
 // Pictures as the encoders write them: HEVC sizes coded as they are or cropped from whole coding
@@ -240,13 +251,7 @@ TEST(HEIFImage, AV1StreamsAsWritersPutThemDecode)
            "red-full-header-sized-frame.avif", "red-timed-sized-frame.avif",
            "red-timed-presented-sized-frame.avif", "red-timed-presented.avif" }) {
         SCOPED_TRACE(name);
-        Platform::Error error;
-        const QImage image = Platform::HEIFImage::imageFromFile(fixture(name), &error);
-        ASSERT_FALSE(image.isNull()) << error.localizedDescription().toStdString();
-        EXPECT_EQ(image.size(), QSize(8, 8));
-        const QColor centre = image.pixelColor(4, 4);
-        EXPECT_GT(centre.red(), 200);
-        EXPECT_LT(centre.green(), 60);
+        expectRedEightByEight(name);
     }
 }
 
@@ -266,18 +271,8 @@ TEST(HEIFImage, AnAV1StreamDeclaringAnotherPictureOrNotFollowedIsRefusedBeforeDe
         "obu-size-unterminated.avif",
         "no-sequence-header.avif",
     };
-    for (const char *name : files) {
-        SCOPED_TRACE(name);
-        const qint64 before = peakResidentMiB();
-        Platform::Error error;
-        const QImage image = Platform::HEIFImage::imageFromFile(fixture(name), &error);
-        EXPECT_TRUE(image.isNull());
-        EXPECT_EQ(error.domain(), Platform::CocoaErrorDomain);
-        EXPECT_EQ(error.code(), Platform::FileReadCorruptFileError);
-        EXPECT_EQ(error.localizedDescription(),
-                  u"The image cannot be read: no usable picture size."_s);
-        EXPECT_LT(peakResidentMiB() - before, 256);
-    }
+    for (const char *name : files)
+        expectRefusedBeforeDecoding(name);
 }
 
 // Item structures written whole, each beside one like it that decodes: an item listed twice,
