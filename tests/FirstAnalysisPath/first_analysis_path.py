@@ -633,10 +633,10 @@ class Path:
         self.menu(MENU_FILE, ITEM_IMPORT_DOCUMENTS)
         panel = self.dialog(window, "the open panel")
         self.x.focus(panel)
-        self.x.type(self.files + "/")
-        self.x.key("Return")
-        time.sleep(0.5)
-        self.x.type(" ".join(f'"{n}"' for n in names))
+        # Whole paths, each in quotes: the panel takes them from any folder, so nothing waits
+        # for it to go to the files' folder first (under load it had not yet when the names
+        # came), and the name field's completion finds nothing to offer for a quoted path.
+        self.x.type(" ".join(f'"{self.files}/{n}"' for n in names))
         self.x.key("Return")
         return window
 
