@@ -164,14 +164,11 @@ void VKTCollapseBar::redrawForObservation()
 
 void VKTCollapseBar::updateTrackingAreas()
 {
-    if (m_trackingArea)
-        Platform::TrackingArea::removeFromView(this, m_trackingArea.get());
-    m_trackingArea = std::make_shared<Platform::TrackingArea>(
-        QRectF(rect()),
+    Platform::TrackingArea::replaceWithBoundsArea(
+        this, m_trackingArea,
         Platform::TrackingAreaOption::MouseEnteredAndExited
             | Platform::TrackingAreaOption::ActiveInActiveApp,
         this);
-    Platform::TrackingArea::addToView(this, m_trackingArea);
 }
 
 void VKTCollapseBar::mouseEntered(const Platform::TrackingEvent &)

@@ -15,16 +15,11 @@ VKTSidebarButton::~VKTSidebarButton()
 void VKTSidebarButton::updateTrackingAreas()
 {
     Platform::Button::updateTrackingAreas();
-    if (m_trackingArea) {
-        Platform::TrackingArea::removeFromView(this, m_trackingArea.get());
-        m_trackingArea.reset();
-    }
-    m_trackingArea = std::make_shared<Platform::TrackingArea>(
-        QRectF(rect()),
+    Platform::TrackingArea::replaceWithBoundsArea(
+        this, m_trackingArea,
         Platform::TrackingAreaOption::MouseEnteredAndExited
             | Platform::TrackingAreaOption::ActiveInActiveApp,
         this);
-    Platform::TrackingArea::addToView(this, m_trackingArea);
 }
 
 void VKTSidebarButton::mouseEntered(const Platform::TrackingEvent &)

@@ -217,6 +217,15 @@ void TrackingArea::removeFromView(QWidget *view, const TrackingArea *area)
     }
 }
 
+void TrackingArea::replaceWithBoundsArea(QWidget *view, std::shared_ptr<TrackingArea> &area,
+                                         TrackingAreaOptions options, TrackingAreaOwner *owner)
+{
+    if (area)
+        removeFromView(view, area.get());
+    area = std::make_shared<TrackingArea>(QRectF(view->rect()), options, owner);
+    addToView(view, area);
+}
+
 QList<std::shared_ptr<TrackingArea>> TrackingArea::areasOfView(const QWidget *view)
 {
     const TrackingAreaHost *host = TrackingAreaHost::of(view, false);

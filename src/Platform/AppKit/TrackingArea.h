@@ -89,6 +89,10 @@ public:
     static void addToView(QWidget *view, std::shared_ptr<TrackingArea> area);
     static void removeFromView(QWidget *view, const TrackingArea *area);
     static QList<std::shared_ptr<TrackingArea>> areasOfView(const QWidget *view);
+    // Puts a new area over the whole of \a view in place of \a area (which may be null) and
+    // returns it in \a area: for the views whose one area follows their bounds.
+    static void replaceWithBoundsArea(QWidget *view, std::shared_ptr<TrackingArea> &area,
+                                      TrackingAreaOptions options, TrackingAreaOwner *owner);
     // Called when the view's size or visibility changes, so that its areas can be remade
     // (the platform's updateTrackingAreas). An empty handler removes it.
     static void setUpdateHandler(QWidget *view, std::function<void()> handler);

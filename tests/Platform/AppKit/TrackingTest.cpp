@@ -183,6 +183,29 @@ TEST_F(TrackingTest, UpdateHandlerRunsWhenTheViewResizes)
     EXPECT_EQ(updates, 1);
 }
 
+TEST_F(TrackingTest, AnAreaRemadeOverTheBoundsIsTheViewsOnlyOneAtEverySize)
+{
+    ASSERT_TRUE(active.isActive());
+    std::shared_ptr<TrackingArea> area;
+    const auto remake = [&] {
+        TrackingArea::replaceWithBoundsArea(
+            view, area, EnteredExited | TrackingAreaOption::ActiveAlways, &owner);
+    };
+    remake();
+    TrackingArea::setUpdateHandler(view, remake);
+    const std::shared_ptr<TrackingArea> first = area;
+    view->resize(140, 100);
+
+    ASSERT_EQ(TrackingArea::areasOfView(view).size(), 1);
+    EXPECT_EQ(TrackingArea::areasOfView(view).first(), area);
+    EXPECT_NE(area, first);
+    EXPECT_EQ(area->rect(), QRectF(0, 0, 140, 100));
+    moveTo(150, 150);
+    moveTo(120, 30); // inside only since the resize
+    EXPECT_TRUE(area->isInside());
+    TrackingArea::setUpdateHandler(view, {});
+}
+
 TEST_F(TrackingTest, CursorRectsRebuildOnceLaterAndTheLastAddedWins)
 {
     int resets = 0;

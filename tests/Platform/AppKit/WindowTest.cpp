@@ -425,8 +425,9 @@ TEST(WindowAtScreenPoint, AnswersTheFrontmostWindowAndTheDeepestViewThere)
         SCOPED_TRACE(c.name);
         Window *found = Window::windowAtScreenPoint(c.point);
         EXPECT_EQ(found, c.window);
-        if (found)
+        if (found) {
             EXPECT_EQ(found->hitTest(c.point), c.view);
+        }
     }
     EXPECT_EQ(front.hitTest(QPoint(5, 5)), nullptr);
 
