@@ -12,11 +12,13 @@
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "EditingActions/VKTDuplicateNetworksAction.h"
 #include "EditingActions/VKTExportDocumentsAction.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 
 #include "../Library/ContentActionFixture.h"
 
 #include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTag.h"
 
 #include <QImage>
@@ -261,5 +263,28 @@ const TaskCase taskCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressTasks, ::testing::ValuesIn(taskCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Coding with smart codes only: nothing is left to link once they are left out, so the run
+// changes nothing and no task runs (no progress for a coding that cannot happen).
+TEST_F(ProgressTasks, CodingWithSmartCodesOnlyBeginsNoTask)
+{
+    scene.anger->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(stores.project()));
+    VKTQuotation *quoted = quotation(
+        scene.text,
+        *textLocator(*tableFor(u"<html><body><p id=\"1\">Hello</p></body></html>"_s), 0, 5));
+    const auto action
+        = std::make_shared<VKTLinkTagsToQuotationsAction>(QList { scene.anger }, QList { quoted });
+    VKTActionContext context;
+    CountingMonitor monitor;
+    VKTActionResultPtr result;
+    std::thread([&] {
+        result = LibraryTest::performAction(stores, action, context, monitor);
+    }).join();
+
+    EXPECT_TRUE(result->isUnchanged()) << result->description().toStdString();
+    EXPECT_EQ(monitor.begun, 0);
+    EXPECT_TRUE(action->links().isEmpty());
+    EXPECT_TRUE(scene.anger->linksToQuotations().isEmpty());
+}
 
 } // namespace
