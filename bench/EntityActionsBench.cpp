@@ -724,6 +724,7 @@ BENCHMARK(BM_Entity_UnlinkThousandLinks)
 
 // Clearing every coding of the benchmark project (200,000) after the confirmation, which a
 // headless library does not ask; the limit is as many codings deleted with their tombstones.
+// Run on its own: the codes it gives the project stay theirs.
 void BM_Entity_ClearAllCodings(benchmark::State &state)
 {
     runEntityAction(
@@ -732,7 +733,14 @@ void BM_Entity_ClearAllCodings(benchmark::State &state)
             return rawUnlinkCodings(store, scratch, 200000);
         },
         [](VKTProjectController &controller, int) -> VKTActionPtr {
-            return std::make_shared<VKTUnlinkAllTagsFromAllQuotationsAction>(projectOf(controller));
+            // The benchmark project's codes belong to no project; the action takes the codings
+            // of the project's codes. Stored before the run, outside the figure.
+            Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+            VKTProject *project = projectOf(controller);
+            for (Platform::ManagedObject *object : Store::findAll(context, VKTTag::entityName()))
+                static_cast<VKTTag *>(object)->setProject(project);
+            context.save();
+            return std::make_shared<VKTUnlinkAllTagsFromAllQuotationsAction>(project);
         });
 }
 BENCHMARK(BM_Entity_ClearAllCodings)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
