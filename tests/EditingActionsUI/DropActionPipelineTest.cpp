@@ -16,6 +16,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
@@ -303,6 +304,87 @@ TEST_F(Drops, TheDragOperationFollowsDestinationAndDroppedKinds)
     EXPECT_EQ(VKTDropAction::dragOperationForDestinationResultTypeQuotation(
                   dragOf({ memo, codes[0] }), *projectContext()),
               VKTDragOperationNone);
+}
+
+// Drops on groups and users: the drag operation and the action each drop is dispatched to. One
+// group on a group of its kind merges, several are refused; entities of the member kind become
+// members; another kind, a smart group dropped or a smart group dropped on are refused; users
+// dropped on a user merge into it.
+TEST_F(Drops, GroupsAndUsersTakeTheirMergesAndMembers)
+{
+    const auto group = [&](const QString &name, quint64 itemType, bool smartGroup) {
+        VKTEntityGroup *made = nullptr;
+        stored([&](Platform::ManagedObjectContext *c) {
+            made = VKTEntityGroup::insertInManagedObjectContext(c);
+            made->setItemEntityTypeValue(itemType);
+            made->setName(name);
+            made->setProject(project());
+            if (smartGroup)
+                made->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(c));
+        });
+        return made;
+    };
+    VKTEntityGroup *feelings = group(u"Feelings"_s, VKTEntityTypeTag, false);
+    VKTEntityGroup *moods = group(u"Moods"_s, VKTEntityTypeTag, false);
+    VKTEntityGroup *tones = group(u"Tones"_s, VKTEntityTypeTag, false);
+    VKTEntityGroup *found = group(u"Found"_s, VKTEntityTypeTag, true);
+    VKTEntityGroup *sites = group(u"Sites"_s, VKTEntityTypeDocument, false);
+    stored([&](Platform::ManagedObjectContext *) {
+        moods->mutableSetValueForKey(u"includedTags"_s).add(codes[1]);
+    });
+
+    const struct
+    {
+        const char *name;
+        VKTEntity *destination;
+        QList<Platform::ManagedObject *> dropped;
+        VKTDragOperation expected;
+    } operations[] = {
+        { "one code group on a code group", feelings, { moods }, VKTDragOperationGeneric },
+        { "two code groups on a code group", feelings, { moods, tones }, VKTDragOperationNone },
+        { "a smart code group on a code group", feelings, { found }, VKTDragOperationNone },
+        { "a document group on a code group", feelings, { sites }, VKTDragOperationNone },
+        { "codes on a code group", feelings, { codes[0], codes[2] }, VKTDragOperationCopy },
+        { "a document on a code group", feelings, { document }, VKTDragOperationNone },
+        { "codes on a smart code group", found, { codes[0] }, VKTDragOperationNone },
+        { "a document on a document group", sites, { document }, VKTDragOperationCopy },
+    };
+    for (const auto &c : operations) {
+        EXPECT_EQ(VKTDropAction::dragOperationWithDestinationEntity(
+                      c.destination, dragOf(c.dropped), false, false, *projectContext()),
+                  c.expected)
+            << c.name;
+        if (c.expected != VKTDragOperationNone)
+            continue;
+        const VKTActionResultPtr refused
+            = perform(std::make_shared<VKTDropAction>(c.destination, dragOf(c.dropped), QPointF()));
+        ASSERT_TRUE(refused->isFailure()) << c.name;
+        EXPECT_EQ(refused->error().localizedDescription(), u"Drag not possible."_s) << c.name;
+    }
+    EXPECT_FALSE(controller->undoManager()->canUndo()) << "the refusals stored nothing";
+
+    ASSERT_TRUE(perform(std::make_shared<VKTDropAction>(feelings, dragOf({ codes[0], codes[2] }),
+                                                        QPointF()))
+                    ->isSuccess());
+    EXPECT_EQ(controller->undoManager()->undoActionName(), u"Add Code(s) to Group"_s);
+    const QList<VKTTag *> members = feelings->includedTags();
+    EXPECT_EQ(QSet(members.begin(), members.end()), (QSet<VKTTag *> { codes[0], codes[2] }));
+
+    const VKTActionResultPtr merged
+        = perform(std::make_shared<VKTDropAction>(feelings, dragOf({ moods }), QPointF()));
+    ASSERT_TRUE(merged->isSuccess()) << merged->description().toStdString();
+    EXPECT_EQ(controller->undoManager()->undoActionName(), u"Merge Groups"_s);
+    EXPECT_TRUE(feelings->includedTags().contains(codes[1]));
+    EXPECT_EQ(countOf(VKTEntityGroup::entityName()), 4) << "the dropped group is merged away";
+
+    const qint64 users = countOf(VKTUser::entityName());
+    const VKTActionResultPtr mergedUsers
+        = perform(std::make_shared<VKTDropAction>(me, dragOf({ other }), QPointF()));
+    ASSERT_TRUE(mergedUsers->isSuccess()) << mergedUsers->description().toStdString();
+    EXPECT_EQ(controller->undoManager()->undoActionName(), u"Merge Users"_s);
+    EXPECT_EQ(countOf(VKTUser::entityName()), users - 1);
+    EXPECT_TRUE(other->isDeleted() || !other->managedObjectContext());
+    EXPECT_EQ(project()->currentUser(), me);
 }
 
 TEST_F(Drops, ReferencesOfNoObjectOrOfAnotherKindAreLeftOut)
