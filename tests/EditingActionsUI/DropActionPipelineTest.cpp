@@ -462,6 +462,47 @@ TEST_F(Drops, CodesMovedInTheMarginLeaveTheirQuotationUnlessCopied)
     }
 }
 
+// A memo moved in the margin leaves its quotation in the same step; with the modifier it is
+// linked to both.
+TEST_F(Drops, MemosMovedInTheMarginLeaveTheirQuotationUnlessCopied)
+{
+    const auto isLinked = [&](VKTQuotation *quotation) {
+        for (Platform::ManagedObject *object :
+             Store::findAll(*projectContext(), VKTMemoQuotationLink::entityName())) {
+            auto *link = dynamic_cast<VKTMemoQuotationLink *>(object);
+            if (link && link->source() == memo && link->target() == quotation)
+                return true;
+        }
+        return false;
+    };
+    for (const bool modifier : { false, true }) {
+        SCOPED_TRACE(modifier);
+        stored([&](Platform::ManagedObjectContext *c) {
+            auto *link = VKTMemoQuotationLink::insertInManagedObjectContext(c);
+            link->setSource(memo);
+            link->setTarget(quotations[0]);
+            link->setRelation(VKTRelation::memoQuotationRelationForManagedObjectContext(c));
+        });
+        const auto drop = std::make_shared<VKTDropAction>(quotations[1], nullptr,
+                                                          dragOf({ memo }, quotations[0]),
+                                                          QPointF(), true, modifier, quotations[1]);
+        ASSERT_TRUE(perform(drop)->isSuccess());
+        EXPECT_TRUE(isLinked(quotations[1]));
+        EXPECT_EQ(isLinked(quotations[0]), modifier);
+        if (!modifier)
+            EXPECT_EQ(controller->undoManager()->undoActionName(),
+                      u"Move Memo(s) to new Quotation"_s);
+        controller->undoManager()->undo();
+        EXPECT_TRUE(isLinked(quotations[0]));
+        EXPECT_FALSE(isLinked(quotations[1]));
+        stored([&](Platform::ManagedObjectContext *c) {
+            for (Platform::ManagedObject *link :
+                 Store::findAll(*c, VKTMemoQuotationLink::entityName()))
+                c->deleteObject(link);
+        });
+    }
+}
+
 TEST_F(Drops, AMoveRemovesOnlyTheDraggedCodesLinkOffItsQuotation)
 {
     stored(

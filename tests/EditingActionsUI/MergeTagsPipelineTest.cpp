@@ -397,6 +397,25 @@ TEST_F(MergingCodes, ACommentTextThatIsNotUTF8IsRefused)
     EXPECT_EQ(count(VKTComment::entityName()), 2);
 }
 
+// A stored text without body cannot be split into its parts: the join is refused and both
+// comments stay.
+TEST_F(MergingCodes, ATextWithoutBodyIsNotJoined)
+{
+    VKTComment *target = commentWithText(codes[0], u"Anger's note"_s,
+                                         "<html><body><p>Anger text</p></body></html>");
+    VKTComment *absorbed = commentWithText(codes[0], u"Fragment"_s, "<p>no body</p>");
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTMergeCommentsAction>(
+        target, std::nullopt, QList<VKTComment *> { absorbed }, std::nullopt, project()));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 271))
+        << described(result->error());
+    EXPECT_EQ(result->error().localizedDescription(),
+              u"Failed to merge content strings (Error code: 271)"_s);
+    EXPECT_EQ(count(VKTComment::entityName()), 2);
+}
+
 TEST_F(MergingCodes, CommentsThatCannotBeMergedAreRefused)
 {
     VKTComment *angers = comment(codes[0], u"Anger's note"_s);
