@@ -118,15 +118,21 @@ protected:
             pasteboard.dragSourceLink = uris({ link });
         return pasteboard;
     }
-    bool isCoded(VKTTag *code, VKTQuotation *quotation) const
+    // Whether a stored link of kind Link runs from \a source to \a quotation.
+    template<class Link>
+    bool isLinked(const Platform::ManagedObject *source, const VKTQuotation *quotation) const
     {
         for (Platform::ManagedObject *object :
-             Store::findAll(*projectContext(), VKTTagQuotationLink::entityName())) {
-            auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
-            if (link && link->source() == code && link->target() == quotation)
+             Store::findAll(*projectContext(), Link::entityName())) {
+            auto *link = dynamic_cast<Link *>(object);
+            if (link && link->source() == source && link->target() == quotation)
                 return true;
         }
         return false;
+    }
+    bool isCoded(VKTTag *code, VKTQuotation *quotation) const
+    {
+        return isLinked<VKTTagQuotationLink>(code, quotation);
     }
     static bool alive(const VKTTagQuotationLink *link)
     {
@@ -312,24 +318,33 @@ TEST_F(Drops, TheDragOperationFollowsDestinationAndDroppedKinds)
 // dropped on a user merge into it.
 TEST_F(Drops, GroupsAndUsersTakeTheirMergesAndMembers)
 {
-    const auto group = [&](const QString &name, quint64 itemType, bool smartGroup) {
-        VKTEntityGroup *made = nullptr;
-        stored([&](Platform::ManagedObjectContext *c) {
-            made = VKTEntityGroup::insertInManagedObjectContext(c);
-            made->setItemEntityTypeValue(itemType);
-            made->setName(name);
-            made->setProject(project());
-            if (smartGroup)
-                made->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(c));
-        });
-        return made;
+    VKTEntityGroup *feelings = nullptr;
+    VKTEntityGroup *moods = nullptr;
+    VKTEntityGroup *tones = nullptr;
+    VKTEntityGroup *found = nullptr;
+    VKTEntityGroup *sites = nullptr;
+    const struct
+    {
+        VKTEntityGroup **made;
+        const char *name;
+        quint64 itemType;
+        bool smartGroup;
+    } made[] = {
+        { &feelings, "Feelings", VKTEntityTypeTag, false },
+        { &moods, "Moods", VKTEntityTypeTag, false },
+        { &tones, "Tones", VKTEntityTypeTag, false },
+        { &found, "Found", VKTEntityTypeTag, true },
+        { &sites, "Sites", VKTEntityTypeDocument, false },
     };
-    VKTEntityGroup *feelings = group(u"Feelings"_s, VKTEntityTypeTag, false);
-    VKTEntityGroup *moods = group(u"Moods"_s, VKTEntityTypeTag, false);
-    VKTEntityGroup *tones = group(u"Tones"_s, VKTEntityTypeTag, false);
-    VKTEntityGroup *found = group(u"Found"_s, VKTEntityTypeTag, true);
-    VKTEntityGroup *sites = group(u"Sites"_s, VKTEntityTypeDocument, false);
-    stored([&](Platform::ManagedObjectContext *) {
+    stored([&](Platform::ManagedObjectContext *c) {
+        for (const auto &m : made) {
+            *m.made = VKTEntityGroup::insertInManagedObjectContext(c);
+            (*m.made)->setItemEntityTypeValue(m.itemType);
+            (*m.made)->setName(QString::fromUtf8(m.name));
+            (*m.made)->setProject(project());
+            if (m.smartGroup)
+                (*m.made)->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(c));
+        }
         moods->mutableSetValueForKey(u"includedTags"_s).add(codes[1]);
     });
 
@@ -467,13 +482,7 @@ TEST_F(Drops, CodesMovedInTheMarginLeaveTheirQuotationUnlessCopied)
 TEST_F(Drops, MemosMovedInTheMarginLeaveTheirQuotationUnlessCopied)
 {
     const auto isLinked = [&](VKTQuotation *quotation) {
-        for (Platform::ManagedObject *object :
-             Store::findAll(*projectContext(), VKTMemoQuotationLink::entityName())) {
-            auto *link = dynamic_cast<VKTMemoQuotationLink *>(object);
-            if (link && link->source() == memo && link->target() == quotation)
-                return true;
-        }
-        return false;
+        return this->isLinked<VKTMemoQuotationLink>(memo, quotation);
     };
     for (const bool modifier : { false, true }) {
         SCOPED_TRACE(modifier);
