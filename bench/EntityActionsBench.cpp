@@ -11,9 +11,10 @@
 // updated in one transaction).
 // Deletes: 1,000 quotations with their codings and tombstones (limit: the same rows deleted and
 // the tombstones written with plain SQLite). Duplicates: one document with its quotations and
-// codings (limit: as many quotation and coding rows written). Merging: a fresh code absorbs five
-// codes of n codings each, every code sharing half its quotations with the next (limit: the 5 n
-// coding rows written). Users by name: 200 users in 50 groups of one folded name, each the
+// codings (limit: as many quotation and coding rows written). Clearing: every coding of the
+// project (limit: as many codings deleted and tombstones written). Merging: a fresh code absorbs
+// five codes of n codings each, every code sharing half its quotations with the next (limit: the 5
+// n coding rows written). Users by name: 200 users in 50 groups of one folded name, each the
 // creator of 20 codes (limit: the 150 user rows written). Drags: the drag operation of 100 codes
 // hovering over a code and over a quotation in the margin, the median call (limit: the 100
 // dropped references resolved to their objects). Large documents: duplicating one of 2,000
@@ -40,6 +41,7 @@
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EditingActions/VKTMergeTagsAction.h"
 #include "EditingActions/VKTMergeUsersByNameAction.h"
+#include "EditingActions/VKTUnlinkAllTagsFromAllQuotationsAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
@@ -719,6 +721,29 @@ BENCHMARK(BM_Entity_UnlinkThousandLinks)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Clearing every coding of the benchmark project (200,000) after the confirmation, which a
+// headless library does not ask; the limit is as many codings deleted with their tombstones.
+// Run on its own: the codes it gives the project stay theirs.
+void BM_Entity_ClearAllCodings(benchmark::State &state)
+{
+    runEntityAction(
+        state,
+        [](const QString &store, const QString &scratch) {
+            return rawUnlinkCodings(store, scratch, 200000);
+        },
+        [](VKTProjectController &controller, int) -> VKTActionPtr {
+            // The benchmark project's codes belong to no project; the action takes the codings
+            // of the project's codes. Stored before the run, outside the figure.
+            Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+            VKTProject *project = projectOf(controller);
+            for (Platform::ManagedObject *object : Store::findAll(context, VKTTag::entityName()))
+                static_cast<VKTTag *>(object)->setProject(project);
+            context.save();
+            return std::make_shared<VKTUnlinkAllTagsFromAllQuotationsAction>(project);
+        });
+}
+BENCHMARK(BM_Entity_ClearAllCodings)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Five fresh codes of \a perCode codings each, code k on the quotations k·perCode/2 onwards (so
 // neighbours share half their quotations), merged into a fresh code without codings. The codes

@@ -9,6 +9,7 @@
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
@@ -42,6 +43,30 @@ Platform::ObjectID commentedEntityID(const VKTComment &comment)
 {
     Platform::ManagedObject *entity = comment.commentedEntity();
     return entity ? entity->objectID() : Platform::ObjectID();
+}
+
+// The failure of a merge that cannot read the stored text of \a comment: it keeps the reading
+// error's domain and code, names the entity whose comments are merged (every comment of the
+// merge comments it by then) and says that nothing was changed (the run is discarded). The
+// reading error stays the underlying one.
+Platform::Error unreadableCommentError(const VKTComment &comment, const Platform::Error &cause)
+{
+    auto *owner = dynamic_cast<VKTEntity *>(comment.commentedEntity());
+    const QString description = owner && !owner->name().isEmpty()
+        ? Support::filledFormat(
+            Support::localized(
+                "The comments on %@ cannot be merged: the text of a comment cannot be read."),
+            { VKTEntity::entityNamesQuotedAndJoinedByCommaForEntities({ owner }) })
+        : Support::localized("The comments cannot be merged: the text of a comment cannot be "
+                             "read.");
+    QString reason = cause.localizedDescription();
+    if (!reason.isEmpty() && !reason.endsWith(u'.'))
+        reason += u'.';
+    const QString suggestion = (reason.isEmpty() ? QString() : reason + u' ')
+        + Support::localized("Nothing was changed.");
+    return Platform::Error::make(cause.domain(), cause.code(), description)
+        .withUserInfoValue(Platform::LocalizedRecoverySuggestionErrorKey, suggestion)
+        .withUnderlyingError(cause);
 }
 
 // The plain text of a stored text (QHTML2) as a text load gives it, on the calling thread.
@@ -146,7 +171,7 @@ VKTActionResultPtr VKTMergeCommentsAction::performWithContext(VKTActionContext &
     Platform::Error error;
     std::optional<QString> joined = storedHTMLOfComment(*m_localTarget, &error);
     if (!joined)
-        return VKTActionResult::failureWithError(error);
+        return VKTActionResult::failureWithError(unreadableCommentError(*m_localTarget, error));
     QList<VKTContent *> subContents;
     auto addSubContents = [&subContents](VKTComment &comment) {
         VKTContentHandle *handle = comment.contentHandle();
@@ -162,7 +187,7 @@ VKTActionResultPtr VKTMergeCommentsAction::performWithContext(VKTActionContext &
             = m_headings ? std::optional<QString>(m_headings->at(i)) : std::nullopt;
         const std::optional<QString> html = storedHTMLOfComment(*comment, &error);
         if (!html)
-            return VKTActionResult::failureWithError(error);
+            return VKTActionResult::failureWithError(unreadableCommentError(*comment, error));
         joined = VKTHTMLJoiner::stringByJoiningHTMLString(*joined, m_heading, *html, heading);
         if (!joined)
             return VKTActionResult::failureWithError(

@@ -264,6 +264,28 @@ TEST_F(FocusGroups, TurnsRunToTheNextMarkedParagraph)
         1);
 }
 
+// Empty paragraphs neither join nor end a turn: one inside a turn leaves it whole, one before
+// the next marker stays out of the turn before it.
+TEST_F(FocusGroups, EmptyParagraphsNeitherJoinNorEndATurn)
+{
+    VKTDocument *document
+        = transcript({ u"Anna: a"_s, u""_s, u"more"_s, u""_s, u"Ben: b"_s, u""_s });
+    VKTFocusGroupsCodingPointer coding
+        = find({ document }, VKTFocusGroupsCoding::patternForType(VKTFocusGroupsPatternTypeColon));
+    ASSERT_TRUE(coding);
+
+    VKTActionResultPtr result;
+    const auto action = code(coding, result);
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    const QList<VKTQuotation *> quotations = quotationsOf(document);
+    ASSERT_EQ(quotations.size(), 2);
+    EXPECT_EQ(quoted(document, quotations[0]).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList { u"Anna: a"_s, u"more"_s }));
+    EXPECT_TRUE(quoted(document, quotations[0]).endsWith(u"more"_s));
+    EXPECT_EQ(quoted(document, quotations[1]), u"Ben: b"_s);
+    EXPECT_EQ(action->numberOfCodings(), 2u);
+}
+
 // Turns of one speaker apart from each other, with the speaker's hits handed over in any order
 // (the wizard may rebuild them): each turn is found and coded alone.
 TEST_F(FocusGroups, TurnsOfOneSpeakerApartWithHitsInAnyOrder)

@@ -50,6 +50,9 @@ TEST(JoiningHTML, TwoEditorTextsGetTheirOwnScopesAndLoseTheirIds)
     EXPECT_FALSE(joined->contains(u"id="_s));
     EXPECT_TRUE(joined->indexOf(u"First"_s) < joined->indexOf(u"From B"_s));
     EXPECT_TRUE(joined->indexOf(u"From B"_s) < joined->indexOf(u"Second"_s));
+    EXPECT_TRUE(joined->contains(u"<h3 style=\"font-family:Verdana; font-size:9pt; "
+                                 u"font-weight:bold; color:#ccc;\">From B</h3>"_s))
+        << qPrintable(*joined);
     for (const QString &rule : ruleLines(*joined)) {
         if (rule.startsWith(u"<h3"_s))
             continue;

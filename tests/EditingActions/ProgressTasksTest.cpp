@@ -1,29 +1,49 @@
-// Every progress task an action begins is ended on each way out: a table of runs that fail,
+// The task names of the link, group and merge runs, one row per run. Every progress task an
+// action begins is ended on each way out: a table of runs that fail,
 // are cancelled or change nothing (what they work on gone before the run, cancelled before it
 // starts, refused), each performed under a monitor that counts the tasks begun and ended and the
 // ends that found no task open.
 
+#include "EditingActions/VKTChangeRelationAction.h"
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateGeoDocumentAction.h"
+#include "EditingActions/VKTCreateGroupAndAddEntitiesAction.h"
 #include "EditingActions/VKTCreateNetworkAction.h"
 #include "EditingActions/VKTCreateNetworkNodesAction.h"
+#include "EditingActions/VKTCreateSmartTagAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
+#include "EditingActions/VKTDeleteGroupsAction.h"
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "EditingActions/VKTDuplicateNetworksAction.h"
 #include "EditingActions/VKTExportDocumentsAction.h"
+#include "EditingActions/VKTFlipLinksAction.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
+#include "EditingActions/VKTMergeDuplicateTagToQuotationLinksAction.h"
+#include "EditingActions/VKTMergeUsersAction.h"
+#include "EditingActions/VKTUnlinkMemosFromTagsAction.h"
+#include "EditingActions/VKTUnlinkTagsFromQuotationsAction.h"
+#include "EditingActions/VKTUnlinkTagsFromTagsAction.h"
 
 #include "../Library/ContentActionFixture.h"
 
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
 
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -261,5 +281,221 @@ const TaskCase taskCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressTasks, ::testing::ValuesIn(taskCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Every name a monitor's task had while a run advanced or ended it.
+class NamingMonitor : public VKTProgressMonitor
+{
+public:
+    void updateTask(quint64 units) override
+    {
+        note();
+        VKTProgressMonitor::updateTask(units);
+    }
+    void endTask() override
+    {
+        note();
+        VKTProgressMonitor::endTask();
+    }
+
+    std::set<QString> names;
+
+private:
+    void note()
+    {
+        const std::lock_guard lock(m_mutex);
+        names.insert(taskName());
+    }
+    std::mutex m_mutex;
+};
+
+// What the link, group and merge runs work on, all saved: two codes related under an asymmetric
+// relation and under a second one, a quotation coded with the first, a memo linked to it, a
+// code group, and a second user.
+struct LinkScene
+{
+    VKTProject *project = nullptr;
+    VKTUser *user = nullptr;
+    VKTUser *other = nullptr;
+    VKTTag *anger = nullptr;
+    VKTTag *joy = nullptr;
+    VKTQuotation *quotation = nullptr;
+    VKTTagQuotationLink *coding = nullptr;
+    VKTTagTagLink *related = nullptr;
+    VKTRelation *opposes = nullptr;
+    VKTMemoTagLink *memoLink = nullptr;
+    VKTEntityGroup *group = nullptr;
+};
+
+struct TaskNameCase
+{
+    const char *name;
+    VKTActionPtr (*make)(const LinkScene &scene);
+    const char16_t *taskName;
+};
+
+class TaskNames : public LibraryTest::ContentActionFixture,
+                  public ::testing::WithParamInterface<TaskNameCase>
+{
+protected:
+    void SetUp() override
+    {
+        LibraryTest::ContentActionFixture::SetUp();
+        Platform::ManagedObjectContext *c = stores.project();
+        VKTRelation::createDefaultRelationsForManagedObjectContext(c);
+        scene.project = project;
+        scene.user = user;
+        scene.other = VKTUser::insertInManagedObjectContext(c);
+        scene.other->setName(u"Other"_s);
+        scene.other->setProject(project);
+        scene.anger = VKTTag::insertInManagedObjectContext(c);
+        scene.anger->setName(u"Anger"_s);
+        scene.anger->setProject(project);
+        scene.joy = VKTTag::insertInManagedObjectContext(c);
+        scene.joy->setName(u"Joy"_s);
+        scene.joy->setProject(project);
+        const QString html = u"<html><body><p id=\"1\">Hello</p></body></html>"_s;
+        scene.quotation = quotation(textDocument(html), *textLocator(*tableFor(html), 0, 5));
+        scene.coding = VKTTagQuotationLink::insertInManagedObjectContext(c);
+        scene.coding->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(c));
+        scene.coding->setSource(scene.anger);
+        scene.coding->setTarget(scene.quotation);
+        scene.coding->setCreatingUser(user);
+        const auto relation = [&](const QString &name) {
+            auto *made = VKTRelation::insertInManagedObjectContext(c);
+            made->setName(name);
+            made->setRelationTypeValue(VKTRelationTypeTagTag);
+            made->setFormalType(1);
+            made->setProject(project);
+            return made;
+        };
+        scene.related = VKTTagTagLink::insertInManagedObjectContext(c);
+        scene.related->setRelation(relation(u"Causes"_s));
+        scene.related->setSource(scene.anger);
+        scene.related->setTarget(scene.joy);
+        scene.opposes = relation(u"Opposes"_s);
+        auto *memo = VKTMemo::insertInManagedObjectContext(c);
+        memo->setName(u"Note"_s);
+        memo->setProject(project);
+        scene.memoLink = VKTMemoTagLink::insertInManagedObjectContext(c);
+        scene.memoLink->setRelation(VKTRelation::memoTagRelationForManagedObjectContext(c));
+        scene.memoLink->setSource(memo);
+        scene.memoLink->setTarget(scene.anger);
+        scene.group = VKTEntityGroup::insertInManagedObjectContext(c);
+        scene.group->setItemEntityTypeValue(VKTEntityTypeTag);
+        scene.group->setName(u"Feelings"_s);
+        scene.group->setProject(project);
+        Platform::Error error;
+        ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    }
+
+    LinkScene scene;
+};
+
+// Each run shows its own task name in the progress window (the names end in an ellipsis).
+TEST_P(TaskNames, NameTheTaskOfTheRun)
+{
+    const TaskNameCase &row = GetParam();
+    const VKTActionPtr action = row.make(scene);
+    VKTActionContext context;
+    NamingMonitor monitor;
+    VKTActionResultPtr result;
+    std::thread([&] {
+        result = LibraryTest::performAction(stores, action, context, monitor);
+    }).join();
+
+    EXPECT_TRUE(result->hasCompleted()) << result->description().toStdString();
+    const QString expected = QString::fromUtf16(row.taskName);
+    EXPECT_TRUE(monitor.names.count(expected))
+        << "no task named " << expected.toStdString() << "; seen: "
+        << QStringList(monitor.names.begin(), monitor.names.end()).join(u" | "_s).toStdString();
+}
+
+const TaskNameCase taskNameCases[] = {
+    { "Coding",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTLinkTagsToQuotationsAction>(QList { s.joy },
+                                                                 QList { s.quotation });
+      },
+      u"Linking code(s) with quotation(s)…" },
+    { "UnlinkingCodings",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTUnlinkTagsFromQuotationsAction>(QList<VKTLink *> { s.coding });
+      },
+      u"Unlinking quotation(s)…" },
+    { "UnlinkingCodes",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTUnlinkTagsFromTagsAction>(QList<VKTLink *> { s.related });
+      },
+      u"Unlinking code(s)…" },
+    { "UnlinkingMemos",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTUnlinkMemosFromTagsAction>(QList<VKTLink *> { s.memoLink });
+      },
+      u"Unlinking memo(s)…" },
+    { "Flipping",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTFlipLinksAction>(QList<VKTLink *> { s.related });
+      },
+      u"Flipping link(s)…" },
+    { "ChangingTheRelation",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTChangeRelationAction>(QList<VKTLink *> { s.related },
+                                                           s.opposes);
+      },
+      u"Changing relation…" },
+    { "CreatingAGroup",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateGroupAndAddEntitiesAction>(QList<VKTEntity *> { s.joy },
+                                                                      s.project);
+      },
+      u"Creating group…" },
+    { "CreatingASmartCode",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateSmartTagAction>(s.project);
+      },
+      u"Creating smart code…" },
+    { "DeletingGroups",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDeleteGroupsAction>(QList { s.group });
+      },
+      u"Deleting group(s)…" },
+    { "MergingUsers",
+      [](const LinkScene &s) -> VKTActionPtr {
+          return std::make_shared<VKTMergeUsersAction>(s.user, QList { s.other });
+      },
+      u"Merging users…" },
+    { "MergingDuplicateCodings",
+      [](const LinkScene &) -> VKTActionPtr {
+          return std::make_shared<VKTMergeDuplicateTagToQuotationLinksAction>();
+      },
+      u"Merging duplicate links…" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskNames, ::testing::ValuesIn(taskNameCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Coding with smart codes only: nothing is left to link once they are left out, so the run
+// changes nothing and no task runs (no progress for a coding that cannot happen).
+TEST_F(ProgressTasks, CodingWithSmartCodesOnlyBeginsNoTask)
+{
+    scene.anger->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(stores.project()));
+    VKTQuotation *quoted = quotation(
+        scene.text,
+        *textLocator(*tableFor(u"<html><body><p id=\"1\">Hello</p></body></html>"_s), 0, 5));
+    const auto action
+        = std::make_shared<VKTLinkTagsToQuotationsAction>(QList { scene.anger }, QList { quoted });
+    VKTActionContext context;
+    CountingMonitor monitor;
+    VKTActionResultPtr result;
+    std::thread([&] {
+        result = LibraryTest::performAction(stores, action, context, monitor);
+    }).join();
+
+    EXPECT_TRUE(result->isUnchanged()) << result->description().toStdString();
+    EXPECT_EQ(monitor.begun, 0);
+    EXPECT_TRUE(action->links().isEmpty());
+    EXPECT_TRUE(scene.anger->linksToQuotations().isEmpty());
+}
 
 } // namespace

@@ -10,6 +10,12 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Platform/AppKit/Alert.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
+
 #include "TestSupport/TavrelTest.h"
 
 #include <QCoreApplication>
@@ -73,6 +79,45 @@ TEST_F(ActionQuestions, TheAlertShowsTheQuestionAndAnswersTheChoice)
     EXPECT_EQ(presenter.informative, orphans.informativeText);
     EXPECT_EQ(presenter.buttons, orphans.buttons);
     EXPECT_EQ(presenter.suppression, orphans.suppressionText);
+    EXPECT_EQ(answer.button, 1);
+    EXPECT_TRUE(answer.suppressed);
+}
+
+// The alert as the application shows it (a message box, offscreen): the orphan question with
+// its check box ticked and "Keep" clicked answers the second button, suppressed.
+TEST(ActionQuestionWidget, TheOrphanAlertAnswersTheButtonAndCheckBoxClicked)
+{
+    QString seen;
+    QStringList buttons;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen = box->text() + u" / "_s + box->informativeText() + u" / "_s
+            + (box->checkBox() ? box->checkBox()->text() : QString());
+        QAbstractButton *keep = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            buttons.append(button->text());
+            if (button->text() == u"Keep"_s)
+                keep = button;
+        }
+        if (box->checkBox())
+            box->checkBox()->setChecked(true);
+        if (keep)
+            keep->click();
+        else
+            box->reject();
+    });
+    poll.start(20);
+
+    const VKTActionQuestionAnswer answer = VKTActionQuestionAlert::present(orphans);
+
+    EXPECT_EQ(seen,
+              u"Delete orphaned quotations? / Two quotations. / "
+              u"Do not ask me again during this session."_s);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList { u"Cancel"_s, u"Delete"_s, u"Keep"_s }));
     EXPECT_EQ(answer.button, 1);
     EXPECT_TRUE(answer.suppressed);
 }

@@ -16,6 +16,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
@@ -117,15 +118,21 @@ protected:
             pasteboard.dragSourceLink = uris({ link });
         return pasteboard;
     }
-    bool isCoded(VKTTag *code, VKTQuotation *quotation) const
+    // Whether a stored link of kind Link runs from \a source to \a quotation.
+    template<class Link>
+    bool isLinked(const Platform::ManagedObject *source, const VKTQuotation *quotation) const
     {
         for (Platform::ManagedObject *object :
-             Store::findAll(*projectContext(), VKTTagQuotationLink::entityName())) {
-            auto *link = dynamic_cast<VKTTagQuotationLink *>(object);
-            if (link && link->source() == code && link->target() == quotation)
+             Store::findAll(*projectContext(), Link::entityName())) {
+            auto *link = dynamic_cast<Link *>(object);
+            if (link && link->source() == source && link->target() == quotation)
                 return true;
         }
         return false;
+    }
+    bool isCoded(VKTTag *code, VKTQuotation *quotation) const
+    {
+        return isLinked<VKTTagQuotationLink>(code, quotation);
     }
     static bool alive(const VKTTagQuotationLink *link)
     {
@@ -305,6 +312,96 @@ TEST_F(Drops, TheDragOperationFollowsDestinationAndDroppedKinds)
               VKTDragOperationNone);
 }
 
+// Drops on groups and users: the drag operation and the action each drop is dispatched to. One
+// group on a group of its kind merges, several are refused; entities of the member kind become
+// members; another kind, a smart group dropped or a smart group dropped on are refused; users
+// dropped on a user merge into it.
+TEST_F(Drops, GroupsAndUsersTakeTheirMergesAndMembers)
+{
+    VKTEntityGroup *feelings = nullptr;
+    VKTEntityGroup *moods = nullptr;
+    VKTEntityGroup *tones = nullptr;
+    VKTEntityGroup *found = nullptr;
+    VKTEntityGroup *sites = nullptr;
+    const struct
+    {
+        VKTEntityGroup **made;
+        const char *name;
+        quint64 itemType;
+        bool smartGroup;
+    } made[] = {
+        { &feelings, "Feelings", VKTEntityTypeTag, false },
+        { &moods, "Moods", VKTEntityTypeTag, false },
+        { &tones, "Tones", VKTEntityTypeTag, false },
+        { &found, "Found", VKTEntityTypeTag, true },
+        { &sites, "Sites", VKTEntityTypeDocument, false },
+    };
+    stored([&](Platform::ManagedObjectContext *c) {
+        for (const auto &m : made) {
+            *m.made = VKTEntityGroup::insertInManagedObjectContext(c);
+            (*m.made)->setItemEntityTypeValue(m.itemType);
+            (*m.made)->setName(QString::fromUtf8(m.name));
+            (*m.made)->setProject(project());
+            if (m.smartGroup)
+                (*m.made)->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(c));
+        }
+        moods->mutableSetValueForKey(u"includedTags"_s).add(codes[1]);
+    });
+
+    const struct
+    {
+        const char *name;
+        VKTEntity *destination;
+        QList<Platform::ManagedObject *> dropped;
+        VKTDragOperation expected;
+    } operations[] = {
+        { "one code group on a code group", feelings, { moods }, VKTDragOperationGeneric },
+        { "two code groups on a code group", feelings, { moods, tones }, VKTDragOperationNone },
+        { "a smart code group on a code group", feelings, { found }, VKTDragOperationNone },
+        { "a document group on a code group", feelings, { sites }, VKTDragOperationNone },
+        { "codes on a code group", feelings, { codes[0], codes[2] }, VKTDragOperationCopy },
+        { "a document on a code group", feelings, { document }, VKTDragOperationNone },
+        { "codes on a smart code group", found, { codes[0] }, VKTDragOperationNone },
+        { "a document on a document group", sites, { document }, VKTDragOperationCopy },
+    };
+    for (const auto &c : operations) {
+        EXPECT_EQ(VKTDropAction::dragOperationWithDestinationEntity(
+                      c.destination, dragOf(c.dropped), false, false, *projectContext()),
+                  c.expected)
+            << c.name;
+        if (c.expected != VKTDragOperationNone)
+            continue;
+        const VKTActionResultPtr refused
+            = perform(std::make_shared<VKTDropAction>(c.destination, dragOf(c.dropped), QPointF()));
+        ASSERT_TRUE(refused->isFailure()) << c.name;
+        EXPECT_EQ(refused->error().localizedDescription(), u"Drag not possible."_s) << c.name;
+    }
+    EXPECT_FALSE(controller->undoManager()->canUndo()) << "the refusals stored nothing";
+
+    ASSERT_TRUE(perform(std::make_shared<VKTDropAction>(feelings, dragOf({ codes[0], codes[2] }),
+                                                        QPointF()))
+                    ->isSuccess());
+    EXPECT_EQ(controller->undoManager()->undoActionName(), u"Add Code(s) to Group"_s);
+    const QList<VKTTag *> members = feelings->includedTags();
+    EXPECT_EQ(QSet(members.begin(), members.end()), (QSet<VKTTag *> { codes[0], codes[2] }));
+
+    const VKTActionResultPtr merged
+        = perform(std::make_shared<VKTDropAction>(feelings, dragOf({ moods }), QPointF()));
+    ASSERT_TRUE(merged->isSuccess()) << merged->description().toStdString();
+    EXPECT_EQ(controller->undoManager()->undoActionName(), u"Merge Groups"_s);
+    EXPECT_TRUE(feelings->includedTags().contains(codes[1]));
+    EXPECT_EQ(countOf(VKTEntityGroup::entityName()), 4) << "the dropped group is merged away";
+
+    const qint64 users = countOf(VKTUser::entityName());
+    const VKTActionResultPtr mergedUsers
+        = perform(std::make_shared<VKTDropAction>(me, dragOf({ other }), QPointF()));
+    ASSERT_TRUE(mergedUsers->isSuccess()) << mergedUsers->description().toStdString();
+    EXPECT_EQ(controller->undoManager()->undoActionName(), u"Merge Users"_s);
+    EXPECT_EQ(countOf(VKTUser::entityName()), users - 1);
+    EXPECT_TRUE(other->isDeleted() || !other->managedObjectContext());
+    EXPECT_EQ(project()->currentUser(), me);
+}
+
 TEST_F(Drops, ReferencesOfNoObjectOrOfAnotherKindAreLeftOut)
 {
     VKTDropPasteboard pasteboard = dragOf({ codes[0] });
@@ -375,6 +472,41 @@ TEST_F(Drops, CodesMovedInTheMarginLeaveTheirQuotationUnlessCopied)
         stored([&](Platform::ManagedObjectContext *c) {
             for (Platform::ManagedObject *link :
                  Store::findAll(*c, VKTTagQuotationLink::entityName()))
+                c->deleteObject(link);
+        });
+    }
+}
+
+// A memo moved in the margin leaves its quotation in the same step; with the modifier it is
+// linked to both.
+TEST_F(Drops, MemosMovedInTheMarginLeaveTheirQuotationUnlessCopied)
+{
+    const auto isLinked = [&](VKTQuotation *quotation) {
+        return this->isLinked<VKTMemoQuotationLink>(memo, quotation);
+    };
+    for (const bool modifier : { false, true }) {
+        SCOPED_TRACE(modifier);
+        stored([&](Platform::ManagedObjectContext *c) {
+            auto *link = VKTMemoQuotationLink::insertInManagedObjectContext(c);
+            link->setSource(memo);
+            link->setTarget(quotations[0]);
+            link->setRelation(VKTRelation::memoQuotationRelationForManagedObjectContext(c));
+        });
+        const auto drop = std::make_shared<VKTDropAction>(quotations[1], nullptr,
+                                                          dragOf({ memo }, quotations[0]),
+                                                          QPointF(), true, modifier, quotations[1]);
+        ASSERT_TRUE(perform(drop)->isSuccess());
+        EXPECT_TRUE(isLinked(quotations[1]));
+        EXPECT_EQ(isLinked(quotations[0]), modifier);
+        if (!modifier)
+            EXPECT_EQ(controller->undoManager()->undoActionName(),
+                      u"Move Memo(s) to new Quotation"_s);
+        controller->undoManager()->undo();
+        EXPECT_TRUE(isLinked(quotations[0]));
+        EXPECT_FALSE(isLinked(quotations[1]));
+        stored([&](Platform::ManagedObjectContext *c) {
+            for (Platform::ManagedObject *link :
+                 Store::findAll(*c, VKTMemoQuotationLink::entityName()))
                 c->deleteObject(link);
         });
     }

@@ -35,6 +35,7 @@ protected:
             [&](VKTActionContext &context) {
                 inner = context.performAction(
                     std::make_shared<VKTMergeDuplicateTagToQuotationLinksAction>());
+                innerUndoName = context.undoActionName();
                 return inner->hasCompleted() ? VKTActionResult::success() : inner;
             }));
         EXPECT_TRUE(inner && inner->hasCompleted() ? inner->isUnchanged() : true);
@@ -52,6 +53,7 @@ protected:
 
     VKTUser *other = nullptr;
     VKTUser *third = nullptr;
+    QString innerUndoName;
 };
 
 TEST_F(MergingDuplicateCodings, EachPairKeepsOneCodingOfTheCurrentUser)
@@ -71,6 +73,7 @@ TEST_F(MergingDuplicateCodings, EachPairKeepsOneCodingOfTheCurrentUser)
     EXPECT_EQ(coders(quotations[2], codes[0]), QList { other }) << "two codes: no duplicate";
     EXPECT_EQ(coders(quotations[2], codes[1]), QList { third });
     EXPECT_EQ(tombstones().count(9), 4);
+    EXPECT_EQ(innerUndoName, u"Merge Duplicate Links"_s) << "the switching action renames it";
     expectSaves();
 }
 

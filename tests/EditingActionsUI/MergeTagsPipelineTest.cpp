@@ -19,6 +19,7 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "TextView/VKTNativeTextLoader.h"
 
+#include <QFile>
 #include <QScopeGuard>
 
 using namespace LinkTest;
@@ -163,37 +164,70 @@ TEST_F(MergingCodes, TheCommentOfACodeMovesOnlyWhereNothingIsJoined)
     expectSaves();
 }
 
-// Two comments to join whose texts cannot be read: the run fails with the reading error and
-// stores nothing. A comment without a text file, and one whose stored content lost its hash (a
-// damaged library), are the same case.
+// Two comments to join, one of whose texts cannot be read: the run fails with the reading
+// error's domain and code, names the code whose comments were being joined, says that nothing
+// was changed, and stores nothing. A comment without a text file, one whose stored content lost
+// its hash or its file (a damaged library), and a text that is not UTF-8 are the cases.
 TEST_F(MergingCodes, ACommentThatCannotBeJoinedFailsTheMergeAndKeepsEverything)
 {
+    enum class Fault { NoTextFile, NoHash, FileRemoved, NotUTF8 };
     const struct
     {
         const char *what;
-        bool hashless;
-    } cases[] = { { "no text file", false }, { "content without hash", true } };
+        Fault fault;
+        qint64 code;
+    } cases[] = {
+        { "no text file", Fault::NoTextFile, Platform::FileReadNoSuchFileError },
+        { "content without hash", Fault::NoHash, Platform::FileReadNoSuchFileError },
+        { "text file removed", Fault::FileRemoved, Platform::FileReadNoSuchFileError },
+        { "not UTF-8", Fault::NotUTF8, 261 },
+    };
     for (const auto &c : cases) {
-        VKTComment *angers = c.hashless
-            ? commentWithText(codes[0], u"Anger's note"_s, "<html><body>Anger</body></html>")
-            : comment(codes[0], u"Anger's note"_s);
-        VKTComment *joys = c.hashless
-            ? commentWithText(codes[1], u"Joy's note"_s, "<html><body>Joy</body></html>")
-            : comment(codes[1], u"Joy's note"_s);
-        if (c.hashless) {
+        VKTComment *angers = c.fault == Fault::NoTextFile
+            ? comment(codes[0], u"Anger's note"_s)
+            : commentWithText(codes[0], u"Anger's note"_s, "<html><body>Anger</body></html>");
+        VKTComment *joys = nullptr;
+        switch (c.fault) {
+        case Fault::NoTextFile:
+            joys = comment(codes[1], u"Joy's note"_s);
+            break;
+        case Fault::NoHash:
+            joys = commentWithText(codes[1], u"Joy's note"_s, "<html><body>Joy</body></html>");
             angers->contentHandle()->mainContent()->setCurrentHash(QByteArray());
             ASSERT_TRUE(libraryContext()->save());
+            break;
+        case Fault::FileRemoved: {
+            joys = commentWithText(codes[1], u"Joy's note"_s, "<html><body>Gone</body></html>");
+            const QUrl url = joys->contentHandle()->mainContent()->currentURL();
+            ASSERT_TRUE(url.isLocalFile()) << c.what;
+            ASSERT_TRUE(QFile::remove(url.toLocalFile())) << c.what;
+            break;
+        }
+        case Fault::NotUTF8:
+            joys = commentWithText(codes[1], u"Joy's note"_s,
+                                   "<html><body><p>Caf\xe9 \xff</p></body></html>");
+            break;
         }
 
         const VKTActionResultPtr result = perform(merge(codes[0], { codes[1] }));
 
         ASSERT_TRUE(result->isFailure()) << c.what;
-        EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain,
-                                                     Platform::FileReadNoSuchFileError))
-            << c.what << ": " << described(result->error());
+        const Platform::Error &error = result->error();
+        EXPECT_TRUE(error.hasDomainAndCode(Platform::CocoaErrorDomain, c.code))
+            << c.what << ": " << described(error);
+        EXPECT_TRUE(error.underlyingError().hasDomainAndCode(Platform::CocoaErrorDomain, c.code))
+            << c.what;
+        EXPECT_EQ(error.localizedDescription(),
+                  u"The comments on \u201CAnger\u201D cannot be merged: the text of a comment "
+                  u"cannot be read."_s)
+            << c.what;
+        EXPECT_TRUE(error.localizedRecoverySuggestion().endsWith(u"Nothing was changed."_s))
+            << c.what << ": " << error.localizedRecoverySuggestion().toStdString();
         EXPECT_FALSE(gone(codes[1])) << c.what;
         EXPECT_EQ(commentsOf(codes[0]), QList { angers }) << c.what;
-        EXPECT_TRUE(commentsOf(codes[1]).contains(joys)) << c.what;
+        EXPECT_EQ(commentsOf(codes[1]), QList { joys }) << c.what;
+        EXPECT_EQ(angers->plainText(), u"Anger's note"_s) << c.what;
+        EXPECT_EQ(tags(), 4) << c.what;
         stored([&](Platform::ManagedObjectContext *context) {
             for (VKTComment *made : commentsOf(codes[0]) + commentsOf(codes[1]))
                 context->deleteObject(made);
@@ -360,6 +394,25 @@ TEST_F(MergingCodes, ACommentTextThatIsNotUTF8IsRefused)
     ASSERT_TRUE(result->isFailure());
     EXPECT_TRUE(result->error().hasDomainAndCode(Platform::CocoaErrorDomain, 261))
         << described(result->error());
+    EXPECT_EQ(count(VKTComment::entityName()), 2);
+}
+
+// A stored text without body cannot be split into its parts: the join is refused and both
+// comments stay.
+TEST_F(MergingCodes, ATextWithoutBodyIsNotJoined)
+{
+    VKTComment *target = commentWithText(codes[0], u"Anger's note"_s,
+                                         "<html><body><p>Anger text</p></body></html>");
+    VKTComment *absorbed = commentWithText(codes[0], u"Fragment"_s, "<p>no body</p>");
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTMergeCommentsAction>(
+        target, std::nullopt, QList<VKTComment *> { absorbed }, std::nullopt, project()));
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 271))
+        << described(result->error());
+    EXPECT_EQ(result->error().localizedDescription(),
+              u"Failed to merge content strings (Error code: 271)"_s);
     EXPECT_EQ(count(VKTComment::entityName()), 2);
 }
 

@@ -5,11 +5,17 @@
 #include "EditingActions/VKTActionQuestion.h"
 #include "EditingActions/VKTMergeUsersAction.h"
 #include "EditingActions/VKTMergeUsersByNameAction.h"
+#include "EditingActionsUI/VKTActionQuestionAlert.h"
 
 #include "LinkFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "ModelKit/Model/VKTComment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 using namespace LinkTest;
 
@@ -199,6 +205,43 @@ TEST_F(AskingMergingUsers, PasswordsAskOnceAndCancelKeepsEverything)
     answer = 0;
     EXPECT_TRUE(perform(merge(anna, { ben, cleo }))->isSuccess());
     EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(users(), before + 1);
+    expectSaves();
+}
+
+// The password question as the application shows it (the installed alert, offscreen): Cancel
+// clicked keeps every user, OK clicked merges.
+TEST_F(AskingMergingUsers, ThePasswordAlertAnswersTheButtonClicked)
+{
+    VKTActionQuestionAlert::install();
+    const qint64 before = users();
+    VKTUser *anna = user(u"Anna"_s);
+    VKTUser *ben = user(u"Ben"_s, "hash");
+    QStringList seen;
+    QString click = u"Cancel"_s;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen.append(box->text() + u" / "_s + box->informativeText());
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == click) {
+                button->click();
+                return;
+            }
+        }
+        box->reject();
+    });
+    poll.start(20);
+
+    EXPECT_TRUE(perform(merge(anna, { ben }))->isCancelled());
+    EXPECT_EQ(seen, QStringList { u"The users have passwords / Do you want to continue?"_s });
+    EXPECT_EQ(users(), before + 2);
+
+    click = u"OK"_s;
+    EXPECT_TRUE(perform(merge(anna, { ben }))->isSuccess());
+    EXPECT_EQ(seen.size(), 2);
     EXPECT_EQ(users(), before + 1);
     expectSaves();
 }
