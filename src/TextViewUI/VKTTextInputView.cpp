@@ -10,6 +10,8 @@
 #include "TextViewUI/VKTTextWebView.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -172,6 +174,12 @@ void VKTTextInputView::handleHeldInput()
     }
 }
 
+void VKTTextInputView::updateInputMethod(Qt::InputMethodQueries queries)
+{
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(queries);
+}
+
 QVariant VKTTextInputView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     if (!m_textView)
@@ -199,7 +207,9 @@ QVariant VKTTextInputView::inputMethodQuery(Qt::InputMethodQuery query) const
             return QRect();
         const QRectF inOverlay = overlayView->boundsTransform().mapRect(
             overlayView->convertRectFromLocation(caret).toQRectF());
-        return inOverlay.translated(QPointF(overlayView->mapTo(this, QPoint(0, 0))))
+        // The overlay view is a sibling below this view, not a child: mapped through the screen
+        // (a direct mapTo() walks up from the overlay view looking for this one and crashed).
+        return inOverlay.translated(mapFromGlobal(overlayView->mapToGlobal(QPointF(0, 0))))
             .toAlignedRect();
     }
     default:
