@@ -5,6 +5,7 @@
 
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Cursor.h"
 #include "Platform/AppKit/KeyCommands.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextViewUI/VKTTextWebView.h"
@@ -107,6 +108,8 @@ void VKTTextInputView::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+    // The pointer would stand over the text being typed.
+    Platform::Cursor::setHiddenUntilMouseMoves();
     if (holdsInput()) {
         hold(*event);
         return;

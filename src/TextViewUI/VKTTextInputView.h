@@ -24,7 +24,8 @@ class VKTTextView;
 
     Keys: a key that stands for a command (Platform::commandSelectorForKey: arrows, Home/End,
     Page Up/Down, Return, Tab, Backspace/Delete, Control+A …) goes to the text view's
-    doCommandBySelector(); printable text is inserted. The input method's preedit marks text
+    doCommandBySelector(); printable text is inserted. Either hides the pointer until the mouse
+    moves (Platform::Cursor::setHiddenUntilMouseMoves()). The input method's preedit marks text
     (it is not shown in the page); its commit is inserted, a replacement relative to the caret
     made absolute code units of the text (one past the text is ignored: the selection is
     replaced). The input method's cursor rectangle is the caret's; the text view tells the

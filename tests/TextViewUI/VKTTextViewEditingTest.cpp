@@ -8,6 +8,7 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Cursor.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
@@ -2430,4 +2431,23 @@ TEST_F(VKTTextViewEditingTest, ReturnAfterArrowKeysInsideAStyledSpan)
         EXPECT_EQ(beeps.count, 0);
         expectPageShowsTheMasterCopy();
     }
+}
+
+// A key typed into the text hides the pointer, which would stand over the text, until the mouse
+// moves over the text again.
+TEST_F(VKTTextViewEditingTest, TypingHidesThePointerUntilTheMouseMoves)
+{
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+    const QPointF over = pointOfCaret(3);
+    mouse(QEvent::MouseMove, over);
+    ASSERT_FALSE(Platform::Cursor::isHiddenUntilMouseMoves());
+    for (const int k : { int(Qt::Key_X), int(Qt::Key_Left) }) {
+        SCOPED_TRACE(k);
+        press(k, Qt::NoModifier, k == Qt::Key_X ? u"x"_s : QString());
+        EXPECT_TRUE(Platform::Cursor::isHiddenUntilMouseMoves());
+        mouse(QEvent::MouseMove, over);
+        EXPECT_FALSE(Platform::Cursor::isHiddenUntilMouseMoves());
+    }
+    EXPECT_EQ(text(), u"xabcdefgh\nklm"_s);
 }
