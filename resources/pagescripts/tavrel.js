@@ -91,11 +91,16 @@
         var root = document.documentElement, body = document.body;
         if (!root)
             return;
+        var documentWidth = Math.max(root.scrollWidth, body ? body.scrollWidth : 0);
+        // A page written right to left overflows to the left of its origin: it scrolls from
+        // minus its overflow to 0.
+        var rightToLeft = window.getComputedStyle(root).direction === 'rtl';
         host.post('viewPort', {
             scroll: lastScroll,
             x: window.scrollX, y: window.scrollY,
             width: root.clientWidth, height: root.clientHeight,
-            documentWidth: Math.max(root.scrollWidth, body ? body.scrollWidth : 0),
+            documentX: rightToLeft ? Math.min(0, root.clientWidth - documentWidth) : 0,
+            documentWidth: documentWidth,
             documentHeight: Math.max(root.scrollHeight, body ? body.scrollHeight : 0)
         });
     }

@@ -5,11 +5,14 @@
 
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Cursor.h"
 #include "Platform/AppKit/KeyCommands.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextViewUI/VKTTextWebView.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -105,6 +108,8 @@ void VKTTextInputView::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+    // The pointer would stand over the text being typed.
+    Platform::Cursor::setHiddenUntilMouseMoves();
     if (holdsInput()) {
         hold(*event);
         return;
@@ -172,6 +177,12 @@ void VKTTextInputView::handleHeldInput()
     }
 }
 
+void VKTTextInputView::updateInputMethod(Qt::InputMethodQueries queries)
+{
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(queries);
+}
+
 QVariant VKTTextInputView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     if (!m_textView)
@@ -199,7 +210,9 @@ QVariant VKTTextInputView::inputMethodQuery(Qt::InputMethodQuery query) const
             return QRect();
         const QRectF inOverlay = overlayView->boundsTransform().mapRect(
             overlayView->convertRectFromLocation(caret).toQRectF());
-        return inOverlay.translated(QPointF(overlayView->mapTo(this, QPoint(0, 0))))
+        // The overlay view is a sibling below this view, not a child: mapped through the screen
+        // (a direct mapTo() walks up from the overlay view looking for this one and crashed).
+        return inOverlay.translated(mapFromGlobal(overlayView->mapToGlobal(QPointF(0, 0))))
             .toAlignedRect();
     }
     default:

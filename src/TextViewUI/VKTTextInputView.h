@@ -24,10 +24,13 @@ class VKTTextView;
 
     Keys: a key that stands for a command (Platform::commandSelectorForKey: arrows, Home/End,
     Page Up/Down, Return, Tab, Backspace/Delete, Control+A …) goes to the text view's
-    doCommandBySelector(); printable text is inserted. The input method's preedit marks text
+    doCommandBySelector(); printable text is inserted. Either hides the pointer until the mouse
+    moves (Platform::Cursor::setHiddenUntilMouseMoves()). The input method's preedit marks text
     (it is not shown in the page); its commit is inserted, a replacement relative to the caret
     made absolute code units of the text (one past the text is ignored: the selection is
-    replaced). The input method's cursor rectangle is the caret's.
+    replaced). The input method's cursor rectangle is the caret's; the text view tells the
+    input method (updateInputMethod()) whenever the caret's place on screen or the view's
+    editability changes, so a candidate window follows the caret.
 
     While the text view holds input (VKTTextView::InputHold: an edit running, or the owner
     saving) or awaits a position (VKTTextView::awaitsPosition(): a mouse gesture on the text
@@ -67,6 +70,9 @@ public:
     bool isFirstResponder() const { return m_firstResponder; }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // Has the platform's input method ask again for \a queries, when this view holds the focus
+    // (the input method listens to the focused view only).
+    void updateInputMethod(Qt::InputMethodQueries queries);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

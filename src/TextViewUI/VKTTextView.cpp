@@ -194,6 +194,7 @@ void VKTTextView::finishLoad(const Completion &completion)
     m_textWebView->setContentEditable(true);
     m_textWebView->resetGeometries();
     updateOverlayViewFrame();
+    invalidateCharacterCoordinates();
     if (m_overlayView)
         m_overlayView->reloadOverlays();
     if (completion)
@@ -426,6 +427,7 @@ void VKTTextView::setSelectedRange(VKTNaturalRange range, quint64 affinity, bool
     // What observing the selection does: the selection overlay follows it.
     if (!m_updatingSelectedRangeFromOverlay)
         updateSelectionTextOverlayFromSelectedRange();
+    invalidateCharacterCoordinates();
     if (stillSelecting)
         return;
     const Platform::Notification notification {
@@ -446,6 +448,7 @@ void VKTTextView::setMarkedCodeUnitRange(Platform::Range range)
     willChangeValueForKey(u"markedRange"_s);
     m_markedCodeUnitRange = range;
     didChangeValueForKey(u"markedRange"_s);
+    invalidateCharacterCoordinates();
     if (!m_updatingSelectedRangeFromOverlay)
         updateSelectionTextOverlayFromSelectedRange();
 }
@@ -511,7 +514,12 @@ void VKTTextView::setEnabled(bool enabled)
 
 void VKTTextView::setContentEditable(bool editable)
 {
+    const bool changed = editable != m_contentEditable;
     m_contentEditable = editable;
+    // The input method takes keys only for a view that says it is enabled, and asks that only
+    // when the focus moves: a view made editable while it held the focus took no composed text.
+    if (changed && m_textInputView)
+        m_textInputView->updateInputMethod(Qt::ImEnabled);
     if (m_textActionBar && m_textInputView->isFirstResponder())
         m_textActionBar->setEnabled(editable);
     if (editable) {
@@ -635,6 +643,7 @@ void VKTTextView::didChangeViewPortBounds(VKTTextWebView *, const Rect &bounds)
     if (m_textWebView->hasCurrentGeometry())
         m_lastScrollLocation = m_textWebView->naturalLocationForPoint(bounds.origin);
     updateOverlayViewFrame();
+    invalidateCharacterCoordinates();
     if (m_overlayDelegate)
         m_overlayDelegate->textViewViewPortBoundsDidChange(this);
 }
@@ -657,6 +666,8 @@ void VKTTextView::didChangeDocumentFrame(VKTTextWebView *, const Rect &)
     }
     if (std::exchange(m_scrollsSelectionWhenMeasured, false))
         scrollSelectionIntoView();
+    // A new measurement: the caret has its rectangle again, perhaps elsewhere.
+    invalidateCharacterCoordinates();
     if (m_overlayDelegate)
         m_overlayDelegate->textViewDocumentFrameDidChange(this);
 }
@@ -691,6 +702,7 @@ void VKTTextView::textSizeMultiplierDidChange()
 {
     m_textWebView->resetGeometries();
     updateOverlayViewFrame();
+    invalidateCharacterCoordinates();
     if (m_overlayView)
         m_overlayView->reloadOverlays();
     if (m_overlayDelegate) {
@@ -709,6 +721,7 @@ void VKTTextView::resizeEvent(QResizeEvent *event)
     if (m_disabledOverlayView)
         m_disabledOverlayView->setGeometry(rect());
     updateOverlayViewFrame();
+    invalidateCharacterCoordinates();
 }
 
 bool VKTTextView::eventFilter(QObject *watched, QEvent *event)

@@ -218,6 +218,9 @@ public:
     void updateSelectionTextOverlayFromSelectedRangeAndFirstResponder(bool active);
     void updateSelectedRangeFromSelectedOverlays();
     void updateOverlayViewFrame();
+    // The caret's place on screen may have moved (an edit, a selection, a scroll, a zoom, a
+    // new measurement of the page): the input method asks for it again.
+    void invalidateCharacterCoordinates();
     quint64 affinityForMouseGeneratedOverlayRange(VKTNaturalRange range);
 
     // --- The web view's delegate --------------------------------------------------------

@@ -203,6 +203,7 @@ void VKTTextView::didApplyEdit(const QList<VKTTextTransformationPtr> &transforma
     if (m_delegate)
         m_delegate->didChangeWithTransformations(this, transformations);
     m_textWebView->resetGeometries();
+    invalidateCharacterCoordinates();
     setSelectedRange(VKTNaturalRangeMake(caret, 0), affinity, false);
     // The edited layout has no geometry yet: the caret has no rectangle to scroll to until the
     // page has measured it (a paste or a Return below the view's bottom left the caret out of
@@ -534,6 +535,7 @@ void VKTTextView::applyStyleInfo(const VKTTextStyleInfo &styleInfo)
             if (self->m_delegate)
                 self->m_delegate->textViewDidApplyTypingAttributes(self);
             self->m_textWebView->resetGeometries();
+            self->invalidateCharacterCoordinates();
             if (self->m_overlayView)
                 self->m_overlayView->reloadOverlays();
             self->didMakeChange();

@@ -17,6 +17,8 @@
 #include <QCursor>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using Platform::Point;
 using Platform::Rect;
@@ -212,6 +214,13 @@ void VKTTextView::updateOverlayViewFrame()
         m_overlayView->setLocationRect(location);
 }
 
+void VKTTextView::invalidateCharacterCoordinates()
+{
+    if (m_textInputView)
+        m_textInputView->updateInputMethod(Qt::ImCursorRectangle | Qt::ImCursorPosition
+                                           | Qt::ImAnchorPosition);
+}
+
 quint64 VKTTextView::affinityForMouseGeneratedOverlayRange(VKTNaturalRange range)
 {
     if (range.length > 0 || !m_overlayView)
@@ -264,10 +273,22 @@ QVariant VKTTextView::rangeFromStartPosition(VKTOverlayView *, const QVariant &s
 
 QVariant VKTTextView::rangeOfTextOverlayForPoint(VKTOverlayView *, const Point &point, quint64 type)
 {
-    const quint64 location = m_textWebView->naturalLocationForPoint(point);
+    quint64 location = m_textWebView->naturalLocationForPoint(point);
     const auto table = lookupTable();
     if (location == noLocation || !table)
         return {};
+    // The unit is the one around the character under the point. The nearest caret position of
+    // a point on a letter's right half is after the letter: the word was looked up from the
+    // space or the paragraph's end there, and a double click on a word's last letter selected
+    // nothing.
+    if (location > 0) {
+        const std::optional<QList<Rect>> before = m_textWebView->selectionRectsForNaturalRange(
+            VKTNaturalRangeMake(location - 1, 1), /* downstream */ 1);
+        if (before && std::any_of(before->cbegin(), before->cend(), [&point](const Rect &rect) {
+                return rect.contains(point);
+            }))
+            --location;
+    }
     const quint64 index = table->codeUnitIndexForNaturalIndex(location);
     const Platform::Range range = VKTAdditions::vkt_rangeForTextSelectionType(
         table->string(), unsigned(type), qint64(index));

@@ -153,16 +153,19 @@ void VKTTextWebView::scrollToPoint(const Platform::Point &point, bool animated)
     if (m_loadingOfficialContent)
         return;
     const double unknown = std::numeric_limits<double>::max();
+    // A page written right to left scrolls across from a negative x (its document's origin) to
+    // 0; any other page from 0.
+    const double minX = m_viewPortReported ? m_documentBounds.origin.x : 0.0;
     const double maxX = m_viewPortReported
-        ? std::max(0.0, m_documentBounds.width() - m_viewPortBounds.width())
+        ? std::max(minX, minX + m_documentBounds.width() - m_viewPortBounds.width())
         : unknown;
     const double maxY = m_viewPortReported
         ? std::max(0.0, m_documentBounds.height() - m_viewPortBounds.height())
         : unknown;
-    const auto clamp = [](double value, double highest) {
-        return std::isfinite(value) ? std::clamp(value, 0.0, highest) : 0.0;
+    const auto clamp = [](double value, double lowest, double highest) {
+        return std::clamp(std::isfinite(value) ? value : 0.0, lowest, highest);
     };
-    const Platform::Point origin(clamp(point.x, maxX), clamp(point.y, maxY));
+    const Platform::Point origin(clamp(point.x, minX, maxX), clamp(point.y, 0.0, maxY));
     ++m_scrollNumber;
     runScript(u"window.VKT && VKT.Tavrel.command(%1, 'scrollTo', %2); ''"_s.arg(loadGeneration())
                   .arg(Platform::WebView::scriptValue(
@@ -214,13 +217,16 @@ void VKTTextWebView::takeViewPortReport(const QJsonObject &report)
                               number("height").toDouble(NAN),
                               number("documentWidth").toDouble(NAN),
                               number("documentHeight").toDouble(NAN) };
+    // Where the document starts across: 0, or left of 0 for a page written right to left.
+    const double documentX = number("documentX").toDouble(0);
     for (size_t i = 0; i < std::size(values); ++i) {
-        if (!std::isfinite(values[i]) || (i >= 2 && values[i] < 0)) {
+        if (!std::isfinite(values[i]) || (i >= 2 && values[i] < 0) || !std::isfinite(documentX)
+            || documentX > 0) {
             TAVREL_LOG(lcTextViewUI, Debug) << "dropped a malformed view-port report";
             return;
         }
     }
-    m_documentBounds = Rect(0, 0, values[4], values[5]);
+    m_documentBounds = Rect(documentX, 0, values[4], values[5]);
     m_viewPortReported = true;
     Rect viewPort(values[0], values[1], values[2], values[3]);
     // A report the page made before the latest scroll of the program keeps that scroll.

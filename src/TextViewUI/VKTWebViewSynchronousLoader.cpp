@@ -263,3 +263,14 @@ QString VKTTextWebViewSynchronousLoader::plainTextOfWebView(VKTTextWebView *webV
     performOnMainThread([&] { text = webView ? webView->plainText() : QString(); });
     return text;
 }
+
+std::optional<Platform::AttributedString>
+VKTTextWebViewSynchronousLoader::attributedStringOfWebView(VKTTextWebView *webView)
+{
+    std::optional<Platform::AttributedString> text;
+    performOnMainThread([&] {
+        if (webView)
+            text = webView->attributedString();
+    });
+    return text;
+}

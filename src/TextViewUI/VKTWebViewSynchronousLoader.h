@@ -19,8 +19,9 @@
 class VKTWebView;
 class VKTTextWebView;
 namespace Platform {
+class AttributedString;
 class Error;
-}
+} // namespace Platform
 namespace Platform::DOM {
 class Document;
 class Range;
@@ -95,6 +96,8 @@ public:
     std::unique_ptr<Platform::DOM::Range> DOMRangeFromHTMLRange(VKTHTMLRange range,
                                                                 Platform::DOM::Document *document);
     QString plainTextOfWebView(VKTTextWebView *webView);
+    // The styled text the text web view makes of its document; none without a lookup table.
+    std::optional<Platform::AttributedString> attributedStringOfWebView(VKTTextWebView *webView);
 
 protected:
     VKTWebView *createWebView() override;

@@ -8,6 +8,7 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Cursor.h"
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
@@ -31,6 +32,8 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -2078,7 +2081,7 @@ TEST_F(VKTTextViewEditingTest, APasteLeavesTheCaretWhereTheNextLetterGoes)
 // onto it: the caret it draws and the place a press puts the caret must be where the page itself
 // has that position, far right in a line (where a mapping stretched by a scroll bar's width is
 // furthest off), in a page with one scroll bar or both, scrolled down and across, zoomed in, and
-// in a page written right to left.
+// in a page written right to left, scrolled down and across.
 TEST_F(VKTTextViewEditingTest, TheDrawnCaretAndAPressMeetThePageWhereverItIsScrolled)
 {
     // Ten short lines, a paragraph of lines as wide as the view or one line far wider, lines
@@ -2110,6 +2113,8 @@ TEST_F(VKTTextViewEditingTest, TheDrawnCaretAndAPressMeetThePageWhereverItIsScro
         { "BothScrollBarsScrolledAcross", true, Platform::Point(3000, 120) },
         { "BothScrollBarsScrolledAcrossZoomedIn", true, Platform::Point(2000, 200), 1.5 },
         { "RightToLeftScrolledDown", false, Platform::Point(0, 120), 1.0, true },
+        // A page written right to left scrolls across to the left of its origin.
+        { "RightToLeftScrolledAcross", true, Platform::Point(-3000, 120), 1.0, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -2183,4 +2188,266 @@ TEST_F(VKTTextViewEditingTest, TheDrawnCaretAndAPressMeetThePageWhereverItIsScro
         EXPECT_EQ(beeps.count, 0);
         s_view->textWebView()->setTextSizeMultiplier(1.0);
     }
+}
+
+namespace {
+
+// Counts the input method's questions whether the view takes composed text.
+struct EnabledQueries : QObject
+{
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::InputMethodQuery
+            && (static_cast<QInputMethodQueryEvent *>(event)->queries() & Qt::ImEnabled))
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+} // namespace
+
+// An input method places its candidate window at the cursor rectangle it was last told of. After
+// everything that moves the caret on screen — typing, deleting, a caret move, a selection made
+// by the program, a scroll, a zoom, a relayout to a new width — the rectangle the input method
+// hears last must be where the caret is now; before, it heard nothing and its window stayed where
+// the focus had come in. And a view made read-only or editable while it holds the focus tells
+// the input method, which otherwise asks only when the focus moves.
+TEST(VKTTextViewInputMethod, TheInputMethodFollowsTheCaret)
+{
+    QString document = u"<body id=\"0\"><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p>"
+                       "<p id=\"3\">a longer line of words that wraps in a narrow view</p>"_s;
+    for (int line = 0; line < 60; ++line)
+        document += u"<p id=\"%1\">line %2</p>"_s.arg(line + 4).arg(line);
+    document += u"</body>"_s;
+    auto view = std::make_unique<VKTTextView>(Platform::Rect(0, 0, 600, 300));
+    view->show();
+    view->activateWindow();
+    bool loaded = false;
+    view->loadHTMLStringInMainFrame(
+        document, QUrl(), [&] { loaded = true; },
+        [](const Platform::Error &error) {
+            ADD_FAILURE() << error.localizedDescription().toStdString();
+        });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    view->setContentEditable(true);
+    VKTTextInputView *input = view->textInputView();
+    input->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return input->hasFocus() && view->textWebView()->hasCurrentGeometry(); },
+        editingPageWait));
+    view->setSelectedRange(VKTNaturalRangeMake(2, 0), 1, false);
+
+    QInputMethod *inputMethod = QGuiApplication::inputMethod();
+    QRectF told = inputMethod->cursorRectangle();
+    QObject::connect(inputMethod, &QInputMethod::cursorRectangleChanged, view.get(),
+                     [&] { told = inputMethod->cursorRectangle(); });
+    const auto sendKey = [&](int key, const QString &text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(input, &event);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+    } cases[] = {
+        { "TypedLetter", [&] { sendKey(Qt::Key_X, u"x"_s); } },
+        { "Backspace", [&] { sendKey(Qt::Key_Backspace); } },
+        { "DownArrow", [&] { sendKey(Qt::Key_Down); } },
+        { "SelectionByTheProgram",
+          [&] { view->setSelectedRange(VKTNaturalRangeMake(40, 0), 1, false); } },
+        { "Scroll", [&] { view->scrollToPoint(Platform::Point(0, 12)); } },
+        { "Zoom", [&] { view->textWebView()->setTextSizeMultiplier(1.5); } },
+        { "NarrowerView", [&] { view->resize(200, 300); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF before = inputMethod->cursorRectangle();
+        ASSERT_TRUE(before.isValid()) << "the caret has a place before";
+        c.act();
+        // The page measures its new layout: the caret's new place comes with it.
+        const bool settled = TavrelTest::processEventsUntil(
+            [&] {
+                const QRectF now = inputMethod->cursorRectangle();
+                return view->textWebView()->hasCurrentGeometry() && now.isValid() && now != before
+                    && told == now;
+            },
+            std::chrono::seconds(10));
+        EXPECT_TRUE(settled);
+        EXPECT_EQ(told, inputMethod->cursorRectangle()) << "the input method heard the last move";
+        EXPECT_NE(told, before);
+    }
+
+    EnabledQueries queries;
+    input->installEventFilter(&queries);
+    view->setContentEditable(false);
+    EXPECT_GT(queries.count, 0) << "made read-only";
+    EXPECT_FALSE(inputMethod->queryFocusObject(Qt::ImEnabled, QVariant()).toBool());
+    int asked = queries.count;
+    view->setContentEditable(true);
+    EXPECT_GT(queries.count, asked) << "made editable";
+    EXPECT_TRUE(inputMethod->queryFocusObject(Qt::ImEnabled, QVariant()).toBool());
+    asked = queries.count;
+    view->setContentEditable(true);
+    EXPECT_EQ(queries.count, asked) << "unchanged";
+    input->removeEventFilter(&queries);
+}
+
+namespace {
+
+// The overlay view's widget point a fraction across the box of the character at \a location,
+// half way down its line, in whole pixels.
+QPointF pointInCharacter(quint64 location, double across)
+{
+    VKTOverlayView *overlay = T::view()->overlayView();
+    const auto boxes = T::view()->textWebView()->selectionRectsForNaturalRange(R(location, 1), 1);
+    EXPECT_TRUE(boxes && boxes->size() == 1) << "no box of " << location;
+    if (!boxes || boxes->isEmpty())
+        return {};
+    const Platform::Rect box = boxes->constFirst();
+    return overlay->boundsTransform()
+        .map(overlay
+                 ->convertPointFromLocation(
+                     Platform::Point(box.origin.x + box.width() * across, box.midY()))
+                 .toQPointF())
+        .toPoint()
+        .toPointF();
+}
+
+} // namespace
+
+// A double click selects the word under the pointer, wherever on its letters it lands. The word
+// was looked up from the caret position nearest to the click: on the right half of a word's last
+// letter that is the position after it — the space, the punctuation or the paragraph's end —
+// and the click selected nothing or the wrong unit.
+TEST_F(VKTTextViewEditingTest, ADoubleClickSelectsTheWordUnderThePointer)
+{
+    // Natural text: "alpha beta, gamma" (0-17), "cafe´ ab😀 end" (18-30, the accent decomposed,
+    // the pictograph one character), "far away" (31-39), "zzz" (40-43).
+    const QString document = u"<body><p id=\"1\">alpha beta, gamma</p>"
+                             "<p id=\"2\">cafe\u0301 ab\U0001F600 end</p>"
+                             "<p id=\"3\">far away</p><p id=\"4\">zzz</p></body>"_s;
+    const struct
+    {
+        const char *name;
+        quint64 character;
+        double across;
+        QString expected;
+    } cases[] = {
+        { "FirstLetterLeftHalf", 0, 0.25, u"alpha"_s },
+        { "FirstLetterRightHalf", 0, 0.75, u"alpha"_s },
+        { "MiddleLetterLeftHalf", 2, 0.25, u"alpha"_s },
+        { "MiddleLetterRightHalf", 2, 0.75, u"alpha"_s },
+        { "LastLetterLeftHalf", 4, 0.25, u"alpha"_s },
+        { "LastLetterRightHalf", 4, 0.75, u"alpha"_s },
+        { "LastLetterBeforePunctuation", 9, 0.75, u"beta"_s },
+        { "LastLetterOfAParagraph", 16, 0.75, u"gamma"_s },
+        { "DecomposedAccentRightHalf", 21, 0.75, u"cafe\u0301"_s },
+        { "DecomposedAccentLeftHalf", 21, 0.25, u"cafe\u0301"_s },
+        { "LastLetterBeforeAPictograph", 24, 0.75, u"ab"_s },
+        { "LastLetterOfTheText", 38, 0.75, u"away"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            document, QUrl(), [&] { loaded = true; },
+            [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+        // A click far away first: the double click below is a series of its own.
+        const QPointF away = pointInCharacter(41, 0.5);
+        mouse(QEvent::MouseButtonPress, away);
+        mouse(QEvent::MouseButtonRelease, away);
+        const QPointF at = pointInCharacter(c.character, c.across);
+        for (int click = 0; click < 2; ++click) {
+            mouse(QEvent::MouseButtonPress, at);
+            mouse(QEvent::MouseButtonRelease, at);
+        }
+        const VKTNaturalRange selected = s_view->selectedRange();
+        ASSERT_FALSE(VKTNaturalRangeEqualsNone(selected));
+        EXPECT_EQ(escaped(s_view->lookupTable()->substringWithNaturalRange(selected)),
+                  escaped(c.expected));
+    }
+}
+
+// Return after caret moves by arrow keys inside a styled element ends the paragraph there, as
+// at a caret placed by the program: in a bold element, in a sized span (as typing into a new
+// text writes one), after letters typed into the span, after a move down from the line above,
+// and twice in a row.
+TEST_F(VKTTextViewEditingTest, ReturnAfterArrowKeysInsideAStyledSpan)
+{
+    const QString bold = u"<body><p id=\"1\"><span id=\"3\">ab</span><b id=\"2\">cdef</b>"
+                         "<span id=\"4\">gh</span></p></body>"_s;
+    const QString sized
+        = u"<body><p id=\"1\"><span id=\"2\" style=\"font-size: 18.666666666666668px\">"
+          "abcdef</span></p></body>"_s;
+    const QString below = u"<body><p id=\"1\">abc</p><p id=\"2\"><span id=\"3\" "
+                          "style=\"font-weight: bold\">defgh</span></p></body>"_s;
+    const struct
+    {
+        const char *name;
+        QString document;
+        quint64 start;
+        QString keys; // > Right, < Left, v Down, \n Return, letters typed
+        QString expectedText;
+        quint64 expectedCaret;
+    } cases[] = {
+        { "RightIntoABoldElement", bold, 0, u">>>\n"_s, u"abc\ndefgh"_s, 4 },
+        { "LeftInASizedSpan", sized, 6, u"<<\n"_s, u"abcd\nef"_s, 5 },
+        { "AfterLettersTypedIntoTheSpan", sized, 3, u"xy<\n"_s, u"abcx\nydef"_s, 5 },
+        { "DownIntoASpan", below, 1, u"v>\n"_s, u"abc\nde\nfgh"_s, 7 },
+        { "ReturnTwice", sized, 6, u"<<<\n\n"_s, u"abc\n\ndef"_s, 5 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            c.document, QUrl(), [&] { loaded = true; },
+            [](const Platform::Error &) { ADD_FAILURE(); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+        s_view->setContentEditable(true);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+        caret(c.start);
+        for (const QChar k : c.keys) {
+            if (k == u'>')
+                press(Qt::Key_Right);
+            else if (k == u'<')
+                press(Qt::Key_Left);
+            else if (k == u'v')
+                press(Qt::Key_Down);
+            else if (k == u'\n')
+                press(Qt::Key_Return);
+            else
+                key(k);
+        }
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return view()->textInputView()->heldInputCount() == 0; },
+            std::chrono::seconds(2)));
+        EXPECT_EQ(escaped(text()), escaped(c.expectedText));
+        EXPECT_EQ(s_view->selectedRange(), R(c.expectedCaret, 0));
+        EXPECT_EQ(beeps.count, 0);
+        expectPageShowsTheMasterCopy();
+    }
+}
+
+// A key typed into the text hides the pointer, which would stand over the text, until the mouse
+// moves over the text again.
+TEST_F(VKTTextViewEditingTest, TypingHidesThePointerUntilTheMouseMoves)
+{
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textWebView()->hasCurrentGeometry(); }, editingPageWait));
+    const QPointF over = pointOfCaret(3);
+    mouse(QEvent::MouseMove, over);
+    ASSERT_FALSE(Platform::Cursor::isHiddenUntilMouseMoves());
+    for (const int k : { int(Qt::Key_X), int(Qt::Key_Left) }) {
+        SCOPED_TRACE(k);
+        press(k, Qt::NoModifier, k == Qt::Key_X ? u"x"_s : QString());
+        EXPECT_TRUE(Platform::Cursor::isHiddenUntilMouseMoves());
+        mouse(QEvent::MouseMove, over);
+        EXPECT_FALSE(Platform::Cursor::isHiddenUntilMouseMoves());
+    }
+    EXPECT_EQ(text(), u"xabcdefgh\nklm"_s);
 }

@@ -548,6 +548,10 @@ TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
     EXPECT_TRUE(loader.loadHTMLString(u"<body><p id=\"1\">main</p></body>"_s, QUrl(), s_view));
     EXPECT_TRUE(loader.taskDidFinish());
     EXPECT_EQ(loader.plainTextOfWebView(s_view), u"main"_s);
+    const std::optional<Platform::AttributedString> styled
+        = loader.attributedStringOfWebView(s_view);
+    ASSERT_TRUE(styled);
+    EXPECT_EQ(styled->string(), u"main"_s);
     EXPECT_FALSE(loader.loadHTMLString(u"<body><p>no id</p></body>"_s, QUrl(), s_view));
     EXPECT_FALSE(loader.taskDidFinishSuccessfully());
     // A local file, and one that is not there.
@@ -569,6 +573,7 @@ TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
         bool refused = true;
         bool timedOut = true;
         QString text;
+        QString styledText;
         VKTTextWebView *created = nullptr;
         bool createdOnMain = false;
     } outcome;
@@ -582,6 +587,8 @@ TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
             = background.loadHTMLString(u"<body><p id=\"1\">away</p></body>"_s, QUrl(), s_view);
         if (auto table = background.lookupTableOfWebView(s_view))
             outcome.text = table->string();
+        if (const auto styled = background.attributedStringOfWebView(s_view))
+            outcome.styledText = styled->string();
         outcome.refused = background.loadHTMLString(u"<body><p>x</p></body>"_s, QUrl(), s_view);
         background.setLoadBoundForTesting(std::chrono::milliseconds(1));
         outcome.timedOut
@@ -596,6 +603,7 @@ TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
     delete outcome.created;
     EXPECT_TRUE(outcome.loaded);
     EXPECT_EQ(outcome.text, u"away"_s);
+    EXPECT_EQ(outcome.styledText, u"away"_s) << "the styled text, made on the main thread";
     EXPECT_FALSE(outcome.refused);
     EXPECT_TRUE(outcome.timedOut);
     // The load given up on still ends in the view; let it, so the next test starts clean.

@@ -1,5 +1,8 @@
 #include "Platform/AppKit/Cursor.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -9,6 +12,48 @@
 namespace Platform {
 
 namespace {
+
+// Watches the application's events while the pointer is hidden; the first mouse move or press
+// shows it again.
+class HiddenCursorWatcher : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::TabletMove:
+        case QEvent::HoverMove:
+        case QEvent::NonClientAreaMouseMove:
+            show();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void show()
+    {
+        // Only the blank cursor put up here is taken down; one put over it stays.
+        const QCursor *top = QGuiApplication::overrideCursor();
+        if (top && top->shape() != Qt::BlankCursor)
+            return;
+        if (top)
+            QGuiApplication::restoreOverrideCursor();
+        qApp->removeEventFilter(this);
+        hidden = false;
+    }
+
+    bool hidden = false;
+};
+
+HiddenCursorWatcher &hiddenCursorWatcher()
+{
+    static auto *watcher = new HiddenCursorWatcher;
+    return *watcher;
+}
 
 // A one-way resize cursor: a vertical bar and an arrow pointing left (rotated for the others).
 QCursor drawOneWayCursor(int quarterTurns)
@@ -85,6 +130,21 @@ QCursor Cursor::qCursor() const
         return oneWayCursor(m_kind);
     }
     return QCursor(Qt::ArrowCursor);
+}
+
+void Cursor::setHiddenUntilMouseMoves()
+{
+    HiddenCursorWatcher &watcher = hiddenCursorWatcher();
+    if (watcher.hidden || !qApp)
+        return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    qApp->installEventFilter(&watcher);
+    watcher.hidden = true;
+}
+
+bool Cursor::isHiddenUntilMouseMoves()
+{
+    return hiddenCursorWatcher().hidden;
 }
 
 } // namespace Platform

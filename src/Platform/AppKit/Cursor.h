@@ -49,6 +49,13 @@ public:
     Kind kind() const { return m_kind; }
     QCursor qCursor() const;
 
+    // Hides the pointer over every window of the program until the mouse next moves or a button
+    // is pressed (typing hides it so it does not stand over the text). Hiding it again while
+    // hidden changes nothing. A cursor another part of the program put over the hidden one
+    // stays; the pointer shows again once that one is gone and the mouse moves.
+    static void setHiddenUntilMouseMoves();
+    static bool isHiddenUntilMouseMoves();
+
     friend bool operator==(const Cursor &a, const Cursor &b) { return a.m_kind == b.m_kind; }
 
 private:

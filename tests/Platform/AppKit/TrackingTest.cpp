@@ -11,6 +11,7 @@
 
 #include "AppKitFixtures.h"
 #include "InputFixtures.h"
+#include "Platform/AppKit/Cursor.h"
 #include "Platform/AppKit/CursorRects.h"
 #include "Platform/AppKit/MouseTrackingLoop.h"
 #include "Platform/AppKit/Window.h"
@@ -19,6 +20,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWindow>
 
@@ -411,3 +413,61 @@ TEST_F(TrackingTest, DefaultModeTimerWaitsForTheDragToEnd)
 }
 
 } // namespace
+
+namespace {
+
+int overrideCursorDepth()
+{
+    int depth = 0;
+    while (QGuiApplication::overrideCursor()) {
+        QGuiApplication::restoreOverrideCursor();
+        ++depth;
+    }
+    return depth;
+}
+
+} // namespace
+
+// Typing hides the pointer until the mouse moves: the first move or press over any widget shows
+// it again, a key does not, hiding twice puts up one blank cursor, and a cursor another part of
+// the program puts over the hidden one is left alone.
+TEST(HiddenCursor, ShowsAgainAtTheNextMouseMoveOrPress)
+{
+    QWidget widget;
+    widget.resize(100, 100);
+    const auto send = [&widget](QEvent::Type type) {
+        if (type == QEvent::KeyPress) {
+            QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, u"a"_s);
+            QCoreApplication::sendEvent(&widget, &key);
+            return;
+        }
+        const bool press = type == QEvent::MouseButtonPress;
+        QMouseEvent mouse(type, QPointF(10, 10), widget.mapToGlobal(QPointF(10, 10)),
+                          press ? Qt::LeftButton : Qt::NoButton,
+                          press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &mouse);
+    };
+    for (const QEvent::Type type : { QEvent::MouseMove, QEvent::MouseButtonPress }) {
+        SCOPED_TRACE(int(type));
+        ASSERT_FALSE(Cursor::isHiddenUntilMouseMoves());
+        Cursor::setHiddenUntilMouseMoves();
+        Cursor::setHiddenUntilMouseMoves();
+        ASSERT_TRUE(QGuiApplication::overrideCursor());
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+        send(QEvent::KeyPress);
+        EXPECT_TRUE(Cursor::isHiddenUntilMouseMoves()) << "a key leaves it hidden";
+        send(type);
+        EXPECT_FALSE(Cursor::isHiddenUntilMouseMoves());
+        EXPECT_EQ(overrideCursorDepth(), 0) << "one blank cursor, taken down";
+    }
+
+    Cursor::setHiddenUntilMouseMoves();
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    send(QEvent::MouseMove);
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor) << "the other one stays";
+    QGuiApplication::restoreOverrideCursor();
+    send(QEvent::MouseMove);
+    EXPECT_FALSE(Cursor::isHiddenUntilMouseMoves());
+    EXPECT_EQ(overrideCursorDepth(), 0);
+}
