@@ -18,8 +18,10 @@
 #include "TestSupport/ImageFixtures.h"
 #include "TestSupport/MediaFixtures.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <optional>
 #include <thread>
@@ -27,6 +29,24 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A string table holding the import summaries under their keys.
+class KeyedTranslations : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "Localizable") != 0)
+            return {};
+        const QByteArray key(sourceText);
+        if (key == "VKTCreateDocumentsAction.error.failedImport.partialFailure.failureDescription")
+            return u"%d importiert:\n%@"_s;
+        if (key == "VKTCreateDocumentsAction.error.failedImport.withDocuments.failureDescription")
+            return u"Nichts importiert:\n%@"_s;
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
 
 class CreateDocuments : public LibraryTest::ContentActionFixture
 {
@@ -247,6 +267,25 @@ TEST_F(CreateDocuments, RefusedFilesLeaveNullEntriesAndAreListed)
             u"Could not import document(s):\n\nmissing.html - "_s));
         EXPECT_TRUE(context.undoActionName().isEmpty());
     }
+    // Translations of the two summaries are found under their keys.
+    KeyedTranslations translations;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translations));
+    const struct
+    {
+        QList<QUrl> urls;
+        QString description;
+    } translated[] = {
+        { { first, refused }, u"1 importiert:\n\nmissing.html - "_s },
+        { { refused }, u"Nichts importiert:\n\nmissing.html - "_s },
+    };
+    for (const auto &row : translated) {
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        run(row.urls, result, context);
+        EXPECT_TRUE(result->error().localizedDescription().startsWith(row.description))
+            << result->error().localizedDescription().toStdString();
+    }
+    QCoreApplication::removeTranslator(&translations);
 }
 
 // A plain text is stored as it is, not as HTML: its document is a text document whose table
