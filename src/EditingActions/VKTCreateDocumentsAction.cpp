@@ -237,7 +237,10 @@ VKTActionResultPtr VKTCreateDocumentsAction::performWithContext(VKTActionContext
         }
         case Kind::Image:
             document->setRendererType(VKTRendererTypeImage);
-            if (const auto position = Platform::ImageMetadata::gpsPositionFromFile(contentPath)) {
+            // The position is read from the file given: the stored copy of a converted photo
+            // (a HEIC file stored as JPEG) keeps no Exif data.
+            if (const auto position
+                = Platform::ImageMetadata::gpsPositionFromFile(url.toLocalFile())) {
                 document->setLatitudeValue(position->latitude);
                 document->setLongitudeValue(position->longitude);
             }

@@ -455,6 +455,22 @@ TEST_F(CreateDocuments, PhotosGetTheirGPSPositionWhenItIsWhole)
         }
         save();
     }
+
+    // A phone's HEIC photo with the south-east position: stored as a JPEG copy without Exif
+    // data, it takes its position from the file given.
+    const QString heic = QDir(folder.path()).filePath(u"Harbour.heic"_s);
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_EQ(TavrelTest::writeHEICFile(picture, heic, cases[1].tags), QString());
+    VKTActionContext context;
+    VKTActionResultPtr result;
+    const auto action = run({ QUrl::fromLocalFile(heic) }, result, context);
+    ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+    VKTDocument *photo = action->documents()->first();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->rendererType(), VKTRendererTypeImage);
+    EXPECT_NEAR(photo->latitudeValue(), -33.9, 1e-9);
+    EXPECT_NEAR(photo->longitudeValue(), 151.2, 1e-9);
 }
 
 TEST_F(CreateDocuments, MoviesAreVideoOnlyWithAVideoTrack)
