@@ -1,9 +1,9 @@
 // Every progress task an action begins is ended on each way out: a table of runs that fail,
 // are cancelled or change nothing (what they work on gone before the run, cancelled before it
 // starts, refused), each performed under a monitor that counts the tasks begun and ended and the
-// ends that found no task open. And a store that lost its project row (damaged, or deleted by
-// another context) makes every action that needs the project fail with the lookup error instead
-// of stopping the program.
+// ends that found no task open, and notes the progress text of each. And a store that lost its
+// project row (damaged, or deleted by another context) makes every action that needs the project
+// fail with the lookup error instead of stopping the program.
 
 #include "EditingActions/VKTChangeTagNameAction.h"
 #include "EditingActions/VKTCreateDocumentsAction.h"
@@ -57,6 +57,7 @@ public:
     {
         {
             const std::lock_guard lock(m_mutex);
+            names.append(taskName());
             ++ended;
             if (open == 0)
                 ++endsWithoutTask;
@@ -70,6 +71,8 @@ public:
     int ended = 0;
     int open = 0;
     int endsWithoutTask = 0;
+    // The task name at each end, in order.
+    QStringList names;
 
 private:
     std::mutex m_mutex;
@@ -104,6 +107,8 @@ struct TaskCase
     VKTActionPtr (*make)(const Scene &scene);
     VKTActionResult::Type expected;
     bool cancelled = false;
+    // The progress text the run shows; none: not looked at.
+    const char16_t *taskName = nullptr;
 };
 
 class ProgressTasks : public LibraryTest::ContentActionFixture,
@@ -175,6 +180,10 @@ TEST_P(ProgressTasks, EndEveryTaskTheyBegin)
     EXPECT_EQ(monitor.ended, monitor.begun);
     EXPECT_EQ(monitor.open, 0);
     EXPECT_EQ(monitor.endsWithoutTask, 0);
+    if (row.taskName) {
+        EXPECT_TRUE(monitor.names.contains(QString::fromUtf16(row.taskName)))
+            << monitor.names.join(u" | "_s).toStdString();
+    }
 }
 
 const TaskCase taskCases[] = {
@@ -185,7 +194,7 @@ const TaskCase taskCases[] = {
           s.gone(s.network);
           return action;
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Creating node(s)…" },
     { "NodesForAnEntityGoneAfterTheFirstNode",
       [](const Scene &s) -> VKTActionPtr {
           const auto action = std::make_shared<VKTCreateNetworkNodesAction>(
@@ -199,7 +208,7 @@ const TaskCase taskCases[] = {
           return std::make_shared<VKTCreateNetworkNodesAction>(
               s.network, QList<VKTEntity *> { s.anger, s.joy }, QPointF());
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Creating node(s)…" },
     { "NodesForAnEntityANetworkCannotShow",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateNetworkNodesAction>(
@@ -213,7 +222,7 @@ const TaskCase taskCases[] = {
           s.gone(s.joy);
           return action;
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Creating network…" },
     { "DuplicatedNetworkGoneBeforeTheRun",
       [](const Scene &s) -> VKTActionPtr {
           const auto action = std::make_shared<VKTDuplicateNetworksAction>(QList { s.network });
@@ -226,45 +235,45 @@ const TaskCase taskCases[] = {
           return std::make_shared<VKTCreateNetworkAction>(s.project, std::nullopt, true,
                                                           QList<VKTEntity *> { s.anger }, true);
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Creating network…" },
     { "DuplicatedNetworksCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTDuplicateNetworksAction>(QList { s.network });
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Duplicating network(s)…" },
     { "CodesCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateTagsAction>(s.project, QStringList { u"Fear"_s });
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Creating code(s)…" },
     { "ImportOfAMissingFile",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateDocumentsAction>(
               s.project, QList { QUrl::fromLocalFile(s.folder.toLocalFile() + u"/missing.txt"_s) },
               false);
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Importing document(s)…" },
     { "GeoDocumentCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateGeoDocumentAction>(s.project);
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Creating Geo Document…" },
     { "MapSnapshotWithoutAnImage",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateMapSnapshotDocumentAction>(
               s.geo, VKTMapSnapshotSource { QImage(), 0, 0, u"Vienna"_s });
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Creating snapshot document…" },
     { "ExportOfATextWithoutAConverter",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTExportDocumentsAction>(QList { s.text }, s.folder);
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Export document(s)…" },
     { "DuplicatedDocumentsCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTDuplicateDocumentsAction>(QList { s.text, s.geo });
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Duplicating document(s)…" },
     { "DeletedDocumentGoneBeforeTheRun",
       [](const Scene &s) -> VKTActionPtr {
           const auto action = std::make_shared<VKTDeleteDocumentsAction>(QList { s.text });
@@ -276,12 +285,12 @@ const TaskCase taskCases[] = {
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTDeleteDocumentsAction>(QList { s.text, s.geo });
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Deleting document(s)…" },
     { "NumbersCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTMakeNumbersUniqueAction>(s.project);
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Re-numbering Entities…" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressTasks, ::testing::ValuesIn(taskCases),
