@@ -389,6 +389,9 @@ TEST_F(CreateDocuments, PhotosGetTheirGPSPositionWhenItIsWhole)
         const char *name;
         Tags tags;
         std::optional<std::pair<double, double>> position;
+        // A phone's HEIC photo, stored as a JPEG copy without Exif data: the position comes
+        // from the file given.
+        bool heic = false;
     };
     const Case cases[] = {
         { "NorthEast",
@@ -433,12 +436,24 @@ TEST_F(CreateDocuments, PhotosGetTheirGPSPositionWhenItIsWhole)
           std::nullopt },
         { "LatitudeOnly", { { lat, u"48/1 0/1 0/1"_s }, { latRef, u"N"_s } }, std::nullopt },
         { "NoPosition", { { u"Exif.Image.Make"_s, u"Camera"_s } }, std::nullopt },
+        { "HEICPhoto",
+          { { lat, u"33/1 54/1 0/1"_s },
+            { latRef, u"S"_s },
+            { lon, u"151/1 12/1 0/1"_s },
+            { lonRef, u"E"_s } },
+          std::pair(-33.9, 151.2),
+          true },
     };
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         const QString path
-            = QDir(folder.path()).filePath(QString::fromLatin1(row.name) + u".jpg"_s);
-        ASSERT_EQ(TavrelTest::writeJPEGWithExif(path, row.tags), QString());
+            = QDir(folder.path())
+                  .filePath(QString::fromLatin1(row.name) + (row.heic ? u".heic"_s : u".jpg"_s));
+        ASSERT_EQ(row.heic ? TavrelTest::writeHEICFile(picture, path, row.tags)
+                           : TavrelTest::writeJPEGWithExif(path, row.tags),
+                  QString());
         VKTActionContext context;
         VKTActionResultPtr result;
         const auto action = run({ QUrl::fromLocalFile(path) }, result, context);
@@ -455,22 +470,6 @@ TEST_F(CreateDocuments, PhotosGetTheirGPSPositionWhenItIsWhole)
         }
         save();
     }
-
-    // A phone's HEIC photo with the south-east position: stored as a JPEG copy without Exif
-    // data, it takes its position from the file given.
-    const QString heic = QDir(folder.path()).filePath(u"Harbour.heic"_s);
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(Qt::darkBlue);
-    ASSERT_EQ(TavrelTest::writeHEICFile(picture, heic, cases[1].tags), QString());
-    VKTActionContext context;
-    VKTActionResultPtr result;
-    const auto action = run({ QUrl::fromLocalFile(heic) }, result, context);
-    ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
-    VKTDocument *photo = action->documents()->first();
-    ASSERT_TRUE(photo);
-    EXPECT_EQ(photo->rendererType(), VKTRendererTypeImage);
-    EXPECT_NEAR(photo->latitudeValue(), -33.9, 1e-9);
-    EXPECT_NEAR(photo->longitudeValue(), 151.2, 1e-9);
 }
 
 TEST_F(CreateDocuments, MoviesAreVideoOnlyWithAVideoTrack)
