@@ -3,6 +3,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Actions/VKTActionProgressTask.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTTextImportHelper.h"
 #include "EditingActions/VKTNewDocumentSupport.h"
@@ -51,6 +52,14 @@ Platform::Error importError(const QString &description, const QVariantMap &more 
     QVariantMap userInfo = more;
     userInfo.insert(Platform::LocalizedDescriptionKey, description);
     return Platform::Error(VKTErrorDomain, documentImportFailedCode, userInfo);
+}
+
+// The import summaries are translated under keys of their own, the English text as default.
+QString withoutDocumentsDescription()
+{
+    return VKTLocalization::VKTLocalizedString(
+        "VKTCreateDocumentsAction.error.failedImport.withoutDocuments.failureDescription",
+        u"Could not import document(s)"_s);
 }
 
 enum class Kind { PDF, Image, Text, Media, Undefined };
@@ -228,7 +237,10 @@ VKTActionResultPtr VKTCreateDocumentsAction::performWithContext(VKTActionContext
         }
         case Kind::Image:
             document->setRendererType(VKTRendererTypeImage);
-            if (const auto position = Platform::ImageMetadata::gpsPositionFromFile(contentPath)) {
+            // The position is read from the file given: the stored copy of a converted photo
+            // (a HEIC file stored as JPEG) keeps no Exif data.
+            if (const auto position
+                = Platform::ImageMetadata::gpsPositionFromFile(url.toLocalFile())) {
                 document->setLatitudeValue(position->latitude);
                 document->setLongitudeValue(position->longitude);
             }
@@ -298,30 +310,36 @@ VKTActionResultPtr VKTCreateDocumentsAction::performWithContext(VKTActionContext
         if (keepSummary)
             info.insert(VKTConversionSummaryKey, summary);
         if (accepted == 0) {
-            result = VKTActionResult::failureWithError(importError(
-                Support::localized("Could not import document(s):\n%@").replace(u"%@"_s, lines),
-                info));
+            result = VKTActionResult::failureWithError(
+                importError(Support::filledFormat(
+                                VKTLocalization::VKTLocalizedString(
+                                    "VKTCreateDocumentsAction.error.failedImport.withDocuments."
+                                    "failureDescription",
+                                    u"Could not import document(s):\n%@"_s),
+                                { lines }),
+                            info));
         } else {
             result = VKTActionResult::mixedWithError(importError(
-                Support::localized("%d document(s) imported.\n\nCould not import document(s):\n%@")
-                    .replace(u"%d"_s, QString::number(accepted))
-                    .replace(u"%@"_s, lines),
+                Support::filledFormat(
+                    VKTLocalization::VKTLocalizedString(
+                        "VKTCreateDocumentsAction.error.failedImport.partialFailure."
+                        "failureDescription",
+                        u"%d document(s) imported.\n\nCould not import document(s):\n%@"_s),
+                    { QString::number(accepted), lines }),
                 info));
         }
     } else if (summary.isValid()) {
         QVariantMap info;
         if (keepSummary)
             info.insert(VKTConversionSummaryKey, summary);
-        const Platform::Error error
-            = importError(Support::localized("Could not import document(s)"), info);
+        const Platform::Error error = importError(withoutDocumentsDescription(), info);
         if (accepted == 0)
             // Nothing was imported: a failure that still shows the conversion report.
             result = VKTActionResult::failureWithError(error);
         else if (last->isSuccess())
             result = VKTActionResult::mixedWithError(error);
     } else if (accepted == 0) {
-        result = VKTActionResult::failureWithError(
-            importError(Support::localized("Could not import document(s)")));
+        result = VKTActionResult::failureWithError(importError(withoutDocumentsDescription()));
     }
     if (result->isSuccess() || result->isMixed())
         context.setUndoActionName(Support::localized("Import Document(s)"));

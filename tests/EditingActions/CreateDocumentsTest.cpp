@@ -18,8 +18,10 @@
 #include "TestSupport/ImageFixtures.h"
 #include "TestSupport/MediaFixtures.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <optional>
 #include <thread>
@@ -27,6 +29,24 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A string table holding the import summaries under their keys.
+class KeyedTranslations : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "Localizable") != 0)
+            return {};
+        const QByteArray key(sourceText);
+        if (key == "VKTCreateDocumentsAction.error.failedImport.partialFailure.failureDescription")
+            return u"%d importiert:\n%@"_s;
+        if (key == "VKTCreateDocumentsAction.error.failedImport.withDocuments.failureDescription")
+            return u"Nichts importiert:\n%@"_s;
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
 
 class CreateDocuments : public LibraryTest::ContentActionFixture
 {
@@ -247,6 +267,25 @@ TEST_F(CreateDocuments, RefusedFilesLeaveNullEntriesAndAreListed)
             u"Could not import document(s):\n\nmissing.html - "_s));
         EXPECT_TRUE(context.undoActionName().isEmpty());
     }
+    // Translations of the two summaries are found under their keys.
+    KeyedTranslations translations;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translations));
+    const struct
+    {
+        QList<QUrl> urls;
+        QString description;
+    } translated[] = {
+        { { first, refused }, u"1 importiert:\n\nmissing.html - "_s },
+        { { refused }, u"Nichts importiert:\n\nmissing.html - "_s },
+    };
+    for (const auto &row : translated) {
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        run(row.urls, result, context);
+        EXPECT_TRUE(result->error().localizedDescription().startsWith(row.description))
+            << result->error().localizedDescription().toStdString();
+    }
+    QCoreApplication::removeTranslator(&translations);
 }
 
 // A plain text is stored as it is, not as HTML: its document is a text document whose table
@@ -350,6 +389,9 @@ TEST_F(CreateDocuments, PhotosGetTheirGPSPositionWhenItIsWhole)
         const char *name;
         Tags tags;
         std::optional<std::pair<double, double>> position;
+        // A phone's HEIC photo, stored as a JPEG copy without Exif data: the position comes
+        // from the file given.
+        bool heic = false;
     };
     const Case cases[] = {
         { "NorthEast",
@@ -394,12 +436,24 @@ TEST_F(CreateDocuments, PhotosGetTheirGPSPositionWhenItIsWhole)
           std::nullopt },
         { "LatitudeOnly", { { lat, u"48/1 0/1 0/1"_s }, { latRef, u"N"_s } }, std::nullopt },
         { "NoPosition", { { u"Exif.Image.Make"_s, u"Camera"_s } }, std::nullopt },
+        { "HEICPhoto",
+          { { lat, u"33/1 54/1 0/1"_s },
+            { latRef, u"S"_s },
+            { lon, u"151/1 12/1 0/1"_s },
+            { lonRef, u"E"_s } },
+          std::pair(-33.9, 151.2),
+          true },
     };
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         const QString path
-            = QDir(folder.path()).filePath(QString::fromLatin1(row.name) + u".jpg"_s);
-        ASSERT_EQ(TavrelTest::writeJPEGWithExif(path, row.tags), QString());
+            = QDir(folder.path())
+                  .filePath(QString::fromLatin1(row.name) + (row.heic ? u".heic"_s : u".jpg"_s));
+        ASSERT_EQ(row.heic ? TavrelTest::writeHEICFile(picture, path, row.tags)
+                           : TavrelTest::writeJPEGWithExif(path, row.tags),
+                  QString());
         VKTActionContext context;
         VKTActionResultPtr result;
         const auto action = run({ QUrl::fromLocalFile(path) }, result, context);

@@ -2,26 +2,36 @@
 // action begins is ended on each way out: a table of runs that fail,
 // are cancelled or change nothing (what they work on gone before the run, cancelled before it
 // starts, refused), each performed under a monitor that counts the tasks begun and ended and the
-// ends that found no task open.
+// ends that found no task open, and notes the progress text of each. And a store that lost its
+// project row (damaged, or deleted by another context) makes every action that needs the project
+// fail with the lookup error instead of stopping the program.
 
 #include "EditingActions/VKTChangeRelationAction.h"
+#include "EditingActions/VKTChangeTagNameAction.h"
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateGeoDocumentAction.h"
 #include "EditingActions/VKTCreateGroupAndAddEntitiesAction.h"
+#include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTCreateNetworkAction.h"
 #include "EditingActions/VKTCreateNetworkNodesAction.h"
+#include "EditingActions/VKTCreateRelationAction.h"
 #include "EditingActions/VKTCreateSmartTagAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
+#include "EditingActions/VKTCreateTextDocumentAction.h"
+#include "EditingActions/VKTCreateUserAction.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
+#include "EditingActions/VKTDeleteEntitiesAction.h"
 #include "EditingActions/VKTDeleteGroupsAction.h"
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "EditingActions/VKTDuplicateNetworksAction.h"
+#include "EditingActions/VKTDuplicateTagsAction.h"
 #include "EditingActions/VKTExportDocumentsAction.h"
 #include "EditingActions/VKTFlipLinksAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EditingActions/VKTMergeDuplicateTagToQuotationLinksAction.h"
 #include "EditingActions/VKTMergeUsersAction.h"
+#include "EditingActions/VKTSnapshotSmartTagsAction.h"
 #include "EditingActions/VKTUnlinkMemosFromTagsAction.h"
 #include "EditingActions/VKTUnlinkTagsFromQuotationsAction.h"
 #include "EditingActions/VKTUnlinkTagsFromTagsAction.h"
@@ -38,6 +48,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -66,6 +77,7 @@ public:
     {
         {
             const std::lock_guard lock(m_mutex);
+            names.append(taskName());
             ++ended;
             if (open == 0)
                 ++endsWithoutTask;
@@ -79,6 +91,8 @@ public:
     int ended = 0;
     int open = 0;
     int endsWithoutTask = 0;
+    // The task name at each end, in order.
+    QStringList names;
 
 private:
     std::mutex m_mutex;
@@ -97,6 +111,7 @@ struct Scene
     VKTDocument *text = nullptr;
     VKTDocument *geo = nullptr;
     QUrl folder;
+    QUrl textFile;
 
     // \a object deleted and the deletion saved: gone before the run.
     void gone(Platform::ManagedObject *object) const
@@ -112,6 +127,8 @@ struct TaskCase
     VKTActionPtr (*make)(const Scene &scene);
     VKTActionResult::Type expected;
     bool cancelled = false;
+    // The progress text the run shows; none: not looked at.
+    const char16_t *taskName = nullptr;
 };
 
 class ProgressTasks : public LibraryTest::ContentActionFixture,
@@ -141,9 +158,28 @@ protected:
         scene.geo->setRendererType(VKTRendererTypeGeo);
         scene.geo->setProject(project);
         scene.folder = QUrl::fromLocalFile(folder.path());
+        {
+            QFile notes(folder.filePath(u"notes.txt"_s));
+            ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+            notes.write("Hello");
+        }
+        scene.textFile = QUrl::fromLocalFile(folder.filePath(u"notes.txt"_s));
         Platform::Error error;
         ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
         ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    }
+
+    // \a action performed and finished under \a monitor, on a thread of its own as the
+    // pipeline's background queue runs it.
+    VKTActionResultPtr run(const VKTActionPtr &action, CountingMonitor &monitor)
+    {
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        std::thread([&] {
+            result = LibraryTest::performAction(stores, action, context, monitor);
+        }).join();
+        context.finishSuccessfully(result->hasCompleted());
+        return result;
     }
 
     QTemporaryDir folder;
@@ -155,21 +191,19 @@ TEST_P(ProgressTasks, EndEveryTaskTheyBegin)
     const TaskCase &row = GetParam();
     const VKTActionPtr action = row.make(scene);
     ASSERT_TRUE(action);
-    VKTActionContext context;
     CountingMonitor monitor;
     monitor.setCancelled(row.cancelled);
-    VKTActionResultPtr result;
-    // On a thread of its own, as the pipeline's background queue runs it.
-    std::thread([&] {
-        result = LibraryTest::performAction(stores, action, context, monitor);
-    }).join();
-    context.finishSuccessfully(result->hasCompleted());
+    const VKTActionResultPtr result = run(action, monitor);
 
     EXPECT_EQ(int(result->type()), int(row.expected)) << result->description().toStdString();
     EXPECT_GT(monitor.begun, 0) << "the run stops before its task begins";
     EXPECT_EQ(monitor.ended, monitor.begun);
     EXPECT_EQ(monitor.open, 0);
     EXPECT_EQ(monitor.endsWithoutTask, 0);
+    if (row.taskName) {
+        EXPECT_TRUE(monitor.names.contains(QString::fromUtf16(row.taskName)))
+            << monitor.names.join(u" | "_s).toStdString();
+    }
 }
 
 const TaskCase taskCases[] = {
@@ -180,7 +214,7 @@ const TaskCase taskCases[] = {
           s.gone(s.network);
           return action;
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Creating node(s)…" },
     { "NodesForAnEntityGoneAfterTheFirstNode",
       [](const Scene &s) -> VKTActionPtr {
           const auto action = std::make_shared<VKTCreateNetworkNodesAction>(
@@ -194,7 +228,7 @@ const TaskCase taskCases[] = {
           return std::make_shared<VKTCreateNetworkNodesAction>(
               s.network, QList<VKTEntity *> { s.anger, s.joy }, QPointF());
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Creating node(s)…" },
     { "NodesForAnEntityANetworkCannotShow",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateNetworkNodesAction>(
@@ -208,7 +242,7 @@ const TaskCase taskCases[] = {
           s.gone(s.joy);
           return action;
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Creating network…" },
     { "DuplicatedNetworkGoneBeforeTheRun",
       [](const Scene &s) -> VKTActionPtr {
           const auto action = std::make_shared<VKTDuplicateNetworksAction>(QList { s.network });
@@ -221,45 +255,45 @@ const TaskCase taskCases[] = {
           return std::make_shared<VKTCreateNetworkAction>(s.project, std::nullopt, true,
                                                           QList<VKTEntity *> { s.anger }, true);
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Creating network…" },
     { "DuplicatedNetworksCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTDuplicateNetworksAction>(QList { s.network });
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Duplicating network(s)…" },
     { "CodesCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateTagsAction>(s.project, QStringList { u"Fear"_s });
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Creating code(s)…" },
     { "ImportOfAMissingFile",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateDocumentsAction>(
               s.project, QList { QUrl::fromLocalFile(s.folder.toLocalFile() + u"/missing.txt"_s) },
               false);
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Importing document(s)…" },
     { "GeoDocumentCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateGeoDocumentAction>(s.project);
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Creating Geo Document…" },
     { "MapSnapshotWithoutAnImage",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTCreateMapSnapshotDocumentAction>(
               s.geo, VKTMapSnapshotSource { QImage(), 0, 0, u"Vienna"_s });
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Creating snapshot document…" },
     { "ExportOfATextWithoutAConverter",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTExportDocumentsAction>(QList { s.text }, s.folder);
       },
-      VKTActionResult::Failure },
+      VKTActionResult::Failure, false, u"Export document(s)…" },
     { "DuplicatedDocumentsCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTDuplicateDocumentsAction>(QList { s.text, s.geo });
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Duplicating document(s)…" },
     { "DeletedDocumentGoneBeforeTheRun",
       [](const Scene &s) -> VKTActionPtr {
           const auto action = std::make_shared<VKTDeleteDocumentsAction>(QList { s.text });
@@ -271,12 +305,12 @@ const TaskCase taskCases[] = {
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTDeleteDocumentsAction>(QList { s.text, s.geo });
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Deleting document(s)…" },
     { "NumbersCancelled",
       [](const Scene &s) -> VKTActionPtr {
           return std::make_shared<VKTMakeNumbersUniqueAction>(s.project);
       },
-      VKTActionResult::Cancelled, true },
+      VKTActionResult::Cancelled, true, u"Re-numbering Entities…" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressTasks, ::testing::ValuesIn(taskCases),
@@ -497,5 +531,127 @@ TEST_F(ProgressTasks, CodingWithSmartCodesOnlyBeginsNoTask)
     EXPECT_TRUE(action->links().isEmpty());
     EXPECT_TRUE(scene.anger->linksToQuotations().isEmpty());
 }
+
+using ALostProject = ProgressTasks;
+
+TEST_P(ALostProject, FailsTheRunAndEndsItsTasks)
+{
+    const TaskCase &row = GetParam();
+    const VKTActionPtr action = row.make(scene);
+    ASSERT_TRUE(action);
+    scene.gone(scene.project);
+    CountingMonitor monitor;
+    const VKTActionResultPtr result = run(action, monitor);
+
+    EXPECT_EQ(int(result->type()), int(row.expected)) << result->description().toStdString();
+    if (result->isFailure()) {
+        EXPECT_FALSE(result->error().isNull());
+    }
+    EXPECT_EQ(monitor.ended, monitor.begun);
+    EXPECT_EQ(monitor.endsWithoutTask, 0);
+}
+
+// Each action is made while the project is there; the project row goes before the run.
+const TaskCase lostProjectCases[] = {
+    { "CodesCreated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateTagsAction>(s.project, QStringList { u"Fear"_s });
+      },
+      VKTActionResult::Failure },
+    { "CodeRenamed",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTChangeTagNameAction>(s.anger, u"Rage"_s);
+      },
+      VKTActionResult::Failure },
+    { "DocumentsImported",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateDocumentsAction>(s.project, QList { s.textFile }, false);
+      },
+      VKTActionResult::Failure },
+    { "GeoDocumentCreated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateGeoDocumentAction>(s.project);
+      },
+      VKTActionResult::Failure },
+    { "MapSnapshotTaken",
+      [](const Scene &s) -> VKTActionPtr {
+          QImage image(4, 4, QImage::Format_RGB32);
+          image.fill(Qt::green);
+          return std::make_shared<VKTCreateMapSnapshotDocumentAction>(
+              s.geo, VKTMapSnapshotSource { image, 48.2, 16.4, u"Vienna"_s });
+      },
+      VKTActionResult::Failure },
+    { "MemoCreated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateMemoAction>(s.project, u"Minutes"_s, u"a<b"_s);
+      },
+      VKTActionResult::Failure },
+    { "TextDocumentCreated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateTextDocumentAction>(s.project, u"Notes"_s, u"Hello"_s);
+      },
+      VKTActionResult::Failure },
+    { "UserCreated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateUserAction>(s.project, u"Ben"_s, std::nullopt);
+      },
+      VKTActionResult::Failure },
+    { "RelationCreated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateRelationAction>(s.project, u"is near"_s, 1);
+      },
+      VKTActionResult::Failure },
+    { "NetworkCreated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateNetworkAction>(s.project, std::nullopt, true,
+                                                          QList<VKTEntity *> { s.anger }, true);
+      },
+      VKTActionResult::Failure },
+    // Nodes belong to their network alone: they are made without the project.
+    { "NodesCreated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateNetworkNodesAction>(
+              s.network, QList<VKTEntity *> { s.anger }, QPointF());
+      },
+      VKTActionResult::Success },
+    { "NetworksDuplicated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDuplicateNetworksAction>(QList { s.network });
+      },
+      VKTActionResult::Failure },
+    { "DocumentsDuplicated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDuplicateDocumentsAction>(QList { s.text });
+      },
+      VKTActionResult::Failure },
+    { "CodesDuplicated",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDuplicateTagsAction>(QList { s.anger });
+      },
+      VKTActionResult::Failure },
+    { "DocumentsDeleted",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDeleteDocumentsAction>(QList { s.text });
+      },
+      VKTActionResult::Failure },
+    { "EntitiesOfTwoKindsDeleted",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDeleteEntitiesAction>(QList<VKTEntity *> { s.anger, s.text });
+      },
+      VKTActionResult::Failure },
+    { "SmartCodeSnapshot",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTSnapshotSmartTagsAction>(QList { s.anger });
+      },
+      VKTActionResult::Failure },
+    { "NumbersRenewed",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTMakeNumbersUniqueAction>(s.project);
+      },
+      VKTActionResult::Failure },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ALostProject, ::testing::ValuesIn(lostProjectCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "EditingActions/VKTDeleteEntitiesAction.h"
 #include "EditingActions/VKTDeleteMemosAction.h"
 #include "EditingActions/VKTDeleteNetworkNodesAction.h"
+#include "EditingActions/VKTDeleteSynchroListsAction.h"
 #include "EditingActions/VKTDeleteTagsAction.h"
 
 #include "GroupFixture.h"
@@ -458,6 +459,35 @@ TEST_F(Deletes, ADocumentTakesItsTranscriptFirstAndASharedMediumStays)
     EXPECT_EQ(count(VKTSynchroList::entityName()), 0);
     EXPECT_EQ(count(VKTQuotation::entityName()), 0) << "the store's delete rules take them";
     EXPECT_EQ(undoName(), u"Delete Document(s)"_s);
+    expectSaves();
+}
+
+TEST_F(Deletes, ATranscriptDeletedAloneLeavesItsDocumentAndUndoesWhole)
+{
+    VKTSynchroList *transcript = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        transcript = VKTSynchroList::insertInManagedObjectContext(c);
+        transcript->setProject(project());
+        documents[0]->mutableSetValueForKey(u"synchroLists"_s).add(transcript);
+    });
+
+    ASSERT_TRUE(
+        perform(std::make_shared<VKTDeleteSynchroListsAction>(QList { transcript }))->isSuccess());
+
+    EXPECT_EQ(tombstones(), (QList<quint64> { 14 }));
+    EXPECT_EQ(count(VKTSynchroList::entityName()), 0);
+    EXPECT_FALSE(documents[0]->isDeleted());
+    EXPECT_EQ(undoName(), u"Delete Transcript(s)"_s);
+    expectSaves();
+
+    undo()->undo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(count(VKTSynchroList::entityName()), 1);
+    EXPECT_TRUE(tombstones().isEmpty());
+    undo()->redo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(count(VKTSynchroList::entityName()), 0);
+    EXPECT_EQ(tombstones(), (QList<quint64> { 14 }));
     expectSaves();
 }
 

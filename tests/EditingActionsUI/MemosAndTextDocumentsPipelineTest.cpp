@@ -3,6 +3,7 @@
 // lookup tables, numbers and layers, and undo. Besides, a file import cancelled in its run.
 
 #include "EditingActions/VKTCreateDocumentsAction.h"
+#include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "EditingActions/VKTPlainTextPage.h"
@@ -315,6 +316,39 @@ TEST_F(NewTexts, AnImportIsOneStepUndoneAndRedone)
     undo()->redo();
     projectContext()->processPendingChanges();
     EXPECT_EQ(importCounts().mid(0, 3), after.mid(0, 3));
+}
+
+// A memo turned into a document: the document, its medium and layer come and go as one step; the
+// medium refers to the memo's stored text, so only its lookup table is stored anew.
+TEST_F(NewTexts, AMemoConvertedToADocumentIsOneStepUndoneAndRedone)
+{
+    const auto made = memo(u"Field notes"_s, u"first line\nsecond"_s);
+    ASSERT_TRUE(perform(made)->isSuccess());
+    VKTMemo *notes = made->memo();
+    ASSERT_TRUE(notes);
+    const QList<qint64> before = importCounts();
+
+    const auto convert = std::make_shared<VKTCreateDocumentsFromMemosAction>(QList { notes });
+    ASSERT_TRUE(perform(convert)->isSuccess());
+    const QList<qint64> after = importCounts();
+    EXPECT_EQ(after, (QList<qint64> { before[0] + 1, before[1] + 1, before[2] + 1, before[3] + 1 }))
+        << "a document, a medium, a layer and the stored lookup table";
+    ASSERT_EQ(convert->documents().size(), 1);
+    VKTDocument *document = convert->documents().first();
+    EXPECT_EQ(document->medium()->valueForKey(u"contentHandleUUIDData"_s),
+              notes->valueForKey(u"contentHandleUUIDData"_s));
+    EXPECT_EQ(undo()->undoActionName(), u"Created Document(s)"_s);
+    expectSaves();
+
+    undo()->undo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(importCounts().mid(0, 3), before.mid(0, 3));
+    EXPECT_FALSE(notes->isDeleted());
+    undo()->redo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(importCounts().mid(0, 3), after.mid(0, 3));
+    EXPECT_FALSE(notes->isDeleted());
+    expectSaves();
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "Query/VKTQueryTerm+VKTEphemeral.h"
 
 #include <QLocale>
+#include <QUuid>
+
+#include <tuple>
 
 using namespace LinkTest;
 
@@ -62,6 +65,31 @@ protected:
             QLocale().toString(code->creationDate().toLocalTime(), QLocale::ShortFormat),
             QString::number(count), smartName);
     }
+    // The code-code links in the project: source, target and relation.
+    QList<std::tuple<Platform::ManagedObject *, Platform::ManagedObject *, VKTRelation *>>
+    codeLinks() const
+    {
+        QList<std::tuple<Platform::ManagedObject *, Platform::ManagedObject *, VKTRelation *>>
+            links;
+        for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+                 *projectContext(), VKTTagTagLink::entityName())) {
+            auto *link = dynamic_cast<VKTTagTagLink *>(object);
+            links.append({ link->sourceEntity(), link->targetEntity(),
+                           dynamic_cast<VKTRelation *>(link->relationObject()) });
+        }
+        return links;
+    }
+    // The default code-code relation snapshots are linked to their smart code with.
+    VKTRelation *snapshotRelation() const
+    {
+        const QByteArray uuid
+            = QUuid::fromString(VKTSnapshotSmartTagsAction::snapshotRelationUUIDString).toRfc4122();
+        for (VKTRelation *relation :
+             VKTRelation::defaultTagTagRelationsForManagedObjectContext(projectContext().get()))
+            if (relation->uuidData() == uuid)
+                return relation;
+        return nullptr;
+    }
     static QSet<VKTQuotation *> codedBy(const VKTTag *code)
     {
         QSet<VKTQuotation *> coded;
@@ -96,6 +124,14 @@ TEST_F(SmartCodeSnapshots, FreezeWhatTheSmartCodeFindsIntoANumberedCode)
     EXPECT_EQ(first->modifyingUser(), me);
     ASSERT_EQ(first->comments().size(), 1);
     EXPECT_EQ(first->comments().first()->plainText(), commentFor(first, 2, u"Trust & <faith>"_s));
+    // A new project's default relations hold the one that links the snapshot to its smart code.
+    VKTRelation *relation = snapshotRelation();
+    ASSERT_TRUE(relation);
+    EXPECT_EQ(relation->name(), u"is associated with"_s);
+    EXPECT_EQ(
+        codeLinks(),
+        (QList { std::tuple<Platform::ManagedObject *, Platform::ManagedObject *, VKTRelation *>(
+            first, trust, relation) }));
     // The smart code itself is as it was.
     EXPECT_TRUE(trust->isSmart());
     EXPECT_TRUE(trust->comments().isEmpty());
@@ -108,9 +144,11 @@ TEST_F(SmartCodeSnapshots, FreezeWhatTheSmartCodeFindsIntoANumberedCode)
     controller->undoManager()->undo();
     EXPECT_FALSE(named(u"Trust & <faith> [SN 2]"_s));
     EXPECT_EQ(count(VKTTagQuotationLink::entityName()), codings + 2);
+    EXPECT_EQ(codeLinks().size(), 1);
     controller->undoManager()->redo();
     ASSERT_TRUE(named(u"Trust & <faith> [SN 2]"_s));
     EXPECT_EQ(codedBy(named(u"Trust & <faith> [SN 2]"_s)).size(), 2);
+    EXPECT_EQ(codeLinks().size(), 2);
     expectSaves();
 }
 
@@ -124,7 +162,19 @@ TEST_F(SmartCodeSnapshots, AnEmptyFindStillMakesACodeWithoutCodings)
     EXPECT_TRUE(frozen->linksToQuotations().isEmpty());
     ASSERT_EQ(frozen->comments().size(), 1);
     EXPECT_EQ(frozen->comments().first()->plainText(), commentFor(frozen, 0, u"Nothing"_s));
-    // No project list holds the snapshot relation: no code-code link.
+    expectSaves();
+}
+
+// A project whose default relations lack the snapshot relation (removed from an older store)
+// still gets the snapshot, without a code-code link.
+TEST_F(SmartCodeSnapshots, WithoutTheSnapshotRelationNoCodeLinkIsMade)
+{
+    VKTTag *trust = smartCode(u"Trust"_s, { codes[0] });
+    ASSERT_TRUE(snapshotRelation());
+    drop(snapshotRelation());
+
+    ASSERT_TRUE(snapshot({ trust })->isSuccess());
+    EXPECT_TRUE(named(u"Trust [SN 1]"_s));
     EXPECT_EQ(count(VKTTagTagLink::entityName()), 0);
     expectSaves();
 }

@@ -14,7 +14,19 @@ namespace TavrelTest {
 
 namespace {
 
-QString writeHEIFFile(const QImage &source, const QString &path, heif_compression_format format)
+// The Exif block of \a tags (exiv2 keys and values in its text form), TIFF header first.
+QByteArray exifBlock(const QList<std::pair<QString, QString>> &tags)
+{
+    Exiv2::ExifData exif;
+    for (const auto &[key, value] : tags)
+        exif[key.toStdString()] = value.toStdString();
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    return QByteArray(reinterpret_cast<const char *>(blob.data()), qsizetype(blob.size()));
+}
+
+QString writeHEIFFile(const QImage &source, const QString &path, heif_compression_format format,
+                      const QList<std::pair<QString, QString>> &exifTags)
 {
     // An image with alpha keeps it, written as the picture's alpha image.
     const bool alpha = source.hasAlphaChannel();
@@ -23,6 +35,7 @@ QString writeHEIFFile(const QImage &source, const QString &path, heif_compressio
     heif_context *context = heif_context_alloc();
     heif_encoder *encoder = nullptr;
     heif_image *picture = nullptr;
+    heif_image_handle *handle = nullptr;
     QString failure;
     const auto failed = [&failure](const heif_error &error) {
         if (error.code == heif_error_Ok)
@@ -42,9 +55,24 @@ QString writeHEIFFile(const QImage &source, const QString &path, heif_compressio
             std::memcpy(plane + row * stride, image.constScanLine(row),
                         size_t(image.width()) * (alpha ? 4 : 3));
         heif_encoder_set_lossy_quality(encoder, 90);
-        if (!failed(heif_context_encode_image(context, picture, encoder, nullptr, nullptr)))
+        bool encoded
+            = !failed(heif_context_encode_image(context, picture, encoder, nullptr, &handle));
+        if (encoded && !exifTags.isEmpty()) {
+            QByteArray block;
+            try {
+                block = exifBlock(exifTags);
+            } catch (const std::exception &error) {
+                failure = QString::fromLocal8Bit(error.what());
+            }
+            encoded = !block.isEmpty()
+                && !failed(heif_context_add_exif_metadata(context, handle, block.constData(),
+                                                          int(block.size())));
+        }
+        if (encoded)
             failed(heif_context_write_to_file(context, QFile::encodeName(path).constData()));
     }
+    if (handle)
+        heif_image_handle_release(handle);
     if (picture)
         heif_image_release(picture);
     if (encoder)
@@ -55,14 +83,26 @@ QString writeHEIFFile(const QImage &source, const QString &path, heif_compressio
 
 } // namespace
 
+QString writeHEICFile(const QImage &image, const QString &path,
+                      const QList<std::pair<QString, QString>> &exifTags)
+{
+    return writeHEIFFile(image, path, heif_compression_HEVC, exifTags);
+}
+
+QString writeAVIFFile(const QImage &image, const QString &path,
+                      const QList<std::pair<QString, QString>> &exifTags)
+{
+    return writeHEIFFile(image, path, heif_compression_AV1, exifTags);
+}
+
 QString writeHEICFile(const QImage &image, const QString &path)
 {
-    return writeHEIFFile(image, path, heif_compression_HEVC);
+    return writeHEICFile(image, path, {});
 }
 
 QString writeAVIFFile(const QImage &image, const QString &path)
 {
-    return writeHEIFFile(image, path, heif_compression_AV1);
+    return writeAVIFFile(image, path, {});
 }
 
 QString writeJPEGWithExif(const QString &path, const QList<std::pair<QString, QString>> &tags)

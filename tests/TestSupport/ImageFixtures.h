@@ -14,10 +14,15 @@
 namespace TavrelTest {
 
 // Writes \a image as a HEIC file (libheif with its HEVC encoder; an image with alpha gets an
-// alpha image); an empty string on success,
+// alpha image), with an Exif block of \a exifTags when there are any (pairs as for
+// writeJPEGWithExif()); an empty string on success,
 // else what failed (also when no HEVC encoder is installed).
+QString writeHEICFile(const QImage &image, const QString &path,
+                      const QList<std::pair<QString, QString>> &exifTags);
 QString writeHEICFile(const QImage &image, const QString &path);
 // As writeHEICFile(), as an AVIF file (libheif with its AV1 encoder).
+QString writeAVIFFile(const QImage &image, const QString &path,
+                      const QList<std::pair<QString, QString>> &exifTags);
 QString writeAVIFFile(const QImage &image, const QString &path);
 // Writes a small JPEG whose Exif data hold \a tags: pairs of an exiv2 key and its value in
 // exiv2's text form ("Exif.GPSInfo.GPSLatitude", "48/1 12/1 0/1"). An empty string on success,

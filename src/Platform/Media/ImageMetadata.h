@@ -8,7 +8,8 @@
 namespace Platform {
 
 /*!
-    \brief The GPS position of photos, read from their Exif data through exiv2.
+    \brief The GPS position of photos, read from their Exif data through exiv2 (libheif finds
+    the Exif block of HEIC and AVIF photos).
 
     The bytes are outside input: damaged, truncated or hostile files give no position, never a
     crash. A position is given only when the file holds both a latitude and a longitude, each

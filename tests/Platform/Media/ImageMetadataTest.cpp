@@ -24,16 +24,17 @@ class ImageMetadataTest : public ::testing::Test
 {
 protected:
     QString path(const QString &name) const { return QDir(m_folder.path()).filePath(name); }
+    static QList<std::pair<QString, QString>> gpsTags()
+    {
+        return { { u"Exif.GPSInfo.GPSLatitude"_s, u"48/1 12/1 0/1"_s },
+                 { u"Exif.GPSInfo.GPSLatitudeRef"_s, u"N"_s },
+                 { u"Exif.GPSInfo.GPSLongitude"_s, u"16/1 24/1 0/1"_s },
+                 { u"Exif.GPSInfo.GPSLongitudeRef"_s, u"W"_s } };
+    }
     QString writePhoto(const QString &name) const
     {
         const QString file = path(name);
-        EXPECT_EQ(
-            TavrelTest::writeJPEGWithExif(file,
-                                          { { u"Exif.GPSInfo.GPSLatitude"_s, u"48/1 12/1 0/1"_s },
-                                            { u"Exif.GPSInfo.GPSLatitudeRef"_s, u"N"_s },
-                                            { u"Exif.GPSInfo.GPSLongitude"_s, u"16/1 24/1 0/1"_s },
-                                            { u"Exif.GPSInfo.GPSLongitudeRef"_s, u"W"_s } }),
-            QString());
+        EXPECT_EQ(TavrelTest::writeJPEGWithExif(file, gpsTags()), QString());
         return file;
     }
     static QByteArray contents(const QString &file)
@@ -67,6 +68,41 @@ TEST_F(ImageMetadataTest, APhotoIsReadUnderAnyPathAndThroughALink)
     const auto fromData = gpsPositionFromData(contents(photo));
     ASSERT_TRUE(fromData);
     EXPECT_NEAR(fromData->latitude, 48.2, 1e-9);
+}
+
+// Phones store photos as HEIC, some cameras as AVIF: both are ISO media files with the Exif
+// block as an item of their own.
+TEST_F(ImageMetadataTest, HEICAndAVIFPhotosAreRead)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const struct
+    {
+        const char *name;
+        QString (*write)(const QImage &, const QString &,
+                         const QList<std::pair<QString, QString>> &);
+    } formats[] = { { "photo.heic", &TavrelTest::writeHEICFile },
+                    { "photo.avif", &TavrelTest::writeAVIFFile } };
+    for (const auto &format : formats) {
+        SCOPED_TRACE(format.name);
+        const QString file = path(QString::fromLatin1(format.name));
+        ASSERT_EQ(format.write(picture, file, gpsTags()), QString());
+        const auto position = gpsPositionFromFile(file);
+        ASSERT_TRUE(position);
+        EXPECT_NEAR(position->latitude, 48.2, 1e-9);
+        EXPECT_NEAR(position->longitude, -16.4, 1e-9);
+        EXPECT_TRUE(gpsPositionFromData(contents(file)));
+
+        // Without Exif data, or cut short inside the boxes that say where it lies: no position.
+        const QString plain = path(u"plain "_s + QString::fromLatin1(format.name));
+        ASSERT_EQ(format.write(picture, plain, {}), QString());
+        EXPECT_FALSE(gpsPositionFromFile(plain));
+        const QByteArray bytes = contents(file);
+        for (const qsizetype length : { qsizetype(12), qsizetype(40) }) {
+            SCOPED_TRACE(length);
+            EXPECT_FALSE(gpsPositionFromData(bytes.left(length)));
+        }
+    }
 }
 
 TEST_F(ImageMetadataTest, DamagedOrOtherFilesGiveNoPosition)
