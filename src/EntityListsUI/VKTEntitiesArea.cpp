@@ -55,6 +55,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 
@@ -64,9 +65,18 @@ QList<VKTEntity *> entitiesOfObjects(const QList<Platform::ManagedObject *> &obj
 {
     QList<VKTEntity *> entities;
     entities.reserve(objects.size());
+    // A list holds objects of one or a few classes: each class is looked up once, not every
+    // object (a list of 100,000 quotations cast each one after every change it listed anew).
+    const std::type_info *entityClass = nullptr;
     for (Platform::ManagedObject *object : objects) {
-        if (auto *entity = dynamic_cast<VKTEntity *>(object))
+        if (!object)
+            continue;
+        if (entityClass && typeid(*object) == *entityClass) {
+            entities.append(static_cast<VKTEntity *>(object));
+        } else if (auto *entity = dynamic_cast<VKTEntity *>(object)) {
+            entityClass = &typeid(*object);
             entities.append(entity);
+        }
     }
     return entities;
 }

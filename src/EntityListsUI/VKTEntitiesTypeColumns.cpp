@@ -46,6 +46,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Presentation/VKTSynchroListEntry+VKTView.h"
 #include "Presentation/VKTTag+VKTView.h"
+#include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTDocument+VKTQueries.h"
 #include "Query/VKTTag+VKTQueries.h"
 
@@ -141,8 +142,9 @@ std::unique_ptr<Platform::TextFieldCell> timeCell()
 }
 
 // A count drawn as a bar against the largest count of the list: the value is [count, maximum].
-// The maximum is found again after every change of the list's objects; the column is redrawn
-// only when it changed (and on the first update, also when it is 0).
+// The maximum is found again after a change of the list's objects or of any query result (the
+// counts are query results); the column is redrawn only when it changed (and on the first
+// update, also when it is 0).
 class BarColumnController : public ComputedColumnController, public VKTEntitiesMaximumValueColumn
 {
 public:
@@ -166,11 +168,23 @@ public:
         VKTEntitiesArea *area = entitiesArea();
         if (!area)
             return;
-        quint64 maximum = 0;
+        // Read before the counts: a result stored meanwhile leaves the next update to read
+        // them again.
+        const quint64 generation = VKTComputationQueryTerm::resultsGeneration();
+        QList<Platform::ManagedObject *> objects;
         if (VKTFetchedResultsController *controller = area->entitiesController())
-            for (Platform::ManagedObject *object : controller->fetchedObjects())
-                if (auto *entity = dynamic_cast<VKTEntity *>(object))
-                    maximum = std::max(maximum, m_count(entity));
+            objects = controller->fetchedObjects();
+        // Most changes of a list (an update, a pass that stored no new result) leave both as
+        // they were: reading every listed entity's count again would find the same maximum.
+        if (m_read && generation == m_readGeneration && objects == m_readObjects)
+            return;
+        quint64 maximum = 0;
+        for (Platform::ManagedObject *object : std::as_const(objects))
+            if (auto *entity = dynamic_cast<VKTEntity *>(object))
+                maximum = std::max(maximum, m_count(entity));
+        m_read = true;
+        m_readGeneration = generation;
+        m_readObjects = std::move(objects);
         const QVariant current = m_transformer.maximumValue();
         if (current.isValid() && current.toULongLong() == maximum)
             return;
@@ -196,6 +210,11 @@ protected:
 private:
     std::function<quint64(VKTEntity *)> m_count;
     VKTMaximumValueTransformer m_transformer;
+    // What the maximum was last read from: the results' generation and the listed objects
+    // (compared, never dereferenced).
+    bool m_read = false;
+    quint64 m_readGeneration = 0;
+    QList<Platform::ManagedObject *> m_readObjects;
 };
 
 quint64 unsignedValue(VKTEntity *entity, const QString &key)

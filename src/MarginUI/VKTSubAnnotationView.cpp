@@ -400,6 +400,7 @@ void VKTSubAnnotationView::updateTitle()
         title = VKTAdditions::vkt_attributedStringByChangingTextColorForSelection(*title, true);
     if (title != m_title) {
         m_title = std::move(title);
+        m_titleDocument.reset();
         setNeedsDisplay();
     }
 }
@@ -609,10 +610,15 @@ void VKTSubAnnotationView::drawRect(QPainter &painter, const Platform::Rect &dir
     painter.restore();
     // The title, drawn in the text colour.
     const Platform::Rect text = textRect();
-    Platform::AttributedString title = m_title.value_or(Platform::AttributedString());
-    QTextDocument document;
-    document.setDocumentMargin(0);
-    Platform::setAttributedString(document, title);
+    // Laying the title out is most of a label's drawing: it is done once per title, not at
+    // every paint.
+    if (!m_titleDocument) {
+        m_titleDocument = std::make_unique<QTextDocument>();
+        m_titleDocument->setDocumentMargin(0);
+        Platform::setAttributedString(*m_titleDocument,
+                                      m_title.value_or(Platform::AttributedString()));
+    }
+    QTextDocument &document = *m_titleDocument;
     painter.save();
     const QTransform flip = QTransform::fromTranslate(0, text.minY() + text.height()).scale(1, -1);
     painter.setTransform(flip, true);

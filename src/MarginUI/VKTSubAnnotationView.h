@@ -9,6 +9,7 @@
 #include <optional>
 
 class QPainterPath;
+class QTextDocument;
 class VKTDirectedLink;
 class VKTEntityAssociation;
 class WZVerticalCenteredTextFieldCell;
@@ -116,6 +117,8 @@ private:
     bool m_highlighted = false;
     VKTResultType m_resultType;
     std::optional<Platform::AttributedString> m_title;
+    // The title laid out for drawing, made on the first draw after the title changed.
+    std::unique_ptr<QTextDocument> m_titleDocument;
     QString m_toolTip;
     QColor m_fillColor;
     QColor m_strokeColor;

@@ -9,6 +9,7 @@
 #include "Query/VKTQueryComparator.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -518,7 +519,27 @@ struct VKTComputationQueryTerm::MakeTag
 {
 };
 
-VKTComputationQueryTerm::VKTComputationQueryTerm(const MakeTag &) { }
+namespace {
+
+std::atomic<quint64> &resultsGenerationCounter()
+{
+    static std::atomic<quint64> counter { 0 };
+    return counter;
+}
+
+} // namespace
+
+quint64 VKTComputationQueryTerm::resultsGeneration()
+{
+    return resultsGenerationCounter().load(std::memory_order_acquire);
+}
+
+// A new term answers an empty result until a pass stores one: a reader that held an older
+// term for the same entity would read another value.
+VKTComputationQueryTerm::VKTComputationQueryTerm(const MakeTag &)
+{
+    resultsGenerationCounter().fetch_add(1, std::memory_order_acq_rel);
+}
 
 VKTComputationQueryTerm::~VKTComputationQueryTerm()
 {
@@ -662,6 +683,9 @@ void VKTComputationQueryTerm::setResultIDs(const VKTResultIDs &resultIDs)
         std::lock_guard lock(resultMutex());
         m_resultIDs = resultIDs;
     }
+    // After the store, before the announcement: an observer that reads the results now finds
+    // the new generation with them.
+    resultsGenerationCounter().fetch_add(1, std::memory_order_acq_rel);
     didChangeValueForKey(u"resultIDs"_s);
 }
 

@@ -180,6 +180,10 @@ public:
     VKTResultIDs resultIDs() const;
     // Announces "resultIDs" (and its dependants) when the value changes.
     void setResultIDs(const VKTResultIDs &resultIDs);
+    // Advances whenever a term is made or any term's stored result changes, in any query
+    // context. A reader of many results (a list's largest count) that finds it where it was
+    // when it last read them would read the same values again.
+    static quint64 resultsGeneration();
     bool isValid() const { return m_valid.load(); }
     void setValid(bool valid) { m_valid.store(valid); }
 

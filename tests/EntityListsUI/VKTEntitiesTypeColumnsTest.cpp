@@ -388,18 +388,28 @@ TEST_F(TypeColumnsTest, QuotationCountBarsFollowTheLargestCountOfTheList)
     EXPECT_EQ(bar(small), (Bar { 0, 2 }));
 
     // One more quotation in the fullest document raises the maximum of every bar.
+    VKTQuotation *added = nullptr;
     change([&] {
         VKTLayer *layer = nullptr;
         for (Platform::ManagedObject *object : context->registeredObjects())
             if (auto *candidate = dynamic_cast<VKTLayer *>(object);
                 candidate && candidate->document() == large)
                 layer = candidate;
-        quotation(layer, 3);
+        added = quotation(layer, 3);
     });
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
         return bar(small) == Bar { 0, 3 };
     })) << bar(small).second;
     EXPECT_EQ(bar(large), (Bar { 3, 3 }));
+
+    // The list keeps its objects while the counts change: every update of the list that
+    // follows a new count finds the largest again, also when it is lower.
+    change([&] { context->deleteObject(added); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        area->updateMaximumValues();
+        return bar(small) == Bar { 0, 2 };
+    })) << bar(small).second;
+    EXPECT_EQ(bar(large), (Bar { 2, 2 }));
 
     // A maximum of 0 (an empty list, or only empty documents) draws empty bars, no division.
     VKTBarValueCell cell;
