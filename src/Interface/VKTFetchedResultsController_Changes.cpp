@@ -292,73 +292,84 @@ int compareGroupSortKeys(const QVariantList &x, const QVariantList &y,
 QList<ManagedObject *> sortedByEntries(const QHash<ManagedObject *, FetchedEntry> &entries,
                                        const QList<Platform::SortDescriptor> &descriptors)
 {
-    constexpr int kPackedWords = 3;
+    constexpr int kPackedWords = 4;
+    // What the sort moves: the words, and where the rest of the object's record is.
     struct Record
     {
         // The code units of the name key after the shared beginning, four to a word, the first
         // in the highest bits; zero past the key's end. Words that differ order as the keys do.
         std::array<quint64, kPackedWords> packed {};
-        QStringView name; // the first key's name key when it compares as plain text
+        quint32 at = 0;
         bool hasName = false;
+    };
+    struct Listed
+    {
+        QStringView name; // the first key's name key when it compares as plain text
         const FetchedEntry *entry = nullptr;
         ManagedObject *object = nullptr;
     };
     std::vector<Record> records;
+    std::vector<Listed> listed;
     records.reserve(size_t(entries.size()));
+    listed.reserve(size_t(entries.size()));
     qsizetype shared = -1;
     QStringView first;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         Record record;
-        record.entry = &it.value();
-        record.object = it.key();
+        Listed object { {}, &it.value(), it.key() };
+        record.at = quint32(listed.size());
         const QList<std::optional<VKTNameSortKey>> &nameKeys = it.value().nameKeys;
         if (!nameKeys.isEmpty() && nameKeys.constFirst() && nameKeys.constFirst()->exact) {
-            record.name = QStringView(nameKeys.constFirst()->key);
+            object.name = QStringView(nameKeys.constFirst()->key);
             record.hasName = true;
             if (shared < 0) {
-                first = record.name;
+                first = object.name;
                 shared = first.size();
             } else {
-                const qsizetype most = std::min(shared, record.name.size());
+                const qsizetype most = std::min(shared, object.name.size());
                 qsizetype k = 0;
-                while (k < most && record.name.at(k) == first.at(k))
+                while (k < most && object.name.at(k) == first.at(k))
                     ++k;
                 shared = k;
             }
         }
         records.push_back(record);
+        listed.push_back(object);
     }
     shared = std::max<qsizetype>(shared, 0);
     for (Record &record : records) {
         if (!record.hasName)
             continue;
+        const QStringView name = listed[record.at].name;
         for (int w = 0; w < kPackedWords; ++w) {
             quint64 word = 0;
             for (int u = 0; u < 4; ++u) {
                 const qsizetype at = shared + w * 4 + u;
-                word = (word << 16) | (at < record.name.size() ? record.name.at(at).unicode() : 0);
+                word = (word << 16) | (at < name.size() ? name.at(at).unicode() : 0);
             }
             record.packed[size_t(w)] = word;
         }
     }
     const bool ascending = descriptors.isEmpty() || descriptors.constFirst().ascending();
     std::stable_sort(records.begin(), records.end(), [&](const Record &a, const Record &b) {
+        const Listed &x = listed[a.at];
+        const Listed &y = listed[b.at];
         if (a.hasName && b.hasName) {
             // Equal words leave the order open (a key may end where the other has a zero).
             for (int w = 0; w < kPackedWords; ++w) {
                 if (a.packed[size_t(w)] != b.packed[size_t(w)])
                     return ascending == (a.packed[size_t(w)] < b.packed[size_t(w)]);
             }
-            const int order = a.name.mid(shared).compare(b.name.mid(shared), Qt::CaseSensitive);
+            const int order = x.name.mid(shared).compare(y.name.mid(shared), Qt::CaseSensitive);
             if (order != 0)
                 return ascending ? order < 0 : order > 0;
         }
-        return compareEntries(*a.entry, *b.entry, descriptors) < 0;
+        return compareEntries(*x.entry, *y.entry, descriptors) < 0;
     });
     QList<ManagedObject *> sorted;
     sorted.reserve(qsizetype(records.size()));
     for (const Record &record : records)
-        sorted.append(record.object);
+        sorted.append(listed[record.at].object);
     return sorted;
 }
 
