@@ -300,7 +300,9 @@ void VKTFetchedResultsController::updateFetchedObjects(
 {
     // Everything is read again: the given objects are the whole universe of the list.
     State &state = *m_state;
-    state.pristine = QSet<ManagedObject *>(objects.cbegin(), objects.cend());
+    // The pristine list given back (a new order of the same objects) has its set already.
+    if (&objects != &m_pristine || state.pristine.size() != m_pristine.size())
+        state.pristine = QSet<ManagedObject *>(objects.cbegin(), objects.cend());
     VKTManagedObjectSet candidates = state.pristine;
     VKTManagedObjectSet removed;
     for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -284,42 +285,91 @@ int compareGroupSortKeys(const QVariantList &x, const QVariantList &y,
 // The objects of \a entries in their order under \a descriptors, stable over equal entries.
 // Each record sorted carries the first key's name key beside it, so that the many comparisons
 // of a long list compare the names' code units in place and look an entry up only on a tie.
+// Names of one list often share a long beginning ("Quotation 12:3", "Quotation 12:4"): the
+// record also holds the code units that follow the beginning all names share, packed into
+// words, so that most comparisons read no name at all (a long list's names lie all over
+// memory, and reading them dominated the sort).
 QList<ManagedObject *> sortedByEntries(const QHash<ManagedObject *, FetchedEntry> &entries,
                                        const QList<Platform::SortDescriptor> &descriptors)
 {
+    constexpr int kPackedWords = 4;
+    // What the sort moves: the words, and where the rest of the object's record is.
     struct Record
     {
-        QStringView name; // the first key's name key when it compares as plain text
+        // The code units of the name key after the shared beginning, four to a word, the first
+        // in the highest bits; zero past the key's end. Words that differ order as the keys do.
+        std::array<quint64, kPackedWords> packed {};
+        quint32 at = 0;
         bool hasName = false;
+    };
+    struct Listed
+    {
+        QStringView name; // the first key's name key when it compares as plain text
         const FetchedEntry *entry = nullptr;
         ManagedObject *object = nullptr;
     };
     std::vector<Record> records;
+    std::vector<Listed> listed;
     records.reserve(size_t(entries.size()));
+    listed.reserve(size_t(entries.size()));
+    qsizetype shared = -1;
+    QStringView first;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         Record record;
-        record.entry = &it.value();
-        record.object = it.key();
+        Listed object { {}, &it.value(), it.key() };
+        record.at = quint32(listed.size());
         const QList<std::optional<VKTNameSortKey>> &nameKeys = it.value().nameKeys;
         if (!nameKeys.isEmpty() && nameKeys.constFirst() && nameKeys.constFirst()->exact) {
-            record.name = QStringView(nameKeys.constFirst()->key);
+            object.name = QStringView(nameKeys.constFirst()->key);
             record.hasName = true;
+            if (shared < 0) {
+                first = object.name;
+                shared = first.size();
+            } else {
+                const qsizetype most = std::min(shared, object.name.size());
+                qsizetype k = 0;
+                while (k < most && object.name.at(k) == first.at(k))
+                    ++k;
+                shared = k;
+            }
         }
         records.push_back(record);
+        listed.push_back(object);
+    }
+    shared = std::max<qsizetype>(shared, 0);
+    for (Record &record : records) {
+        if (!record.hasName)
+            continue;
+        const QStringView name = listed[record.at].name;
+        for (int w = 0; w < kPackedWords; ++w) {
+            quint64 word = 0;
+            for (int u = 0; u < 4; ++u) {
+                const qsizetype at = shared + w * 4 + u;
+                word = (word << 16) | (at < name.size() ? name.at(at).unicode() : 0);
+            }
+            record.packed[size_t(w)] = word;
+        }
     }
     const bool ascending = descriptors.isEmpty() || descriptors.constFirst().ascending();
     std::stable_sort(records.begin(), records.end(), [&](const Record &a, const Record &b) {
+        const Listed &x = listed[a.at];
+        const Listed &y = listed[b.at];
         if (a.hasName && b.hasName) {
-            const int order = a.name.compare(b.name, Qt::CaseSensitive);
+            // Equal words leave the order open (a key may end where the other has a zero).
+            for (int w = 0; w < kPackedWords; ++w) {
+                if (a.packed[size_t(w)] != b.packed[size_t(w)])
+                    return ascending == (a.packed[size_t(w)] < b.packed[size_t(w)]);
+            }
+            const int order = x.name.mid(shared).compare(y.name.mid(shared), Qt::CaseSensitive);
             if (order != 0)
                 return ascending ? order < 0 : order > 0;
         }
-        return compareEntries(*a.entry, *b.entry, descriptors) < 0;
+        return compareEntries(*x.entry, *y.entry, descriptors) < 0;
     });
     QList<ManagedObject *> sorted;
     sorted.reserve(qsizetype(records.size()));
     for (const Record &record : records)
-        sorted.append(record.object);
+        sorted.append(listed[record.at].object);
     return sorted;
 }
 
@@ -743,18 +793,52 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
             || m_filterPredicate.evaluate(Platform::objectVariant(object), access);
     };
 
+    // The listed objects as the list shows them, which is mostly the order they were made and
+    // lie in memory in (a list of many is read far faster so than in the records' hash order);
+    // the records' order when the list and the records differ (the list holds each object
+    // once: it is made from the records).
+    QList<ManagedObject *> listedInListOrder;
+    if (reordered) {
+        if (m_fetchedObjects.size() == state.entries.size()
+            && std::all_of(m_fetchedObjects.cbegin(), m_fetchedObjects.cend(),
+                           [&](ManagedObject *object) { return state.entries.contains(object); }))
+            listedInListOrder = m_fetchedObjects;
+        if (listedInListOrder.size() != state.entries.size()) {
+            listedInListOrder.clear();
+            for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it)
+                listedInListOrder.append(it.key());
+        }
+    }
+    // The objects named, the listed ones in that order first when all are read again.
+    QList<ManagedObject *> candidateOrder;
+    if (reordered) {
+        candidateOrder.reserve(candidates.size());
+        for (ManagedObject *object : std::as_const(listedInListOrder)) {
+            if (candidates.contains(object))
+                candidateOrder.append(object);
+        }
+        if (candidateOrder.size() != candidates.size()) {
+            for (ManagedObject *object : candidates) {
+                if (!state.entries.contains(object))
+                    candidateOrder.append(object);
+            }
+        }
+    } else {
+        candidateOrder = candidates.values();
+    }
+
     // The objects whose keys are read below, their relationships at once.
     {
         QList<ManagedObject *> read;
-        for (ManagedObject *object : candidates) {
+        for (ManagedObject *object : std::as_const(candidateOrder)) {
             if (!removed.contains(object) && !object->isDeleted()
                 && !(reusesKeys && state.entries.contains(object)))
                 read.append(object);
         }
         if (reordered && !reusesKeys) {
-            for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
-                if (!candidates.contains(it.key()) && !removed.contains(it.key()))
-                    read.append(it.key());
+            for (ManagedObject *object : listedInListOrder) {
+                if (!candidates.contains(object) && !removed.contains(object))
+                    read.append(object);
             }
         }
         prefetchKeyPathRelationships(read, descriptors, m_groupsKeyPath);
@@ -768,7 +852,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
             leaving.append(object);
     }
     QHash<ManagedObject *, FetchedEntry> refreshedEntries;
-    for (ManagedObject *object : candidates) {
+    for (ManagedObject *object : std::as_const(candidateOrder)) {
         if (removed.contains(object))
             continue;
         const auto listed = state.entries.constFind(object);
@@ -791,10 +875,11 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     }
     if (reordered) {
         // Objects not named again still sit under the old order: they move too.
-        for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
-            if (!candidates.contains(it.key()) && !removed.contains(it.key())) {
-                leaving.append(it.key());
-                coming.append({ it.key(), reusesKeys ? it.value() : readEntry(it.key()) });
+        for (ManagedObject *object : std::as_const(listedInListOrder)) {
+            if (!candidates.contains(object) && !removed.contains(object)) {
+                leaving.append(object);
+                coming.append(
+                    { object, reusesKeys ? *state.entries.constFind(object) : readEntry(object) });
             }
         }
     }

@@ -22,9 +22,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace Platform {
 class EntityDescription;
@@ -44,7 +46,8 @@ struct FetchedEntry
     // which orders as the comparison does at a fraction of its cost. Empty when no descriptor
     // asks for one.
     QList<std::optional<VKTNameSortKey>> nameKeys;
-    QString identifierKey;
+    // The key of its object identifier, whose URI's last path component ("p42") breaks ties.
+    qint64 identifierKey = 0;
     QVariantList groupValues;
 };
 
@@ -79,11 +82,26 @@ void prefetchKeyPathRelationships(const QList<ManagedObject *> &objects,
                                   const QList<Platform::SortDescriptor> &descriptors,
                                   const QString &groupsKeyPath);
 
-// The last path component of the object identifier's URI ("p42": the URI form is
-// ".../<Entity>/p<key>").
-inline QString fetchedResultsIdentifierKey(const ManagedObject *object)
+// The key of the object identifier, whose URI's last path component is "p<key>".
+inline qint64 fetchedResultsIdentifierKey(const ManagedObject *object)
 {
-    return u'p' + QString::number(object->objectID().key());
+    return object->objectID().key();
+}
+
+// Negative, zero or positive as the last path component of the URI of the identifier of key
+// \a a ("p42") sorts as text before, with or after that of \a b; nothing is written out.
+inline int compareIdentifierKeysAsText(qint64 a, qint64 b)
+{
+    if (a == b)
+        return 0;
+    char x[24];
+    char y[24];
+    const auto xEnd = std::to_chars(x, x + sizeof x, a).ptr;
+    const auto yEnd = std::to_chars(y, y + sizeof y, b).ptr;
+    const std::string_view first(x, size_t(xEnd - x));
+    const std::string_view second(y, size_t(yEnd - y));
+    const int order = first.compare(second);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 inline int compareEntries(const FetchedEntry &a, const FetchedEntry &b,
@@ -102,8 +120,7 @@ inline int compareEntries(const FetchedEntry &a, const FetchedEntry &b,
         if (order != 0)
             return order;
     }
-    const int order = a.identifierKey.compare(b.identifierKey, Qt::CaseSensitive);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    return compareIdentifierKeysAsText(a.identifierKey, b.identifierKey);
 }
 
 // The entities whose objects a key path reads beyond the object itself. A derived key counts

@@ -16,7 +16,13 @@
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTTimeLocator.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +60,55 @@ bool excerptIsClean(const QString &excerpt)
     // The line breaks all lie in the Basic Multilingual Plane.
     return std::none_of(view.cbegin(), view.cend(),
                         [&](QChar c) { return newlines.contains(c.unicode()); });
+}
+
+// Lists name thousands of quotations by their numbers in one go: the format of those names is
+// looked up in the translations once until they change. The application is told of every
+// translation put in or taken out (a language change event); once that is watched, on the
+// application's thread, each thread keeps the format it looked up last, else it looks it up
+// at every call.
+class TranslationsWatch final : public QObject
+{
+public:
+    // Counts the changes of the translations while watched; 0 while not watched.
+    static inline std::atomic<quint64> generation { 0 };
+
+    explicit TranslationsWatch(QCoreApplication *application)
+        : QObject(application)
+    {
+        application->installEventFilter(this);
+        generation.store(1);
+    }
+    ~TranslationsWatch() override { generation.store(0); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+            generation.fetch_add(1);
+        return false;
+    }
+};
+
+QString quotationNumberNameFormat(const QString &english)
+{
+    quint64 generation = TranslationsWatch::generation.load();
+    if (generation == 0) {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) {
+            new TranslationsWatch(application);
+            generation = TranslationsWatch::generation.load();
+        }
+    }
+    thread_local quint64 lookedUpAt = 0;
+    thread_local QString lookedUp;
+    if (generation != 0 && generation == lookedUpAt)
+        return lookedUp;
+    QString format = VKTModelErrors::localized(english);
+    if (generation != 0) {
+        lookedUp = format;
+        lookedUpAt = generation;
+    }
+    return format;
 }
 
 int compareQuotationNumbers(quint64 a, quint64 b)
@@ -139,14 +194,22 @@ QString VKTQuotation::displayName() const
     if (const auto *geo = dynamic_cast<const VKTGeoLocator *>(locator.get()))
         return VKTGeoLocator::localizedDegreesMinutesSecondsStringForLatitude(geo->latitude(),
                                                                               geo->longitude());
-    const QString english = u"Quotation %@:%@"_s;
-    const QString format = VKTModelErrors::localized(english);
+    static const QString english = u"Quotation %@:%@"_s;
+    const QString format = quotationNumberNameFormat(english);
     const quint64 documentNumber = quotationDocumentNumber(this);
     // Lists name thousands of quotations this way: the untranslated text is put together
     // directly, as the format would fill it.
-    if (format == english)
-        return u"Quotation "_s % QString::number(documentNumber) % u':'
-            % QString::number(numberValue());
+    if (format == english) {
+        char digits[48];
+        char *end = std::to_chars(digits, digits + 24, documentNumber).ptr;
+        *end++ = ':';
+        end = std::to_chars(end, digits + sizeof digits, numberValue()).ptr;
+        const QLatin1StringView numbers(digits, end - digits);
+        QString text;
+        text.reserve(10 + numbers.size());
+        text.append(u"Quotation "_s).append(numbers);
+        return text;
+    }
     return Platform::stringWithFormat(format, { documentNumber, numberValue() });
 }
 

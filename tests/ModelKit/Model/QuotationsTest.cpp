@@ -24,6 +24,9 @@
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTTimeLocator.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <algorithm>
 #include <functional>
 
@@ -174,6 +177,34 @@ INSTANTIATE_TEST_SUITE_P(
                                [](VKTQuotation *q) { q->setLocator(QByteArray("not a record")); },
                                u"Quotation 3:5"_s }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The names by number come in the language of the translations as they stand: one put in
+// after a name was shown, and taken out again, changes the next name shown.
+TEST(Quotations, NamesByNumberFollowTheTranslationsPutInAndTakenOut)
+{
+    class German final : public QTranslator
+    {
+    public:
+        QString translate(const char *context, const char *sourceText, const char *,
+                          int) const override
+        {
+            return QByteArrayView(context) == "Localizable"
+                    && QByteArrayView(sourceText) == "Quotation %@:%@"
+                ? u"Zitat %@:%@"_s
+                : QString();
+        }
+        bool isEmpty() const override { return false; }
+    };
+    QuotationsFixture fixture;
+    VKTQuotation *quotation = fixture.quotation(3, 5);
+    ASSERT_EQ(quotation->displayName(), u"Quotation 3:5"_s);
+    German german;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+    EXPECT_EQ(quotation->displayName(), u"Zitat 3:5"_s);
+    EXPECT_EQ(fixture.quotation(3, 6)->displayName(), u"Zitat 3:6"_s);
+    QCoreApplication::removeTranslator(&german);
+    EXPECT_EQ(quotation->displayName(), u"Quotation 3:5"_s);
+}
 
 TEST(Quotations, RenamingToTheStoredExcerptRemovesTheName)
 {
