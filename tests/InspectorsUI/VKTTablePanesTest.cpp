@@ -10,6 +10,7 @@
 #include "InspectorsUI/VKTMemberInspector.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -578,4 +579,74 @@ TEST_F(TablePanes, SmartGroupsAreNeverChangedByRemovingAndAloneBeep)
     EXPECT_EQ(beeps.count, before + 1);
     EXPECT_TRUE(plain->includedTags().isEmpty()) << "the plain group lets the code go";
     EXPECT_TRUE(smart->isSmart()) << "the smart group keeps its query";
+}
+
+TEST_F(TablePanes, RenamedRowsAndChangedRelationsRefreshALinkPane)
+{
+    VKTTag *a = nullptr;
+    VKTTag *m = nullptr;
+    VKTRelation *relation = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        a = named<VKTTag>(u"A"_s);
+        m = named<VKTTag>(u"m"_s);
+        codeLink(a, m);
+        codeLink(a, named<VKTTag>(u"z"_s));
+        relation = named<VKTRelation>(u"is part of"_s);
+        relation->setRelationTypeValue(1);
+    });
+    inspect({ a });
+    VKTTagLinkInspector *links = pane<VKTTagLinkInspector>();
+    ASSERT_EQ(rowNames(links), QStringList({ u"m"_s, u"z"_s }));
+
+    // A linked code renamed elsewhere sorts in under its new name.
+    m->setName(u"zz"_s);
+    context()->processPendingChanges();
+    settle();
+    EXPECT_EQ(rowNames(links), QStringList({ u"z"_s, u"zz"_s }));
+
+    // Any relation changed: the pane is rebuilt (a link's relation shows in its row).
+    const int updates = links->updateViewCount();
+    relation->setName(u"belongs to"_s);
+    context()->processPendingChanges();
+    settle();
+    EXPECT_GT(links->updateViewCount(), updates);
+}
+
+TEST_F(TablePanes, NewAndRenamedMembersRefreshTheMemberPaneAndGlobalFiltersDoNot)
+{
+    VKTTag *b = nullptr;
+    VKTTag *c = nullptr;
+    VKTEntityGroup *group = nullptr;
+    VKTEntityGroup *onlyC = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        b = named<VKTTag>(u"B"_s);
+        c = named<VKTTag>(u"C"_s);
+        group = codeGroup(u"Group"_s, { b });
+        onlyC = codeGroup(u"Only C"_s, { c });
+    });
+    inspect({ group });
+    VKTMemberInspector *members = pane<VKTMemberInspector>();
+    ASSERT_TRUE(waitForRows(members, 1));
+
+    group->setIncludedTags({ b, c });
+    context()->processPendingChanges();
+    ASSERT_TRUE(waitForRows(members, 2));
+    EXPECT_EQ(rowNames(members), QStringList({ u"B"_s, u"C"_s }));
+
+    b->setName(u"D"_s);
+    context()->processPendingChanges();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return rowNames(members) == QStringList({ u"C"_s, u"D"_s });
+    })) << rowNames(members).join(u", "_s).toStdString();
+
+    // The member pane lists what the group holds, whatever the global filters admit.
+    settle();
+    const int updates = members->updateViewCount();
+    const VKTResultType groupsOfCodes { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 };
+    controller->setGlobalFilters(
+        { VKTEntityFilter::make({ onlyC }, groupsOfCodes, VKTEntityFilterModeAny) });
+    settle();
+    EXPECT_EQ(members->updateViewCount(), updates);
+    EXPECT_EQ(rowNames(members), QStringList({ u"C"_s, u"D"_s }));
+    controller->setGlobalFilters({});
 }
