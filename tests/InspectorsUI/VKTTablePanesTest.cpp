@@ -233,7 +233,7 @@ TEST_F(TablePanes, RowsFollowLinksMadeAndDeletedElsewhereAndKeepTheSelectedEntit
     selectRows(links, { 0 });
 
     // A new link sorts above the selected row: the same entity stays selected.
-    codeLink(a, named<VKTTag>(u"b"_s));
+    VKTTagTagLink *toB = codeLink(a, named<VKTTag>(u"b"_s));
     context()->processPendingChanges();
     settle();
     EXPECT_EQ(rowNames(links), QStringList({ u"b"_s, u"m"_s, u"z"_s }));
@@ -246,6 +246,12 @@ TEST_F(TablePanes, RowsFollowLinksMadeAndDeletedElsewhereAndKeepTheSelectedEntit
     context()->processPendingChanges();
     settle();
     EXPECT_EQ(rowNames(links), QStringList({ u"b"_s, u"m"_s }));
+
+    // A shown link turned to join other codes: its row goes.
+    toB->setSource(named<VKTTag>(u"Other"_s));
+    context()->processPendingChanges();
+    settle();
+    EXPECT_EQ(rowNames(links), QStringList({ u"m"_s }));
 
     // An unrelated change does not rebuild the pane.
     const int updates = links->updateViewCount();
@@ -511,13 +517,16 @@ TEST_F(TablePanes, NothingSelectedBeepsForCopyAndOpeningInAManagerButNotForDoubl
 TEST_F(TablePanes, GlobalFiltersNarrowTheLinkedCodesAndOneAdmittingNoneCollapsesThePane)
 {
     VKTTag *a = nullptr;
+    VKTTag *b = nullptr;
+    VKTTag *c = nullptr;
     VKTEntityGroup *onlyB = nullptr;
     VKTEntityGroup *none = nullptr;
     stored([&](VKTManagedObjectContext *) {
         a = named<VKTTag>(u"A"_s);
-        VKTTag *b = named<VKTTag>(u"B"_s);
+        b = named<VKTTag>(u"B"_s);
+        c = named<VKTTag>(u"C"_s);
         codeLink(a, b);
-        codeLink(a, named<VKTTag>(u"C"_s));
+        codeLink(a, c);
         onlyB = codeGroup(u"Only B"_s, { b });
         none = codeGroup(u"None"_s, {});
     });
@@ -549,6 +558,16 @@ TEST_F(TablePanes, GlobalFiltersNarrowTheLinkedCodesAndOneAdmittingNoneCollapses
     }
     for (const auto &line : sink.lines())
         EXPECT_FALSE(line.message.contains(u"already executing"_s)) << line.message.toStdString();
+
+    // A linked code that joins the filter's group comes in.
+    controller->setGlobalFilters(
+        { VKTEntityFilter::make({ onlyB }, groupsOfCodes, VKTEntityFilterModeAny) });
+    ASSERT_TRUE(waitForRows(links, 1));
+    onlyB->setIncludedTags({ b, c });
+    context()->processPendingChanges();
+    EXPECT_TRUE(waitForRows(links, 2));
+    EXPECT_EQ(rowNames(links), QStringList({ u"B"_s, u"C"_s }));
+    controller->setGlobalFilters({});
 }
 
 TEST_F(TablePanes, SmartGroupsAreNeverChangedByRemovingAndAloneBeep)
