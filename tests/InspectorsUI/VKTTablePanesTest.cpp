@@ -261,6 +261,55 @@ TEST_F(TablePanes, RowsFollowLinksMadeAndDeletedElsewhereAndKeepTheSelectedEntit
     EXPECT_EQ(links->updateViewCount(), updates);
 }
 
+TEST_F(TablePanes, LinksSavedByABackgroundContextComeAndGoInTheLinkPane)
+{
+    VKTTag *a = nullptr;
+    VKTTag *b = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        a = named<VKTTag>(u"A"_s);
+        b = named<VKTTag>(u"b"_s);
+        codeLink(a, named<VKTTag>(u"m"_s));
+    });
+    inspect({ a });
+    VKTTagLinkInspector *links = pane<VKTTagLinkInspector>();
+    ASSERT_EQ(rowNames(links), QStringList({ u"m"_s }));
+    const Platform::ObjectID aID = a->objectID();
+    const Platform::ObjectID bID = b->objectID();
+
+    // What an action does: a child of the main context links b to the inspected code and saves.
+    Platform::ObjectID linkID;
+    Platform::Error error;
+    ASSERT_TRUE(VKTAdditions::performBlockInChildContext(
+        controller->managedObjectContext(),
+        [&](Platform::ManagedObjectContext &child, Platform::Error *) {
+            auto *link = VKTTagTagLink::insertInManagedObjectContext(&child);
+            link->setSource(static_cast<VKTTag *>(child.objectWithID(bID)));
+            link->setTarget(static_cast<VKTTag *>(child.objectWithID(aID)));
+            if (!child.obtainPermanentIDs({ link }))
+                return false;
+            linkID = link->objectID();
+            return true;
+        },
+        &error))
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return rowNames(links) == QStringList({ u"b"_s, u"m"_s });
+    })) << rowNames(links).join(u", "_s).toStdString();
+
+    // And unlinks them again.
+    ASSERT_TRUE(VKTAdditions::performBlockInChildContext(
+        controller->managedObjectContext(),
+        [&](Platform::ManagedObjectContext &child, Platform::Error *) {
+            child.deleteObject(child.objectWithID(linkID));
+            return true;
+        },
+        &error))
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return rowNames(links) == QStringList({ u"m"_s });
+    })) << rowNames(links).join(u", "_s).toStdString();
+}
+
 TEST_F(TablePanes, TenRowsShowWholeAndTheEleventhScrolls)
 {
     VKTTag *a = nullptr;
