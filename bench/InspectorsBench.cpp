@@ -17,17 +17,25 @@
 // - the coded-quotations pane of a code with 10,000 codings rebuilt (rows collected, sorted,
 //   reloaded and laid out), beside the code's directed links to its quotations read alone
 //   ("reads_ms"); goal under 50 ms ("limit_ms"); once with no row selected (/0) and once with
-//   every row selected (/1), which the pass selects again.
+//   every row selected (/1), which the pass selects again;
+// - one coding made while a quotation is inspected, up to its Codings pane listing the code on
+//   the next pass, beside the same coding made and deleted with nothing inspected
+//   ("plain_ms"); the inspector's work (the difference, "inspector_ms") under 5 ms;
+// - one change notice carrying 10,000 new codings of other quotations while one quotation is
+//   inspected, up to the column idle again, beside the same notice with nothing inspected
+//   ("plain_ms"); the inspector's work ("inspector_ms") under 20 ms.
 
 #include "BenchHeadlessProject.h"
 #include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
 
 #include "EditorsUI/VKTCommentEditorArea.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Inspectors/Selection/VKTSelectedObject.h"
 #include "InspectorsUI/VKTAbstractLinkInspector.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InspectorsUI/VKTCommentInspector.h"
+#include "InspectorsUI/VKTEntityTableInspector.h"
 #include "InspectorsUI/VKTInspector.h"
 #include "InspectorsUI/VKTProjectInspector.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
@@ -424,6 +432,215 @@ BENCHMARK(BM_CodedQuotationsOfABusyCode)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// The column of an opened project (its panes follow the main context's changes), over the
+// same contents.
+struct OpenedColumn
+{
+    BenchHeadlessProject opened { u"inspectors-bench"_s, u"Bench"_s,
+                                  [](Platform::ManagedObjectContext &context) {
+                                      fillBenchProject(
+                                          dynamic_cast<VKTManagedObjectContext *>(&context));
+                                  } };
+    Platform::Window window;
+    VKTAttributesInspectorArea *area = nullptr;
+    QList<Platform::ManagedObject *> quotations;
+
+    VKTManagedObjectContext *context() const
+    {
+        return opened.controller ? opened.controller->managedObjectContext().get() : nullptr;
+    }
+    bool open()
+    {
+        if (!context())
+            return false;
+        // The periodic save would write the codings in the middle of a measured pass.
+        opened.controller->setAutosaveEnabled(false);
+        Platform::Error error;
+        quotations
+            = Platform::ObjectStoreConvenience::findAll(*context(), u"Quotation"_s, {}, {}, &error);
+        window.resize(300, 800);
+        auto *content = new Platform::View;
+        window.setContentView(content);
+        area = new VKTAttributesInspectorArea(opened.controller.get());
+        area->setUseActiveSelection(false);
+        content->addSubview(area->view());
+        area->view()->setFrame(Platform::Rect(0, 0, 300, 800));
+        window.show();
+        QCoreApplication::processEvents();
+        return true;
+    }
+    ~OpenedColumn()
+    {
+        if (area) {
+            area->view()->removeFromSuperview();
+            delete area;
+        }
+    }
+    void show(const VKTSelectionList &selection)
+    {
+        area->setSelection(selection);
+        area->updateInspectedObjects();
+        drain();
+    }
+    template<class T> T *pane() const
+    {
+        for (VKTInspector *candidate : area->inspectors()) {
+            if (auto *each = dynamic_cast<T *>(candidate))
+                return each;
+        }
+        return nullptr;
+    }
+    // Runs the event loop until no table pane has a pending pass (at most a second).
+    void drain()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const auto pending = [this] {
+            for (VKTInspector *pane : area->inspectors()) {
+                auto *table = dynamic_cast<VKTEntityTableInspector *>(pane);
+                if (table && table->updateViewInvocation()->isPending())
+                    return true;
+            }
+            return false;
+        };
+        do
+            QCoreApplication::processEvents();
+        while (pending() && timer.elapsed() < 1000);
+    }
+    // Codings of \a code, one to each quotation from the second on, \a count in all; unprocessed.
+    QList<Platform::ManagedObject *> makeCodings(VKTTag *code, qsizetype count) const
+    {
+        QList<Platform::ManagedObject *> made;
+        for (qsizetype i = 1; i <= count && i < quotations.size(); ++i) {
+            auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(context());
+            coding->setSource(code);
+            coding->setTarget(dynamic_cast<VKTQuotation *>(quotations.at(i)));
+            made.append(coding);
+        }
+        return made;
+    }
+    void deleteAll(const QList<Platform::ManagedObject *> &objects)
+    {
+        for (Platform::ManagedObject *object : objects)
+            context()->deleteObject(object);
+        context()->processPendingChanges();
+        drain();
+    }
+};
+
+void BM_OneCodingWhileAQuotationIsInspected(benchmark::State &state)
+{
+    VKTPresentationModelHooks::install();
+    OpenedColumn column;
+    if (!column.open() || column.quotations.size() < 2) {
+        state.SkipWithError("project");
+        return;
+    }
+    VKTManagedObjectContext &context = *column.context();
+    auto *code = VKTTag::insertInManagedObjectContext(&context);
+    code->setName(u"Bench coding"_s);
+    auto *quotation = dynamic_cast<VKTQuotation *>(column.quotations.first());
+    context.processPendingChanges();
+    // One coding made up to the idle loop: with nothing inspected (the context's own cost),
+    // then with the quotation inspected.
+    const auto coded = [&]() -> std::pair<double, Platform::ManagedObject *> {
+        QElapsedTimer timer;
+        timer.start();
+        auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(&context);
+        coding->setSource(code);
+        coding->setTarget(quotation);
+        context.processPendingChanges();
+        column.drain();
+        return { double(timer.nsecsElapsed()) / 1e6, coding };
+    };
+    column.show({});
+    double plain = 0;
+    for (int i = 0; i < 20; ++i) {
+        const auto [ms, coding] = coded();
+        plain += ms / 20;
+        column.deleteAll({ coding });
+    }
+
+    column.show({ VKTSelectedObject(static_cast<Platform::Object *>(quotation)) });
+    VKTTagLinkInspector *codings = column.pane<VKTTagLinkInspector>();
+    if (!codings || !codings->hasInspectedObjects()) {
+        state.SkipWithError("no Codings pane");
+        return;
+    }
+    double total = 0;
+    bool listed = true;
+    for (auto _ : state) {
+        const auto [ms, coding] = coded();
+        state.SetIterationTime(ms / 1e3);
+        total += ms;
+        state.PauseTiming();
+        listed = listed && codings->rowEntities().contains(code);
+        column.deleteAll({ coding });
+        state.ResumeTiming();
+    }
+    if (!listed)
+        state.SkipWithError("the Codings pane did not list the code");
+    const double mean = state.iterations() ? total / double(state.iterations()) : 0;
+    state.counters["plain_ms"] = plain;
+    state.counters["inspector_ms"] = mean - plain;
+    state.counters["limit_ms"] = 5;
+}
+BENCHMARK(BM_OneCodingWhileAQuotationIsInspected)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+void BM_TenThousandCodingsInOneNotice(benchmark::State &state)
+{
+    VKTPresentationModelHooks::install();
+    OpenedColumn column;
+    if (!column.open() || column.quotations.size() < 10001) {
+        state.SkipWithError("project");
+        return;
+    }
+    VKTManagedObjectContext &context = *column.context();
+    auto *code = VKTTag::insertInManagedObjectContext(&context);
+    code->setName(u"Bench codings"_s);
+    context.processPendingChanges();
+    // The notice processed up to the idle loop (the codings made before, untimed).
+    const auto notice = [&](const QList<Platform::ManagedObject *> &) {
+        QElapsedTimer timer;
+        timer.start();
+        context.processPendingChanges();
+        column.drain();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    column.show({});
+    double plain = 0;
+    for (int i = 0; i < 5; ++i) {
+        const QList<Platform::ManagedObject *> made = column.makeCodings(code, 10000);
+        plain += notice(made) / 5;
+        column.deleteAll(made);
+    }
+
+    column.show({ VKTSelectedObject(static_cast<Platform::Object *>(column.quotations.first())) });
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<Platform::ManagedObject *> made = column.makeCodings(code, 10000);
+        state.ResumeTiming();
+        const double ms = notice(made);
+        state.SetIterationTime(ms / 1e3);
+        total += ms;
+        state.PauseTiming();
+        column.deleteAll(made);
+        state.ResumeTiming();
+    }
+    const double mean = state.iterations() ? total / double(state.iterations()) : 0;
+    state.counters["plain_ms"] = plain;
+    state.counters["inspector_ms"] = mean - plain;
+    state.counters["limit_ms"] = 20;
+}
+BENCHMARK(BM_TenThousandCodingsInOneNotice)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

@@ -186,30 +186,17 @@ bool VKTAbstractLinkInspector::changeConcernsPane(
     QSet<const void *> rows;
     for (VKTEntity *entity : rowEntities())
         rows.insert(entity);
+    // A link made, changed or deleted changes its ends too (they are reported as updated, also
+    // when a merge unlinks them), so neither the changed entities' links nor the changed links'
+    // ends need be read: of a notice with thousands of new codings elsewhere that would read
+    // the links of every quotation it touched, and the ends of every coding, in every pane.
     for (Platform::ManagedObject *object : changed) {
-        if (dynamic_cast<VKTRelation *>(object))
+        // An inspected entity that gained or lost a link, a shown link or row that changed or
+        // went away (also a link whose ends are already cleared, or one that now joins other
+        // entities), any relation (the rows show them).
+        if (inspected.contains(object) || shownLinks.contains(object) || rows.contains(object)
+            || dynamic_cast<VKTRelation *>(object))
             return true;
-        // A link or row that went away, also one whose ends are already cleared.
-        if (object->isDeleted() && (shownLinks.contains(object) || rows.contains(object)))
-            return true;
-        if (auto *link = dynamic_cast<VKTLink *>(object)) {
-            if (inspected.contains(link->sourceEntity())
-                || inspected.contains(link->targetEntity()))
-                return true;
-            continue;
-        }
-        auto *entity = dynamic_cast<VKTEntity *>(object);
-        if (!entity)
-            continue;
-        for (Platform::ManagedObject *linkObject : entity->allLinks()) {
-            auto *link = dynamic_cast<VKTLink *>(linkObject);
-            if (!link)
-                continue;
-            VKTEntity *other
-                = link->sourceEntity() == entity ? link->targetEntity() : link->sourceEntity();
-            if (other && inspected.contains(other))
-                return true;
-        }
     }
     return false;
 }

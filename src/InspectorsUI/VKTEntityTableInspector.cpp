@@ -393,6 +393,9 @@ void VKTEntityTableInspector::scheduleUpdate()
 
 void VKTEntityTableInspector::changeOfContext(const Platform::Notification &notification)
 {
+    // A pass already due (not the running one) reads everything anew.
+    if (m_updateInvocation->isPending() && !m_updateInvocation->isExecuting())
+        return;
     QList<Platform::ManagedObject *> changed
         = Platform::objectsInNotification(notification, Platform::NSInsertedObjectsKey);
     changed += Platform::objectsInNotification(notification, Platform::NSUpdatedObjectsKey);

@@ -340,12 +340,21 @@ TEST_F(FormPanes, TheQuotationPaneShowsItsDocumentAndFollowsItsRenaming)
 {
     VKTDocument *document = nullptr;
     VKTQuotation *quotation = nullptr;
+    VKTQuotation *unnamed = nullptr;
+    const QString excerpt = u"We met at the caf\u00e9"_s;
     stored([&](VKTManagedObjectContext *) {
         document = named<VKTDocument>(u"Interview"_s);
         quotation = quotationIn(document, u"Trust"_s);
+        quotation->setTruncatedTextContent(excerpt);
+        unnamed = quotationIn(document, QString());
+        unnamed->setTruncatedTextContent(excerpt);
     });
-    inspect({ quotation });
+    // A quotation without a name of its own shows its excerpt.
+    inspect({ unnamed });
     VKTQuotationInspector *quotationPane = pane<VKTQuotationInspector>();
+    EXPECT_EQ(quotationPane->nameTextField()->text(), excerpt);
+
+    inspect({ quotation });
     EXPECT_EQ(quotationPane->nameTextField()->text(), u"Trust"_s);
     EXPECT_EQ(quotationPane->documentTextField()->objectValue().toString(), u"Interview"_s);
 
@@ -366,8 +375,7 @@ TEST_F(FormPanes, TheQuotationPaneShowsItsDocumentAndFollowsItsRenaming)
     EXPECT_TRUE(quotation->name().isEmpty());
     EXPECT_TRUE(quotationPane->nameTextField()->text().isEmpty());
     QTest::keyClick(quotationPane->nameTextField(), Qt::Key_Return);
-    EXPECT_EQ(quotationPane->nameTextField()->text(),
-              quotation->valueForKey(u"displayName"_s).toString());
+    EXPECT_EQ(quotationPane->nameTextField()->text(), excerpt) << "the excerpt shows again";
 
     // Without the project window's opening the button beeps.
     const int before = beeps.count;
@@ -426,7 +434,20 @@ TEST_F(FormPanes, GroupTitlesNameTheirKindAndSharedNamesAreReadOnly)
 TEST_F(FormPanes, NamePanesStackTitleNameAndSeparatorByTheSharedRules)
 {
     VKTMemo *memo = nullptr;
-    stored([&](VKTManagedObjectContext *) { memo = named<VKTMemo>(u"Notes"_s); });
+    VKTUser *user = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        memo = named<VKTMemo>(u"Notes"_s);
+        user = named<VKTUser>(u"Ann"_s);
+    });
+    // The user pane has only the name below its title, as the memo pane.
+    inspect({ user });
+    VKTUserInspector *userPane = pane<VKTUserInspector>();
+    EXPECT_EQ(userPane->view()->frame().size.height,
+              8 + userPane->titleLabel()->height() + 8 + userPane->nameTextField()->height() + 8);
+    EXPECT_EQ(userPane->nameTextField()->geometry(),
+              QRect(4, int(8 + userPane->titleLabel()->height() + 8), 260 - 11,
+                    int(userPane->nameTextField()->height())));
+
     inspect({ memo });
     VKTMemoInspector *memoPane = pane<VKTMemoInspector>();
     const double title = memoPane->titleLabel()->height();

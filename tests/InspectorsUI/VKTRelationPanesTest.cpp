@@ -271,6 +271,7 @@ TEST_F(RelationPanes, TypedValuesAreCheckedBeforeTheyReachTheRelations)
           u"No relation name given."_s },
         { "a taken name", &VKTRelationInspector::nameTextField, u"is associated with"_s, false,
           u"Relation \"is associated with\" has a non unique name"_s },
+        { "no symbol", &VKTRelationInspector::symbolTextField, u""_s, true, {} },
         { "a symbol", &VKTRelationInspector::symbolTextField, u"=>"_s, true, {} },
     };
     for (const Typed &c : cases) {
@@ -280,6 +281,9 @@ TEST_F(RelationPanes, TypedValuesAreCheckedBeforeTheyReachTheRelations)
         EXPECT_EQ(accepted, c.accepted);
         if (!c.error.isEmpty()) {
             EXPECT_EQ(error.localizedDescription(), c.error);
+            // The binding offers to keep editing or to show the stored value again.
+            EXPECT_EQ(error.localizedRecoveryOptions(),
+                      QStringList({ u"OK"_s, u"Discard Change"_s }));
         }
         if (!accepted)
             vkt_binding((relationPane->*c.field)()).discardEditing();
@@ -287,6 +291,9 @@ TEST_F(RelationPanes, TypedValuesAreCheckedBeforeTheyReachTheRelations)
     EXPECT_EQ(codeRelation->lineWidthValue(), 4u) << "only the whole number in range arrived";
     EXPECT_EQ(codeRelation->name(), u"is cause of"_s);
     EXPECT_EQ(codeRelation->symbolicName(), u"=>"_s);
+    Platform::Error cleared;
+    EXPECT_TRUE(typeAndCommit(relationPane->symbolTextField(), QString(), &cleared));
+    EXPECT_TRUE(codeRelation->symbolicName().isEmpty()) << "a cleared symbol stores none";
 
     // Another relation type may take the code-code name.
     inspect({ hyperlinkRelation });
@@ -383,4 +390,52 @@ TEST_F(RelationPanes, ARelationChangedElsewhereShowsItsNewNameAndFormalType)
     settle();
     EXPECT_EQ(relationPane->nameTextField()->text(), u"is part of"_s);
     EXPECT_EQ(relationPane->formalButton()->titleOfSelectedItem(), u"Transitive"_s);
+}
+
+TEST_F(RelationPanes, SeveralRelationsShowTheirOwnPlaceholders)
+{
+    VKTRelation *first = nullptr;
+    VKTRelation *second = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        first = relation(u"is part of"_s, 1);
+        first->setShortName(u"part"_s);
+        first->setSymbolicName(u"<"_s);
+        second = relation(u"contains"_s, 1);
+        second->setShortName(u"has"_s);
+        second->setSymbolicName(u">"_s);
+    });
+    inspect({ first, second });
+    VKTRelationInspector *relationPane = pane<VKTRelationInspector>();
+    EXPECT_EQ(relationPane->nameTextField()->placeholderText(), u"Multiple names"_s);
+    EXPECT_EQ(relationPane->shortNameTextField()->placeholderText(), u"Multiple names"_s);
+    EXPECT_EQ(relationPane->symbolTextField()->placeholderText(), u"Multiple symbols"_s);
+    EXPECT_TRUE(relationPane->symbolTextField()->text().isEmpty());
+}
+
+// The pop-up's relations are fetched while the pane is installed: hidden and shown again with
+// the same link inspected, it lists them again.
+TEST_F(RelationPanes, ThePopUpListsTheRelationsAgainAfterTheColumnWasHidden)
+{
+    VKTTagTagLink *shown = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        VKTRelation *first = relation(u"first"_s, 1);
+        relation(u"second"_s, 1);
+        shown = link<VKTTagTagLink>(named<VKTTag>(u"A"_s), named<VKTTag>(u"B"_s), first);
+    });
+    inspect({ shown });
+    QStringList before = items();
+    before.removeAll(QString());
+    ASSERT_EQ(before, QStringList({ u"first"_s, u"second"_s }));
+
+    Platform::View *content = windowController.window()->contentView();
+    area->view()->removeFromSuperview();
+    settle();
+    content->addSubview(area->view());
+    area->view()->setFrame(Platform::Rect(0, 0, 260, 900));
+    settle();
+    QStringList after = items();
+    after.removeAll(QString());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(linkPane()->relationButton()->titleOfSelectedItem(), u"first"_s);
+    EXPECT_TRUE(linkPane()->relationButton()->isEnabled());
 }

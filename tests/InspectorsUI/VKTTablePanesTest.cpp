@@ -10,6 +10,7 @@
 #include "InspectorsUI/VKTMemberInspector.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -232,7 +233,7 @@ TEST_F(TablePanes, RowsFollowLinksMadeAndDeletedElsewhereAndKeepTheSelectedEntit
     selectRows(links, { 0 });
 
     // A new link sorts above the selected row: the same entity stays selected.
-    codeLink(a, named<VKTTag>(u"b"_s));
+    VKTTagTagLink *toB = codeLink(a, named<VKTTag>(u"b"_s));
     context()->processPendingChanges();
     settle();
     EXPECT_EQ(rowNames(links), QStringList({ u"b"_s, u"m"_s, u"z"_s }));
@@ -246,12 +247,67 @@ TEST_F(TablePanes, RowsFollowLinksMadeAndDeletedElsewhereAndKeepTheSelectedEntit
     settle();
     EXPECT_EQ(rowNames(links), QStringList({ u"b"_s, u"m"_s }));
 
+    // A shown link turned to join other codes: its row goes.
+    toB->setSource(named<VKTTag>(u"Other"_s));
+    context()->processPendingChanges();
+    settle();
+    EXPECT_EQ(rowNames(links), QStringList({ u"m"_s }));
+
     // An unrelated change does not rebuild the pane.
     const int updates = links->updateViewCount();
     named<VKTDocument>(u"Elsewhere"_s);
     context()->processPendingChanges();
     settle();
     EXPECT_EQ(links->updateViewCount(), updates);
+}
+
+TEST_F(TablePanes, LinksSavedByABackgroundContextComeAndGoInTheLinkPane)
+{
+    VKTTag *a = nullptr;
+    VKTTag *b = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        a = named<VKTTag>(u"A"_s);
+        b = named<VKTTag>(u"b"_s);
+        codeLink(a, named<VKTTag>(u"m"_s));
+    });
+    inspect({ a });
+    VKTTagLinkInspector *links = pane<VKTTagLinkInspector>();
+    ASSERT_EQ(rowNames(links), QStringList({ u"m"_s }));
+    const Platform::ObjectID aID = a->objectID();
+    const Platform::ObjectID bID = b->objectID();
+
+    // What an action does: a child of the main context links b to the inspected code and saves.
+    Platform::ObjectID linkID;
+    Platform::Error error;
+    ASSERT_TRUE(VKTAdditions::performBlockInChildContext(
+        controller->managedObjectContext(),
+        [&](Platform::ManagedObjectContext &child, Platform::Error *) {
+            auto *link = VKTTagTagLink::insertInManagedObjectContext(&child);
+            link->setSource(static_cast<VKTTag *>(child.objectWithID(bID)));
+            link->setTarget(static_cast<VKTTag *>(child.objectWithID(aID)));
+            if (!child.obtainPermanentIDs({ link }))
+                return false;
+            linkID = link->objectID();
+            return true;
+        },
+        &error))
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return rowNames(links) == QStringList({ u"b"_s, u"m"_s });
+    })) << rowNames(links).join(u", "_s).toStdString();
+
+    // And unlinks them again.
+    ASSERT_TRUE(VKTAdditions::performBlockInChildContext(
+        controller->managedObjectContext(),
+        [&](Platform::ManagedObjectContext &child, Platform::Error *) {
+            child.deleteObject(child.objectWithID(linkID));
+            return true;
+        },
+        &error))
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return rowNames(links) == QStringList({ u"m"_s });
+    })) << rowNames(links).join(u", "_s).toStdString();
 }
 
 TEST_F(TablePanes, TenRowsShowWholeAndTheEleventhScrolls)
@@ -510,13 +566,16 @@ TEST_F(TablePanes, NothingSelectedBeepsForCopyAndOpeningInAManagerButNotForDoubl
 TEST_F(TablePanes, GlobalFiltersNarrowTheLinkedCodesAndOneAdmittingNoneCollapsesThePane)
 {
     VKTTag *a = nullptr;
+    VKTTag *b = nullptr;
+    VKTTag *c = nullptr;
     VKTEntityGroup *onlyB = nullptr;
     VKTEntityGroup *none = nullptr;
     stored([&](VKTManagedObjectContext *) {
         a = named<VKTTag>(u"A"_s);
-        VKTTag *b = named<VKTTag>(u"B"_s);
+        b = named<VKTTag>(u"B"_s);
+        c = named<VKTTag>(u"C"_s);
         codeLink(a, b);
-        codeLink(a, named<VKTTag>(u"C"_s));
+        codeLink(a, c);
         onlyB = codeGroup(u"Only B"_s, { b });
         none = codeGroup(u"None"_s, {});
     });
@@ -548,6 +607,16 @@ TEST_F(TablePanes, GlobalFiltersNarrowTheLinkedCodesAndOneAdmittingNoneCollapses
     }
     for (const auto &line : sink.lines())
         EXPECT_FALSE(line.message.contains(u"already executing"_s)) << line.message.toStdString();
+
+    // A linked code that joins the filter's group comes in.
+    controller->setGlobalFilters(
+        { VKTEntityFilter::make({ onlyB }, groupsOfCodes, VKTEntityFilterModeAny) });
+    ASSERT_TRUE(waitForRows(links, 1));
+    onlyB->setIncludedTags({ b, c });
+    context()->processPendingChanges();
+    EXPECT_TRUE(waitForRows(links, 2));
+    EXPECT_EQ(rowNames(links), QStringList({ u"B"_s, u"C"_s }));
+    controller->setGlobalFilters({});
 }
 
 TEST_F(TablePanes, SmartGroupsAreNeverChangedByRemovingAndAloneBeep)
@@ -578,4 +647,74 @@ TEST_F(TablePanes, SmartGroupsAreNeverChangedByRemovingAndAloneBeep)
     EXPECT_EQ(beeps.count, before + 1);
     EXPECT_TRUE(plain->includedTags().isEmpty()) << "the plain group lets the code go";
     EXPECT_TRUE(smart->isSmart()) << "the smart group keeps its query";
+}
+
+TEST_F(TablePanes, RenamedRowsAndChangedRelationsRefreshALinkPane)
+{
+    VKTTag *a = nullptr;
+    VKTTag *m = nullptr;
+    VKTRelation *relation = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        a = named<VKTTag>(u"A"_s);
+        m = named<VKTTag>(u"m"_s);
+        codeLink(a, m);
+        codeLink(a, named<VKTTag>(u"z"_s));
+        relation = named<VKTRelation>(u"is part of"_s);
+        relation->setRelationTypeValue(1);
+    });
+    inspect({ a });
+    VKTTagLinkInspector *links = pane<VKTTagLinkInspector>();
+    ASSERT_EQ(rowNames(links), QStringList({ u"m"_s, u"z"_s }));
+
+    // A linked code renamed elsewhere sorts in under its new name.
+    m->setName(u"zz"_s);
+    context()->processPendingChanges();
+    settle();
+    EXPECT_EQ(rowNames(links), QStringList({ u"z"_s, u"zz"_s }));
+
+    // Any relation changed: the pane is rebuilt (a link's relation shows in its row).
+    const int updates = links->updateViewCount();
+    relation->setName(u"belongs to"_s);
+    context()->processPendingChanges();
+    settle();
+    EXPECT_GT(links->updateViewCount(), updates);
+}
+
+TEST_F(TablePanes, NewAndRenamedMembersRefreshTheMemberPaneAndGlobalFiltersDoNot)
+{
+    VKTTag *b = nullptr;
+    VKTTag *c = nullptr;
+    VKTEntityGroup *group = nullptr;
+    VKTEntityGroup *onlyC = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        b = named<VKTTag>(u"B"_s);
+        c = named<VKTTag>(u"C"_s);
+        group = codeGroup(u"Group"_s, { b });
+        onlyC = codeGroup(u"Only C"_s, { c });
+    });
+    inspect({ group });
+    VKTMemberInspector *members = pane<VKTMemberInspector>();
+    ASSERT_TRUE(waitForRows(members, 1));
+
+    group->setIncludedTags({ b, c });
+    context()->processPendingChanges();
+    ASSERT_TRUE(waitForRows(members, 2));
+    EXPECT_EQ(rowNames(members), QStringList({ u"B"_s, u"C"_s }));
+
+    b->setName(u"D"_s);
+    context()->processPendingChanges();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return rowNames(members) == QStringList({ u"C"_s, u"D"_s });
+    })) << rowNames(members).join(u", "_s).toStdString();
+
+    // The member pane lists what the group holds, whatever the global filters admit.
+    settle();
+    const int updates = members->updateViewCount();
+    const VKTResultType groupsOfCodes { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 };
+    controller->setGlobalFilters(
+        { VKTEntityFilter::make({ onlyC }, groupsOfCodes, VKTEntityFilterModeAny) });
+    settle();
+    EXPECT_EQ(members->updateViewCount(), updates);
+    EXPECT_EQ(rowNames(members), QStringList({ u"C"_s, u"D"_s }));
+    controller->setGlobalFilters({});
 }

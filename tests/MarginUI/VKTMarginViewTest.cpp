@@ -369,11 +369,15 @@ TEST_F(MarginViewTest, RangesAndScrollLocation)
     margin->setScrollRange({ 0, 800 });
     EXPECT_EQ(margin->counters().layouts, layouts + 2);
 
-    // The clip view follows the scroll location, and the location stays as set.
+    // The clip view follows the scroll location, and the location stays as set: the clip view's
+    // scroll does not write it back (the delegate hears the value it set, nothing else).
     margin->setScrollRange({ 100, 900 });
+    recorder.scrollLocations.clear();
     margin->setScrollLocation(150);
     EXPECT_EQ(margin->clipView()->bounds().origin.y, 50);
     EXPECT_EQ(margin->scrollLocation(), 150);
+    for (const double told : std::as_const(recorder.scrollLocations))
+        EXPECT_EQ(told, 150);
 
     // Scrolling the clip view tells the delegate the new location.
     recorder.scrollLocations.clear();

@@ -90,6 +90,8 @@ public:
     }
     std::optional<Rect> boundsForRectOverlayForPoint(VKTOverlayView *, const Point &p) override
     {
+        if (bounds)
+            return bounds;
         if (pages.isEmpty())
             return std::nullopt;
         for (const Rect &page : std::as_const(pages)) {
@@ -127,6 +129,8 @@ public:
     bool answersTextUnits() const override { return textUnits; }
 
     QList<Rect> pages;
+    // Answered for every point when set, whatever the pages.
+    std::optional<Rect> bounds;
     QVariant anchor;
     VKTOverlay *dropTarget = nullptr;
     QList<VKTOverlay *> dropped;
@@ -589,6 +593,211 @@ TEST_F(OverlayViewTest, RectanglesAreDrawnMovedAndEndOnGrabLoss)
     EXPECT_EQ(recorder.changes.size(), 1);
     EXPECT_EQ(made->rect().value<Rect>(), Rect(15, 12, 20, 30));
 }
+
+// The three rectangle gestures as the paged editors will drive them: drawn, moved and resized
+// inside the bounds the data source gives per point (its pages), rounded to whole units when
+// fractions are off, and refused before anything happens where the bounds forbid it.
+struct RectGestureCase
+{
+    const char *name;
+    QList<Rect> pages;
+    std::optional<Rect> bounds; // answered for every point when set
+    QList<Rect> selected; // rect overlays, all selected; none: a new rectangle is drawn
+    bool fractions;
+    Point press;
+    QList<Point> drags; // the last one is also where the button comes up
+    QList<Rect> expected; // every overlay's rectangle after the release
+    int changing; // changingOverlays: calls
+    int changes; // didChangeOverlays: calls
+    bool warned; // "Overlay rect … in not in bounds …"
+};
+
+class OverlayRectGesture : public OverlayViewTest,
+                           public ::testing::WithParamInterface<RectGestureCase>
+{
+};
+
+TEST_P(OverlayRectGesture, KeepsToTheBounds)
+{
+    const RectGestureCase &c = GetParam();
+    document.pages = c.pages;
+    document.bounds = c.bounds;
+    view.setAllowFractions(c.fractions);
+    view.setAllowCreatingRectOverlays(c.selected.isEmpty());
+    VKTOverlayList overlays;
+    for (const Rect &r : c.selected)
+        overlays.append(rect(r));
+    view.setOverlays(overlays);
+    view.setSelectedOverlays(overlays);
+    const Qt::CursorShape cursorBefore = view.cursor().shape();
+
+    Platform::CapturingDiagnosticsSink sink;
+    view.mouseDownAt(c.press, 1, {});
+    if (c.changing == 0 && c.changes == 0 && !c.selected.isEmpty()) {
+        EXPECT_FALSE(view.isTrackingGesture()) << "refused at the press";
+        EXPECT_EQ(view.cursor().shape(), cursorBefore) << "a refusal changes no cursor";
+    }
+    for (const Point &p : c.drags)
+        view.mouseDraggedTo(p);
+    view.mouseUpAt(c.drags.isEmpty() ? c.press : c.drags.last(), {});
+    EXPECT_FALSE(view.isTrackingGesture());
+
+    QList<Rect> rects;
+    for (const VKTOverlayPtr &o : view.overlays())
+        rects.append(static_cast<VKTRectOverlay *>(o.get())->rect().value<Rect>());
+    EXPECT_EQ(rects, c.expected);
+    EXPECT_EQ(recorder.changing, c.changing);
+    EXPECT_EQ(recorder.changes.size(), c.changes);
+    EXPECT_EQ(recorder.added.size(), c.selected.isEmpty() && !c.expected.isEmpty() ? 1 : 0);
+    bool warned = false;
+    for (const auto &line : sink.lines())
+        warned = warned || line.message.contains(u"in not in bounds"_s);
+    EXPECT_EQ(warned, c.warned);
+}
+
+const Rect wholeView(0, 0, 200, 100);
+const Rect upperPage(0, 0, 200, 50);
+const Rect lowerPage(0, 50, 200, 50);
+
+INSTANTIATE_TEST_SUITE_P(
+    OverlayViewTest, OverlayRectGesture,
+    ::testing::Values(
+        // Drawing.
+        RectGestureCase { "DrawnFromOutsideTheBoundsStartsAtTheirNearestPoint",
+                          {},
+                          Rect(50, 20, 100, 60),
+                          {},
+                          true,
+                          { 10, 10 },
+                          { { 80, 50 } },
+                          { Rect(50, 20, 30, 30) },
+                          0,
+                          0,
+                          false },
+        RectGestureCase { "DrawnPastThePageEndsAtItsEdge",
+                          { upperPage, lowerPage },
+                          std::nullopt,
+                          {},
+                          true,
+                          { 10, 10 },
+                          { { 30, 30 }, { 40, 80 } },
+                          { Rect(10, 10, 30, 40) },
+                          1,
+                          0,
+                          false },
+        RectGestureCase { "WholeUnitsMakeTheSmallestRectangleOneUnitSquare",
+                          {},
+                          std::nullopt,
+                          {},
+                          false,
+                          { 10.2, 10.2 },
+                          { { 10.4, 10.4 }, { 10.6, 10.6 } },
+                          { Rect(10, 10, 1, 1) },
+                          0,
+                          0,
+                          false },
+        RectGestureCase { "AClickWithoutADragDrawsNothing",
+                          {},
+                          std::nullopt,
+                          {},
+                          false,
+                          { 10, 10 },
+                          { { 10.3, 10.3 } },
+                          {},
+                          0,
+                          0,
+                          false },
+        // Moving the selection.
+        RectGestureCase { "AMoveAcrossTwoPagesIsRefused",
+                          { upperPage, lowerPage },
+                          std::nullopt,
+                          { Rect(10, 10, 10, 10), Rect(10, 60, 10, 10) },
+                          true,
+                          { 15, 15 },
+                          { { 25, 20 } },
+                          { Rect(10, 10, 10, 10), Rect(10, 60, 10, 10) },
+                          0,
+                          0,
+                          true },
+        RectGestureCase { "AGroupStopsAtTheEdgeOfItsPage",
+                          { wholeView },
+                          std::nullopt,
+                          { Rect(10, 10, 10, 10), Rect(50, 10, 10, 10) },
+                          true,
+                          { 15, 15 },
+                          { { -20, 15 } },
+                          { Rect(0, 10, 10, 10), Rect(40, 10, 10, 10) },
+                          1,
+                          1,
+                          false },
+        RectGestureCase { "AGroupMovesTogether",
+                          { wholeView },
+                          std::nullopt,
+                          { Rect(10, 10, 10, 10), Rect(50, 10, 10, 10) },
+                          true,
+                          { 15, 15 },
+                          { { 20, 20 }, { 25, 35 } },
+                          { Rect(20, 30, 10, 10), Rect(60, 30, 10, 10) },
+                          2,
+                          1,
+                          false },
+        RectGestureCase { "APressReleasedWithoutMovingStillTellsTheChange",
+                          { wholeView },
+                          std::nullopt,
+                          { Rect(10, 10, 10, 10) },
+                          true,
+                          { 15, 15 },
+                          {},
+                          { Rect(10, 10, 10, 10) },
+                          0,
+                          1,
+                          false },
+        // Dragging a corner of (10, 10, 20, 20): handle 3 is the bottom right, 0 the top left.
+        RectGestureCase { "ACornerPastTheOppositeEdgeFlipsTheRectangle",
+                          {},
+                          std::nullopt,
+                          { Rect(10, 10, 20, 20) },
+                          true,
+                          { 30, 30 },
+                          { { 0, 40 } },
+                          { Rect(0, 10, 10, 30) },
+                          1,
+                          1,
+                          false },
+        RectGestureCase { "ACornerOntoTheFixedEdgeKeepsThatExtent",
+                          {},
+                          std::nullopt,
+                          { Rect(10, 10, 20, 20) },
+                          true,
+                          { 30, 30 },
+                          { { 10, 40 } },
+                          { Rect(10, 10, 20, 30) },
+                          1,
+                          1,
+                          false },
+        RectGestureCase { "ACornerPushedPastTheBoundsOntoTheFixedEdgeIsOnePixelWide",
+                          {},
+                          Rect(10, 0, 100, 100),
+                          { Rect(10, 10, 20, 20) },
+                          true,
+                          { 30, 30 },
+                          { { 5, 40 } },
+                          { Rect(10, 10, 1, 30) },
+                          1,
+                          1,
+                          false },
+        RectGestureCase { "ACornerOfARectangleOnNoPageIsRefused",
+                          { lowerPage },
+                          std::nullopt,
+                          { Rect(10, 10, 20, 20) },
+                          true,
+                          { 30, 30 },
+                          { { 60, 40 } },
+                          { Rect(10, 10, 20, 20) },
+                          0,
+                          0,
+                          false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OverlayViewTest, AGestureEndsWhenItsOverlayIsRemoved)
 {

@@ -257,6 +257,31 @@ TEST_F(InspectedObjectStore, DirectedLinkWithoutProjectCountsAsOutsideAgreementM
               VKTInspectedObject::inspectorCategories(tag));
 }
 
+// Only codes, documents, memos and quotations lead to a project: a coding whose source is a layer
+// or a network of a project in agreement mode (a damaged or hand-made graph) has none, so it
+// shows only what its target shows.
+TEST_F(InspectedObjectStore, ADirectedLinkFromALayerOrANetworkHasNoProject)
+{
+    auto *project = VKTProject::insertInManagedObjectContext(context());
+    project->setInIntercoderAgreementMode(true);
+    const auto [tag, quotation] = codeAndQuotation(project);
+    Platform::ManagedObject *network = make(u"VKTNetwork"_s);
+    network->setToOne(u"project"_s, project);
+    for (Platform::ManagedObject *source :
+         { static_cast<Platform::ManagedObject *>(quotation->layer()), network }) {
+        SCOPED_TRACE(source->entity().name().toStdString());
+        VKTLink *coding = link(VKTLinkTypeTagQuotation, source, quotation);
+        ASSERT_NE(coding, nullptr);
+        // Seen from its source end (a layer is no entity, so it is not even answered as the
+        // source).
+        const auto directed = std::make_shared<VKTDirectedLink>(coding, true);
+        ASSERT_EQ(directed->target(), quotation);
+        EXPECT_EQ(VKTInspectedObject::projectForDirectedLink(*directed), nullptr);
+        EXPECT_EQ(VKTInspectedObject::inspectorCategories(directed.get()),
+                  VKTInspectedObject::inspectorCategories(quotation));
+    }
+}
+
 // A kept selection outlives what it holds: a directed link whose coding is deleted and saved, then
 // let go by the context, answers no project and no category.
 TEST_F(InspectedObjectStore, ADirectedLinkOfAGoneCodingHasNoCategories)
