@@ -772,6 +772,26 @@ TEST_F(Drops, ThreeCodesAreCountedAndADismissedMenuStoresNothing)
     EXPECT_FALSE(controller->undoManager()->canUndo());
 }
 
+// A drop that is refused or whose menu is dismissed leaves the project unedited (no undo step,
+// no change counted); a drop that links counts one change, and its undo counts it back.
+TEST_F(Drops, OnlyADropThatChangesSomethingEditsTheProject)
+{
+    scriptMenu([](const VKTDropMenu &) { return std::nullopt; });
+    const qint64 before = controller->changeCount();
+    EXPECT_TRUE(perform(std::make_shared<VKTDropAction>(codes[0], dragOf({ document }), QPointF()))
+                    ->isFailure());
+    EXPECT_TRUE(perform(std::make_shared<VKTDropAction>(codes[0], dragOf({ codes[1] }), QPointF()))
+                    ->isCancelled());
+    EXPECT_EQ(controller->changeCount(), before);
+    EXPECT_FALSE(controller->undoManager()->canUndo());
+
+    ASSERT_TRUE(perform(std::make_shared<VKTDropAction>(codes[0], dragOf({ memo }), QPointF()))
+                    ->isSuccess());
+    EXPECT_EQ(controller->changeCount(), before + 1);
+    controller->undoManager()->undo();
+    EXPECT_EQ(controller->changeCount(), before);
+}
+
 TEST_F(Drops, ReplaceCodeInTheMarginSwapsTheCodesOnTheQuotation)
 {
     for (const bool modifier : { false, true }) {

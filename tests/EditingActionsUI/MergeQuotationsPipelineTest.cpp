@@ -146,6 +146,60 @@ TEST_F(MergingQuotations, LinksAreRebuiltOnceWithTheirComments)
     expectSaves();
 }
 
+// Comments to join whose texts cannot be read (none was ever stored): the merge fails with the
+// reading error, says that nothing was changed, and keeps both quotations, their codings and
+// every comment. The message names the quotation whose comments were joined; a coding has no
+// name of its own, so for its comments the message names none.
+TEST_F(MergingQuotations, CommentsThatCannotBeReadKeepEverything)
+{
+    const struct
+    {
+        const char *what;
+        bool onCodings;
+        const char16_t *description;
+    } cases[] = {
+        { "quotation comments", false,
+          u"The comments on \u201CQ1\u201D cannot be merged: the text of a comment cannot be "
+          u"read." },
+        { "coding comments", true,
+          u"The comments cannot be merged: the text of a comment cannot be read." },
+    };
+    const qint64 before = count(VKTQuotation::entityName());
+    for (const auto &c : cases) {
+        VKTTagQuotationLink *kept = coding(codes[2], quotations[0]);
+        VKTTagQuotationLink *absorbedCoding = coding(codes[2], quotations[1]);
+        Platform::ManagedObject *target = quotations[0];
+        Platform::ManagedObject *absorbed = quotations[1];
+        if (c.onCodings) {
+            target = kept;
+            absorbed = absorbedCoding;
+        }
+        VKTComment *first = comment(target, u"first"_s);
+        VKTComment *second = comment(absorbed, u"second"_s);
+
+        const VKTActionResultPtr result = merge(quotations[0], quotations[1]);
+
+        ASSERT_TRUE(result->isFailure()) << c.what;
+        const Platform::Error &error = result->error();
+        EXPECT_TRUE(
+            error.hasDomainAndCode(Platform::CocoaErrorDomain, Platform::FileReadNoSuchFileError))
+            << c.what << ": " << described(error);
+        EXPECT_EQ(error.localizedDescription(), QString::fromUtf16(c.description)) << c.what;
+        EXPECT_TRUE(error.localizedRecoverySuggestion().endsWith(u"Nothing was changed."_s))
+            << c.what;
+        EXPECT_EQ(count(VKTQuotation::entityName()), before) << c.what;
+        EXPECT_EQ(commentsOf(target), QList { first }) << c.what;
+        EXPECT_EQ(commentsOf(absorbed), QList { second }) << c.what;
+        EXPECT_EQ(absorbedCoding->target(), quotations[1]) << c.what;
+        EXPECT_EQ(second->plainText(), u"second"_s) << c.what;
+        stored([&](Platform::ManagedObjectContext *context) {
+            for (Platform::ManagedObject *made :
+                 QList<Platform::ManagedObject *> { first, second, kept, absorbedCoding })
+                context->deleteObject(made);
+        });
+    }
+}
+
 TEST_F(MergingQuotations, RefusalsChangeNothing)
 {
     VKTQuotation *elsewhere = nullptr;

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Project/NSUndoManager+VKTAdditions.h"
 #include "Project/VKTUndoManager.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,23 @@ TEST_F(ProjectSavingTest, AnOutermostGroupCountsOneChangeANestedOneNone)
     EXPECT_EQ(controller->changeCount(), 1);
     EXPECT_EQ(controller->lastCheckpointGroupingLevel(), 0U);
     EXPECT_TRUE(controller->isEdited());
+}
+
+// An outermost group that received nothing leaves no undo step: it counts no change, whether
+// it closes plainly or as a failed block that undoes it.
+TEST_F(ProjectSavingTest, AnEmptyOutermostGroupCountsNoChange)
+{
+    VKTUndoManager *undo = controller->undoManager();
+    undo->beginUndoGrouping();
+    undo->endUndoGrouping();
+    EXPECT_EQ(controller->changeCount(), 0);
+    VKTAdditions::performFailsafeBlock(
+        *undo, [] { return false; }, controller.get());
+    EXPECT_EQ(controller->changeCount(), 0);
+    EXPECT_FALSE(controller->isEdited());
+
+    addTag(*controller, u"New"_s);
+    EXPECT_EQ(controller->changeCount(), 1);
 }
 
 TEST_F(ProjectSavingTest, AutosaveWritesTheWorkingCopyAndTheRecordButNotThePersistentCopy)

@@ -203,6 +203,12 @@ void UndoManager::beginUndoGrouping()
     d->post(NSUndoManagerDidOpenUndoGroupNotification);
 }
 
+bool UndoManager::lastTopLevelGroupWasDropped() const
+{
+    d->checkThread();
+    return d->lastGroupWasDropped;
+}
+
 void UndoManager::endUndoGrouping()
 {
     d->checkThread();

@@ -32,7 +32,8 @@ extern const QString NSUndoManagerDidCloseUndoGroupNotification;
     groups. Closing a top-level group (level back to 0) makes it one undo step; closing a nested
     group adds it, as one entry, to the group around it. A top-level group that received no
     action is dropped when it closes: it leaves no empty undo step, and setActionName() and
-    undoNestedGroup() right after it leave the earlier steps alone.
+    undoNestedGroup() right after it leave the earlier steps alone; lastTopLevelGroupWasDropped()
+    tells it in DidCloseUndoGroup.
 
     No implicit grouping. groupsByEvent() is kept and reported, but the manager opens no group
     per event by itself: the code that makes a change opens the group. An action registered while
@@ -78,6 +79,9 @@ public:
     void setGroupsByEvent(bool groupsByEvent);
 
     int groupingLevel() const;
+    // Whether the top-level group closed last received no action and was dropped; observers of
+    // DidCloseUndoGroup ask it to tell a new undo step from an empty group.
+    bool lastTopLevelGroupWasDropped() const;
     void beginUndoGrouping();
     // A hard assertion fails when no group is open.
     void endUndoGrouping();

@@ -219,6 +219,23 @@ TEST_F(UndoFixture, UndoAfterAnEmptyOpenGroupUndoesThePreviousStep)
     EXPECT_EQ(model.value, 0);
 }
 
+// Observers of a closing group learn whether it was dropped: an empty top-level group is, a
+// step is not.
+TEST_F(UndoFixture, ADroppedTopLevelGroupIsTold)
+{
+    std::vector<bool> dropped;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSUndoManagerDidCloseUndoGroupNotification, &manager,
+        [&](const Platform::Notification &) {
+            dropped.push_back(manager.lastTopLevelGroupWasDropped());
+        });
+    manager.beginUndoGrouping();
+    manager.endUndoGrouping();
+    step(1);
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(dropped, (std::vector<bool> { true, false }));
+}
+
 TEST_F(UndoFixture, UndoWithTwoOpenGroupsIsRefused)
 {
     manager.beginUndoGrouping();
