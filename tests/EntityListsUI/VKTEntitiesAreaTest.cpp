@@ -315,7 +315,11 @@ TEST_F(EntitiesAreaTest, ARenameEndsTheLoadItBeganAndRunsWhatWaited)
     });
     EXPECT_FALSE(ran);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return delegate.events.size() >= 2; }));
-    EXPECT_EQ(delegate.events, (QStringList { u"block"_s, u"finished"_s }));
+    // The block runs before the load's end is told; a later load (the counts of the next query
+    // pass) may end in the same turn under load, but runs no block again.
+    EXPECT_EQ(delegate.events.mid(0, 2), (QStringList { u"block"_s, u"finished"_s }));
+    EXPECT_EQ(delegate.events.count(u"block"_s), 1) << delegate.events.join(u", "_s).toStdString();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
     EXPECT_FALSE(area->isLoadingEntities());
     EXPECT_FALSE(area->progressIndicator()->isVisible());
     EXPECT_EQ(shownRows(area),
