@@ -2433,8 +2433,10 @@ TEST_F(VKTTextViewEditingTest, ReturnAfterArrowKeysInsideAStyledSpan)
     }
 }
 
-// A key typed into the text hides the pointer, which would stand over the text, until the mouse
-// moves over the text again.
+// Typing into the text hides the pointer, which would stand over the text, until the mouse moves
+// over the text again: a key the text view takes, or text an input method composes (its keys
+// never arrive as key presses). A modifier key alone, or an input method's event that carries
+// no text, leaves the pointer shown.
 TEST_F(VKTTextViewEditingTest, TypingHidesThePointerUntilTheMouseMoves)
 {
     ASSERT_TRUE(TavrelTest::processEventsUntil(
@@ -2442,12 +2444,33 @@ TEST_F(VKTTextViewEditingTest, TypingHidesThePointerUntilTheMouseMoves)
     const QPointF over = pointOfCaret(3);
     mouse(QEvent::MouseMove, over);
     ASSERT_FALSE(Platform::Cursor::isHiddenUntilMouseMoves());
-    for (const int k : { int(Qt::Key_X), int(Qt::Key_Left) }) {
-        SCOPED_TRACE(k);
-        press(k, Qt::NoModifier, k == Qt::Key_X ? u"x"_s : QString());
-        EXPECT_TRUE(Platform::Cursor::isHiddenUntilMouseMoves());
+    const auto compose = [](const QString &preedit, const QString &commit) {
+        QInputMethodEvent event(preedit, {});
+        if (!commit.isEmpty())
+            event.setCommitString(commit);
+        QCoreApplication::sendEvent(view()->textInputView(), &event);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> type;
+        bool hides;
+    } cases[] = {
+        { "Letter", [] { press(Qt::Key_X, Qt::NoModifier, u"x"_s); }, true },
+        { "Arrow", [] { press(Qt::Key_Left); }, true },
+        { "ModifierAlone", [] { press(Qt::Key_Shift, Qt::ShiftModifier); }, false },
+        { "ComposedPreedit", [&] { compose(u"ka"_s, {}); }, true },
+        { "ComposedCommit", [&] { compose({}, u"\u304b"_s); }, true },
+        { "InputMethodEventWithoutText", [&] { compose({}, {}); }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.type();
+        EXPECT_EQ(Platform::Cursor::isHiddenUntilMouseMoves(), c.hides);
         mouse(QEvent::MouseMove, over);
         EXPECT_FALSE(Platform::Cursor::isHiddenUntilMouseMoves());
     }
-    EXPECT_EQ(text(), u"xabcdefgh\nklm"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textInputView()->heldInputCount() == 0; }, std::chrono::seconds(2)));
+    EXPECT_EQ(text(), u"\u304bxabcdefgh\nklm"_s);
 }
