@@ -132,6 +132,10 @@ void VKTTextInputView::inputMethodEvent(QInputMethodEvent *event)
     event->accept();
     if (!m_textView)
         return;
+    // Text an input method composes was typed too: its keys went to the input method and never
+    // arrive here as key presses.
+    if (!event->commitString().isEmpty() || !event->preeditString().isEmpty())
+        Platform::Cursor::setHiddenUntilMouseMoves();
     if (holdsInput()) {
         hold(*event);
         return;

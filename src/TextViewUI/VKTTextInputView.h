@@ -24,13 +24,14 @@ class VKTTextView;
 
     Keys: a key that stands for a command (Platform::commandSelectorForKey: arrows, Home/End,
     Page Up/Down, Return, Tab, Backspace/Delete, Control+A …) goes to the text view's
-    doCommandBySelector(); printable text is inserted. Either hides the pointer until the mouse
-    moves (Platform::Cursor::setHiddenUntilMouseMoves()). The input method's preedit marks text
-    (it is not shown in the page); its commit is inserted, a replacement relative to the caret
-    made absolute code units of the text (one past the text is ignored: the selection is
-    replaced). The input method's cursor rectangle is the caret's; the text view tells the
-    input method (updateInputMethod()) whenever the caret's place on screen or the view's
-    editability changes, so a candidate window follows the caret.
+    doCommandBySelector(); printable text is inserted. Either, and text the input method
+    composes, hides the pointer until the mouse moves
+    (Platform::Cursor::setHiddenUntilMouseMoves()). The input method's preedit marks text (it is
+    not shown in the page); its commit is inserted, a replacement relative to the caret made
+    absolute code units of the text (one past the text is ignored: the selection is replaced).
+    The input method's cursor rectangle is the caret's; the text view tells the input method
+    (updateInputMethod()) whenever the caret's place on screen or the view's editability
+    changes, so a candidate window follows the caret.
 
     While the text view holds input (VKTTextView::InputHold: an edit running, or the owner
     saving) or awaits a position (VKTTextView::awaitsPosition(): a mouse gesture on the text

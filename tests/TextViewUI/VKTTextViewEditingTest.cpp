@@ -1958,6 +1958,15 @@ std::optional<QRect> drawnCaret()
                  views.constFirst()->size());
 }
 
+// \a html (an opened body and its paragraphs, numbered below \a nextId), then short lines enough
+// for the page to scroll down, and the body's end.
+QString withLinesToScroll(QString html, int nextId)
+{
+    for (int line = 0; line < 60; ++line)
+        html += u"<p id=\"%1\">line %2</p>"_s.arg(nextId + line).arg(line);
+    return html + u"</body>"_s;
+}
+
 } // namespace
 
 // A paste inserts its characters as typed text and leaves the caret after them: the selected
@@ -1969,11 +1978,10 @@ TEST_F(VKTTextViewEditingTest, APasteLeavesTheCaretWhereTheNextLetterGoes)
 {
     // Natural text "Café cafe´ 😀 naïve\nklm" (the second é decomposed): 17 characters, then 3,
     // then lines enough to scroll.
-    QString document = u"<body style=\"white-space:pre-wrap\" id=\"0\"><p id=\"1\">"
-                       "Caf\u00e9 cafe\u0301 \U0001F600 na\u00efve</p><p id=\"2\">klm</p>"_s;
-    for (int line = 0; line < 60; ++line)
-        document += u"<p id=\"%1\">line %2</p>"_s.arg(line + 3).arg(line);
-    document += u"</body>"_s;
+    const QString document
+        = withLinesToScroll(u"<body style=\"white-space:pre-wrap\" id=\"0\"><p id=\"1\">"
+                            "Caf\u00e9 cafe\u0301 \U0001F600 na\u00efve</p><p id=\"2\">klm</p>"_s,
+                            3);
     constexpr quint64 end = quint64(Platform::NotFound); // the end of the text
     Platform::Pasteboard *pasteboard = Platform::Pasteboard::generalPasteboard();
     ASSERT_TRUE(pasteboard);
@@ -2096,9 +2104,7 @@ TEST_F(VKTTextViewEditingTest, TheDrawnCaretAndAPressMeetThePageWhereverItIsScro
             words += u"w%1 "_s.arg(word, 4, 10, QChar(u'0'));
         html += u"<p id=\"%1\" style=\"white-space:%2\">%3</p>"_s.arg(id++).arg(
             wide ? u"pre"_s : u"normal"_s, words);
-        for (int line = 0; line < 60; ++line)
-            html += u"<p id=\"%1\">line %2</p>"_s.arg(id++).arg(line);
-        return html + u"</body>"_s;
+        return withLinesToScroll(html, id);
     };
     const struct
     {
@@ -2215,11 +2221,10 @@ struct EnabledQueries : QObject
 // the input method, which otherwise asks only when the focus moves.
 TEST(VKTTextViewInputMethod, TheInputMethodFollowsTheCaret)
 {
-    QString document = u"<body id=\"0\"><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p>"
-                       "<p id=\"3\">a longer line of words that wraps in a narrow view</p>"_s;
-    for (int line = 0; line < 60; ++line)
-        document += u"<p id=\"%1\">line %2</p>"_s.arg(line + 4).arg(line);
-    document += u"</body>"_s;
+    const QString document
+        = withLinesToScroll(u"<body id=\"0\"><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p>"
+                            "<p id=\"3\">a longer line of words that wraps in a narrow view</p>"_s,
+                            4);
     auto view = std::make_unique<VKTTextView>(Platform::Rect(0, 0, 600, 300));
     view->show();
     view->activateWindow();
@@ -2433,8 +2438,10 @@ TEST_F(VKTTextViewEditingTest, ReturnAfterArrowKeysInsideAStyledSpan)
     }
 }
 
-// A key typed into the text hides the pointer, which would stand over the text, until the mouse
-// moves over the text again.
+// Typing into the text hides the pointer, which would stand over the text, until the mouse moves
+// over the text again: a key the text view takes, or text an input method composes (its keys
+// never arrive as key presses). A modifier key alone, or an input method's event that carries
+// no text, leaves the pointer shown.
 TEST_F(VKTTextViewEditingTest, TypingHidesThePointerUntilTheMouseMoves)
 {
     ASSERT_TRUE(TavrelTest::processEventsUntil(
@@ -2442,12 +2449,33 @@ TEST_F(VKTTextViewEditingTest, TypingHidesThePointerUntilTheMouseMoves)
     const QPointF over = pointOfCaret(3);
     mouse(QEvent::MouseMove, over);
     ASSERT_FALSE(Platform::Cursor::isHiddenUntilMouseMoves());
-    for (const int k : { int(Qt::Key_X), int(Qt::Key_Left) }) {
-        SCOPED_TRACE(k);
-        press(k, Qt::NoModifier, k == Qt::Key_X ? u"x"_s : QString());
-        EXPECT_TRUE(Platform::Cursor::isHiddenUntilMouseMoves());
+    const auto compose = [](const QString &preedit, const QString &commit) {
+        QInputMethodEvent event(preedit, {});
+        if (!commit.isEmpty())
+            event.setCommitString(commit);
+        QCoreApplication::sendEvent(view()->textInputView(), &event);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> type;
+        bool hides;
+    } cases[] = {
+        { "Letter", [] { press(Qt::Key_X, Qt::NoModifier, u"x"_s); }, true },
+        { "Arrow", [] { press(Qt::Key_Left); }, true },
+        { "ModifierAlone", [] { press(Qt::Key_Shift, Qt::ShiftModifier); }, false },
+        { "ComposedPreedit", [&] { compose(u"ka"_s, {}); }, true },
+        { "ComposedCommit", [&] { compose({}, u"\u304b"_s); }, true },
+        { "InputMethodEventWithoutText", [&] { compose({}, {}); }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.type();
+        EXPECT_EQ(Platform::Cursor::isHiddenUntilMouseMoves(), c.hides);
         mouse(QEvent::MouseMove, over);
         EXPECT_FALSE(Platform::Cursor::isHiddenUntilMouseMoves());
     }
-    EXPECT_EQ(text(), u"xabcdefgh\nklm"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [] { return view()->textInputView()->heldInputCount() == 0; }, std::chrono::seconds(2)));
+    EXPECT_EQ(text(), u"\u304bxabcdefgh\nklm"_s);
 }
