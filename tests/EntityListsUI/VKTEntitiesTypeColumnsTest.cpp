@@ -406,7 +406,6 @@ TEST_F(TypeColumnsTest, QuotationCountBarsFollowTheLargestCountOfTheList)
     // follows a new count finds the largest again, also when it is lower.
     change([&] { context->deleteObject(added); });
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
-        area->updateMaximumValues();
         return bar(small) == Bar { 0, 2 };
     })) << bar(small).second;
     EXPECT_EQ(bar(large), (Bar { 2, 2 }));

@@ -1,7 +1,7 @@
 // The margin's label views on a small project: link titles with and without room (the pieces
-// that stay when the name cannot), the number prefix rules, the label and strip colours by
-// state with their fallbacks and the near-white rule, the code strip that only code labels
-// draw, and the order the content view keeps its bars in.
+// that stay when the name cannot), the number prefix rules, the drawn title that follows a
+// rename, the label and strip colours by state with their fallbacks and the near-white rule,
+// the code strip that only code labels draw, and the order the content view keeps its bars in.
 
 #include "../Presentation/PresentationFixture.h"
 
@@ -189,6 +189,25 @@ TEST_F(MarginLabels, ANarrowLabelKeepsItsTitle)
     label.setFrameSize(Platform::Size(60, 15));
     EXPECT_NE(titleText(label), wide);
     EXPECT_TRUE(titleText(label).endsWith(u"…"_s));
+}
+
+TEST_F(MarginLabels, TheDrawnTitleFollowsARename)
+{
+    // The label lays its title out once and draws that layout until the title changes.
+    auto *tag = code(u"Trust"_s);
+    VKTSubAnnotationView label(Rect(0, 0, 300, 15));
+    label.setEntity(tag);
+    const QImage first = label.grab().toImage();
+
+    tag->setName(u"Trust in institutions and in one another"_s);
+    label.update();
+    ASSERT_EQ(titleText(label), u"Trust in institutions and in one another"_s);
+    const QImage renamed = label.grab().toImage();
+    EXPECT_NE(renamed, first);
+
+    tag->setName(u"Trust"_s);
+    label.update();
+    EXPECT_EQ(label.grab().toImage(), first);
 }
 
 TEST(MarginLabelWidths, EqualTextInAnotherFontIsMeasuredAgain)
