@@ -105,6 +105,30 @@ TEST_F(ImageMetadataTest, HEICAndAVIFPhotosAreRead)
     }
 }
 
+// Only the boxes that say where the Exif block lies, and the block, are read: a photo whose
+// file ends in a 1.5 GiB box (sparse on disk) is read as quickly as a small one.
+TEST_F(ImageMetadataTest, AHEICPhotoIsReadWithoutReadingTheRestOfItsFile)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString file = path(u"large.heic"_s);
+    ASSERT_EQ(TavrelTest::writeHEICFile(picture, file, gpsTags()), QString());
+    QFile large(file);
+    ASSERT_TRUE(large.open(QIODevice::ReadWrite | QIODevice::Append));
+    const qint64 boxSize = (qint64(3) << 29) + 16;
+    QByteArray header("\0\0\0\1free", 8);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        header.append(char((boxSize >> shift) & 0xff));
+    ASSERT_EQ(large.write(header), header.size());
+    ASSERT_TRUE(large.resize(large.size() - 16 + boxSize));
+    large.close();
+
+    const auto position = gpsPositionFromFile(file);
+    ASSERT_TRUE(position);
+    EXPECT_NEAR(position->latitude, 48.2, 1e-9);
+    EXPECT_NEAR(position->longitude, -16.4, 1e-9);
+}
+
 TEST_F(ImageMetadataTest, DamagedOrOtherFilesGiveNoPosition)
 {
     const QByteArray photo = contents(writePhoto(u"photo.jpg"_s));
