@@ -92,8 +92,24 @@ std::optional<GPSPosition> positionIn(const Exiv2::ExifData &exif)
     return GPSPosition { *latitude, *longitude };
 }
 
+// Whether exiv2 took the data for a movie (an ISO media, RIFF, Matroska or ASF file). Its movie
+// readers keep no Exif data, and they walk a box's claimed size a few bytes at a time, so a
+// HEIC file or a few hostile bytes would keep them busy for minutes: such data are not read.
+// The type numbers are those of exiv2's movie headers, which exiv2.hpp leaves out.
+bool isMovie(const Exiv2::Image &image)
+{
+    constexpr int riff = 20;
+    constexpr int mkv = 21;
+    constexpr int qtime = 22;
+    constexpr int asf = 24;
+    const int type = image.imageType();
+    return type == riff || type == mkv || type == qtime || type == asf;
+}
+
 std::optional<GPSPosition> positionIn(Exiv2::Image &image)
 {
+    if (isMovie(image))
+        return std::nullopt;
     image.readMetadata();
     return positionIn(image.exifData());
 }

@@ -4,6 +4,7 @@
 #include "Platform/Media/ImageMetadata.h"
 
 #include "TestSupport/ImageFixtures.h"
+#include "TestSupport/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,12 @@ protected:
         const QString file = path(name);
         EXPECT_EQ(TavrelTest::writeJPEGWithExif(file, gpsTags()), QString());
         return file;
+    }
+    // A file of tests/fixtures/Platform/ImageMetadata.
+    static QByteArray fixture(const char *name)
+    {
+        return contents(QDir(TavrelTest::fixturesPath())
+                            .filePath(u"Platform/ImageMetadata/"_s + QString::fromLatin1(name)));
     }
     static QByteArray contents(const QString &file)
     {
@@ -146,6 +153,9 @@ TEST_F(ImageMetadataTest, DamagedOrOtherFilesGiveNoPosition)
         { "Garbage", QByteArray(4096, '\xA5') },
         { "Text", "latitude 48.2, longitude 16.4"_ba },
         { "NoExifData", plainJPEG },
+        // An ISO media file whose file type box claims 128 MiB: a movie reader walks its brands
+        // four bytes at a time, for minutes.
+        { "LongFileTypeBox", fixture("long-file-type-box.avif") },
     };
     for (const auto &[name, bytes] : cases) {
         SCOPED_TRACE(name);
