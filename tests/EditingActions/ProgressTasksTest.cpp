@@ -6,31 +6,45 @@
 // project row (damaged, or deleted by another context) makes every action that needs the project
 // fail with the lookup error instead of stopping the program.
 
+#include "EditingActions/VKTChangeDocumentNameAction.h"
+#include "EditingActions/VKTChangeNetworkNodesAction.h"
 #include "EditingActions/VKTChangeRelationAction.h"
+#include "EditingActions/VKTChangeShowNodeCommentAction.h"
 #include "EditingActions/VKTChangeTagNameAction.h"
+#include "EditingActions/VKTChangeTagQueryAction.h"
 #include "EditingActions/VKTCreateDocumentsAction.h"
+#include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
 #include "EditingActions/VKTCreateGeoDocumentAction.h"
 #include "EditingActions/VKTCreateGroupAndAddEntitiesAction.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTCreateNetworkAction.h"
 #include "EditingActions/VKTCreateNetworkNodesAction.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTCreateRelationAction.h"
 #include "EditingActions/VKTCreateSmartTagAction.h"
+#include "EditingActions/VKTCreateSynchroListEntryAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "EditingActions/VKTCreateUserAction.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "EditingActions/VKTDeleteEntitiesAction.h"
 #include "EditingActions/VKTDeleteGroupsAction.h"
+#include "EditingActions/VKTDeleteRelationsAction.h"
+#include "EditingActions/VKTDeleteSynchroListEntriesAction.h"
+#include "EditingActions/VKTDeleteSynchroListsAction.h"
+#include "EditingActions/VKTDeleteUsersAction.h"
 #include "EditingActions/VKTDuplicateDocumentsAction.h"
+#include "EditingActions/VKTDuplicateMemosAction.h"
 #include "EditingActions/VKTDuplicateNetworksAction.h"
 #include "EditingActions/VKTDuplicateTagsAction.h"
 #include "EditingActions/VKTExportDocumentsAction.h"
 #include "EditingActions/VKTFlipLinksAction.h"
+#include "EditingActions/VKTGroupNodesAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EditingActions/VKTMergeDuplicateTagToQuotationLinksAction.h"
 #include "EditingActions/VKTMergeUsersAction.h"
+#include "EditingActions/VKTSnapshotSmartGroupsAction.h"
 #include "EditingActions/VKTSnapshotSmartTagsAction.h"
 #include "EditingActions/VKTUnlinkMemosFromTagsAction.h"
 #include "EditingActions/VKTUnlinkTagsFromQuotationsAction.h"
@@ -42,11 +56,17 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTNodeLayoutAttributes.h"
+#include "Query/VKTQueryTerm+VKTEphemeral.h"
 
 #include <QFile>
 #include <QImage>
@@ -98,8 +118,9 @@ private:
     std::mutex m_mutex;
 };
 
-// What the runs work on, all saved: a network with a code, a second code, a text document, a
-// geographic document, a folder to export into.
+// What the runs work on, all saved: a network with a node of a smart code, two codes, the smart
+// code, a smart code group, a text document with a transcript and its timestamp, a geographic
+// document, a memo, a free relation, a second user, a folder to export into.
 struct Scene
 {
     Platform::ManagedObjectContext *context = nullptr;
@@ -110,6 +131,14 @@ struct Scene
     VKTTag *joy = nullptr;
     VKTDocument *text = nullptr;
     VKTDocument *geo = nullptr;
+    VKTNode *node = nullptr;
+    VKTTag *smart = nullptr;
+    VKTEntityGroup *smartGroup = nullptr;
+    VKTSynchroList *transcript = nullptr;
+    VKTSynchroListEntry *timestamp = nullptr;
+    VKTMemo *memo = nullptr;
+    VKTRelation *relation = nullptr;
+    VKTUser *guest = nullptr;
     QUrl folder;
     QUrl textFile;
 
@@ -157,6 +186,45 @@ protected:
         scene.geo->setNumberValue(9);
         scene.geo->setRendererType(VKTRendererTypeGeo);
         scene.geo->setProject(project);
+        Platform::ManagedObjectContext *c = stores.project();
+        scene.smart = VKTTag::insertInManagedObjectContext(c);
+        scene.smart->setName(u"Trust"_s);
+        scene.smart->setProject(project);
+        scene.smart->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(c));
+        scene.node = dynamic_cast<VKTNode *>(c->insertNewObject(u"TagNode"_s));
+        ASSERT_TRUE(scene.node);
+        scene.node->setToOne(u"network"_s, scene.network);
+        scene.node->setToOne(u"representedEntity"_s, scene.smart);
+        scene.smartGroup = VKTEntityGroup::insertInManagedObjectContext(c);
+        scene.smartGroup->setItemEntityTypeValue(VKTEntityTypeTag);
+        scene.smartGroup->setName(u"Feelings"_s);
+        scene.smartGroup->setProject(project);
+        scene.smartGroup->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(c));
+        scene.transcript = VKTSynchroList::insertInManagedObjectContext(c);
+        scene.transcript->setProject(project);
+        // Text on both sides keeps the timestamps to text locators.
+        scene.transcript->setDocuments(
+            { scene.text, textDocument(u"<html><body><p id=\"1\">Notes</p></body></html>"_s) });
+        scene.timestamp = VKTSynchroListEntry::insertInManagedObjectContext(c);
+        scene.timestamp->setLocator1Object(
+            VKTTextLocator::locatorWithNaturalRange(VKTNaturalRangeMake(0, 1)).get());
+        scene.timestamp->setLocator2Object(
+            VKTTextLocator::locatorWithNaturalRange(VKTNaturalRangeMake(0, 1)).get());
+        scene.transcript->setEntries({ scene.timestamp });
+        scene.memo = VKTMemo::insertInManagedObjectContext(c);
+        scene.memo->setName(u"Minutes"_s);
+        scene.memo->setProject(project);
+        scene.memo->setContentHandle(handleFor(
+            QByteArrayLiteral("<html><head></head><body><p id=\"1\">Agenda</p></body></html>"),
+            u"com.tavrel.qhtml2"_s));
+        ASSERT_TRUE(VKTRelation::createDefaultRelationsForManagedObjectContext(c));
+        scene.relation = VKTRelation::insertInManagedObjectContext(c);
+        scene.relation->setName(u"echoes"_s);
+        scene.relation->setRelationTypeValue(VKTRelationTypeTagTag);
+        scene.relation->setProject(project);
+        scene.guest = VKTUser::insertInManagedObjectContext(c);
+        scene.guest->setName(u"Guest"_s);
+        scene.guest->setProject(project);
         scene.folder = QUrl::fromLocalFile(folder.path());
         {
             QFile notes(folder.filePath(u"notes.txt"_s));
@@ -311,6 +379,110 @@ const TaskCase taskCases[] = {
           return std::make_shared<VKTMakeNumbersUniqueAction>(s.project);
       },
       VKTActionResult::Cancelled, true, u"Re-numbering Entities…" },
+    { "DocumentRenameCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTChangeDocumentNameAction>(QList { s.text }, u"Letter"_s);
+      },
+      VKTActionResult::Cancelled, true, u"changing document(s)…" },
+    { "CodeRenameCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTChangeTagNameAction>(s.anger, u"Rage"_s);
+      },
+      VKTActionResult::Cancelled, true, u"Renaming code…" },
+    { "QuotationsCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateQuotationsAction>(
+              s.text->layers().first(),
+              QList<VKTLocatorPtr> {
+                  VKTTextLocator::locatorWithNaturalRange(VKTNaturalRangeMake(0, 3)) });
+      },
+      VKTActionResult::Cancelled, true, u"Creating quotations…" },
+    { "ImportOfAFile",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateDocumentsAction>(s.project, QList { s.textFile }, false);
+      },
+      VKTActionResult::Success, false, u"Adding document \"notes.txt\"" },
+    { "DocumentsFromMemosCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateDocumentsFromMemosAction>(QList { s.memo });
+      },
+      VKTActionResult::Cancelled, true, u"Creating document(s)…" },
+    { "TranscriptDeletesCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDeleteSynchroListsAction>(QList { s.transcript });
+      },
+      VKTActionResult::Cancelled, true, u"Deleting transcript(s)…" },
+    { "NodeLayoutsCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          VKTNodeLayoutAttributes moved;
+          moved.x = 40;
+          return std::make_shared<VKTChangeNetworkNodesAction>(
+              QList { s.node }, QList { QVariant::fromValue(moved) });
+      },
+      VKTActionResult::Cancelled, true, u"Change nodes…" },
+    { "NodeFlagCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTChangeShowNodeCommentAction>(QList { s.node }, true);
+      },
+      VKTActionResult::Cancelled, true, u"Change node(s)…" },
+    { "GroupOfOneNode",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTGroupNodesAction>(QList { s.node });
+      },
+      VKTActionResult::Unchanged, false, u"Grouping node(s)…" },
+    { "CodeCopiesCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDuplicateTagsAction>(QList { s.anger });
+      },
+      VKTActionResult::Cancelled, true, u"Changing original code(s)…" },
+    { "MemoCopiesCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDuplicateMemosAction>(QList { s.memo });
+      },
+      VKTActionResult::Cancelled, true, u"Duplicating memo(s)…" },
+    { "SmartGroupSnapshot",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTSnapshotSmartGroupsAction>(QList { s.smartGroup });
+      },
+      VKTActionResult::Success, false, u"Creating smart group snapshot(s)…" },
+    { "TimestampCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateSynchroListEntryAction>(
+              s.transcript, VKTTextLocator::locatorWithNaturalRange(VKTNaturalRangeMake(2, 1)),
+              VKTTextLocator::locatorWithNaturalRange(VKTNaturalRangeMake(2, 1)));
+      },
+      VKTActionResult::Cancelled, true, u"Creating timestamp(s)…" },
+    { "TimestampDeletesCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDeleteSynchroListEntriesAction>(QList { s.timestamp });
+      },
+      VKTActionResult::Cancelled, true, u"Deleting Timestamp(s)…" },
+    { "RelationDeletesCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDeleteRelationsAction>(QList { s.relation });
+      },
+      VKTActionResult::Cancelled, true, u"Deleting relation(s)…" },
+    { "SmartCodeSnapshotsCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTSnapshotSmartTagsAction>(QList { s.smart });
+      },
+      VKTActionResult::Cancelled, true, u"Creating smart code snapshot(s)…" },
+    { "SmartCodeChangeCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTChangeTagQueryAction>(
+              s.smart, VKTQueryTermEphemeral::newEphemeralQueryTerm(s.smart->queryTerm()));
+      },
+      VKTActionResult::Cancelled, true, u"Changing smart code…" },
+    { "UserDeletesCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTDeleteUsersAction>(QList { s.guest });
+      },
+      VKTActionResult::Cancelled, true, u"Deleting user(s)…" },
+    { "TextDocumentCancelled",
+      [](const Scene &s) -> VKTActionPtr {
+          return std::make_shared<VKTCreateTextDocumentAction>(s.project);
+      },
+      VKTActionResult::Cancelled, true, u"Creating text document…" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressTasks, ::testing::ValuesIn(taskCases),

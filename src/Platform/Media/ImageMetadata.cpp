@@ -2,6 +2,7 @@
 
 #include "Platform/FileSystem/FileSystem.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QtEndian>
 
@@ -19,8 +20,10 @@ namespace Platform::ImageMetadata {
 
 namespace {
 
-// HEIF files are read whole to find their Exif block: larger ones give no position.
-constexpr qint64 maximumHEIFFileSize = qint64(1) << 30;
+// What libheif may read of a HEIF file in all to find its Exif block: the boxes that describe
+// the images and their metadata items are small next to the image data, which is never read.
+// A file that needs more (hostile extents, or items that overlap) gives no position.
+constexpr qint64 heifReadBudget = qint64(64) << 20;
 
 void prepareExiv2()
 {
@@ -89,8 +92,24 @@ std::optional<GPSPosition> positionIn(const Exiv2::ExifData &exif)
     return GPSPosition { *latitude, *longitude };
 }
 
+// Whether exiv2 took the data for a movie (an ISO media, RIFF, Matroska or ASF file). Its movie
+// readers keep no Exif data, and they walk a box's claimed size a few bytes at a time, so a
+// HEIC file or a few hostile bytes would keep them busy for minutes: such data are not read.
+// The type numbers are those of exiv2's movie headers, which exiv2.hpp leaves out.
+bool isMovie(const Exiv2::Image &image)
+{
+    constexpr int riff = 20;
+    constexpr int mkv = 21;
+    constexpr int qtime = 22;
+    constexpr int asf = 24;
+    const int type = image.imageType();
+    return type == riff || type == mkv || type == qtime || type == asf;
+}
+
 std::optional<GPSPosition> positionIn(Exiv2::Image &image)
 {
+    if (isMovie(image))
+        return std::nullopt;
     image.readMetadata();
     return positionIn(image.exifData());
 }
@@ -104,27 +123,73 @@ struct HandleFreer
     void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
 };
 
-// Whether \a data starts like a HEIF file (HEIC, AVIF) that libheif reads.
-bool isHEIF(const QByteArray &data)
+// Whether \a head, the first bytes of a file, starts like a HEIF file (HEIC, AVIF) that libheif
+// reads.
+bool isHEIF(const QByteArray &head)
 {
-    return data.size() >= 12
-        && heif_check_filetype(reinterpret_cast<const uint8_t *>(data.constData()),
-                               int(std::min<qsizetype>(data.size(), 64)))
+    return head.size() >= 12
+        && heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()),
+                               int(std::min<qsizetype>(head.size(), 64)))
         == heif_filetype_yes_supported;
 }
 
-// The position in the Exif block of the primary image of the HEIF file \a data. exiv2 0.27 reads
-// such files only when told to, and then only item locations of some layouts (libheif's give no
-// Exif data), so libheif finds the block and exiv2 reads the TIFF structure in it.
-std::optional<GPSPosition> heifPosition(const QByteArray &data)
+// The bytes of a HEIF file as libheif reads them: from a device of a known size, never past its
+// end and never more than heifReadBudget in all.
+struct HEIFSource
 {
-    if (!isHEIF(data))
+    QIODevice *device = nullptr;
+    qint64 size = 0;
+    qint64 bytesRead = 0;
+};
+
+HEIFSource &sourceOf(void *userdata)
+{
+    return *static_cast<HEIFSource *>(userdata);
+}
+
+int64_t sourcePosition(void *userdata)
+{
+    return sourceOf(userdata).device->pos();
+}
+
+// 0 when all \a size bytes were read, as libheif expects.
+int sourceRead(void *data, size_t size, void *userdata)
+{
+    HEIFSource &source = sourceOf(userdata);
+    const qint64 position = source.device->pos();
+    if (size > size_t(heifReadBudget - source.bytesRead) || position < 0
+        || size > size_t(source.size - position))
+        return 1;
+    source.bytesRead += qint64(size);
+    return source.device->read(static_cast<char *>(data), qint64(size)) == qint64(size) ? 0 : 1;
+}
+
+int sourceSeek(int64_t position, void *userdata)
+{
+    HEIFSource &source = sourceOf(userdata);
+    return position >= 0 && position <= source.size && source.device->seek(position) ? 0 : 1;
+}
+
+heif_reader_grow_status sourceWait(int64_t targetSize, void *userdata)
+{
+    return targetSize <= sourceOf(userdata).size ? heif_reader_grow_status_size_reached
+                                                 : heif_reader_grow_status_size_beyond_eof;
+}
+
+const heif_reader heifSourceReader = { 1, sourcePosition, sourceRead, sourceSeek, sourceWait };
+
+// The position in the Exif block of the primary image of the HEIF file on \a device (open for
+// reading, at its start). exiv2 0.27 reads such files only when told to, and then only item
+// locations of some layouts (libheif's give no Exif data), so libheif finds the block and exiv2
+// reads the TIFF structure in it.
+std::optional<GPSPosition> heifPosition(QIODevice &device)
+{
+    HEIFSource source { &device, device.size() };
+    if (!isHEIF(device.peek(64)))
         return std::nullopt;
     const std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
     if (!context
-        || heif_context_read_from_memory_without_copy(context.get(), data.constData(),
-                                                      size_t(data.size()), nullptr)
-                .code
+        || heif_context_read_from_reader(context.get(), &heifSourceReader, &source, nullptr).code
             != heif_error_Ok)
         return std::nullopt;
     heif_image_handle *rawHandle = nullptr;
@@ -135,9 +200,9 @@ std::optional<GPSPosition> heifPosition(const QByteArray &data)
     heif_item_id block = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &block, 1) != 1)
         return std::nullopt;
-    // The block is a part of the file: never larger than the file itself.
+    // The block was read from the file: never larger than the file itself.
     const size_t size = heif_image_handle_get_metadata_size(handle.get(), block);
-    if (size < 4 || size > size_t(data.size()))
+    if (size < 4 || size > size_t(source.size))
         return std::nullopt;
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (heif_image_handle_get_metadata(handle.get(), block, bytes.data()).code != heif_error_Ok)
@@ -152,15 +217,6 @@ std::optional<GPSPosition> heifPosition(const QByteArray &data)
                               reinterpret_cast<const Exiv2::byte *>(bytes.constData()) + start,
                               uint32_t(bytes.size() - start));
     return positionIn(exif);
-}
-
-// The first bytes of the file at \a path, enough to tell its kind.
-QByteArray headOfFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(64);
 }
 
 } // namespace
@@ -182,7 +238,11 @@ std::optional<GPSPosition> gpsPositionFromData(const QByteArray &data)
         // exiv2 reports unreadable data by throwing; a HEIF file may still be read below.
     }
     try {
-        return heifPosition(data);
+        QBuffer buffer;
+        buffer.setData(data);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return heifPosition(buffer);
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -205,13 +265,11 @@ std::optional<GPSPosition> gpsPositionFromFile(const QString &path)
     } catch (const std::exception &) {
         // Unreadable for exiv2; a HEIF file may still be read below.
     }
-    if (!isHEIF(headOfFile(resolved)) || attributes->size > maximumHEIFFileSize)
-        return std::nullopt;
-    const std::optional<QByteArray> data = FileSystem::readFile(resolved);
-    if (!data)
-        return std::nullopt;
     try {
-        return heifPosition(*data);
+        QFile file(resolved);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return heifPosition(file);
     } catch (const std::exception &) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include "Platform/Media/ImageMetadata.h"
 
 #include "TestSupport/ImageFixtures.h"
+#include "TestSupport/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,12 @@ protected:
         const QString file = path(name);
         EXPECT_EQ(TavrelTest::writeJPEGWithExif(file, gpsTags()), QString());
         return file;
+    }
+    // A file of tests/fixtures/Platform/ImageMetadata.
+    static QByteArray fixture(const char *name)
+    {
+        return contents(QDir(TavrelTest::fixturesPath())
+                            .filePath(u"Platform/ImageMetadata/"_s + QString::fromLatin1(name)));
     }
     static QByteArray contents(const QString &file)
     {
@@ -105,6 +112,30 @@ TEST_F(ImageMetadataTest, HEICAndAVIFPhotosAreRead)
     }
 }
 
+// Only the boxes that say where the Exif block lies, and the block, are read: a photo whose
+// file ends in a 1.5 GiB box (sparse on disk) is read as quickly as a small one.
+TEST_F(ImageMetadataTest, AHEICPhotoIsReadWithoutReadingTheRestOfItsFile)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString file = path(u"large.heic"_s);
+    ASSERT_EQ(TavrelTest::writeHEICFile(picture, file, gpsTags()), QString());
+    QFile large(file);
+    ASSERT_TRUE(large.open(QIODevice::ReadWrite | QIODevice::Append));
+    const qint64 boxSize = (qint64(3) << 29) + 16;
+    QByteArray header("\0\0\0\1free", 8);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        header.append(char((boxSize >> shift) & 0xff));
+    ASSERT_EQ(large.write(header), header.size());
+    ASSERT_TRUE(large.resize(large.size() - 16 + boxSize));
+    large.close();
+
+    const auto position = gpsPositionFromFile(file);
+    ASSERT_TRUE(position);
+    EXPECT_NEAR(position->latitude, 48.2, 1e-9);
+    EXPECT_NEAR(position->longitude, -16.4, 1e-9);
+}
+
 TEST_F(ImageMetadataTest, DamagedOrOtherFilesGiveNoPosition)
 {
     const QByteArray photo = contents(writePhoto(u"photo.jpg"_s));
@@ -122,6 +153,9 @@ TEST_F(ImageMetadataTest, DamagedOrOtherFilesGiveNoPosition)
         { "Garbage", QByteArray(4096, '\xA5') },
         { "Text", "latitude 48.2, longitude 16.4"_ba },
         { "NoExifData", plainJPEG },
+        // An ISO media file whose file type box claims 128 MiB: a movie reader walks its brands
+        // four bytes at a time, for minutes.
+        { "LongFileTypeBox", fixture("long-file-type-box.avif") },
     };
     for (const auto &[name, bytes] : cases) {
         SCOPED_TRACE(name);
