@@ -1,4 +1,6 @@
 #include "EditingActions/VKTCreateDocumentsAction.h"
+#include "EditingActions/EditingActionsLogging.h"
+#include "Platform/Foundation/Log.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Actions/VKTActionProgressTask.h"
@@ -139,6 +141,7 @@ VKTActionResultPtr VKTCreateDocumentsAction::performWithContext(VKTActionContext
     if (acting.result->isCancelled())
         return acting.result;
     if (acting.result->hasNotCompleted()) {
+        TAVREL_LOG(lcEditingActions, Info).noquote() << "Failed to create user";
         return VKTActionResult::failureWithError(importError(
             withCode(Support::localized("Could not import documents. (Error code: %llu)")),
             { { Platform::UnderlyingErrorKey, QVariant::fromValue(acting.result->error()) } }));

@@ -597,6 +597,13 @@ class Path:
         store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
         return contents(store)
 
+    def unchanged(self):
+        """A run that changed nothing leaves the title unedited and File > Save disabled (a click
+        on it would leave the menu open): the saved store's contents as they stand."""
+        self.x.window(f"^{re.escape(PROJECT)}$", 10)
+        store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
+        return contents(store)
+
     def save_by_key(self):
         """Ctrl+S where the focus is (no click first), then the saved store's contents once the
         title says it is saved."""
@@ -664,7 +671,7 @@ class Path:
         self.x.focus(refusal)
         self.x.key("Return")
         self.no_dialog(None, "the refusal (Return, its Done button)", 5)
-        self.expect("the documents after the refused RTF file", self.save()["documents"], 2)
+        self.expect("the documents after the refused RTF file", self.unchanged()["documents"], 2)
         log("step 2: the interview and the web page imported, the RTF file refused")
 
     def code(self, passage, name, by_key=False):
