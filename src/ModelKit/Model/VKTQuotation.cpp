@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -64,41 +63,45 @@ bool excerptIsClean(const QString &excerpt)
 
 // Lists name thousands of quotations by their numbers in one go: the format of those names is
 // looked up in the translations once until they change. The application is told of every
-// translation put in or taken out (a language change event); once that is watched, on the
-// application's thread, each thread keeps the format it looked up last, else it looks it up
-// at every call.
+// translation put in or taken out (a language change event); while that is watched, each
+// thread keeps the format it looked up last, else it looks it up at every call. The watch
+// starts with the application itself: put in later, from a call that may come while the
+// application hands an event to its filters, it would shift them and one would see the event
+// twice.
 class TranslationsWatch final : public QObject
 {
 public:
-    // Counts the changes of the translations while watched; 0 while not watched.
+    // The number of the translations as they stand while watched; 0 while not watched. Numbers
+    // are never given twice (an application made again starts no count over).
     static inline std::atomic<quint64> generation { 0 };
 
     explicit TranslationsWatch(QCoreApplication *application)
         : QObject(application)
     {
         application->installEventFilter(this);
-        generation.store(1);
+        generation.store(++s_issued);
     }
     ~TranslationsWatch() override { generation.store(0); }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
-            generation.fetch_add(1);
+            generation.store(++s_issued);
         return false;
     }
+
+private:
+    static inline std::atomic<quint64> s_issued { 0 };
 };
+
+void watchTranslations()
+{
+    new TranslationsWatch(QCoreApplication::instance());
+}
 
 QString quotationNumberNameFormat(const QString &english)
 {
-    quint64 generation = TranslationsWatch::generation.load();
-    if (generation == 0) {
-        QCoreApplication *application = QCoreApplication::instance();
-        if (application && QThread::currentThread() == application->thread()) {
-            new TranslationsWatch(application);
-            generation = TranslationsWatch::generation.load();
-        }
-    }
+    const quint64 generation = TranslationsWatch::generation.load();
     thread_local quint64 lookedUpAt = 0;
     thread_local QString lookedUp;
     if (generation != 0 && generation == lookedUpAt)
@@ -123,6 +126,8 @@ const QStringList quotationLinksKeys { u"linksFromTags"_s, u"linksFromMemos"_s,
                                        u"linksFromQuotations"_s, u"linksToQuotations"_s };
 
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchTranslations)
 
 const Platform::ObjectClass &VKTQuotation::staticObjectClass()
 {

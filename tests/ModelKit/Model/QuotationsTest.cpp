@@ -206,6 +206,41 @@ TEST(Quotations, NamesByNumberFollowTheTranslationsPutInAndTakenOut)
     EXPECT_EQ(quotation->displayName(), u"Quotation 3:5"_s);
 }
 
+// Showing a name for the first time while the application hands an event to its filters (a
+// key monitor acting on the key, say) leaves each filter seeing that event once.
+TEST(Quotations, FirstNameShownInsideAnApplicationFilterLeavesTheOtherFiltersAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            class Monitor final : public QObject
+            {
+            public:
+                VKTQuotation *quotation = nullptr;
+                int seen = 0;
+                bool eventFilter(QObject *, QEvent *event) override
+                {
+                    if (event->type() == QEvent::User) {
+                        ++seen;
+                        if (quotation->displayName() != u"Quotation 3:5"_s)
+                            seen += 100;
+                    }
+                    return false;
+                }
+            };
+            QuotationsFixture fixture;
+            Monitor monitor;
+            monitor.quotation = fixture.quotation(3, 5);
+            QCoreApplication::instance()->installEventFilter(&monitor);
+            QObject receiver;
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&receiver, &event);
+            QCoreApplication::instance()->removeEventFilter(&monitor);
+            std::exit(monitor.seen);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
 TEST(Quotations, RenamingToTheStoredExcerptRemovesTheName)
 {
     QuotationsFixture fixture;
