@@ -289,7 +289,9 @@ void VKTProjectController::observeUndoManager()
     });
     observe(Platform::NSUndoManagerDidCloseUndoGroupNotification, [](VKTProjectController &self) {
         self.m_lastCheckpointGroupingLevel = quint64(self.m_undoManager->groupingLevel());
-        if (self.m_lastCheckpointGroupingLevel == 0) {
+        // A top-level group that received nothing (a run that failed, was cancelled or changed
+        // nothing) leaves no undo step, so it is no change either.
+        if (self.m_lastCheckpointGroupingLevel == 0 && !self.m_undoManager->lastGroupWasDropped()) {
             self.updateChangeCount(ChangeDone);
             const QString name = self.m_undoManager->undoActionName();
             self.showUndoHud(name, name);

@@ -237,6 +237,12 @@ void UndoManager::endUndoGrouping()
     d->post(NSUndoManagerDidCloseUndoGroupNotification);
 }
 
+bool UndoManager::lastGroupWasDropped() const
+{
+    d->checkThread();
+    return d->lastGroupWasDropped;
+}
+
 bool UndoManager::isUndoRegistrationEnabled() const
 {
     d->checkThread();

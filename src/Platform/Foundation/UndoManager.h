@@ -81,6 +81,9 @@ public:
     void beginUndoGrouping();
     // A hard assertion fails when no group is open.
     void endUndoGrouping();
+    // The top-level group closed last received no action and was dropped: it left no undo
+    // step. Observers of DidCloseUndoGroup read it to tell a change from an empty group.
+    bool lastGroupWasDropped() const;
 
     bool isUndoRegistrationEnabled() const;
     void disableUndoRegistration();
