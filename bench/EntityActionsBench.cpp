@@ -695,6 +695,18 @@ qint64 rawUnlinkCodings(const QString &storePath, const QString &scratch, int co
                             { writeTombstones, deleteLinks }, count);
 }
 
+// The action \a make builds, its construction (which reads what the run needs of the objects it
+// is given) added to the counter "construct_ms", per iteration: the user waits for it as well.
+VKTActionPtr timedConstruction(benchmark::State &state, const std::function<VKTActionPtr()> &make)
+{
+    QElapsedTimer timer;
+    timer.start();
+    VKTActionPtr action = make();
+    state.counters["construct_ms"]
+        += double(timer.nsecsElapsed()) / 1e6 / double(std::max<int64_t>(1, state.max_iterations));
+    return action;
+}
+
 } // namespace
 
 // Unlinking 1,000 codings of the benchmark project as a selection of links.
@@ -705,7 +717,7 @@ void BM_Entity_UnlinkThousandLinks(benchmark::State &state)
         [](const QString &store, const QString &scratch) {
             return rawUnlinkCodings(store, scratch, 1000);
         },
-        [](VKTProjectController &controller, int) -> VKTActionPtr {
+        [&](VKTProjectController &controller, int) -> VKTActionPtr {
             Platform::FetchRequest request(VKTTagQuotationLink::entityName());
             request.fetchLimit = 1000;
             QList<VKTLink *> links;
@@ -714,7 +726,8 @@ void BM_Entity_UnlinkThousandLinks(benchmark::State &state)
                      QList<Platform::ManagedObject *>()))
                 if (auto *link = dynamic_cast<VKTLink *>(object))
                     links.append(link);
-            return std::make_shared<VKTUnlinkEntitiesAction>(links);
+            return timedConstruction(
+                state, [&] { return std::make_shared<VKTUnlinkEntitiesAction>(links); });
         });
 }
 BENCHMARK(BM_Entity_UnlinkThousandLinks)
@@ -732,7 +745,7 @@ void BM_Entity_ClearAllCodings(benchmark::State &state)
         [](const QString &store, const QString &scratch) {
             return rawUnlinkCodings(store, scratch, 200000);
         },
-        [](VKTProjectController &controller, int) -> VKTActionPtr {
+        [&](VKTProjectController &controller, int) -> VKTActionPtr {
             // The benchmark project's codes belong to no project; the action takes the codings
             // of the project's codes. Stored before the run, outside the figure.
             Platform::ManagedObjectContext &context = *controller.managedObjectContext();
@@ -740,7 +753,9 @@ void BM_Entity_ClearAllCodings(benchmark::State &state)
             for (Platform::ManagedObject *object : Store::findAll(context, VKTTag::entityName()))
                 static_cast<VKTTag *>(object)->setProject(project);
             context.save();
-            return std::make_shared<VKTUnlinkAllTagsFromAllQuotationsAction>(project);
+            return timedConstruction(state, [&] {
+                return std::make_shared<VKTUnlinkAllTagsFromAllQuotationsAction>(project);
+            });
         });
 }
 BENCHMARK(BM_Entity_ClearAllCodings)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -10,6 +10,8 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Shell/VKTMetricsEvent.h"
 
 using namespace Qt::StringLiterals;
@@ -20,8 +22,15 @@ namespace {
 QList<VKTLink *> codingsOfProject(VKTProject *project)
 {
     TAVREL_ASSERT(project, Platform::invalidParameterMessage("project"));
+    const QList<VKTTag *> codes = project->tags();
+    // Every code's codings read at once rather than one code after the other (the run reads the
+    // rest of what it needs of them in one go as well).
+    if (Platform::ManagedObjectContext *context = project->managedObjectContext())
+        Platform::RelationshipPrefetch::prefetch(
+            *context, QList<Platform::ManagedObject *>(codes.cbegin(), codes.cend()),
+            { u"linksToQuotations"_s });
     QList<VKTLink *> links;
-    for (VKTTag *code : project->tags())
+    for (VKTTag *code : codes)
         for (VKTTagQuotationLink *link : code->linksToQuotations())
             if (link)
                 links.append(link);

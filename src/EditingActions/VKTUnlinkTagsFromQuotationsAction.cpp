@@ -12,12 +12,15 @@
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Presentation/VKTQuotation+VKTView.h"
 #include "Shell/VKTMetricsEvent.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
@@ -77,7 +80,28 @@ VKTUnlinkTagsFromQuotationsAction::VKTUnlinkTagsFromQuotationsAction(
     : m_linkIDs(Support::objectIDs(links))
     , m_givenCount(links.size())
     , m_askToDeleteOrphanedQuotations(askToDeleteOrphanedQuotations)
-{ }
+{
+    // The run reads, for every coding, the links of its quotation (to find the quotations left
+    // without any), the codings of both ends (to take the coding out of them) and the coding's
+    // comments (which go with it): read them for all the codings at once here, in the context
+    // they come from, rather than one after the other while the run waits for each.
+    const auto first = std::find_if(links.cbegin(), links.cend(),
+                                    [](const VKTLink *link) { return link != nullptr; });
+    if (first == links.cend())
+        return;
+    Platform::ManagedObjectContext *context = (*first)->managedObjectContext();
+    if (!context)
+        return;
+    QList<Platform::ManagedObject *> objects;
+    objects.reserve(links.size());
+    for (VKTLink *link : links)
+        if (link && link->managedObjectContext() == context)
+            objects.append(link);
+    Platform::RelationshipPrefetch::prefetch(
+        *context, objects,
+        { u"target.linksFromTags"_s, u"target.linksFromMemos"_s, u"target.linksFromQuotations"_s,
+          u"target.linksToQuotations"_s, u"source.linksToQuotations"_s, u"comments"_s });
+}
 
 VKTUnlinkTagsFromQuotationsAction::~VKTUnlinkTagsFromQuotationsAction() = default;
 

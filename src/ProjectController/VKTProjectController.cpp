@@ -289,11 +289,11 @@ void VKTProjectController::observeUndoManager()
     });
     observe(Platform::NSUndoManagerDidCloseUndoGroupNotification, [](VKTProjectController &self) {
         self.m_lastCheckpointGroupingLevel = quint64(self.m_undoManager->groupingLevel());
-        if (self.m_lastCheckpointGroupingLevel == 0) {
-            // An empty group leaves no undo step, and so no undo to count back: a run that was
-            // refused, cancelled or changed nothing leaves the project as it was.
-            if (!self.m_undoManager->lastTopLevelGroupWasDropped())
-                self.updateChangeCount(ChangeDone);
+        // A top-level group that received nothing (a run that failed, was cancelled or changed
+        // nothing) leaves no undo step, so it is no change either.
+        if (self.m_lastCheckpointGroupingLevel == 0
+            && !self.m_undoManager->lastTopLevelGroupWasDropped()) {
+            self.updateChangeCount(ChangeDone);
             const QString name = self.m_undoManager->undoActionName();
             self.showUndoHud(name, name);
         }

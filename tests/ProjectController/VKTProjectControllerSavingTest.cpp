@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <vector>
 
 using namespace ProjectControllerTest;
 using namespace Qt::StringLiterals;
@@ -179,6 +180,55 @@ TEST_F(ProjectSavingTest, UndoCountsBackAndAutosavesRedoCountsAgain)
     EXPECT_EQ(controller->changeCount(), 0);
     EXPECT_EQ(tagsInStore(workingCopyStorePath()), 2);
     EXPECT_EQ(proxy()->numberOfTagsValue(), 2U);
+}
+
+// Runs that end with nothing stored: none of them may mark the project as edited, and the step
+// made before them stays the one to undo.
+TEST_F(ProjectSavingTest, ARunThatLeavesNoUndoStepCountsNoChange)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(VKTProjectController &)> run;
+    };
+    const std::vector<Case> cases {
+        { "an empty top-level group",
+          [](VKTProjectController &c) {
+              c.undoManager()->beginUndoGrouping();
+              c.undoManager()->endUndoGrouping();
+          } },
+        { "a cancelled run that changed nothing",
+          [](VKTProjectController &c) {
+              VKTAdditions::performFailsafeBlock(
+                  *c.undoManager(), [] { return false; }, &c);
+          } },
+        { "a failed run whose change is taken back",
+          [](VKTProjectController &c) {
+              VKTAdditions::performFailsafeBlock(
+                  *c.undoManager(),
+                  [&c] {
+                      addTag(c, u"Dropped"_s);
+                      return false;
+                  },
+                  &c);
+          } },
+        { "a run that succeeded without a change",
+          [](VKTProjectController &c) {
+              VKTAdditions::performFailsafeBlock(
+                  *c.undoManager(), [] { return true; }, &c);
+          } },
+    };
+    addTag(*controller, u"Kept"_s);
+    controller->undoManager()->setActionName(u"Add Kept"_s);
+    ASSERT_TRUE(controller->save(nullptr));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run(*controller);
+        EXPECT_EQ(controller->changeCount(), 0);
+        EXPECT_FALSE(controller->isEdited());
+        EXPECT_EQ(controller->undoManager()->undoActionName(), u"Add Kept"_s);
+        EXPECT_EQ(tagsInContext(*controller), 2);
+    }
 }
 
 TEST_F(ProjectSavingTest, AFailedSynchronisationDisablesAutosaveAndKeepsTheRecord)

@@ -1085,7 +1085,7 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
     if (exists && !existsNow) {
         if (od->removed || !registered.contains(od->objectID)) {
             // Back from an undone insertion, or from a saved deletion: inserted again.
-            graveyard.removeOne(object);
+            graveyard.remove(object);
             registered.insert(od->objectID, object);
             goneIDs.remove(od->objectID);
             od->removed = false;
@@ -1238,8 +1238,7 @@ void ManagedObjectContextPrivate::dropObject(ManagedObject *object)
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
     registered.remove(od->objectID);
     od->removed = true;
-    if (!graveyard.contains(object))
-        graveyard.append(object);
+    graveyard.insert(object);
 }
 
 // --- rollback, refresh, reset ----------------------------------------------------------------
@@ -1483,7 +1482,7 @@ void ManagedObjectContext::reset()
     }
     if (d->undoManager && isMainThread())
         d->undoManager->removeAllActionsWithTarget(this);
-    const QList<ManagedObject *> graveyard = std::exchange(d->graveyard, {});
+    const QSet<ManagedObject *> graveyard = std::exchange(d->graveyard, {});
     d->registered.clear();
     d->inserted.clear();
     d->updated.clear();

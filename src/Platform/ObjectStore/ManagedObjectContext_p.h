@@ -84,7 +84,7 @@ struct ManagedObjectContextPrivate
     ObjectRegistry registered; // owned
     // The change counter of the store that faults were fetched from with their values.
     std::shared_ptr<const std::atomic<quint64>> prefetchCounter;
-    QList<ManagedObject *> graveyard; // owned: deleted and saved, or removed by undo
+    QSet<ManagedObject *> graveyard; // owned: deleted and saved, or removed by undo
     // Rows known to be gone: deleted by a merged save, or found missing when a fault loaded.
     // Relationships that still name them resolve without them.
     QSet<ObjectID> goneIDs;
