@@ -36,11 +36,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("VKTJumpBarController", text);
-}
-
 // What sets the four kinds apart.
 struct KindDescription
 {

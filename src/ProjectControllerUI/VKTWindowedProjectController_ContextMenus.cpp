@@ -112,12 +112,6 @@ bool isSmart(const Platform::ManagedObject *object)
     return false;
 }
 
-VKTEntityType entityTypeOf(const Platform::ManagedObject *object)
-{
-    const auto *entity = dynamic_cast<const VKTEntity *>(object);
-    return entity ? entity->entityType() : VKTEntityTypeUnknown;
-}
-
 // The selection a context menu is for, classified once.
 struct Selection
 {

@@ -41,11 +41,6 @@ constexpr int fontSizes[] = { 9, 10, 11, 12, 13, 14, 18, 24, 36, 48, 64, 72, 96,
 constexpr int tabTextMovement = 17;
 constexpr int backtabTextMovement = 18;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("VKTTextActionBar", text);
-}
-
 // The images of the alignment segments: three to four lines aligned as the segment aligns.
 QIcon alignmentIcon(int tag)
 {
@@ -60,13 +55,6 @@ QIcon alignmentIcon(int tag)
         painter.drawLine(x, 1 + line * 3, x + width, 1 + line * 3);
     }
     return QIcon(pixmap);
-}
-
-qint64 alignmentOf(const Platform::TextAttributes &attributes)
-{
-    return qint64(attributes.value(Platform::ParagraphStyleAttributeName)
-                      .value<Platform::ParagraphStyle>()
-                      .alignment());
 }
 
 } // namespace
