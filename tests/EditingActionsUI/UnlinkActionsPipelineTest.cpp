@@ -285,6 +285,37 @@ TEST_F(OrphanedQuotations, UndoAndRedoOfAnUnlinkThatDeletedItsQuotation)
     expectSaves();
 }
 
+// The codings given as faults, as an opened project has them, and changed after the action was
+// made: the run goes by what the quotations hold when it runs, not when it was made.
+TEST_F(OrphanedQuotations, ChangesAfterTheActionWasMadeDecideWhatIsOrphaned)
+{
+    VKTTagQuotationLink *first = coding(codes[0], quotations[0]);
+    VKTTagQuotationLink *second = coding(codes[1], quotations[1]);
+    VKTTagQuotationLink *third = coding(codes[2], quotations[2]);
+    VKTTagQuotationLink *gone = coding(codes[1], quotations[2]);
+    comment(first, u"Goes with its coding"_s);
+    for (Platform::ManagedObject *object : projectContext()->registeredObjects())
+        projectContext()->refreshObject(object, false);
+    ASSERT_TRUE(first->isFault());
+    answer(1);
+
+    const auto action = std::make_shared<VKTUnlinkTagsFromQuotationsAction>(
+        QList<VKTLink *> { first, second, third, gone }, true);
+    link<VKTMemoQuotationLink>(memos[0], quotations[0]);
+    coding(codes[2], quotations[1]);
+    drop(gone);
+    const VKTActionResultPtr result = perform(action);
+
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].informativeText,
+              u"Delete quotation 1:3 : Q3 which has no remaining links?"_s);
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 1);
+    EXPECT_EQ(count(VKTComment::entityName()), 0);
+    EXPECT_EQ(count(VKTQuotation::entityName()), 3);
+    EXPECT_EQ(tombstones(), QList<quint64>(3, VKTEntityTypeLink));
+}
+
 TEST_F(OrphanedQuotations, ARememberedAnswerIsTakenWithoutAsking)
 {
     answer(1, true);
