@@ -523,6 +523,133 @@ TEST_F(VKTTextWebViewLocatorTest, NoGeometryWithoutACurrentMeasurement)
     EXPECT_TRUE(s_view->geometryForNaturalRange(VKTNaturalRangeMake(20, 100)));
 }
 
+// The measured lines of the fixture (0–10, 10–20, 30–40, 50–60) and a picture from 25 to 48:
+// no page ends inside either, and the page after a cut begins at the line that was cut.
+TEST_F(VKTTextWebViewLocatorTest, PagesAreCutAboveTheMeasuredLinesAndPictures)
+{
+    QJsonObject snapshot = fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration());
+    snapshot.insert(u"boxes"_s, QJsonArray { QJsonArray { 25, 48 } });
+    snapshot.insert(u"contentHeight"_s, 60.3);
+    s_view->takeGeometrySnapshot(snapshot);
+    const double documentHeight = s_view->documentBounds().size.height;
+    ASSERT_GT(documentHeight, 61);
+
+    Platform::Range range(0, 0);
+    ASSERT_TRUE(s_view->knowsPageRange(&range, 35, 200));
+    ASSERT_EQ(s_view->clientRectVerticalExtents().size(), 5);
+    // The edge at 35 cuts the picture (25–48) and the line 30–40: the page ends at the
+    // picture's top. The next edge, 60, cuts nothing.
+    ASSERT_GE(range.length, 3);
+    EXPECT_EQ(range.location, 1);
+    EXPECT_EQ(range.length, s_view->pageRects().size());
+    EXPECT_EQ(s_view->rectForPage(1), Rect(0, 0, 200, 25));
+    EXPECT_EQ(s_view->rectForPage(2), Rect(0, 25, 200, 35));
+    EXPECT_EQ(s_view->rectForPage(3).origin.y, 60);
+    EXPECT_EQ(s_view->rectForPage(range.length).maxY(), documentHeight);
+    EXPECT_EQ(s_view->rectForPage(0), Rect());
+    EXPECT_EQ(s_view->rectForPage(range.length + 1), Rect());
+    EXPECT_FLOAT_EQ(s_view->contentHeight(), 60.3f);
+
+    // The extents a line crosses, between two indexes of the list.
+    const auto crossing = s_view->clientRectVerticalExtentsIntersectingHorizontalLine(35, 0, 4);
+    ASSERT_TRUE(crossing);
+    ASSERT_EQ(crossing->size(), 2);
+    EXPECT_TRUE(crossing->at(0).isEqualToExtent(VKTVerticalExtent(25, 48)));
+    EXPECT_TRUE(crossing->at(1).isEqualToExtent(VKTVerticalExtent(30, 40)));
+    EXPECT_FALSE(s_view->clientRectVerticalExtentsIntersectingHorizontalLine(35, 3, 2));
+    EXPECT_FALSE(s_view->clientRectVerticalExtentsIntersectingHorizontalLine(35, 5, 9));
+
+    // No page height: no pages.
+    ASSERT_TRUE(s_view->knowsPageRange(&range, 0, 200));
+    EXPECT_EQ(range, Platform::Range(1, 0));
+
+    // Without a measurement of the current layout the page gives no rectangles: plain slices.
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_FALSE(s_view->hasCurrentGeometry());
+    ASSERT_TRUE(s_view->knowsPageRange(&range, 35, 200));
+    EXPECT_TRUE(s_view->clientRectVerticalExtents().isEmpty());
+    EXPECT_EQ(s_view->rectForPage(1), Rect(0, 0, 200, 35));
+    EXPECT_EQ(s_view->rectForPage(2), Rect(0, 35, 200, 35));
+    const auto lines = sink.lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().message, u"Unable to get client rects"_s);
+}
+
+// A paragraph of plain text is measured from its lines and the advances of its words, not by
+// asking the page for the box of every unit, and every boundary is where the page's own box
+// of the unit puts it: across wrapped lines, kerning pairs and a bold run. Text with letter
+// spacing is measured unit by unit, as before.
+TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
+{
+    QString plain;
+    for (int i = 0; i < 12; ++i)
+        plain
+            += u"AVAT To. Wave yields WA Yo, caf\u00e9 notes from week %1 of the study. "_s.arg(i);
+    const QString spaced = u"spaced out words"_s;
+    ASSERT_EQ(load(u"<body><p id=\"1\"><span id=\"2\">%1</span><b id=\"3\">bold Type AV</b></p>"
+                   "<p id=\"4\" style=\"letter-spacing: 2px\">%2</p></body>"_s.arg(plain, spaced))
+                  .completions,
+              1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    // Count the unit boxes of a new measurement.
+    evaluate(u"window.unitBoxes = 0; window.unitBoxOf = Range.prototype.getBoundingClientRect;"
+             "Range.prototype.getBoundingClientRect = function () {"
+             " ++window.unitBoxes; return window.unitBoxOf.call(this); }; ''"_s);
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    const int boxes = evaluate(u"Range.prototype.getBoundingClientRect = window.unitBoxOf;"
+                               "window.unitBoxes"_s)
+                          .toInt();
+    const qsizetype units = plain.size() + 12 + spaced.size();
+    EXPECT_GE(boxes, spaced.size()) << "the spaced paragraph, unit by unit";
+    EXPECT_LT(boxes, units / 4);
+
+    // The page's own left of every unit, in order: the plain paragraph with its bold run, then
+    // the spaced one.
+    const QVariant answer
+        = evaluate(u"(function () { var out = [], range = document.createRange();"
+                   " var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+                   " for (var node = walker.nextNode(); node; node = walker.nextNode())"
+                   "  for (var k = 0; k < node.data.length; ++k) {"
+                   "   range.setStart(node, k); range.setEnd(node, k + 1);"
+                   "   out.push(range.getBoundingClientRect().left + window.scrollX); }"
+                   " return JSON.stringify(out); })()"_s);
+    const QJsonArray lefts = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+    ASSERT_EQ(lefts.size(), units);
+    // The natural text has a paragraph break between the two paragraphs.
+    double worst = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        const quint64 location = quint64(i < plain.size() + 12 ? i : i + 1);
+        const Rect caret = s_view->rectForNaturalLocation(location, 1);
+        ASSERT_GT(caret.size.height, 0) << "unit " << i;
+        worst = std::max(worst, std::abs(caret.origin.x - lefts.at(i).toDouble()));
+    }
+    EXPECT_LT(worst, 0.3) << "the page's boxes and the measured boundaries";
+}
+
+// The real page's measurement gives the body's height and a line for every line of text.
+TEST_F(VKTTextWebViewTest, TheRealPageMeasuresItsLinesAndPicturesForPrinting)
+{
+    ASSERT_EQ(load(u"<body style=\"margin: 8px\"><p id=\"1\">abc</p>"
+                   "<p id=\"2\"><img id=\"3\" style=\"width: 20px; height: 300px\"></p></body>"_s)
+                  .completions,
+              1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    Platform::Range range;
+    ASSERT_TRUE(s_view->knowsPageRange(&range, 100, 300));
+    const QList<VKTVerticalExtent> &extents = s_view->clientRectVerticalExtents();
+    ASSERT_EQ(extents.size(), 2); // the line of "abc" and the picture
+    EXPECT_GT(extents.at(0).bottom(), extents.at(0).top());
+    EXPECT_NEAR(extents.at(1).bottom() - extents.at(1).top(), 300, 0.5);
+    EXPECT_GT(s_view->contentHeight(), 300);
+    // The first page ends at the picture's top: it is taller than a page, so later pages cut it.
+    EXPECT_NEAR(s_view->rectForPage(1).maxY(), extents.at(1).top(), 0.01);
+}
+
 } // namespace
 
 namespace {
