@@ -100,12 +100,25 @@ class LongTextPath(fap.Path):
         fap.log("scrolled down to the list, the table and the picture")
 
 
-def warnings_of_the_text_view(log_path):
-    if not os.path.exists(log_path):
-        return []
-    with open(log_path, encoding="utf-8", errors="replace") as f:
-        return [line.rstrip() for line in f
-                if re.search(r"tavrel\.textview", line) and re.search(r"[Ww]arn|[Cc]ritical", line)]
+# A warning or error of the text view, its page or its lookup tables: in the application's own
+# log ("⚠️" or "❌", then the thread and the source file in brackets) or, on its output, under the
+# text view's log categories.
+TEXT_VIEW_WARNING = re.compile(
+    r"(\u26a0\ufe0f|\u274c) ~\d+ \[(VKTText|VKTWeb|VKTNative|VKTGeometry|VKTHTML|VKTLookupTable"
+    r"|VKTEncoded|WebView)[^\]]*\]"
+    r"|tavrel\.(textview|positions)[.\w]*: .*([Ww]arn|[Cc]ritical|[Ff]ailed|No lookup-table data)")
+
+
+def warnings_of_the_text_view(paths):
+    """The lines of the application's logs (its output and its own log file) that are warnings
+    of the text view or of the page."""
+    found = []
+    for path in paths:
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            found += [line.rstrip() for line in f if TEXT_VIEW_WARNING.search(line)]
+    return found
 
 
 def main(argv):
@@ -133,7 +146,10 @@ def main(argv):
     except fap.SkipRun as reason:
         print(f"LongTextPath skipped: {reason}")
         return fap.SKIP
-    log_path = os.path.join(out, "tavrel.log")
+    logs = [os.path.join(out, "tavrel.log"), os.path.join(out, "logging.txt")]
+    for old in logs:
+        if os.path.exists(old):
+            os.remove(old)
     try:
         path.step1()
         path.import_long_text()
@@ -147,8 +163,12 @@ def main(argv):
         signal.alarm(0)
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             signal.signal(number, signal.SIG_IGN)
+        # The application's own log, kept beside the screenshots.
+        own = os.path.join(path.sandbox.home, ".local", "share", "Tavrel", "logging.txt")
+        if os.path.exists(own):
+            shutil.copy(own, logs[1])
         path.close()
-    warnings = warnings_of_the_text_view(log_path)
+    warnings = warnings_of_the_text_view(logs)
     if warnings:
         fap.log("FAILED: the text view warned:\n" + "\n".join(warnings[:20]))
         return 1
