@@ -187,6 +187,8 @@
     var longestMeasuredTextNode = 16384;
 
     VKT.Tavrel.measure = function (layout) {
+        // Styles change between layouts: each measurement reads them anew.
+        styleOwner = null;
         var texts = [], range = document.createRange();
         var scrollX = window.scrollX, scrollY = window.scrollY;
         var walker = document.createTreeWalker(document.body || document.documentElement,

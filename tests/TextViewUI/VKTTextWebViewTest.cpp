@@ -628,6 +628,29 @@ TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
         worst = std::max(worst, std::abs(caret.origin.x - lefts.at(i).toDouble()));
     }
     EXPECT_LT(worst, 0.3) << "the page's boxes and the measured boundaries";
+
+    // The style of an element measured last time changes: the next measurement reads it.
+    ASSERT_EQ(load(u"<body><p id=\"1\">%1</p></body>"_s.arg(plain)).completions, 1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    evaluate(u"document.getElementById('1').style.fontSize = '31px';"
+             "window.unitBoxes = 0; window.unitBoxOf = Range.prototype.getBoundingClientRect;"
+             "Range.prototype.getBoundingClientRect = function () {"
+             " ++window.unitBoxes; return window.unitBoxOf.call(this); }; ''"_s);
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    EXPECT_LT(evaluate(u"Range.prototype.getBoundingClientRect = window.unitBoxOf;"
+                       "window.unitBoxes"_s)
+                  .toInt(),
+              plain.size() / 4);
+    const QVariant last = evaluate(
+        u"(function () { var node = document.getElementById('1').firstChild;"
+        " var range = document.createRange(); range.setStart(node, node.data.length - 2);"
+        " range.setEnd(node, node.data.length - 1);"
+        " return String(range.getBoundingClientRect().left + window.scrollX); })()"_s);
+    EXPECT_NEAR(s_view->rectForNaturalLocation(quint64(plain.size() - 2), 1).origin.x,
+                last.toDouble(), 0.3);
 }
 
 // The real page's measurement gives the body's height and a line for every line of text.
