@@ -33,6 +33,16 @@
             range.setStart(node, k);
             range.setEnd(node, k + 1);
             var r = range.getBoundingClientRect();
+            // After a break at a soft hyphen the first unit's box also holds the hyphen shown at
+            // the end of the line before: the unit is where its lowest box is.
+            if (lineTop !== null && r.top + scrollY < lineBottom - 0.5
+                && r.bottom + scrollY > lineBottom + 0.5) {
+                var parts = range.getClientRects();
+                for (var p = 0; p < parts.length; ++p) {
+                    if (p === 0 || parts[p].top > r.top)
+                        r = parts[p];
+                }
+            }
             if (!r.width && !r.height) {
                 xs[k] = lastRight;
                 continue;
@@ -67,7 +77,8 @@
     // the advances of its words in the same font in between. Any disagreement between the two
     // (text the page collapses, justified or spaced lines, a line break elsewhere than the
     // advances put it) sends the node back to the measurement of every unit.
-    var plainText = /^[\u0020-\u007e\u00a0-\u02ff\u0370-\u052f\u2010-\u2027\u2030-\u205e]*$/;
+    // Soft hyphens are left out: the page may break at one and show a hyphen there.
+    var plainText = /^[\u0020-\u007e\u00a0-\u00ac\u00ae-\u02ff\u0370-\u052f\u2010-\u2027\u2030-\u205e]*$/;
     var fontContext = null, fontContextFont = null, styleOwner = null, styleIsPlain = false;
     var wordsByFont = new Map(), words = null;
     function fontFor(element) {
@@ -122,6 +133,7 @@
         range.setEnd(node, k + 1);
         return range.getBoundingClientRect();
     }
+    var longestMeasuredWord = 64;
     function measureTextNodeByLines(node, range, scrollX, scrollY) {
         var text = node.data, length = text.length;
         if (length < 8 || !plainText.test(text) || text.indexOf('  ') >= 0
@@ -147,6 +159,10 @@
                     ++wordEnd;
                 while (wordEnd < length && text.charCodeAt(wordEnd) === 32)
                     ++wordEnd;
+                // A word's lefts cost a measurement of each of its beginnings: a long word
+                // would cost the square of its length.
+                if (wordEnd - end > longestMeasuredWord)
+                    return null;
                 var word = measuredWord(text.slice(end, wordEnd));
                 if (!last && end > start && x + word.bareWidth > width + 0.5)
                     break;
@@ -175,6 +191,17 @@
         if (start !== length)
             return null;
         xs[length] = lines[lines.length - 1][3];
+        // Inside a ligature the page shares the glyph's advance among its letters, and the
+        // letter before it kerns with the ligature, not with its first letter: the advances of
+        // single words tell neither, so these units take the page's own box.
+        var ligature = /f[fil]+/g, match;
+        while ((match = ligature.exec(text))) {
+            for (var k = match.index; k < match.index + match[0].length; ++k) {
+                var unit = unitBox(node, range, k);
+                if (unit.width || unit.height)
+                    xs[k] = unit.left + scrollX;
+            }
+        }
         return [lines, xs];
     }
     function measureTextNode(node, range, scrollX, scrollY) {

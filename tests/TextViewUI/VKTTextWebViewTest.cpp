@@ -653,6 +653,111 @@ TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
                 last.toDouble(), 0.3);
 }
 
+// Every boundary the measurement reports is where the page's own box of that unit puts it, on
+// the same line, whichever way the text was measured: fonts with kerning and ligatures, runs of
+// another weight or style inside a line, breaks inside and between words, spaces the page keeps
+// or collapses, other scripts and zoom levels.
+TEST_F(VKTTextWebViewTest, MeasuredBoundariesAgreeWithThePagesOwnBoxes)
+{
+    QString sentence;
+    for (int i = 0; i < 6; ++i)
+        sentence
+            += u"AVAT To. Wave yields WA Yo, office fluffy caf\u00e9 notes, week %1. "_s.arg(i);
+    const auto span = [](const QString &text, const QString &style = {}, int id = 2) {
+        return u"<span id=\"%1\" style=\"%2\">%3</span>"_s.arg(id).arg(style, text);
+    };
+    QString longWord;
+    for (int i = 0; i < 60; ++i)
+        longWord += u"abcdefghij"_s;
+    const struct
+    {
+        const char *name;
+        QString body;
+        double zoom;
+    } cases[] = {
+        { "kerning and ligatures", span(sentence), 1 },
+        { "sans serif", span(sentence, u"font-family: 'DejaVu Sans'"_s), 1 },
+        { "monospace", span(sentence, u"font-family: monospace"_s), 1 },
+        { "bold and italic runs inside a line",
+          u"<span id=\"7\">Before </span><b id=\"9\">bold AVAT</b><span id=\"6\"> and </span>"
+          "<i id=\"8\">italic fluffy To</i>%1"_s.arg(span(u", after. "_s + sentence, {}, 5)),
+          1 },
+        { "soft hyphens", span(QString(sentence).replace(u"yields"_s, u"yi\u00adelds"_s)), 1 },
+        { "breaks at hyphens", span(QString(sentence).replace(u"Wave "_s, u"well-known-wave "_s)),
+          1 },
+        { "non-breaking spaces", span(QString(sentence).replace(u"To. "_s, u"To.\u00a0"_s)), 1 },
+        { "tabs", span(QString(sentence).replace(u"To. "_s, u"To.\t"_s)), 1 },
+        { "a line ending in a space", span(sentence) + u"<b id=\"9\">AV</b>"_s, 1 },
+        { "a long word that breaks",
+          span(u"Start %1 end of it all."_s.arg(longWord), u"overflow-wrap: anywhere"_s), 1 },
+        { "a long word that overflows", span(u"Start %1 end of it all here."_s.arg(longWord)), 1 },
+        { "right to left and mixed",
+          span(u"Notes \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd and more "_s + sentence),
+          1 },
+        { "emoji", span(QString(sentence).replace(u"Wave"_s, u"Wave \U0001F600"_s)), 1 },
+        { "decomposed accents", span(QString(sentence).replace(u"caf\u00e9"_s, u"cafe\u0301"_s)),
+          1 },
+        { "zoomed in", span(sentence), 1.3 },
+        { "zoomed out", span(sentence), 0.8 },
+        { "an odd font size", span(sentence, u"font-size: 13.7px"_s), 1 },
+        { "small capitals", span(sentence, u"font-variant: small-caps"_s), 1 },
+        { "no kerning", span(sentence, u"font-kerning: none"_s), 1 },
+        { "speed over legibility", span(sentence, u"text-rendering: optimizeSpeed"_s), 1 },
+    };
+    // The page's own box of every unit of every measured text node against the snapshot the
+    // measurement posts: the worst distance of a left, and the units on another line.
+    const QString compare = uR"((function () {
+        var snapshot = window.lastSnapshot, range = document.createRange();
+        var worst = 0, wrongLines = [], compared = 0;
+        snapshot.texts.forEach(function (text) {
+            var node = document.getElementById(String(text[0])).childNodes[text[1]];
+            var lines = text[2], xs = text[3];
+            for (var k = 0; k < node.data.length; ++k) {
+                range.setStart(node, k); range.setEnd(node, k + 1);
+                var box = range.getBoundingClientRect(), parts = range.getClientRects();
+                if (!box.width && !box.height) continue;
+                // The first unit after a break at a soft hyphen also holds the hyphen.
+                for (var p = 0; p < parts.length; ++p)
+                    if (parts[p].width > 0 && parts[p].top > box.top + 0.5) box = parts[p];
+                var line = 0;
+                while (line + 1 < lines.length && lines[line + 1][2] <= k) ++line;
+                var top = lines[line][0], height = lines[line][1];
+                var middle = (box.top + box.bottom) / 2 + window.scrollY;
+                if (middle < top || middle > top + height)
+                    wrongLines.push(k);
+                var d = Math.abs(xs[k] - (box.left + window.scrollX));
+                if (d > worst) worst = d;
+                ++compared;
+            }
+        });
+        return JSON.stringify({ worst: worst, wrongLines: wrongLines.slice(0, 5), compared: compared });
+    })())"_s;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(load(u"<body><p id=\"1\">%1</p></body>"_s.arg(c.body)).completions, 1);
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+        evaluate(u"window.lastSnapshot = null; window.hostPost = window.TavrelHost.post;"
+                 "window.TavrelHost.post = function (name, data) {"
+                 " if (name === 'geometrySnapshot') window.lastSnapshot = data;"
+                 " return window.hostPost.apply(this, arguments); }; ''"_s);
+        s_view->setTextSizeMultiplier(c.zoom == 1 ? 1.0001 : c.zoom);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] {
+                return s_view->hasCurrentGeometry()
+                    && evaluate(u"!!window.lastSnapshot"_s).toBool();
+            },
+            pageBound));
+        const QJsonObject result
+            = QJsonDocument::fromJson(evaluate(compare).toString().toUtf8()).object();
+        EXPECT_GT(result.value(u"compared"_s).toInt(), 100);
+        EXPECT_LE(result.value(u"worst"_s).toDouble(), 0.5);
+        EXPECT_TRUE(result.value(u"wrongLines"_s).toArray().isEmpty())
+            << QJsonDocument(result.value(u"wrongLines"_s).toArray()).toJson().toStdString();
+    }
+    s_view->setTextSizeMultiplier(1.0);
+}
+
 // The real page's measurement gives the body's height and a line for every line of text.
 TEST_F(VKTTextWebViewTest, TheRealPageMeasuresItsLinesAndPicturesForPrinting)
 {
