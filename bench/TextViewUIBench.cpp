@@ -1,9 +1,9 @@
 // The text web view in its page: from the load call to a placeable caret (the document shown,
-// its table built and the page's layout measured) for 100,000 characters, beside the bare load
-// of the same markup into a plain web view (no table, no measurement); and the page's
-// measurement of its layout alone. Then the text view over a shown text of 100,000 characters:
-// a click to a drawn caret and each mouse move of a drag selection (the overlay view's steps,
-// the text view's answers and the redrawn selection), beside the position lookup alone that
+// its table built and the page's layout measured) for 100,000 and 1,000,000 characters, beside
+// the bare load of the same markup into a plain web view (no table, no measurement); and the
+// page's measurement of its layout alone. Then the text view over a shown text of 100,000
+// characters: a click to a drawn caret and each mouse move of a drag selection (the overlay view's
+// steps, the text view's answers and the redrawn selection), beside the position lookup alone that
 // each of them makes; a held down arrow beside the location below alone; a keystroke beside
 // the table renewal it makes. Last, the formatting bar brought up to date with 10,000 style runs
 // beside the summary of the same runs alone (the flags the bar is built on).
@@ -95,6 +95,24 @@ void BM_TextViewUI_LoadToPlaceableCaret100k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TextViewUI_LoadToPlaceableCaret100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same for a text of 1,000,000 characters (goal: 2.5 s).
+void BM_TextViewUI_LoadToPlaceableCaret1M(benchmark::State &state)
+{
+    const QString html = benchHTML(1000000);
+    VKTTextWebView *view = textView();
+    for (auto _ : state) {
+        bool completed = false;
+        view->loadHTMLStringInMainFrame(
+            html, QUrl(), [&] { completed = true; },
+            [&](const Platform::Error &) { completed = true; });
+        if (!pumpUntil([&] { return completed && view->hasCurrentGeometry(); })
+            || view->rectForNaturalLocation(0, 1).size.height <= 0) {
+            state.SkipWithError("no caret");
+        }
+    }
+}
+BENCHMARK(BM_TextViewUI_LoadToPlaceableCaret1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The limit beside it: the same markup shown by a plain view.
 void BM_TextViewUI_BarePageLoad100k(benchmark::State &state)

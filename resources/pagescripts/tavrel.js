@@ -26,13 +26,23 @@
     // [element id, index among the parent's child nodes, lines, xs]; a line is [top, height,
     // first code unit, x of its end], xs the x of every code-unit boundary, in document
     // coordinates.
-    function measureTextNode(node, range, scrollX, scrollY) {
+    function measureTextNodeByUnits(node, range, scrollX, scrollY) {
         var length = node.data.length, xs = new Array(length + 1), lines = [];
         var lineTop = null, lineBottom = 0, lastRight = 0;
         for (var k = 0; k < length; ++k) {
             range.setStart(node, k);
             range.setEnd(node, k + 1);
             var r = range.getBoundingClientRect();
+            // After a break at a soft hyphen the first unit's box also holds the hyphen shown at
+            // the end of the line before: the unit is where its lowest box is.
+            if (lineTop !== null && r.top + scrollY < lineBottom - 0.5
+                && r.bottom + scrollY > lineBottom + 0.5) {
+                var parts = range.getClientRects();
+                for (var p = 0; p < parts.length; ++p) {
+                    if (p === 0 || parts[p].top > r.top)
+                        r = parts[p];
+                }
+            }
             if (!r.width && !r.height) {
                 xs[k] = lastRight;
                 continue;
@@ -61,11 +71,151 @@
         return lines.length ? [lines, xs] : null;
     }
 
+    // Asking the page for the box of every code unit is what a measurement spends its time on.
+    // A text node of plain left-to-right text in a font without spacing adjustments is measured
+    // by its line boxes instead: the boxes of the node's lines, the last unit of each line, and
+    // the advances of its words in the same font in between. Any disagreement between the two
+    // (text the page collapses, justified or spaced lines, a line break elsewhere than the
+    // advances put it) sends the node back to the measurement of every unit.
+    // Soft hyphens are left out: the page may break at one and show a hyphen there.
+    var plainText = /^[\u0020-\u007e\u00a0-\u00ac\u00ae-\u02ff\u0370-\u052f\u2010-\u2027\u2030-\u205e]*$/;
+    var fontContext = null, fontContextFont = null, styleOwner = null, styleIsPlain = false;
+    var wordsByFont = new Map(), words = null;
+    function fontFor(element) {
+        if (element === styleOwner)
+            return styleIsPlain;
+        styleOwner = element;
+        var style = window.getComputedStyle(element);
+        styleIsPlain = style.direction === 'ltr' && style.writingMode === 'horizontal-tb'
+            && (style.letterSpacing === 'normal' || style.letterSpacing === '0px')
+            && (style.wordSpacing === '0px' || style.wordSpacing === 'normal')
+            && style.textAlign !== 'justify' && style.textTransform === 'none'
+            && style.fontFeatureSettings === 'normal' && style.fontVariantLigatures === 'normal'
+            && style.whiteSpace === 'normal' && !!style.font;
+        if (styleIsPlain) {
+            if (!fontContext)
+                fontContext = document.createElement('canvas').getContext('2d');
+            // Setting the context's font parses it: a font already set is not set again.
+            var font = style.font;
+            if (fontContextFont !== font) {
+                fontContext.font = font;
+                fontContextFont = font;
+            }
+            words = wordsByFont.get(font);
+            if (!words)
+                wordsByFont.set(font, words = new Map());
+        }
+        return styleIsPlain;
+    }
+    // A word with the spaces after it, in the current font: the left of each of its units from
+    // the word's start, its advance, and its advance without the spaces (what must fit on a
+    // line). A unit's left is the advance of the word up to and with it, less its own: the
+    // advance of the unit before it then holds the kerning between the two.
+    function measuredWord(word) {
+        var measured = words.get(word);
+        if (measured)
+            return measured;
+        var lefts = new Float64Array(word.length), bare = word.length;
+        while (bare > 0 && word.charCodeAt(bare - 1) === 32)
+            --bare;
+        for (var j = 1; j < word.length; ++j)
+            lefts[j] = fontContext.measureText(word.slice(0, j + 1)).width
+                - fontContext.measureText(word.charAt(j)).width;
+        measured = { lefts: lefts, width: fontContext.measureText(word).width,
+                     bareWidth: bare === word.length ? 0 : fontContext.measureText(word.slice(0, bare)).width };
+        if (bare === word.length)
+            measured.bareWidth = measured.width;
+        words.set(word, measured);
+        return measured;
+    }
+    function unitBox(node, range, k) {
+        range.setStart(node, k);
+        range.setEnd(node, k + 1);
+        return range.getBoundingClientRect();
+    }
+    var longestMeasuredWord = 64;
+    function measureTextNodeByLines(node, range, scrollX, scrollY) {
+        var text = node.data, length = text.length;
+        if (length < 8 || !plainText.test(text) || text.indexOf('  ') >= 0
+            || !fontFor(node.parentElement))
+            return null;
+        range.selectNodeContents(node);
+        var boxes = range.getClientRects();
+        if (!boxes.length)
+            return null;
+        var xs = new Array(length + 1), lines = [], start = 0;
+        for (var i = 0; i < boxes.length; ++i) {
+            var box = boxes[i], width = box.right - box.left;
+            if (i && box.top < boxes[i - 1].bottom - 0.5)
+                return null;
+            var top = box.top + scrollY, left = box.left + scrollX;
+            // The words of the line, up to the first that would reach past its box (the node's
+            // last line takes the rest). The page places text on a grid of 1/64 of a pixel,
+            // rounding down.
+            var end = start, x = 0, last = i === boxes.length - 1;
+            while (end < length) {
+                var wordEnd = end;
+                while (wordEnd < length && text.charCodeAt(wordEnd) !== 32)
+                    ++wordEnd;
+                while (wordEnd < length && text.charCodeAt(wordEnd) === 32)
+                    ++wordEnd;
+                // A word's lefts cost a measurement of each of its beginnings: a long word
+                // would cost the square of its length.
+                if (wordEnd - end > longestMeasuredWord)
+                    return null;
+                var word = measuredWord(text.slice(end, wordEnd));
+                if (!last && end > start && x + word.bareWidth > width + 0.5)
+                    break;
+                for (var j = 0; j < word.lefts.length; ++j)
+                    xs[end + j] = left + Math.floor(64 * (x + word.lefts[j])) / 64;
+                x += word.width;
+                end = wordEnd;
+            }
+            var lastBox = unitBox(node, range, end - 1), lineEnd;
+            if (!lastBox.width && !lastBox.height) {
+                // A space the page collapses at the line's end has no box of its own.
+                if (end - 1 === start || Math.abs(xs[end - 1] - (box.right + scrollX)) > 0.5)
+                    return null;
+                lineEnd = xs[end - 1];
+            } else {
+                if (Math.abs(lastBox.top - box.top) > 0.5
+                    || Math.abs(lastBox.bottom - box.bottom) > 0.5
+                    || Math.abs(xs[end - 1] - (lastBox.left + scrollX)) > 0.5)
+                    return null;
+                xs[end - 1] = lastBox.left + scrollX;
+                lineEnd = lastBox.right + scrollX;
+            }
+            lines.push([top, box.bottom - box.top, start, lineEnd]);
+            start = end;
+        }
+        if (start !== length)
+            return null;
+        xs[length] = lines[lines.length - 1][3];
+        // Inside a ligature the page shares the glyph's advance among its letters, and the
+        // letter before it kerns with the ligature, not with its first letter: the advances of
+        // single words tell neither, so these units take the page's own box.
+        var ligature = /f[fil]+/g, match;
+        while ((match = ligature.exec(text))) {
+            for (var k = match.index; k < match.index + match[0].length; ++k) {
+                var unit = unitBox(node, range, k);
+                if (unit.width || unit.height)
+                    xs[k] = unit.left + scrollX;
+            }
+        }
+        return [lines, xs];
+    }
+    function measureTextNode(node, range, scrollX, scrollY) {
+        return measureTextNodeByLines(node, range, scrollX, scrollY)
+            || measureTextNodeByUnits(node, range, scrollX, scrollY);
+    }
+
     // Measuring a unit costs more the longer its text node is; a node longer than this is left
     // out (it has no geometry) rather than holding the page for seconds.
     var longestMeasuredTextNode = 16384;
 
     VKT.Tavrel.measure = function (layout) {
+        // Styles change between layouts: each measurement reads them anew.
+        styleOwner = null;
         var texts = [], range = document.createRange();
         var scrollX = window.scrollX, scrollY = window.scrollY;
         var walker = document.createTreeWalker(document.body || document.documentElement,
@@ -79,8 +229,24 @@
                 texts.push([Number(parent.id), Array.prototype.indexOf.call(parent.childNodes, node),
                             measured[0], measured[1]]);
         }
+        // The pictures and other replaced content, which a page break must not cut either.
+        var boxes = [];
+        Array.prototype.forEach.call(document.querySelectorAll('img, svg, video, canvas, object, embed, iframe, hr'),
+                                     function (element) {
+            var box = element.getBoundingClientRect();
+            if (box.height > 0)
+                boxes.push([box.top + scrollY, box.bottom + scrollY]);
+        });
+        var body = document.body, contentHeight = null;
+        if (body) {
+            var style = window.getComputedStyle(body);
+            contentHeight = parseFloat(style.height) + parseFloat(style.marginTop)
+                + parseFloat(style.marginBottom);
+        }
         reportViewPort();
-        host.post('geometrySnapshot', { generation: host.generation, layout: layout, texts: texts });
+        host.post('geometrySnapshot', { generation: host.generation, layout: layout, texts: texts,
+                                        boxes: boxes,
+                                        contentHeight: isFinite(contentHeight) ? contentHeight : null });
     };
 
     // The view port (its origin is the scroll position) and the size of the document, in

@@ -1,5 +1,7 @@
 #include "Editors/VKTPrintMetrics.h"
 
+#include "TextView/VKTPagination.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -86,88 +88,13 @@ PagePlacement placePage(const Platform::Rect &pageRect, const Margins &margins, 
 
 QList<VKTVerticalExtent> normalizedExtents(QList<VKTVerticalExtent> extents)
 {
-    std::sort(extents.begin(), extents.end());
-    QList<VKTVerticalExtent> unique;
-    unique.reserve(extents.size());
-    VKTVerticalExtent previous(std::numeric_limits<double>::min(),
-                               std::numeric_limits<double>::max());
-    for (const VKTVerticalExtent &extent : std::as_const(extents)) {
-        if (extent.compare(previous) == 0)
-            continue;
-        unique.append(extent);
-        previous = extent;
-    }
-    return unique;
+    return VKTPagination::normalizedExtents(std::move(extents));
 }
-
-namespace {
-
-// The indexes of the extents from \a minIndex to \a maxIndex that a line at \a y crosses
-// (top < y < bottom). The extents are sorted by top: the search ends at the first one that
-// begins at or below the line.
-QList<qsizetype> crossing(const QList<VKTVerticalExtent> &extents, double y, qsizetype minIndex,
-                          qsizetype maxIndex)
-{
-    QList<qsizetype> found;
-    const qsizetype last = std::min(maxIndex, extents.size() - 1);
-    for (qsizetype i = minIndex; i <= last; ++i) {
-        const VKTVerticalExtent &extent = extents.at(i);
-        if (extent.top() >= y)
-            break;
-        if (extent.bottom() <= y)
-            continue;
-        found.append(i);
-    }
-    return found;
-}
-
-} // namespace
 
 QList<Platform::Rect> paginate(const QList<VKTVerticalExtent> &extents, double documentHeight,
                                double pageHeight, double pageWidth)
 {
-    QList<Platform::Rect> pages;
-    if (!(pageHeight > 0) || !std::isfinite(pageHeight) || !(documentHeight > 0))
-        return pages;
-    double top = 0;
-    qsizetype minIndex = 0;
-    while (top < documentHeight) {
-        const double lowerEdge = top + pageHeight;
-        const QList<qsizetype> cut = crossing(extents, lowerEdge, minIndex, extents.size() - 1);
-        // The highest line that the lower edge cuts and that starts inside this page.
-        double cutLine = lowerEdge;
-        qsizetype cutIndex = extents.size() - 1;
-        bool found = false;
-        for (qsizetype index : cut) {
-            const double lineTop = extents.at(index).top();
-            if (lineTop > top && lineTop < cutLine) {
-                cutLine = lineTop;
-                cutIndex = index;
-                found = true;
-            }
-        }
-        double bottom = cutLine;
-        if (found) {
-            // A line that crosses the cut line but ends above the lower edge is printed whole
-            // on this page; the next page still begins at the cut line.
-            for (qsizetype index : crossing(extents, cutLine, minIndex, cutIndex)) {
-                const bool alsoCut = std::any_of(cut.cbegin(), cut.cend(), [&](qsizetype other) {
-                    return extents.at(other).isEqualToExtent(extents.at(index));
-                });
-                if (!alsoCut && extents.at(index).bottom() > bottom) {
-                    bottom = extents.at(index).bottom();
-                    minIndex = index;
-                }
-            }
-        }
-        const double pageBottom = std::min(bottom, documentHeight);
-        if (std::round(pageBottom - top) > 0)
-            pages.append(Platform::Rect(0, top, pageWidth, pageBottom - top));
-        if (bottom >= documentHeight)
-            break;
-        top = cutLine;
-    }
-    return pages;
+    return VKTPagination::paginate(extents, documentHeight, pageHeight, pageWidth);
 }
 
 } // namespace VKTPrintMetrics

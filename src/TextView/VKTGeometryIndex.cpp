@@ -70,7 +70,27 @@ VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
         index.m_indexByNode.insert(key, index.m_texts.size());
         index.m_texts.append(std::move(text));
     }
+    for (const QJsonValue &boxValue : snapshot.value(u"boxes").toArray()) {
+        const QJsonArray box = boxValue.toArray();
+        double top = 0;
+        double bottom = 0;
+        if (box.size() == 2 && finiteNumber(box[0], top) && finiteNumber(box[1], bottom))
+            index.m_boxes.append(VKTVerticalExtent(top, bottom));
+    }
+    double contentHeight = 0;
+    if (finiteNumber(snapshot.value(u"contentHeight"), contentHeight))
+        index.m_contentHeight = contentHeight;
     return index;
+}
+
+QList<VKTVerticalExtent> VKTGeometryIndex::verticalExtents() const
+{
+    QList<VKTVerticalExtent> extents = m_boxes;
+    for (const TextEntry &text : m_texts) {
+        for (const Line &line : text.lines)
+            extents.append(VKTVerticalExtent(line.top, line.top + line.height));
+    }
+    return extents;
 }
 
 qsizetype VKTGeometryIndex::entryIndex(qint64 elementID, qint64 textNodeIndex) const

@@ -3,10 +3,13 @@
 #include "Platform/Foundation/Point.h"
 #include "Platform/Foundation/Rect.h"
 #include "Positions/VKTEncodedDOMRange.h"
+#include "TextView/VKTVerticalExtent.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+
+#include <limits>
 
 /*!
     \brief The page's layout as the page last measured it, answering caret and selection
@@ -14,12 +17,15 @@
 
     Built from the page's snapshot (a JSON object):
         {"generation": load generation, "layout": layout generation,
-         "texts": [[element id, text-node index, lines, xs], ...]}
+         "texts": [[element id, text-node index, lines, xs], ...],
+         "boxes": [[top, bottom], ...], "contentHeight": number}
     in document order, one entry per text node whose parent element has a numeric id; "lines"
     are [top, height, first code unit, x of the line's end] in document coordinates (CSS px,
     scroll offsets added), "xs" the x of every code-unit boundary of the node (length + 1
     numbers). A caret at the first unit of a line other than the node's first is where the line
-    wraps: two rectangles, the end of the upper line and the start of the lower one.
+    wraps: two rectangles, the end of the upper line and the start of the lower one. "boxes"
+    are the vertical extents of the pictures and other replaced content, "contentHeight" the
+    body's height with its margins; both are optional.
 
     An entry that breaks the shape (xs of the wrong length, lines out of order, values that are
     not finite numbers) is left out, and a snapshot that is not an object gives an empty index;
@@ -45,6 +51,11 @@ public:
     // nearest line otherwise), the boundary whose x is nearest. The none range when empty.
     VKTEncodedDOMRange rangeForPoint(const Platform::Point &point) const;
 
+    // The top and bottom of every measured line and of every box the snapshot lists, unsorted.
+    QList<VKTVerticalExtent> verticalExtents() const;
+    // The body's height with its top and bottom margins; not a number when not measured.
+    double contentHeight() const { return m_contentHeight; }
+
 private:
     struct Line
     {
@@ -66,6 +77,8 @@ private:
 
     QList<TextEntry> m_texts;
     QHash<QPair<qint64, qint64>, qsizetype> m_indexByNode;
+    QList<VKTVerticalExtent> m_boxes;
+    double m_contentHeight = std::numeric_limits<double>::quiet_NaN();
     quint64 m_loadGeneration = 0;
     quint64 m_layoutGeneration = 0;
 };

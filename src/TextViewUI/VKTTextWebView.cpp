@@ -100,6 +100,7 @@ void VKTTextWebView::setUp()
 // The page-script modules, answered by the master copy of the document at once.
 void VKTTextWebView::registerNativeModules()
 {
+    registerPrintingModule();
     registerModule(
         moduleTransform(),
         [this](const QString &method, const QJsonArray &arguments) -> std::optional<QJsonValue> {

@@ -12,6 +12,7 @@
 #include "TextView/VKTNativeDocument.h"
 #include "TextView/VKTTextLocatorGeometry.h"
 #include "TextView/VKTTextStyleInfo.h"
+#include "TextView/VKTVerticalExtent.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -21,6 +22,9 @@
 #include <optional>
 
 class QMenu;
+namespace Platform {
+struct Range;
+}
 namespace Platform::DOM {
 class Document;
 class Node;
@@ -256,6 +260,34 @@ public:
     // A measurement of the page; one of another load or an older layout is dropped.
     void takeGeometrySnapshot(const QJsonObject &snapshot);
 
+    // Printing. The page's client rectangles are its measured lines and pictures (the
+    // "VKT.Tavrel.Printing" module's getAllClientRects, answered from the current measurement
+    // after the whole document's rectangle at index 0; nothing without one). Pages are cut from
+    // the top of the document down, each \a pageHeight high and \a pageWidth wide, never
+    // through a line: a page ends above the highest line its lower edge would cut, and that
+    // line begins the next page. Everything is in document coordinates, top-down like the
+    // page's own, so no flip is needed between the two.
+    void updateClientRectVerticalExtents();
+    const QList<VKTVerticalExtent> &clientRectVerticalExtents() const
+    {
+        return m_clientRectVerticalExtents;
+    }
+    // The extents from \a minIndex to \a maxIndex that a horizontal line at \a y crosses;
+    // nothing when minIndex > maxIndex or minIndex is past the list.
+    std::optional<QList<VKTVerticalExtent>>
+    clientRectVerticalExtentsIntersectingHorizontalLine(double y, qsizetype minIndex,
+                                                        qsizetype maxIndex) const;
+    // Builds the page rectangles and stores {1, their number} in \a range. No pages for a page
+    // height that is not positive.
+    bool knowsPageRange(Platform::Range *range, double pageHeight, double pageWidth);
+    // The rectangle of page \a page (from 1) of the last knowsPageRange(); the zero rectangle
+    // for a page it did not make.
+    Platform::Rect rectForPage(qint64 page) const;
+    const QList<Platform::Rect> &pageRects() const { return m_pageRects; }
+    // The body's height with its top and bottom margins, as the page last measured it (at float
+    // precision); 0 before a measurement.
+    double contentHeight() const;
+
     // Text locators. Affinity 0 is upstream (the end of the upper line at a wrap), 1 downstream.
     Platform::Rect rectForNaturalLocation(quint64 naturalLocation, quint64 affinity,
                                           bool *twoRectsAtLineWrap = nullptr);
@@ -322,6 +354,7 @@ private:
     void postProcessFailedLoad();
     void addMissingInfoToDocument();
     void registerNativeModules();
+    void registerPrintingModule();
     template<typename Table>
     std::shared_ptr<Table> tableOfType(VKTTextLookupTableType type, const char *operation) const;
     void showCover();
@@ -356,6 +389,8 @@ private:
     std::optional<VKTNativeDocument::TextEdit> m_pendingTextEdit;
     std::optional<VKTNativeDocument::StyleEdit> m_pendingStyleEdit;
     std::shared_ptr<const VKTGeometryIndex> m_geometryIndex;
+    QList<VKTVerticalExtent> m_clientRectVerticalExtents;
+    QList<Platform::Rect> m_pageRects;
     std::unique_ptr<VKTHTMLRangeToTextLocatorGeometryMap> m_geometriesForRanges;
     QHash<double, int> m_signBitsByEqualDeltas;
     double m_firstXForMoveUpOrDown = 0;

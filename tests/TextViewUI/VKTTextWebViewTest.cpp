@@ -523,6 +523,261 @@ TEST_F(VKTTextWebViewLocatorTest, NoGeometryWithoutACurrentMeasurement)
     EXPECT_TRUE(s_view->geometryForNaturalRange(VKTNaturalRangeMake(20, 100)));
 }
 
+// The measured lines of the fixture (0–10, 10–20, 30–40, 50–60) and a picture from 25 to 48:
+// no page ends inside either, and the page after a cut begins at the line that was cut.
+TEST_F(VKTTextWebViewLocatorTest, PagesAreCutAboveTheMeasuredLinesAndPictures)
+{
+    QJsonObject snapshot = fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration());
+    snapshot.insert(u"boxes"_s, QJsonArray { QJsonArray { 25, 48 } });
+    snapshot.insert(u"contentHeight"_s, 60.3);
+    s_view->takeGeometrySnapshot(snapshot);
+    const double documentHeight = s_view->documentBounds().size.height;
+    ASSERT_GT(documentHeight, 61);
+
+    Platform::Range range(0, 0);
+    ASSERT_TRUE(s_view->knowsPageRange(&range, 35, 200));
+    ASSERT_EQ(s_view->clientRectVerticalExtents().size(), 5);
+    // The edge at 35 cuts the picture (25–48) and the line 30–40: the page ends at the
+    // picture's top. The next edge, 60, cuts nothing.
+    ASSERT_GE(range.length, 3);
+    EXPECT_EQ(range.location, 1);
+    EXPECT_EQ(range.length, s_view->pageRects().size());
+    EXPECT_EQ(s_view->rectForPage(1), Rect(0, 0, 200, 25));
+    EXPECT_EQ(s_view->rectForPage(2), Rect(0, 25, 200, 35));
+    EXPECT_EQ(s_view->rectForPage(3).origin.y, 60);
+    EXPECT_EQ(s_view->rectForPage(range.length).maxY(), documentHeight);
+    EXPECT_EQ(s_view->rectForPage(0), Rect());
+    EXPECT_EQ(s_view->rectForPage(range.length + 1), Rect());
+    EXPECT_FLOAT_EQ(s_view->contentHeight(), 60.3f);
+
+    // The extents a line crosses, between two indexes of the list.
+    const auto crossing = s_view->clientRectVerticalExtentsIntersectingHorizontalLine(35, 0, 4);
+    ASSERT_TRUE(crossing);
+    ASSERT_EQ(crossing->size(), 2);
+    EXPECT_TRUE(crossing->at(0).isEqualToExtent(VKTVerticalExtent(25, 48)));
+    EXPECT_TRUE(crossing->at(1).isEqualToExtent(VKTVerticalExtent(30, 40)));
+    EXPECT_FALSE(s_view->clientRectVerticalExtentsIntersectingHorizontalLine(35, 3, 2));
+    EXPECT_FALSE(s_view->clientRectVerticalExtentsIntersectingHorizontalLine(35, 5, 9));
+
+    // No page height: no pages.
+    ASSERT_TRUE(s_view->knowsPageRange(&range, 0, 200));
+    EXPECT_EQ(range, Platform::Range(1, 0));
+
+    // Without a measurement of the current layout the page gives no rectangles: plain slices.
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_FALSE(s_view->hasCurrentGeometry());
+    ASSERT_TRUE(s_view->knowsPageRange(&range, 35, 200));
+    EXPECT_TRUE(s_view->clientRectVerticalExtents().isEmpty());
+    EXPECT_EQ(s_view->rectForPage(1), Rect(0, 0, 200, 35));
+    EXPECT_EQ(s_view->rectForPage(2), Rect(0, 35, 200, 35));
+    const auto lines = sink.lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().message, u"Unable to get client rects"_s);
+}
+
+// A paragraph of plain text is measured from its lines and the advances of its words, not by
+// asking the page for the box of every unit, and every boundary is where the page's own box
+// of the unit puts it: across wrapped lines, kerning pairs and a bold run. Text with letter
+// spacing is measured unit by unit, as before.
+TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
+{
+    QString plain;
+    for (int i = 0; i < 12; ++i)
+        plain
+            += u"AVAT To. Wave yields WA Yo, caf\u00e9 notes from week %1 of the study. "_s.arg(i);
+    const QString spaced = u"spaced out words"_s;
+    ASSERT_EQ(load(u"<body><p id=\"1\"><span id=\"2\">%1</span><b id=\"3\">bold Type AV</b></p>"
+                   "<p id=\"4\" style=\"letter-spacing: 2px\">%2</p></body>"_s.arg(plain, spaced))
+                  .completions,
+              1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    // Count the unit boxes of a new measurement.
+    evaluate(u"window.unitBoxes = 0; window.unitBoxOf = Range.prototype.getBoundingClientRect;"
+             "Range.prototype.getBoundingClientRect = function () {"
+             " ++window.unitBoxes; return window.unitBoxOf.call(this); }; ''"_s);
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    const int boxes = evaluate(u"Range.prototype.getBoundingClientRect = window.unitBoxOf;"
+                               "window.unitBoxes"_s)
+                          .toInt();
+    const qsizetype units = plain.size() + 12 + spaced.size();
+    EXPECT_GE(boxes, spaced.size()) << "the spaced paragraph, unit by unit";
+    EXPECT_LT(boxes, units / 4);
+
+    // The page's own left of every unit, in order: the plain paragraph with its bold run, then
+    // the spaced one.
+    const QVariant answer
+        = evaluate(u"(function () { var out = [], range = document.createRange();"
+                   " var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+                   " for (var node = walker.nextNode(); node; node = walker.nextNode())"
+                   "  for (var k = 0; k < node.data.length; ++k) {"
+                   "   range.setStart(node, k); range.setEnd(node, k + 1);"
+                   "   out.push(range.getBoundingClientRect().left + window.scrollX); }"
+                   " return JSON.stringify(out); })()"_s);
+    const QJsonArray lefts = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+    ASSERT_EQ(lefts.size(), units);
+    // The natural text has a paragraph break between the two paragraphs.
+    double worst = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        const quint64 location = quint64(i < plain.size() + 12 ? i : i + 1);
+        const Rect caret = s_view->rectForNaturalLocation(location, 1);
+        ASSERT_GT(caret.size.height, 0) << "unit " << i;
+        worst = std::max(worst, std::abs(caret.origin.x - lefts.at(i).toDouble()));
+    }
+    EXPECT_LT(worst, 0.3) << "the page's boxes and the measured boundaries";
+
+    // The style of an element measured last time changes: the next measurement reads it.
+    ASSERT_EQ(load(u"<body><p id=\"1\">%1</p></body>"_s.arg(plain)).completions, 1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    evaluate(u"document.getElementById('1').style.fontSize = '31px';"
+             "window.unitBoxes = 0; window.unitBoxOf = Range.prototype.getBoundingClientRect;"
+             "Range.prototype.getBoundingClientRect = function () {"
+             " ++window.unitBoxes; return window.unitBoxOf.call(this); }; ''"_s);
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    EXPECT_LT(evaluate(u"Range.prototype.getBoundingClientRect = window.unitBoxOf;"
+                       "window.unitBoxes"_s)
+                  .toInt(),
+              plain.size() / 4);
+    const QVariant last = evaluate(
+        u"(function () { var node = document.getElementById('1').firstChild;"
+        " var range = document.createRange(); range.setStart(node, node.data.length - 2);"
+        " range.setEnd(node, node.data.length - 1);"
+        " return String(range.getBoundingClientRect().left + window.scrollX); })()"_s);
+    EXPECT_NEAR(s_view->rectForNaturalLocation(quint64(plain.size() - 2), 1).origin.x,
+                last.toDouble(), 0.3);
+}
+
+// Every boundary the measurement reports is where the page's own box of that unit puts it, on
+// the same line, whichever way the text was measured: fonts with kerning and ligatures, runs of
+// another weight or style inside a line, breaks inside and between words, spaces the page keeps
+// or collapses, other scripts and zoom levels.
+TEST_F(VKTTextWebViewTest, MeasuredBoundariesAgreeWithThePagesOwnBoxes)
+{
+    QString sentence;
+    for (int i = 0; i < 6; ++i)
+        sentence
+            += u"AVAT To. Wave yields WA Yo, office fluffy caf\u00e9 notes, week %1. "_s.arg(i);
+    const auto span = [](const QString &text, const QString &style = {}, int id = 2) {
+        return u"<span id=\"%1\" style=\"%2\">%3</span>"_s.arg(id).arg(style, text);
+    };
+    QString longWord;
+    for (int i = 0; i < 60; ++i)
+        longWord += u"abcdefghij"_s;
+    const struct
+    {
+        const char *name;
+        QString body;
+        double zoom;
+    } cases[] = {
+        { "kerning and ligatures", span(sentence), 1 },
+        { "sans serif", span(sentence, u"font-family: 'DejaVu Sans'"_s), 1 },
+        { "monospace", span(sentence, u"font-family: monospace"_s), 1 },
+        { "bold and italic runs inside a line",
+          u"<span id=\"7\">Before </span><b id=\"9\">bold AVAT</b><span id=\"6\"> and </span>"
+          "<i id=\"8\">italic fluffy To</i>%1"_s.arg(span(u", after. "_s + sentence, {}, 5)),
+          1 },
+        { "soft hyphens", span(QString(sentence).replace(u"yields"_s, u"yi\u00adelds"_s)), 1 },
+        { "breaks at hyphens", span(QString(sentence).replace(u"Wave "_s, u"well-known-wave "_s)),
+          1 },
+        { "non-breaking spaces", span(QString(sentence).replace(u"To. "_s, u"To.\u00a0"_s)), 1 },
+        { "tabs", span(QString(sentence).replace(u"To. "_s, u"To.\t"_s)), 1 },
+        { "a line ending in a space", span(sentence) + u"<b id=\"9\">AV</b>"_s, 1 },
+        { "a long word that breaks",
+          span(u"Start %1 end of it all."_s.arg(longWord), u"overflow-wrap: anywhere"_s), 1 },
+        { "a long word that overflows", span(u"Start %1 end of it all here."_s.arg(longWord)), 1 },
+        { "right to left and mixed",
+          span(u"Notes \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd and more "_s + sentence),
+          1 },
+        { "emoji", span(QString(sentence).replace(u"Wave"_s, u"Wave \U0001F600"_s)), 1 },
+        { "decomposed accents", span(QString(sentence).replace(u"caf\u00e9"_s, u"cafe\u0301"_s)),
+          1 },
+        { "zoomed in", span(sentence), 1.3 },
+        { "zoomed out", span(sentence), 0.8 },
+        { "an odd font size", span(sentence, u"font-size: 13.7px"_s), 1 },
+        { "small capitals", span(sentence, u"font-variant: small-caps"_s), 1 },
+        { "no kerning", span(sentence, u"font-kerning: none"_s), 1 },
+        { "speed over legibility", span(sentence, u"text-rendering: optimizeSpeed"_s), 1 },
+    };
+    // The page's own box of every unit of every measured text node against the snapshot the
+    // measurement posts: the worst distance of a left, and the units on another line.
+    const QString compare = uR"((function () {
+        var snapshot = window.lastSnapshot, range = document.createRange();
+        var worst = 0, wrongLines = [], compared = 0;
+        snapshot.texts.forEach(function (text) {
+            var node = document.getElementById(String(text[0])).childNodes[text[1]];
+            var lines = text[2], xs = text[3];
+            for (var k = 0; k < node.data.length; ++k) {
+                range.setStart(node, k); range.setEnd(node, k + 1);
+                var box = range.getBoundingClientRect(), parts = range.getClientRects();
+                if (!box.width && !box.height) continue;
+                // The first unit after a break at a soft hyphen also holds the hyphen.
+                for (var p = 0; p < parts.length; ++p)
+                    if (parts[p].width > 0 && parts[p].top > box.top + 0.5) box = parts[p];
+                var line = 0;
+                while (line + 1 < lines.length && lines[line + 1][2] <= k) ++line;
+                var top = lines[line][0], height = lines[line][1];
+                var middle = (box.top + box.bottom) / 2 + window.scrollY;
+                if (middle < top || middle > top + height)
+                    wrongLines.push(k);
+                var d = Math.abs(xs[k] - (box.left + window.scrollX));
+                if (d > worst) worst = d;
+                ++compared;
+            }
+        });
+        return JSON.stringify({ worst: worst, wrongLines: wrongLines.slice(0, 5), compared: compared });
+    })())"_s;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(load(u"<body><p id=\"1\">%1</p></body>"_s.arg(c.body)).completions, 1);
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+        evaluate(u"window.lastSnapshot = null; window.hostPost = window.TavrelHost.post;"
+                 "window.TavrelHost.post = function (name, data) {"
+                 " if (name === 'geometrySnapshot') window.lastSnapshot = data;"
+                 " return window.hostPost.apply(this, arguments); }; ''"_s);
+        s_view->setTextSizeMultiplier(c.zoom == 1 ? 1.0001 : c.zoom);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] {
+                return s_view->hasCurrentGeometry()
+                    && evaluate(u"!!window.lastSnapshot"_s).toBool();
+            },
+            pageBound));
+        const QJsonObject result
+            = QJsonDocument::fromJson(evaluate(compare).toString().toUtf8()).object();
+        EXPECT_GT(result.value(u"compared"_s).toInt(), 100);
+        EXPECT_LE(result.value(u"worst"_s).toDouble(), 0.5);
+        EXPECT_TRUE(result.value(u"wrongLines"_s).toArray().isEmpty())
+            << QJsonDocument(result.value(u"wrongLines"_s).toArray()).toJson().toStdString();
+    }
+    s_view->setTextSizeMultiplier(1.0);
+}
+
+// The real page's measurement gives the body's height and a line for every line of text.
+TEST_F(VKTTextWebViewTest, TheRealPageMeasuresItsLinesAndPicturesForPrinting)
+{
+    ASSERT_EQ(load(u"<body style=\"margin: 8px\"><p id=\"1\">abc</p>"
+                   "<p id=\"2\"><img id=\"3\" style=\"width: 20px; height: 300px\"></p></body>"_s)
+                  .completions,
+              1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    Platform::Range range;
+    ASSERT_TRUE(s_view->knowsPageRange(&range, 100, 300));
+    const QList<VKTVerticalExtent> &extents = s_view->clientRectVerticalExtents();
+    ASSERT_EQ(extents.size(), 2); // the line of "abc" and the picture
+    EXPECT_GT(extents.at(0).bottom(), extents.at(0).top());
+    EXPECT_NEAR(extents.at(1).bottom() - extents.at(1).top(), 300, 0.5);
+    EXPECT_GT(s_view->contentHeight(), 300);
+    // The first page ends at the picture's top: it is taller than a page, so later pages cut it.
+    EXPECT_NEAR(s_view->rectForPage(1).maxY(), extents.at(1).top(), 0.01);
+}
+
 } // namespace
 
 namespace {
