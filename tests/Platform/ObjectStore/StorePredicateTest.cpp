@@ -322,6 +322,15 @@ INSTANTIATE_TEST_SUITE_P(
         PredicateCase {
             "CaseAndDiacriticInsensitive", "Document", "name ==[cd] 'alpha'", {}, L({ "1", "6" }) },
         PredicateCase { "FullCaseFolding", "Document", "name ==[c] 'STRASSE'", {}, L({ "5" }) },
+        PredicateCase {
+            "FoldedWithTheConstantFirst", "Document", "'alpha' ==[cd] name", {}, L({ "1", "6" }) },
+        PredicateCase { "FoldedAgainstAnAccentedConstant",
+                        "Document",
+                        "name ==[cd] 'álpha'",
+                        {},
+                        L({ "1", "6" }) },
+        PredicateCase {
+            "DiacriticsOnlyKeepCase", "Document", "name ==[d] 'ALPHA'", {}, L({ "6" }) },
         PredicateCase { "BeginsWith", "Document", "name BEGINSWITH 'Al'", {}, L({ "1" }) },
         PredicateCase {
             "BeginsWithFolded", "Document", "name BEGINSWITH[cd] 'al'", {}, L({ "1", "2", "6" }) },
