@@ -65,9 +65,12 @@ void VKTEntityNameMap::loadKeys(const QHash<QString, QString> &namesByKey) const
     if (m_loadedAll || namesByKey.isEmpty())
         return;
     // Past a few dozen keys one read of every name costs less than the comparisons of each row
-    // with each name.
+    // with each name, and past a few reads one name at a time the asker is walking through names
+    // (a free name among numbered ones): each read scans every row, so one read of all is less.
     constexpr qsizetype wholeMapKeys = 32;
-    if (m_loadedKeys.size() + namesByKey.size() > wholeMapKeys) {
+    constexpr qsizetype wholeMapAfterSingleKeys = 3;
+    if (m_loadedKeys.size() + namesByKey.size() > wholeMapKeys
+        || (namesByKey.size() == 1 && m_loadedKeys.size() >= wholeMapAfterSingleKeys)) {
         loadAll();
         return;
     }

@@ -194,6 +194,11 @@ TEST_P(EntityNameMapAnswers, ByNameAndWholeAgree)
         for (int i = 0; i < 40; ++i)
             many.append(u"unrelated %1"_s.arg(i));
         whole.loadNames(many);
+        // A few names asked one at a time, as a search for a free name does: the next question
+        // reads the whole map too.
+        VKTEntityNameMap walked(type, child.get());
+        for (int i = 0; i < 3; ++i)
+            walked.entitiesByName(u"unrelated %1"_s.arg(i), child.get());
         if (row.inChild)
             row.inChild(child.get());
         for (const QString &name : row.noted) {
@@ -201,9 +206,11 @@ TEST_P(EntityNameMapAnswers, ByNameAndWholeAgree)
             made->setName(name);
             byName.noteEntityName(name, made->objectID());
             whole.noteEntityName(name, made->objectID());
+            walked.noteEntityName(name, made->objectID());
         }
         EXPECT_EQ(answerNames(byName, row.asked, child.get()), row.expected);
         EXPECT_EQ(answerNames(whole, row.asked, child.get()), row.expected);
+        EXPECT_EQ(answerNames(walked, row.asked, child.get()), row.expected);
     });
 }
 
