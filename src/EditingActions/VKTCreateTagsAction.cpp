@@ -80,6 +80,8 @@ VKTActionResultPtr VKTCreateTagsAction::validateWithContext(VKTActionContext &co
     Platform::ManagedObjectContext *projectContext = context.projectContext().get();
     const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(codeType, projectContext);
     const auto map = VKTEntityNameMap::entitiyNameMapWithType(codeType, projectContext);
+    if (map)
+        map->loadNames(m_tagNames);
 
     VKTActionResultPtr result = VKTActionResult::unchanged();
     QStringList cleaned;
@@ -120,6 +122,8 @@ VKTActionResultPtr VKTCreateTagsAction::performWithContext(VKTActionContext &con
     const QDateTime date = QDateTime::currentDateTimeUtc();
     const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(codeType, projectContext);
     const auto map = VKTEntityNameMap::entitiyNameMapWithType(codeType, projectContext);
+    if (map)
+        map->loadNames(m_tagNames);
     QList<VKTTag *> codes;
     QList<VKTTag *> created;
     VKTActionResultPtr result = VKTActionResult::unchanged();

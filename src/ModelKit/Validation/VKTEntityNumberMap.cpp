@@ -28,7 +28,8 @@ const QString numberKey = u"number"_s;
 
 std::optional<QList<Platform::StoreRow>>
 VKTEntityValueMaps::storedValueRows(const VKTResultType &resultType, const QString &key,
-                                    Platform::ManagedObjectContext *context)
+                                    Platform::ManagedObjectContext *context,
+                                    const Platform::Predicate *predicate)
 {
     TAVREL_PARAMETER_ASSERT(context);
     Platform::FetchRequest request;
@@ -37,6 +38,10 @@ VKTEntityValueMaps::storedValueRows(const VKTResultType &resultType, const QStri
     const Platform::EntityDescription *entity = context->model().entityNamed(request.entityName);
     if (!entity || !entity->hasAttribute(key))
         return std::nullopt;
+    if (predicate)
+        request.predicate = request.predicate.isNull()
+            ? *predicate
+            : Platform::Predicate::andPredicate({ request.predicate, *predicate });
     request.includesPendingChanges = false;
     request.propertiesToFetch = { key };
     Platform::Error error;

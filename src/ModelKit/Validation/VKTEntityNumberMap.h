@@ -15,17 +15,20 @@
 namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
+class Predicate;
 } // namespace Platform
 
 namespace VKTEntityValueMaps {
 
 // The stored rows (object ID and \a key) of the entities of \a resultType, filtered by item kind
-// for groups and by relation type for relations. Nothing, and no fetch, when the entity has no
-// attribute \a key; a failed fetch logs a Warning line and answers nothing too. A missing context
-// or a result type without entity fails the hard assertion.
-std::optional<QList<Platform::StoreRow>> storedValueRows(const VKTResultType &resultType,
-                                                         const QString &key,
-                                                         Platform::ManagedObjectContext *context);
+// for groups and by relation type for relations, and by \a predicate when one is given. Nothing,
+// and no fetch, when the entity has no attribute \a key; a failed fetch logs a Warning line and
+// answers nothing too. A missing context or a result type without entity fails the hard
+// assertion.
+std::optional<QList<Platform::StoreRow>>
+storedValueRows(const VKTResultType &resultType, const QString &key,
+                Platform::ManagedObjectContext *context,
+                const Platform::Predicate *predicate = nullptr);
 
 } // namespace VKTEntityValueMaps
 

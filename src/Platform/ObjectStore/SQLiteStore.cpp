@@ -253,12 +253,71 @@ QVariant sqliteValue(sqlite3_value *value)
     }
 }
 
+// \a text folded as ValueComparison::equal folds the strings it compares under \a options.
+QString foldedText(const QString &text, StringOptions options)
+{
+    StringCompareOptions compare = 0;
+    if (options & CaseInsensitive)
+        compare |= CaseInsensitiveSearch;
+    if (options & DiacriticInsensitive)
+        compare |= DiacriticInsensitiveSearch;
+    return foldString(text, compare);
+}
+
+// The folded form of the text argument \a index of \a context; a constant argument (the asked
+// value of a query) is folded once per statement, not once per row.
+QString foldedTextArgument(sqlite3_context *context, sqlite3_value **argv, int index,
+                           StringOptions options)
+{
+    if (const auto *cached = static_cast<const QString *>(sqlite3_get_auxdata(context, index)))
+        return *cached;
+    sqlite3_value *value = argv[index];
+    QString folded
+        = foldedText(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                       sqlite3_value_bytes(value)),
+                     options);
+    sqlite3_set_auxdata(context, index, new QString(folded),
+                        [](void *text) { delete static_cast<QString *>(text); });
+    return folded;
+}
+
+// Whether the UTF-8 \a text folds to \a folded: ASCII text, the common case of names, is compared
+// byte by byte (folding only lowers its case), the rest folded first.
+bool foldsTo(sqlite3_value *value, const QString &folded, StringOptions options)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    const int size = sqlite3_value_bytes(value);
+    const bool ascii = std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; });
+    if (!ascii)
+        return foldedText(QString::fromUtf8(text, size), options) == folded;
+    if (folded.size() != size)
+        return false;
+    const bool lower = options & CaseInsensitive;
+    for (int i = 0; i < size; ++i) {
+        char c = text[i];
+        if (lower && c >= 'A' && c <= 'Z')
+            c = char(c + 0x20);
+        if (folded.at(i).unicode() != char16_t(uchar(c)))
+            return false;
+    }
+    return true;
+}
+
 // tv_eq(a, b, options): ValueComparison::equal.
 void sqlEqual(sqlite3_context *context, int, sqlite3_value **argv)
 {
-    sqlite3_result_int(context,
-                       equal(sqliteValue(argv[0]), sqliteValue(argv[1]),
-                             StringOptions(sqlite3_value_int(argv[2]))));
+    const StringOptions options = StringOptions(sqlite3_value_int(argv[2]));
+    if (options != NoStringOptions && sqlite3_value_type(argv[0]) == SQLITE_TEXT
+        && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        // The asked value is the constant side, whichever it is.
+        const bool firstCached = sqlite3_get_auxdata(context, 0) != nullptr;
+        const int asked = firstCached ? 0 : 1;
+        sqlite3_result_int(
+            context,
+            foldsTo(argv[1 - asked], foldedTextArgument(context, argv, asked, options), options));
+        return;
+    }
+    sqlite3_result_int(context, equal(sqliteValue(argv[0]), sqliteValue(argv[1]), options));
 }
 
 // tv_cmp(a, b, options): ValueComparison::compare, NULL when not comparable.
