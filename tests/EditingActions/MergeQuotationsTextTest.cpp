@@ -36,7 +36,8 @@ TEST_F(MergingQuotationTexts, TheWidenedQuotationTakesTheTextOfItsNewRange)
     context.finishSuccessfully(result->hasCompleted());
 
     ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
-    const auto *widened = dynamic_cast<const VKTTextLocator *>(target->locatorObject().get());
+    const auto locator = target->locatorObject();
+    const auto *widened = dynamic_cast<const VKTTextLocator *>(locator.get());
     ASSERT_TRUE(widened);
     EXPECT_EQ(widened->naturalRange().location, 0u);
     EXPECT_EQ(widened->naturalRange().length, 15u);

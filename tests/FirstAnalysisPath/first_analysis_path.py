@@ -997,13 +997,16 @@ class Path:
         self.x.focus(question)
         self.x.key("Return")
         self.no_dialog(None, "the question")
+        # The deletion runs after the question, on the project's queue: until it has, the title
+        # is the saved one and File > Save has nothing to save.
+        self.edited("deleting Family")
         deleted = self.save()
         self.shot(10)
         self.expect("the codes after deleting Family", deleted["codes"], ["Coping"])
         self.expect("the quotations after deleting Family", deleted["quotations"], 3)
         self.expect("the codings after deleting Family", deleted["codings"], 3)
         self.menu(MENU_EDIT, ITEM_UNDO)
-        time.sleep(0.7)
+        self.edited("undoing the deletion")
         self.expect("the store after undoing the deletion", self.save(), self.made)
         log("step 10: Family and its orphaned quotation deleted, and back with undo")
 
