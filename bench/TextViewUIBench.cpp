@@ -79,9 +79,10 @@ Platform::WebView *plainView()
     return view;
 }
 
-void BM_TextViewUI_LoadToPlaceableCaret100k(benchmark::State &state)
+// From the load call until a caret can be placed in a text of the given length.
+void loadToPlaceableCaret(benchmark::State &state, int characters)
 {
-    const QString html = benchHTML(100000);
+    const QString html = benchHTML(characters);
     VKTTextWebView *view = textView();
     for (auto _ : state) {
         bool completed = false;
@@ -94,23 +95,17 @@ void BM_TextViewUI_LoadToPlaceableCaret100k(benchmark::State &state)
         }
     }
 }
+
+void BM_TextViewUI_LoadToPlaceableCaret100k(benchmark::State &state)
+{
+    loadToPlaceableCaret(state, 100000);
+}
 BENCHMARK(BM_TextViewUI_LoadToPlaceableCaret100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same for a text of 1,000,000 characters (goal: 2.5 s).
 void BM_TextViewUI_LoadToPlaceableCaret1M(benchmark::State &state)
 {
-    const QString html = benchHTML(1000000);
-    VKTTextWebView *view = textView();
-    for (auto _ : state) {
-        bool completed = false;
-        view->loadHTMLStringInMainFrame(
-            html, QUrl(), [&] { completed = true; },
-            [&](const Platform::Error &) { completed = true; });
-        if (!pumpUntil([&] { return completed && view->hasCurrentGeometry(); })
-            || view->rectForNaturalLocation(0, 1).size.height <= 0) {
-            state.SkipWithError("no caret");
-        }
-    }
+    loadToPlaceableCaret(state, 1000000);
 }
 BENCHMARK(BM_TextViewUI_LoadToPlaceableCaret1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 
