@@ -597,10 +597,18 @@ class Path:
         store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
         return contents(store)
 
-    def unchanged(self):
+    def unchanged(self, what, hold=2.0):
         """A run that changed nothing leaves the title unedited and File > Save disabled (a click
-        on it would leave the menu open): the saved store's contents as they stand."""
+        on it would leave the menu open): the saved store's contents as they stand. The title is
+        watched for `hold` seconds, as a change made late by the run (its steps go through the
+        project's queue after the window that ended it) would mark it edited only then."""
         self.x.window(f"^{re.escape(PROJECT)}$", 10)
+        edited = f"^{re.escape(PROJECT)} \u2014 Edited$"
+        end = time.monotonic() + hold
+        while time.monotonic() < end:
+            if self.x.windows(edited):
+                raise Failure(f"the title says edited after {what}, which changed nothing")
+            time.sleep(0.1)
         store = wait_for("the saved store", lambda: saved_store(self.sandbox), 30)
         return contents(store)
 
@@ -671,7 +679,8 @@ class Path:
         self.x.focus(refusal)
         self.x.key("Return")
         self.no_dialog(None, "the refusal (Return, its Done button)", 5)
-        self.expect("the documents after the refused RTF file", self.unchanged()["documents"], 2)
+        self.expect("the documents after the refused RTF file",
+                    self.unchanged("the refused RTF file")["documents"], 2)
         log("step 2: the interview and the web page imported, the RTF file refused")
 
     def code(self, passage, name, by_key=False):
