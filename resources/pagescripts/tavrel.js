@@ -100,8 +100,10 @@
                     own = null;
                     break;
                 }
-                if (attribute.name !== 'id')
-                    own += ' ' + attribute.name + '=' + attribute.value.length + ':' + attribute.value;
+                if (attribute.name !== 'id') {
+                    own += ' ' + attribute.name + '=' + attribute.value.length + ':'
+                        + attribute.value;
+                }
             }
             key = own === null ? null : key + '>' + own;
         }
@@ -173,8 +175,9 @@
         for (var j = 1; j < word.length; ++j)
             lefts[j] = context.measureText(word.slice(0, j + 1)).width - unitWidth(word.charAt(j));
         var width = context.measureText(word).width;
-        measured = { lefts: lefts, width: width,
-                     bareWidth: bare === word.length ? width : context.measureText(word.slice(0, bare)).width };
+        var bareWidth = bare === word.length ? width
+                                             : context.measureText(word.slice(0, bare)).width;
+        measured = { lefts: lefts, width: width, bareWidth: bareWidth };
         measurer.words.set(word, measured);
         return measured;
     }
@@ -289,8 +292,9 @@
                 continue;
             var measured = measureTextNode(node, range, scrollX, scrollY);
             if (measured)
-                encodeText(texts, Number(parent.id), Array.prototype.indexOf.call(parent.childNodes, node),
-                           measured[0], measured[1]);
+                encodeText(texts, Number(parent.id),
+                           Array.prototype.indexOf.call(parent.childNodes, node), measured[0],
+                           measured[1]);
         }
         // The pictures and other replaced content, which a page break must not cut either.
         var boxes = [];

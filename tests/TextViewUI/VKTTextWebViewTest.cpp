@@ -749,8 +749,10 @@ TEST_F(VKTTextWebViewTest, MeasuredBoundariesAgreeWithThePagesOwnBoxes)
             var text = [numbers[p], numbers[p + 1], [], []], lineCount = numbers[p + 2];
             var boundaryCount = numbers[p + 3], x = 0;
             p += 4;
-            for (var l = 0; l < lineCount; ++l, p += 4)
-                text[2].push([numbers[p] / 64, numbers[p + 1] / 64, numbers[p + 2], numbers[p + 3] / 64]);
+            for (var l = 0; l < lineCount; ++l, p += 4) {
+                text[2].push([numbers[p] / 64, numbers[p + 1] / 64, numbers[p + 2],
+                              numbers[p + 3] / 64]);
+            }
             for (var b = 0; b < boundaryCount; ++b)
                 text[3].push((x += numbers[p++]) / 64);
             texts.push(text);
