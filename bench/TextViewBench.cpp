@@ -1,6 +1,6 @@
 // The text view's native work: a text loaded without a page (parse, repairs, page data, table)
 // beside the bare parse of the same markup; the geometry index built from a page measurement of
-// 200,000 units beside a plain copy of the same numbers; 10,000 caret lookups; the table renewal
+// 200,000 units beside one pass over its characters; 10,000 caret lookups; the table renewal
 // of a keystroke beside the full renewal, and the two halves of the full one.
 
 #include "Platform/DOM/Document.h"
@@ -12,11 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-
-#include <vector>
 
 namespace {
 
@@ -128,24 +125,38 @@ BENCHMARK_CAPTURE(BM_TextView_FullTableRenewal, 100k, html100k)->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_TextView_TypedTableRenewal, 1M, html1M)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TextView_FullTableRenewal, 1M, html1M)->Unit(benchmark::kMillisecond);
 
-// A measurement of 400 text nodes of 500 units, lines of 80 units, 8 px a unit.
+// A measurement of 400 text nodes of 500 units, lines of 80 units, 8 px a unit, in the page's
+// form: integers in 1/64 px, the boundaries as distances from the one before.
 const QJsonObject &snapshot200k()
 {
     static const QJsonObject snapshot = [] {
-        QJsonArray texts;
-        double y = 0;
+        QString texts;
+        const auto add = [&](qint64 value) {
+            texts += QString::number(value);
+            texts += QLatin1Char(',');
+        };
+        qint64 y = 0;
         for (int node = 0; node < 400; ++node) {
-            QJsonArray lines;
-            QJsonArray xs;
-            for (int unit = 0; unit <= 500; ++unit)
-                xs.append(double((unit % 80) * 8));
+            add(node + 1);
+            add(0);
+            add((500 + 79) / 80);
+            add(501);
             for (int start = 0; start < 500; start += 80) {
-                lines.append(QJsonArray { y, 16.0, start, 640.0 });
-                y += 16;
+                add(y);
+                add(16 * 64);
+                add(start);
+                add(640 * 64);
+                y += 16 * 64;
             }
-            texts.append(QJsonArray { node + 1, 0, lines, xs });
-            y += 8;
+            qint64 previous = 0;
+            for (int unit = 0; unit <= 500; ++unit) {
+                const qint64 x = (unit % 80) * 8 * 64;
+                add(x - previous);
+                previous = x;
+            }
+            y += 8 * 64;
         }
+        texts.chop(1);
         return QJsonObject { { QStringLiteral("generation"), 1 },
                              { QStringLiteral("layout"), 1 },
                              { QStringLiteral("texts"), texts } };
@@ -161,22 +172,12 @@ void BM_TextView_GeometryIndexFromSnapshot200k(benchmark::State &state)
 }
 BENCHMARK(BM_TextView_GeometryIndexFromSnapshot200k)->Unit(benchmark::kMillisecond);
 
-// The limit beside it: every number of the measurement copied out once.
+// The limit beside it: one pass over the measurement's characters (its integers counted).
 void BM_TextView_SnapshotPlainCopy200k(benchmark::State &state)
 {
-    const QJsonObject &snapshot = snapshot200k();
-    for (auto _ : state) {
-        std::vector<double> numbers;
-        numbers.reserve(210000);
-        for (const QJsonValue &entry : snapshot.value(QStringLiteral("texts")).toArray()) {
-            const QJsonArray text = entry.toArray();
-            for (const QJsonValue &x : text[3].toArray())
-                numbers.push_back(x.toDouble());
-            for (const QJsonValue &line : text[2].toArray())
-                numbers.push_back(line.toArray()[0].toDouble());
-        }
-        benchmark::DoNotOptimize(numbers.data());
-    }
+    const QString texts = snapshot200k().value(QStringLiteral("texts")).toString();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(texts.count(QLatin1Char(',')));
 }
 BENCHMARK(BM_TextView_SnapshotPlainCopy200k)->Unit(benchmark::kMillisecond);
 

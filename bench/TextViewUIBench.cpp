@@ -1,6 +1,6 @@
 // The text web view in its page: from the load call to a placeable caret (the document shown,
-// its table built and the page's layout measured) for 100,000 and 1,000,000 characters, beside
-// the bare load of the same markup into a plain web view (no table, no measurement); and the
+// its table built and the page's layout measured) for 100,000 and 1,000,000 characters, each
+// beside the bare load of the same markup into a plain web view (no table, no measurement); and the
 // page's measurement of its layout alone. Then the text view over a shown text of 100,000
 // characters: a click to a drawn caret and each mouse move of a drag selection (the overlay view's
 // steps, the text view's answers and the redrawn selection), beside the position lookup alone that
@@ -109,10 +109,10 @@ void BM_TextViewUI_LoadToPlaceableCaret1M(benchmark::State &state)
 }
 BENCHMARK(BM_TextViewUI_LoadToPlaceableCaret1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The limit beside it: the same markup shown by a plain view.
-void BM_TextViewUI_BarePageLoad100k(benchmark::State &state)
+// The limit beside them: the same markup shown by a plain view.
+void barePageLoad(benchmark::State &state, int characters)
 {
-    const QByteArray markup = benchHTML(100000).toUtf8();
+    const QByteArray markup = benchHTML(characters).toUtf8();
     Platform::WebView *view = plainView();
     for (auto _ : state) {
         bool finished = false;
@@ -123,7 +123,18 @@ void BM_TextViewUI_BarePageLoad100k(benchmark::State &state)
         QObject::disconnect(connection);
     }
 }
+
+void BM_TextViewUI_BarePageLoad100k(benchmark::State &state)
+{
+    barePageLoad(state, 100000);
+}
 BENCHMARK(BM_TextViewUI_BarePageLoad100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TextViewUI_BarePageLoad1M(benchmark::State &state)
+{
+    barePageLoad(state, 1000000);
+}
+BENCHMARK(BM_TextViewUI_BarePageLoad1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_TextViewUI_PageMeasurement(benchmark::State &state)
 {

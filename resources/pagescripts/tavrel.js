@@ -22,10 +22,8 @@
             host.post('webViewCollectedUnsupportedElementTags', tags);
         }
     };
-    // The layout of every text node whose parent element has a numeric id, in document order:
-    // [element id, index among the parent's child nodes, lines, xs]; a line is [top, height,
-    // first code unit, x of its end], xs the x of every code-unit boundary, in document
-    // coordinates.
+    // The layout of a text node: its lines and xs; a line is [top, height, first code unit, x
+    // of its end], xs the x of every code-unit boundary, in document coordinates.
     function measureTextNodeByUnits(node, range, scrollX, scrollY) {
         var length = node.data.length, xs = new Array(length + 1), lines = [];
         var lineTop = null, lineBottom = 0, lastRight = 0;
@@ -73,59 +71,114 @@
 
     // Asking the page for the box of every code unit is what a measurement spends its time on.
     // A text node of plain left-to-right text in a font without spacing adjustments is measured
-    // by its line boxes instead: the boxes of the node's lines, the last unit of each line, and
-    // the advances of its words in the same font in between. Any disagreement between the two
-    // (text the page collapses, justified or spaced lines, a line break elsewhere than the
-    // advances put it) sends the node back to the measurement of every unit.
+    // by its line boxes instead: the boxes of the node's lines and the advances of its words in
+    // the same font in between, each line's words ending where its box ends. Any disagreement
+    // between the two (text the page collapses, justified or spaced lines, a line break
+    // elsewhere than the advances put it) sends the node back to the measurement of every unit.
     // Soft hyphens are left out: the page may break at one and show a hyphen there.
     var plainText = /^[\u0020-\u007e\u00a0-\u00ac\u00ae-\u02ff\u0370-\u052f\u2010-\u2027\u2030-\u205e]*$/;
-    var fontContext = null, fontContextFont = null, styleOwner = null, styleIsPlain = false;
-    var wordsByFont = new Map(), words = null;
-    function fontFor(element) {
-        if (element === styleOwner)
-            return styleIsPlain;
-        styleOwner = element;
+    // A canvas context per font, so that a line of alternating runs does not set (and parse)
+    // a context's font at every run, with the measured words and units of that font.
+    var styleOwner = null, styleIsPlain = false, measurersByFont = new Map(), measurer = null;
+    // Without style sheets of the document's own, an element's style follows from its
+    // ancestors', its name and its attributes: the browser's own rules select by nothing else
+    // that changes a font or the spacing of text. Elements alike in all three, the id aside,
+    // share one reading of the computed style. Below a "dir" attribute nothing is shared
+    // ("auto" takes the direction from the element's text).
+    var keysByElement = null, stylesByKey = null;
+    function styleKey(element) {
+        var key = keysByElement.get(element);
+        if (key !== undefined)
+            return key;
+        var parent = element.parentElement;
+        key = parent ? styleKey(parent) : '';
+        if (key !== null) {
+            var own = element.tagName, attributes = element.attributes;
+            for (var i = 0; i < attributes.length; ++i) {
+                var attribute = attributes[i];
+                if (attribute.name === 'dir') {
+                    own = null;
+                    break;
+                }
+                if (attribute.name !== 'id') {
+                    own += ' ' + attribute.name + '=' + attribute.value.length + ':'
+                        + attribute.value;
+                }
+            }
+            key = own === null ? null : key + '>' + own;
+        }
+        keysByElement.set(element, key);
+        return key;
+    }
+    function readStyle(element) {
         var style = window.getComputedStyle(element);
-        styleIsPlain = style.direction === 'ltr' && style.writingMode === 'horizontal-tb'
+        var plain = style.direction === 'ltr' && style.writingMode === 'horizontal-tb'
             && (style.letterSpacing === 'normal' || style.letterSpacing === '0px')
             && (style.wordSpacing === '0px' || style.wordSpacing === 'normal')
             && style.textAlign !== 'justify' && style.textTransform === 'none'
             && style.fontFeatureSettings === 'normal' && style.fontVariantLigatures === 'normal'
             && style.whiteSpace === 'normal' && !!style.font;
-        if (styleIsPlain) {
-            if (!fontContext)
-                fontContext = document.createElement('canvas').getContext('2d');
-            // Setting the context's font parses it: a font already set is not set again.
-            var font = style.font;
-            if (fontContextFont !== font) {
-                fontContext.font = font;
-                fontContextFont = font;
-            }
-            words = wordsByFont.get(font);
-            if (!words)
-                wordsByFont.set(font, words = new Map());
+        if (!plain)
+            return null;
+        var font = style.font, found = measurersByFont.get(font);
+        if (!found) {
+            var context = document.createElement('canvas').getContext('2d');
+            context.font = font;
+            found = { context: context, words: new Map(), units: new Map() };
+            measurersByFont.set(font, found);
         }
+        return found;
+    }
+    function fontFor(element) {
+        if (element === styleOwner)
+            return styleIsPlain;
+        styleOwner = element;
+        var key = stylesByKey ? styleKey(element) : null;
+        if (key === null) {
+            measurer = readStyle(element);
+        } else {
+            measurer = stylesByKey.get(key);
+            if (measurer === undefined) {
+                measurer = readStyle(element);
+                stylesByKey.set(key, measurer);
+            }
+        }
+        styleIsPlain = measurer !== null;
         return styleIsPlain;
+    }
+    function startReadingStyles() {
+        // Styles change between layouts: each measurement reads them anew.
+        styleOwner = null;
+        var shared = document.styleSheets.length === 0;
+        keysByElement = shared ? new Map() : null;
+        stylesByKey = shared ? new Map() : null;
     }
     // A word with the spaces after it, in the current font: the left of each of its units from
     // the word's start, its advance, and its advance without the spaces (what must fit on a
     // line). A unit's left is the advance of the word up to and with it, less its own: the
     // advance of the unit before it then holds the kerning between the two.
+    function unitWidth(unit) {
+        var width = measurer.units.get(unit);
+        if (width === undefined) {
+            width = measurer.context.measureText(unit).width;
+            measurer.units.set(unit, width);
+        }
+        return width;
+    }
     function measuredWord(word) {
-        var measured = words.get(word);
+        var measured = measurer.words.get(word);
         if (measured)
             return measured;
-        var lefts = new Float64Array(word.length), bare = word.length;
+        var context = measurer.context, lefts = new Float64Array(word.length), bare = word.length;
         while (bare > 0 && word.charCodeAt(bare - 1) === 32)
             --bare;
         for (var j = 1; j < word.length; ++j)
-            lefts[j] = fontContext.measureText(word.slice(0, j + 1)).width
-                - fontContext.measureText(word.charAt(j)).width;
-        measured = { lefts: lefts, width: fontContext.measureText(word).width,
-                     bareWidth: bare === word.length ? 0 : fontContext.measureText(word.slice(0, bare)).width };
-        if (bare === word.length)
-            measured.bareWidth = measured.width;
-        words.set(word, measured);
+            lefts[j] = context.measureText(word.slice(0, j + 1)).width - unitWidth(word.charAt(j));
+        var width = context.measureText(word).width;
+        var bareWidth = bare === word.length ? width
+                                             : context.measureText(word.slice(0, bare)).width;
+        measured = { lefts: lefts, width: width, bareWidth: bareWidth };
+        measurer.words.set(word, measured);
         return measured;
     }
     function unitBox(node, range, k) {
@@ -152,7 +205,7 @@
             // The words of the line, up to the first that would reach past its box (the node's
             // last line takes the rest). The page places text on a grid of 1/64 of a pixel,
             // rounding down.
-            var end = start, x = 0, last = i === boxes.length - 1;
+            var end = start, x = 0, bareX = 0, last = i === boxes.length - 1;
             while (end < length) {
                 var wordEnd = end;
                 while (wordEnd < length && text.charCodeAt(wordEnd) !== 32)
@@ -168,24 +221,17 @@
                     break;
                 for (var j = 0; j < word.lefts.length; ++j)
                     xs[end + j] = left + Math.floor(64 * (x + word.lefts[j])) / 64;
+                bareX = x + word.bareWidth;
                 x += word.width;
                 end = wordEnd;
             }
-            var lastBox = unitBox(node, range, end - 1), lineEnd;
-            if (!lastBox.width && !lastBox.height) {
-                // A space the page collapses at the line's end has no box of its own.
-                if (end - 1 === start || Math.abs(xs[end - 1] - (box.right + scrollX)) > 0.5)
-                    return null;
-                lineEnd = xs[end - 1];
-            } else {
-                if (Math.abs(lastBox.top - box.top) > 0.5
-                    || Math.abs(lastBox.bottom - box.bottom) > 0.5
-                    || Math.abs(xs[end - 1] - (lastBox.left + scrollX)) > 0.5)
-                    return null;
-                xs[end - 1] = lastBox.left + scrollX;
-                lineEnd = lastBox.right + scrollX;
-            }
-            lines.push([top, box.bottom - box.top, start, lineEnd]);
+            // The line's box ends after its last word, with the spaces after it or without them
+            // (a space the page collapses or hangs at a break): any other end means the words
+            // are not where the page put them.
+            var right = box.right + scrollX;
+            if (Math.abs(left + x - right) > 0.5 && Math.abs(left + bareX - right) > 0.5)
+                return null;
+            lines.push([top, box.bottom - box.top, start, right]);
             start = end;
         }
         if (start !== length)
@@ -209,13 +255,33 @@
             || measureTextNodeByUnits(node, range, scrollX, scrollY);
     }
 
+    // The snapshot carries the measurement of every text node whose parent element has a
+    // numeric id, in document order, as integers in 1/64 px (the page's own grid): the element
+    // id, the node's index among the parent's child nodes, the number of lines and of
+    // boundaries, each line's top, height, first unit and end, then the first boundary's x and
+    // the distance of each later one from the one before. Small integers cost a fraction of
+    // what the same numbers as decimals in nested arrays cost to write, carry and read.
+    function encodeText(out, elementID, index, lines, xs) {
+        out.push(elementID, index, lines.length, xs.length);
+        for (var i = 0; i < lines.length; ++i) {
+            var line = lines[i];
+            out.push(Math.round(64 * line[0]), Math.round(64 * line[1]), line[2],
+                     Math.round(64 * line[3]));
+        }
+        var previous = 0;
+        for (var k = 0; k < xs.length; ++k) {
+            var x = Math.round(64 * xs[k]);
+            out.push(x - previous);
+            previous = x;
+        }
+    }
+
     // Measuring a unit costs more the longer its text node is; a node longer than this is left
     // out (it has no geometry) rather than holding the page for seconds.
     var longestMeasuredTextNode = 16384;
 
     VKT.Tavrel.measure = function (layout) {
-        // Styles change between layouts: each measurement reads them anew.
-        styleOwner = null;
+        startReadingStyles();
         var texts = [], range = document.createRange();
         var scrollX = window.scrollX, scrollY = window.scrollY;
         var walker = document.createTreeWalker(document.body || document.documentElement,
@@ -226,8 +292,9 @@
                 continue;
             var measured = measureTextNode(node, range, scrollX, scrollY);
             if (measured)
-                texts.push([Number(parent.id), Array.prototype.indexOf.call(parent.childNodes, node),
-                            measured[0], measured[1]]);
+                encodeText(texts, Number(parent.id),
+                           Array.prototype.indexOf.call(parent.childNodes, node), measured[0],
+                           measured[1]);
         }
         // The pictures and other replaced content, which a page break must not cut either.
         var boxes = [];
@@ -243,8 +310,10 @@
             contentHeight = parseFloat(style.height) + parseFloat(style.marginTop)
                 + parseFloat(style.marginBottom);
         }
+        keysByElement = stylesByKey = null;
         reportViewPort();
-        host.post('geometrySnapshot', { generation: host.generation, layout: layout, texts: texts,
+        host.post('geometrySnapshot', { generation: host.generation, layout: layout,
+                                        texts: texts.join(','),
                                         boxes: boxes,
                                         contentHeight: isFinite(contentHeight) ? contentHeight : null });
     };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -15,14 +16,127 @@ bool finiteNumber(const QJsonValue &value, double &out)
     return std::isfinite(out);
 }
 
+// The integers of the page's compact measurement, one after the other.
+class IntegerReader
+{
+public:
+    explicit IntegerReader(QStringView text)
+        : m_text(text)
+    { }
+
+    // The next integer; nothing at the end or when the text there is not one (a sign and up to
+    // 15 digits, so that every value is exact as a double), which ends the reading.
+    std::optional<qint64> next()
+    {
+        const qsizetype size = m_text.size();
+        if (m_failed || m_position >= size)
+            return std::nullopt;
+        bool negative = false;
+        if (m_text[m_position] == u'-') {
+            negative = true;
+            ++m_position;
+        }
+        qint64 value = 0;
+        const qsizetype first = m_position;
+        while (m_position < size) {
+            const char16_t c = m_text[m_position].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            value = value * 10 + (c - u'0');
+            ++m_position;
+        }
+        const qsizetype digits = m_position - first;
+        if (digits == 0 || digits > 15 || (m_position < size && m_text[m_position++] != u',')) {
+            m_failed = true;
+            return std::nullopt;
+        }
+        return negative ? -value : value;
+    }
+    // Whether \a count more integers can still follow (each takes at least one character).
+    bool couldHold(qint64 count) const
+    {
+        return !m_failed && count >= 0 && count <= m_text.size() - m_position;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_position = 0;
+    bool m_failed = false;
+};
+
+constexpr double gridUnitsPerPixel = 64;
+
 } // namespace
+
+// The page's form: one string of integers in 1/64 px. A text node's entry is its element id,
+// its index among its parent's child nodes, its number of lines and of code-unit boundaries;
+// then per line its top, height, first code unit and the x of its end; then the x of the first
+// boundary and the distance of every later one from the one before it. The counts keep the
+// reading in step past an entry that breaks the shape; a count the rest cannot hold, or a token
+// that is not an integer, ends it (the entries before stay).
+void VKTGeometryIndex::addCompactTexts(QStringView texts)
+{
+    IntegerReader reader(texts);
+    while (const std::optional<qint64> elementID = reader.next()) {
+        const std::optional<qint64> textNodeIndex = reader.next();
+        const std::optional<qint64> lineCount = reader.next();
+        const std::optional<qint64> boundaryCount = reader.next();
+        if (!boundaryCount || *lineCount < 0 || *boundaryCount < 0
+            || !reader.couldHold(*lineCount * 4 + *boundaryCount))
+            return;
+        TextEntry text { *elementID, *textNodeIndex, {}, {} };
+        text.lines.reserve(*lineCount);
+        text.xs.reserve(*boundaryCount);
+        bool valid = *elementID >= 0 && *textNodeIndex >= 0 && *elementID <= 4294967295LL
+            && *textNodeIndex <= 4294967295LL && *lineCount > 0 && *boundaryCount > 0;
+        qint64 previousStart = -1;
+        for (qint64 l = 0; l < *lineCount; ++l) {
+            const std::optional<qint64> top = reader.next();
+            const std::optional<qint64> height = reader.next();
+            const std::optional<qint64> start = reader.next();
+            const std::optional<qint64> endX = reader.next();
+            if (!endX)
+                return;
+            // Lines start at unit 0 and go forward, each inside the node.
+            if ((previousStart < 0 && *start != 0) || *start <= previousStart
+                || *start >= std::max<qint64>(1, *boundaryCount) || *height < 0)
+                valid = false;
+            previousStart = *start;
+            text.lines.append(Line { double(*top) / gridUnitsPerPixel,
+                                     double(*height) / gridUnitsPerPixel, *start,
+                                     double(*endX) / gridUnitsPerPixel });
+        }
+        qint64 x = 0;
+        for (qint64 k = 0; k < *boundaryCount; ++k) {
+            const std::optional<qint64> step = reader.next();
+            if (!step)
+                return;
+            x += *step;
+            text.xs.append(double(x) / gridUnitsPerPixel);
+        }
+        if (valid)
+            addText(std::move(text));
+    }
+}
+
+void VKTGeometryIndex::addText(TextEntry &&text)
+{
+    const QPair<qint64, qint64> key(text.elementID, text.textNodeIndex);
+    if (m_indexByNode.contains(key))
+        return;
+    m_indexByNode.insert(key, m_texts.size());
+    m_texts.append(std::move(text));
+}
 
 VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
 {
     VKTGeometryIndex index;
     index.m_loadGeneration = quint64(std::max(0.0, snapshot.value(u"generation").toDouble()));
     index.m_layoutGeneration = quint64(std::max(0.0, snapshot.value(u"layout").toDouble()));
-    for (const QJsonValue &entryValue : snapshot.value(u"texts").toArray()) {
+    const QJsonValue texts = snapshot.value(u"texts");
+    if (texts.isString())
+        index.addCompactTexts(texts.toString());
+    for (const QJsonValue &entryValue : texts.toArray()) {
         const QJsonArray entry = entryValue.toArray();
         double elementID = 0;
         double textNodeIndex = 0;
@@ -64,11 +178,7 @@ VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
         }
         if (!valid || text.xs.isEmpty() || text.lines.isEmpty())
             continue;
-        const QPair<qint64, qint64> key(text.elementID, text.textNodeIndex);
-        if (index.m_indexByNode.contains(key))
-            continue;
-        index.m_indexByNode.insert(key, index.m_texts.size());
-        index.m_texts.append(std::move(text));
+        index.addText(std::move(text));
     }
     for (const QJsonValue &boxValue : snapshot.value(u"boxes").toArray()) {
         const QJsonArray box = boxValue.toArray();

@@ -16,20 +16,26 @@
     rectangles and the position under a point without asking the page.
 
     Built from the page's snapshot (a JSON object):
-        {"generation": load generation, "layout": layout generation,
-         "texts": [[element id, text-node index, lines, xs], ...],
+        {"generation": load generation, "layout": layout generation, "texts": ...,
          "boxes": [[top, bottom], ...], "contentHeight": number}
-    in document order, one entry per text node whose parent element has a numeric id; "lines"
-    are [top, height, first code unit, x of the line's end] in document coordinates (CSS px,
-    scroll offsets added), "xs" the x of every code-unit boundary of the node (length + 1
-    numbers). A caret at the first unit of a line other than the node's first is where the line
-    wraps: two rectangles, the end of the upper line and the start of the lower one. "boxes"
-    are the vertical extents of the pictures and other replaced content, "contentHeight" the
-    body's height with its margins; both are optional.
+    "texts" holds, in document order, one entry per text node whose parent element has a
+    numeric id: its element id, its index among the parent's child nodes, its lines ([top,
+    height, first code unit, x of the line's end], in document coordinates: CSS px, scroll
+    offsets added) and the x of every code-unit boundary of the node (length + 1 numbers). The
+    page writes it as one string of integers in 1/64 px, separated by commas: per node the
+    element id, the index, the number of lines and of boundaries, then per line top, height,
+    first unit and end, then the x of the first boundary and the distance of every later one
+    from the one before it. It may also be an array of [element id, text-node index, lines, xs]
+    in px (the readable form of hand-written layouts). A caret at the first unit of a line other
+    than the node's first is where the line wraps: two rectangles, the end of the upper line and
+    the start of the lower one. "boxes" are the vertical extents of the pictures and other
+    replaced content, "contentHeight" the body's height with its margins; both are optional.
 
     An entry that breaks the shape (xs of the wrong length, lines out of order, values that are
-    not finite numbers) is left out, and a snapshot that is not an object gives an empty index;
-    lookups of a missing text node answer no rectangles.
+    not finite numbers) is left out; in the string a token that is not an integer, or a count
+    the rest of the string cannot hold, ends the reading, the entries before it kept. A
+    snapshot that is not an object gives an empty index; lookups of a missing text node answer
+    no rectangles.
 */
 class VKTGeometryIndex
 {
@@ -74,6 +80,9 @@ private:
     // The index of the line holding the boundary \a offset.
     static qsizetype lineOfOffset(const TextEntry &text, qint64 offset);
     qsizetype entryIndex(qint64 elementID, qint64 textNodeIndex) const;
+    void addCompactTexts(QStringView texts);
+    // Adds a text node's entry unless the node has one already.
+    void addText(TextEntry &&text);
 
     QList<TextEntry> m_texts;
     QHash<QPair<qint64, qint64>, qsizetype> m_indexByNode;

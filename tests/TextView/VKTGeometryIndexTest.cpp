@@ -20,14 +20,30 @@ QJsonObject snapshot(const char *texts)
         .object();
 }
 
+// The page's form: integers in 1/64 px, the boundaries as distances from the one before.
+QJsonObject compactSnapshot(const char *texts)
+{
+    return QJsonObject { { u"generation"_s, 3 },
+                         { u"layout"_s, 7 },
+                         { u"texts"_s, QString::fromLatin1(texts) } };
+}
+
 // "abcdefghij" wrapping after five units, then "klm"; ten pixels a unit.
 const char *twoParagraphs
     = R"([[1, 0, [[0, 10, 0, 50], [10, 10, 5, 50]], [0, 10, 20, 30, 40, 0, 10, 20, 30, 40, 50]],
                                 [2, 0, [[30, 10, 0, 30]], [0, 10, 20, 30]]])";
+const char *twoParagraphsCompact = "1,0,2,11,0,640,0,3200,640,640,5,3200,"
+                                   "0,640,640,640,640,-2560,640,640,640,640,640,"
+                                   "2,0,1,4,1920,640,0,1920,0,640,640,640";
 
-TEST(VKTGeometryIndex, AnswersCaretsRangesAndPoints)
+class VKTGeometryIndexForms : public testing::TestWithParam<bool>
 {
-    const auto index = VKTGeometryIndex::fromSnapshot(snapshot(twoParagraphs));
+};
+
+TEST_P(VKTGeometryIndexForms, AnswersCaretsRangesAndPoints)
+{
+    const auto index = VKTGeometryIndex::fromSnapshot(
+        GetParam() ? compactSnapshot(twoParagraphsCompact) : snapshot(twoParagraphs));
     EXPECT_EQ(index.loadGeneration(), 3u);
     EXPECT_EQ(index.layoutGeneration(), 7u);
     EXPECT_EQ(index.caretRects(1, 0, 3), (QList<Rect> { Rect(30, 0, 0, 10) }));
@@ -46,6 +62,46 @@ TEST(VKTGeometryIndex, AnswersCaretsRangesAndPoints)
               VKTEncodedDOMRangeMakeInsertionPoint(2, 0, 0));
     EXPECT_TRUE(
         VKTEncodedDOMRangeEqualsNone(VKTGeometryIndex().rangeForPoint(Platform::Point(0, 0))));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadableAndCompact, VKTGeometryIndexForms, testing::Bool());
+
+// In the page's string the counts keep the reading in step past an entry that breaks the
+// shape; what cannot be read ends it, the entries before it kept, and no count makes the
+// index reserve more than the string could hold.
+TEST(VKTGeometryIndex, TheCompactFormKeepsWhatItCouldRead)
+{
+    const struct
+    {
+        const char *name;
+        const char *texts;
+    } unreadable[] = {
+        { "empty", "" },
+        { "a token that is not an integer", "1,0,1,2,0,640,0,320,0,x20" },
+        { "a decimal", "1,0,1,2,0,640,0,320,0,320.5" },
+        { "sixteen digits", "1,0,1,2,0,1234567890123456,0,320,0,320" },
+        { "a count past the rest", "1,0,1,999999999999,0,640,0,320,0,320" },
+        { "a negative count", "1,0,-1,2,0,320" },
+        { "cut short", "1,0,1,2,0,640,0,320,0" },
+        { "a negative height", "1,0,1,2,0,-640,0,320,0,320" },
+        { "an id past 32 bits", "4294967296,0,1,2,0,640,0,320,0,320" },
+        { "a second line at the first's unit", "1,0,2,3,0,640,0,320,640,640,0,320,0,160,160" },
+    };
+    for (const auto &c : unreadable) {
+        const auto index = VKTGeometryIndex::fromSnapshot(compactSnapshot(c.texts));
+        EXPECT_TRUE(index.isEmpty()) << c.name;
+    }
+    // A broken entry is skipped and the next one read; an unreadable token after a whole entry
+    // keeps that entry.
+    const auto skipped = VKTGeometryIndex::fromSnapshot(
+        compactSnapshot("1,0,1,2,0,-640,0,320,0,320,2,0,1,2,0,640,0,320,0,320,3,x"));
+    EXPECT_TRUE(skipped.caretRects(1, 0, 0).isEmpty());
+    EXPECT_EQ(skipped.caretRects(2, 0, 1), (QList<Rect> { Rect(5, 0, 0, 10) }));
+    EXPECT_TRUE(skipped.caretRects(3, 0, 0).isEmpty());
+    // Sixty-fourths of a pixel, exactly.
+    const auto fine = VKTGeometryIndex::fromSnapshot(compactSnapshot("1,0,1,2,33,640,0,65,-33,98"));
+    EXPECT_EQ(fine.caretRects(1, 0, 0), (QList<Rect> { Rect(-33 / 64.0, 33 / 64.0, 0, 10) }));
+    EXPECT_EQ(fine.caretRects(1, 0, 1), (QList<Rect> { Rect(65 / 64.0, 33 / 64.0, 0, 10) }));
 }
 
 TEST(VKTGeometryIndex, EntriesThatBreakTheShapeAreLeftOut)

@@ -651,6 +651,34 @@ TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
         " return String(range.getBoundingClientRect().left + window.scrollX); })()"_s);
     EXPECT_NEAR(s_view->rectForNaturalLocation(quint64(plain.size() - 2), 1).origin.x,
                 last.toDouble(), 0.3);
+
+    // Runs alike but for a rule of the document's own style sheet are each measured by their
+    // lines, in their own font: a reading of the first run's style shared with the second
+    // would send it unit by unit.
+    ASSERT_EQ(load(u"<body><style>span + span { font-size: 23px }</style><p id=\"1\"><span "
+                   u"id=\"2\">%1</span>"
+                   "<span id=\"3\">%1</span></p></body>"_s.arg(plain))
+                  .completions,
+              1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    evaluate(u"window.unitBoxes = 0; window.unitBoxOf = Range.prototype.getBoundingClientRect;"
+             "Range.prototype.getBoundingClientRect = function () {"
+             " ++window.unitBoxes; return window.unitBoxOf.call(this); }; ''"_s);
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    EXPECT_LT(evaluate(u"Range.prototype.getBoundingClientRect = window.unitBoxOf;"
+                       "window.unitBoxes"_s)
+                  .toInt(),
+              plain.size() / 4);
+    const QVariant larger = evaluate(
+        u"(function () { var node = document.getElementById('3').firstChild;"
+        " var range = document.createRange(); range.setStart(node, node.data.length - 2);"
+        " range.setEnd(node, node.data.length - 1);"
+        " return String(range.getBoundingClientRect().left + window.scrollX); })()"_s);
+    EXPECT_NEAR(s_view->rectForNaturalLocation(quint64(2 * plain.size() - 2), 1).origin.x,
+                larger.toDouble(), 0.3);
 }
 
 // Every boundary the measurement reports is where the page's own box of that unit puts it, on
@@ -703,13 +731,33 @@ TEST_F(VKTTextWebViewTest, MeasuredBoundariesAgreeWithThePagesOwnBoxes)
         { "small capitals", span(sentence, u"font-variant: small-caps"_s), 1 },
         { "no kerning", span(sentence, u"font-kerning: none"_s), 1 },
         { "speed over legibility", span(sentence, u"text-rendering: optimizeSpeed"_s), 1 },
+        { "runs alike but for a style sheet's rule",
+          u"<style>span + span { letter-spacing: 1px; font-weight: bold }</style>"_s
+              + span(sentence) + span(sentence, {}, 3),
+          1 },
     };
     // The page's own box of every unit of every measured text node against the snapshot the
     // measurement posts: the worst distance of a left, and the units on another line.
     const QString compare = uR"((function () {
         var snapshot = window.lastSnapshot, range = document.createRange();
         var worst = 0, wrongLines = [], compared = 0;
-        snapshot.texts.forEach(function (text) {
+        // The snapshot's integers in 1/64 px: per node its id, index, line and boundary
+        // counts, its lines, then its boundaries as distances from the one before.
+        var numbers = snapshot.texts ? snapshot.texts.split(',').map(Number) : [], p = 0;
+        var texts = [];
+        while (p < numbers.length) {
+            var text = [numbers[p], numbers[p + 1], [], []], lineCount = numbers[p + 2];
+            var boundaryCount = numbers[p + 3], x = 0;
+            p += 4;
+            for (var l = 0; l < lineCount; ++l, p += 4) {
+                text[2].push([numbers[p] / 64, numbers[p + 1] / 64, numbers[p + 2],
+                              numbers[p + 3] / 64]);
+            }
+            for (var b = 0; b < boundaryCount; ++b)
+                text[3].push((x += numbers[p++]) / 64);
+            texts.push(text);
+        }
+        texts.forEach(function (text) {
             var node = document.getElementById(String(text[0])).childNodes[text[1]];
             var lines = text[2], xs = text[3];
             for (var k = 0; k < node.data.length; ++k) {
