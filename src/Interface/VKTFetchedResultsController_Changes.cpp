@@ -813,12 +813,15 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     }
     // The objects named, the listed ones in that order first when all are read again.
     QList<ManagedObject *> candidateOrder;
+    // Every listed object is named (a whole list read again): none is left to read after them.
+    bool allListedNamed = false;
     if (reordered) {
         candidateOrder.reserve(candidates.size());
         for (ManagedObject *object : std::as_const(listedInListOrder)) {
             if (candidates.contains(object))
                 candidateOrder.append(object);
         }
+        allListedNamed = candidateOrder.size() == listedInListOrder.size();
         if (candidateOrder.size() != candidates.size()) {
             for (ManagedObject *object : candidates) {
                 if (!state.entries.contains(object))
@@ -837,7 +840,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
                 && !(reusesKeys && state.entries.contains(object)))
                 read.append(object);
         }
-        if (reordered && !reusesKeys) {
+        if (reordered && !reusesKeys && !allListedNamed) {
             for (ManagedObject *object : listedInListOrder) {
                 if (!candidates.contains(object) && !removed.contains(object))
                     read.append(object);
@@ -881,7 +884,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
             refreshedEntries.insert(object, std::move(entry));
         }
     }
-    if (reordered) {
+    if (reordered && !allListedNamed) {
         // Objects not named again still sit under the old order: they move too.
         for (ManagedObject *object : std::as_const(listedInListOrder)) {
             if (!candidates.contains(object) && !removed.contains(object)) {
