@@ -289,8 +289,9 @@ int compareGroupSortKeys(const QVariantList &x, const QVariantList &y,
 // record also holds the code units that follow the beginning all names share, packed into
 // words, so that most comparisons read no name at all (a long list's names lie all over
 // memory, and reading them dominated the sort).
-QList<ManagedObject *> sortedByEntries(const QHash<ManagedObject *, FetchedEntry> &entries,
-                                       const QList<Platform::SortDescriptor> &descriptors)
+QList<ManagedObject *>
+sortedByEntries(const std::vector<std::pair<ManagedObject *, const FetchedEntry *>> &entries,
+                const QList<Platform::SortDescriptor> &descriptors)
 {
     constexpr int kPackedWords = 4;
     // What the sort moves: the words, and where the rest of the object's record is.
@@ -314,13 +315,14 @@ QList<ManagedObject *> sortedByEntries(const QHash<ManagedObject *, FetchedEntry
     listed.reserve(size_t(entries.size()));
     qsizetype shared = -1;
     QStringView first;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+    for (const auto &[listedObject, entry] : entries) {
         Record record;
-        Listed object { {}, &it.value(), it.key() };
+        Listed object { {}, entry, listedObject };
         record.at = quint32(listed.size());
-        const QList<std::optional<VKTNameSortKey>> &nameKeys = it.value().nameKeys;
-        if (!nameKeys.isEmpty() && nameKeys.constFirst() && nameKeys.constFirst()->exact) {
-            object.name = QStringView(nameKeys.constFirst()->key);
+        const VKTNameSortKey *nameKey
+            = entry->keyCount() > 0 && entry->keyAt(0).name ? &*entry->keyAt(0).name : nullptr;
+        if (nameKey && nameKey->exact) {
+            object.name = QStringView(nameKey->key);
             record.hasName = true;
             if (shared < 0) {
                 first = object.name;
@@ -811,12 +813,15 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     }
     // The objects named, the listed ones in that order first when all are read again.
     QList<ManagedObject *> candidateOrder;
+    // Every listed object is named (a whole list read again): none is left to read after them.
+    bool allListedNamed = false;
     if (reordered) {
         candidateOrder.reserve(candidates.size());
         for (ManagedObject *object : std::as_const(listedInListOrder)) {
             if (candidates.contains(object))
                 candidateOrder.append(object);
         }
+        allListedNamed = candidateOrder.size() == listedInListOrder.size();
         if (candidateOrder.size() != candidates.size()) {
             for (ManagedObject *object : candidates) {
                 if (!state.entries.contains(object))
@@ -835,7 +840,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
                 && !(reusesKeys && state.entries.contains(object)))
                 read.append(object);
         }
-        if (reordered && !reusesKeys) {
+        if (reordered && !reusesKeys && !allListedNamed) {
             for (ManagedObject *object : listedInListOrder) {
                 if (!candidates.contains(object) && !removed.contains(object))
                     read.append(object);
@@ -852,10 +857,16 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
             leaving.append(object);
     }
     QHash<ManagedObject *, FetchedEntry> refreshedEntries;
+    // Under another order every member comes again at its new place: what the list holds of an
+    // object counts only where its keys are kept.
+    const bool looksUpListed = !reordered || reusesKeys;
+    if (reordered)
+        coming.reserve(candidateOrder.size() + listedInListOrder.size());
     for (ManagedObject *object : std::as_const(candidateOrder)) {
         if (removed.contains(object))
             continue;
-        const auto listed = state.entries.constFind(object);
+        const auto listed
+            = looksUpListed ? state.entries.constFind(object) : state.entries.constEnd();
         const bool wasListed = listed != state.entries.constEnd();
         if (!isMember(object)) {
             if (wasListed)
@@ -873,7 +884,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
             refreshedEntries.insert(object, std::move(entry));
         }
     }
-    if (reordered) {
+    if (reordered && !allListedNamed) {
         // Objects not named again still sit under the old order: they move too.
         for (ManagedObject *object : std::as_const(listedInListOrder)) {
             if (!candidates.contains(object) && !removed.contains(object)) {
@@ -909,13 +920,24 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     QList<ManagedObject *> comingObjects;
     if (reordered) {
         // Another order: the entries cannot be searched with it, so everything is sorted again.
+        // The entries are sorted in the order they were read (the order they lie in), then
+        // kept by object. Under another order no entry is refreshed in place: all come.
+        std::vector<std::pair<ManagedObject *, const FetchedEntry *>> read;
+        read.reserve(size_t(coming.size()));
+        for (const auto &[object, entry] : std::as_const(coming))
+            read.emplace_back(object, &entry);
+        sorted = sortedByEntries(read, descriptors);
         QHash<ManagedObject *, FetchedEntry> fresh;
-        fresh.reserve(coming.size() + refreshedEntries.size());
+        fresh.reserve(coming.size());
         for (auto &[object, entry] : coming)
             fresh.insert(object, std::move(entry));
-        for (auto it = refreshedEntries.begin(); it != refreshedEntries.end(); ++it)
-            fresh.insert(it.key(), std::move(it.value()));
-        sorted = sortedByEntries(fresh, descriptors);
+        if (fresh.size() != coming.size()) {
+            // An object read twice holds its last reading, and is listed once.
+            read.clear();
+            for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+                read.emplace_back(it.key(), &it.value());
+            sorted = sortedByEntries(read, descriptors);
+        }
         state.entries = std::move(fresh);
         state.everythingChanged = true;
         state.changed.clear();

@@ -38,17 +38,43 @@ namespace VKTFetchedResultsInternal {
 using Platform::ManagedObject;
 
 // What the list holds of one object: its sort keys (as the comparisons see them), the last path
-// component of its object identifier's URI, and its grouping values, each read once.
+// component of its object identifier's URI, and its grouping values, each read once. The first
+// key lies in the entry itself, so that a list sorted by one key (most are) keeps no list per
+// object: reading, moving and freeing the entries of a long list then allocates nothing beyond
+// the values themselves.
 struct FetchedEntry
 {
-    QVariantList keys;
-    // Per key of a name order (NumericCaseDiacriticInsensitive) holding a string: its sort key,
-    // which orders as the comparison does at a fraction of its cost. Empty when no descriptor
-    // asks for one.
-    QList<std::optional<VKTNameSortKey>> nameKeys;
+    struct Key
+    {
+        QVariant value;
+        // Of a name order (NumericCaseDiacriticInsensitive) holding a string: its sort key,
+        // which orders as the comparison does at a fraction of its cost.
+        std::optional<VKTNameSortKey> name;
+    };
+
+    qsizetype keyCount() const { return m_keyCount; }
+    const Key &keyAt(qsizetype i) const { return i == 0 ? m_first : m_more.at(i - 1); }
+    void appendKey(Key key)
+    {
+        if (m_keyCount++ == 0)
+            m_first = std::move(key);
+        else
+            m_more.append(std::move(key));
+    }
+    void reserveKeys(qsizetype count)
+    {
+        if (count > 1)
+            m_more.reserve(count - 1);
+    }
+
     // The key of its object identifier, whose URI's last path component ("p42") breaks ties.
     qint64 identifierKey = 0;
     QVariantList groupValues;
+
+private:
+    Key m_first;
+    QList<Key> m_more;
+    qsizetype m_keyCount = 0;
 };
 
 // Reads the sort keys of \a entry: each descriptor's comparable value, and the name keys.
@@ -57,17 +83,16 @@ inline void readSortKeys(FetchedEntry &entry, const QVariant &object,
                          const QList<Platform::SortDescriptor> &descriptors,
                          const QList<QStringList> &components)
 {
-    entry.keys.reserve(components.size());
+    entry.reserveKeys(components.size());
     for (qsizetype i = 0; i < components.size(); ++i) {
-        QVariant key = access.comparableValue(access.valueForKeyPath(object, components.at(i)));
+        FetchedEntry::Key key;
+        key.value = access.comparableValue(access.valueForKeyPath(object, components.at(i)));
         if (descriptors.at(i).comparison()
                 == Platform::ValueComparison::SortComparison::NumericCaseDiacriticInsensitive
-            && Platform::ValueComparison::family(key)
-                == Platform::ValueComparison::Family::String) {
-            entry.nameKeys.resize(components.size());
-            entry.nameKeys[i] = VKTNameSortKeys::nameSortKey(key.toString());
-        }
-        entry.keys.append(std::move(key));
+            && Platform::ValueComparison::family(key.value)
+                == Platform::ValueComparison::Family::String)
+            key.name = VKTNameSortKeys::nameSortKey(key.value.toString());
+        entry.appendKey(std::move(key));
     }
 }
 
@@ -107,13 +132,15 @@ inline int compareIdentifierKeysAsText(qint64 a, qint64 b)
 inline int compareEntries(const FetchedEntry &a, const FetchedEntry &b,
                           const QList<Platform::SortDescriptor> &descriptors)
 {
-    const qsizetype count = std::min(a.keys.size(), b.keys.size());
+    const qsizetype count = std::min(a.keyCount(), b.keyCount());
     for (qsizetype i = 0; i < count && i < descriptors.size(); ++i) {
+        const FetchedEntry::Key &x = a.keyAt(i);
+        const FetchedEntry::Key &y = b.keyAt(i);
         int order = 0;
-        if (i < a.nameKeys.size() && i < b.nameKeys.size() && a.nameKeys.at(i) && b.nameKeys.at(i))
-            order = VKTNameSortKeys::compareNameSortKeys(*a.nameKeys.at(i), *b.nameKeys.at(i));
+        if (x.name && y.name)
+            order = VKTNameSortKeys::compareNameSortKeys(*x.name, *y.name);
         else
-            order = Platform::ValueComparison::sortCompare(a.keys.at(i), b.keys.at(i),
+            order = Platform::ValueComparison::sortCompare(x.value, y.value,
                                                            descriptors.at(i).comparison());
         if (!descriptors.at(i).ascending())
             order = -order;

@@ -53,19 +53,27 @@ QByteArray VKTLocatorDataTransformer::recordForLocator(const VKTLocator *locator
     return record;
 }
 
-std::unique_ptr<VKTLocator> VKTLocatorDataTransformer::locatorFromRecord(QByteArrayView record)
+VKTLocatorType VKTLocatorDataTransformer::locatorTypeOfRecord(QByteArrayView record)
 {
     if (record.isNull())
-        return nullptr;
+        return VKTLocatorTypeNone;
     // The header's bytes in order; reading stops at the first that does not match.
     if (record.size() < qsizetype(sizeof VKTLocatorMagicConstant)
         || std::memcmp(record.data(), VKTLocatorMagicConstant, sizeof VKTLocatorMagicConstant) != 0)
-        return nullptr;
+        return VKTLocatorTypeNone;
     if (record.size() < 4 || quint8(record[3]) != VKTLocatorVersion)
-        return nullptr;
+        return VKTLocatorTypeNone;
     if (record.size() < VKTLocatorDataOffset)
+        return VKTLocatorTypeNone;
+    return VKTLocatorType(quint8(record[4]));
+}
+
+std::unique_ptr<VKTLocator> VKTLocatorDataTransformer::locatorFromRecord(QByteArrayView record)
+{
+    const VKTLocatorType type = locatorTypeOfRecord(record);
+    if (type == VKTLocatorTypeNone)
         return nullptr;
-    const auto transformer = VKTTransformerClassForLocatorType(quint8(record[4]));
+    const auto transformer = VKTTransformerClassForLocatorType(type);
     if (!transformer)
         return nullptr;
     return transformer->locatorFromCheckedRecord(record);

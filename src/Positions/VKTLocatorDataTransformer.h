@@ -11,6 +11,8 @@
 
 #include <memory>
 
+enum VKTLocatorType : quint8;
+
 // A locator as a value of the store's attributes and of bindings.
 using VKTLocatorPtr = std::shared_ptr<const VKTLocator>;
 Q_DECLARE_METATYPE(VKTLocatorPtr)
@@ -54,6 +56,10 @@ public:
     // A new locator from \a record, or null (see the class description). The shorthand of the
     // class operation: a new transformer's reverse transformation.
     [[nodiscard]] static std::unique_ptr<VKTLocator> locatorFromRecord(QByteArrayView record);
+    // The type byte of \a record as it stands once the magic and the version are read;
+    // VKTLocatorTypeNone for no data, another magic or another version. Nothing is made: the
+    // kind of the locator locatorFromRecord() answers (if the payload is whole) without it.
+    static VKTLocatorType locatorTypeOfRecord(QByteArrayView record);
 
     // Registers an instance under VKTLocatorDataTransformerName (again).
     static void registerTransformer();

@@ -418,6 +418,82 @@ INSTANTIATE_TEST_SUITE_P(
                           u"x 3"_s, u"y1"_s } }),
     [](const auto &info) { return std::string(info.param.what); });
 
+// New orders of two keys, the name first or second, each coming from another: the list is the
+// comparisons' order, ties by the identifiers as text, after renames (heard or not yet), a
+// deletion and an insertion between the orders.
+TEST_F(FetchedResultsControllerTest, NewOrdersOfTwoKeysFollowTheObjectsAsTheyChange)
+{
+    using Platform::SortDescriptor;
+    using Platform::ValueComparison::SortComparison;
+    QList<Platform::ManagedObject *> items;
+    for (const auto &[name, rank] :
+         std::initializer_list<std::pair<QString, int>> { { u"Quotation 2:10"_s, 1 },
+                                                          { u"quotation 2:9"_s, 2 },
+                                                          { u"Quotation 2:9"_s, 1 },
+                                                          { u"b"_s, 2 },
+                                                          { u"B"_s, 2 },
+                                                          { u"b"_s, 1 },
+                                                          { u""_s, 3 },
+                                                          { u"\u00E4"_s, 3 },
+                                                          { u"a"_s, 3 },
+                                                          { u"x\u0663"_s, 1 },
+                                                          { u"x3"_s, 1 } })
+        items.append(store.item(name, rank));
+    const auto byName = [](bool ascending) {
+        return SortDescriptor(u"name"_s, ascending,
+                              SortComparison::NumericCaseDiacriticInsensitive);
+    };
+    const auto byRank = [](bool ascending) { return SortDescriptor(u"rank"_s, ascending); };
+    auto controller = controllerFor({}, { byRank(true) });
+    fetch(*controller);
+    const auto expectOrder = [&](const QList<SortDescriptor> &descriptors, const char *step) {
+        QList<Platform::ManagedObject *> expected;
+        for (Platform::ManagedObject *item : std::as_const(items)) {
+            if (!item->isDeleted())
+                expected.append(item);
+        }
+        std::sort(expected.begin(), expected.end(), [&](auto *x, auto *y) {
+            for (const SortDescriptor &descriptor : descriptors) {
+                int c = Platform::ValueComparison::sortCompare(x->valueForKey(descriptor.key()),
+                                                               y->valueForKey(descriptor.key()),
+                                                               descriptor.comparison());
+                if (!descriptor.ascending())
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return QString::number(x->objectID().key()) < QString::number(y->objectID().key());
+        });
+        EXPECT_EQ(controller->fetchedObjects(), expected)
+            << step << ": " << namesOf(controller->fetchedObjects()).join(u'|').toStdString();
+    };
+    const auto sortBy = [&](const QList<SortDescriptor> &descriptors, const char *step) {
+        controller->setSortDescriptors(descriptors);
+        expectOrder(descriptors, step);
+    };
+
+    sortBy({ byName(true), byRank(false) }, "name, rank");
+    sortBy({ byRank(true), byName(false) }, "rank, name");
+
+    items[0]->setValue(u"name"_s, u"Quotation 2:8"_s);
+    items[3]->setValue(u"rank"_s, 0);
+    store.context()->processPendingChanges();
+    expectOrder({ byRank(true), byName(false) }, "renamed and reranked, heard");
+    sortBy({ byName(false), byRank(true) }, "name descending, rank");
+
+    store.context()->deleteObject(items[4]);
+    items.append(store.item(u"Quotation 2:08"_s, 1));
+    store.context()->processPendingChanges();
+    expectOrder({ byName(false), byRank(true) }, "deleted and inserted, heard");
+    sortBy({ byRank(false), byName(true) }, "rank descending, name");
+
+    // Renamed, the change not processed yet: the new orders read the names as they stand.
+    items[8]->setValue(u"name"_s, u"Quotation 2:9"_s);
+    sortBy({ byName(true), byRank(true) }, "renamed, unheard");
+    store.context()->processPendingChanges();
+    expectOrder({ byName(true), byRank(true) }, "renamed, heard");
+}
+
 TEST_F(FetchedResultsControllerTest, GroupsOnAToManyListAnObjectInEachGroup)
 {
     Platform::ManagedObject *red = store.label(QStringLiteral("red"));

@@ -14,6 +14,7 @@
 #include "Platform/Text/CodePoints.h"
 #include "Platform/Text/StringFormat.h"
 #include "Positions/VKTGeoLocator.h"
+#include "Positions/VKTLocatorType.h"
 #include "Positions/VKTTimeLocator.h"
 
 #include <QCoreApplication>
@@ -185,20 +186,27 @@ QString VKTQuotation::displayName() const
             return VKTModelErrors::localized(u"[empty quotation]"_s);
         return truncatedTextContentIsTruncatedValue() ? cleaned + QChar(0x2026) : cleaned;
     }
-    const VKTLocatorPtr locator = locatorObject();
-    if (const auto *time = dynamic_cast<const VKTTimeLocator *>(locator.get())) {
-        const Platform::MediaTimeRange range = time->timeRange();
-        const Platform::MediaTime end = range.end();
-        // The time texts drop whole hours when told to leave them out, so an end of one hour
-        // or more needs them: an end of exactly one hour would read as no time at all.
-        const bool includeHours = end.seconds() >= 3600.0;
-        return u"%1 \u2013 %2"_s.arg(
-            VKTAdditions::vkt_stringForTime(range.start(), includeHours, true),
-            VKTAdditions::vkt_stringForTime(end, includeHours, true));
+    // Only a time range or a position names the quotation: the record's type byte tells,
+    // without a locator made for every quotation of a list.
+    const QByteArray record = locator();
+    const VKTLocatorType type = VKTLocatorDataTransformer::locatorTypeOfRecord(record);
+    if (type == VKTLocatorTypeTime || type == VKTLocatorTypeGeo) {
+        const std::unique_ptr<VKTLocator> located
+            = VKTLocatorDataTransformer::locatorFromRecord(record);
+        if (const auto *time = dynamic_cast<const VKTTimeLocator *>(located.get())) {
+            const Platform::MediaTimeRange range = time->timeRange();
+            const Platform::MediaTime end = range.end();
+            // The time texts drop whole hours when told to leave them out, so an end of one
+            // hour or more needs them: an end of exactly one hour would read as no time at all.
+            const bool includeHours = end.seconds() >= 3600.0;
+            return u"%1 \u2013 %2"_s.arg(
+                VKTAdditions::vkt_stringForTime(range.start(), includeHours, true),
+                VKTAdditions::vkt_stringForTime(end, includeHours, true));
+        }
+        if (const auto *geo = dynamic_cast<const VKTGeoLocator *>(located.get()))
+            return VKTGeoLocator::localizedDegreesMinutesSecondsStringForLatitude(geo->latitude(),
+                                                                                  geo->longitude());
     }
-    if (const auto *geo = dynamic_cast<const VKTGeoLocator *>(locator.get()))
-        return VKTGeoLocator::localizedDegreesMinutesSecondsStringForLatitude(geo->latitude(),
-                                                                              geo->longitude());
     static const QString english = u"Quotation %@:%@"_s;
     const QString format = quotationNumberNameFormat(english);
     const quint64 documentNumber = quotationDocumentNumber(this);

@@ -22,6 +22,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Positions/VKTGeoLocator.h"
+#include "Positions/VKTImageRectLocator.h"
 #include "Positions/VKTTimeLocator.h"
 
 #include <QCoreApplication>
@@ -175,6 +176,36 @@ INSTANTIATE_TEST_SUITE_P(
         QuotationDisplayCase { "DocumentAndNumber", [](VKTQuotation *) {}, u"Quotation 3:5"_s },
         QuotationDisplayCase { "BytesThatAreNoLocator",
                                [](VKTQuotation *q) { q->setLocator(QByteArray("not a record")); },
+                               u"Quotation 3:5"_s },
+        // Records that name no time range or position, or name one they cannot hold.
+        QuotationDisplayCase { "ImageRectangle",
+                               [](VKTQuotation *q) {
+                                   const VKTImageRectLocator rect(0, Platform::Rect(1, 2, 3, 4));
+                                   q->setLocatorObject(&rect);
+                               },
+                               u"Quotation 3:5"_s },
+        QuotationDisplayCase { "TimeRecordCutShort",
+                               [](VKTQuotation *q) {
+                                   const VKTTimeLocator time = quotationTimeLocator(0, 10);
+                                   q->setLocatorObject(&time);
+                                   q->setLocator(q->locator().chopped(1));
+                               },
+                               u"Quotation 3:5"_s },
+        QuotationDisplayCase { "TimeRecordOfAnotherVersion",
+                               [](VKTQuotation *q) {
+                                   const VKTTimeLocator time = quotationTimeLocator(0, 10);
+                                   q->setLocatorObject(&time);
+                                   QByteArray record = q->locator();
+                                   record[3] = 2;
+                                   q->setLocator(record);
+                               },
+                               u"Quotation 3:5"_s },
+        QuotationDisplayCase { "GeographicRecordCutToItsHeader",
+                               [](VKTQuotation *q) {
+                                   const VKTGeoLocator geo(52.5, -13.25, 0, 0, 0, 0, 0);
+                                   q->setLocatorObject(&geo);
+                                   q->setLocator(q->locator().left(5));
+                               },
                                u"Quotation 3:5"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
