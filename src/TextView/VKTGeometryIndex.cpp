@@ -40,13 +40,14 @@ public:
         const qsizetype first = m_position;
         while (m_position < size) {
             const char16_t c = m_text[m_position].unicode();
-            if (c < u'0' || c > u'9')
+            if (c < u'0' || c > u'9' || m_position - first == maximumDigits)
                 break;
             value = value * 10 + (c - u'0');
             ++m_position;
         }
+        // A 16th digit stops the loop above on a digit, which is refused as the separator.
         const qsizetype digits = m_position - first;
-        if (digits == 0 || digits > 15 || (m_position < size && m_text[m_position++] != u',')) {
+        if (digits == 0 || (m_position < size && m_text[m_position++] != u',')) {
             m_failed = true;
             return std::nullopt;
         }
@@ -59,6 +60,8 @@ public:
     }
 
 private:
+    static constexpr qsizetype maximumDigits = 15;
+
     QStringView m_text;
     qsizetype m_position = 0;
     bool m_failed = false;
@@ -106,12 +109,19 @@ void VKTGeometryIndex::addCompactTexts(QStringView texts)
                                      double(*height) / gridUnitsPerPixel, *start,
                                      double(*endX) / gridUnitsPerPixel });
         }
+        // Each step is below 10^15 in size, so the sum stays far inside 64 bits until it passes
+        // the exact doubles, where the entry stops being one.
+        constexpr qint64 largestExactX = qint64(1) << 53;
         qint64 x = 0;
         for (qint64 k = 0; k < *boundaryCount; ++k) {
             const std::optional<qint64> step = reader.next();
             if (!step)
                 return;
             x += *step;
+            if (x > largestExactX || x < -largestExactX) {
+                valid = false;
+                x = 0;
+            }
             text.xs.append(double(x) / gridUnitsPerPixel);
         }
         if (valid)
