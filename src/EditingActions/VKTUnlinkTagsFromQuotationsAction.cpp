@@ -186,6 +186,9 @@ VKTActionResultPtr VKTUnlinkTagsFromQuotationsAction::performWithContext(VKTActi
     VKTActionResultPtr result = run.userResult;
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
     prefetchForRun(projectContext, m_linkIDs);
+    // Known here before any is read, so that reading one brings its neighbours along.
+    for (const Platform::ObjectID &id : std::as_const(m_linkIDs))
+        (void)projectContext.objectWithID(id);
 
     QList<VKTQuotation *> orphans;
     QSet<VKTQuotation *> seen;
