@@ -12,6 +12,7 @@
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Presentation/VKTQuotation+VKTView.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -85,13 +86,18 @@ void prefetchForRun(Platform::ManagedObjectContext &context, const QList<Platfor
     if (below->parentContext() || ids.size() < 2)
         return;
     below->performAndWait([&] {
-        QList<Platform::ManagedObject *> objects;
-        objects.reserve(ids.size());
-        for (const Platform::ObjectID &id : ids)
-            if (Platform::ManagedObject *object = below->objectWithID(id))
-                objects.append(object);
+        // Only the links there are below: those made in this run (an action that makes codings
+        // and removes some) are not, and no object below may take their IDs. The fetch brings
+        // the rows of those it finds with it.
+        Platform::FetchRequest request(VKTTagQuotationLink::entityName());
+        request.predicate = Platform::Predicate::comparison(
+            Platform::Expression::evaluatedObject(), Platform::Predicate::Operator::In,
+            Platform::Expression::constant(QVariant::fromValue(ids)));
+        const std::optional<QList<Platform::ManagedObject *>> objects = below->fetch(request);
+        if (!objects)
+            return; // each is read when the run needs it
         Platform::RelationshipPrefetch::prefetch(
-            *below, objects,
+            *below, *objects,
             { u"target.linksFromTags"_s, u"target.linksFromMemos"_s,
               u"target.linksFromQuotations"_s, u"target.linksToQuotations"_s,
               u"source.linksToQuotations"_s, u"comments"_s });
