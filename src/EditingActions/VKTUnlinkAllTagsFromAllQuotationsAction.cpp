@@ -11,7 +11,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
-#include "Platform/ObjectStore/RelationshipPrefetch.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Shell/VKTMetricsEvent.h"
 
 using namespace Qt::StringLiterals;
@@ -19,22 +19,26 @@ namespace Support = VKTProjectActionSupport;
 
 namespace {
 
-QList<VKTLink *> codingsOfProject(VKTProject *project)
+// The codings of the project's codes, as IDs: one read of the codes and one query for their
+// codings, so that building the action (before the user is asked) reads no coding itself. The
+// run reads what it needs of them once the user has agreed.
+QList<Platform::ObjectID> codingsOfProject(VKTProject *project)
 {
     TAVREL_ASSERT(project, Platform::invalidParameterMessage("project"));
-    const QList<VKTTag *> codes = project->tags();
-    // Every code's codings read at once rather than one code after the other (the run reads the
-    // rest of what it needs of them in one go as well).
-    if (Platform::ManagedObjectContext *context = project->managedObjectContext())
-        Platform::RelationshipPrefetch::prefetch(
-            *context, QList<Platform::ManagedObject *>(codes.cbegin(), codes.cend()),
-            { u"linksToQuotations"_s });
-    QList<VKTLink *> links;
-    for (VKTTag *code : codes)
-        for (VKTTagQuotationLink *link : code->linksToQuotations())
-            if (link)
-                links.append(link);
-    return links;
+    Platform::ManagedObjectContext *context = project->managedObjectContext();
+    if (!context)
+        return {};
+    QList<Platform::ObjectID> codes;
+    for (VKTTag *code : project->tags())
+        if (code)
+            codes.append(code->objectID());
+    if (codes.isEmpty())
+        return {};
+    Platform::FetchRequest request(VKTTagQuotationLink::entityName());
+    request.predicate = Platform::Predicate::comparison(
+        Platform::Expression::keyPath(u"source"_s), Platform::Predicate::Operator::In,
+        Platform::Expression::constant(QVariant::fromValue(codes)));
+    return context->fetchObjectIDs(request).value_or(QList<Platform::ObjectID>());
 }
 
 } // namespace
@@ -42,9 +46,9 @@ QList<VKTLink *> codingsOfProject(VKTProject *project)
 VKTUnlinkAllTagsFromAllQuotationsAction::VKTUnlinkAllTagsFromAllQuotationsAction(
     VKTProject *project)
 {
-    const QList<VKTLink *> links = codingsOfProject(project);
+    const QList<Platform::ObjectID> links = codingsOfProject(project);
     m_linkCount = links.size();
-    m_unlink = std::make_shared<VKTUnlinkTagsFromQuotationsAction>(links);
+    m_unlink = VKTUnlinkTagsFromQuotationsAction::withLinkIDs(links);
 }
 
 VKTUnlinkAllTagsFromAllQuotationsAction::~VKTUnlinkAllTagsFromAllQuotationsAction() = default;

@@ -34,6 +34,6 @@ public:
 
 private:
     qsizetype m_linkCount = 0;
-    // Built with the links on the main thread, where they are read.
+    // Holds the codings' IDs; it reads the codings when it runs, after the confirmation.
     std::shared_ptr<VKTAction> m_unlink;
 };

@@ -12,6 +12,7 @@
 #include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 #include "Presentation/VKTQuotation+VKTView.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -73,6 +74,36 @@ std::optional<bool> decideAboutOrphans(VKTActionContext &context,
     return std::nullopt;
 }
 
+// The run reads, for every coding, the links of its quotation (to find the quotations left
+// without any), the codings of both ends (to take the coding out of them) and the coding's
+// comments (which go with it). A run's context reads them through its parent one object at a
+// time: read them for all the codings at once in the context over the store beneath (the run's
+// own when it has no parent), so that each read of the run finds them there without a query.
+void prefetchForRun(Platform::ManagedObjectContext &context, const QList<Platform::ObjectID> &ids)
+{
+    Platform::ManagedObjectContext *below
+        = context.parentContext() ? context.parentContext() : &context;
+    if (below->parentContext() || ids.size() < 2)
+        return;
+    below->performAndWait([&] {
+        // Only the links there are below: those made in this run (an action that makes codings
+        // and removes some) are not, and no object below may take their IDs. The fetch brings
+        // the rows of those it finds with it.
+        Platform::FetchRequest request(VKTTagQuotationLink::entityName());
+        request.predicate = Platform::Predicate::comparison(
+            Platform::Expression::evaluatedObject(), Platform::Predicate::Operator::In,
+            Platform::Expression::constant(QVariant::fromValue(ids)));
+        const std::optional<QList<Platform::ManagedObject *>> objects = below->fetch(request);
+        if (!objects)
+            return; // each is read when the run needs it
+        Platform::RelationshipPrefetch::prefetch(
+            *below, *objects,
+            { u"target.linksFromTags"_s, u"target.linksFromMemos"_s,
+              u"target.linksFromQuotations"_s, u"target.linksToQuotations"_s,
+              u"source.linksToQuotations"_s, u"comments"_s });
+    });
+}
+
 } // namespace
 
 VKTUnlinkTagsFromQuotationsAction::VKTUnlinkTagsFromQuotationsAction(
@@ -80,27 +111,28 @@ VKTUnlinkTagsFromQuotationsAction::VKTUnlinkTagsFromQuotationsAction(
     : m_linkIDs(Support::objectIDs(links))
     , m_givenCount(links.size())
     , m_askToDeleteOrphanedQuotations(askToDeleteOrphanedQuotations)
+{ }
+
+VKTUnlinkTagsFromQuotationsAction::VKTUnlinkTagsFromQuotationsAction(
+    IDsTag, const QList<Platform::ObjectID> &linkIDs)
+    : m_givenCount(linkIDs.size())
 {
-    // The run reads, for every coding, the links of its quotation (to find the quotations left
-    // without any), the codings of both ends (to take the coding out of them) and the coding's
-    // comments (which go with it): read them for all the codings at once here, in the context
-    // they come from, rather than one after the other while the run waits for each.
-    const auto first = std::find_if(links.cbegin(), links.cend(),
-                                    [](const VKTLink *link) { return link != nullptr; });
-    if (first == links.cend())
-        return;
-    Platform::ManagedObjectContext *context = (*first)->managedObjectContext();
-    if (!context)
-        return;
-    QList<Platform::ManagedObject *> objects;
-    objects.reserve(links.size());
-    for (VKTLink *link : links)
-        if (link && link->managedObjectContext() == context)
-            objects.append(link);
-    Platform::RelationshipPrefetch::prefetch(
-        *context, objects,
-        { u"target.linksFromTags"_s, u"target.linksFromMemos"_s, u"target.linksFromQuotations"_s,
-          u"target.linksToQuotations"_s, u"source.linksToQuotations"_s, u"comments"_s });
+    QSet<Platform::ObjectID> seen;
+    seen.reserve(linkIDs.size());
+    m_linkIDs.reserve(linkIDs.size());
+    for (const Platform::ObjectID &id : linkIDs) {
+        if (!id.isNull() && !seen.contains(id)) {
+            seen.insert(id);
+            m_linkIDs.append(id);
+        }
+    }
+}
+
+std::shared_ptr<VKTUnlinkTagsFromQuotationsAction>
+VKTUnlinkTagsFromQuotationsAction::withLinkIDs(const QList<Platform::ObjectID> &linkIDs)
+{
+    return std::shared_ptr<VKTUnlinkTagsFromQuotationsAction>(
+        new VKTUnlinkTagsFromQuotationsAction(IDsTag {}, linkIDs));
 }
 
 VKTUnlinkTagsFromQuotationsAction::~VKTUnlinkTagsFromQuotationsAction() = default;
@@ -159,6 +191,10 @@ VKTActionResultPtr VKTUnlinkTagsFromQuotationsAction::performWithContext(VKTActi
         return run.stop;
     VKTActionResultPtr result = run.userResult;
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
+    prefetchForRun(projectContext, m_linkIDs);
+    // Known here before any is read, so that reading one brings its neighbours along.
+    for (const Platform::ObjectID &id : std::as_const(m_linkIDs))
+        (void)projectContext.objectWithID(id);
 
     QList<VKTQuotation *> orphans;
     QSet<VKTQuotation *> seen;

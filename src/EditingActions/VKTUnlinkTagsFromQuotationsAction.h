@@ -30,6 +30,10 @@ class VKTUnlinkTagsFromQuotationsAction : public VKTProjectAction
 public:
     explicit VKTUnlinkTagsFromQuotationsAction(const QList<VKTLink *> &links,
                                                bool askToDeleteOrphanedQuotations = false);
+    // The same for the codings of \a linkIDs (each once), without the question: reads nothing
+    // until it runs.
+    static std::shared_ptr<VKTUnlinkTagsFromQuotationsAction>
+    withLinkIDs(const QList<Platform::ObjectID> &linkIDs);
     ~VKTUnlinkTagsFromQuotationsAction() override;
 
     // The remembered answer: true delete, false keep; none until a check box remembered one.
@@ -50,6 +54,11 @@ public:
     QString className() const override;
 
 private:
+    struct IDsTag
+    {
+    };
+    VKTUnlinkTagsFromQuotationsAction(IDsTag, const QList<Platform::ObjectID> &linkIDs);
+
     QList<Platform::ObjectID> m_linkIDs;
     qsizetype m_givenCount = 0;
     bool m_askToDeleteOrphanedQuotations = false;

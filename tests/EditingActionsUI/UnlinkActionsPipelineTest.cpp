@@ -379,4 +379,42 @@ TEST_F(OrphanedQuotations, ClearingAllCodingsAsksFirst)
     expectSaves();
 }
 
+// The action is built on the main thread before the user is asked: it must not read the codings
+// then (a project's worth of them), only once the user has agreed.
+TEST_F(OrphanedQuotations, ClearingAllCodingsReadsTheCodingsOnlyOnceConfirmed)
+{
+    VKTTagQuotationLink *first = coding(codes[0], quotations[0]);
+    VKTTagQuotationLink *second = coding(codes[1], quotations[1]);
+    VKTTagQuotationLink *third = coding(codes[1], quotations[2]);
+    comment(first, u"Goes with its coding"_s);
+    for (Platform::ManagedObject *object : projectContext()->registeredObjects())
+        projectContext()->refreshObject(object, false);
+    const QList<Platform::ManagedObject *> watched { first,         second,        third,
+                                                     quotations[0], quotations[1], quotations[2] };
+    const auto faults = [&] {
+        return std::count_if(
+            watched.cbegin(), watched.cend(),
+            [](const Platform::ManagedObject *object) { return object->isFault(); });
+    };
+    ASSERT_EQ(faults(), watched.size());
+
+    answer(1);
+    const auto cancelled = std::make_shared<VKTUnlinkAllTagsFromAllQuotationsAction>(project());
+    EXPECT_EQ(faults(), watched.size()) << "building the action read codings or quotations";
+    EXPECT_TRUE(perform(cancelled)->isCancelled());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(faults(), watched.size()) << "a cancelled run read codings or quotations";
+    EXPECT_EQ(cancelled->metricMeasurements().value(u"ItemCount"_s).toInt(), 3);
+
+    answer(0);
+    const auto confirmed = std::make_shared<VKTUnlinkAllTagsFromAllQuotationsAction>(project());
+    EXPECT_EQ(faults(), watched.size());
+    ASSERT_TRUE(perform(confirmed)->isSuccess());
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 0);
+    EXPECT_EQ(count(VKTComment::entityName()), 0);
+    EXPECT_EQ(count(VKTQuotation::entityName()), 3);
+    EXPECT_EQ(tombstones(), QList<quint64>(3, VKTEntityTypeLink));
+    expectSaves();
+}
+
 } // namespace

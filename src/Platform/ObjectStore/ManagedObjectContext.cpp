@@ -427,12 +427,25 @@ ManagedObject *ManagedObjectContext::existingObjectWithID(const ObjectID &id, Er
                 object->awakeFromFetch();
                 return object;
             }
-            const std::optional<ObjectSnapshot> loaded = d->loadSnapshot(id);
-            if (!loaded)
+            // Read as a firing fault reads: faults registered at the next keys come along
+            // (see loadFaultSnapshot()), so that looking up many objects by ID in a child
+            // visits the parent once per batch of them.
+            QList<ManagedObject *> batch;
+            const std::optional<ObjectSnapshot> loaded = d->loadFaultSnapshot(object, &batch);
+            const auto awakeBatch = [&batch] {
+                for (ManagedObject *other : std::as_const(batch)) {
+                    if (!ManagedObjectPrivate::get(other)->fault)
+                        other->awakeFromFetch();
+                }
+            };
+            if (!loaded) {
+                awakeBatch();
                 return gone();
+            }
             od->fault = false;
             od->applySnapshot(*loaded);
             object->awakeFromFetch();
+            awakeBatch();
         }
         return object;
     }

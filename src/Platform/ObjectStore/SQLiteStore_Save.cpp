@@ -11,10 +11,12 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 
 namespace Platform {
@@ -854,109 +856,235 @@ private:
         return true;
     }
 
-    // The entity of a stored row, or null when the row is gone.
-    const EntityDescription *storedEntity(const ObjectID &id, bool *failed)
+    // Keys bound to one statement as a JSON list: a deletion of many rows takes a statement per
+    // chunk of them for each step instead of one per row.
+    static constexpr qsizetype DeleteChunk = 500;
+
+    static QString keyList(const QList<qint64> &keys, qsizetype from, qsizetype count)
     {
-        const EntityDescription *named = d->model.entityNamed(id.entityName());
-        const std::optional<QVariantList> ent
-            = d->queryColumn(QStringLiteral("SELECT \"ent\" FROM %1 WHERE \"pk\" = ?1")
-                                 .arg(StoreSchema::quoted(StoreSchema::tableName(named))),
-                             { id.key() }, m_error);
-        *failed = !ent;
-        if (!ent || ent->isEmpty())
-            return nullptr;
-        return d->model.entityNamed(ent->first().toString());
+        QString list(u'[');
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (i > from)
+                list += u',';
+            list += QString::number(keys.at(i));
+        }
+        list += u']';
+        return list;
     }
 
-    std::optional<QList<ObjectID>> targets(const ObjectID &id,
-                                           const RelationshipDescription &relationship)
+    // Runs \a sql (?1 the JSON list of a chunk of \a keys, in order) for each chunk, with
+    // \a extra bound after it, and hands each row's first two columns to \a row.
+    bool forEachChunk(const QString &sql, const QList<qint64> &keys, const QVariantList &extra,
+                      const std::function<void(qint64, qint64)> &row)
     {
-        return relationshipTargetsOf(d, id, relationship, m_error);
+        for (qsizetype from = 0; from < keys.size(); from += DeleteChunk) {
+            QVariantList parameters { keyList(keys, from,
+                                              std::min(DeleteChunk, keys.size() - from)) };
+            parameters += extra;
+            if (!row) {
+                if (!d->execute(sql, parameters, m_error))
+                    return false;
+                continue;
+            }
+            SQLiteStatement statement(d->prepare(sql, m_error));
+            if (!statement)
+                return false;
+            if (!statement.bind(parameters))
+                return setError(
+                    m_error,
+                    d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+            int rc;
+            while ((rc = statement.step()) == SQLITE_ROW)
+                row(statement.columnInt64(0), statement.columnInt64(1));
+            if (rc != SQLITE_DONE)
+                return setError(m_error, d->sqliteError(rc, QStringLiteral("A statement failed")));
+        }
+        return true;
+    }
+
+    // The keys \a relationship reaches from each of \a owners (rows of its entity, keys in
+    // order), as (owner, target) pairs: the owners in their order, each one's targets by key.
+    bool targetsOf(const RelationshipDescription &relationship, const QList<qint64> &owners,
+                   const std::function<void(qint64, qint64)> &pair)
+    {
+        QVariantList extra;
+        QString sql;
+        if (!relationship.isToMany()) {
+            sql = QStringLiteral("SELECT \"pk\", %1 FROM %2 WHERE \"pk\" IN (SELECT value FROM "
+                                 "json_each(?1)) AND %1 IS NOT NULL ORDER BY \"pk\"")
+                      .arg(StoreSchema::quoted(StoreSchema::keyColumn(relationship.name())),
+                           StoreSchema::quoted(StoreSchema::tableName(relationship.entity())));
+        } else {
+            // The member set of one owner, each owner of the chunk in turn.
+            QVariantList parameters { QVariant() };
+            const QString members = StoreQueryTranslator::memberSource(
+                &relationship, QStringLiteral("o.value"), QStringLiteral("m"), QStringLiteral("j"),
+                &parameters);
+            extra = parameters.mid(1);
+            sql = QStringLiteral("SELECT o.value, m.\"pk\" FROM json_each(?1) o CROSS JOIN ")
+                + members.mid(QStringLiteral("FROM ").size())
+                + QStringLiteral(" ORDER BY o.key, m.\"pk\"");
+        }
+        return forEachChunk(sql, owners, extra, pair);
     }
 
     bool deleteRows(const QList<ObjectID> &requested, QList<ObjectID> *deleted)
     {
-        // The requested rows and everything their cascade rules reach.
-        QList<std::pair<ObjectID, const EntityDescription *>> doomed;
-        QSet<ObjectID> seen;
-        QList<ObjectID> queue;
+        // The requested rows and everything their cascade rules reach, found a wave at a time:
+        // each tree's new keys in order, a chunk of them per statement.
         for (const ObjectID &id : requested) {
             if (!entityOf(id, false))
                 return false;
-            queue += id;
         }
-        for (qsizetype i = 0; i < queue.size(); ++i) {
-            const ObjectID id = queue[i];
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            bool failed = false;
-            const EntityDescription *entity = storedEntity(id, &failed);
-            if (failed)
-                return false;
-            if (!entity)
-                continue; // already gone
-            doomed += { ObjectID(entity, id.key(), d->storeUUID), entity };
-            for (const RelationshipDescription &relationship : entity->relationships()) {
-                if (relationship.deleteRule() != DeleteRule::Cascade)
+        QList<std::pair<ObjectID, const EntityDescription *>> doomed;
+        QSet<ObjectID> seen;
+        QList<ObjectID> wave = requested;
+        QString lastName;
+        const EntityDescription *lastEntity = nullptr;
+        while (!wave.isEmpty()) {
+            QHash<const EntityDescription *, QList<qint64>> byTree;
+            QHash<const EntityDescription *, const EntityDescription *> namedInTree;
+            for (const ObjectID &id : std::as_const(wave)) {
+                if (seen.contains(id))
                     continue;
-                const std::optional<QList<ObjectID>> reached = targets(id, relationship);
-                if (!reached)
-                    return false;
-                queue += *reached;
+                seen.insert(id);
+                const EntityDescription *named = d->model.entityNamed(id.entityName());
+                const EntityDescription *root = named->rootEntity();
+                byTree[root].append(id.key());
+                namedInTree.insert(root, named);
             }
-        }
-        for (const auto &[id, entity] : std::as_const(doomed)) {
-            for (const RelationshipDescription &relationship : entity->relationships()) {
-                if (relationship.deleteRule() != DeleteRule::Deny)
-                    continue;
-                const std::optional<QList<ObjectID>> left = targets(id, relationship);
-                if (!left)
-                    return false;
-                for (const ObjectID &target : *left) {
-                    if (!seen.contains(target))
-                        return fail(
-                            ValidationRelationshipDeniedDeleteError,
-                            QStringLiteral("%1 cannot be deleted while its “%2” has objects.")
-                                .arg(id.debugDescription(), relationship.name()),
-                            id, relationship.name());
+            wave.clear();
+            for (auto tree = byTree.begin(); tree != byTree.end(); ++tree) {
+                QList<qint64> &keys = tree.value();
+                std::sort(keys.begin(), keys.end());
+                // The stored entity of each row still there, its rows by entity.
+                QHash<const EntityDescription *, QList<qint64>> byEntity;
+                QList<const EntityDescription *> entities;
+                const QString sql
+                    = QStringLiteral("SELECT \"pk\", \"ent\" FROM %1 WHERE \"pk\" IN (SELECT value "
+                                     "FROM json_each(?1)) ORDER BY \"pk\"")
+                          .arg(StoreSchema::quoted(
+                              StoreSchema::tableName(namedInTree.value(tree.key()))));
+                for (qsizetype from = 0; from < keys.size(); from += DeleteChunk) {
+                    SQLiteStatement statement(d->prepare(sql, m_error));
+                    if (!statement
+                        || !statement.bind(
+                            { keyList(keys, from, std::min(DeleteChunk, keys.size() - from)) }))
+                        return statement
+                            ? setError(m_error,
+                                       d->sqliteError(sqlite3_errcode(d->db),
+                                                      QStringLiteral("Binding failed")))
+                            : false;
+                    int rc;
+                    while ((rc = statement.step()) == SQLITE_ROW) {
+                        const qint64 key = statement.columnInt64(0);
+                        const QString name = statement.column(1).toString();
+                        if (name != lastName || !lastEntity) {
+                            lastName = name;
+                            lastEntity = d->model.entityNamed(name);
+                        }
+                        if (!lastEntity)
+                            continue; // a row naming no entity is left, as one gone
+                        if (!byEntity.contains(lastEntity))
+                            entities.append(lastEntity);
+                        byEntity[lastEntity].append(key);
+                        doomed += { ObjectID(lastEntity, key, d->storeUUID), lastEntity };
+                    }
+                    if (rc != SQLITE_DONE)
+                        return setError(m_error,
+                                        d->sqliteError(rc, QStringLiteral("A statement failed")));
+                }
+                for (const EntityDescription *entity : std::as_const(entities)) {
+                    const QList<qint64> &owners = byEntity.value(entity);
+                    for (const RelationshipDescription &relationship : entity->relationships()) {
+                        if (relationship.deleteRule() != DeleteRule::Cascade)
+                            continue;
+                        const EntityDescription *destination = relationship.destinationEntity();
+                        if (!targetsOf(relationship, owners, [&](qint64, qint64 target) {
+                                wave += ObjectID(destination, target, d->storeUUID);
+                            }))
+                            return false;
+                    }
                 }
             }
         }
+        // Deny rules: a row may go only with everything its deny relationships reach.
+        QHash<const EntityDescription *, QList<qint64>> doomedByEntity;
+        QList<const EntityDescription *> doomedEntities;
+        for (const auto &[id, entity] : std::as_const(doomed)) {
+            if (!doomedByEntity.contains(entity))
+                doomedEntities.append(entity);
+            doomedByEntity[entity].append(id.key());
+        }
+        for (const EntityDescription *entity : std::as_const(doomedEntities)) {
+            QList<qint64> owners = doomedByEntity.value(entity);
+            std::sort(owners.begin(), owners.end());
+            for (const RelationshipDescription &relationship : entity->relationships()) {
+                if (relationship.deleteRule() != DeleteRule::Deny)
+                    continue;
+                const EntityDescription *destination = relationship.destinationEntity();
+                std::optional<qint64> denied;
+                if (!targetsOf(relationship, owners, [&](qint64 owner, qint64 target) {
+                        if (!denied && !seen.contains(ObjectID(destination, target, d->storeUUID)))
+                            denied = owner;
+                    }))
+                    return false;
+                if (denied) {
+                    const ObjectID id(entity, *denied, d->storeUUID);
+                    return fail(ValidationRelationshipDeniedDeleteError,
+                                QStringLiteral("%1 cannot be deleted while its “%2” has objects.")
+                                    .arg(id.debugDescription(), relationship.name()),
+                                id, relationship.name());
+                }
+            }
+        }
+        // The rows go, each tree's in key order, and every reference to them is cleared.
+        QHash<const EntityDescription *, QList<qint64>> doomedByTree;
+        QList<const EntityDescription *> trees;
         for (const auto &[id, entity] : std::as_const(doomed)) {
             const EntityDescription *root = entity->rootEntity();
-            if (!d->execute(QStringLiteral("DELETE FROM %1 WHERE \"pk\" = ?1")
-                                .arg(StoreSchema::quoted(StoreSchema::tableName(root))),
-                            { id.key() }, m_error))
+            if (!doomedByTree.contains(root))
+                trees.append(root);
+            doomedByTree[root].append(id.key());
+        }
+        for (const EntityDescription *root : std::as_const(trees)) {
+            QList<qint64> keys = doomedByTree.value(root);
+            std::sort(keys.begin(), keys.end());
+            if (!forEachChunk(QStringLiteral("DELETE FROM %1 WHERE \"pk\" IN (SELECT value FROM "
+                                             "json_each(?1))")
+                                  .arg(StoreSchema::quoted(StoreSchema::tableName(root))),
+                              keys, {}, {}))
                 return false;
             for (const StoreSchema::Reference &reference : d->schema->referencesTo(root)) {
-                QVariantList parameters { id.key() };
+                QVariantList names;
                 QString sql;
                 if (reference.isJoinTable) {
-                    sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+                    sql = QStringLiteral(
+                              "DELETE FROM %1 WHERE %2 IN (SELECT value FROM json_each(?1))")
                               .arg(StoreSchema::quoted(reference.table),
                                    StoreSchema::quoted(reference.keyColumn));
                 } else {
-                    QStringList names;
+                    QStringList placeholders;
                     for (const QString &name : reference.entityNames) {
-                        parameters += name;
-                        names += u'?' + QString::number(parameters.size());
+                        names += name;
+                        placeholders += u'?' + QString::number(names.size() + 1);
                     }
                     const QString clearOrder = reference.orderColumn.isEmpty()
                         ? QString()
                         : QStringLiteral(", %1 = NULL")
                               .arg(StoreSchema::quoted(reference.orderColumn));
-                    sql = QStringLiteral(
-                              "UPDATE %1 SET %2 = NULL%3 WHERE %2 = ?1 AND \"ent\" IN (%4)")
+                    sql = QStringLiteral("UPDATE %1 SET %2 = NULL%3 WHERE %2 IN (SELECT value FROM "
+                                         "json_each(?1)) AND \"ent\" IN (%4)")
                               .arg(StoreSchema::quoted(reference.table),
                                    StoreSchema::quoted(reference.keyColumn), clearOrder,
-                                   names.join(QStringLiteral(", ")));
+                                   placeholders.join(QStringLiteral(", ")));
                 }
-                if (!d->execute(sql, parameters, m_error))
+                if (!forEachChunk(sql, keys, names, {}))
                     return false;
             }
-            deleted->append(id);
         }
+        for (const auto &[id, entity] : std::as_const(doomed))
+            deleted->append(id);
         return true;
     }
 

@@ -625,6 +625,36 @@ TEST_F(ContextTest, FaultsFiringInTurnInAChildReadWhatTheParentHolds)
     });
     EXPECT_EQ(context->objectWithID(ids.at(200))->stringValue(Name), QStringLiteral("c200"));
     EXPECT_EQ(context->objectWithID(ids.at(201))->stringValue(Name), QStringLiteral("d201"));
+
+    // Looking the registered faults up by ID reads the same, those gone answered as gone, and
+    // the faults at the next keys come along as they do for faults that fire.
+    auto lookingUp = makeChild(context);
+    lookingUp->performAndWait([&] {
+        QList<ManagedObject *> objects;
+        for (const ObjectID &id : std::as_const(ids))
+            objects.append(lookingUp->objectWithID(id));
+        bool cameAlong = false;
+        for (int i = 0; i < Count; ++i) {
+            if (i > 0 && i < 100 && !objects.at(i)->isFault())
+                cameAlong = true;
+            Error error;
+            ManagedObject *found = lookingUp->existingObjectWithID(ids.at(i), &error);
+            const bool gone = goneFromStore.contains(i) || deletedInParent.contains(i);
+            EXPECT_EQ(found == nullptr, gone) << "object " << i;
+            if (gone) {
+                EXPECT_EQ(error.code(), ManagedObjectReferentialIntegrityError) << "object " << i;
+                continue;
+            }
+            ASSERT_EQ(found, objects.at(i));
+            EXPECT_EQ(found->stringValue(Name),
+                      (i == 200                  ? u"c%1"_s
+                           : renamed.contains(i) ? u"p%1"_s
+                                                 : u"d%1"_s)
+                          .arg(i))
+                << "object " << i;
+        }
+        EXPECT_TRUE(cameAlong) << "every lookup visited the parent alone";
+    });
 }
 
 // A probe for the faults of a batch: each awake in the watched context logs its begin and end,

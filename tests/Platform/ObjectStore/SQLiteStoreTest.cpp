@@ -1218,6 +1218,64 @@ TEST_F(SQLiteStoreTest, DeleteCascadesAndLeavesNoDanglingReferences)
     EXPECT_TRUE(result.deletedObjectIDs.isEmpty());
 }
 
+// A deletion of more rows than go into one statement: the cascades, the deny rule and the
+// references are followed for every row, also across the statements.
+TEST_F(SQLiteStoreTest, ALargeDeletionFollowsEveryRowsRules)
+{
+    constexpr int Documents = 1234; // more than two statements take
+    auto store = openStore();
+    StoreChangeSet changes;
+    const ObjectID color = insert(*store, changes, QStringLiteral("Color"), {});
+    const ObjectID code = insert(*store, changes, QStringLiteral("Code"), {});
+    // Keys reserved a kind at a time (each reservation is a durable commit).
+    const auto keys = [&](const char *entity) {
+        return store->allocateObjectIDs(QString::fromLatin1(entity), Documents);
+    };
+    const QList<ObjectID> documents = keys("Document"), layers = keys("Layer"),
+                          quotations = keys("Quotation"), links = keys("CodeLink");
+    for (int i = 0; i < Documents; ++i) {
+        changes.insertedRows += {
+            StoreRow { documents[i], { { QStringLiteral("color"), id(color) } } },
+            StoreRow { layers[i], { { QStringLiteral("document"), id(documents[i]) } } },
+            StoreRow { quotations[i], { { QStringLiteral("layer"), id(layers[i]) } } },
+            StoreRow { links[i],
+                       { { QStringLiteral("quotation"), id(quotations[i]) },
+                         { QStringLiteral("code"), id(code) } } },
+        };
+    }
+    const ObjectID kept = insert(*store, changes, QStringLiteral("Document"), {});
+    const ObjectID list
+        = insert(*store, changes, QStringLiteral("List"),
+                 { { QStringLiteral("documents"), ids(documents + QList { kept }) } });
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    // The code denies its deletion while any of its links stays.
+    QList<ObjectID> allButOne = documents.mid(1);
+    std::reverse(allButOne.begin(), allButOne.end());
+    EXPECT_FALSE(store->save({ {}, {}, allButOne + QList { code } }, nullptr, &error));
+    EXPECT_EQ(error.code(), ValidationRelationshipDeniedDeleteError);
+    EXPECT_EQ(count(*store, QStringLiteral("Document")), Documents + 1) << "nothing deleted";
+    EXPECT_EQ(count(*store, QStringLiteral("Link")), Documents);
+
+    // Every document (in no order) with the code and the colour: everything they own goes, the
+    // list keeps the one document left.
+    QList<ObjectID> all = documents;
+    std::reverse(all.begin(), all.begin() + Documents / 2);
+    StoreSaveResult result;
+    ASSERT_TRUE(store->save({ {}, {}, all + QList { code, color } }, &result, &error))
+        << error.debugDescription().toStdString();
+    EXPECT_EQ(result.deletedObjectIDs.size(), 4 * Documents + 2);
+    QList<ObjectID> expected = documents + layers + quotations + links + QList { code, color };
+    EXPECT_EQ(QSet<ObjectID>(result.deletedObjectIDs.cbegin(), result.deletedObjectIDs.cend()),
+              QSet<ObjectID>(expected.cbegin(), expected.cend()));
+    for (const char *entity : { "Layer", "Quotation", "Link", "Code", "Color" })
+        EXPECT_EQ(count(*store, QString::fromLatin1(entity)), 0) << entity;
+    EXPECT_EQ(count(*store, QStringLiteral("Document")), 1);
+    EXPECT_EQ(*store->relationshipTargets(list, QStringLiteral("documents")),
+              QList<ObjectID> { kept });
+}
+
 TEST_F(SQLiteStoreTest, OrderedRelationshipsKeepTheirOrder)
 {
     auto store = openStore();
