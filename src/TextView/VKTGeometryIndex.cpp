@@ -65,6 +65,9 @@ private:
 };
 
 constexpr double gridUnitsPerPixel = 64;
+// Every integer of the string (at most 15 digits) lies strictly between -integerLimit and
+// integerLimit.
+constexpr qint64 integerLimit = 1000000000000000LL;
 
 } // namespace
 
@@ -111,7 +114,13 @@ void VKTGeometryIndex::addCompactTexts(QStringView texts)
             const std::optional<qint64> step = reader.next();
             if (!step)
                 return;
+            // A sum kept inside the integers' own limit cannot overflow when the next one is
+            // added; a boundary past it is no position.
             x += *step;
+            if (x <= -integerLimit || x >= integerLimit) {
+                valid = false;
+                x = 0;
+            }
             text.xs.append(double(x) / gridUnitsPerPixel);
         }
         if (valid)
