@@ -68,6 +68,9 @@ private:
 };
 
 constexpr double gridUnitsPerPixel = 64;
+// Every integer of the string (at most 15 digits) lies strictly between -integerLimit and
+// integerLimit.
+constexpr qint64 integerLimit = 1000000000000000LL;
 
 } // namespace
 
@@ -109,16 +112,15 @@ void VKTGeometryIndex::addCompactTexts(QStringView texts)
                                      double(*height) / gridUnitsPerPixel, *start,
                                      double(*endX) / gridUnitsPerPixel });
         }
-        // Each step is below 10^15 in size, so the sum stays far inside 64 bits until it passes
-        // the exact doubles, where the entry stops being one.
-        constexpr qint64 largestExactX = qint64(1) << 53;
         qint64 x = 0;
         for (qint64 k = 0; k < *boundaryCount; ++k) {
             const std::optional<qint64> step = reader.next();
             if (!step)
                 return;
+            // A sum kept inside the integers' own limit cannot overflow when the next one is
+            // added; a boundary past it is no position.
             x += *step;
-            if (x > largestExactX || x < -largestExactX) {
+            if (x <= -integerLimit || x >= integerLimit) {
                 valid = false;
                 x = 0;
             }

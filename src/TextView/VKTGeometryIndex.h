@@ -32,10 +32,10 @@
     replaced content, "contentHeight" the body's height with its margins; both are optional.
 
     An entry that breaks the shape (xs of the wrong length, lines out of order, values that are
-    not finite numbers) is left out; in the string a token that is not an integer, or a count
-    the rest of the string cannot hold, ends the reading, the entries before it kept. A
-    snapshot that is not an object gives an empty index; lookups of a missing text node answer
-    no rectangles.
+    not finite numbers; in the string also boundaries summing past 15 digits) is left out; in
+    the string a token that is not an integer, or a count the rest of the string cannot hold,
+    ends the reading, the entries before it kept. A snapshot that is not an object gives an
+    empty index; lookups of a missing text node answer no rectangles.
 */
 class VKTGeometryIndex
 {

@@ -82,7 +82,7 @@ TEST(VKTGeometryIndex, TheCompactFormKeepsWhatItCouldRead)
         { "sixteen digits", "1,0,1,2,0,1234567890123456,0,320,0,320" },
         { "sixteen digits with leading zeros", "1,0,1,2,0,0000000000000640,0,320,0,320" },
         { "twenty-five digits", "1,0,1,2,0,640,0,320,0,0999999999999999999999999" },
-        { "boundaries past the exact doubles",
+        { "boundaries adding up past fifteen digits",
           "1,0,1,11,0,640,0,320,0,999999999999999,999999999999999,999999999999999,"
           "999999999999999,999999999999999,999999999999999,999999999999999,999999999999999,"
           "999999999999999,999999999999999" },
@@ -97,6 +97,13 @@ TEST(VKTGeometryIndex, TheCompactFormKeepsWhatItCouldRead)
         const auto index = VKTGeometryIndex::fromSnapshot(compactSnapshot(c.texts));
         EXPECT_TRUE(index.isEmpty()) << c.name;
     }
+    // Boundaries whose distances add up past what one integer of the string can be are no
+    // positions: summed on, they would overflow.
+    QString farOff = u"1,0,1,10001,0,640,0,320"_s;
+    for (int k = 0; k < 10001; ++k)
+        farOff += u",999999999999999"_s;
+    EXPECT_TRUE(
+        VKTGeometryIndex::fromSnapshot(compactSnapshot(farOff.toLatin1().constData())).isEmpty());
     // A broken entry is skipped and the next one read; an unreadable token after a whole entry
     // keeps that entry.
     const auto skipped = VKTGeometryIndex::fromSnapshot(
