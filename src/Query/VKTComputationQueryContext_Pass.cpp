@@ -85,12 +85,13 @@ public:
     };
 
     VKTQueryPassOrder() = default;
-    // \a terms must outlive the order and stay as it is.
-    VKTQueryPassOrder(const VKTComputationQueryTerms &terms, const std::vector<qsizetype> &places)
+    // Every term of \a terms in the list's own order, which must put each term before its
+    // sub-terms (see queryPassInvalidTerms()); \a terms must outlive the order and stay as it is.
+    explicit VKTQueryPassOrder(const VKTComputationQueryTerms &terms)
     {
-        m_places.reserve(places.size());
-        for (const qsizetype place : places)
-            m_places.push_back(&terms.at(place));
+        m_places.reserve(std::size_t(terms.size()));
+        for (const VKTComputationQueryTermPointer &term : terms)
+            m_places.push_back(&term);
     }
 
     qsizetype size() const { return qsizetype(m_places.size()); }
@@ -682,6 +683,13 @@ void queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
 // whether any term is registered at all, \a anyValid whether any of them is valid. Only the
 // flags of the others are read, under the registry's mutex, which a term being destroyed waits
 // for before it lets go of anything.
+// The terms come newest first, and that is already their dependency order: a term is made over
+// sub-terms that exist, the factory registers each term as it makes it (or answers the equal one
+// registered before), a registered term is listed at the head of the registry's list and stays
+// there until it is destroyed, and its sub-terms, which it holds, cannot be destroyed before it.
+// So every sub-term of this registry comes after each term over it, and a pass needs no sort of
+// its own (sorting the 231,600 terms of a first full computation took a fifth of the pass's
+// thread).
 VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate &d, bool &any,
                                                bool &anyValid)
 {
@@ -1434,7 +1442,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
     const auto started = std::chrono::steady_clock::now();
     bool completed = false;
     try {
-        pass.ordered = VKTQueryPassOrder(pass.terms, queryPassSortedPlaces(pass.terms));
+        pass.ordered = VKTQueryPassOrder(pass.terms);
 
         // The smart entities whose defining term is new, another one or due.
         QSet<Platform::ObjectID> changedIDs;
@@ -1638,7 +1646,7 @@ void VKTComputationQueryContext::synchronousValidate()
     d->queue->cancelAllOperations();
     const QueryPassApplyingScope applying(this);
     try {
-        pass.ordered = VKTQueryPassOrder(pass.terms, queryPassSortedPlaces(pass.terms));
+        pass.ordered = VKTQueryPassOrder(pass.terms);
         Platform::ManagedObjectContext *in = context.get();
         queryPassCalculateCaches(*this, pass, in);
         queryPassCalculate(pass, *this, in, {});

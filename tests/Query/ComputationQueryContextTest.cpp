@@ -1,7 +1,8 @@
 // The query context on its own: attaching (one per object context, a context required, a
 // project opened after another closed getting its own), the object ID conversions (deleted and
 // unknown objects left out), a query context without terms
-// (valid without a pass, deaf to changes), the dependency order, the terms that a running pass
+// (valid without a pass, deaf to changes), the dependency order and the registry's (each term
+// before its sub-terms, the order passes take), the terms that a running pass
 // leaves for the next one (a term made meanwhile, a change handled meanwhile, a chain over a
 // sub-term invalidated by hand: one pass per level), a term whose last owner lets go during a
 // pass (destroyed on the main thread, not on the pass's), many terms computed together while
@@ -170,6 +171,44 @@ TEST_F(ComputationQueryContextTest, DependencyOrderPutsEveryTermBeforeItsSubTerm
     EXPECT_EQ(ordered.constFirst(), outer);
     // Sub-terms outside the set play no part.
     EXPECT_EQ(VKTComputationQueryContext::sortQueryTerms({ first, top }).size(), 2);
+}
+
+// A pass computes the registered terms in the registry's order, which must put every term before
+// its sub-terms however the terms came to be: answered by an equal one, made again after their
+// equal was destroyed, made over terms registered long before.
+TEST_F(ComputationQueryContextTest, RegistryListsEveryTermBeforeItsSubTerms)
+{
+    VKTTag *a = code(u"A"_s);
+    VKTTag *b = code(u"B"_s);
+    VKTTag *c = code(u"C"_s);
+    const auto first = identity(a, codes());
+    const auto second = identity(b, codes());
+    const auto both = term(codes(), VKTComputationQueryOperationSetUnion, { first, second });
+    ASSERT_EQ(identity(a, codes()), first); // answered by the registered term
+    const auto outer
+        = term(codes(), VKTComputationQueryOperationSetDifference, { both, identity(a, codes()) });
+    {
+        const auto shared
+            = term(codes(), VKTComputationQueryOperationSetIntersect, { first, second });
+        term(codes(), VKTComputationQueryOperationSetUnion, { outer, shared });
+    }
+    // Destroyed with its last owner, then made again, and a term over it.
+    const auto again = term(codes(), VKTComputationQueryOperationSetIntersect, { first, second });
+    const auto over = term(codes(), VKTComputationQueryOperationSetUnion, { again, both });
+    const auto top = term(codes(), VKTComputationQueryOperationSetUnion,
+                          { first, over, identity(c, codes()) });
+
+    const VKTComputationQueryTerms listed = queryContext->registeredQueryTerms();
+    ASSERT_EQ(listed.size(), 8);
+    for (const VKTComputationQueryTermPointer &each : listed) {
+        for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
+            EXPECT_LT(listed.indexOf(each), listed.indexOf(subTerm))
+                << each->description().toStdString() << " over "
+                << subTerm->description().toStdString();
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(top->resultIDs()), ids({ a, b, c }));
+    EXPECT_EQ(keys(outer->resultIDs()), ids({ b }));
 }
 
 TEST_F(ComputationQueryContextTest, TermMadeDuringAPassIsComputedByTheNextOne)
@@ -420,7 +459,8 @@ TEST_F(ComputationQueryContextTest, TermsReleasedOnOtherThreadsLeaveTheRegistryW
     const qsizetype keptCount = queryContext->registeredQueryTerms().size();
     ASSERT_TRUE(settle());
 
-    const auto expectOneInstancePerDescription = [&] {
+    // One instance per description, each listed before its sub-terms (the order passes take).
+    const auto expectRegistryWhole = [&] {
         const VKTComputationQueryTerms listed = queryContext->registeredQueryTerms();
         QMultiHash<quint64, const VKTComputationQueryTerm *> byHash;
         for (const VKTComputationQueryTermPointer &each : listed) {
@@ -428,6 +468,9 @@ TEST_F(ComputationQueryContextTest, TermsReleasedOnOtherThreadsLeaveTheRegistryW
                 ASSERT_FALSE(other == each.get() || other->isEqual(*each))
                     << each->description().toStdString();
             byHash.insert(each->hash(), each.get());
+            for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
+                ASSERT_LT(listed.indexOf(each), listed.indexOf(subTerm))
+                    << each->description().toStdString();
         }
     };
 
@@ -453,7 +496,7 @@ TEST_F(ComputationQueryContextTest, TermsReleasedOnOtherThreadsLeaveTheRegistryW
         for (int again = 0; again < 3; ++again) {
             for (int tag = 1; tag < tags.size(); ++tag)
                 makeAll(tag);
-            expectOneInstancePerDescription();
+            expectRegistryWhole();
         }
         for (std::thread &thread : threads)
             thread.join();
