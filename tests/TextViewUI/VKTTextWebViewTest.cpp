@@ -629,28 +629,40 @@ TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
     }
     EXPECT_LT(worst, 0.3) << "the page's boxes and the measured boundaries";
 
+    // Measures again, counting the page's boxes of single units the measurement asks for: a text
+    // measured by its lines asks for few. Then the page's own box of the last unit but one of the
+    // element \a id and the measured caret at \a location must agree.
+    const auto expectMeasuredByLinesWhereThePageDrawsIt = [&](const QString &prelude,
+                                                              const char *id, quint64 location) {
+        evaluate(
+            prelude
+            + u"window.unitBoxes = 0; window.unitBoxOf = Range.prototype.getBoundingClientRect;"
+              "Range.prototype.getBoundingClientRect = function () {"
+              " ++window.unitBoxes; return window.unitBoxOf.call(this); }; ''"_s);
+        s_view->setTextSizeMultiplier(1.0);
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+        EXPECT_LT(evaluate(u"Range.prototype.getBoundingClientRect = window.unitBoxOf;"
+                           "window.unitBoxes"_s)
+                      .toInt(),
+                  plain.size() / 4)
+            << id;
+        const QVariant page = evaluate(
+            u"(function () { var node = document.getElementById('%1').firstChild;"
+            " var range = document.createRange(); range.setStart(node, node.data.length - 2);"
+            " range.setEnd(node, node.data.length - 1);"
+            " return String(range.getBoundingClientRect().left + window.scrollX); })()"_s.arg(
+                QLatin1String(id)));
+        EXPECT_NEAR(s_view->rectForNaturalLocation(location, 1).origin.x, page.toDouble(), 0.3)
+            << id;
+    };
+
     // The style of an element measured last time changes: the next measurement reads it.
     ASSERT_EQ(load(u"<body><p id=\"1\">%1</p></body>"_s.arg(plain)).completions, 1);
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
-    evaluate(u"document.getElementById('1').style.fontSize = '31px';"
-             "window.unitBoxes = 0; window.unitBoxOf = Range.prototype.getBoundingClientRect;"
-             "Range.prototype.getBoundingClientRect = function () {"
-             " ++window.unitBoxes; return window.unitBoxOf.call(this); }; ''"_s);
-    s_view->setTextSizeMultiplier(1.0);
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
-    EXPECT_LT(evaluate(u"Range.prototype.getBoundingClientRect = window.unitBoxOf;"
-                       "window.unitBoxes"_s)
-                  .toInt(),
-              plain.size() / 4);
-    const QVariant last = evaluate(
-        u"(function () { var node = document.getElementById('1').firstChild;"
-        " var range = document.createRange(); range.setStart(node, node.data.length - 2);"
-        " range.setEnd(node, node.data.length - 1);"
-        " return String(range.getBoundingClientRect().left + window.scrollX); })()"_s);
-    EXPECT_NEAR(s_view->rectForNaturalLocation(quint64(plain.size() - 2), 1).origin.x,
-                last.toDouble(), 0.3);
+    expectMeasuredByLinesWhereThePageDrawsIt(
+        u"document.getElementById('1').style.fontSize = '31px';"_s, "1", quint64(plain.size() - 2));
 
     // Runs alike but for a rule of the document's own style sheet are each measured by their
     // lines, in their own font: a reading of the first run's style shared with the second
@@ -662,23 +674,7 @@ TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
               1);
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
-    evaluate(u"window.unitBoxes = 0; window.unitBoxOf = Range.prototype.getBoundingClientRect;"
-             "Range.prototype.getBoundingClientRect = function () {"
-             " ++window.unitBoxes; return window.unitBoxOf.call(this); }; ''"_s);
-    s_view->setTextSizeMultiplier(1.0);
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
-    EXPECT_LT(evaluate(u"Range.prototype.getBoundingClientRect = window.unitBoxOf;"
-                       "window.unitBoxes"_s)
-                  .toInt(),
-              plain.size() / 4);
-    const QVariant larger = evaluate(
-        u"(function () { var node = document.getElementById('3').firstChild;"
-        " var range = document.createRange(); range.setStart(node, node.data.length - 2);"
-        " range.setEnd(node, node.data.length - 1);"
-        " return String(range.getBoundingClientRect().left + window.scrollX); })()"_s);
-    EXPECT_NEAR(s_view->rectForNaturalLocation(quint64(2 * plain.size() - 2), 1).origin.x,
-                larger.toDouble(), 0.3);
+    expectMeasuredByLinesWhereThePageDrawsIt(QString(), "3", quint64(2 * plain.size() - 2));
 }
 
 // Every boundary the measurement reports is where the page's own box of that unit puts it, on
