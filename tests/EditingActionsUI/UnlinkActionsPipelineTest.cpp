@@ -417,4 +417,51 @@ TEST_F(OrphanedQuotations, ClearingAllCodingsReadsTheCodingsOnlyOnceConfirmed)
     expectSaves();
 }
 
+// Undo brings back every coding cleared, one made since the last save included, with its comment
+// and without the tombstones; redo clears them again.
+TEST_F(OrphanedQuotations, ClearingAllCodingsIsUndoneWhole)
+{
+    coding(codes[0], quotations[0]);
+    comment(coding(codes[1], quotations[1]), u"Comes back"_s);
+    Platform::ManagedObjectContext *context = projectContext().get();
+    VKTTagQuotationLink *unsaved = VKTTagQuotationLink::insertInManagedObjectContext(context);
+    unsaved->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(context));
+    unsaved->setSource(codes[2]);
+    unsaved->setTarget(quotations[2]);
+    const auto codedPairs = [&] {
+        QList<std::pair<QString, QString>> pairs;
+        for (VKTTag *code : { codes[0], codes[1], codes[2] })
+            for (VKTTagQuotationLink *link : code->linksToQuotations())
+                pairs.append({ code->name(), link->target()->name() });
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    };
+    const auto before = codedPairs();
+    ASSERT_EQ(before.size(), 3);
+
+    answer(0);
+    ASSERT_TRUE(
+        perform(std::make_shared<VKTUnlinkAllTagsFromAllQuotationsAction>(project()))->isSuccess());
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 0);
+    EXPECT_EQ(count(VKTComment::entityName()), 0);
+    EXPECT_EQ(tombstones(), QList<quint64>(3, VKTEntityTypeLink));
+    expectSaves();
+
+    controller->undoManager()->undo();
+    EXPECT_EQ(codedPairs(), before);
+    EXPECT_EQ(count(VKTComment::entityName()), 1);
+    for (VKTTagQuotationLink *link : codes[1]->linksToQuotations()) {
+        ASSERT_EQ(commentsOf(link).size(), 1);
+        EXPECT_EQ(commentsOf(link).first()->plainText(), u"Comes back"_s);
+    }
+    EXPECT_TRUE(tombstones().isEmpty());
+    expectSaves();
+
+    controller->undoManager()->redo();
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 0);
+    EXPECT_EQ(count(VKTComment::entityName()), 0);
+    EXPECT_EQ(tombstones(), QList<quint64>(3, VKTEntityTypeLink));
+    expectSaves();
+}
+
 } // namespace

@@ -941,6 +941,7 @@ private:
         QList<ObjectID> wave = requested;
         QString lastName;
         const EntityDescription *lastEntity = nullptr;
+        qsizetype asked = -1; // how many of the doomed are requested (the first round)
         while (!wave.isEmpty()) {
             QHash<const EntityDescription *, QList<qint64>> byTree;
             QHash<const EntityDescription *, const EntityDescription *> namedInTree;
@@ -1007,6 +1008,8 @@ private:
                     }
                 }
             }
+            if (asked < 0)
+                asked = doomed.size();
         }
         // Deny rules: a row may go only with everything its deny relationships reach.
         QHash<const EntityDescription *, QList<qint64>> doomedByEntity;
@@ -1083,8 +1086,23 @@ private:
                     return false;
             }
         }
-        for (const auto &[id, entity] : std::as_const(doomed))
-            deleted->append(id);
+        // The requested rows in the order asked (the first round took them by table and key),
+        // then those the cascades reached.
+        QHash<ObjectID, qsizetype> askedAt;
+        asked = std::max<qsizetype>(asked, 0);
+        askedAt.reserve(asked);
+        for (qsizetype i = 0; i < asked; ++i)
+            askedAt.insert(doomed.at(i).first, i);
+        deleted->reserve(doomed.size());
+        for (const ObjectID &id : requested) {
+            const auto found = askedAt.find(id);
+            if (found == askedAt.end() || found.value() < 0)
+                continue;
+            deleted->append(doomed.at(found.value()).first);
+            found.value() = -1;
+        }
+        for (qsizetype i = asked; i < doomed.size(); ++i)
+            deleted->append(doomed.at(i).first);
         return true;
     }
 

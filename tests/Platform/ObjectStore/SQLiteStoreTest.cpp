@@ -1276,6 +1276,122 @@ TEST_F(SQLiteStoreTest, ALargeDeletionFollowsEveryRowsRules)
               QList<ObjectID> { kept });
 }
 
+namespace {
+
+// Shelves own boxes; a box owns its items and its lid (and the lid its box), shares cascading
+// pals with other boxes, and its keeper refuses to go while any of its boxes stays.
+ObjectModel modelOfShelves()
+{
+    return ObjectModelBuilder(QStringLiteral("Shelves"))
+        .entity(QStringLiteral("Shelf"))
+        .toMany(QStringLiteral("boxes"), QStringLiteral("Box"), QStringLiteral("shelf"))
+        .deleteRule(DeleteRule::Cascade)
+        .entity(QStringLiteral("Keeper"))
+        .toMany(QStringLiteral("boxes"), QStringLiteral("Box"), QStringLiteral("keeper"))
+        .deleteRule(DeleteRule::Deny)
+        .entity(QStringLiteral("Box"))
+        .toOne(QStringLiteral("shelf"), QStringLiteral("Shelf"), QStringLiteral("boxes"))
+        .toOne(QStringLiteral("keeper"), QStringLiteral("Keeper"), QStringLiteral("boxes"))
+        .toOne(QStringLiteral("lid"), QStringLiteral("Lid"), QStringLiteral("box"))
+        .deleteRule(DeleteRule::Cascade)
+        .toMany(QStringLiteral("items"), QStringLiteral("Item"), QStringLiteral("box"))
+        .deleteRule(DeleteRule::Cascade)
+        .toMany(QStringLiteral("pals"), QStringLiteral("Pal"), QStringLiteral("boxes"))
+        .deleteRule(DeleteRule::Cascade)
+        .entity(QStringLiteral("Lid"))
+        .toOne(QStringLiteral("box"), QStringLiteral("Box"), QStringLiteral("lid"))
+        .deleteRule(DeleteRule::Cascade)
+        .entity(QStringLiteral("Item"))
+        .toOne(QStringLiteral("box"), QStringLiteral("Box"), QStringLiteral("items"))
+        .entity(QStringLiteral("Pal"))
+        .toMany(QStringLiteral("boxes"), QStringLiteral("Box"), QStringLiteral("pals"))
+        .build();
+}
+
+} // namespace
+
+// Deletions spanning several statements' worth of keys: a deny rule judged against rows that
+// only a later round of cascades reaches, in another statement's keys; cascades through to-one,
+// to-many, both-ways and many-to-many relationships; the join rows of what stays.
+TEST_F(SQLiteStoreTest, ALargeDeletionJudgesDenyRulesAgainstEveryCascade)
+{
+    constexpr int Boxes = 1234;
+    Error error;
+    auto store = SQLiteStore::open(storePath(), modelOfShelves(), {}, &error);
+    ASSERT_TRUE(store) << error.debugDescription().toStdString();
+    const auto keys = [&](const char *entity, int n) {
+        return store->allocateObjectIDs(QString::fromLatin1(entity), n);
+    };
+    const ObjectID shelf = keys("Shelf", 1).first(), spare = keys("Shelf", 1).first();
+    const QList<ObjectID> keepers = keys("Keeper", Boxes), boxes = keys("Box", Boxes),
+                          lids = keys("Lid", Boxes), items = keys("Item", Boxes),
+                          pals = keys("Pal", Boxes);
+    const ObjectID kept = keys("Box", 1).first();
+    StoreChangeSet changes;
+    changes.insertedRows += { StoreRow { shelf, {} }, StoreRow { spare, {} } };
+    for (int i = 0; i < Boxes; ++i) {
+        // Each pal is shared with the next box; the last one with the box that stays.
+        const ObjectID other = i + 1 < Boxes ? boxes[i + 1] : kept;
+        changes.insertedRows += {
+            StoreRow { keepers[i], {} },
+            StoreRow { boxes[i],
+                       { { QStringLiteral("shelf"), id(shelf) },
+                         { QStringLiteral("keeper"), id(keepers[i]) },
+                         { QStringLiteral("lid"), id(lids[i]) } } },
+            StoreRow { lids[i], { { QStringLiteral("box"), id(boxes[i]) } } },
+            StoreRow { items[i], { { QStringLiteral("box"), id(boxes[i]) } } },
+            StoreRow { pals[i], { { QStringLiteral("boxes"), ids({ boxes[i], other }) } } },
+        };
+    }
+    changes.insertedRows += StoreRow { kept, { { QStringLiteral("shelf"), id(spare) } } };
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    const auto counts = [&] {
+        QList<qint64> n;
+        for (const char *entity : { "Shelf", "Keeper", "Box", "Lid", "Item", "Pal" })
+            n += count(*store, QString::fromLatin1(entity));
+        return n;
+    };
+    const QList<qint64> before = counts();
+
+    // A keeper whose box is kept only because a late one is missing from what the cascades
+    // reach: the deny rule names that keeper, and nothing goes.
+    struct Refused
+    {
+        const char *name;
+        int keeper;
+    };
+    for (const Refused &refused :
+         { Refused { "FirstKeeper", 0 }, Refused { "LastKeeper", Boxes - 1 },
+           Refused { "ThirdStatement", 1100 } }) {
+        SCOPED_TRACE(refused.name);
+        QList<ObjectID> requested = keepers;
+        std::reverse(requested.begin(), requested.end());
+        // The boxes asked for one by one, all but the keeper's.
+        for (int i = 0; i < Boxes; ++i)
+            if (i != refused.keeper)
+                requested += boxes[i];
+        EXPECT_FALSE(store->save({ {}, {}, requested }, nullptr, &error));
+        EXPECT_EQ(error.code(), ValidationRelationshipDeniedDeleteError);
+        EXPECT_EQ(error.userInfoValue(ValidationObjectErrorKey).value<ObjectID>(),
+                  keepers[refused.keeper]);
+        EXPECT_EQ(error.userInfoValue(ValidationKeyErrorKey), QStringLiteral("boxes"));
+        EXPECT_EQ(counts(), before);
+    }
+
+    // The keepers with the shelf: the shelf's cascade brings every box (in the next round and
+    // statements), and so the keepers may go; boxes take their lids, items and pals, the lids
+    // point back at their boxes, and the box that stays loses only its pal.
+    StoreSaveResult result;
+    ASSERT_TRUE(store->save({ {}, {}, keepers + QList { shelf } }, &result, &error))
+        << error.debugDescription().toStdString();
+    EXPECT_EQ(result.deletedObjectIDs.size(), 5 * Boxes + 1);
+    EXPECT_EQ(result.deletedObjectIDs.first(), keepers.first());
+    EXPECT_EQ(counts(), (QList<qint64> { 1, 0, 1, 0, 0, 0 }));
+    EXPECT_TRUE(store->relationshipTargets(kept, QStringLiteral("pals"))->isEmpty());
+    EXPECT_EQ(*store->relationshipTargets(spare, QStringLiteral("boxes")),
+              QList<ObjectID> { kept });
+}
+
 TEST_F(SQLiteStoreTest, OrderedRelationshipsKeepTheirOrder)
 {
     auto store = openStore();
