@@ -84,6 +84,10 @@ void TextField::setObjectValue(const QVariant &value)
     if (shown != text()) {
         m_settingValue = true;
         setText(shown);
+        // A field the user is not in shows a value from its start, as a label would; the line
+        // edit would put the caret after the end and show the end of a value wider than the field.
+        if (!hasFocus())
+            setCursorPosition(0);
         m_settingValue = false;
     }
 }

@@ -103,6 +103,19 @@ TEST_F(TextFieldFixture, ASessionBeginsWithTheFirstChangeAndValuesSetReportNothi
     EXPECT_EQ(delegate.log.size(), 3);
 }
 
+TEST_F(TextFieldFixture, AValueWiderThanTheFieldShowsItsStartUnlessTheUserIsInTheField)
+{
+    const QString wide
+        = u"Q1: How did you cope in week 1? A1: We met at the caf\u00e9 every morning"_s;
+    other->resize(60, other->height());
+    other->setObjectValue(wide);
+    EXPECT_EQ(other->cursorPosition(), 0) << "a field the user is not in shows the value's start";
+    ASSERT_TRUE(focused());
+    field->resize(60, field->height());
+    field->setObjectValue(wide);
+    EXPECT_EQ(field->cursorPosition(), wide.size()) << "the caret of the field in use stays last";
+}
+
 TEST_F(TextFieldFixture, ReturnEndsTheSessionThenSendsTheActionUnlessTheDelegateRefuses)
 {
     QStringList actions;
