@@ -9,6 +9,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
+
+#include <utility>
 
 namespace Platform {
 
@@ -86,8 +89,11 @@ void TextField::setObjectValue(const QVariant &value)
         setText(shown);
         // A field the user is not in shows a value from its start, as a label would; the line
         // edit would put the caret after the end and show the end of a value wider than the field.
-        if (!hasFocus())
+        // Typing still begins after the end (keyPressEvent()), a click where it points.
+        if (!hasFocus()) {
             setCursorPosition(0);
+            m_caretParked = true;
+        }
         m_settingValue = false;
     }
 }
@@ -250,7 +256,15 @@ void TextField::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    if (std::exchange(m_caretParked, false) && !hasSelectedText() && cursorPosition() == 0)
+        setCursorPosition(int(text().size()));
     QLineEdit::keyPressEvent(event);
+}
+
+void TextField::mousePressEvent(QMouseEvent *event)
+{
+    m_caretParked = false;
+    QLineEdit::mousePressEvent(event);
 }
 
 void TextField::focusOutEvent(QFocusEvent *event)

@@ -120,6 +120,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
@@ -132,6 +133,9 @@ private:
     bool m_userChanged = false;
     bool m_editing = false;
     bool m_settingValue = false;
+    // The caret was put at the start to show a value set in code from there; the first key goes
+    // after the end again, as it did before.
+    bool m_caretParked = false;
     bool m_usesWindowUndo = false;
     TextFieldDelegate *m_delegate = nullptr;
     QString m_action;

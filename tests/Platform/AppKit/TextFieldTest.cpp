@@ -110,6 +110,8 @@ TEST_F(TextFieldFixture, AValueWiderThanTheFieldShowsItsStartUnlessTheUserIsInTh
     other->resize(60, other->height());
     other->setObjectValue(wide);
     EXPECT_EQ(other->cursorPosition(), 0) << "a field the user is not in shows the value's start";
+    QTest::keyClicks(other, u"!"_s);
+    EXPECT_EQ(other->text(), wide + u"!"_s) << "typing still begins after the end";
     ASSERT_TRUE(focused());
     field->resize(60, field->height());
     field->setObjectValue(wide);
