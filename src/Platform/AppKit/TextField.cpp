@@ -256,15 +256,34 @@ void TextField::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    if (std::exchange(m_caretParked, false) && !hasSelectedText() && cursorPosition() == 0)
-        setCursorPosition(int(text().size()));
+    unparkCaret();
     QLineEdit::keyPressEvent(event);
 }
 
 void TextField::mousePressEvent(QMouseEvent *event)
 {
-    m_caretParked = false;
+    // A click places the caret where it points; the button of the field's menu leaves it where
+    // the menu's Paste inserts, after the end.
+    if (event->button() == Qt::RightButton)
+        unparkCaret();
+    else
+        m_caretParked = false;
     QLineEdit::mousePressEvent(event);
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // The user is in the field now: the caret shows where typing, an input method or a paste
+    // goes. A click's own press places it.
+    if (event->reason() != Qt::MouseFocusReason)
+        unparkCaret();
+}
+
+void TextField::unparkCaret()
+{
+    if (std::exchange(m_caretParked, false) && !hasSelectedText() && cursorPosition() == 0)
+        setCursorPosition(int(text().size()));
 }
 
 void TextField::focusOutEvent(QFocusEvent *event)
