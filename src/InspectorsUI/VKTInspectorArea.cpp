@@ -259,7 +259,12 @@ void VKTInspectorArea::viewDidInstall()
                 return;
             Platform::Window *own = weakSelf->view()->platformWindow();
             Platform::Responder *responder = own ? own->firstResponder() : nullptr;
-            const bool inside = responder && responder->isDescendantOfResponder(weakSelf.data());
+            // The window itself takes the focus when a pane's editing ends (before a color table
+            // opens, a window closes, another area becomes active): the user went to no other
+            // part, so the pane stays, and the part the focus goes to next is read.
+            if (!responder || responder == own)
+                return;
+            const bool inside = responder->isDescendantOfResponder(weakSelf.data());
             if (weakSelf->m_focusInside && !inside)
                 weakSelf->scheduleUpdateInspectedObjects();
             weakSelf->m_focusInside = inside;

@@ -335,13 +335,16 @@ TEST_F(FormPanes, LeavingTheColumnForAnotherListShowsThatListsSelection)
     const VKTSelectionList code { VKTSelectedObject(tags.at(0)) };
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return column->inspectedObjects() == code; }));
 
-    VKTTagInspector *tagPane = nullptr;
-    for (VKTInspector *candidate : column->inspectors()) {
-        if (auto *found = dynamic_cast<VKTTagInspector *>(candidate))
-            tagPane = found;
-    }
-    ASSERT_TRUE(tagPane);
-    ASSERT_TRUE(window.makeFirstResponder(tagPane->nameTextField()));
+    const auto codePane = [&] {
+        VKTTagInspector *tagPane = nullptr;
+        for (VKTInspector *candidate : column->inspectors()) {
+            if (auto *found = dynamic_cast<VKTTagInspector *>(candidate))
+                tagPane = found;
+        }
+        return tagPane;
+    };
+    ASSERT_TRUE(codePane());
+    ASSERT_TRUE(window.makeFirstResponder(codePane()->nameTextField()));
     settle();
     EXPECT_EQ(column->inspectedObjects(), code) << "the pane in use keeps its code";
 
@@ -349,6 +352,21 @@ TEST_F(FormPanes, LeavingTheColumnForAnotherListShowsThatListsSelection)
     const VKTSelectionList shown { VKTSelectedObject(quotation) };
     EXPECT_TRUE(
         TavrelTest::processEventsUntil([&] { return column->inspectedObjects() == shown; }));
+
+    // Ending the editing in a pane hands the focus to the window itself (the color chooser does,
+    // before it opens its table): the user went nowhere, and the pane stays.
+    ASSERT_TRUE(window.makeFirstResponder(codeList));
+    VKTSelection::setActiveSelection(codeList, code);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return column->inspectedObjects() == code; }));
+    ASSERT_TRUE(window.makeFirstResponder(codePane()->nameTextField()));
+    settle();
+    ASSERT_EQ(column->inspectedObjects(), code);
+    ASSERT_TRUE(window.makeFirstResponder(nullptr));
+    settle();
+    EXPECT_EQ(column->inspectedObjects(), code) << "the focus left for no part of the window";
+    ASSERT_TRUE(window.makeFirstResponder(quotationList));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return column->inspectedObjects() == shown; }))
+        << "the part the focus went to next";
 
     column->view()->removeFromSuperview();
     delete column;
