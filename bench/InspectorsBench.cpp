@@ -52,6 +52,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 
 #include <QApplication>
 #include <QDir>
@@ -612,12 +613,21 @@ void BM_TenThousandCodingsInOneNotice(benchmark::State &state)
         return double(timer.nsecsElapsed()) / 1e6;
     };
     column.show({});
-    double plain = 0;
-    for (int i = 0; i < 5; ++i) {
-        const QList<Platform::ManagedObject *> made = column.makeCodings(code, 10000);
-        plain += notice(made) / 5;
-        column.deleteAll(made);
-    }
+    const auto plainNotices = [&] {
+        double mean = 0;
+        for (int i = 0; i < 5; ++i) {
+            const QList<Platform::ManagedObject *> made = column.makeCodings(code, 10000);
+            mean += notice(made) / 5;
+            column.deleteAll(made);
+        }
+        return mean;
+    };
+    const double plain = plainNotices();
+    // The project window's lists keep the context's query context from the opening on; here the
+    // table panes would make it. Its upkeep of every notice is measured apart, not as the
+    // inspector's.
+    VKTComputationQueries::queryContext(&context);
+    const double withQueries = plainNotices();
 
     column.show({ VKTSelectedObject(static_cast<Platform::Object *>(column.quotations.first())) });
     double total = 0;
@@ -634,7 +644,8 @@ void BM_TenThousandCodingsInOneNotice(benchmark::State &state)
     }
     const double mean = state.iterations() ? total / double(state.iterations()) : 0;
     state.counters["plain_ms"] = plain;
-    state.counters["inspector_ms"] = mean - plain;
+    state.counters["query_context_ms"] = withQueries - plain;
+    state.counters["inspector_ms"] = mean - withQueries;
     state.counters["limit_ms"] = 20;
 }
 BENCHMARK(BM_TenThousandCodingsInOneNotice)

@@ -4,6 +4,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "Inspectors/Model/VKTInspectedObject.h"
+#include "InspectorsUI/VKTChangedObjects.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -174,28 +175,23 @@ QList<VKTEntity *> VKTAbstractLinkInspector::collectRows()
     return m_collectedRows;
 }
 
-bool VKTAbstractLinkInspector::changeConcernsPane(
-    const QList<Platform::ManagedObject *> &changed) const
+bool VKTAbstractLinkInspector::changeConcernsPane(const VKTChangedObjects &changed) const
 {
-    const QSet<const void *> inspected = inspectedObjectSet();
-    QSet<const void *> shownLinks;
-    for (const auto &link : m_inspectedLinks) {
-        if (link)
-            shownLinks.insert(link->link());
-    }
-    QSet<const void *> rows;
-    for (VKTEntity *entity : rowEntities())
-        rows.insert(entity);
     // A link made, changed or deleted changes its ends too (they are reported as updated, also
     // when a merge unlinks them), so neither the changed entities' links nor the changed links'
     // ends need be read: of a notice with thousands of new codings elsewhere that would read
     // the links of every quotation it touched, and the ends of every coding, in every pane.
-    for (Platform::ManagedObject *object : changed) {
-        // An inspected entity that gained or lost a link, a shown link or row that changed or
-        // went away (also a link whose ends are already cleared, or one that now joins other
-        // entities), any relation (the rows show them).
-        if (inspected.contains(object) || shownLinks.contains(object) || rows.contains(object)
-            || dynamic_cast<VKTRelation *>(object))
+    // The pane's own objects are looked up in the notice's set: an inspected entity that gained
+    // or lost a link, a shown link or row that changed or went away (also a link whose ends are
+    // already cleared, or one that now joins other entities), any relation (the rows show them).
+    if (changed.containsRelation() || changed.intersects(inspectedObjectSet()))
+        return true;
+    for (const auto &link : m_inspectedLinks) {
+        if (link && changed.contains(link->link()))
+            return true;
+    }
+    for (VKTEntity *entity : rowEntities()) {
+        if (changed.contains(entity))
             return true;
     }
     return false;

@@ -58,7 +58,7 @@ protected:
     QList<VKTEntity *> inspectedEntities() const;
 
     QList<VKTEntity *> collectRows() override;
-    bool changeConcernsPane(const QList<Platform::ManagedObject *> &changed) const override;
+    bool changeConcernsPane(const VKTChangedObjects &changed) const override;
     QList<Platform::Object *> contextMenuObjects() const override;
     QString doubleActionSelector() const override;
     QString removeSelector() const override;

@@ -10,6 +10,7 @@
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "InspectorsUI/VKTChangedObjects.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTTableRowView.h"
@@ -396,11 +397,10 @@ void VKTEntityTableInspector::changeOfContext(const Platform::Notification &noti
     // A pass already due (not the running one) reads everything anew.
     if (m_updateInvocation->isPending() && !m_updateInvocation->isExecuting())
         return;
-    QList<Platform::ManagedObject *> changed
-        = Platform::objectsInNotification(notification, Platform::NSInsertedObjectsKey);
-    changed += Platform::objectsInNotification(notification, Platform::NSUpdatedObjectsKey);
-    changed += Platform::objectsInNotification(notification, Platform::NSDeletedObjectsKey);
-    if (!changed.isEmpty() && changeConcernsPane(changed))
+    // The notice's objects are gathered once for all the panes that examine it.
+    const std::shared_ptr<const VKTChangedObjects> changed
+        = VKTChangedObjects::forNotification(notification);
+    if (!changed->isEmpty() && changeConcernsPane(*changed))
         scheduleUpdate();
 }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class VKTChangedObjects;
 class VKTTableRowView;
 class VKTWindowedProjectController;
 class WZDelayedInvocation;
@@ -40,8 +41,9 @@ class View;
 
     Updates are coalesced into one pass per turn of the run loop (the named invocation) and follow,
     while the view is in a window, the pane's inspected objects, the changes of the project's
-    main context that concern the pane (changeConcernsPane()) and the finished computations of
-    that context's query context. An update that comes due after the project controller went away
+    main context that concern the pane (changeConcernsPane(), asked with the notice's changed
+    objects that every pane shares) and the finished computations of that context's query
+    context. An update that comes due after the project controller went away
     or closed does nothing.
 
     Rows are held weakly: a row whose entity went away reads as no entity until the next pass.
@@ -127,7 +129,7 @@ protected:
     // The rows of the inspected objects, in display order, each entity once.
     virtual QList<VKTEntity *> collectRows() = 0;
     // Whether a change of the main context with these objects concerns the pane.
-    virtual bool changeConcernsPane(const QList<Platform::ManagedObject *> &changed) const = 0;
+    virtual bool changeConcernsPane(const VKTChangedObjects &changed) const = 0;
     // The objects the context menu is built for (directed links, associations).
     virtual QList<Platform::Object *> contextMenuObjects() const = 0;
     // Whether the menu's items follow a separator.

@@ -5,6 +5,7 @@
 #include "Inspectors/Model/VKTInspectedObject.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTInspector.h"
+#include "InterfaceUI/VKTWindowNotifications.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -247,6 +248,27 @@ void VKTInspectorArea::viewDidInstall()
                                               if (weakSelf)
                                                   weakSelf->scheduleUpdateInspectedObjects();
                                           }));
+    // While the user works in a pane the area shows what it followed before; once the focus
+    // leaves the area for a part of the window that publishes no new selection (a list whose
+    // row was selected already), that part's selection is read again.
+    m_focusInside = false;
+    m_observers.append(center.addObserver(
+        VKTWindowDidMakeFirstResponderNotification, window,
+        [weakSelf](const Platform::Notification &) {
+            if (!weakSelf || !weakSelf->isViewLoaded())
+                return;
+            Platform::Window *own = weakSelf->view()->platformWindow();
+            Platform::Responder *responder = own ? own->firstResponder() : nullptr;
+            // The window itself takes the focus when a pane's editing ends (before a color table
+            // opens, a window closes, another area becomes active): the user went to no other
+            // part, so the pane stays, and the part the focus goes to next is read.
+            if (!responder || responder == own)
+                return;
+            const bool inside = responder->isDescendantOfResponder(weakSelf.data());
+            if (weakSelf->m_focusInside && !inside)
+                weakSelf->scheduleUpdateInspectedObjects();
+            weakSelf->m_focusInside = inside;
+        }));
     m_observers.append(center.addObserver(
         Platform::NSManagedObjectContextObjectsDidChangeNotification, nullptr,
         [weakSelf](const Platform::Notification &notification) {

@@ -110,6 +110,8 @@ private:
     // The first responder outside the area whose selection was shown last; held weakly.
     Platform::Responder *m_followedResponder = nullptr;
     QPointer<QObject> m_followedResponderObject;
+    // Whether the window's first responder was inside the area when it last changed.
+    bool m_focusInside = false;
     QPointer<QScrollArea> m_scrollView;
     QPointer<WZView> m_containerView;
     QPointer<VKTPlaceholderView> m_placeholderView;

@@ -7,6 +7,7 @@
 #include "EditingActions/VKTRemoveNetworksFromGroupAction.h"
 #include "EditingActions/VKTRemoveTagsFromGroupAction.h"
 #include "Inspectors/Model/VKTInspectedObject.h"
+#include "InspectorsUI/VKTChangedObjects.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -107,15 +108,12 @@ QList<VKTEntity *> VKTAbstractMembershipInspector::collectRows()
     return rows;
 }
 
-bool VKTAbstractMembershipInspector::changeConcernsPane(
-    const QList<Platform::ManagedObject *> &changed) const
+bool VKTAbstractMembershipInspector::changeConcernsPane(const VKTChangedObjects &changed) const
 {
-    const QSet<const void *> inspected = inspectedObjectSet();
-    QSet<const void *> rows;
-    for (VKTEntity *entity : rowEntities())
-        rows.insert(entity);
-    for (Platform::ManagedObject *object : changed) {
-        if (inspected.contains(object) || rows.contains(object))
+    if (changed.intersects(inspectedObjectSet()))
+        return true;
+    for (VKTEntity *entity : rowEntities()) {
+        if (changed.contains(entity))
             return true;
     }
     return false;

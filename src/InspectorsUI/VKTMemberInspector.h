@@ -48,7 +48,7 @@ protected:
     virtual VKTEntity *memberOfAssociation(const VKTEntityAssociation &association) const = 0;
 
     QList<VKTEntity *> collectRows() override;
-    bool changeConcernsPane(const QList<Platform::ManagedObject *> &changed) const override;
+    bool changeConcernsPane(const VKTChangedObjects &changed) const override;
     QList<Platform::Object *> contextMenuObjects() const override;
     bool separatesMenuItems() const override { return true; }
     bool showsTitleInLabel() const override { return false; }

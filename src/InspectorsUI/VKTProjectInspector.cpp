@@ -125,6 +125,27 @@ QList<Platform::TextField *> VKTProjectInspector::valueTextFields() const
     return fields;
 }
 
+namespace {
+
+// The width of the row labels, which end 4 points before the values.
+constexpr int RowLabelWidth = 101;
+
+// A label wider than its column (a long row name in a large system font) takes a smaller font,
+// half a point at a time down to 70 % of its own, so that it is not cut off at its start.
+void fitLabelToWidth(QLabel *label, int width)
+{
+    QFont font = label->font();
+    if (font.pointSizeF() <= 0)
+        return;
+    const qreal smallest = font.pointSizeF() * 0.7;
+    while (label->sizeHint().width() > width && font.pointSizeF() - 0.5 >= smallest) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        label->setFont(font);
+    }
+}
+
+} // namespace
+
 QWidget *VKTProjectInspector::buildView(QObject *owner)
 {
     auto *pane = static_cast<VKTProjectInspector *>(owner);
@@ -135,6 +156,7 @@ QWidget *VKTProjectInspector::buildView(QObject *owner)
     for (const ValueRow &row : valueRows()) {
         auto *label = new QLabel(tr(row.label), view);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fitLabelToWidth(label, RowLabelWidth);
         pane->m_rowLabels.append(label);
         pane->m_valueTextFields.append(makeProjectValueField(view));
     }
@@ -224,7 +246,8 @@ void VKTProjectInspector::updateView()
             const double height = field ? field->sizeHint().height() : 0;
             setFrameIfChanged(field, Platform::Rect(109, y, width - 116, height));
             if (label)
-                setFrameIfChanged(label, Platform::Rect(4, y, 101, label->sizeHint().height()));
+                setFrameIfChanged(label,
+                                  Platform::Rect(4, y, RowLabelWidth, label->sizeHint().height()));
             y += height;
         }
         return y + 8;

@@ -6,6 +6,10 @@
 #include "FormPanesFixture.h"
 
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
+#include "ProjectControllerUI/VKTWindow.h"
+
+#include <QApplication>
+#include <QLabel>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -42,6 +46,11 @@ TEST_F(FormPanes, TheProjectPaneShowsNameUserAndCountsAndFollowsChanges)
     EXPECT_EQ(groups.y() - (documents.y() + documents.height()), 8);
     EXPECT_EQ(projectPane->rowLabels().at(1)->geometry(),
               QRect(4, documents.y(), 101, projectPane->rowLabels().at(1)->sizeHint().height()));
+    // Every label's text fits its 101 points ("Document Groups:" the longest), none is cut.
+    for (QWidget *label : projectPane->rowLabels()) {
+        SCOPED_TRACE(qobject_cast<QLabel *>(label)->text().toStdString());
+        EXPECT_LE(label->sizeHint().width(), label->width());
+    }
 }
 
 TEST_F(FormPanes, RenamingTheProjectRefusesAnEmptyNameAndTakesNoStepForTheSameName)
@@ -291,6 +300,77 @@ TEST_F(FormPanes, RenamingTheShownCodeInItsPaneKeepsTheColumnOnTheList)
     delete list;
     area->updateInspectedObjects();
     EXPECT_EQ(area->inspectedObjects(), VKTSelectionList { VKTSelectedObject(quotation) });
+}
+
+// In a window of the program, the focus leaving the column for a list whose row was selected
+// before (so that it publishes nothing new) brings that list's selection into the column.
+TEST_F(FormPanes, LeavingTheColumnForAnotherListShowsThatListsSelection)
+{
+    const QList<VKTTag *> tags = codes();
+    ASSERT_FALSE(tags.isEmpty());
+    VKTQuotation *quotation = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        quotation = quotationIn(named<VKTDocument>(u"Interview"_s), u"Q1"_s);
+    });
+    VKTWindow window;
+    window.resize(320, 900);
+    auto *content = new Platform::View;
+    window.setContentView(content);
+    auto *column = new VKTAttributesInspectorArea(controller.get());
+    content->addSubview(column->view());
+    column->view()->setFrame(Platform::Rect(0, 0, 260, 900));
+    auto *codeList = new SelectingList;
+    auto *quotationList = new SelectingList;
+    for (SelectingList *list : { codeList, quotationList })
+        content->addSubview(list);
+    codeList->setFrame(Platform::Rect(270, 0, 40, 40));
+    quotationList->setFrame(Platform::Rect(270, 50, 40, 40));
+    window.makeKeyAndOrderFront();
+    QApplication::setActiveWindow(&window);
+    // The quotation list's row was selected while another list had the focus.
+    VKTSelection::setActiveSelection(quotationList,
+                                     VKTSelectionList { VKTSelectedObject(quotation) });
+    ASSERT_TRUE(window.makeFirstResponder(codeList));
+    VKTSelection::setActiveSelection(codeList, VKTSelectionList { VKTSelectedObject(tags.at(0)) });
+    const VKTSelectionList code { VKTSelectedObject(tags.at(0)) };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return column->inspectedObjects() == code; }));
+
+    const auto codePane = [&] {
+        VKTTagInspector *tagPane = nullptr;
+        for (VKTInspector *candidate : column->inspectors()) {
+            if (auto *found = dynamic_cast<VKTTagInspector *>(candidate))
+                tagPane = found;
+        }
+        return tagPane;
+    };
+    ASSERT_TRUE(codePane());
+    ASSERT_TRUE(window.makeFirstResponder(codePane()->nameTextField()));
+    settle();
+    EXPECT_EQ(column->inspectedObjects(), code) << "the pane in use keeps its code";
+
+    ASSERT_TRUE(window.makeFirstResponder(quotationList));
+    const VKTSelectionList shown { VKTSelectedObject(quotation) };
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([&] { return column->inspectedObjects() == shown; }));
+
+    // Ending the editing in a pane hands the focus to the window itself (the color chooser does,
+    // before it opens its table): the user went nowhere, and the pane stays.
+    ASSERT_TRUE(window.makeFirstResponder(codeList));
+    VKTSelection::setActiveSelection(codeList, code);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return column->inspectedObjects() == code; }));
+    ASSERT_TRUE(window.makeFirstResponder(codePane()->nameTextField()));
+    settle();
+    ASSERT_EQ(column->inspectedObjects(), code);
+    ASSERT_TRUE(window.makeFirstResponder(nullptr));
+    settle();
+    EXPECT_EQ(column->inspectedObjects(), code) << "the focus left for no part of the window";
+    ASSERT_TRUE(window.makeFirstResponder(quotationList));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return column->inspectedObjects() == shown; }))
+        << "the part the focus went to next";
+
+    column->view()->removeFromSuperview();
+    delete column;
+    window.closeWindow();
 }
 
 TEST_F(FormPanes, TheLocationRowShowsOnePlaceOnEarthAndOpensItsMap)

@@ -7,6 +7,7 @@
 
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "InspectorsUI/VKTAbstractLinkInspector.h"
+#include "InspectorsUI/VKTChangedObjects.h"
 #include "InspectorsUI/VKTMemberInspector.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
@@ -308,6 +309,72 @@ TEST_F(TablePanes, LinksSavedByABackgroundContextComeAndGoInTheLinkPane)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
         return rowNames(links) == QStringList({ u"m"_s });
     })) << rowNames(links).join(u", "_s).toStdString();
+}
+
+// Every pane that examines a notice shares one answer about its changed objects: the notice is
+// scanned once, and a later notice, also in the same turn, is never answered with an earlier one's.
+TEST_F(TablePanes, EachNoticeIsReadOnceForAllPanesAndNeverForTheNext)
+{
+    VKTTag *a = nullptr;
+    VKTTag *c = nullptr;
+    VKTTagTagLink *toC = nullptr;
+    stored([&](VKTManagedObjectContext *) {
+        a = named<VKTTag>(u"A"_s);
+        c = named<VKTTag>(u"c"_s);
+        codeLink(a, named<VKTTag>(u"m"_s));
+        toC = codeLink(a, c);
+    });
+    inspect({ a });
+    VKTTagLinkInspector *links = pane<VKTTagLinkInspector>();
+    ASSERT_EQ(rowNames(links), QStringList({ u"c"_s, u"m"_s }));
+    settle();
+
+    // Two notices in one turn: the first concerns no pane, the second the linked codes. The
+    // code's table panes scan each notice once between them.
+    const quint64 read = VKTChangedObjects::scannedNotices();
+    named<VKTDocument>(u"Elsewhere"_s);
+    context()->processPendingChanges();
+    ASSERT_FALSE(links->updateViewInvocation()->isPending());
+    codeLink(a, named<VKTTag>(u"b"_s));
+    context()->processPendingChanges();
+    EXPECT_EQ(VKTChangedObjects::scannedNotices() - read, 2u);
+    EXPECT_TRUE(links->updateViewInvocation()->isPending());
+    settle();
+    EXPECT_EQ(rowNames(links), QStringList({ u"b"_s, u"c"_s, u"m"_s }));
+
+    // A notice arriving while a pass is due is not examined; the pass reads both changes.
+    codeLink(a, named<VKTTag>(u"d"_s));
+    context()->processPendingChanges();
+    ASSERT_TRUE(links->updateViewInvocation()->isPending());
+    context()->deleteObject(toC);
+    context()->processPendingChanges();
+    settle();
+    EXPECT_EQ(rowNames(links), QStringList({ u"b"_s, u"d"_s, u"m"_s }));
+
+    // A pane of its own joins the window between two notices, and the area's panes leave it
+    // between the next two: each notice still reaches the panes that are there.
+    VKTTagLinkInspector own(controller.get());
+    own.setInspectedObjects({ VKTSelectedObject(static_cast<Platform::Object *>(c)) });
+    named<VKTMemo>(u"Before the pane"_s);
+    context()->processPendingChanges();
+    windowController.window()->contentView()->addSubview(own.view());
+    settle();
+    EXPECT_TRUE(rowNames(&own).isEmpty());
+    codeLink(c, named<VKTTag>(u"e"_s));
+    context()->processPendingChanges();
+    settle();
+    EXPECT_EQ(rowNames(&own), QStringList({ u"e"_s }));
+    EXPECT_EQ(rowNames(links), QStringList({ u"b"_s, u"d"_s, u"m"_s }));
+
+    area->view()->removeFromSuperview();
+    named<VKTMemo>(u"After the area"_s);
+    context()->processPendingChanges();
+    codeLink(c, named<VKTTag>(u"f"_s));
+    context()->processPendingChanges();
+    settle();
+    EXPECT_EQ(rowNames(&own), QStringList({ u"e"_s, u"f"_s }));
+    own.view()->removeFromSuperview();
+    windowController.window()->contentView()->addSubview(area->view());
 }
 
 TEST_F(TablePanes, TenRowsShowWholeAndTheEleventhScrolls)

@@ -9,6 +9,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
+
+#include <utility>
 
 namespace Platform {
 
@@ -84,6 +87,13 @@ void TextField::setObjectValue(const QVariant &value)
     if (shown != text()) {
         m_settingValue = true;
         setText(shown);
+        // A field the user is not in shows a value from its start, as a label would; the line
+        // edit would put the caret after the end and show the end of a value wider than the field.
+        // Typing still begins after the end (keyPressEvent()), a click where it points.
+        if (!hasFocus()) {
+            setCursorPosition(0);
+            m_caretParked = true;
+        }
         m_settingValue = false;
     }
 }
@@ -246,7 +256,34 @@ void TextField::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    unparkCaret();
     QLineEdit::keyPressEvent(event);
+}
+
+void TextField::mousePressEvent(QMouseEvent *event)
+{
+    // A click places the caret where it points; the button of the field's menu leaves it where
+    // the menu's Paste inserts, after the end.
+    if (event->button() == Qt::RightButton)
+        unparkCaret();
+    else
+        m_caretParked = false;
+    QLineEdit::mousePressEvent(event);
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // The user is in the field now: the caret shows where typing, an input method or a paste
+    // goes. A click's own press places it.
+    if (event->reason() != Qt::MouseFocusReason)
+        unparkCaret();
+}
+
+void TextField::unparkCaret()
+{
+    if (std::exchange(m_caretParked, false) && !hasSelectedText() && cursorPosition() == 0)
+        setCursorPosition(int(text().size()));
 }
 
 void TextField::focusOutEvent(QFocusEvent *event)

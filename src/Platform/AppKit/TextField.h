@@ -120,10 +120,14 @@ public:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void userEdited();
+    // Puts a caret parked at the start after the end, where typing goes.
+    void unparkCaret();
     // Asks the delegate and ends the session; false when it refused.
     bool endSession();
     bool isUndoKey(QKeyEvent *event, bool *redo) const;
@@ -132,6 +136,9 @@ private:
     bool m_userChanged = false;
     bool m_editing = false;
     bool m_settingValue = false;
+    // The caret was put at the start to show a value set in code from there; once the user is in
+    // the field (the focus, or the first key) it goes after the end again, as it did before.
+    bool m_caretParked = false;
     bool m_usesWindowUndo = false;
     TextFieldDelegate *m_delegate = nullptr;
     QString m_action;

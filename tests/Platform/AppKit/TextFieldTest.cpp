@@ -16,8 +16,11 @@
 #include "AppKitFixtures.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +104,54 @@ TEST_F(TextFieldFixture, ASessionBeginsWithTheFirstChangeAndValuesSetReportNothi
     field->setObjectValue(u"stored"_s);
     EXPECT_EQ(field->objectValue(), QVariant(u"stored"_s));
     EXPECT_EQ(delegate.log.size(), 3);
+}
+
+TEST_F(TextFieldFixture, AValueWiderThanTheFieldShowsItsStartUnlessTheUserIsInTheField)
+{
+    const QString wide
+        = u"Q1: How did you cope in week 1? A1: We met at the caf\u00e9 every morning"_s;
+    other->resize(60, other->height());
+    other->setObjectValue(wide);
+    EXPECT_EQ(other->cursorPosition(), 0) << "a field the user is not in shows the value's start";
+    QTest::keyClicks(other, u"!"_s);
+    EXPECT_EQ(other->text(), wide + u"!"_s) << "typing still begins after the end";
+    ASSERT_TRUE(focused());
+    field->resize(60, field->height());
+    field->setObjectValue(wide);
+    EXPECT_EQ(field->cursorPosition(), wide.size()) << "the caret of the field in use stays last";
+}
+
+// Text that does not come as a key (an input method's, a paste from the field's menu) goes where
+// the first key would, after the end, once the user is in a field shown from its start.
+TEST_F(TextFieldFixture, AFieldShownFromItsStartTakesAllTextAfterItsEndOnceTheUserIsInIt)
+{
+    const QString value = u"Interview 1.txt"_s;
+    other->setObjectValue(value);
+    ASSERT_EQ(other->cursorPosition(), 0);
+    ASSERT_TRUE(window.makeFirstResponder(other));
+    EXPECT_EQ(other->cursorPosition(), value.size()) << "the caret shows where typing goes";
+    QInputMethodEvent composed;
+    composed.setCommitString(u"\u00e9"_s);
+    QApplication::sendEvent(other, &composed);
+    EXPECT_EQ(other->text(), value + u"\u00e9"_s);
+
+    ASSERT_TRUE(window.makeFirstResponder(field));
+    other->setObjectValue(value);
+    ASSERT_EQ(other->cursorPosition(), 0);
+    const QPointF at(4, other->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, other->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(other, &press);
+    QApplication::clipboard()->setText(u" (copy)"_s);
+    other->paste();
+    EXPECT_EQ(other->text(), value + u" (copy)"_s) << "the menu's Paste";
+
+    // A click still places the caret where it points.
+    ASSERT_TRUE(window.makeFirstResponder(field));
+    other->setObjectValue(value);
+    QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(1, other->height() / 2));
+    QTest::keyClicks(other, u"#"_s);
+    EXPECT_EQ(other->text(), u"#"_s + value);
 }
 
 TEST_F(TextFieldFixture, ReturnEndsTheSessionThenSendsTheActionUnlessTheDelegateRefuses)
