@@ -4,10 +4,13 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace Platform {
 
@@ -21,6 +24,23 @@ Point farCorner(const Rect &rect)
 Rect rectFromCorners(const Point &a, const Point &b)
 {
     return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+// The views made inside a parent whose window hooks wait for the next turn of the event loop, in
+// the order they were made (a deleted one leaves a null), and whether that turn is posted. One
+// posted call serves them all: a post per view woke the event dispatcher once for every view, a
+// system call each, which made thousands of views made at once twice as slow. Never freed: a
+// view may go after the statics at exit.
+struct PendingWindowSyncs
+{
+    std::vector<View *> views;
+    bool posted = false;
+};
+
+PendingWindowSyncs &pendingWindowSyncs()
+{
+    static auto *pending = new PendingWindowSyncs;
+    return *pending;
 }
 } // namespace
 
@@ -36,12 +56,38 @@ View::View(const Rect &frame, QWidget *parent)
     applyFrame();
     if (parent) {
         // The hooks are virtual: they can only reach the subclass once it is constructed.
-        QMetaObject::invokeMethod(
-            this, [this] { syncWindow(); }, Qt::QueuedConnection);
+        PendingWindowSyncs &pending = pendingWindowSyncs();
+        m_pendingWindowSync = qsizetype(pending.views.size());
+        pending.views.push_back(this);
+        if (!pending.posted) {
+            pending.posted = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { syncPendingWindows(); }, Qt::QueuedConnection);
+        }
     }
 }
 
-View::~View() = default;
+View::~View()
+{
+    if (m_pendingWindowSync >= 0)
+        pendingWindowSyncs().views[size_t(m_pendingWindowSync)] = nullptr;
+}
+
+void View::syncPendingWindows()
+{
+    PendingWindowSyncs &pending = pendingWindowSyncs();
+    // By index: a hook may make views (they are synced in this turn, after their constructor)
+    // or delete views further down the list (they leave a null).
+    for (size_t i = 0; i < pending.views.size(); ++i) {
+        View *view = std::exchange(pending.views[i], nullptr);
+        if (!view)
+            continue;
+        view->m_pendingWindowSync = -1;
+        view->syncWindow();
+    }
+    pending.views.clear();
+    pending.posted = false;
+}
 
 Responder *View::naturalNextResponder() const
 {

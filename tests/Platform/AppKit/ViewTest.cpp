@@ -150,6 +150,45 @@ TEST_F(ViewHookTest, ViewMadeWithAParentHearsOnTheNextPass)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return late->moves == 1; }));
 }
 
+// Many views made inside parents before the loop turns: each hears its window once, in the order
+// they were made; one deleted before the turn is skipped, and one a hook makes during the turn
+// hears it too, once made.
+TEST_F(ViewHookTest, ViewsMadeTogetherEachHearOnceInOrder)
+{
+    auto *root = new View;
+    window.setContentView(root);
+    class Made : public View
+    {
+    public:
+        Made(QString name, QStringList *log, QWidget *parent, bool makesOne = false)
+            : View(Rect(0, 0, 10, 10), parent)
+            , name(std::move(name))
+            , log(log)
+            , makesOne(makesOne)
+        { }
+        void viewDidMoveToWindow() override
+        {
+            log->append(name);
+            if (std::exchange(makesOne, false))
+                new Made(name + u"+"_s, log, this);
+        }
+        QString name;
+        QStringList *log;
+        bool makesOne;
+    };
+    auto *first = new Made(u"first"_s, &log, root);
+    delete new Made(u"deleted"_s, &log, root);
+    new Made(u"inner"_s, &log, first, true);
+    for (int i = 0; i < 3; ++i)
+        new Made(u"many"_s + QString::number(i), &log, root);
+    EXPECT_TRUE(log.isEmpty());
+    const QStringList expected { u"first"_s, u"inner"_s, u"many0"_s,
+                                 u"many1"_s, u"many2"_s, u"inner+"_s };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return log.size() >= expected.size(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, expected);
+}
+
 // A content view that, when it goes away, hands the view it holds on to another place, as a
 // container gives back a view it only shows. Gone with its window, it runs while the window is
 // in QWidget's destructor, no longer a Window.
