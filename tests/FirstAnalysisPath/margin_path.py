@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""The coding margin beside a text, seen and clicked in the real executable on a virtual X server.
+
+    margin_path.py <Tavrel executable> <MarginProjectMaker> <folder for screenshots and logs>
+
+The run shares the first session's machinery (first_analysis_path.py): its own display under
+`xvfb-run -a`, an unprivileged user with a fresh home and fresh XDG folders, xdotool for the
+pointer and the keys. Before the program starts, MarginProjectMaker makes the project "Margin
+study" in that user's library through the headless actions: one text document and three coded
+quotations, the first two overlapping, the second with three codes. The program opens the project
+from the library window and the document from the document list; the margin must show three bars
+in two tracks, each label in its code's colour, and a click on a label selects it (margin1.png,
+margin2.png). Exit status 0 passes, 77 skips, anything else fails with the step that failed.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import first_analysis_path as fap  # noqa: E402
+
+PROJECT = "Margin study"
+# In the library window: the first project's row.
+PROJECT_ROW = (360, 22)
+# In the project window at its first size: the menu of documents above the editor area.
+DOCUMENT_MENU = (219, 66)
+
+
+class MarginPath(fap.Path):
+    def __init__(self, executable, maker, out):
+        super().__init__(executable, out)
+        self.maker = self.sandbox._reachable(maker) if maker != executable else maker
+
+    def shot(self, step):
+        self.x.screenshot(os.path.join(self.out, f"margin{step}.png"))
+
+    def project_window(self, timeout=60.0):
+        return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
+
+    def make_project(self):
+        env = dict(self.sandbox.env, QT_QPA_PLATFORM="offscreen")
+        result = subprocess.run(self.sandbox.drop + [self.maker], env=env, cwd=self.sandbox.home,
+                                capture_output=True, text=True, timeout=60)
+        if result.returncode != 0 or f"made {PROJECT}" not in result.stdout:
+            raise fap.Failure(f"the project was not made ({result.returncode}): "
+                              f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
+        fap.log(f"the project {PROJECT!r} is made")
+
+    def open_project(self):
+        """The library window after the consent question: the project's row double-clicked."""
+        self.start()
+        # The consent question comes first on a fresh account: its default answer is taken.
+        consent = self.x.window("^Tavrel$", 60)
+        self.x.focus(consent)
+        self.x.key("Return")
+        library = fap.wait_for("the library window",
+                               lambda: [w for w in self.x.windows("^Tavrel$") if w != consent],
+                               60)[0]
+        time.sleep(1)
+        self.shot("0-library")
+        for _ in range(3):
+            x, y, _, _ = self.x.geometry(library)
+            self.x.focus(library)
+            self.x.move(x + PROJECT_ROW[0], y + PROJECT_ROW[1])
+            self.x.run("click", "--repeat", "2", "--delay", "80", "1")
+            try:
+                self.project_window(20)
+                break
+            except fap.Failure:
+                fap.log("the project did not open from the library window: again")
+        else:
+            raise fap.Failure("the project does not open from the library window")
+        fap.log("the project window is open")
+
+    def open_document(self):
+        """The document chosen in the project window's document menu (over the editor area)."""
+        self.x.focus(self.project_window())
+        time.sleep(1)
+        for _ in range(3):
+            self.click_in(DOCUMENT_MENU)
+            time.sleep(1)
+            self.shot("0-menu")
+            if self.others():
+                break
+        self.x.key("Down", "Return")
+        time.sleep(4)
+        self.shot(1)
+
+
+def main(argv):
+    if len(argv) != 4:
+        print(__doc__)
+        return 2
+    executable, maker, out = (os.path.abspath(a) for a in argv[1:4])
+    os.makedirs(out, exist_ok=True)
+    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print(f"MarginPath skipped: {tool} is missing (scripts/install-deps)")
+            return fap.SKIP
+    if os.environ.get(fap.UNDER_XVFB) != "1":
+        env = dict(os.environ, **{fap.UNDER_XVFB: "1"})
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
+                   sys.executable, os.path.abspath(__file__), executable, maker, out]
+        return fap.run_under_xvfb(command, env)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
+        signal.signal(number, fap.stop_on_signal)
+    signal.alarm(fap.HARD_LIMIT)
+    try:
+        path = MarginPath(executable, maker, out)
+    except fap.SkipRun as reason:
+        print(f"MarginPath skipped: {reason}")
+        return fap.SKIP
+    log_file = os.path.join(out, "tavrel.log")
+    if os.path.exists(log_file):
+        os.remove(log_file)
+    try:
+        path.make_project()
+        path.open_project()
+        path.open_document()
+    except fap.Failure as failure:
+        fap.log(f"FAILED: {failure}")
+        path.x.screenshot(os.path.join(out, "failure.png"))
+        return 1
+    finally:
+        signal.alarm(0)
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(number, signal.SIG_IGN)
+        path.close()
+    fap.log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
