@@ -43,19 +43,24 @@ const QString interview
       u"Q2: What changed in the second month? A2: The mornings got calmer, and I could go back to "
       u"work for a few hours without calling home.\n"_s;
 
+// A passage in one line of the document's page (the element of its line: the page holds each
+// line in a span, the first with the element 2, each break between two lines one more) and in
+// the whole text (each line ends with one separator), as the text editor's selection gives both.
 struct Passage
 {
+    quint32 element;
+    quint32 offset;
     quint64 location;
-    quint64 length;
+    quint32 length;
     QStringList codes;
 };
 
 // The first two overlap ("A1: … at the cafe" and "at the cafe; … about it"), the second has
 // three codes; the third is the second answer.
 const QList<Passage> passages {
-    { 40, 36, { u"Coping"_s } },
-    { 65, 51, { u"Family"_s, u"Routine"_s, u"Support"_s } },
-    { 188, 94, { u"Work"_s } },
+    { 2, 40, 40, 36, { u"Coping"_s } },
+    { 2, 65, 65, 51, { u"Family"_s, u"Routine"_s, u"Support"_s } },
+    { 4, 38, 188, 94, { u"Work"_s } },
 };
 
 int failed(const char *step, const VKTActionResultPtr &result)
@@ -111,6 +116,8 @@ int main(int argc, char **argv)
                     = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
                         layer,
                         QList<VKTLocatorPtr> { std::make_shared<VKTTextLocator>(
+                            VKTHTMLRangeMakeWithTextOffsetsInElement(
+                                passage.element, passage.offset, passage.offset + passage.length),
                             VKTNaturalRangeMake(passage.location, passage.length)) },
                         passage.codes);
                 if (const auto result = VKTActions::performAction(controller, coding);
@@ -125,7 +132,13 @@ int main(int argc, char **argv)
                          qPrintable(error.debugDescription()));
             status = 1;
         }
-        controller->closeImmediately();
+        // Closed as the program closes a project, so that its store is shut down and the
+        // program does not restore it from the working copy.
+        if (!controller->close(true)) {
+            std::fprintf(stderr, "closing the project failed\n");
+            status = 1;
+            controller->closeImmediately();
+        }
     }();
     if (!library->shutdown(&error)) {
         std::fprintf(stderr, "the library's shutdown failed: %s\n",

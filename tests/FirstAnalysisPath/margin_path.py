@@ -27,8 +27,16 @@ import first_analysis_path as fap  # noqa: E402
 PROJECT = "Margin study"
 # In the library window: the first project's row.
 PROJECT_ROW = (360, 22)
-# In the project window at its first size: the menu of documents above the editor area.
+# In the project window at its first size: the menu of documents above the editor area, and
+# its one document.
 DOCUMENT_MENU = (219, 66)
+DOCUMENT_ITEM = (182, 82)
+# The editor's margin beside the text (left, top, width, height), and the label "Coping" in it:
+# the bar of the first quotation stands in the second track, beside the three labels of the
+# second quotation.
+MARGIN_AREA = (765, 100, 200, 80)
+LABEL_COPING = (912, 122)
+LABEL_AREA = (885, 114, 60, 16)
 
 
 class MarginPath(fap.Path):
@@ -79,17 +87,53 @@ class MarginPath(fap.Path):
 
     def open_document(self):
         """The document chosen in the project window's document menu (over the editor area)."""
-        self.x.focus(self.project_window())
+        window = self.project_window()
+        self.x.focus(window)
         time.sleep(1)
         for _ in range(3):
             self.click_in(DOCUMENT_MENU)
-            time.sleep(1)
-            self.shot("0-menu")
-            if self.others():
+            try:
+                fap.wait_for("the document menu",
+                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
                 break
-        self.x.key("Down", "Return")
+            except fap.Failure:
+                continue
+        else:
+            raise fap.Failure("the document menu did not open")
+        time.sleep(0.5)
+        self.click_in(DOCUMENT_ITEM)
+        # The text is shown once its page has loaded and measured its lines.
         time.sleep(4)
         self.shot(1)
+        drawn = self.pixels(1, MARGIN_AREA)
+        marked = sum(1 for i in range(0, len(drawn) - 2, 3) if drawn[i:i + 3] != b"\xff\xff\xff")
+        # Three bars, their strips and five labels with their frames and titles.
+        if marked < 1500:
+            raise fap.Failure(f"the margin beside the text draws only {marked} pixels")
+        fap.log(f"the margin beside the text: {marked} pixels drawn")
+
+    def pixels(self, step, area):
+        x, y = self.origin()
+        left, top, width, height = area
+        shot = os.path.join(self.out, f"margin{step}.png")
+        result = subprocess.run(["convert", shot, "-crop",
+                                 f"{width}x{height}+{x + left}+{y + top}", "+repage", "-depth", "8",
+                                 "rgb:-"], capture_output=True, timeout=15)
+        if result.returncode != 0 or not result.stdout:
+            raise fap.Failure(f"cannot read {shot}")
+        return result.stdout
+
+    def click_label(self):
+        before = self.pixels(1, LABEL_AREA)
+        self.click_in(LABEL_COPING)
+        time.sleep(1)
+        self.shot(2)
+        after = self.pixels(2, LABEL_AREA)
+        changed = sum(1 for i in range(0, len(after) - 2, 3) if after[i:i + 3] != before[i:i + 3])
+        # The selected label is filled: most of its pixels change.
+        if changed < len(after) // 6:
+            raise fap.Failure(f"clicking the label Coping changed {changed} of its pixels")
+        fap.log(f"the label Coping is selected ({changed} of its pixels changed)")
 
 
 def main(argv):
@@ -124,6 +168,7 @@ def main(argv):
         path.make_project()
         path.open_project()
         path.open_document()
+        path.click_label()
     except fap.Failure as failure:
         fap.log(f"FAILED: {failure}")
         path.x.screenshot(os.path.join(out, "failure.png"))
