@@ -16,6 +16,8 @@
 
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace Platform;
 using namespace Qt::StringLiterals;
 
@@ -187,6 +189,39 @@ TEST_F(ViewHookTest, ViewsMadeTogetherEachHearOnceInOrder)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return log.size() >= expected.size(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(log, expected);
+}
+
+// A hook that runs a nested event loop, as a modal alert or a menu does: a view made before it
+// that still waits for its window, and a view made while that loop runs, both hear it inside.
+TEST_F(ViewHookTest, ViewsHearTheirWindowInsideANestedLoopOfAHook)
+{
+    auto *root = new View;
+    window.setContentView(root);
+    class Counted : public View
+    {
+    public:
+        using View::View;
+        void viewDidMoveToWindow() override
+        {
+            ++moves;
+            if (onMove)
+                std::exchange(onMove, {})();
+        }
+        int moves = 0;
+        std::function<void()> onMove;
+    };
+    auto *modal = new Counted(root);
+    auto *waiting = new Counted(root);
+    bool heardInside = false;
+    modal->onMove = [&] {
+        heardInside = TavrelTest::processEventsUntil([&] { return waiting->moves == 1; });
+        auto *made = new Counted(root);
+        heardInside
+            = heardInside && TavrelTest::processEventsUntil([&] { return made->moves == 1; });
+    };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return modal->moves == 1; }));
+    EXPECT_TRUE(heardInside);
+    EXPECT_EQ(waiting->moves, 1);
 }
 
 // A content view that, when it goes away, hands the view it holds on to another place, as a
