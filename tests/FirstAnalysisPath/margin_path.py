@@ -102,14 +102,25 @@ class MarginPath(fap.Path):
             raise fap.Failure("the document menu did not open")
         time.sleep(0.5)
         self.click_in(DOCUMENT_ITEM)
-        # The text is shown once its page has loaded and measured its lines.
-        time.sleep(4)
-        self.shot(1)
-        drawn = self.pixels(1, MARGIN_AREA)
-        marked = sum(1 for i in range(0, len(drawn) - 2, 3) if drawn[i:i + 3] != b"\xff\xff\xff")
-        # Three bars, their strips and five labels with their frames and titles.
-        if marked < 1500:
+        # The bars come once the text's page has loaded and measured its lines, which takes
+        # longer on a busy machine: the margin is looked at until it is drawn.
+        marked = 0
+
+        def drawn():
+            nonlocal marked
+            self.shot(1)
+            area = self.pixels(1, MARGIN_AREA)
+            marked = sum(1 for i in range(0, len(area) - 2, 3) if area[i:i + 3] != b"\xff\xff\xff")
+            # Three bars, their strips and five labels with their frames and titles.
+            return marked >= 1500
+
+        try:
+            fap.wait_for("the margin beside the text", drawn, 60, 1.0)
+        except fap.Failure:
             raise fap.Failure(f"the margin beside the text draws only {marked} pixels")
+        # Once the bars are there, a last look after the layout has settled.
+        time.sleep(1)
+        drawn()
         fap.log(f"the margin beside the text: {marked} pixels drawn")
 
     def pixels(self, step, area):
@@ -126,12 +137,20 @@ class MarginPath(fap.Path):
     def click_label(self):
         before = self.pixels(1, LABEL_AREA)
         self.click_in(LABEL_COPING)
-        time.sleep(1)
-        self.shot(2)
-        after = self.pixels(2, LABEL_AREA)
-        changed = sum(1 for i in range(0, len(after) - 2, 3) if after[i:i + 3] != before[i:i + 3])
-        # The selected label is filled: most of its pixels change.
-        if changed < len(after) // 6:
+        changed = 0
+
+        def selected():
+            nonlocal changed
+            self.shot(2)
+            after = self.pixels(2, LABEL_AREA)
+            changed = sum(1 for i in range(0, len(after) - 2, 3)
+                          if after[i:i + 3] != before[i:i + 3])
+            # The selected label is filled: most of its pixels change.
+            return changed >= len(after) // 6
+
+        try:
+            fap.wait_for("the label Coping selected", selected, 20, 0.5)
+        except fap.Failure:
             raise fap.Failure(f"clicking the label Coping changed {changed} of its pixels")
         fap.log(f"the label Coping is selected ({changed} of its pixels changed)")
 

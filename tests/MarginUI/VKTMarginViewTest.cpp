@@ -319,6 +319,19 @@ TEST_F(MarginViewTest, LabelsAfterEachChangeAreThoseOfAFreshCollection)
               link->setSource(shown[0]);
               link->setTarget(shown[2]);
           } },
+        { "a coding made in a context on the project's and saved into it",
+          [&] {
+              auto child = VKTManagedObjectContext::make(
+                  Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+              child->setParentContext(project()->shared_from_this());
+              auto *link = VKTTagQuotationLink::insertInManagedObjectContext(child.get());
+              link->setSource(
+                  dynamic_cast<VKTTag *>(child->existingObjectWithID(bliss->objectID())));
+              link->setTarget(
+                  dynamic_cast<VKTQuotation *>(child->existingObjectWithID(shown[3]->objectID())));
+              Platform::Error error;
+              ASSERT_TRUE(child->save(&error));
+          } },
         { "a quotation renamed, which orders the hyperlinks to it anew",
           [&] { shown[2]->setName(u"aaa"_s); } },
         { "a coding deleted", [&] { project()->deleteObject(removed); } },
