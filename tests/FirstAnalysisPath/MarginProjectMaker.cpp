@@ -1,7 +1,7 @@
 // Makes the project the margin's run opens (margin_path.py), through the headless library and
 // project controllers and the same actions the program performs: the project "Margin study" with
 // one text document, "Interview 1", and three coded quotations — the first two overlapping, the
-// second with three codes, the third alone further down.
+// second with three codes, the third alone further down — each code in its own colour.
 //
 //   MarginProjectMaker
 //     uses the library of the user it runs as (its home and XDG folders, as the program does);
@@ -12,10 +12,12 @@
 #include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Foundation/Error.h"
@@ -53,14 +55,21 @@ struct Passage
     quint64 location;
     quint32 length;
     QStringList codes;
+    // The codes' colours, one for each.
+    QStringList colours;
 };
 
 // The first two overlap ("A1: … at the cafe" and "at the cafe; … about it"), the second has
 // three codes; the third is the second answer.
 const QList<Passage> passages {
-    { 2, 40, 40, 36, { u"Coping"_s } },
-    { 2, 65, 65, 51, { u"Family"_s, u"Routine"_s, u"Support"_s } },
-    { 4, 38, 188, 94, { u"Work"_s } },
+    { 2, 40, 40, 36, { u"Coping"_s }, { u"#D02020"_s } },
+    { 2,
+      65,
+      65,
+      51,
+      { u"Family"_s, u"Routine"_s, u"Support"_s },
+      { u"#20A020"_s, u"#2060E0"_s, u"#E08000"_s } },
+    { 4, 38, 188, 94, { u"Work"_s }, { u"#9020C0"_s } },
 };
 
 int failed(const char *step, const VKTActionResultPtr &result)
@@ -125,6 +134,9 @@ int main(int argc, char **argv)
                     status = failed("coding a passage", result);
                     break;
                 }
+                const QList<VKTTag *> tags = coding->tags();
+                for (qsizetype i = 0; i < tags.size() && i < passage.colours.size(); ++i)
+                    tags[i]->setColor(VKTColor::colorFromString(passage.colours[i], context.get()));
             }
         }
         if (status == 0 && !controller->save(&error)) {

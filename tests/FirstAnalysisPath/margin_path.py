@@ -7,13 +7,15 @@ The run shares the first session's machinery (first_analysis_path.py): its own d
 `xvfb-run -a`, an unprivileged user with a fresh home and fresh XDG folders, xdotool for the
 pointer and the keys. Before the program starts, MarginProjectMaker makes the project "Margin
 study" in that user's library through the headless actions: one text document and three coded
-quotations, the first two overlapping, the second with three codes. The program opens the project
-from the library window and the document from the document list; the margin must show three bars
-in two tracks, each label in its code's colour, and a click on a label selects it (margin1.png,
-margin2.png). Exit status 0 passes, 77 skips, anything else fails with the step that failed.
+quotations, the first two overlapping, the second with three codes, each code in a colour of its
+own. The program opens the project from the library window and the document from the document
+list; the margin must show three bars in two tracks, each label filled with its code's colour,
+and a click on a label selects it (margin1.png, margin2.png). Exit status 0 passes, 77 skips,
+anything else fails with the step that failed.
 """
 
 import os
+import colorsys
 import re
 import shutil
 import signal
@@ -35,6 +37,10 @@ DOCUMENT_ITEM = (182, 82)
 # the bar of the first quotation stands in the second track, beside the three labels of the
 # second quotation.
 MARGIN_AREA = (765, 100, 200, 80)
+# The hue (degrees) of each code's label as the margin fills it with the code's colour (the
+# project maker's colours): each must cover a good part of a label in the margin. The bars and
+# strips, which have no colour of their own, are near 211 degrees, short of Routine's.
+LABEL_HUES = {"Coping": 0, "Family": 120, "Routine": 220, "Support": 34, "Work": 282}
 LABEL_COPING = (912, 122)
 LABEL_AREA = (885, 114, 60, 16)
 
@@ -122,6 +128,24 @@ class MarginPath(fap.Path):
         time.sleep(1)
         drawn()
         fap.log(f"the margin beside the text: {marked} pixels drawn")
+        self.check_colours()
+
+    def check_colours(self):
+        """Each code's label is filled with that code's colour."""
+        area = self.pixels(1, MARGIN_AREA)
+        counts = dict.fromkeys(LABEL_HUES, 0)
+        for i in range(0, len(area) - 2, 3):
+            hue, saturation, _ = colorsys.rgb_to_hsv(*(c / 255 for c in area[i:i + 3]))
+            if saturation < 0.15:
+                continue
+            for name, wanted in LABEL_HUES.items():
+                if min(abs(hue * 360 - wanted), 360 - abs(hue * 360 - wanted)) < 5:
+                    counts[name] += 1
+        missing = [name for name, count in counts.items() if count < 200]
+        if missing:
+            raise fap.Failure(f"the labels {', '.join(missing)} lack their codes' colours: "
+                              f"{counts}")
+        fap.log(f"the labels in their codes' colours (pixels of each hue: {counts})")
 
     def pixels(self, step, area):
         x, y = self.origin()
