@@ -334,6 +334,11 @@ TEST_F(MarginViewTest, LabelsAfterEachChangeAreThoseOfAFreshCollection)
           } },
         { "a quotation renamed, which orders the hyperlinks to it anew",
           [&] { shown[2]->setName(u"aaa"_s); } },
+        { "a code renamed in the turn of a coding elsewhere",
+          [&] {
+              anger->setName(u"zzz"_s);
+              coding(calm, shown[2]);
+          } },
         { "a coding deleted", [&] { project()->deleteObject(removed); } },
         { "a code deleted", [&] { project()->deleteObject(anger); } },
     };
