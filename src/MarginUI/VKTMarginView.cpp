@@ -240,6 +240,7 @@ void VKTMarginView::scheduleCollection()
         return;
     ++m_counters.collectionsScheduled;
     m_dropAllWidths = true;
+    m_collectAll = true;
     m_updateAnnotationViewsInvocation->schedule();
 }
 
@@ -531,6 +532,7 @@ void VKTMarginView::reloadLocations()
     if (!isInstalled())
         return;
     m_loadingMargin = true;
+    m_collectAll = true;
     m_updateAnnotationViewsInvocation->invoke();
 }
 
@@ -595,40 +597,57 @@ void VKTMarginView::handleContextChange(const Platform::Notification &notificati
         return;
 
     const QSet<Platform::ManagedObject *> shown(m_quotations.begin(), m_quotations.end());
-    const auto scheduleForChange = [&] {
-        // Only the widths of labels that show a changed object are measured again.
-        const bool widthsKept = !m_dropAllWidths;
-        scheduleCollection();
-        m_dropAllWidths = !widthsKept;
+    // The shown quotations whose labels a change touches, as far as they can be told: a relation,
+    // or a link that lost an end, touches them all (nullopt). Group and network labels depend
+    // on more than the links of their quotation: with those shown, every change touches all.
+    std::optional<QSet<QuotationKey>> touched = QSet<QuotationKey>();
+    if (m_show.tagGroups || m_show.memoGroups || m_show.networks)
+        touched.reset();
+    bool matters = false;
+    const auto touch = [&](Platform::ManagedObject *object) {
+        if (!shown.contains(object))
+            return;
+        matters = true;
+        if (touched)
+            touched->insert(keyFor(static_cast<VKTQuotation *>(object)));
     };
     for (auto *object : updated)
-        if (shown.contains(object)) {
-            scheduleForChange();
-            return;
-        }
-
-    const auto matters = [&shown](Platform::ManagedObject *object) {
-        if (dynamic_cast<VKTRelation *>(object))
-            return true;
-        if (auto *link = dynamic_cast<VKTLink *>(object)) {
-            return shown.contains(link->sourceEntity()) || shown.contains(link->targetEntity());
-        }
-        auto *entity = dynamic_cast<VKTEntity *>(object);
-        if (!entity
-            || !(dynamic_cast<VKTTag *>(object) || dynamic_cast<VKTMemo *>(object)
-                 || dynamic_cast<VKTQuotation *>(object)))
-            return false;
-        for (auto *link : entity->allLinks())
-            if (shown.contains(otherEnd(link, object)))
-                return true;
-        return false;
-    };
+        touch(object);
     for (const auto *list : { &inserted, &updated, &deleted })
-        for (auto *object : *list)
-            if (matters(object)) {
-                scheduleForChange();
-                return;
+        for (auto *object : *list) {
+            if (dynamic_cast<VKTRelation *>(object)) {
+                matters = true;
+                touched.reset();
+                continue;
             }
+            if (auto *link = dynamic_cast<VKTLink *>(object)) {
+                Platform::ManagedObject *ends[2] = { link->sourceEntity(), link->targetEntity() };
+                if (!ends[0] || !ends[1])
+                    touched.reset();
+                for (auto *end : ends)
+                    touch(end);
+                continue;
+            }
+            if (!dynamic_cast<VKTEntity *>(object)
+                || !(dynamic_cast<VKTTag *>(object) || dynamic_cast<VKTMemo *>(object)
+                     || dynamic_cast<VKTQuotation *>(object)))
+                continue;
+            // A renamed code or memo orders the labels of its quotations anew.
+            for (auto *link : static_cast<VKTEntity *>(object)->allLinks())
+                touch(otherEnd(link, object));
+        }
+    if (!matters)
+        return;
+    // Only the widths of labels that show a changed object are measured again.
+    const bool widthsKept = !m_dropAllWidths;
+    // A collection of every quotation asked for before stays one.
+    const bool allBefore = m_collectAll;
+    scheduleCollection();
+    m_dropAllWidths = !widthsKept;
+    if (touched && !allBefore) {
+        m_collectAll = false;
+        m_recollected.unite(*touched);
+    }
 }
 
 // --- Collecting the labels -------------------------------------------------------------------
@@ -667,6 +686,10 @@ void VKTMarginView::updateAnnotationViews()
     }
     m_dropAllWidths = false;
     m_changedObjects.clear();
+    // A collection nobody asked for (the invocation run directly) reads every quotation.
+    const bool collectAll = m_collectAll || m_recollected.isEmpty();
+    const QSet<QuotationKey> recollected = std::exchange(m_recollected, {});
+    m_collectAll = false;
 
     const qsizetype count = m_quotations.size();
     const auto oldBars = std::exchange(m_annotationViews, {});
@@ -715,6 +738,19 @@ void VKTMarginView::updateAnnotationViews()
         if (!quotation)
             continue;
         const QuotationKey key = keyFor(quotation);
+        if (!collectAll && !recollected.contains(key)) {
+            // Untouched by the changes since the last collection: its labels stay.
+            const auto kept = m_subAnnotationObjects.constFind(key);
+            if (kept != m_subAnnotationObjects.cend()) {
+                numbers[size_t(i)] = quint64(kept->size());
+                objects.insert(key, *kept);
+                const auto old = oldBars.constFind(key);
+                if (old != oldBars.cend() && placedBars.contains(old.value()))
+                    refreshViews(quotation, key, *kept, oldBars, oldLabels, oldStrips, bars, labels,
+                                 strips);
+                continue;
+            }
+        }
         LabelObjects labelObjects;
         const auto append = [&](const VKTLink::DirectedLinks &links, int kind) {
             for (const auto &link : links)

@@ -477,6 +477,10 @@ private:
     // What the next collection measures again: every label, or those that show these objects.
     bool m_dropAllWidths = true;
     QSet<Platform::ObjectID> m_changedObjects;
+    // Whose labels the next collection reads again: every quotation's, or (after changes of
+    // links, codes, memos and quotations alone) those of m_recollected; the others keep theirs.
+    bool m_collectAll = true;
+    QSet<QuotationKey> m_recollected;
 
     std::optional<VKTMarginLayout::Result> m_layout;
     // The bars the last frame pass placed, in their order.

@@ -497,12 +497,15 @@ void VKTOverlayView::updateOverlayViewForOverlay(VKTOverlay *overlay, bool selec
                     dropViews({ views[i] });
                 }
             }
+            bool placed = false;
             if (!view) {
                 QWidget *parent = m_allowsMultiplyBlending && m_blendedViewsContainerView
                     ? static_cast<QWidget *>(m_blendedViewsContainerView.data())
                     : this;
-                view = new VKTTextOverlayView(Rect(), parent);
+                // Made at its place: placing it again would lay it out twice.
+                view = new VKTTextOverlayView(r, parent);
                 view->setAttribute(Qt::WA_TransparentForMouseEvents);
+                placed = true;
                 if (i < views.size())
                     views[i] = view;
                 else
@@ -510,10 +513,11 @@ void VKTOverlayView::updateOverlayViewForOverlay(VKTOverlay *overlay, bool selec
             }
             view->setMarkStart(i == 0 && !collapsed);
             view->setMarkEnd(i == n - 1 && !collapsed);
-            if (view->frame() != r) {
+            if (placed || view->frame() != r) {
                 if (collapsed)
                     startCaretTimer();
-                view->setFrame(r);
+                if (!placed)
+                    view->setFrame(r);
             }
             QColor fill;
             QColor mark;

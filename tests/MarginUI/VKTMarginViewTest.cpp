@@ -271,6 +271,99 @@ TEST_F(MarginViewTest, ProjectChangesReachTheMarginWithinOneTurn)
                 || label->title()->string().contains(u"rage"_s));
 }
 
+// A change reads again only the labels of the quotations it touches; the others keep theirs. After
+// each change every quotation's labels are those a margin made afresh collects.
+TEST_F(MarginViewTest, LabelsAfterEachChangeAreThoseOfAFreshCollection)
+{
+    QList<VKTQuotation *> shown;
+    for (quint64 n = 1; n <= 4; ++n)
+        shown.append(quoted(n, double(n - 1) * 90, double(n - 1) * 90 + 60));
+    VKTTag *anger = code(u"anger"_s);
+    VKTTag *bliss = code(u"bliss"_s);
+    VKTTag *calm = code(u"calm"_s);
+    coding(anger, shown[0]);
+    coding(bliss, shown[1]);
+    coding(calm, shown[1]);
+    VKTTagQuotationLink *removed = coding(calm, shown[3]);
+    coding(anger, shown[3]);
+    auto *memo = VKTMemo::insertInManagedObjectContext(project());
+    memo->setName(u"note"_s);
+    project()->processPendingChanges();
+    margin->setQuotations(shown);
+    install();
+
+    const auto targets = [](VKTMarginView *m, VKTQuotation *q) {
+        QList<Platform::ManagedObject *> out;
+        for (const auto &object : m->subAnnotationObjectsForQuotation(q))
+            out.append(object->target());
+        return out;
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a coding added", [&] { coding(calm, shown[0]); } },
+        { "a code renamed, which orders its quotations' labels anew",
+          [&] { bliss->setName(u"zest"_s); } },
+        { "a memo linked",
+          [&] {
+              auto *link = VKTMemoQuotationLink::insertInManagedObjectContext(project());
+              link->setSource(memo);
+              link->setTarget(shown[2]);
+          } },
+        { "a hyperlink between two quotations",
+          [&] {
+              auto *link = VKTQuotationQuotationLink::insertInManagedObjectContext(project());
+              link->setSource(shown[0]);
+              link->setTarget(shown[2]);
+          } },
+        { "a coding made in a context on the project's and saved into it",
+          [&] {
+              auto child = VKTManagedObjectContext::make(
+                  Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+              child->setParentContext(project()->shared_from_this());
+              auto *link = VKTTagQuotationLink::insertInManagedObjectContext(child.get());
+              link->setSource(
+                  dynamic_cast<VKTTag *>(child->existingObjectWithID(bliss->objectID())));
+              link->setTarget(
+                  dynamic_cast<VKTQuotation *>(child->existingObjectWithID(shown[3]->objectID())));
+              Platform::Error error;
+              ASSERT_TRUE(child->save(&error));
+          } },
+        { "a quotation renamed, which orders the hyperlinks to it anew",
+          [&] { shown[2]->setName(u"aaa"_s); } },
+        { "a code renamed in the turn of a coding elsewhere",
+          [&] {
+              anger->setName(u"zzz"_s);
+              coding(calm, shown[2]);
+          } },
+        { "a coding deleted", [&] { project()->deleteObject(removed); } },
+        { "a code deleted", [&] { project()->deleteObject(anger); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        project()->processPendingChanges();
+        turn();
+        auto *fresh = new VKTMarginView(Rect(0, 0, 300, 400));
+        fresh->setFlipped(true);
+        fresh->setManagedObjectContext(project()->shared_from_this());
+        fresh->setDataSource(&source);
+        fresh->setLocationRange({ 0, 400 });
+        fresh->setScrollRange({ 0, 400 });
+        fresh->setQuotations(shown);
+        content->addSubview(fresh);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return fresh->isInstalled(); }));
+        turn();
+        for (VKTQuotation *q : std::as_const(shown))
+            EXPECT_EQ(targets(margin, q), targets(fresh, q)) << q->numberValue();
+        delete fresh;
+    }
+    EXPECT_EQ(targets(margin, shown[1]), (QList<Platform::ManagedObject *> { calm, bliss }));
+}
+
 TEST_F(MarginViewTest, DeletingSelectedQuotationsAndLabelsTellsTheDelegateOnce)
 {
     VKTQuotation *selected = quoted(1, 0, 100);

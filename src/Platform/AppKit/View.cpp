@@ -4,10 +4,12 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <deque>
 
 namespace Platform {
 
@@ -21,6 +23,35 @@ Point farCorner(const Rect &rect)
 Rect rectFromCorners(const Point &a, const Point &b)
 {
     return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+// The views made inside a parent whose window hooks wait for the next turn of the event loop, in
+// the order they were made (a deleted one leaves a null), the number of the first of them (each
+// view keeps its own to find its place) and whether a turn is posted. One posted call serves them
+// all: a post per view woke the event dispatcher once for every view, a system call each, which
+// made thousands of views made at once twice as slow. Never freed: a view may go after the
+// statics at exit.
+struct PendingWindowSyncs
+{
+    std::deque<View *> views;
+    qsizetype first = 0;
+    bool posted = false;
+};
+
+PendingWindowSyncs &pendingWindowSyncs()
+{
+    static auto *pending = new PendingWindowSyncs;
+    return *pending;
+}
+
+// Posts the call that syncs the waiting views, unless one is posted or none waits.
+void postPendingWindowSyncs(void (*sync)())
+{
+    PendingWindowSyncs &pending = pendingWindowSyncs();
+    if (pending.posted || pending.views.empty())
+        return;
+    pending.posted = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), sync, Qt::QueuedConnection);
 }
 } // namespace
 
@@ -36,12 +67,40 @@ View::View(const Rect &frame, QWidget *parent)
     applyFrame();
     if (parent) {
         // The hooks are virtual: they can only reach the subclass once it is constructed.
-        QMetaObject::invokeMethod(
-            this, [this] { syncWindow(); }, Qt::QueuedConnection);
+        PendingWindowSyncs &pending = pendingWindowSyncs();
+        m_pendingWindowSync = pending.first + qsizetype(pending.views.size());
+        pending.views.push_back(this);
+        postPendingWindowSyncs(&View::syncPendingWindows);
     }
 }
 
-View::~View() = default;
+View::~View()
+{
+    if (m_pendingWindowSync >= 0) {
+        PendingWindowSyncs &pending = pendingWindowSyncs();
+        pending.views[size_t(m_pendingWindowSync - pending.first)] = nullptr;
+    }
+}
+
+void View::syncPendingWindows()
+{
+    PendingWindowSyncs &pending = pendingWindowSyncs();
+    pending.posted = false;
+    // A hook may make views: they are synced in this turn, after their constructor. It may delete
+    // views further down the list: they leave a null. It may run a nested event loop (a modal
+    // alert, a menu): the views still waiting are synced in there, as they would be had each its
+    // own post, so a call stays posted while any wait (the next turn finds none left).
+    while (!pending.views.empty()) {
+        View *view = pending.views.front();
+        pending.views.pop_front();
+        ++pending.first;
+        postPendingWindowSyncs(&View::syncPendingWindows);
+        if (!view)
+            continue;
+        view->m_pendingWindowSync = -1;
+        view->syncWindow();
+    }
+}
 
 Responder *View::naturalNextResponder() const
 {

@@ -125,6 +125,8 @@ protected:
 
 private:
     void syncWindow();
+    // The views made inside a parent since the last turn of the event loop learn their window.
+    static void syncPendingWindows();
     void notifyWillMoveToWindow(Window *newWindow);
     void notifyDidMoveToWindow(Window *newWindow);
     QList<View *> subtree();
@@ -142,6 +144,9 @@ private:
     bool m_flipped = false;
     bool m_applyingGeometry = false;
     bool m_reparenting = false;
+    // The place of a view made inside a parent in the list of views whose window is not yet
+    // synced; -1 once synced or when made without one.
+    qsizetype m_pendingWindowSync = -1;
     // Held as a widget: the window may be in its own destruction (no longer a Window) when a
     // view leaves it, and comparing must not downcast then.
     QPointer<QWidget> m_window;

@@ -16,6 +16,8 @@
 
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace Platform;
 using namespace Qt::StringLiterals;
 
@@ -148,6 +150,78 @@ TEST_F(ViewHookTest, ViewMadeWithAParentHearsOnTheNextPass)
     auto *late = new Late(root);
     EXPECT_EQ(late->moves, 0);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return late->moves == 1; }));
+}
+
+// Many views made inside parents before the loop turns: each hears its window once, in the order
+// they were made; one deleted before the turn is skipped, and one a hook makes during the turn
+// hears it too, once made.
+TEST_F(ViewHookTest, ViewsMadeTogetherEachHearOnceInOrder)
+{
+    auto *root = new View;
+    window.setContentView(root);
+    class Made : public View
+    {
+    public:
+        Made(QString name, QStringList *log, QWidget *parent, bool makesOne = false)
+            : View(Rect(0, 0, 10, 10), parent)
+            , name(std::move(name))
+            , log(log)
+            , makesOne(makesOne)
+        { }
+        void viewDidMoveToWindow() override
+        {
+            log->append(name);
+            if (std::exchange(makesOne, false))
+                new Made(name + u"+"_s, log, this);
+        }
+        QString name;
+        QStringList *log;
+        bool makesOne;
+    };
+    auto *first = new Made(u"first"_s, &log, root);
+    delete new Made(u"deleted"_s, &log, root);
+    new Made(u"inner"_s, &log, first, true);
+    for (int i = 0; i < 3; ++i)
+        new Made(u"many"_s + QString::number(i), &log, root);
+    EXPECT_TRUE(log.isEmpty());
+    const QStringList expected { u"first"_s, u"inner"_s, u"many0"_s,
+                                 u"many1"_s, u"many2"_s, u"inner+"_s };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return log.size() >= expected.size(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, expected);
+}
+
+// A hook that runs a nested event loop, as a modal alert or a menu does: a view made before it
+// that still waits for its window, and a view made while that loop runs, both hear it inside.
+TEST_F(ViewHookTest, ViewsHearTheirWindowInsideANestedLoopOfAHook)
+{
+    auto *root = new View;
+    window.setContentView(root);
+    class Counted : public View
+    {
+    public:
+        using View::View;
+        void viewDidMoveToWindow() override
+        {
+            ++moves;
+            if (onMove)
+                std::exchange(onMove, {})();
+        }
+        int moves = 0;
+        std::function<void()> onMove;
+    };
+    auto *modal = new Counted(root);
+    auto *waiting = new Counted(root);
+    bool heardInside = false;
+    modal->onMove = [&] {
+        heardInside = TavrelTest::processEventsUntil([&] { return waiting->moves == 1; });
+        auto *made = new Counted(root);
+        heardInside
+            = heardInside && TavrelTest::processEventsUntil([&] { return made->moves == 1; });
+    };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return modal->moves == 1; }));
+    EXPECT_TRUE(heardInside);
+    EXPECT_EQ(waiting->moves, 1);
 }
 
 // A content view that, when it goes away, hands the view it holds on to another place, as a

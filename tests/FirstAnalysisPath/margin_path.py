@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""The coding margin beside a text, seen and clicked in the real executable on a virtual X server.
+
+    margin_path.py <Tavrel executable> <MarginProjectMaker> <folder for screenshots and logs>
+
+The run shares the first session's machinery (first_analysis_path.py): its own display under
+`xvfb-run -a`, an unprivileged user with a fresh home and fresh XDG folders, xdotool for the
+pointer and the keys. Before the program starts, MarginProjectMaker makes the project "Margin
+study" in that user's library through the headless actions: one text document and three coded
+quotations, the first two overlapping, the second with three codes, each code in a colour of its
+own. The program opens the project from the library window and the document from the document
+list; the margin must show three bars in two tracks, each label filled with its code's colour,
+and a click on a label selects it (margin1.png, margin2.png). Exit status 0 passes, 77 skips,
+anything else fails with the step that failed.
+"""
+
+import os
+import colorsys
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import first_analysis_path as fap  # noqa: E402
+
+PROJECT = "Margin study"
+# In the library window: the first project's row.
+PROJECT_ROW = (360, 22)
+# In the project window at its first size: the menu of documents above the editor area, and
+# its one document.
+DOCUMENT_MENU = (219, 66)
+DOCUMENT_ITEM = (182, 82)
+# The editor's margin beside the text (left, top, width, height), and the label "Coping" in it:
+# the bar of the first quotation stands in the second track, beside the three labels of the
+# second quotation.
+MARGIN_AREA = (765, 100, 200, 80)
+# The hue (degrees) of each code's label as the margin fills it with the code's colour (the
+# project maker's colours): each must cover a good part of a label in the margin. The bars and
+# strips, which have no colour of their own, are near 211 degrees, short of Routine's.
+LABEL_HUES = {"Coping": 0, "Family": 120, "Routine": 220, "Support": 34, "Work": 282}
+LABEL_COPING = (912, 122)
+LABEL_AREA = (885, 114, 60, 16)
+
+
+class MarginPath(fap.Path):
+    def __init__(self, executable, maker, out):
+        super().__init__(executable, out)
+        self.maker = self.sandbox._reachable(maker) if maker != executable else maker
+
+    def shot(self, step):
+        self.x.screenshot(os.path.join(self.out, f"margin{step}.png"))
+
+    def project_window(self, timeout=60.0):
+        return self.x.window(f"^{re.escape(PROJECT)}( \u2014 Edited)?$", timeout)
+
+    def make_project(self):
+        env = dict(self.sandbox.env, QT_QPA_PLATFORM="offscreen")
+        result = subprocess.run(self.sandbox.drop + [self.maker], env=env, cwd=self.sandbox.home,
+                                capture_output=True, text=True, timeout=60)
+        if result.returncode != 0 or f"made {PROJECT}" not in result.stdout:
+            raise fap.Failure(f"the project was not made ({result.returncode}): "
+                              f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
+        fap.log(f"the project {PROJECT!r} is made")
+
+    def open_project(self):
+        """The library window after the consent question: the project's row double-clicked."""
+        self.start()
+        # The consent question comes first on a fresh account: its default answer is taken.
+        consent = self.x.window("^Tavrel$", 60)
+        self.x.focus(consent)
+        self.x.key("Return")
+        library = fap.wait_for("the library window",
+                               lambda: [w for w in self.x.windows("^Tavrel$") if w != consent],
+                               60)[0]
+        time.sleep(1)
+        self.shot("0-library")
+        for _ in range(3):
+            x, y, _, _ = self.x.geometry(library)
+            self.x.focus(library)
+            self.x.move(x + PROJECT_ROW[0], y + PROJECT_ROW[1])
+            self.x.run("click", "--repeat", "2", "--delay", "80", "1")
+            try:
+                self.project_window(20)
+                break
+            except fap.Failure:
+                fap.log("the project did not open from the library window: again")
+        else:
+            raise fap.Failure("the project does not open from the library window")
+        fap.log("the project window is open")
+
+    def open_document(self):
+        """The document chosen in the project window's document menu (over the editor area)."""
+        window = self.project_window()
+        self.x.focus(window)
+        time.sleep(1)
+        for _ in range(3):
+            self.click_in(DOCUMENT_MENU)
+            try:
+                fap.wait_for("the document menu",
+                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
+                break
+            except fap.Failure:
+                continue
+        else:
+            raise fap.Failure("the document menu did not open")
+        time.sleep(0.5)
+        self.click_in(DOCUMENT_ITEM)
+        # The bars come once the text's page has loaded and measured its lines, which takes
+        # longer on a busy machine: the margin is looked at until it is drawn.
+        marked = 0
+
+        def drawn():
+            nonlocal marked
+            self.shot(1)
+            area = self.pixels(1, MARGIN_AREA)
+            marked = sum(1 for i in range(0, len(area) - 2, 3) if area[i:i + 3] != b"\xff\xff\xff")
+            # Three bars, their strips and five labels with their frames and titles.
+            return marked >= 1500
+
+        try:
+            fap.wait_for("the margin beside the text", drawn, 60, 1.0)
+        except fap.Failure:
+            raise fap.Failure(f"the margin beside the text draws only {marked} pixels")
+        # Once the bars are there, a last look after the layout has settled.
+        time.sleep(1)
+        drawn()
+        fap.log(f"the margin beside the text: {marked} pixels drawn")
+        self.check_colours()
+
+    def check_colours(self):
+        """Each code's label is filled with that code's colour."""
+        area = self.pixels(1, MARGIN_AREA)
+        counts = dict.fromkeys(LABEL_HUES, 0)
+        for i in range(0, len(area) - 2, 3):
+            hue, saturation, _ = colorsys.rgb_to_hsv(*(c / 255 for c in area[i:i + 3]))
+            if saturation < 0.15:
+                continue
+            for name, wanted in LABEL_HUES.items():
+                if min(abs(hue * 360 - wanted), 360 - abs(hue * 360 - wanted)) < 5:
+                    counts[name] += 1
+        missing = [name for name, count in counts.items() if count < 200]
+        if missing:
+            raise fap.Failure(f"the labels {', '.join(missing)} lack their codes' colours: "
+                              f"{counts}")
+        fap.log(f"the labels in their codes' colours (pixels of each hue: {counts})")
+
+    def pixels(self, step, area):
+        x, y = self.origin()
+        left, top, width, height = area
+        shot = os.path.join(self.out, f"margin{step}.png")
+        result = subprocess.run(["convert", shot, "-crop",
+                                 f"{width}x{height}+{x + left}+{y + top}", "+repage", "-depth", "8",
+                                 "rgb:-"], capture_output=True, timeout=15)
+        if result.returncode != 0 or not result.stdout:
+            raise fap.Failure(f"cannot read {shot}")
+        return result.stdout
+
+    def click_label(self):
+        before = self.pixels(1, LABEL_AREA)
+        self.click_in(LABEL_COPING)
+        changed = 0
+
+        def selected():
+            nonlocal changed
+            self.shot(2)
+            after = self.pixels(2, LABEL_AREA)
+            changed = sum(1 for i in range(0, len(after) - 2, 3)
+                          if after[i:i + 3] != before[i:i + 3])
+            # The selected label is filled: most of its pixels change.
+            return changed >= len(after) // 6
+
+        try:
+            fap.wait_for("the label Coping selected", selected, 20, 0.5)
+        except fap.Failure:
+            raise fap.Failure(f"clicking the label Coping changed {changed} of its pixels")
+        fap.log(f"the label Coping is selected ({changed} of its pixels changed)")
+
+
+def main(argv):
+    if len(argv) != 4:
+        print(__doc__)
+        return 2
+    executable, maker, out = (os.path.abspath(a) for a in argv[1:4])
+    os.makedirs(out, exist_ok=True)
+    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print(f"MarginPath skipped: {tool} is missing (scripts/install-deps)")
+            return fap.SKIP
+    if os.environ.get(fap.UNDER_XVFB) != "1":
+        env = dict(os.environ, **{fap.UNDER_XVFB: "1"})
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
+                   sys.executable, os.path.abspath(__file__), executable, maker, out]
+        return fap.run_under_xvfb(command, env)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
+        signal.signal(number, fap.stop_on_signal)
+    signal.alarm(fap.HARD_LIMIT)
+    try:
+        path = MarginPath(executable, maker, out)
+    except fap.SkipRun as reason:
+        print(f"MarginPath skipped: {reason}")
+        return fap.SKIP
+    log_file = os.path.join(out, "tavrel.log")
+    if os.path.exists(log_file):
+        os.remove(log_file)
+    try:
+        path.make_project()
+        path.open_project()
+        path.open_document()
+        path.click_label()
+    except fap.Failure as failure:
+        fap.log(f"FAILED: {failure}")
+        path.x.screenshot(os.path.join(out, "failure.png"))
+        return 1
+    finally:
+        signal.alarm(0)
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(number, signal.SIG_IGN)
+        path.close()
+    fap.log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
