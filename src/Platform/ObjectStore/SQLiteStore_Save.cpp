@@ -1011,17 +1011,28 @@ private:
             if (asked < 0)
                 asked = doomed.size();
         }
+        // The doomed rows' keys by the entity \a groupOf gives each: the groups in the order first
+        // met, each group's keys in key order.
+        const auto doomedKeysBy = [&doomed](auto groupOf) {
+            QHash<const EntityDescription *, QList<qint64>> keysByGroup;
+            QList<const EntityDescription *> groups;
+            for (const auto &[id, entity] : std::as_const(doomed)) {
+                const EntityDescription *group = groupOf(entity);
+                if (!keysByGroup.contains(group))
+                    groups.append(group);
+                keysByGroup[group].append(id.key());
+            }
+            QList<std::pair<const EntityDescription *, QList<qint64>>> grouped;
+            for (const EntityDescription *group : std::as_const(groups)) {
+                QList<qint64> keys = keysByGroup.take(group);
+                std::sort(keys.begin(), keys.end());
+                grouped.append({ group, std::move(keys) });
+            }
+            return grouped;
+        };
         // Deny rules: a row may go only with everything its deny relationships reach.
-        QHash<const EntityDescription *, QList<qint64>> doomedByEntity;
-        QList<const EntityDescription *> doomedEntities;
-        for (const auto &[id, entity] : std::as_const(doomed)) {
-            if (!doomedByEntity.contains(entity))
-                doomedEntities.append(entity);
-            doomedByEntity[entity].append(id.key());
-        }
-        for (const EntityDescription *entity : std::as_const(doomedEntities)) {
-            QList<qint64> owners = doomedByEntity.value(entity);
-            std::sort(owners.begin(), owners.end());
+        for (const auto &[entity, owners] :
+             doomedKeysBy([](const EntityDescription *entity) { return entity; })) {
             for (const RelationshipDescription &relationship : entity->relationships()) {
                 if (relationship.deleteRule() != DeleteRule::Deny)
                     continue;
@@ -1042,17 +1053,8 @@ private:
             }
         }
         // The rows go, each tree's in key order, and every reference to them is cleared.
-        QHash<const EntityDescription *, QList<qint64>> doomedByTree;
-        QList<const EntityDescription *> trees;
-        for (const auto &[id, entity] : std::as_const(doomed)) {
-            const EntityDescription *root = entity->rootEntity();
-            if (!doomedByTree.contains(root))
-                trees.append(root);
-            doomedByTree[root].append(id.key());
-        }
-        for (const EntityDescription *root : std::as_const(trees)) {
-            QList<qint64> keys = doomedByTree.value(root);
-            std::sort(keys.begin(), keys.end());
+        for (const auto &[root, keys] :
+             doomedKeysBy([](const EntityDescription *entity) { return entity->rootEntity(); })) {
             if (!forEachChunk(QStringLiteral("DELETE FROM %1 WHERE \"pk\" IN (SELECT value FROM "
                                              "json_each(?1))")
                                   .arg(StoreSchema::quoted(StoreSchema::tableName(root))),
