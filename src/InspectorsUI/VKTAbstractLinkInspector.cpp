@@ -80,12 +80,18 @@ VKTLink::DirectedLinks linksToQuotations(VKTEntity *entity)
     return {};
 }
 
-// A link still stored with both ends.
-bool isLiveDirectedLink(const std::shared_ptr<VKTDirectedLink> &directed)
+// The end a row shows of a link still stored with both ends, or null. The link is looked up
+// once: a busy code's pane asks this of every one of its codings.
+VKTEntity *liveTarget(const std::shared_ptr<VKTDirectedLink> &directed)
 {
     VKTLink *link = directed ? directed->link() : nullptr;
-    return link && !link->isDeleted() && link->managedObjectContext() && directed->target()
-        && directed->source();
+    if (!link || link->isDeleted() || !link->managedObjectContext())
+        return nullptr;
+    VKTEntity *source = link->sourceEntity();
+    VKTEntity *target = link->targetEntity();
+    if (!source || !target)
+        return nullptr;
+    return directed->forwardDirection() ? target : source;
 }
 
 } // namespace
@@ -134,15 +140,13 @@ QList<VKTEntity *> VKTAbstractLinkInspector::inspectedEntities() const
 
 void VKTAbstractLinkInspector::collectLinks(LinkList first, LinkList second, VKTEntityType rowType)
 {
-    VKTLink::DirectedLinks links;
+    QList<std::pair<std::shared_ptr<VKTDirectedLink>, VKTEntity *>> links;
     for (VKTEntity *entity : inspectedEntities()) {
-        for (const auto &link : first(entity)) {
-            if (isLiveDirectedLink(link))
-                links.append(link);
-        }
-        for (const auto &link : second(entity)) {
-            if (isLiveDirectedLink(link))
-                links.append(link);
+        for (const LinkList &list : { first, second }) {
+            for (const auto &link : list(entity)) {
+                if (VKTEntity *target = liveTarget(link))
+                    links.append({ link, target });
+            }
         }
     }
     const std::shared_ptr<VKTProjectController> controller = projectController();
@@ -152,9 +156,8 @@ void VKTAbstractLinkInspector::collectLinks(LinkList first, LinkList second, VKT
     VKTLink::DirectedLinks kept;
     QList<VKTEntity *> rows;
     QSet<const void *> seen;
-    for (const auto &link : std::as_const(links)) {
-        auto *target = dynamic_cast<VKTEntity *>(link->target());
-        if (!target || (admitted && !admitted->contains(target)))
+    for (const auto &[link, target] : std::as_const(links)) {
+        if (admitted && !admitted->contains(target))
             continue;
         kept.append(link);
         if (!seen.contains(target)) {
@@ -205,7 +208,7 @@ VKTAbstractLinkInspector::linksOfEntities(const QList<VKTEntity *> &entities) co
         targets.insert(entity);
     VKTLink::DirectedLinks links;
     for (const auto &link : m_inspectedLinks) {
-        if (isLiveDirectedLink(link) && targets.contains(link->target()))
+        if (VKTEntity *target = liveTarget(link); target && targets.contains(target))
             links.append(link);
     }
     return links;

@@ -22,7 +22,46 @@
 #include <QScrollBar>
 #include <QThread>
 
+#include <algorithm>
+#include <bit>
+#include <vector>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Tells apart the objects of a selection, which may hold 100,000 of them: an open-addressed
+// table of their addresses, at most half full, made once at its final size (a hash set of that
+// size costs several times more to fill).
+class DistinctObjects
+{
+public:
+    explicit DistinctObjects(size_t expected)
+        : m_bits(std::max(4, int(std::bit_width(expected * 2))))
+        , m_slots(size_t(1) << m_bits, 0)
+    { }
+    // Whether \a object was not met before.
+    bool insert(const void *object)
+    {
+        const auto address = quint64(reinterpret_cast<quintptr>(object));
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = size_t((address * 0x9E3779B97F4A7C15ULL) >> (64 - m_bits));;
+             slot = (slot + 1) & mask) {
+            if (m_slots[slot] == address)
+                return false;
+            if (m_slots[slot] == 0) {
+                m_slots[slot] = address;
+                return true;
+            }
+        }
+    }
+
+private:
+    int m_bits;
+    std::vector<quint64> m_slots;
+};
+
+} // namespace
 
 // The area's root view: it fits the scroll view and the placeholder to its size.
 class VKTInspectorAreaView final : public WZView
@@ -393,8 +432,7 @@ void VKTInspectorArea::updateInspectedObjects()
     // of one class, and there may be 100,000 of them).
     const VKTSelectionList source = sourceObjects();
     VKTSelectionList objects;
-    QSet<const Platform::Object *> seen;
-    seen.reserve(source.size());
+    DistinctObjects seen(size_t(source.size()));
     qsizetype count = 0;
     const Platform::ObjectClass *lastClass = nullptr;
     bool lastIsNode = false;
@@ -432,9 +470,7 @@ void VKTInspectorArea::updateInspectedObjects()
         if (managed && count <= MaximumInspectedObjects
             && (managed->isDeleted() || !managed->managedObjectContext()))
             continue;
-        const qsizetype before = seen.size();
-        seen.insert(object);
-        if (seen.size() == before)
+        if (!seen.insert(object))
             continue;
         ++count;
         if (count <= MaximumInspectedObjects)

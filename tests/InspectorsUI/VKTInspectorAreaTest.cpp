@@ -166,6 +166,32 @@ TEST_F(InspectorArea, NodesStandForTheirEntityAndDeletedObjectsAreLeftOut)
     EXPECT_EQ(area->placeholderView()->string(), u"31 Selected Objects"_s);
 }
 
+TEST_F(InspectorArea, ALargeSelectionCountsEachObjectOnce)
+{
+    // 300 codes selected three times over in differing orders, one of them also through a
+    // node standing for it: the count is of the distinct objects.
+    QList<Platform::Object *> codes;
+    for (int i = 0; i < 300; ++i)
+        codes.append(code(u"C%1"_s.arg(i)));
+    QList<Platform::Object *> selected = codes;
+    for (qsizetype i = codes.size() - 1; i >= 0; --i)
+        selected.append(codes.at(i));
+    for (qsizetype i = 0; i < codes.size(); i += 2)
+        selected.append(codes.at(i));
+    for (qsizetype i = 1; i < codes.size(); i += 2)
+        selected.append(codes.at(i));
+    auto *node = dynamic_cast<VKTNode *>(
+        context()->insertNewObject(VKTEntityNameFromClassName(u"VKTTagNode"_s)));
+    ASSERT_NE(node, nullptr);
+    node->setToOne(u"representedEntity"_s, dynamic_cast<Platform::ManagedObject *>(codes.at(150)));
+    selected.append(node);
+    inspect(listOf(selected));
+    EXPECT_EQ(area->placeholderView()->string(), u"300 Selected Objects"_s);
+    selected.append(code(u"Another"_s));
+    inspect(listOf(selected));
+    EXPECT_EQ(area->placeholderView()->string(), u"301 Selected Objects"_s);
+}
+
 TEST_F(InspectorArea, FollowsTheActiveSelectionOfItsWindowOncePerPass)
 {
     VKTDocument *doc = document(u"D"_s);

@@ -8,19 +8,29 @@
 #include "ModelKit/VKTModelErrors.h"
 #include "Platform/Foundation/Error.h"
 
+#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// Each link's date is read once: a busy code has tens of thousands of codings, and reading the
+// stored value again in every comparison cost most of the sort.
 template<class Link> QList<Link *> sortedByCreationDate(QList<Link *> links)
 {
-    std::stable_sort(links.begin(), links.end(), [](const Link *a, const Link *b) {
-        return a->creationDate() < b->creationDate();
-    });
+    std::vector<std::pair<QDateTime, Link *>> keyed;
+    keyed.reserve(size_t(links.size()));
+    for (Link *link : std::as_const(links))
+        keyed.emplace_back(link->creationDate(), link);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype index = 0; index < links.size(); ++index)
+        links[index] = keyed[size_t(index)].second;
     return links;
 }
 
