@@ -1,7 +1,8 @@
 // The overlay view with 4,000 text overlays of three line rectangles each (offscreen): the first
 // full update (12,000 drawing views made), a full update with nothing changed (every view reused,
 // nothing set), an update after every overlay moved by one line, and the hit test of one mouse
-// move; each beside its goal (50 ms for a full update, 1 ms for a hit test).
+// move; each beside its goal (50 ms for a full update, 1 ms for a hit test). The first update also
+// beside as many plain views made alone ("plain_views_ms"), the least its views cost.
 //
 // The margin in an offscreen window over a generated document of 5,000 quotations with two codes
 // each, 30 % of them overlapping the next: the first collection, layout and frame pass (150 ms)
@@ -82,8 +83,21 @@ struct Scene
     VKTOverlayList overlays;
 };
 
+// The least a view per rectangle costs: as many plain views made in a host of the same size at
+// their frames, and nothing else.
+double plainViewsMilliseconds()
+{
+    WZView host { Rect(0, 0, 100, double(Overlays) * 60) };
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < Overlays * 3; ++i)
+        new WZView(Rect(0, double(i) * 20, 100, 20), &host);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 void BM_OverlayFirstUpdate(benchmark::State &state)
 {
+    double plainViews = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto scene = std::make_unique<Scene>();
@@ -91,9 +105,11 @@ void BM_OverlayFirstUpdate(benchmark::State &state)
         scene->view.updateView();
         state.PauseTiming();
         scene.reset();
+        plainViews += plainViewsMilliseconds();
         state.ResumeTiming();
     }
     state.counters["views"] = Overlays * 3;
+    state.counters["plain_views_ms"] = plainViews / double(state.iterations());
     state.counters["goal_ms"] = 50;
 }
 BENCHMARK(BM_OverlayFirstUpdate)->Unit(benchmark::kMillisecond)->Iterations(5);
