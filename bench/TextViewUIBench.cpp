@@ -1,12 +1,12 @@
 // The text web view in its page: from the load call to a placeable caret (the document shown,
 // its table built and the page's layout measured) for 100,000 and 1,000,000 characters, each
 // beside the bare load of the same markup into a plain web view (no table, no measurement); and the
-// page's measurement of its layout alone. Then the text view over a shown text of 100,000
-// characters: a click to a drawn caret and each mouse move of a drag selection (the overlay view's
-// steps, the text view's answers and the redrawn selection), beside the position lookup alone that
-// each of them makes; a held down arrow beside the location below alone; a keystroke beside
-// the table renewal it makes. Last, the formatting bar brought up to date with 10,000 style runs
-// beside the summary of the same runs alone (the flags the bar is built on).
+// page's measurement of its layout alone, also of a page made of a plain text. Then the text view
+// over a shown text of 100,000 characters: a click to a drawn caret and each mouse move of a drag
+// selection (the overlay view's steps, the text view's answers and the redrawn selection), beside
+// the position lookup alone that each of them makes; a held down arrow beside the location below
+// alone; a keystroke beside the table renewal it makes. Last, the formatting bar brought up to date
+// with 10,000 style runs beside the summary of the same runs alone (the flags the bar is built on).
 
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
@@ -152,6 +152,45 @@ void BM_TextViewUI_PageMeasurement(benchmark::State &state)
 }
 BENCHMARK(BM_TextViewUI_PageMeasurement)
     ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A page as the program makes one of a plain text: the body keeps its spaces, each line of the
+// text a run of its own, the lines parted by line breaks.
+QString plainTextPageHTML(qsizetype characters)
+{
+    QString text = u"<!DOCTYPE html><html><head><style type=\"text/css\"></style></head>"
+                   u"<body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\">"_s;
+    qsizetype count = 0;
+    int id = 2;
+    for (int line = 0; count < characters; ++line) {
+        QString words;
+        for (int part = 0; part < 5; ++part)
+            words += u"Interview %1 with the caf\u00e9 owner, part %2. "_s.arg(line).arg(part);
+        if (line)
+            text += u"<br id=\"%1\"/>"_s.arg(id++);
+        text += u"<span id=\"%1\">%2</span>"_s.arg(id++).arg(words.trimmed());
+        count += words.size();
+    }
+    return text + u"</p></body></html>\n"_s;
+}
+
+void BM_TextViewUI_PlainTextPageMeasurement(benchmark::State &state)
+{
+    VKTTextWebView *view = textView();
+    bool loaded = false;
+    view->loadHTMLStringInMainFrame(
+        plainTextPageHTML(state.range(0)), QUrl(), [&] { loaded = true; },
+        [&](const Platform::Error &) { loaded = true; });
+    pumpUntil([&] { return loaded && view->hasCurrentGeometry(); });
+    for (auto _ : state) {
+        view->setTextSizeMultiplier(1.0);
+        if (!pumpUntil([&] { return view->hasCurrentGeometry(); }))
+            state.SkipWithError("no measurement");
+    }
+}
+BENCHMARK(BM_TextViewUI_PlainTextPageMeasurement)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -117,15 +117,20 @@
             && (style.wordSpacing === '0px' || style.wordSpacing === 'normal')
             && style.textAlign !== 'justify' && style.textTransform === 'none'
             && style.fontFeatureSettings === 'normal' && style.fontVariantLigatures === 'normal'
-            && style.whiteSpace === 'normal' && !!style.font;
+            && (style.whiteSpace === 'normal' || style.whiteSpace === 'pre-wrap')
+            && !!style.font;
         if (!plain)
             return null;
-        var font = style.font, found = measurersByFont.get(font);
+        // Kept spaces (the program's pages of plain text) lay out as collapsed ones do where no
+        // two spaces meet, but the spaces that end a line come as a box of their own.
+        var keepsSpaces = style.whiteSpace === 'pre-wrap';
+        var font = style.font, found = measurersByFont.get(font + (keepsSpaces ? '|kept' : ''));
         if (!found) {
             var context = document.createElement('canvas').getContext('2d');
             context.font = font;
-            found = { context: context, words: new Map(), units: new Map() };
-            measurersByFont.set(font, found);
+            found = { context: context, words: new Map(), units: new Map(),
+                      keepsSpaces: keepsSpaces };
+            measurersByFont.set(font + (keepsSpaces ? '|kept' : ''), found);
         }
         return found;
     }
@@ -186,6 +191,25 @@
         range.setEnd(node, k + 1);
         return range.getBoundingClientRect();
     }
+    // The boxes of a text node's lines. With kept spaces a line's box may come in pieces (its
+    // text, then the spaces hanging at its end), each beginning where the one before ends: they
+    // are joined. Any other box beside another on its line is left for the check that follows.
+    function lineBoxes(rects, keepsSpaces) {
+        if (!keepsSpaces)
+            return rects;
+        var joined = [];
+        for (var i = 0; i < rects.length; ++i) {
+            var rect = rects[i], last = joined.length ? joined[joined.length - 1] : null;
+            if (last && rect.top < last.bottom - 0.5 && rect.bottom > last.top + 0.5
+                && Math.abs(rect.left - last.right) <= 0.5) {
+                last.right = Math.max(last.right, rect.right);
+                continue;
+            }
+            joined.push({ top: rect.top, bottom: rect.bottom, left: rect.left,
+                          right: rect.right });
+        }
+        return joined;
+    }
     var longestMeasuredWord = 64;
     function measureTextNodeByLines(node, range, scrollX, scrollY) {
         var text = node.data, length = text.length;
@@ -193,8 +217,8 @@
             || !fontFor(node.parentElement))
             return null;
         range.selectNodeContents(node);
-        var boxes = range.getClientRects();
-        if (!boxes.length)
+        var boxes = lineBoxes(range.getClientRects(), measurer.keepsSpaces);
+        if (!boxes || !boxes.length)
             return null;
         var xs = new Array(length + 1), lines = [], start = 0;
         for (var i = 0; i < boxes.length; ++i) {

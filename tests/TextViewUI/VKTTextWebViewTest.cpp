@@ -657,6 +657,15 @@ TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
             << id;
     };
 
+    // A page of plain text keeps its spaces: its lines are measured by their boxes too.
+    ASSERT_EQ(load(u"<body style=\"white-space: pre-wrap;\"><p id=\"1\"><span id=\"2\">%1</span>"
+                   "</p></body>"_s.arg(plain))
+                  .completions,
+              1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    expectMeasuredByLinesWhereThePageDrawsIt(QString(), "2", quint64(plain.size() - 2));
+
     // The style of an element measured last time changes: the next measurement reads it.
     ASSERT_EQ(load(u"<body><p id=\"1\">%1</p></body>"_s.arg(plain)).completions, 1);
     ASSERT_TRUE(
@@ -727,6 +736,12 @@ TEST_F(VKTTextWebViewTest, MeasuredBoundariesAgreeWithThePagesOwnBoxes)
         { "small capitals", span(sentence, u"font-variant: small-caps"_s), 1 },
         { "no kerning", span(sentence, u"font-kerning: none"_s), 1 },
         { "speed over legibility", span(sentence, u"text-rendering: optimizeSpeed"_s), 1 },
+        { "kept spaces", span(sentence, u"white-space: pre-wrap"_s), 1 },
+        { "kept spaces, zoomed in", span(sentence, u"white-space: pre-wrap"_s), 1.3 },
+        { "kept spaces, two together",
+          span(QString(sentence).replace(u"To. "_s, u"To.  "_s), u"white-space: pre-wrap"_s), 1 },
+        { "kept spaces ending a run",
+          span(sentence, u"white-space: pre-wrap"_s) + u"<b id=\"9\">AV</b>"_s, 1 },
         { "runs alike but for a style sheet's rule",
           u"<style>span + span { letter-spacing: 1px; font-weight: bold }</style>"_s
               + span(sentence) + span(sentence, {}, 3),
