@@ -248,6 +248,17 @@ TEST_F(TablePanes, RowsFollowLinksMadeAndDeletedElsewhereAndKeepTheSelectedEntit
     settle();
     EXPECT_EQ(rowNames(links), QStringList({ u"b"_s, u"m"_s }));
 
+    // A link deleted but not yet processed: the next pass leaves it out.
+    VKTTagTagLink *toY = codeLink(a, named<VKTTag>(u"y"_s));
+    context()->processPendingChanges();
+    settle();
+    ASSERT_EQ(rowNames(links), QStringList({ u"b"_s, u"m"_s, u"y"_s }));
+    context()->deleteObject(toY);
+    links->updateView();
+    EXPECT_EQ(rowNames(links), QStringList({ u"b"_s, u"m"_s }));
+    context()->processPendingChanges();
+    settle();
+
     // A shown link turned to join other codes: its row goes.
     toB->setSource(named<VKTTag>(u"Other"_s));
     context()->processPendingChanges();

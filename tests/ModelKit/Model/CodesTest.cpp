@@ -283,6 +283,13 @@ TEST_F(Codes, SortedLinksGoByCreationDate)
         codings.append(coding(tag, quotation()));
         codings.last()->setCreationDate(base.addSecs(10 - i)); // made in reverse order
     }
+    // Codings made in one step share their date: they keep the order they were made in, after
+    // the earlier coding of that date.
+    QList<VKTTagQuotationLink *> atOnce;
+    for (int i = 0; i < 3; ++i) {
+        atOnce.append(coding(tag, quotation()));
+        atOnce.last()->setCreationDate(base.addSecs(9));
+    }
     VKTTagTagLink *fromOther = VKTTagTagLink::insertInManagedObjectContext(context());
     fromOther->setSource(other);
     fromOther->setTarget(tag);
@@ -291,7 +298,8 @@ TEST_F(Codes, SortedLinksGoByCreationDate)
     fromMemo->setTarget(tag);
 
     EXPECT_EQ(tag->sortedLinksToQuotations(),
-              (QList<VKTTagQuotationLink *> { codings[2], codings[1], codings[0] }));
+              (QList<VKTTagQuotationLink *> { codings[2], codings[1], atOnce[0], atOnce[1],
+                                              atOnce[2], codings[0] }));
     EXPECT_EQ(tag->sortedLinksFromTags(), QList<VKTTagTagLink *> { fromOther });
     EXPECT_EQ(tag->sortedLinksFromMemos(), QList<VKTMemoTagLink *> { fromMemo });
     EXPECT_TRUE(tag->sortedLinksToTags().isEmpty());
