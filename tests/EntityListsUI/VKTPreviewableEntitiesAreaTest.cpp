@@ -385,3 +385,35 @@ TEST_F(PreviewableEntitiesAreaTest, TheSortMenuOrdersThePreviewsAsThePlainList)
         return sortedAs({ u"Memo A"_s, u"Memo B"_s, u"Memo C"_s });
     })) << namesOf(area->entitiesPreviewArea()->entities()).join(u", "_s).toStdString();
 }
+
+// Every kind of list shows its title image, and its pull-downs (icons only) show their faces in
+// every order and their items' pictures: a missing picture leaves a blank button.
+TEST_F(PreviewableEntitiesAreaTest, EveryKindShowsItsTitleAndButtonImages)
+{
+    openProject(3);
+    const auto drawn = [](const QIcon &icon) {
+        return !icon.isNull() && !icon.pixmap(QSize(16, 16)).toImage().isNull();
+    };
+    for (const qint64 kind : { 3, 6, 7, 8, 12 }) {
+        SCOPED_TRACE(kind);
+        VKTPreviewableEntitiesArea *area = install(VKTResultType { kind, 0, 0, 0 });
+        EXPECT_TRUE(drawn(area->titleImage()));
+        ASSERT_NE(area->sortButton(), nullptr);
+        ASSERT_NE(area->optionsButton(), nullptr);
+        EXPECT_TRUE(drawn(area->optionsButton()->icon()));
+        // By number (documents and quotations) and by name, each way.
+        for (const qint64 tag : { 1, 9999, 8888, 2, 9999, 8888 }) {
+            area->sort(tag);
+            EXPECT_TRUE(drawn(area->sortButton()->icon()))
+                << area->sortButton()->property("faceImage").toString().toStdString();
+        }
+        if (QToolButton *modes = area->viewModeButton()) {
+            EXPECT_TRUE(drawn(modes->icon()));
+            for (QAction *item : modes->menu()->actions()) {
+                if (item->isVisible() && !item->isSeparator()) {
+                    EXPECT_TRUE(drawn(item->icon())) << item->text().toStdString();
+                }
+            }
+        }
+    }
+}
