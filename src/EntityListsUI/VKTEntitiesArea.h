@@ -323,8 +323,11 @@ public:
     // Checked mode: a double click on \a entity, or the space key (null entity).
     void toggleCheckedEntities(VKTEntity *clickedEntity, bool bySpaceKey);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
-    // The tool tip over a cell: the colour's name in the Color column, none elsewhere.
-    QString toolTipForCell(Platform::TableColumn *column, qint64 row) const;
+    // The tool tip over a cell: the colour's name in the Color column; over the count suffix of a
+    // compact entity cell, where \a point (table coordinates) lies on it, the entity's counts
+    // (the suffix field's tool tip); none elsewhere.
+    QString toolTipForCell(Platform::TableColumn *column, qint64 row,
+                           const std::optional<Platform::Point> &point = std::nullopt) const;
     // The file URLs a document list takes for the dropped paths: files as they are, folders by
     // their importable files at any depth (links followed, each folder entered once, hidden
     // entries and packages left out); only files whose type can be imported, in the order found.

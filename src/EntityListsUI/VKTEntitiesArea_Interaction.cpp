@@ -8,6 +8,7 @@
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityListsUI/VKTCheckedColumnController.h"
 #include "EntityListsUI/VKTCheckedEntityTableCellView.h"
+#include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "EntityListsUI/VKTEntitiesAreaDropDestination.h"
 #include "EntityListsUI/VKTEntitiesDropSupport.h"
 #include "InterfaceUI/Controls/NSWorkspace+VKTAdditions.h"
@@ -484,14 +485,32 @@ bool VKTEntitiesArea::validateUserInterfaceItem(Platform::UserInterfaceItem &ite
     return VKTArea::validateUserInterfaceItem(item);
 }
 
-QString VKTEntitiesArea::toolTipForCell(Platform::TableColumn *column, qint64 row) const
+QString VKTEntitiesArea::toolTipForCell(Platform::TableColumn *column, qint64 row,
+                                        const std::optional<Platform::Point> &point) const
 {
-    if (!column || column->identifier() != VKTTableColumnColor)
+    if (!column)
         return {};
     VKTEntity *entity = entityAtRow(row);
     if (!entity || !indexPathForRow(row))
         return {};
-    return entity->valueForKeyPath(u"color.name"_s).toString();
+    if (column->identifier() == VKTTableColumnColor)
+        return entity->valueForKeyPath(u"color.name"_s).toString();
+    // The compact cell is painted, not a view per row: the table's cell prepared for the row,
+    // laid out in the row's frame, tells whether the point is on the suffix.
+    if (!point || !m_tableView
+        || !dynamic_cast<VKTCompactEntityTableCellView *>(column->dataCell()))
+        return {};
+    const qint64 index = m_tableView->columnWithIdentifier(column->identifier());
+    auto *compact = index < 0 ? nullptr
+                              : dynamic_cast<VKTCompactEntityTableCellView *>(
+                                  m_tableView->preparedCellAtColumn(index, row));
+    if (!compact)
+        return {};
+    const VKTCompactEntityTableCellView::Layout layout
+        = compact->resizeSubviews(m_tableView->frameOfCellAtColumn(index, row));
+    if (layout.suffixTextField.isNull() || !layout.suffixTextField.contains(*point))
+        return {};
+    return compact->suffixTooltip();
 }
 
 void VKTEntitiesArea::installInteraction()
@@ -554,7 +573,7 @@ void VKTEntitiesArea::installInteraction()
             const qint64 row = table->rowAtPoint(point);
             const qint64 column = table->columnAtPoint(point);
             const QString tip = row >= 0 && column >= 0
-                ? area->toolTipForCell(table->tableColumnList()[size_t(column)].get(), row)
+                ? area->toolTipForCell(table->tableColumnList()[size_t(column)].get(), row, point)
                 : QString();
             if (tip.isEmpty())
                 QToolTip::hideText();

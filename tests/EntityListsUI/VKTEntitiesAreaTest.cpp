@@ -2035,6 +2035,31 @@ TEST_F(EntitiesAreaInteractionTest, TheColorColumnsToolTipIsTheColorsName)
               QString());
 }
 
+// A compact cell's count suffix tells its counts where the pointer rests on it, nowhere else
+// in the cell.
+TEST_F(EntitiesAreaInteractionTest, TheCompactSuffixsToolTipTellsTheCounts)
+{
+    openProject(2);
+    VKTEntitiesArea *area = install(codes, 1);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    Platform::TableView *table = area->tableView();
+    Platform::TableColumn *compact = table->tableColumnWithIdentifier(VKTTableColumnCompact);
+    ASSERT_NE(compact, nullptr);
+    auto *cell = dynamic_cast<VKTCompactEntityTableCellView *>(table->preparedCellAtColumn(0, 0));
+    ASSERT_NE(cell, nullptr);
+    const Platform::Rect frame = table->frameOfCellAtColumn(0, 0);
+    const VKTCompactEntityTableCellView::Layout layout = cell->resizeSubviews(frame);
+    ASSERT_FALSE(layout.suffixTextField.isNull());
+    const QString name = cell->nameString();
+    const auto middle = [](const Platform::Rect &r) { return Platform::Point(r.midX(), r.midY()); };
+    EXPECT_EQ(area->toolTipForCell(compact, 0, middle(layout.suffixTextField)),
+              name + u"\nGroundedness: 0\nDensity: 0"_s);
+    EXPECT_EQ(area->toolTipForCell(compact, 0, middle(layout.nameTextField)), QString());
+    EXPECT_EQ(area->toolTipForCell(compact, 0), QString());
+    // The second row's suffix, asked with the first row's point, is not under it.
+    EXPECT_EQ(area->toolTipForCell(compact, 1, middle(layout.suffixTextField)), QString());
+}
+
 namespace {
 
 // The windows a project opens entities in, standing in for the real ones: each notes what it
