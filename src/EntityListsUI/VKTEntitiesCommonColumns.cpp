@@ -26,11 +26,13 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/TableHeaderCell.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Dates.h"
 #include "Platform/Foundation/Error.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTEntityIcons.h"
 #include "Presentation/VKTMemo+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
 
@@ -179,10 +181,14 @@ std::unique_ptr<VKTEntitiesColumnController> make(VKTEntitiesArea *area, const Q
             quotations ? Platform::TextAlignment::Left : Platform::TextAlignment::Right,
             TextColumnSpec { "#", "Number", 26, quotations ? 50.0 : 26.0, -1 });
     }
-    if (id == VKTTableColumnGroupCount)
-        return std::make_unique<NumberColumnController>(
+    if (id == VKTTableColumnGroupCount) {
+        auto controller = std::make_unique<NumberColumnController>(
             area, id, u"groupCount"_s, u"groupCount"_s, Platform::TextAlignment::Right,
             TextColumnSpec { "Number of Groups", "Number of Groups", 30, 30, -1 });
+        controller->setHeaderImage(u"VKTNewIcon_TableHeader_CodeGroup"_s,
+                                   Platform::TextAlignment::Right);
+        return controller;
+    }
     if (id == VKTTableColumnComments)
         return std::make_unique<KeyPathColumnController>(
             area, id, u"currentComment.displayPlainText"_s, names, commentSpec);
@@ -208,6 +214,17 @@ std::unique_ptr<VKTEntitiesColumnController> make(VKTEntitiesArea *area, const Q
 double headerFittedWidth(const QString &title, const QFont &font, double floor)
 {
     return std::max(QFontMetricsF(font).horizontalAdvance(title) + 8.0, floor);
+}
+
+void showHeaderImage(Platform::TableColumn &column, const QString &imageName,
+                     Platform::TextAlignment alignment)
+{
+    Platform::TableHeaderCell *header = column.headerCell();
+    header->setObjectValue(QVariant::fromValue(
+        VKTEntityView::attributedStringWithImage(VKTEntityIcons::namedIcon(imageName))));
+    header->setAlignment(alignment);
+    // The picture at its size in points, as the lists' own cells draw their titles' pictures.
+    header->setAttachmentImageProvider(&VKTEntityView::imageOfAttachment);
 }
 
 } // namespace VKTEntitiesCommonColumns

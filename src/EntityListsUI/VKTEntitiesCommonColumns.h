@@ -34,6 +34,11 @@ std::unique_ptr<VKTEntitiesColumnController> make(VKTEntitiesArea *area, const Q
 // \a floor.
 double headerFittedWidth(const QString &title, const QFont &font, double floor);
 
+// Makes \a column's header show the picture \a imageName alone (as an attributed title), placed
+// as \a alignment says; its tool tip keeps the column's name.
+void showHeaderImage(Platform::TableColumn &column, const QString &imageName,
+                     Platform::TextAlignment alignment);
+
 } // namespace VKTEntitiesCommonColumns
 
 // A data cell that paints an image value centred, scaled down proportionally when asked (never

@@ -98,7 +98,17 @@ public:
         if (m_spec.width > 0)
             column->setWidth(m_spec.width);
         column->setSortDescriptorPrototype(sortDescriptorAscending(true));
+        if (!m_headerImage.isEmpty())
+            VKTEntitiesCommonColumns::showHeaderImage(*column, m_headerImage,
+                                                      m_headerImageAlignment);
         return column;
+    }
+
+    // The header shows this picture instead of the title (the tool tip keeps it).
+    void setHeaderImage(const QString &imageName, Platform::TextAlignment alignment)
+    {
+        m_headerImage = imageName;
+        m_headerImageAlignment = alignment;
     }
 
     std::optional<Platform::SortDescriptor> sortDescriptorAscending(bool ascending) override
@@ -126,6 +136,8 @@ protected:
     QString m_keyPath;
     std::optional<Comparison> m_comparison;
     TextColumnSpec m_spec;
+    QString m_headerImage;
+    Platform::TextAlignment m_headerImageAlignment = Platform::TextAlignment::Center;
 };
 
 class DateColumnController : public KeyPathColumnController

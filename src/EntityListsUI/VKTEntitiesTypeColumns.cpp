@@ -996,11 +996,17 @@ Maker computed(const QString &sortKey, std::optional<Comparison> comparison, Tex
     };
 }
 
-Maker bar(const char *sortKey, TextColumnSpec spec, std::function<quint64(VKTEntity *)> count)
+// \a headerImage, when given, is shown centred in the header instead of the title.
+Maker bar(const char *sortKey, TextColumnSpec spec, std::function<quint64(VKTEntity *)> count,
+          const char *headerImage = nullptr)
 {
     return [=](VKTEntitiesArea *area, const QString &identifier) {
-        return std::make_unique<BarColumnController>(area, identifier, QString::fromUtf8(sortKey),
-                                                     spec, count);
+        auto controller = std::make_unique<BarColumnController>(
+            area, identifier, QString::fromUtf8(sortKey), spec, count);
+        if (headerImage)
+            controller->setHeaderImage(QString::fromUtf8(headerImage),
+                                       Platform::TextAlignment::Center);
+        return controller;
     };
 }
 
@@ -1119,7 +1125,8 @@ const QHash<QString, ColumnEntry> &columnTable()
                 }) } },
         { VKTTableColumnGroundedness,
           { { VKTEntityTypeMemo, VKTEntityTypeTag },
-            bar("groundedness", { "Groundedness", "Groundedness", 30, 80, widthAsGiven },
+            bar(
+                "groundedness", { "Groundedness", "Groundedness", 30, 80, widthAsGiven },
                 [](VKTEntity *e) {
                     // The count itself rather than through the key: the list's maximum reads it
                     // for every listed code after every change.
@@ -1128,17 +1135,20 @@ const QHash<QString, ColumnEntry> &columnTable()
                     if (auto *memo = as<VKTMemo>(e))
                         return VKTMemoView::groundedness(*memo);
                     return unsignedValue(e, u"groundedness"_s);
-                }) } },
+                },
+                "VKTNewIcon_TableHeader_Quotation") } },
         { VKTTableColumnDensity,
           { { VKTEntityTypeMemo, VKTEntityTypeTag },
-            bar("density", { "Density", "Density", 30, 80, widthAsGiven },
+            bar(
+                "density", { "Density", "Density", 30, 80, widthAsGiven },
                 [](VKTEntity *e) {
                     if (auto *tag = as<VKTTag>(e))
                         return VKTTagView::density(*tag);
                     if (auto *memo = as<VKTMemo>(e))
                         return VKTMemoView::density(*memo);
                     return unsignedValue(e, u"density"_s);
-                }) } },
+                },
+                "VKTNewIcon_TableHeader_Code") } },
         { VKTTableColumnNodeCount,
           { { VKTEntityTypeNetwork },
             computed(

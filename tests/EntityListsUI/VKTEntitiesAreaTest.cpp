@@ -46,6 +46,7 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/TableHeaderCell.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/ViewController.h"
@@ -735,6 +736,58 @@ TEST_F(EntitiesAreaTest, TheCommonColumnsExistForTheTypesTheyApplyTo)
     auto *quotationName = quotationList.columnControllerForColumnIdentifier(VKTTableColumnName);
     EXPECT_EQ(quotationName->sortDescriptorAscending(false)->key(), u"displayName"_s);
     EXPECT_FALSE(quotationName->sortDescriptorAscending(false)->ascending());
+}
+
+// The count columns of a code list show a picture in their header instead of their title, the
+// group count's at the right, the bars' centred; the tool tip keeps the title.
+TEST_F(EntitiesAreaTest, CountColumnsShowTheirHeaderPicture)
+{
+    openProject(1);
+    VKTEntitiesArea codeList(codes, controller.get(), 0, false, false, {});
+    const struct
+    {
+        const QString identifier;
+        const char *toolTip;
+        Platform::TextAlignment alignment;
+    } cases[] = {
+        { VKTTableColumnGroupCount, "Number of Groups", Platform::TextAlignment::Right },
+        { VKTTableColumnGroundedness, "Groundedness", Platform::TextAlignment::Center },
+        { VKTTableColumnDensity, "Density", Platform::TextAlignment::Center },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.toolTip);
+        Platform::TableColumn *column
+            = codeList.columnControllerForColumnIdentifier(c.identifier)->tableColumn();
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->headerToolTip(), QString::fromUtf8(c.toolTip));
+        Platform::TableHeaderCell *header = column->headerCell();
+        EXPECT_TRUE(
+            header->objectValue().value<Platform::AttributedString>().containsAttachments());
+        EXPECT_EQ(header->alignment(), c.alignment);
+        // Drawn in a header 90 points wide: the picture's coloured pixels lie in the third of
+        // the header its alignment says, and nowhere else.
+        QImage drawn(90, 20, QImage::Format_ARGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            header->drawWithFrame(painter, Platform::Rect(0, 0, 90, 20), nullptr);
+        }
+        int thirds[3] = { 0, 0, 0 };
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (pixel.saturation() > 80 && pixel.value() > 60)
+                    ++thirds[x / 30];
+            }
+        }
+        const int expected = c.alignment == Platform::TextAlignment::Right ? 2 : 1;
+        EXPECT_GT(thirds[expected], 20);
+        for (int third = 0; third < 3; ++third) {
+            if (third != expected) {
+                EXPECT_EQ(thirds[third], 0) << third;
+            }
+        }
+    }
 }
 
 TEST_F(EntitiesAreaTest, CodesShowTheirValuesAndSortByNameAsPeopleRead)

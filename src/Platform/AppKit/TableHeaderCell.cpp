@@ -1,6 +1,7 @@
 #include "Platform/AppKit/TableHeaderCell.h"
 
 #include "Platform/AppKit/TableView.h"
+#include "Platform/Text/AttributedString.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,8 +43,12 @@ void TableHeaderCell::drawWithFrame(QPainter &painter, const Rect &frame, View *
     Rect title = frame.insetBy(4, 0);
     if (m_showIndicator && m_priority == 0)
         title.size.width = std::max(0.0, title.size.width - 12);
-    drawText(painter, stringValue(), title.toQRectF().adjusted(0, (rect.height() - 16) / 2, 0, 0),
-             view);
+    const QRectF line = title.toQRectF().adjusted(0, (rect.height() - 16) / 2, 0, 0);
+    // An attributed title (a picture, as some columns show) draws with its attachments.
+    if (objectValue().metaType() == QMetaType::fromType<AttributedString>())
+        drawInteriorWithFrame(painter, Rect(line), view);
+    else
+        drawText(painter, stringValue(), line, view);
     if (m_showIndicator && m_priority == 0)
         drawSortIndicatorWithFrame(painter, frame, view, m_ascending, m_priority);
 }

@@ -263,6 +263,21 @@ void TextFieldCell::layOutAttributedValue(QTextDocument &document) const
     QTextOption option = document.defaultTextOption();
     if (m_singleLine || !m_wraps)
         option.setWrapMode(QTextOption::NoWrap);
+    // The cell's alignment places the value's lines (a header's picture centred or at the right).
+    switch (m_alignment) {
+    case TextAlignment::Right:
+        option.setAlignment(Qt::AlignRight);
+        break;
+    case TextAlignment::Center:
+        option.setAlignment(Qt::AlignHCenter);
+        break;
+    case TextAlignment::Justified:
+        option.setAlignment(Qt::AlignJustify);
+        break;
+    case TextAlignment::Left:
+    case TextAlignment::Natural:
+        break;
+    }
     document.setDefaultTextOption(option);
 }
 
