@@ -2143,6 +2143,52 @@ TEST_F(ContextTest, SelfInMatchesIDListsOfEitherForm)
     }
 }
 
+// A "self IN" list of any length finds what it names: none, one, just past the most parameters
+// one SQL statement may bind, and 100,000 (the IDs past the first two name no stored object), as
+// a typed list and as ID variants, in memory and in SQL.
+TEST_F(ContextTest, SelfInListsOfEveryLengthFindWhatTheyName)
+{
+    QList<ObjectID> stored;
+    for (int i = 0; i < 3; ++i)
+        stored.append(
+            make(*context, QStringLiteral("Quotation"), QStringLiteral("q%1").arg(i))->objectID());
+    save(*context);
+    for (const qsizetype length : { 0, 1, 32767, 100000 }) {
+        QList<ObjectID> typed;
+        QVariantList variants;
+        for (qsizetype i = 0; i < length; ++i) {
+            const ObjectID id = i < 2 ? stored.at(i) : stored.front().withKey(1000000 + i);
+            typed.append(id);
+            variants.append(QVariant::fromValue(id));
+        }
+        const QStringList expected
+            = QStringList { u"q0"_s, u"q1"_s }.mid(0, std::min<qsizetype>(length, 2));
+        for (const QVariant &ids : { QVariant::fromValue(typed), QVariant(variants) }) {
+            for (const auto evaluation :
+                 { FetchRequest::Evaluation::InMemory, FetchRequest::Evaluation::SQLOnly }) {
+                SCOPED_TRACE(
+                    testing::Message()
+                    << length
+                    << (ids.metaType() == QMetaType::fromType<QVariantList>() ? " variants"
+                                                                              : " typed")
+                    << (evaluation == FetchRequest::Evaluation::InMemory ? " memory" : " SQL"));
+                FetchRequest request(QStringLiteral("Quotation"),
+                                     *Predicate::parse(u"self IN %@"_s, { ids }),
+                                     { SortDescriptor(Name, true) });
+                request.evaluation = evaluation;
+                Error error;
+                const auto found = context->fetch(request, &error);
+                ASSERT_TRUE(found) << error.debugDescription().toStdString();
+                QStringList names;
+                for (ManagedObject *object : *found)
+                    names.append(object->stringValue(Name));
+                EXPECT_EQ(names, expected);
+                EXPECT_EQ(context->count(request), expected.size());
+            }
+        }
+    }
+}
+
 // Counts and ID lists with pending changes at every level of a chain (a child of a child of
 // the main context): insertions, deletions, objects inserted and deleted again before a save,
 // updates and moves that take an object into or out of the predicate, each level on top of the
