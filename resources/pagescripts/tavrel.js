@@ -121,8 +121,8 @@
             && !!style.font;
         if (!plain)
             return null;
-        // Kept spaces (the program's pages of plain text) lay out as collapsed ones do where no
-        // two spaces meet, but the spaces that end a line come as a box of their own.
+        // Kept spaces (the body of the program's stored texts) lay out as collapsed ones do where
+        // no two spaces meet, but the spaces that end a line come as a box of their own.
         var keepsSpaces = style.whiteSpace === 'pre-wrap';
         var font = style.font, found = measurersByFont.get(font + (keepsSpaces ? '|kept' : ''));
         if (!found) {

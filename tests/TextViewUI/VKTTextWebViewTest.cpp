@@ -742,6 +742,11 @@ TEST_F(VKTTextWebViewTest, MeasuredBoundariesAgreeWithThePagesOwnBoxes)
           span(QString(sentence).replace(u"To. "_s, u"To.  "_s), u"white-space: pre-wrap"_s), 1 },
         { "kept spaces ending a run",
           span(sentence, u"white-space: pre-wrap"_s) + u"<b id=\"9\">AV</b>"_s, 1 },
+        { "kept spaces, lines parted by breaks, one beginning and one ending in a space",
+          span(u" "_s + sentence, u"white-space: pre-wrap"_s) + u"<br id=\"3\"/>"_s
+              + span(sentence, u"white-space: pre-wrap"_s, 4) + u"<br id=\"5\"/>"_s
+              + span(sentence.trimmed(), u"white-space: pre-wrap"_s, 6),
+          1 },
         { "runs alike but for a style sheet's rule",
           u"<style>span + span { letter-spacing: 1px; font-weight: bold }</style>"_s
               + span(sentence) + span(sentence, {}, 3),
