@@ -136,19 +136,24 @@ void BM_TextViewUI_BarePageLoad1M(benchmark::State &state)
 }
 BENCHMARK(BM_TextViewUI_BarePageLoad1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_TextViewUI_PageMeasurement(benchmark::State &state)
+// \a html loaded once, then its layout measured again in each round.
+void measurePage(benchmark::State &state, const QString &html)
 {
     VKTTextWebView *view = textView();
     bool loaded = false;
     view->loadHTMLStringInMainFrame(
-        benchHTML(state.range(0)), QUrl(), [&] { loaded = true; },
-        [&](const Platform::Error &) { loaded = true; });
+        html, QUrl(), [&] { loaded = true; }, [&](const Platform::Error &) { loaded = true; });
     pumpUntil([&] { return loaded && view->hasCurrentGeometry(); });
     for (auto _ : state) {
         view->setTextSizeMultiplier(1.0); // a new layout generation: measured again
         if (!pumpUntil([&] { return view->hasCurrentGeometry(); }))
             state.SkipWithError("no measurement");
     }
+}
+
+void BM_TextViewUI_PageMeasurement(benchmark::State &state)
+{
+    measurePage(state, benchHTML(state.range(0)));
 }
 BENCHMARK(BM_TextViewUI_PageMeasurement)
     ->Arg(100000)
@@ -178,17 +183,7 @@ QString plainTextPageHTML(qsizetype characters)
 
 void BM_TextViewUI_PlainTextPageMeasurement(benchmark::State &state)
 {
-    VKTTextWebView *view = textView();
-    bool loaded = false;
-    view->loadHTMLStringInMainFrame(
-        plainTextPageHTML(state.range(0)), QUrl(), [&] { loaded = true; },
-        [&](const Platform::Error &) { loaded = true; });
-    pumpUntil([&] { return loaded && view->hasCurrentGeometry(); });
-    for (auto _ : state) {
-        view->setTextSizeMultiplier(1.0);
-        if (!pumpUntil([&] { return view->hasCurrentGeometry(); }))
-            state.SkipWithError("no measurement");
-    }
+    measurePage(state, plainTextPageHTML(state.range(0)));
 }
 BENCHMARK(BM_TextViewUI_PlainTextPageMeasurement)
     ->Arg(200000)

@@ -33,6 +33,22 @@ QRectF paddedLineRect(const QRectF &rect)
     return rect.adjusted(lineHorizontalPadding, 0, -lineHorizontalPadding, 0);
 }
 
+Qt::Alignment horizontalAlignment(TextAlignment alignment)
+{
+    switch (alignment) {
+    case TextAlignment::Right:
+        return Qt::AlignRight;
+    case TextAlignment::Center:
+        return Qt::AlignHCenter;
+    case TextAlignment::Justified:
+        return Qt::AlignJustify;
+    case TextAlignment::Left:
+    case TextAlignment::Natural:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
 } // namespace
 
 QSizeF TextAttachmentObject::intrinsicSize(QTextDocument *, int, const QTextFormat &format)
@@ -183,22 +199,7 @@ void TextFieldCell::drawText(QPainter &painter, const QString &text, const QRect
         painter.translate(0, rect.top() + rect.bottom());
         painter.scale(1, -1);
     }
-    Qt::Alignment alignment = Qt::AlignTop;
-    switch (m_alignment) {
-    case TextAlignment::Right:
-        alignment |= Qt::AlignRight;
-        break;
-    case TextAlignment::Center:
-        alignment |= Qt::AlignHCenter;
-        break;
-    case TextAlignment::Justified:
-        alignment |= Qt::AlignJustify;
-        break;
-    case TextAlignment::Left:
-    case TextAlignment::Natural:
-        alignment |= Qt::AlignLeft;
-        break;
-    }
+    const Qt::Alignment alignment = Qt::AlignTop | horizontalAlignment(m_alignment);
     const QFontMetricsF metrics(m_font);
     const bool wrapping = !m_singleLine && m_wraps
         && (m_lineBreakMode == LineBreakMode::ByWordWrapping
@@ -264,20 +265,8 @@ void TextFieldCell::layOutAttributedValue(QTextDocument &document) const
     if (m_singleLine || !m_wraps)
         option.setWrapMode(QTextOption::NoWrap);
     // The cell's alignment places the value's lines (a header's picture centred or at the right).
-    switch (m_alignment) {
-    case TextAlignment::Right:
-        option.setAlignment(Qt::AlignRight);
-        break;
-    case TextAlignment::Center:
-        option.setAlignment(Qt::AlignHCenter);
-        break;
-    case TextAlignment::Justified:
-        option.setAlignment(Qt::AlignJustify);
-        break;
-    case TextAlignment::Left:
-    case TextAlignment::Natural:
-        break;
-    }
+    if (m_alignment != TextAlignment::Left && m_alignment != TextAlignment::Natural)
+        option.setAlignment(horizontalAlignment(m_alignment));
     document.setDefaultTextOption(option);
 }
 

@@ -2084,6 +2084,20 @@ const PendingCase pendingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PendingFetchTest, ::testing::ValuesIn(pendingCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The names of what \a request fetches, in its order; a failed fetch fails the test.
+QStringList namesFetched(ManagedObjectContext &context, const FetchRequest &request)
+{
+    Error error;
+    const auto found = context.fetch(request, &error);
+    EXPECT_TRUE(found) << error.debugDescription().toStdString();
+    QStringList names;
+    if (found) {
+        for (ManagedObject *object : *found)
+            names.append(object->stringValue(Name));
+    }
+    return names;
+}
+
 // "self IN" takes its IDs as a typed list or as a list of ID variants (which is how a list built
 // element by element arrives), and both find the same objects: in memory and in SQL, with and
 // without a pending change that makes the context judge its changed objects itself.
@@ -2127,12 +2141,7 @@ TEST_F(ContextTest, SelfInMatchesIDListsOfEitherForm)
                                           { form.ids }),
                         { SortDescriptor(Name, true) });
                     request.evaluation = evaluation;
-                    Error error;
-                    const auto found = context->fetch(request, &error);
-                    ASSERT_TRUE(found) << error.debugDescription().toStdString();
-                    QStringList names;
-                    for (ManagedObject *object : *found)
-                        names.append(object->stringValue(Name));
+                    const QStringList names = namesFetched(*context, request);
                     const QStringList expected
                         = negated ? QStringList { u"q2"_s } : QStringList { u"q0"_s, u"q1"_s };
                     EXPECT_EQ(names, expected);
@@ -2176,13 +2185,7 @@ TEST_F(ContextTest, SelfInListsOfEveryLengthFindWhatTheyName)
                                      *Predicate::parse(u"self IN %@"_s, { ids }),
                                      { SortDescriptor(Name, true) });
                 request.evaluation = evaluation;
-                Error error;
-                const auto found = context->fetch(request, &error);
-                ASSERT_TRUE(found) << error.debugDescription().toStdString();
-                QStringList names;
-                for (ManagedObject *object : *found)
-                    names.append(object->stringValue(Name));
-                EXPECT_EQ(names, expected);
+                EXPECT_EQ(namesFetched(*context, request), expected);
                 EXPECT_EQ(context->count(request), expected.size());
             }
         }
