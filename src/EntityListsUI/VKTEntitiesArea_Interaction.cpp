@@ -12,6 +12,7 @@
 #include "EntityListsUI/VKTEntitiesAreaDropDestination.h"
 #include "EntityListsUI/VKTEntitiesDropSupport.h"
 #include "InterfaceUI/Controls/NSWorkspace+VKTAdditions.h"
+#include "InterfaceUI/NSError+VKTErrorPresentation.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/NSTableView+VKTAdditions.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -734,8 +735,11 @@ bool VKTEntitiesArea::acceptDrop(Platform::Pasteboard *pasteboard, qint64 row, b
                     weak->scrollToEntities(weak->selectedEntities());
                     auto *controller
                         = dynamic_cast<VKTWindowedProjectController *>(weak->m_projectController);
-                    if (count == 1 && created.size() == 1 && controller)
+                    if (count == 1 && created.size() == 1 && controller) {
                         controller->openEntities({ created.front() }, true);
+                        // A shown conversion report stays above the opened document.
+                        VKTErrorPresentation::bringShownConversionReportToFront();
+                    }
                 });
             });
         return true;

@@ -104,4 +104,13 @@ VKTConversionReportWindowController *conversionReportWindowController()
     return errorPresentationReportController();
 }
 
+void bringShownConversionReportToFront()
+{
+    VKTConversionReportWindowController *report = errorPresentationReportController();
+    if (report && report->isWindowLoaded() && report->window()->isVisible()) {
+        report->window()->raise();
+        report->window()->makeKeyAndOrderFront();
+    }
+}
+
 } // namespace VKTErrorPresentation

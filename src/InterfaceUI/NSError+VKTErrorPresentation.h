@@ -49,5 +49,8 @@ void presentModalForWindow(const Platform::Error &error, Platform::Window *windo
 void presentConversionReport(const Platform::Error &error);
 // The report window's controller, or null before the first report.
 VKTConversionReportWindowController *conversionReportWindowController();
+// Brings the report window to the front and makes it key when it is shown (a document opened
+// after an import must not cover it); nothing otherwise.
+void bringShownConversionReportToFront();
 
 } // namespace VKTErrorPresentation

@@ -11,7 +11,6 @@
 #include "EditingActions/VKTTestLongRunningAction.h"
 #include "EditingActions/VKTUnlinkAllTagsFromAllQuotationsAction.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
-#include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
 #include "InterfaceUI/NSError+VKTErrorPresentation.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -202,13 +201,7 @@ void VKTWindowedProjectController::performImportDocuments(const QList<QUrl> &url
         return;
     openDocument(documents.first(), true);
     // The conversion report stays in front of the opened document.
-    if (VKTConversionReportWindowController *report
-        = VKTErrorPresentation::conversionReportWindowController()) {
-        if (report->isWindowLoaded() && report->window()->isVisible()) {
-            report->window()->raise();
-            report->window()->makeKeyAndOrderFront();
-        }
-    }
+    VKTErrorPresentation::bringShownConversionReportToFront();
 }
 
 void VKTWindowedProjectController::newTextDocument(QObject *sender)

@@ -25,6 +25,8 @@
 #include "EntityListsUI/VKTEntitiesGroupCell.h"
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "EntityListsUI/VKTPreviewColumnController.h"
+#include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
+#include "InterfaceUI/NSError+VKTErrorPresentation.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "InterfaceUI/VKTWindowController.h"
@@ -84,6 +86,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -2357,12 +2360,30 @@ TEST_F(WindowedEntitiesAreaTest, OneDroppedFileOpensItsDocumentInFront)
     const QDir root(dir.path());
     ASSERT_TRUE(writeInterviews(root, { u"one.txt"_s, u"two.txt"_s, u"three.txt"_s }));
     shown.clear();
+    // A conversion report shown from an earlier import, behind the list's window.
+    VKTErrorPresentation::presentConversionReport(Platform::Error(
+        u"VKTErrorDomain"_s, 142,
+        { { Platform::LocalizedDescriptionKey, u"Some files were not converted"_s },
+          { VKTConversionSummaryKey,
+            QVariantList { QVariantMap { { u"title"_s, u"old.rtf"_s },
+                                         { u"errorDescription"_s, u"No converter"_s },
+                                         { u"status"_s, 3 } } } } }));
+    VKTConversionReportWindowController *report
+        = VKTErrorPresentation::conversionReportWindowController();
+    ASSERT_NE(report, nullptr);
+    const auto closeReport = qScopeGuard([report] { report->close(); });
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return Platform::Application::shared().keyWindow() == window.get(); }));
     QMimeData one;
     one.setUrls({ QUrl::fromLocalFile(root.filePath(u"one.txt"_s)) });
     ASSERT_TRUE(dropOnTable(table, one, 0, true));
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !shown.isEmpty(); },
                                                std::chrono::milliseconds(20000)));
     EXPECT_EQ(shown, QStringList { u"document one.txt"_s });
+    // The report comes to the front above the opened document.
+    EXPECT_TRUE(report->window()->isVisible());
+    EXPECT_EQ(Platform::Application::shared().keyWindow(), report->window());
     ASSERT_EQ(area->selectedEntities().size(), 1);
     EXPECT_EQ(VKTEntityView::titleForEntity(area->selectedEntities().front()), u"one.txt"_s);
 
