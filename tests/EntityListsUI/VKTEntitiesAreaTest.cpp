@@ -2348,8 +2348,9 @@ TEST_F(WindowedEntitiesAreaTest, TheFollowLinkButtonOfAHeaderOpensItsGroupInOneC
     }
 }
 
-// One file dropped on a document list becomes a document that is selected and opened in front;
-// two files become two documents, selected and opened in no window.
+// One file dropped on a document list becomes a document that is selected and opened in front,
+// with a conversion report shown at the time brought to the front above it (a report the user
+// closed stays closed); two files become two documents, selected and opened in no window.
 TEST_F(WindowedEntitiesAreaTest, OneDroppedFileOpensItsDocumentInFront)
 {
     openWindowedProject(1);
@@ -2358,7 +2359,8 @@ TEST_F(WindowedEntitiesAreaTest, OneDroppedFileOpensItsDocumentInFront)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QDir root(dir.path());
-    ASSERT_TRUE(writeInterviews(root, { u"one.txt"_s, u"two.txt"_s, u"three.txt"_s }));
+    ASSERT_TRUE(
+        writeInterviews(root, { u"one.txt"_s, u"two.txt"_s, u"three.txt"_s, u"four.txt"_s }));
     shown.clear();
     // A conversion report shown from an earlier import, behind the list's window.
     VKTErrorPresentation::presentConversionReport(Platform::Error(
@@ -2402,6 +2404,17 @@ TEST_F(WindowedEntitiesAreaTest, OneDroppedFileOpensItsDocumentInFront)
     names.sort();
     EXPECT_EQ(names, (QStringList { u"one.txt"_s, u"three.txt"_s, u"two.txt"_s }));
     EXPECT_TRUE(shown.isEmpty());
+
+    // A report the user closed stays closed when the next dropped file opens.
+    report->close();
+    QMimeData four;
+    four.setUrls({ QUrl::fromLocalFile(root.filePath(u"four.txt"_s)) });
+    ASSERT_TRUE(dropOnTable(table, four, 0, true));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !shown.isEmpty(); },
+                                               std::chrono::milliseconds(20000)));
+    EXPECT_EQ(shown, QStringList { u"document four.txt"_s });
+    EXPECT_FALSE(report->window()->isVisible());
+    EXPECT_NE(Platform::Application::shared().keyWindow(), report->window());
 }
 
 namespace {
