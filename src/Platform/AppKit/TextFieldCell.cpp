@@ -264,9 +264,14 @@ void TextFieldCell::layOutAttributedValue(QTextDocument &document) const
     if (m_singleLine || !m_wraps)
         option.setWrapMode(QTextOption::NoWrap);
     // The cell's alignment places the value's lines (a header's picture centred or at the right).
+    // Left and right are the edges themselves, as for a plain string, whatever the direction of
+    // the text; the natural alignment follows it.
     switch (m_alignment) {
+    case TextAlignment::Left:
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        break;
     case TextAlignment::Right:
-        option.setAlignment(Qt::AlignRight);
+        option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
         break;
     case TextAlignment::Center:
         option.setAlignment(Qt::AlignHCenter);
@@ -274,7 +279,6 @@ void TextFieldCell::layOutAttributedValue(QTextDocument &document) const
     case TextAlignment::Justified:
         option.setAlignment(Qt::AlignJustify);
         break;
-    case TextAlignment::Left:
     case TextAlignment::Natural:
         break;
     }
