@@ -265,8 +265,24 @@ void TextFieldCell::layOutAttributedValue(QTextDocument &document) const
     if (m_singleLine || !m_wraps)
         option.setWrapMode(QTextOption::NoWrap);
     // The cell's alignment places the value's lines (a header's picture centred or at the right).
-    if (m_alignment != TextAlignment::Left && m_alignment != TextAlignment::Natural)
-        option.setAlignment(horizontalAlignment(m_alignment));
+    // Left and right are the edges themselves, as for a plain string, whatever the direction of
+    // the text; the natural alignment follows it.
+    switch (m_alignment) {
+    case TextAlignment::Left:
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        break;
+    case TextAlignment::Right:
+        option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        break;
+    case TextAlignment::Center:
+        option.setAlignment(Qt::AlignHCenter);
+        break;
+    case TextAlignment::Justified:
+        option.setAlignment(Qt::AlignJustify);
+        break;
+    case TextAlignment::Natural:
+        break;
+    }
     document.setDefaultTextOption(option);
 }
 

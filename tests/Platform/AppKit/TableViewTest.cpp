@@ -1600,6 +1600,45 @@ TEST(TextFieldCellTest, ALongAttributedValueEndsInAnEllipsis)
     }
 }
 
+// An attributed value lies where the cell's alignment puts the same text as a plain string, in
+// either writing direction: right means the right edge, also for right-to-left text.
+TEST(TextFieldCellTest, AnAttributedValueTakesTheCellsAlignmentAsThePlainStringDoes)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const struct
+    {
+        Platform::TextAlignment alignment;
+        QString text;
+    } cases[] = {
+        { Platform::TextAlignment::Right, u"Abc"_s },
+        { Platform::TextAlignment::Center, u"Abc"_s },
+        { Platform::TextAlignment::Right, u"\u05E9\u05DC\u05D5\u05DD"_s },
+        { Platform::TextAlignment::Center, u"\u05E9\u05DC\u05D5\u05DD"_s },
+        { Platform::TextAlignment::Left, u"\u05E9\u05DC\u05D5\u05DD"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.alignment) << " " << c.text.toStdString());
+        const auto inked = [&](const QVariant &value) {
+            Platform::TextFieldCell cell;
+            cell.setFont(font);
+            cell.setTextColor(Qt::black);
+            cell.setAlignment(c.alignment);
+            cell.setObjectValue(value);
+            QImage image(120, 24, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            cell.drawInteriorWithFrame(painter, Rect(0, 0, 120, 24), nullptr);
+            painter.end();
+            return TavrelTest::inkedColumns(image, Qt::white);
+        };
+        const auto plain = inked(c.text);
+        const auto attributed = inked(QVariant::fromValue(Platform::AttributedString(c.text)));
+        EXPECT_NEAR(attributed.first, plain.first, 2);
+        EXPECT_NEAR(attributed.second, plain.second, 2);
+    }
+}
+
 TEST(TextFieldCellTest, TextKeepsTheFieldEditorsMarginAndTheCellSizeCountsIt)
 {
     const QFontMetricsF metrics(QApplication::font());
