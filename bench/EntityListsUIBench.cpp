@@ -245,6 +245,62 @@ void BM_QuotationRenameRefreshesTheListLimit(benchmark::State &state)
 }
 BENCHMARK(BM_QuotationRenameRefreshesTheListLimit)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Opening the code list of 5,000 codes (0) and the quotation list of the benchmark project (1)
+// in a window of its own: from making the list until it has ended its load and its first rows
+// are painted. The first opening of the run (the context has read none of the objects yet) is
+// reported apart ("first_open_ms"). The limit: a bare fetched-results controller over the same
+// context fetching the same objects in the same order, with no table. Goals: 100 ms for the codes,
+// 1 s for the quotations.
+void BM_ListOpens(benchmark::State &state)
+{
+    const bool quotations = state.range(0) == 1;
+    VKTProjectController *controller
+        = quotations ? quotationProject().controller.get() : projectOf(5000).controller.get();
+    if (!controller || !controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    const VKTResultType type = quotations ? quotationType : VKTResultType { 8, 0, 0, 0 };
+    const auto open = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        auto list = std::make_unique<ShownList>(type, controller);
+        list->window.repaint();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        list.reset();
+        QCoreApplication::processEvents();
+        return ms;
+    };
+    const double first = open();
+    double limit = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(open() / 1e3);
+        state.PauseTiming();
+        Platform::FetchRequest request;
+        request.entityName = quotations ? VKTQuotation::entityName() : VKTTag::entityName();
+        VKTFetchedResultsController bare(request, controller->managedObjectContext());
+        bare.setSortDescriptors(
+            VKTEntityGroupings::defaultSortDescriptorsForResultType(type).value_or(
+                QList<Platform::SortDescriptor>()));
+        QElapsedTimer timer;
+        timer.start();
+        Platform::Error error;
+        if (!bare.performFetchWithError(&error))
+            state.SkipWithError(qPrintable(error.debugDescription()));
+        limit = double(timer.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["first_open_ms"] = first;
+    state.counters["limit_ms"] = limit;
+    state.counters["goal_ms"] = quotations ? 1000.0 : 100.0;
+}
+BENCHMARK(BM_ListOpens)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 // Scrolls \a table a page at a time for the benchmark's rounds (from the top again after the
 // end), painting the viewport at once as a frame; the mean and the slowest frame in ms.
 std::pair<double, double> scrollPages(benchmark::State &state, QAbstractScrollArea *table)
