@@ -33,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -246,11 +247,13 @@ void BM_QuotationRenameRefreshesTheListLimit(benchmark::State &state)
 BENCHMARK(BM_QuotationRenameRefreshesTheListLimit)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Opening the code list of 5,000 codes (0) and the quotation list of the benchmark project (1)
-// in a window of its own: from making the list until it has ended its load and its first rows
-// are painted. The first opening of the run (the context has read none of the objects yet) is
-// reported apart ("first_open_ms"). The limit: a bare fetched-results controller over the same
-// context fetching the same objects in the same order, with no table. Goals: 100 ms for the codes,
-// 1 s for the quotations.
+// in a window of its own: from making the list until it has ended its load and its table has
+// painted its first rows. The benchmark's first opening is reported apart ("first_open_ms"): run
+// alone (--benchmark_filter=ListOpens) it is the first of the process, when the context has read
+// none of the objects; after the rename benchmarks the quotations are read already. The limit: a
+// bare fetched-results controller over the same context fetching the same objects in the same
+// order, with no table (mean of the rounds, "limit_ms"; "ratio" is the opening over it). Goals:
+// 100 ms for the codes, 1 s for the quotations.
 void BM_ListOpens(benchmark::State &state)
 {
     const bool quotations = state.range(0) == 1;
@@ -265,7 +268,7 @@ void BM_ListOpens(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         auto list = std::make_unique<ShownList>(type, controller);
-        list->window.repaint();
+        list->area->tableView()->viewport()->repaint();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         list.reset();
         QCoreApplication::processEvents();
@@ -273,8 +276,10 @@ void BM_ListOpens(benchmark::State &state)
     };
     const double first = open();
     double limit = 0;
+    double opened = 0;
     for (auto _ : state) {
-        state.SetIterationTime(open() / 1e3);
+        const double last = open();
+        state.SetIterationTime(last / 1e3);
         state.PauseTiming();
         Platform::FetchRequest request;
         request.entityName = quotations ? VKTQuotation::entityName() : VKTTag::entityName();
@@ -285,13 +290,18 @@ void BM_ListOpens(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         Platform::Error error;
-        if (!bare.performFetchWithError(&error))
+        if (!bare.performFetchWithError(&error)) {
             state.SkipWithError(qPrintable(error.debugDescription()));
-        limit = double(timer.nsecsElapsed()) / 1e6;
+            break;
+        }
+        limit += double(timer.nsecsElapsed()) / 1e6;
+        opened += last;
         state.ResumeTiming();
     }
+    const double rounds = std::max(1.0, double(state.iterations()));
     state.counters["first_open_ms"] = first;
-    state.counters["limit_ms"] = limit;
+    state.counters["limit_ms"] = limit / rounds;
+    state.counters["ratio"] = limit > 0 ? opened / limit : 0.0;
     state.counters["goal_ms"] = quotations ? 1000.0 : 100.0;
 }
 BENCHMARK(BM_ListOpens)
