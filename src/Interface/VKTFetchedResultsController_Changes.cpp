@@ -282,32 +282,34 @@ int compareGroupSortKeys(const QVariantList &x, const QVariantList &y,
     return 0;
 }
 
-// The objects of \a entries in their order under \a descriptors, stable over equal entries.
-// Each record sorted carries the first key's name key beside it, so that the many comparisons
-// of a long list compare the names' code units in place and look an entry up only on a tie.
-// Names of one list often share a long beginning ("Quotation 12:3", "Quotation 12:4"): the
-// record also holds the code units that follow the beginning all names share, packed into
-// words, so that most comparisons read no name at all (a long list's names lie all over
-// memory, and reading them dominated the sort).
-QList<ManagedObject *>
-sortedByEntries(const std::vector<std::pair<ManagedObject *, const FetchedEntry *>> &entries,
+// The positions in \a entries in their order under \a descriptors, stable over equal entries.
+// Each record sorted carries the beginning of the first key beside it, so that the many
+// comparisons of a long list compare words in place and look an entry up only on a tie (a long
+// list's entries lie all over memory, and reading them dominated the sort):
+// - a name key: names of one list often share a long beginning ("Quotation 12:3",
+//   "Quotation 12:4"), so the record holds the code units that follow the beginning all names
+//   share, four to a word;
+// - bytes (a quotation's place as document and quotation number): their first bytes, eight to a
+//   word.
+std::vector<quint32>
+sortedPositions(const std::vector<std::pair<ManagedObject *, const FetchedEntry *>> &entries,
                 const QList<Platform::SortDescriptor> &descriptors)
 {
     constexpr int kPackedWords = 4;
+    enum class Packed : quint8 { Nothing, Name, Bytes };
     // What the sort moves: the words, and where the rest of the object's record is.
     struct Record
     {
-        // The code units of the name key after the shared beginning, four to a word, the first
-        // in the highest bits; zero past the key's end. Words that differ order as the keys do.
+        // The beginning of the first key, the first unit in the highest bits; zero past the
+        // key's end. Words of the same kind that differ order as the keys do.
         std::array<quint64, kPackedWords> packed {};
         quint32 at = 0;
-        bool hasName = false;
+        Packed kind = Packed::Nothing;
     };
     struct Listed
     {
         QStringView name; // the first key's name key when it compares as plain text
         const FetchedEntry *entry = nullptr;
-        ManagedObject *object = nullptr;
     };
     std::vector<Record> records;
     std::vector<Listed> listed;
@@ -315,15 +317,16 @@ sortedByEntries(const std::vector<std::pair<ManagedObject *, const FetchedEntry 
     listed.reserve(size_t(entries.size()));
     qsizetype shared = -1;
     QStringView first;
-    for (const auto &[listedObject, entry] : entries) {
+    for (const auto &pair : entries) {
+        const FetchedEntry *entry = pair.second;
         Record record;
-        Listed object { {}, entry, listedObject };
+        Listed object { {}, entry };
         record.at = quint32(listed.size());
-        const VKTNameSortKey *nameKey
-            = entry->keyCount() > 0 && entry->keyAt(0).name ? &*entry->keyAt(0).name : nullptr;
+        const FetchedEntry::Key *key = entry->keyCount() > 0 ? &entry->keyAt(0) : nullptr;
+        const VKTNameSortKey *nameKey = key && key->name ? &*key->name : nullptr;
         if (nameKey && nameKey->exact) {
             object.name = QStringView(nameKey->key);
-            record.hasName = true;
+            record.kind = Packed::Name;
             if (shared < 0) {
                 first = object.name;
                 shared = first.size();
@@ -334,13 +337,19 @@ sortedByEntries(const std::vector<std::pair<ManagedObject *, const FetchedEntry 
                     ++k;
                 shared = k;
             }
+        } else if (key && !key->name && key->value.typeId() == QMetaType::QByteArray) {
+            const QByteArray &bytes = *static_cast<const QByteArray *>(key->value.constData());
+            const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+            for (qsizetype at = 0; at < bytes.size() && at < kPackedWords * 8; ++at)
+                record.packed[size_t(at / 8)] |= quint64(data[at]) << (8 * (7 - at % 8));
+            record.kind = Packed::Bytes;
         }
         records.push_back(record);
         listed.push_back(object);
     }
     shared = std::max<qsizetype>(shared, 0);
     for (Record &record : records) {
-        if (!record.hasName)
+        if (record.kind != Packed::Name)
             continue;
         const QStringView name = listed[record.at].name;
         for (int w = 0; w < kPackedWords; ++w) {
@@ -356,22 +365,36 @@ sortedByEntries(const std::vector<std::pair<ManagedObject *, const FetchedEntry 
     std::stable_sort(records.begin(), records.end(), [&](const Record &a, const Record &b) {
         const Listed &x = listed[a.at];
         const Listed &y = listed[b.at];
-        if (a.hasName && b.hasName) {
+        if (a.kind != Packed::Nothing && a.kind == b.kind) {
             // Equal words leave the order open (a key may end where the other has a zero).
             for (int w = 0; w < kPackedWords; ++w) {
                 if (a.packed[size_t(w)] != b.packed[size_t(w)])
                     return ascending == (a.packed[size_t(w)] < b.packed[size_t(w)]);
             }
-            const int order = x.name.mid(shared).compare(y.name.mid(shared), Qt::CaseSensitive);
-            if (order != 0)
-                return ascending ? order < 0 : order > 0;
+            if (a.kind == Packed::Name) {
+                const int order = x.name.mid(shared).compare(y.name.mid(shared), Qt::CaseSensitive);
+                if (order != 0)
+                    return ascending ? order < 0 : order > 0;
+            }
         }
         return compareEntries(*x.entry, *y.entry, descriptors) < 0;
     });
-    QList<ManagedObject *> sorted;
-    sorted.reserve(qsizetype(records.size()));
+    std::vector<quint32> positions;
+    positions.reserve(records.size());
     for (const Record &record : records)
-        sorted.append(listed[record.at].object);
+        positions.push_back(record.at);
+    return positions;
+}
+
+// The objects of \a entries in their order under \a descriptors, stable over equal entries.
+QList<ManagedObject *>
+sortedByEntries(const std::vector<std::pair<ManagedObject *, const FetchedEntry *>> &entries,
+                const QList<Platform::SortDescriptor> &descriptors)
+{
+    QList<ManagedObject *> sorted;
+    sorted.reserve(qsizetype(entries.size()));
+    for (const quint32 at : sortedPositions(entries, descriptors))
+        sorted.append(entries[at].first);
     return sorted;
 }
 
@@ -957,9 +980,19 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         }
         std::sort(leavingAt.begin(), leavingAt.end());
         leavingAt.erase(std::unique(leavingAt.begin(), leavingAt.end()), leavingAt.end());
-        std::stable_sort(coming.begin(), coming.end(), [&](const auto &a, const auto &b) {
-            return compareEntries(a.second, b.second, descriptors) < 0;
-        });
+        {
+            std::vector<std::pair<ManagedObject *, const FetchedEntry *>> read;
+            read.reserve(size_t(coming.size()));
+            for (const auto &[object, entry] : std::as_const(coming))
+                read.emplace_back(object, &entry);
+            const std::vector<quint32> positions = sortedPositions(read, descriptors);
+            read.clear();
+            QList<std::pair<ManagedObject *, FetchedEntry>> inOrder;
+            inOrder.reserve(coming.size());
+            for (const quint32 at : positions)
+                inOrder.append(std::move(coming[at]));
+            coming = std::move(inOrder);
+        }
         QList<qsizetype> comingAt;
         comingAt.reserve(coming.size());
         for (const auto &[object, entry] : std::as_const(coming))

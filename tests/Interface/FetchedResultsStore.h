@@ -1,6 +1,7 @@
 #pragma once
 
-// A small store of its own for the fetched-results tests: items with a name, a rank and a kind,
+// A small store of its own for the fetched-results tests: items with a name, a rank, a kind and
+// a place (bytes),
 // labels on a to-many and an owning label on a to-one, in a SQLite file inside the suite's
 // sandbox, with one main-queue context. Items and labels are made in the context and saved.
 
@@ -30,6 +31,7 @@ inline Platform::ObjectModel fetchedResultsModel()
         .attribute(QStringLiteral("rank"), AttributeType::Integer32)
         .defaultValue(0)
         .attribute(QStringLiteral("kind"), AttributeType::String)
+        .attribute(QStringLiteral("place"), AttributeType::Binary)
         .toMany(QStringLiteral("labels"), QStringLiteral("Label"), QStringLiteral("items"))
         .toOne(QStringLiteral("owner"), QStringLiteral("Label"), QStringLiteral("owned"))
         .entity(QStringLiteral("Label"))

@@ -299,6 +299,64 @@ TEST_F(FetchedResultsControllerTest, NameOrderIsTheNameComparisons)
     EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(expectedOrder()));
 }
 
+// Bytes (a quotation's place) sort as the byte comparison does, unsigned and the shorter first
+// where one begins the other, ties by the identifiers as text, both ways, for a fetch and for a
+// change in place: keys that differ only past their first words, zeros at the end, no value.
+TEST_F(FetchedResultsControllerTest, BytesOrderIsTheBytesComparison)
+{
+    using Platform::ValueComparison::SortComparison;
+    const QByteArray long32(32, 'q');
+    const QList<QByteArray> places { QByteArray(),
+                                     QByteArray("\0", 1),
+                                     QByteArray("\0\0", 2),
+                                     QByteArray("a"),
+                                     QByteArray("a\0", 2),
+                                     QByteArray("a\x01"),
+                                     QByteArray("\x80"),
+                                     QByteArray("\xff\x01"),
+                                     QByteArray("\x7f\xff"),
+                                     QByteArray(long32 + "b"),
+                                     QByteArray(long32 + "a"),
+                                     long32,
+                                     QByteArray(QByteArray(16, '\0') + "\x01"),
+                                     QByteArray(16, '\0'),
+                                     QByteArray("a") };
+    QList<Platform::ManagedObject *> items;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        items.append(store.item(QStringLiteral("p%1").arg(i)));
+        items.last()->setValue(QStringLiteral("place"), places.at(i));
+    }
+    items.append(store.item(QStringLiteral("none"))); // no place
+    for (const bool ascending : { true, false }) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        const QString key = QStringLiteral("place");
+        auto controller = controllerFor({}, { Platform::SortDescriptor(key, ascending) });
+        const auto expectedOrder = [&] {
+            QList<Platform::ManagedObject *> expected = items;
+            std::sort(expected.begin(), expected.end(), [&](auto *x, auto *y) {
+                int c = Platform::ValueComparison::sortCompare(
+                    x->valueForKey(key), y->valueForKey(key), SortComparison::Plain);
+                if (!ascending)
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+                return QString::number(x->objectID().key()) < QString::number(y->objectID().key());
+            });
+            return expected;
+        };
+        fetch(*controller);
+        EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(expectedOrder()));
+
+        items[9]->setValue(key, QByteArray(long32 + QByteArray("\0", 1)));
+        items[3]->setValue(key, QByteArray("\x80\0", 2));
+        store.context()->processPendingChanges();
+        EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(expectedOrder()));
+        items[9]->setValue(key, QByteArray(long32 + "b"));
+        items[3]->setValue(key, QByteArray("a"));
+        store.context()->processPendingChanges();
+    }
+}
+
 // A change of direction alone sorts the keys the list holds, unless a change of the objects has
 // not reached the list yet: then the keys are read again.
 TEST_F(FetchedResultsControllerTest, NewDirectionSortsTheHeldKeysOnlyWhileTheyAreCurrent)
