@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace Platform {
 
@@ -31,6 +32,36 @@ constexpr double lineHorizontalPadding = 2.0;
 QRectF paddedLineRect(const QRectF &rect)
 {
     return rect.adjusted(lineHorizontalPadding, 0, -lineHorizontalPadding, 0);
+}
+
+// Whether \a text, one line in \a font, is wider than \a width. A list paints the same values
+// again after every change, and telling whether one must be elided shaped it each time before
+// it was drawn; the answers of the texts last asked are kept by font and text.
+bool isWiderThan(const QFont &font, const QFontMetricsF &metrics, const QString &text, qreal width)
+{
+    struct Key
+    {
+        QFont font;
+        QString text;
+        bool operator==(const Key &other) const { return text == other.text && font == other.font; }
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const noexcept
+        {
+            return qHash(key.text, qHash(key.font));
+        }
+    };
+    constexpr size_t kMostKept = 20000;
+    thread_local std::unordered_map<Key, qreal, KeyHash> advances;
+    Key key { font, text };
+    auto known = advances.find(key);
+    if (known == advances.end()) {
+        if (advances.size() >= kMostKept)
+            advances.clear();
+        known = advances.emplace(std::move(key), metrics.horizontalAdvance(text)).first;
+    }
+    return known->second > width;
 }
 
 Qt::Alignment horizontalAlignment(TextAlignment alignment)
@@ -224,7 +255,10 @@ void TextFieldCell::drawText(QPainter &painter, const QString &text, const QRect
         }
         QString shown = text;
         shown.replace(u'\n', u' ');
-        if (elide != Qt::ElideNone)
+        // A text that fits is drawn whole, as eliding it would give it back unchanged
+        // (alternatives of a text with several lengths are left to the eliding).
+        if (elide != Qt::ElideNone
+            && (shown.contains(QChar(0x9C)) || isWiderThan(m_font, metrics, shown, rect.width())))
             shown = metrics.elidedText(shown, elide, rect.width());
         painter.setClipRect(rect, Qt::IntersectClip);
         painter.drawText(rect, int(alignment) | Qt::TextSingleLine, shown);

@@ -1600,6 +1600,46 @@ TEST(TextFieldCellTest, ALongAttributedValueEndsInAnEllipsis)
     }
 }
 
+// A plain string that truncates its tail is drawn as its elided form wherever it does not fit,
+// and whole wherever it does, however often the same text was drawn in frames of other widths;
+// a string of alternatives shows the first that fits.
+TEST(TextFieldCellTest, APlainStringIsElidedInEveryFrameTooNarrowForIt)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const QString wide = u"WWWWWWWWWWWWWWWWWWWW"_s;
+    const struct
+    {
+        QString text;
+        int width;
+    } cases[] = {
+        { wide, 400 }, { wide, 64 },     { wide, 400 },
+        { wide, 120 }, { u"Abc"_s, 64 }, { u"A rather long alternative\u009cShort"_s, 80 },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(qPrintable(u"%1 in %2"_s.arg(row.text).arg(row.width)));
+        const auto drawn = [&](Platform::LineBreakMode mode, const QString &text) {
+            Platform::TextFieldCell cell;
+            cell.setFont(font);
+            cell.setLineBreakMode(mode);
+            cell.setStringValue(text);
+            QImage image(row.width, 24, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            cell.drawInteriorWithFrame(painter, Rect(0, 0, row.width, 24), nullptr);
+            painter.end();
+            return image;
+        };
+        // The cell keeps two points of room at either side.
+        const QString elided
+            = QFontMetricsF(font).elidedText(row.text, Qt::ElideRight, row.width - 4);
+        EXPECT_EQ(drawn(Platform::LineBreakMode::ByTruncatingTail, row.text),
+                  drawn(Platform::LineBreakMode::ByClipping, elided));
+        if (row.text == wide && row.width < 200)
+            EXPECT_NE(elided, row.text);
+    }
+}
+
 // An attributed value lies where the cell's alignment puts the same text as a plain string, in
 // either writing direction: right means the right edge, also for right-to-left text.
 TEST(TextFieldCellTest, AnAttributedValueTakesTheCellsAlignmentAsThePlainStringDoes)
