@@ -22,6 +22,7 @@
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "EntityListsUI/VKTEntitiesDropSupport.h"
 #include "EntityListsUI/VKTEntitiesGroupCell.h"
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "EntityListsUI/VKTPreviewColumnController.h"
@@ -79,6 +80,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -95,8 +97,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -1840,6 +1844,120 @@ TEST(EntitiesAreaImportableFiles, AFolderGivesItsImportableFilesOnceEach)
           root.filePath(u"sub/unknown.zzqq"_s) });
     EXPECT_EQ(files, (QList<QUrl> { QUrl::fromLocalFile(root.filePath(u"a.txt"_s)) }));
     EXPECT_TRUE(VKTEntitiesArea::importableURLsForFilenames({}).isEmpty());
+}
+
+// One bad entry in a dropped folder costs only itself: the walk leaves it out and takes the
+// folder's other files. Each case builds its folder under a fresh temporary one and says what
+// goes onto the drag's pasteboard.
+TEST(EntitiesAreaImportableFiles, ABadEntryCostsOnlyItself)
+{
+    struct Case
+    {
+        const char *name;
+        // Builds the case under \a root: the URLs dragged, or nothing when it cannot be built.
+        std::function<std::optional<QList<QUrl>>(const QDir &root)> build;
+        QStringList expected; // relative to the root, sorted
+    };
+    const auto write = [](const QDir &root, const QString &path) {
+        QFile file(root.filePath(path));
+        return file.open(QIODevice::WriteOnly) && file.write("plain words\n") > 0;
+    };
+    const auto folderOf = [](const QDir &root) {
+        return std::optional(QList<QUrl> { QUrl::fromLocalFile(root.path()) });
+    };
+    const auto closed = [](const QDir &root) { return root.filePath(u"closed"_s); };
+    QStringList many;
+    for (int i = 0; i < 10000; ++i)
+        many.append(u"many/%1.txt"_s.arg(i, 5, 10, QChar(u'0')));
+
+    // The unreadable folder comes last: where permissions do not stop reading (the superuser)
+    // it cannot be made, and the test ends there as skipped.
+    const Case cases[] = {
+        { "dangling link",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              if (!write(root, u"a.txt"_s) || !root.mkpath(u"sub"_s) || !write(root, u"sub/b.txt"_s)
+                  || !QFile::link(root.filePath(u"gone.txt"_s), root.filePath(u"sub/link.txt"_s)))
+                  return std::nullopt;
+              return folderOf(root);
+          },
+          { u"a.txt"_s, u"sub/b.txt"_s } },
+        { "loop of links",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              // first.txt -> second.txt -> first.txt, and a link to itself.
+              if (!write(root, u"a.txt"_s)
+                  || !QFile::link(root.filePath(u"second.txt"_s), root.filePath(u"first.txt"_s))
+                  || !QFile::link(root.filePath(u"first.txt"_s), root.filePath(u"second.txt"_s))
+                  || !QFile::link(root.filePath(u"self.txt"_s), root.filePath(u"self.txt"_s)))
+                  return std::nullopt;
+              return folderOf(root);
+          },
+          { u"a.txt"_s } },
+        { "non-file URL beside a file",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              if (!write(root, u"a.txt"_s))
+                  return std::nullopt;
+              return QList<QUrl> { QUrl(u"https://example.org/interview.txt"_s),
+                                   QUrl::fromLocalFile(root.filePath(u"a.txt"_s)) };
+          },
+          { u"a.txt"_s } },
+        { "only a non-file URL",
+          [&](const QDir &) -> std::optional<QList<QUrl>> {
+              return QList<QUrl> { QUrl(u"https://example.org/interview.txt"_s) };
+          },
+          {} },
+        { "10,000 files in one folder",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              if (!root.mkpath(u"many"_s))
+                  return std::nullopt;
+              for (const QString &path : std::as_const(many)) {
+                  if (!write(root, path))
+                      return std::nullopt;
+              }
+              return folderOf(root);
+          },
+          many },
+        { "unreadable subfolder",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              if (!write(root, u"a.txt"_s) || !root.mkpath(u"closed"_s)
+                  || !write(root, u"closed/c.txt"_s) || !root.mkpath(u"open"_s)
+                  || !write(root, u"open/b.txt"_s)
+                  || !QFile::setPermissions(closed(root), QFileDevice::Permissions()))
+                  return std::nullopt;
+              return folderOf(root);
+          },
+          { u"a.txt"_s, u"open/b.txt"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QDir root(dir.path());
+        // The temporary folder can be removed again whatever the case did to its permissions.
+        const auto reopen = qScopeGuard([&] {
+            QFile::setPermissions(closed(root),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const std::optional<QList<QUrl>> dragged = c.build(root);
+        ASSERT_TRUE(dragged.has_value()) << "the case could not be built";
+        if (QFileInfo::exists(closed(root)) && QDir(closed(root)).entryList(QDir::Files).size() > 0)
+            GTEST_SKIP() << c.name << ": permissions do not stop this user from reading";
+
+        Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+        pasteboard->clearContents();
+        QList<QVariant> objects;
+        for (const QUrl &url : *dragged)
+            objects.append(QVariant(url));
+        ASSERT_TRUE(pasteboard->writeObjects(objects));
+
+        const QList<QUrl> urls = VKTEntitiesArea::importableURLsForFilenames(
+            VKTEntitiesDropSupport::filenamesOnPasteboard(pasteboard));
+        QStringList names;
+        for (const QUrl &url : urls)
+            names.append(root.relativeFilePath(url.toLocalFile()));
+        // Each once.
+        names.sort();
+        EXPECT_EQ(names, c.expected);
+    }
 }
 
 namespace {
