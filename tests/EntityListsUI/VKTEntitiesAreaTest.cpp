@@ -32,9 +32,12 @@
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
@@ -1394,6 +1397,76 @@ TEST_F(EntitiesAreaTest, CompactDocumentAndQuotationNumbersShareTheWidestWidth)
     compact->setNumberColumnWidth(12);
     codeList->fitNumberColumn();
     EXPECT_EQ(compact->numberColumnWidth(), 0.0);
+}
+
+// Entities whose content cannot be shown (a text document without text of the current dialect,
+// its quotations, a memo without its text) have grey names in the full list and are dimmed in
+// the compact one; loadable ones (a PDF document, its quotation, a memo with its text) are not.
+TEST_F(EntitiesAreaTest, EntitiesThatCannotBeLoadedShowGreyNames)
+{
+    openProject(1);
+    const VKTResultType memos { 7, 0, 0, 0 };
+    change([&] {
+        const auto documentWithQuotation = [&](const QString &name, const QString &renderer,
+                                               quint64 number) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            document->setName(name);
+            document->setNumberValue(number);
+            document->setRendererType(renderer);
+            VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+            layer->setDocument(document);
+            VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+            quotation->setName(name + u" quotation"_s);
+            quotation->setNumberValue(1);
+            quotation->setLocator(QByteArray(61, '\x01'));
+            quotation->setLayer(layer);
+        };
+        documentWithQuotation(u"Shown"_s, VKTRendererTypePDF, 1);
+        documentWithQuotation(u"Unloadable"_s, VKTRendererTypeText, 2);
+
+        const auto library = VKTModel::libraryManagedObjectContext(context.get());
+        auto *text = VKTContent::insertInManagedObjectContext(library.get());
+        text->setType(u"com.tavrel.qhtml2"_s);
+        auto *handle = VKTContentHandle::insertInManagedObjectContext(library.get());
+        handle->setMainContent(text);
+        library->processPendingChanges();
+        VKTMemo *shown = VKTMemo::insertInManagedObjectContext(context.get());
+        shown->setName(u"Shown"_s);
+        shown->setContentHandle(handle);
+        VKTMemo::insertInManagedObjectContext(context.get())->setName(u"Unloadable"_s);
+    });
+
+    const QColor grey = VKTInterfaceColor::calibratedWhite_0_4_alpha_1_0();
+    const struct
+    {
+        const char *name;
+        VKTResultType type;
+    } lists[] = { { "documents", documents }, { "quotations", quotations }, { "memos", memos } };
+    for (const auto &list : lists) {
+        for (VKTEntitiesAreaViewMode mode : { 0, 1 }) {
+            SCOPED_TRACE(list.name + std::string(mode ? ", compact" : ", full"));
+            VKTEntitiesArea *area = install(list.type, mode);
+            ASSERT_TRUE(TavrelTest::processEventsUntil(
+                [&] { return !area->isLoadingEntities() && area->entities().size() == 2; }));
+            Platform::TableView *table = area->tableView();
+            const qint64 nameColumn
+                = mode ? 0 : area->columnIdentifiers().indexOf(VKTTableColumnName);
+            ASSERT_GE(nameColumn, 0);
+            for (qsizetype row = 0; row < 2; ++row) {
+                const bool unloadable = VKTEntityView::titleForEntity(area->entities().at(row))
+                                            .contains(u"Unloadable"_s);
+                Platform::TextFieldCell *cell = table->preparedCellAtColumn(nameColumn, row);
+                ASSERT_NE(cell, nullptr);
+                if (mode) {
+                    auto *compact = dynamic_cast<VKTCompactEntityTableCellView *>(cell);
+                    ASSERT_NE(compact, nullptr);
+                    EXPECT_EQ(compact->isDimmed(), unloadable) << row;
+                } else {
+                    EXPECT_EQ(cell->textColor() == grey, unloadable) << row;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(EntitiesAreaTest, ACompactLinkListShowsTitlesReadOnlyAndDoesNotSort)
