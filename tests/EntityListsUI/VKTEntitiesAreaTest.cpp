@@ -750,7 +750,7 @@ TEST_F(EntitiesAreaTest, TheCommonColumnsExistForTheTypesTheyApplyTo)
 
 // The count columns of a code list show a picture in their header instead of their title, the
 // group count's at the right, the bars' centred; the tool tip keeps the title.
-TEST_F(EntitiesAreaTest, CountColumnsShowTheirHeaderPicture)
+TEST_F(EntitiesAreaTest, CountAndColorColumnsShowTheirHeaderPicture)
 {
     openProject(1);
     VKTEntitiesArea codeList(codes, controller.get(), 0, false, false, {});
@@ -759,10 +759,12 @@ TEST_F(EntitiesAreaTest, CountColumnsShowTheirHeaderPicture)
         const QString identifier;
         const char *toolTip;
         Platform::TextAlignment alignment;
+        double points; // the picture's width and height
     } cases[] = {
-        { VKTTableColumnGroupCount, "Number of Groups", Platform::TextAlignment::Right },
-        { VKTTableColumnGroundedness, "Groundedness", Platform::TextAlignment::Center },
-        { VKTTableColumnDensity, "Density", Platform::TextAlignment::Center },
+        { VKTTableColumnGroupCount, "Number of Groups", Platform::TextAlignment::Right, 16 },
+        { VKTTableColumnGroundedness, "Groundedness", Platform::TextAlignment::Center, 16 },
+        { VKTTableColumnDensity, "Density", Platform::TextAlignment::Center, 16 },
+        { VKTTableColumnColor, "Color", Platform::TextAlignment::Center, 14 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.toolTip);
@@ -771,8 +773,12 @@ TEST_F(EntitiesAreaTest, CountColumnsShowTheirHeaderPicture)
         ASSERT_NE(column, nullptr);
         EXPECT_EQ(column->headerToolTip(), QString::fromUtf8(c.toolTip));
         Platform::TableHeaderCell *header = column->headerCell();
-        EXPECT_TRUE(
-            header->objectValue().value<Platform::AttributedString>().containsAttachments());
+        const auto title = header->objectValue().value<Platform::AttributedString>();
+        ASSERT_TRUE(title.containsAttachments());
+        EXPECT_EQ(
+            VKTEntityView::imageOfAttachment(title.attribute(Platform::AttachmentAttributeName, 0))
+                .deviceIndependentSize(),
+            QSizeF(c.points, c.points));
         EXPECT_EQ(header->alignment(), c.alignment);
         // Drawn in a header 90 points wide: the picture's coloured pixels lie in the third of
         // the header its alignment says, and nowhere else.
