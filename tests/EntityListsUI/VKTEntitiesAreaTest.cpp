@@ -99,6 +99,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -780,22 +781,31 @@ TEST_F(EntitiesAreaTest, CountAndColorColumnsShowTheirHeaderPicture)
                 .deviceIndependentSize(),
             QSizeF(c.points, c.points));
         EXPECT_EQ(header->alignment(), c.alignment);
-        // Drawn in a header 90 points wide: the picture's coloured pixels lie in the third of
-        // the header its alignment says, and nowhere else.
-        QImage drawn(90, 20, QImage::Format_ARGB32);
-        drawn.fill(Qt::white);
-        {
-            QPainter painter(&drawn);
-            header->drawWithFrame(painter, Platform::Rect(0, 0, 90, 20), nullptr);
-        }
-        int thirds[3] = { 0, 0, 0 };
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
-                const QColor pixel = drawn.pixelColor(x, y);
-                if (pixel.saturation() > 80 && pixel.value() > 60)
-                    ++thirds[x / 30];
+        // The picture's coloured pixels in a header drawn \a width points wide, by thirds.
+        const auto colouredPixels = [&](int width) {
+            QImage drawn(width, 20, QImage::Format_ARGB32);
+            drawn.fill(Qt::white);
+            {
+                QPainter painter(&drawn);
+                header->drawWithFrame(painter, Platform::Rect(0, 0, width, 20), nullptr);
             }
-        }
+            std::array<int, 3> thirds {};
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    if (pixel.saturation() > 80 && pixel.value() > 60)
+                        ++thirds[x * 3 / width];
+                }
+            }
+            return thirds;
+        };
+        // In a header 90 points wide the picture lies in the third its alignment says, and
+        // nowhere else.
+        const std::array<int, 3> thirds = colouredPixels(90);
+        // At the column's own width the whole picture shows too (not an ellipsis in its place).
+        const std::array<int, 3> own = colouredPixels(int(column->width()));
+        EXPECT_GE(own[0] + own[1] + own[2], (thirds[0] + thirds[1] + thirds[2]) * 4 / 5)
+            << column->width();
         const int expected = c.alignment == Platform::TextAlignment::Right ? 2 : 1;
         EXPECT_GT(thirds[expected], 20);
         for (int third = 0; third < 3; ++third) {
