@@ -239,7 +239,8 @@ void BM_QuotationRenameRefreshesTheListLimit(benchmark::State &state)
     }
     qint64 round = 0;
     for (auto _ : state) {
-        quotationAt(objects, ++round)->setName(u"Bare %1"_s.arg(round));
+        ++round;
+        quotationAt(objects, round)->setName(u"Bare %1"_s.arg(round));
         context->processPendingChanges();
     }
     controller.setDelegate(nullptr);

@@ -330,7 +330,9 @@ public:
                            const std::optional<Platform::Point> &point = std::nullopt) const;
     // The file URLs a document list takes for the dropped paths: files as they are, folders by
     // their importable files at any depth (links followed, each folder entered once, hidden
-    // entries and packages left out); only files whose type can be imported, in the order found.
+    // entries and packages left out, entries that cannot be read — dangling links, loops of
+    // links, unreadable folders — skipped); only files whose type can be imported, in the order
+    // found.
     static QList<QUrl> importableURLsForFilenames(const QStringList &paths);
     // The drop the list would take at \a row (−1: the whole list), \a onRow false between rows.
     quint64 validateDrop(Platform::Pasteboard *pasteboard, qint64 row, bool onRow);

@@ -661,10 +661,10 @@ QList<QUrl> VKTEntitiesArea::importableURLsForFilenames(const QStringList &paths
             found.append(url);
             continue;
         }
-        // Links are followed; an item met twice (a link loop) is entered once.
-        if (const auto files
-            = VKTAdditions::fileURLsInDirectory(url, types, true, true, false, false, false))
-            found.append(*files);
+        // Links are followed; an item met twice (a link loop) is entered once. A dangling link
+        // or a folder that cannot be read costs only itself, not the rest of the dropped folder.
+        found.append(
+            VKTAdditions::readableFileURLsInDirectory(url, types, true, true, false, false, false));
     }
     QList<QUrl> importable;
     const Platform::Workspace &workspace = Platform::Workspace::sharedWorkspace();

@@ -217,11 +217,18 @@ double headerFittedWidth(const QString &title, const QFont &font, double floor)
 }
 
 void showHeaderImage(Platform::TableColumn &column, const QString &imageName,
-                     Platform::TextAlignment alignment)
+                     Platform::TextAlignment alignment, double points)
 {
+    QImage image = VKTEntityIcons::namedIcon(imageName);
+    if (points > 0 && !image.isNull()) {
+        // A resized copy: the shared picture stays as it is.
+        const qreal ratio = image.devicePixelRatio();
+        const int pixels = qRound(points * ratio);
+        image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image.setDevicePixelRatio(ratio);
+    }
     Platform::TableHeaderCell *header = column.headerCell();
-    header->setObjectValue(QVariant::fromValue(
-        VKTEntityView::attributedStringWithImage(VKTEntityIcons::namedIcon(imageName))));
+    header->setObjectValue(QVariant::fromValue(VKTEntityView::attributedStringWithImage(image)));
     header->setAlignment(alignment);
     // The picture at its size in points, as the lists' own cells draw their titles' pictures.
     header->setAttachmentImageProvider(&VKTEntityView::imageOfAttachment);

@@ -35,9 +35,10 @@ std::unique_ptr<VKTEntitiesColumnController> make(VKTEntitiesArea *area, const Q
 double headerFittedWidth(const QString &title, const QFont &font, double floor);
 
 // Makes \a column's header show the picture \a imageName alone (as an attributed title), placed
-// as \a alignment says; its tool tip keeps the column's name.
+// as \a alignment says, \a points wide and high (0: the picture's own size); its tool tip keeps
+// the column's name.
 void showHeaderImage(Platform::TableColumn &column, const QString &imageName,
-                     Platform::TextAlignment alignment);
+                     Platform::TextAlignment alignment, double points = 0);
 
 } // namespace VKTEntitiesCommonColumns
 

@@ -865,7 +865,8 @@ public:
         auto column = std::make_unique<Platform::TableColumn>(identifier());
         column->setTitle(QString());
         column->setHeaderToolTip(VKTLocalization::VKTLocalizedString("Color", u"Color"_s));
-        column->headerCell()->setAlignment(Platform::TextAlignment::Center);
+        VKTEntitiesCommonColumns::showHeaderImage(*column, u"ColorPanel"_s,
+                                                  Platform::TextAlignment::Center, 14);
         auto cell = std::make_unique<ColorDotCell>();
         cell->setShowsLabel(false);
         cell->setEditable(false);

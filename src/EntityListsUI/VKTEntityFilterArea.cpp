@@ -14,6 +14,8 @@
 #include "EntityLists/VKTEntitiesFilterTerms.h"
 #include "EntityListsUI/EntityListsUILogging.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBar.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTRelation.h"
@@ -232,25 +234,24 @@ void VKTEntityFilterArea::loadView()
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(root);
+    auto *bar = new WZActionBar(Platform::Rect(0, 0, 100, 23), root);
+    bar->setObjectName(u"filterAreaActionBar"_s);
     bar->setFixedHeight(23);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(0, 1, 2, 1);
-    barLayout->setSpacing(0);
+    m_actionBar = bar;
     QPointer<VKTEntityFilterArea> weak(this);
 
-    m_addButton = new QToolButton(bar);
-    m_addButton->setText(u"+"_s);
-    m_addButton->setAutoRaise(true);
-    m_addButton->setFixedSize(25, 21);
-    m_addButton->setToolTip(addToolTip);
-    m_addButton->setPopupMode(QToolButton::InstantPopup);
-    auto *addMenu = new QMenu(m_addButton);
+    // The items carry no action of their own: their menus' entries do.
+    m_addItem = std::make_shared<WZActionBarItem>();
+    m_addItem->setImage(VKTEntityIcons::namedIcon(u"AddTemplate"_s));
+    auto *addMenu = new QMenu(bar);
     fillAddMenu(addMenu);
-    m_addButton->setMenu(addMenu);
-    barLayout->addWidget(m_addButton);
+    m_addItem->setMenu(addMenu);
+    m_addItem->setToolTip(addToolTip);
+    m_addItem->setMinSize({ 25, 21 });
+    m_addItem->setMaxSize({ 25, 0 });
+    m_addItem->setAutovalidates(false);
 
-    auto *field = new VKTNonAnimatedSearchField(bar);
+    auto *field = new VKTNonAnimatedSearchField;
     field->setObjectName(u"SearchField"_s);
     field->setPlaceholderText(searchText);
     QFont font = field->font();
@@ -263,26 +264,40 @@ void VKTEntityFilterArea::loadView()
         weak->markRestorableStateInvalid();
     });
     m_searchField = field;
-    barLayout->addWidget(field, 1);
+    // The bar shows views of the platform's own kind: the field stands in one.
+    auto *fieldHolder = new Platform::View;
+    auto *fieldLayout = new QHBoxLayout(fieldHolder);
+    fieldLayout->setContentsMargins(0, 0, 0, 0);
+    fieldLayout->setSpacing(0);
+    fieldLayout->addWidget(field);
+    auto searchItem = std::make_shared<WZActionBarItem>();
+    searchItem->setView(fieldHolder);
+    searchItem->setEdgeInsets({ 1, 0, 1, 2 });
+    searchItem->setAutovalidates(false);
 
-    m_sortButton = new QToolButton(bar);
-    m_sortButton->setAutoRaise(true);
-    m_sortButton->setFixedSize(20, 21);
-    m_sortButton->setPopupMode(QToolButton::InstantPopup);
-    auto *sortMenu = new QMenu(m_sortButton);
+    m_sortItem = std::make_shared<WZActionBarItem>();
+    auto *sortMenu = new QMenu(bar);
     for (const auto &[title, tag] :
          { std::pair { "Ascending", 8888 }, std::pair { "Descending", 9999 } }) {
         QAction *item = sortMenu->addAction(filterAreaText(title));
         item->setData(tag);
         item->setCheckable(true);
+        item->setChecked(tag == 8888);
         const qint64 itemTag = tag;
         QObject::connect(item, &QAction::triggered, this, [weak, itemTag] {
             if (weak)
                 weak->sort(itemTag);
         });
     }
-    m_sortButton->setMenu(sortMenu);
-    barLayout->addWidget(m_sortButton);
+    m_sortMenu = sortMenu;
+    m_sortItem->setMenu(sortMenu);
+    m_sortItem->setMinSize({ 20, 21 });
+    m_sortItem->setMaxSize({ 20, 0 });
+    m_sortItem->setAutovalidates(false);
+
+    bar->setItems({ m_addItem, searchItem, m_sortItem });
+    // Until the bar is in a window it shows no views; the field is the bar's meanwhile.
+    fieldHolder->setParent(bar);
     layout->addWidget(bar);
     auto *separator = new QFrame(root);
     separator->setFrameShape(QFrame::HLine);
@@ -376,7 +391,7 @@ void VKTEntityFilterArea::updateGlobalFilterEditorArea()
 
 void VKTEntityFilterArea::updateSortButton()
 {
-    if (!m_sortButton || !m_entitiesArea)
+    if (!m_sortItem || !m_entitiesArea)
         return;
     const QString column = m_entitiesArea->sortByColumn();
     const bool ascending = m_entitiesArea->sortAscending();
@@ -386,9 +401,8 @@ void VKTEntityFilterArea::updateSortButton()
                           : u"VKTSortNumberDescendingTemplate"_s;
     else if (column == VKTTableColumnName)
         image = ascending ? u"VKTSortNameAscendingTemplate"_s : u"VKTSortNameDescendingTemplate"_s;
-    m_sortButton->setIcon(QIcon(QPixmap::fromImage(VKTEntityIcons::namedIcon(image))));
-    m_sortButton->setProperty("faceImage", image);
-    for (QAction *item : m_sortButton->menu()->actions()) {
+    m_sortItem->setImage(VKTEntityIcons::namedIcon(image));
+    for (QAction *item : m_sortMenu->actions()) {
         const qint64 tag = item->data().toLongLong();
         if (tag == 8888)
             item->setChecked(ascending);
@@ -651,4 +665,9 @@ void VKTEntityFilterArea::didRemoveConcreteEntityFilter(
     VKTConcreteEntityFilterEditorArea *, const VKTConcreteEntityFilterPointer &filter)
 {
     VKTGlobalFilterEditing::removeGlobalFilter(m_projectController, filter);
+}
+
+WZActionBar *VKTEntityFilterArea::actionBar() const
+{
+    return static_cast<WZActionBar *>(m_actionBar.data());
 }

@@ -9,9 +9,12 @@
 #include "Platform/AppKit/Menu.h"
 
 #include <QPointer>
-#include <QToolButton>
+
+#include <memory>
 
 class VKTEntityFilterArea;
+class WZActionBar;
+class WZActionBarItem;
 
 // What the filter side area tells its host; every method has an empty default.
 class VKTEntityFilterAreaDelegate
@@ -28,7 +31,7 @@ public:
     where they are also created, named in place, deleted and, when smart, opened in their query
     editor.
 
-    A bar (add button with its menu, search field, sort button) over the editor of the global
+    An action bar (add item with its menu, search field, sort item) over the editor of the global
     filters and a compact list. The list's filter term is the search's name term after the
     enabled filters. The area filters nothing of its host: it reports its selection and double
     clicks. Saved state: "SearchString" (when not empty) and "AreaHost".
@@ -67,8 +70,10 @@ public:
     VKTConcreteEntityFilterEditorArea *globalFilterEditorArea() const { return m_filterEditor; }
     VKTSplitArea *splitArea() const { return m_splitArea; }
     VKTNonAnimatedSearchField *searchField() const { return m_searchField; }
-    QToolButton *addButton() const { return m_addButton; }
-    QToolButton *sortButton() const { return m_sortButton; }
+    WZActionBar *actionBar() const;
+    // The bar's add and sort items (null before the view is loaded).
+    std::shared_ptr<WZActionBarItem> addItem() const { return m_addItem; }
+    std::shared_ptr<WZActionBarItem> sortItem() const { return m_sortItem; }
 
     // The add menu's entries ("Add Group", "Add Smart Group", ...) for the result type.
     QStringList addEntryTitles() const;
@@ -121,7 +126,10 @@ private:
     QPointer<VKTSplitArea> m_splitArea;
     QPointer<VKTAreaHost> m_entitiesAreaHost;
     QPointer<VKTNonAnimatedSearchField> m_searchField;
-    QPointer<QToolButton> m_addButton;
-    QPointer<QToolButton> m_sortButton;
+    QPointer<QWidget> m_actionBar;
+    std::shared_ptr<WZActionBarItem> m_addItem;
+    std::shared_ptr<WZActionBarItem> m_sortItem;
+    // The sort item's menu (the bar's pull-down shows a copy of its entries).
+    QPointer<QMenu> m_sortMenu;
     QPointer<Platform::Menu> m_contextMenu;
 };

@@ -10,9 +10,13 @@
 #include "Platform/Text/StringFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QUuid>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace FS = Platform::FileSystem;
 using Platform::Error;
@@ -150,11 +154,15 @@ std::optional<QUrl> temporaryDirectoryURLWithPrefix(const QString &prefix)
     return QUrl::fromLocalFile(*path);
 }
 
-std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
-                                               const std::optional<QStringList> &allowedFileTypes,
-                                               bool recurseSubdirectories, bool followSymlinks,
-                                               bool includeHidden, bool includePackages,
-                                               bool includeDirectories, Error *error)
+namespace {
+
+// The walk behind both listings. With \a skipUnreadable an entry that cannot be read is left out
+// with a warning and the walk goes on; otherwise the first failure ends the listing with nothing.
+std::optional<QList<QUrl>> listFolder(const QUrl &directory,
+                                      const std::optional<QStringList> &allowedFileTypes,
+                                      bool recurseSubdirectories, bool followSymlinks,
+                                      bool includeHidden, bool includePackages,
+                                      bool includeDirectories, bool skipUnreadable, Error *error)
 {
     const QString root = localPath(directory);
     QStringList walk { root };
@@ -163,6 +171,21 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
     QList<QUrl> result;
     if (includeDirectories)
         result.append(QUrl::fromLocalFile(root));
+
+    Error entryError;
+    // True when the walk may go on past the entry that just failed to be read.
+    const auto skipped = [&](const QString &path) {
+        if (!skipUnreadable) {
+            if (error)
+                *error = entryError;
+            return false;
+        }
+        logWarning(Q_FUNC_INFO, __LINE__,
+                   Platform::stringWithFormat(
+                       QStringLiteral("Skipped an unreadable item while listing %@: %@"),
+                       { path, entryError.debugDescription() }));
+        return true;
+    };
 
     // The walk grows while it is taken: breadth first.
     for (qsizetype w = 0; w < walk.size(); ++w) {
@@ -175,27 +198,51 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
         if (!recurseSubdirectories && folder != root)
             continue;
         const std::optional<QStringList> names
-            = FS::contentsOfDirectory(folder, includeHidden, error);
-        if (!names)
+            = FS::contentsOfDirectory(folder, includeHidden, &entryError);
+        if (!names) {
+            if (skipped(folder))
+                continue;
             return std::nullopt;
+        }
         // The folder's device tells the volumes among its entries: the roots of file systems
         // mounted inside it.
         const std::optional<FS::FileAttributes> folderAttributes
-            = FS::attributes(FS::resolvingSymlinks(folder), error);
-        if (!folderAttributes)
+            = FS::attributes(FS::resolvingSymlinks(folder), &entryError);
+        if (!folderAttributes) {
+            if (skipped(folder))
+                continue;
             return std::nullopt;
+        }
         for (const QString &name : *names) {
             QString child = QDir(folder).filePath(name);
-            std::optional<FS::FileAttributes> attributes = FS::attributes(child, error);
-            if (!attributes)
+            const QString listedAs = child;
+            std::optional<FS::FileAttributes> attributes = FS::attributes(child, &entryError);
+            if (!attributes) {
+                if (skipped(child))
+                    continue;
                 return std::nullopt;
+            }
             if (attributes->type == FS::FileType::SymbolicLink) {
                 if (!followSymlinks)
                     continue;
                 child = QDir::cleanPath(FS::resolvingSymlinks(child));
-                attributes = FS::attributes(child, error);
-                if (!attributes)
+                attributes = FS::attributes(child, &entryError);
+                if (!attributes) {
+                    if (skipped(listedAs))
+                        continue;
                     return std::nullopt;
+                }
+                // A link whose resolution is still a link leads nowhere: it dangles or is part of
+                // a loop of links. The listing proper lists it as itself.
+                if (skipUnreadable && attributes->type == FS::FileType::SymbolicLink) {
+                    struct stat target;
+                    const int code = ::stat(QFile::encodeName(listedAs).constData(), &target) == 0
+                        ? ELOOP
+                        : errno;
+                    entryError = FS::fileError(code, listedAs, FS::Access::Read);
+                    skipped(listedAs);
+                    continue;
+                }
             }
             if (inWalk.contains(child))
                 continue;
@@ -213,6 +260,29 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
         }
     }
     return result;
+}
+
+} // namespace
+
+std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
+                                               const std::optional<QStringList> &allowedFileTypes,
+                                               bool recurseSubdirectories, bool followSymlinks,
+                                               bool includeHidden, bool includePackages,
+                                               bool includeDirectories, Error *error)
+{
+    return listFolder(directory, allowedFileTypes, recurseSubdirectories, followSymlinks,
+                      includeHidden, includePackages, includeDirectories, false, error);
+}
+
+QList<QUrl> readableFileURLsInDirectory(const QUrl &directory,
+                                        const std::optional<QStringList> &allowedFileTypes,
+                                        bool recurseSubdirectories, bool followSymlinks,
+                                        bool includeHidden, bool includePackages,
+                                        bool includeDirectories)
+{
+    return listFolder(directory, allowedFileTypes, recurseSubdirectories, followSymlinks,
+                      includeHidden, includePackages, includeDirectories, true, nullptr)
+        .value_or(QList<QUrl>());
 }
 
 std::optional<quint64> sizeOfItemAtURL(const QUrl &directory, bool recurseSubdirectories,

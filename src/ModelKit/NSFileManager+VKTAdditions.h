@@ -64,9 +64,11 @@ std::optional<QUrl> temporaryDirectoryURLWithPrefix(const QString &prefix);
     file is taken when its extension is one of them exactly (case-sensitive), or when its type
     conforms to one of them or has the same preferred extension ignoring case. Links are skipped
     unless \a followSymlinks, in which case they stand for their resolved target; an item met
-    twice (a link to an ancestor) is listed once and never entered again. Without
-    \a includePackages, package folders are skipped with their contents. A volume (the root of a
-    file system mounted inside a listed folder) is listed and entered like a folder.
+    twice (a link to an ancestor) is listed once and never entered again; a link that leads
+    nowhere (dangling, or in a loop of links) is listed as itself. Without \a includePackages,
+    package folders are skipped with their contents. A volume (the root of a file system mounted
+    inside a listed folder) is listed and entered like a folder. The first entry that cannot be
+    read ends the listing with nothing and its error.
 */
 std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
                                                const std::optional<QStringList> &allowedFileTypes,
@@ -74,6 +76,18 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
                                                bool includeHidden, bool includePackages,
                                                bool includeDirectories,
                                                Platform::Error *error = nullptr);
+
+/*!
+    The same listing for a walk that must not lose a folder to one bad entry (files dropped to be
+    imported): an entry that cannot be read — a dangling link, a loop of links, a folder whose
+    contents or attributes cannot be read — is left out with a warning, and the walk goes on with
+    the rest. A root that cannot be listed gives an empty list.
+*/
+QList<QUrl> readableFileURLsInDirectory(const QUrl &directory,
+                                        const std::optional<QStringList> &allowedFileTypes,
+                                        bool recurseSubdirectories, bool followSymlinks,
+                                        bool includeHidden, bool includePackages,
+                                        bool includeDirectories);
 
 // The sum of the sizes (bytes) of the files listed below the folder (hidden files and package
 // contents included). Nothing, with the error, when the listing or a size cannot be read, or

@@ -22,6 +22,7 @@
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
+#include "EntityListsUI/VKTEntitiesDropSupport.h"
 #include "EntityListsUI/VKTEntitiesGroupCell.h"
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "EntityListsUI/VKTPreviewColumnController.h"
@@ -31,9 +32,12 @@
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
@@ -79,6 +83,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -94,9 +99,12 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -743,7 +751,7 @@ TEST_F(EntitiesAreaTest, TheCommonColumnsExistForTheTypesTheyApplyTo)
 
 // The count columns of a code list show a picture in their header instead of their title, the
 // group count's at the right, the bars' centred; the tool tip keeps the title.
-TEST_F(EntitiesAreaTest, CountColumnsShowTheirHeaderPicture)
+TEST_F(EntitiesAreaTest, CountAndColorColumnsShowTheirHeaderPicture)
 {
     openProject(1);
     VKTEntitiesArea codeList(codes, controller.get(), 0, false, false, {});
@@ -752,10 +760,12 @@ TEST_F(EntitiesAreaTest, CountColumnsShowTheirHeaderPicture)
         const QString identifier;
         const char *toolTip;
         Platform::TextAlignment alignment;
+        double points; // the picture's width and height
     } cases[] = {
-        { VKTTableColumnGroupCount, "Number of Groups", Platform::TextAlignment::Right },
-        { VKTTableColumnGroundedness, "Groundedness", Platform::TextAlignment::Center },
-        { VKTTableColumnDensity, "Density", Platform::TextAlignment::Center },
+        { VKTTableColumnGroupCount, "Number of Groups", Platform::TextAlignment::Right, 16 },
+        { VKTTableColumnGroundedness, "Groundedness", Platform::TextAlignment::Center, 16 },
+        { VKTTableColumnDensity, "Density", Platform::TextAlignment::Center, 16 },
+        { VKTTableColumnColor, "Color", Platform::TextAlignment::Center, 14 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.toolTip);
@@ -764,25 +774,38 @@ TEST_F(EntitiesAreaTest, CountColumnsShowTheirHeaderPicture)
         ASSERT_NE(column, nullptr);
         EXPECT_EQ(column->headerToolTip(), QString::fromUtf8(c.toolTip));
         Platform::TableHeaderCell *header = column->headerCell();
-        EXPECT_TRUE(
-            header->objectValue().value<Platform::AttributedString>().containsAttachments());
+        const auto title = header->objectValue().value<Platform::AttributedString>();
+        ASSERT_TRUE(title.containsAttachments());
+        EXPECT_EQ(
+            VKTEntityView::imageOfAttachment(title.attribute(Platform::AttachmentAttributeName, 0))
+                .deviceIndependentSize(),
+            QSizeF(c.points, c.points));
         EXPECT_EQ(header->alignment(), c.alignment);
-        // Drawn in a header 90 points wide: the picture's coloured pixels lie in the third of
-        // the header its alignment says, and nowhere else.
-        QImage drawn(90, 20, QImage::Format_ARGB32);
-        drawn.fill(Qt::white);
-        {
-            QPainter painter(&drawn);
-            header->drawWithFrame(painter, Platform::Rect(0, 0, 90, 20), nullptr);
-        }
-        int thirds[3] = { 0, 0, 0 };
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
-                const QColor pixel = drawn.pixelColor(x, y);
-                if (pixel.saturation() > 80 && pixel.value() > 60)
-                    ++thirds[x / 30];
+        // The picture's coloured pixels in a header drawn \a width points wide, by thirds.
+        const auto colouredPixels = [&](int width) {
+            QImage drawn(width, 20, QImage::Format_ARGB32);
+            drawn.fill(Qt::white);
+            {
+                QPainter painter(&drawn);
+                header->drawWithFrame(painter, Platform::Rect(0, 0, width, 20), nullptr);
             }
-        }
+            std::array<int, 3> thirds {};
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    if (pixel.saturation() > 80 && pixel.value() > 60)
+                        ++thirds[x * 3 / width];
+                }
+            }
+            return thirds;
+        };
+        // In a header 90 points wide the picture lies in the third its alignment says, and
+        // nowhere else.
+        const std::array<int, 3> thirds = colouredPixels(90);
+        // At the column's own width the whole picture shows too (not an ellipsis in its place).
+        const std::array<int, 3> own = colouredPixels(int(column->width()));
+        EXPECT_GE(own[0] + own[1] + own[2], (thirds[0] + thirds[1] + thirds[2]) * 4 / 5)
+            << column->width();
         const int expected = c.alignment == Platform::TextAlignment::Right ? 2 : 1;
         EXPECT_GT(thirds[expected], 20);
         for (int third = 0; third < 3; ++third) {
@@ -1392,6 +1415,76 @@ TEST_F(EntitiesAreaTest, CompactDocumentAndQuotationNumbersShareTheWidestWidth)
     EXPECT_EQ(compact->numberColumnWidth(), 0.0);
 }
 
+// Entities whose content cannot be shown (a text document without text of the current dialect,
+// its quotations, a memo without its text) have grey names in the full list and are dimmed in
+// the compact one; loadable ones (a PDF document, its quotation, a memo with its text) are not.
+TEST_F(EntitiesAreaTest, EntitiesThatCannotBeLoadedShowGreyNames)
+{
+    openProject(1);
+    const VKTResultType memos { 7, 0, 0, 0 };
+    change([&] {
+        const auto documentWithQuotation = [&](const QString &name, const QString &renderer,
+                                               quint64 number) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            document->setName(name);
+            document->setNumberValue(number);
+            document->setRendererType(renderer);
+            VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+            layer->setDocument(document);
+            VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context.get());
+            quotation->setName(name + u" quotation"_s);
+            quotation->setNumberValue(1);
+            quotation->setLocator(QByteArray(61, '\x01'));
+            quotation->setLayer(layer);
+        };
+        documentWithQuotation(u"Shown"_s, VKTRendererTypePDF, 1);
+        documentWithQuotation(u"Unloadable"_s, VKTRendererTypeText, 2);
+
+        const auto library = VKTModel::libraryManagedObjectContext(context.get());
+        auto *text = VKTContent::insertInManagedObjectContext(library.get());
+        text->setType(u"com.tavrel.qhtml2"_s);
+        auto *handle = VKTContentHandle::insertInManagedObjectContext(library.get());
+        handle->setMainContent(text);
+        library->processPendingChanges();
+        VKTMemo *shown = VKTMemo::insertInManagedObjectContext(context.get());
+        shown->setName(u"Shown"_s);
+        shown->setContentHandle(handle);
+        VKTMemo::insertInManagedObjectContext(context.get())->setName(u"Unloadable"_s);
+    });
+
+    const QColor grey = VKTInterfaceColor::calibratedWhite_0_4_alpha_1_0();
+    const struct
+    {
+        const char *name;
+        VKTResultType type;
+    } lists[] = { { "documents", documents }, { "quotations", quotations }, { "memos", memos } };
+    for (const auto &list : lists) {
+        for (VKTEntitiesAreaViewMode mode : { 0, 1 }) {
+            SCOPED_TRACE(list.name + std::string(mode ? ", compact" : ", full"));
+            VKTEntitiesArea *area = install(list.type, mode);
+            ASSERT_TRUE(TavrelTest::processEventsUntil(
+                [&] { return !area->isLoadingEntities() && area->entities().size() == 2; }));
+            Platform::TableView *table = area->tableView();
+            const qint64 nameColumn
+                = mode ? 0 : area->columnIdentifiers().indexOf(VKTTableColumnName);
+            ASSERT_GE(nameColumn, 0);
+            for (qsizetype row = 0; row < 2; ++row) {
+                const bool unloadable = VKTEntityView::titleForEntity(area->entities().at(row))
+                                            .contains(u"Unloadable"_s);
+                Platform::TextFieldCell *cell = table->preparedCellAtColumn(nameColumn, row);
+                ASSERT_NE(cell, nullptr);
+                if (mode) {
+                    auto *compact = dynamic_cast<VKTCompactEntityTableCellView *>(cell);
+                    ASSERT_NE(compact, nullptr);
+                    EXPECT_EQ(compact->isDimmed(), unloadable) << row;
+                } else {
+                    EXPECT_EQ(cell->textColor() == grey, unloadable) << row;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(EntitiesAreaTest, ACompactLinkListShowsTitlesReadOnlyAndDoesNotSort)
 {
     openProject(1);
@@ -1840,6 +1933,120 @@ TEST(EntitiesAreaImportableFiles, AFolderGivesItsImportableFilesOnceEach)
           root.filePath(u"sub/unknown.zzqq"_s) });
     EXPECT_EQ(files, (QList<QUrl> { QUrl::fromLocalFile(root.filePath(u"a.txt"_s)) }));
     EXPECT_TRUE(VKTEntitiesArea::importableURLsForFilenames({}).isEmpty());
+}
+
+// One bad entry in a dropped folder costs only itself: the walk leaves it out and takes the
+// folder's other files. Each case builds its folder under a fresh temporary one and says what
+// goes onto the drag's pasteboard.
+TEST(EntitiesAreaImportableFiles, ABadEntryCostsOnlyItself)
+{
+    struct Case
+    {
+        const char *name;
+        // Builds the case under \a root: the URLs dragged, or nothing when it cannot be built.
+        std::function<std::optional<QList<QUrl>>(const QDir &root)> build;
+        QStringList expected; // relative to the root, sorted
+    };
+    const auto write = [](const QDir &root, const QString &path) {
+        QFile file(root.filePath(path));
+        return file.open(QIODevice::WriteOnly) && file.write("plain words\n") > 0;
+    };
+    const auto folderOf = [](const QDir &root) {
+        return std::optional(QList<QUrl> { QUrl::fromLocalFile(root.path()) });
+    };
+    const auto closed = [](const QDir &root) { return root.filePath(u"closed"_s); };
+    QStringList many;
+    for (int i = 0; i < 10000; ++i)
+        many.append(u"many/%1.txt"_s.arg(i, 5, 10, QChar(u'0')));
+
+    // The unreadable folder comes last: where permissions do not stop reading (the superuser)
+    // it cannot be made, and the test ends there as skipped.
+    const Case cases[] = {
+        { "dangling link",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              if (!write(root, u"a.txt"_s) || !root.mkpath(u"sub"_s) || !write(root, u"sub/b.txt"_s)
+                  || !QFile::link(root.filePath(u"gone.txt"_s), root.filePath(u"sub/link.txt"_s)))
+                  return std::nullopt;
+              return folderOf(root);
+          },
+          { u"a.txt"_s, u"sub/b.txt"_s } },
+        { "loop of links",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              // first.txt -> second.txt -> first.txt, and a link to itself.
+              if (!write(root, u"a.txt"_s)
+                  || !QFile::link(root.filePath(u"second.txt"_s), root.filePath(u"first.txt"_s))
+                  || !QFile::link(root.filePath(u"first.txt"_s), root.filePath(u"second.txt"_s))
+                  || !QFile::link(root.filePath(u"self.txt"_s), root.filePath(u"self.txt"_s)))
+                  return std::nullopt;
+              return folderOf(root);
+          },
+          { u"a.txt"_s } },
+        { "non-file URL beside a file",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              if (!write(root, u"a.txt"_s))
+                  return std::nullopt;
+              return QList<QUrl> { QUrl(u"https://example.org/interview.txt"_s),
+                                   QUrl::fromLocalFile(root.filePath(u"a.txt"_s)) };
+          },
+          { u"a.txt"_s } },
+        { "only a non-file URL",
+          [&](const QDir &) -> std::optional<QList<QUrl>> {
+              return QList<QUrl> { QUrl(u"https://example.org/interview.txt"_s) };
+          },
+          {} },
+        { "10,000 files in one folder",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              if (!root.mkpath(u"many"_s))
+                  return std::nullopt;
+              for (const QString &path : std::as_const(many)) {
+                  if (!write(root, path))
+                      return std::nullopt;
+              }
+              return folderOf(root);
+          },
+          many },
+        { "unreadable subfolder",
+          [&](const QDir &root) -> std::optional<QList<QUrl>> {
+              if (!write(root, u"a.txt"_s) || !root.mkpath(u"closed"_s)
+                  || !write(root, u"closed/c.txt"_s) || !root.mkpath(u"open"_s)
+                  || !write(root, u"open/b.txt"_s)
+                  || !QFile::setPermissions(closed(root), QFileDevice::Permissions()))
+                  return std::nullopt;
+              return folderOf(root);
+          },
+          { u"a.txt"_s, u"open/b.txt"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QDir root(dir.path());
+        // The temporary folder can be removed again whatever the case did to its permissions.
+        const auto reopen = qScopeGuard([&] {
+            QFile::setPermissions(closed(root),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const std::optional<QList<QUrl>> dragged = c.build(root);
+        ASSERT_TRUE(dragged.has_value()) << "the case could not be built";
+        if (QFileInfo::exists(closed(root)) && QDir(closed(root)).entryList(QDir::Files).size() > 0)
+            GTEST_SKIP() << c.name << ": permissions do not stop this user from reading";
+
+        Platform::Pasteboard *pasteboard = Platform::Pasteboard::pasteboardWithUniqueName();
+        pasteboard->clearContents();
+        QList<QVariant> objects;
+        for (const QUrl &url : *dragged)
+            objects.append(QVariant(url));
+        ASSERT_TRUE(pasteboard->writeObjects(objects));
+
+        const QList<QUrl> urls = VKTEntitiesArea::importableURLsForFilenames(
+            VKTEntitiesDropSupport::filenamesOnPasteboard(pasteboard));
+        QStringList names;
+        for (const QUrl &url : urls)
+            names.append(root.relativeFilePath(url.toLocalFile()));
+        // Each once.
+        names.sort();
+        EXPECT_EQ(names, c.expected);
+    }
 }
 
 namespace {

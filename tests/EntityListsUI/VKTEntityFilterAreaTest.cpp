@@ -10,14 +10,20 @@
 
 #include "Areas/VKTAreaHost.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBar.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBarPopupButton.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
+#include "Presentation/VKTEntityIcons.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTQueryModelHooks.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +71,43 @@ TEST(EntityFilterArea, CodeGroupsAreCreatedSelectedAndSearched)
     EXPECT_EQ(area->entitiesArea()->viewMode(), 1u);
     EXPECT_EQ(area->entitiesArea()->filterQueryTerm(), nullptr);
     EXPECT_EQ(area->minSize().height(), area->splitArea()->minSize().height() + 22);
+
+    // The bar: the add item with its picture, menu and tool tip, the search field in the width
+    // left, the sort item with the picture of the sort order.
+    WZActionBar *bar = area->actionBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->items().size(), 3);
+    EXPECT_EQ(bar->items().at(0), area->addItem());
+    EXPECT_EQ(bar->items().at(2), area->sortItem());
+    EXPECT_FALSE(area->addItem()->image().isNull());
+    EXPECT_EQ(area->addItem()->toolTip(), u"New Group"_s);
+    const QList<Platform::View *> controls = bar->itemViews();
+    ASSERT_EQ(controls.size(), 3);
+    auto *addControl = dynamic_cast<WZActionBarPopupButton *>(controls.at(0));
+    ASSERT_NE(addControl, nullptr);
+    QStringList addTitles;
+    for (const QAction *entry : addControl->menu()->actions())
+        addTitles.append(entry->text());
+    EXPECT_EQ(addTitles, area->addEntryTitles());
+    // The two items are as wide as their limits and as high as the bar (at least 21).
+    EXPECT_EQ(controls.at(0)->frame().size, Platform::Size(25, bar->bounds().height()));
+    EXPECT_EQ(controls.at(2)->frame().size, Platform::Size(20, bar->bounds().height()));
+    EXPECT_TRUE(controls.at(1)->isAncestorOf(area->searchField()));
+    // Inset by 1 at the top and bottom and 2 at the right, between the two items.
+    EXPECT_EQ(controls.at(1)->frame().height(), bar->bounds().height() - 2);
+    EXPECT_EQ(controls.at(1)->frame().maxX(), controls.at(2)->frame().minX() - 2);
+    EXPECT_EQ(controls.at(1)->frame().minX(), controls.at(0)->frame().maxX());
+    EXPECT_EQ(area->sortItem()->image(),
+              VKTEntityIcons::namedIcon(u"VKTSortNameAscendingTemplate"_s));
+    area->sort(9999);
+    EXPECT_EQ(area->sortItem()->image(),
+              VKTEntityIcons::namedIcon(u"VKTSortNameDescendingTemplate"_s));
+    auto *sortControl = dynamic_cast<WZActionBarPopupButton *>(controls.at(2));
+    ASSERT_NE(sortControl, nullptr);
+    ASSERT_EQ(sortControl->menu()->actions().size(), 2);
+    EXPECT_FALSE(sortControl->menu()->actions().at(0)->isChecked());
+    EXPECT_TRUE(sortControl->menu()->actions().at(1)->isChecked());
+    area->sort(8888);
 
     // Nothing selected: delete and edit-query beep.
     area->deleteSelectedEntities();

@@ -262,6 +262,33 @@ TEST_F(Listing, MissingRootIsError)
     EXPECT_FALSE(error.isNull());
 }
 
+// The readable listing leaves out links that lead nowhere and goes on with the rest; a root that
+// cannot be listed gives nothing to take.
+TEST_F(Listing, TheReadableListingSkipsLinksThatLeadNowhere)
+{
+    const struct
+    {
+        const char *name;
+        QString link, target;
+    } cases[] = {
+        { "dangling", u"root/sub/gone.txt"_s, u"nowhere.txt"_s },
+        { "dangling into a missing folder", u"root/sub/gone"_s, u"missing/nowhere.txt"_s },
+        { "link to itself", u"root/sub/self.txt"_s, u"self.txt"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::link(c.target, path(c.link)));
+        EXPECT_EQ(names(readableFileURLsInDirectory(url(u"root"_s), std::nullopt, true, true, false,
+                                                    false, false)),
+                  (QStringList { u"root/B.TXT"_s, u"root/a.txt"_s, u"root/photo.png"_s,
+                                 u"root/sub/c.txt"_s }));
+        ASSERT_TRUE(QFile::remove(path(c.link)));
+    }
+    EXPECT_TRUE(
+        readableFileURLsInDirectory(url(u"none"_s), std::nullopt, true, true, false, false, false)
+            .isEmpty());
+}
+
 TEST_F(Listing, SizeSumsListedFiles)
 {
     EXPECT_EQ(sizeOfItemAtURL(url(u"root"_s), true, false),

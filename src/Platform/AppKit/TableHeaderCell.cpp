@@ -44,9 +44,11 @@ void TableHeaderCell::drawWithFrame(QPainter &painter, const Rect &frame, View *
     if (m_showIndicator && m_priority == 0)
         title.size.width = std::max(0.0, title.size.width - 12);
     const QRectF line = title.toQRectF().adjusted(0, (rect.height() - 16) / 2, 0, 0);
-    // An attributed title (a picture, as some columns show) draws with its attachments.
+    // An attributed title (a picture, as some columns show) draws with its attachments, in the
+    // whole width inside the header's inset: the text cell pads a line by 2 at each side, which
+    // would leave a narrow column's picture (14 points in a 22-point column) an ellipsis.
     if (objectValue().metaType() == QMetaType::fromType<AttributedString>())
-        drawInteriorWithFrame(painter, Rect(line), view);
+        drawInteriorWithFrame(painter, Rect(line.adjusted(-2, 0, 2, 0)), view);
     else
         drawText(painter, stringValue(), line, view);
     if (m_showIndicator && m_priority == 0)
