@@ -76,10 +76,18 @@ std::optional<bool> decideAboutOrphans(VKTActionContext &context,
 
 // The run reads, for every coding, the links of its quotation (to find the quotations left
 // without any), the codings of both ends (to take the coding out of them) and the coding's
-// comments (which go with it). A run's context reads them through its parent one object at a
-// time: read them for all the codings at once in the context over the store beneath (the run's
-// own when it has no parent), so that each read of the run finds them there without a query.
-void prefetchForRun(Platform::ManagedObjectContext &context, const QList<Platform::ObjectID> &ids)
+// comments (which go with it).
+const QStringList &runKeyPaths()
+{
+    static const QStringList paths { u"target.linksFromTags"_s,       u"target.linksFromMemos"_s,
+                                     u"target.linksFromQuotations"_s, u"target.linksToQuotations"_s,
+                                     u"source.linksToQuotations"_s,   u"comments"_s };
+    return paths;
+}
+
+// Reads them for all the codings at once in the context over the store beneath (the run's own
+// when it has no parent), so that the run's reads find them there without a query.
+void prefetchBelowRun(Platform::ManagedObjectContext &context, const QList<Platform::ObjectID> &ids)
 {
     Platform::ManagedObjectContext *below
         = context.parentContext() ? context.parentContext() : &context;
@@ -96,11 +104,7 @@ void prefetchForRun(Platform::ManagedObjectContext &context, const QList<Platfor
         const std::optional<QList<Platform::ManagedObject *>> objects = below->fetch(request);
         if (!objects)
             return; // each is read when the run needs it
-        Platform::RelationshipPrefetch::prefetch(
-            *below, *objects,
-            { u"target.linksFromTags"_s, u"target.linksFromMemos"_s,
-              u"target.linksFromQuotations"_s, u"target.linksToQuotations"_s,
-              u"source.linksToQuotations"_s, u"comments"_s });
+        Platform::RelationshipPrefetch::prefetch(*below, *objects, runKeyPaths());
     });
 }
 
@@ -191,10 +195,18 @@ VKTActionResultPtr VKTUnlinkTagsFromQuotationsAction::performWithContext(VKTActi
         return run.stop;
     VKTActionResultPtr result = run.userResult;
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
-    prefetchForRun(projectContext, m_linkIDs);
-    // Known here before any is read, so that reading one brings its neighbours along.
-    for (const Platform::ObjectID &id : std::as_const(m_linkIDs))
-        (void)projectContext.objectWithID(id);
+    prefetchBelowRun(projectContext, m_linkIDs);
+    if (projectContext.parentContext() && m_linkIDs.size() > 1) {
+        // The run's context then takes them from its parent in a few visits, not one or more
+        // per coding.
+        QList<Platform::ManagedObject *> links;
+        links.reserve(m_linkIDs.size());
+        for (const Platform::ObjectID &id : std::as_const(m_linkIDs)) {
+            if (Platform::ManagedObject *link = projectContext.objectWithID(id))
+                links.append(link);
+        }
+        Platform::RelationshipPrefetch::prefetch(projectContext, links, runKeyPaths());
+    }
 
     QList<VKTQuotation *> orphans;
     QSet<VKTQuotation *> seen;

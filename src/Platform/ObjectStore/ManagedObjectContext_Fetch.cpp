@@ -409,26 +409,24 @@ ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request)
     const EntityDescription *entity = model.entityNamed(request.entityName);
     if (!entity || !request.includesPendingChanges)
         return result;
+    // The entity first: only the objects of the entity are hashed, so that counting a few
+    // documents beside many changed links does not hash every link.
+    QSet<ManagedObject *> seen;
     const auto consider = [&](ManagedObject *object) {
         const EntityDescription &own = object->entity();
-        if (request.includesSubentities ? own.isKindOfEntity(entity) : &own == entity)
-            result.append(object);
-    };
-    QSet<ManagedObject *> seen;
-    for (const QSet<ManagedObject *> *set : { &inserted, &updated, &deleted }) {
-        for (ManagedObject *object : *set) {
-            if (!seen.contains(object)) {
-                seen.insert(object);
-                consider(object);
-            }
-        }
-    }
-    for (ManagedObject *object : batch) {
+        if (!(request.includesSubentities ? own.isKindOfEntity(entity) : &own == entity))
+            return;
         if (!seen.contains(object)) {
             seen.insert(object);
-            consider(object);
+            result.append(object);
         }
+    };
+    for (const QSet<ManagedObject *> *set : { &inserted, &updated, &deleted }) {
+        for (ManagedObject *object : *set)
+            consider(object);
     }
+    for (ManagedObject *object : batch)
+        consider(object);
     return result;
 }
 

@@ -61,7 +61,8 @@ ManagedObjectContextPrivate::changedObjectsOfKind(const EntityDescription *entit
         // that reaches it here changed itself to do so.
         if (ManagedObjectPrivate::get(object)->inserted)
             return;
-        if (!seen.contains(object) && object->entity().isKindOfEntity(entity)) {
+        // The entity first: only the objects of the kind are hashed.
+        if (object->entity().isKindOfEntity(entity) && !seen.contains(object)) {
             seen.insert(object);
             result.append(object);
         }

@@ -56,6 +56,45 @@ void loadRows(ManagedObjectContext &context, const QList<ManagedObject *> &objec
     }
 }
 
+// A child context: the rows of the faults among \a objects, in one visit to the parent (which
+// reads its own faults among them, and those it does not hold, with one read below). Each is as
+// the parent holds it, as a fault firing alone reads it; one the parent has deleted, or that is
+// gone from the store, stays a fault, which reads as gone when it fires.
+void loadRowsThroughParent(ManagedObjectContext &context, const QList<ManagedObject *> &objects)
+{
+    QList<ManagedObject *> faults;
+    QList<ObjectID> ids;
+    QSet<ManagedObject *> seen;
+    for (ManagedObject *object : objects) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->context == &context && od->fault && !od->prefetched && !od->inserted && isLive(od)
+            && !seen.contains(object)) {
+            seen.insert(object);
+            faults.append(object);
+            ids.append(od->objectID);
+        }
+    }
+    if (ids.size() < 2)
+        return; // one read, as on first use
+    const QHash<ObjectID, ObjectSnapshot> loaded
+        = ManagedObjectContextPrivate::get(&context)->loadSnapshots(ids);
+    QList<ManagedObject *> woken;
+    for (ManagedObject *object : std::as_const(faults)) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        const auto found = loaded.constFind(od->objectID);
+        if (found == loaded.cend() || !od->fault)
+            continue;
+        od->applySnapshot(*found);
+        od->fault = false;
+        woken.append(object);
+    }
+    // All values are in place before any awakes: an awake may read another of them.
+    for (ManagedObject *object : std::as_const(woken)) {
+        if (!ManagedObjectPrivate::get(object)->fault)
+            object->awakeFromFetch();
+    }
+}
+
 struct Owners
 {
     const RelationshipDescription *relationship = nullptr;
@@ -96,13 +135,61 @@ void loadMembers(ManagedObjectContext &context, const Owners &owners)
     ManagedObjectContextPrivate::setLoadedMembersByOwner(owners.objects, owners.index, members);
 }
 
+// A child context: the members of the to-manys of \a owners, each as the parent answers it to a
+// relationship read of the child on its own, all in one visit to the parent. The parent reads
+// them for the objects it holds together (see prefetch()); an owner it has deleted is left to
+// be read on first use.
+void loadMembersThroughParent(ManagedObjectContext &context, const Owners &owners)
+{
+    ManagedObjectContext *parentContext = context.parentContext();
+    const RelationshipDescription &relationship = *owners.relationship;
+    QHash<ObjectID, QList<ObjectID>> members;
+    members.reserve(owners.ids.size());
+    parentContext->performAndWait([&] {
+        ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
+        QList<ManagedObject *> held;
+        held.reserve(owners.ids.size());
+        for (const ObjectID &id : owners.ids) {
+            if (ManagedObject *object = pd->registered.value(id);
+                object && isLive(ManagedObjectPrivate::get(object)))
+                held.append(object);
+        }
+        prefetch(*parentContext, held, { relationship.name() });
+        for (const ObjectID &id : owners.ids) {
+            if (ManagedObject *object = pd->registered.value(id)) {
+                ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+                if (!isLive(od))
+                    continue;
+                const int index = od->relationshipIndex(relationship.name());
+                if (index >= 0)
+                    members.insert(id, od->relationshipIDs(index));
+            } else if (std::optional<QList<ObjectID>> read
+                       = pd->loadRelationship(id, relationship)) {
+                members.insert(id, std::move(*read));
+            }
+        }
+    });
+    for (ManagedObjectPrivate *od : owners.objects) {
+        const RelationshipSlot &slot = od->values.relationships.at(owners.index);
+        if (slot.loaded || slot.hasPendingIDs || !isLive(od))
+            continue;
+        const auto found = members.constFind(od->objectID);
+        if (found != members.cend())
+            od->setLoadedMembers(owners.index, *found);
+    }
+}
+
 // One step of a key path: reads the relationship \a name of \a objects and, when \a reaching
 // (a further name reads them), answers the objects it reaches (those known without a read).
 QList<ManagedObject *> step(ManagedObjectContext &context, const QList<ManagedObject *> &objects,
                             const QString &name, bool reaching)
 {
     ManagedObjectContextPrivate *cd = ManagedObjectContextPrivate::get(&context);
-    loadRows(context, objects);
+    const bool throughParent = cd->parent != nullptr;
+    if (throughParent)
+        loadRowsThroughParent(context, objects);
+    else
+        loadRows(context, objects);
     QHash<std::pair<const EntityDescription *, int>, Owners> wanted;
     for (ManagedObject *object : objects) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
@@ -110,9 +197,14 @@ QList<ManagedObject *> step(ManagedObjectContext &context, const QList<ManagedOb
         if (index < 0 || od->context != &context || !isLive(od) || od->inserted)
             continue;
         const RelationshipDescription &relationship = od->relationship(index);
-        if (!relationship.isToMany() || relationship.isOrdered()
-            || relationship.storage() != RelationshipDescription::Storage::InverseKeyColumn
-            || !relationship.inverseRelationship())
+        if (!relationship.isToMany())
+            continue;
+        // The parent answers any to-many as a read on its own would; the store's query here
+        // reads only those kept by the members' key column.
+        if (!throughParent
+            && (relationship.isOrdered()
+                || relationship.storage() != RelationshipDescription::Storage::InverseKeyColumn
+                || !relationship.inverseRelationship()))
             continue;
         od->ensureLoaded(); // a fault whose row just came takes it without a read
         if (!isLive(od))
@@ -127,7 +219,11 @@ QList<ManagedObject *> step(ManagedObjectContext &context, const QList<ManagedOb
         owners.ids.append(od->objectID);
     }
     for (const Owners &owners : std::as_const(wanted)) {
-        if (owners.objects.size() >= 2)
+        if (owners.objects.size() < 2)
+            continue;
+        if (throughParent)
+            loadMembersThroughParent(context, owners);
+        else
             loadMembers(context, owners);
     }
 
@@ -166,9 +262,6 @@ QList<ManagedObject *> step(ManagedObjectContext &context, const QList<ManagedOb
 void prefetch(ManagedObjectContext &context, const QList<ManagedObject *> &objects,
               const QStringList &keyPaths)
 {
-    // A child context reads through its parent, one object at a time.
-    if (ManagedObjectContextPrivate::get(&context)->parent)
-        return;
     for (const QString &keyPath : keyPaths) {
         QList<ManagedObject *> current = objects;
         const QStringList names = keyPath.split(u'.', Qt::SkipEmptyParts);
@@ -181,7 +274,10 @@ void prefetch(ManagedObjectContext &context, const QList<ManagedObject *> &objec
             const ManagedObjectPrivate *first = ManagedObjectPrivate::get(current.first());
             if (first->relationshipIndex(name) < 0) {
                 // An attribute of the objects reached: their rows.
-                loadRows(context, current);
+                if (ManagedObjectContextPrivate::get(&context)->parent)
+                    loadRowsThroughParent(context, current);
+                else
+                    loadRows(context, current);
                 break;
             }
             const bool reaching = at + 1 < names.size() && !names.at(at + 1).startsWith(u'@');

@@ -21,9 +21,12 @@ class ManagedObjectContext;
 
     What the objects answer does not change: a relationship already read, one that holds changes
     of this context not read from below, and the relationships of objects inserted here are left
-    as they are; objects deleted here are skipped. Relationships kept in join tables and ordered
-    ones are read as before (on first use), and so is everything in a context over a parent
-    context. A read that fails leaves the relationships to be read on first use.
+    as they are; objects deleted here are skipped. Over the store, relationships kept in join
+    tables and ordered ones are read as before (on first use). A context over a parent context
+    takes each step from the parent in one visit: the faults' rows, and each to-many (of any
+    kind) as the parent answers it to a read on its own, the parent reading it for the objects
+    it holds together; an owner or a fault the parent has deleted is left to its first use. A
+    read that fails leaves the relationships to be read on first use.
 
     Owners are asked for in chunks (the store's lists stay short); from many owners on, a
     to-many is read for the whole destination entity in one query and kept for the owners asked.

@@ -420,27 +420,114 @@ TEST_F(PrefetchAnswersTest, AnswersEqualThoseOfAContextThatReadsOnFirstUse)
     }
 }
 
+// A child reads them through its parent in a few visits: each answers what it answers reading
+// on first use (the parent's unsaved changes and deletions, the child's own, a chain of three,
+// join-table and ordered to-manys), and the to-manys of the owners are read by then.
 TEST_F(PrefetchAnswersTest, AChildContextAnswersWhatItsParentHolds)
 {
-    const QStringList paths { u"links.code.name"_s, u"layer.document.name"_s, u"links.@count"_s };
-    const auto edit = [](ManagedObjectContext &in) {
+    const QStringList quotationPaths { u"links.code.name"_s, u"layer.document.name"_s,
+                                       u"links.@count"_s, u"links.quotation.name"_s };
+    const QStringList documentPaths { u"tags.name"_s, u"lists.name"_s,
+                                      u"layers.quotations.name"_s };
+    const Edit parentEdits = [](ManagedObjectContext &in) {
         named(in, u"Quotation"_s, u"Q0"_s)->setValue(u"name"_s, u"Q0 renamed"_s);
         named(in, u"Link"_s, u"K1.0"_s)
             ->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q2"_s));
         named(in, u"Code"_s, u"C1"_s)->setValue(u"name"_s, u"C1 renamed"_s);
         named(in, u"Document"_s, u"D2"_s)->setValue(u"name"_s, u"D2 renamed"_s);
     };
-    auto lazyParent = makeContext();
-    auto parent = makeContext();
-    edit(*lazyParent);
-    edit(*parent);
-    auto lazy = makeChild(lazyParent, ManagedObjectContext::ConcurrencyType::MainQueue);
-    auto child = makeChild(parent, ManagedObjectContext::ConcurrencyType::MainQueue);
-    const QList<ManagedObject *> lazyQuotations = all(*lazy, u"Quotation"_s);
-    const QList<ManagedObject *> quotations = all(*child, u"Quotation"_s);
-    ASSERT_EQ(quotations.size(), 12);
-    RelationshipPrefetch::prefetch(*child, quotations, paths);
-    EXPECT_EQ(answers(quotations, paths), answers(lazyQuotations, paths));
-    EXPECT_TRUE(answers(quotations, paths).contains(u"Q0 renamed [C0,C0,nil] D0 3"_s))
-        << answers(quotations, paths).join(u'\n').toStdString();
+    const Edit parentDeletions = [](ManagedObjectContext &in) {
+        in.deleteObject(named(in, u"Quotation"_s, u"Q5"_s));
+        in.deleteObject(named(in, u"Link"_s, u"K6.0"_s));
+        ManagedObject *made = in.insertNewObject(u"CodeLink"_s);
+        made->setValue(u"name"_s, u"K7.parent"_s);
+        made->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q7"_s));
+        made->setToOne(u"code"_s, named(in, u"Code"_s, u"C2"_s));
+        named(in, u"Tag"_s, u"T1"_s)
+            ->removeFromToMany(u"documents"_s, named(in, u"Document"_s, u"D0"_s));
+    };
+    const Edit childEdits = [](ManagedObjectContext &in) {
+        named(in, u"Link"_s, u"K0.0"_s)
+            ->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q3"_s));
+        in.deleteObject(named(in, u"Link"_s, u"K10.0"_s));
+        ManagedObject *made = in.insertNewObject(u"CodeLink"_s);
+        made->setValue(u"name"_s, u"K9.child"_s);
+        made->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q9"_s));
+        made->setToOne(u"code"_s, named(in, u"Code"_s, u"C0"_s));
+        named(in, u"Tag"_s, u"T0"_s)->addToMany(u"documents"_s, named(in, u"Document"_s, u"D2"_s));
+    };
+    using Concurrency = ManagedObjectContext::ConcurrencyType;
+    struct Case
+    {
+        const char *name;
+        QString entity; // of the owners handed over
+        QList<Edit> inParent; // unsaved in the parent (the middle context of a chain)
+        Edit here; // unsaved in the reading child, before the prefetch
+        bool chain = false; // the reader is a child of a child
+        Concurrency type = Concurrency::MainQueue;
+        QString expectedLine = {};
+    };
+    const QList<Case> cases {
+        { "the parent's changes",
+          u"Quotation"_s,
+          { parentEdits },
+          {},
+          false,
+          Concurrency::MainQueue,
+          u"Q0 renamed [C0,C0,nil] D0 3 [Q0 renamed,Q0 renamed,Q0 renamed]"_s },
+        { "the parent's deletions and insertions", u"Quotation"_s, { parentDeletions }, {} },
+        { "the child's own changes", u"Quotation"_s, { parentEdits }, childEdits },
+        { "a chain of three on its own queue",
+          u"Quotation"_s,
+          { parentEdits, parentDeletions },
+          childEdits,
+          true,
+          Concurrency::PrivateQueue },
+        { "join-table and ordered to-manys", u"Document"_s, { parentDeletions }, childEdits },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList &paths = c.entity == u"Document"_s ? documentPaths : quotationPaths;
+        // Contexts that read on first use, and the same with the prefetch.
+        QStringList expected, got;
+        bool ownersRead = true;
+        for (const bool prefetched : { false, true }) {
+            auto root = makeContext();
+            auto parent = c.chain ? makeChild(root, Concurrency::MainQueue) : root;
+            if (!c.chain || c.inParent.size() < 2) {
+                for (const Edit &edit : c.inParent)
+                    edit(*parent);
+            } else {
+                c.inParent.first()(*root); // the root's, then the middle context's
+                c.inParent.at(1)(*parent);
+            }
+            parent->processPendingChanges();
+            auto child = makeChild(parent, c.type);
+            child->performAndWait([&] {
+                if (c.here)
+                    c.here(*child);
+                child->processPendingChanges();
+                const QList<ManagedObject *> owners = all(*child, c.entity);
+                ASSERT_FALSE(owners.isEmpty());
+                if (!prefetched) {
+                    expected = answers(owners, paths);
+                    return;
+                }
+                RelationshipPrefetch::prefetch(*child, owners, paths);
+                const QString key = c.entity == u"Document"_s ? u"layers"_s : u"links"_s;
+                for (ManagedObject *owner : owners) {
+                    const ManagedObjectPrivate *od = ManagedObjectPrivate::get(owner);
+                    if (od->fault
+                        || !od->values.relationships.at(od->relationshipIndex(key)).loaded)
+                        ownersRead = false;
+                }
+                got = answers(owners, paths);
+            });
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(ownersRead) << "an owner's to-many was left to be read on first use";
+        if (!c.expectedLine.isEmpty()) {
+            EXPECT_TRUE(got.contains(c.expectedLine)) << got.join(u'\n').toStdString();
+        }
+    }
 }
