@@ -762,8 +762,8 @@ VKTEphemeralQueryTermPointer quotationsOfDocumentsTerm(const QList<VKTDocument *
 // until the list has the term's result, has ended its load and has painted it ("filter_ms");
 // each round filters by another 400 documents, so that no round finds its result computed
 // already, and the term is taken away again untimed. The limit: a bare controller fetching the
-// same 40,000 quotations by their identifiers ("self IN" the list), in the list's order. Goal:
-// 200 ms.
+// same 40,000 quotations by their identifiers ("self IN" the list), in the list's order. Beside
+// them the time until the term's result is known ("term_result_ms"). Goal: 200 ms.
 void BM_FilterTermNarrowsTheQuotationList(benchmark::State &state)
 {
     BenchHeadlessProject &project = quotationProject();
@@ -785,6 +785,7 @@ void BM_FilterTermNarrowsTheQuotationList(benchmark::State &state)
         return;
     }
     ShownList list(quotationType, project.controller.get());
+    qint64 computing = 0;
     qint64 filtered = 0;
     double limit = 0;
     qint64 round = 0;
@@ -794,6 +795,10 @@ void BM_FilterTermNarrowsTheQuotationList(benchmark::State &state)
             = quotationsOfDocumentsTerm(documents, qsizetype(round++ * 97));
         timer.start();
         list.area->setFilterQueryTerm(term);
+        QCoreApplication::processEvents();
+        while (list.area->waitsForFilterResult())
+            QCoreApplication::processEvents();
+        computing += timer.nsecsElapsed();
         waitForTheFilteredList(list.area);
         list.area->tableView()->viewport()->repaint();
         filtered += timer.nsecsElapsed();
@@ -823,6 +828,7 @@ void BM_FilterTermNarrowsTheQuotationList(benchmark::State &state)
     }
     const double rounds = double(std::max<qint64>(1, round));
     state.counters["filter_ms"] = double(filtered) / 1e6 / rounds;
+    state.counters["term_result_ms"] = double(computing) / 1e6 / rounds;
     state.counters["limit_ms"] = limit / rounds;
     state.counters["ratio"] = limit > 0 ? double(filtered) / 1e6 / limit : 0.0;
     state.counters["goal_ms"] = 200.0;
