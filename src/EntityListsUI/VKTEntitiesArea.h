@@ -43,6 +43,7 @@ class VKTComputationQueryTerm;
 class VKTManagedObjectContext;
 class VKTProject;
 class VKTProjectController;
+class VKTReportNode;
 class VKTEntitiesGroupCell;
 class VKTPaddedTextFieldCell;
 class VKTTableGroupRowView;
@@ -310,6 +311,13 @@ public:
     void setContextMenu(Platform::Menu *menu);
     qint64 contextMenuContext() const { return m_contextMenuContext; }
     void setContextMenuContext(qint64 context) { m_contextMenuContext = context; }
+    // The list as a report tree. Ungrouped: one node per entity, the selected ones with
+    // \a selectedOnly, else all. Grouped: one node per group with a child node per entity of it,
+    // every group in order, or with \a selectedOnly the selected rows in row order, a new group
+    // node whenever the group changes. A group node carries the group's entity, or its title
+    // when the list is grouped by a string, or neither for the group of entities without a value;
+    // any other group value fails the soft assertion "Unsupported case: %@" and gives neither.
+    QList<VKTReportNode> reportNodes(bool selectedOnly) const;
     // Shows a hidden column or hides a shown one; the saved state follows.
     void toggleTableColumn(Platform::TableColumn *column);
     // The double action of the table (also reached by a double click in code).

@@ -6,11 +6,13 @@
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityLists/VKTReportNode.h"
 #include "EntityListsUI/VKTCheckedColumnController.h"
 #include "EntityListsUI/VKTCheckedEntityTableCellView.h"
 #include "EntityListsUI/VKTCompactEntityTableCellView.h"
 #include "EntityListsUI/VKTEntitiesAreaDropDestination.h"
 #include "EntityListsUI/VKTEntitiesDropSupport.h"
+#include "Interface/NSIndexPath+VKTAdditions.h"
 #include "InterfaceUI/Controls/NSWorkspace+VKTAdditions.h"
 #include "InterfaceUI/NSError+VKTErrorPresentation.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
@@ -378,6 +380,70 @@ void VKTEntitiesArea::selectGroup(qint64 row)
     if (auto *controller = dynamic_cast<VKTWindowedProjectController *>(m_projectController);
         groupEntity && controller)
         controller->openEntities({ groupEntity }, true);
+}
+
+namespace {
+
+// The node of a group: its entity, or its title when the list is grouped by a string; neither
+// for the group of entities without a value.
+VKTReportNode reportNodeForGroup(const VKTFetchedResultsGroup &group)
+{
+    VKTReportNode node;
+    const QVariant object = group.object();
+    if (!object.isValid() || object.isNull())
+        return node;
+    if (auto *entity = Platform::objectCast<VKTEntity>(object))
+        node.setEntity(entity);
+    else if (object.metaType() == QMetaType::fromType<QString>())
+        node.setTitle(object.toString());
+    else
+        TAVREL_SOFT_ASSERT_MSG(
+            false,
+            u"Unsupported case: %1 %2"_s.arg(QString::fromUtf8(object.metaType().name()),
+                                             object.toString()), );
+    return node;
+}
+
+} // namespace
+
+QList<VKTReportNode> VKTEntitiesArea::reportNodes(bool selectedOnly) const
+{
+    QList<VKTReportNode> nodes;
+    if (m_grouping == 0) {
+        for (VKTEntity *entity : selectedOnly ? m_selectedEntities : m_entities)
+            nodes.append(VKTReportNode(entity));
+        return nodes;
+    }
+    if (!m_entitiesController)
+        return nodes;
+    const QList<VKTFetchedResultsGroup> &groups = m_entitiesController->groups();
+    const auto entityAt = [this](const VKTIndexPath &path) {
+        return dynamic_cast<VKTEntity *>(m_entitiesController->objectAtIndexPath(path));
+    };
+    if (selectedOnly) {
+        // Every row of a selected entity is selected, one in each group it is in.
+        qint64 currentGroup = -1;
+        for (const VKTIndexPath &path : indexPathsForRows(rowsForEntities(m_selectedEntities))) {
+            const qint64 group = VKTAdditions::group(path);
+            if (nodes.isEmpty() || group != currentGroup) {
+                nodes.append(reportNodeForGroup(groups.value(group)));
+                currentGroup = group;
+            }
+            if (VKTEntity *entity = entityAt(path))
+                nodes.last().addChildNode(VKTReportNode(entity));
+        }
+        return nodes;
+    }
+    for (qint64 group = 0; group < groups.size(); ++group) {
+        VKTReportNode node = reportNodeForGroup(groups.at(group));
+        const qint64 count = qint64(groups.at(group).numberOfObjects());
+        for (qint64 item = 0; item < count; ++item) {
+            if (VKTEntity *entity = entityAt(VKTAdditions::indexPathForItem(item, group)))
+                node.addChildNode(VKTReportNode(entity));
+        }
+        nodes.append(node);
+    }
+    return nodes;
 }
 
 void VKTEntitiesArea::toggleCheckedEntities(VKTEntity *clickedEntity, bool bySpaceKey)

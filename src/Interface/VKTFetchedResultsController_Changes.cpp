@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <functional>
 #include <vector>
 
@@ -965,21 +966,35 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         state.everythingChanged = true;
         state.changed.clear();
     } else {
+        // Positions are searched for a few objects; when many leave or come (a filter given
+        // or taken away), one walk over the old list costs fewer comparisons than a binary
+        // search for each.
+        const auto searchCost = [n](qsizetype searches) {
+            return searches * qsizetype(std::bit_width(quint64(n) + 1));
+        };
         QList<qsizetype> leavingAt;
         leavingAt.reserve(leaving.size());
-        for (ManagedObject *object : std::as_const(leaving)) {
-            const FetchedEntry &entry = *state.entries.constFind(object);
-            qsizetype position = lowerBound(entry);
-            while (position < n && old.at(position) != object
-                   && compareEntries(entryAt(position), entry, state.readDescriptors) == 0)
-                ++position;
-            if (position >= n || old.at(position) != object)
-                position = old.indexOf(object);
-            if (position >= 0)
-                leavingAt.append(position);
+        if (searchCost(leaving.size()) > n) {
+            const QSet<ManagedObject *> leavingSet(leaving.cbegin(), leaving.cend());
+            for (qsizetype position = 0; position < n; ++position) {
+                if (leavingSet.contains(old.at(position)))
+                    leavingAt.append(position);
+            }
+        } else {
+            for (ManagedObject *object : std::as_const(leaving)) {
+                const FetchedEntry &entry = *state.entries.constFind(object);
+                qsizetype position = lowerBound(entry);
+                while (position < n && old.at(position) != object
+                       && compareEntries(entryAt(position), entry, state.readDescriptors) == 0)
+                    ++position;
+                if (position >= n || old.at(position) != object)
+                    position = old.indexOf(object);
+                if (position >= 0)
+                    leavingAt.append(position);
+            }
+            std::sort(leavingAt.begin(), leavingAt.end());
+            leavingAt.erase(std::unique(leavingAt.begin(), leavingAt.end()), leavingAt.end());
         }
-        std::sort(leavingAt.begin(), leavingAt.end());
-        leavingAt.erase(std::unique(leavingAt.begin(), leavingAt.end()), leavingAt.end());
         {
             std::vector<std::pair<ManagedObject *, const FetchedEntry *>> read;
             read.reserve(size_t(coming.size()));
@@ -995,8 +1010,19 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         }
         QList<qsizetype> comingAt;
         comingAt.reserve(coming.size());
-        for (const auto &[object, entry] : std::as_const(coming))
-            comingAt.append(lowerBound(entry));
+        if (searchCost(coming.size()) > n + coming.size()) {
+            // The objects that come are in order: each one's place is at or after the last.
+            qsizetype position = 0;
+            for (const auto &[object, entry] : std::as_const(coming)) {
+                while (position < n
+                       && compareEntries(entryAt(position), entry, state.readDescriptors) < 0)
+                    ++position;
+                comingAt.append(position);
+            }
+        } else {
+            for (const auto &[object, entry] : std::as_const(coming))
+                comingAt.append(lowerBound(entry));
+        }
         sorted.reserve(n - leavingAt.size() + coming.size());
         qsizetype i = 0;
         qsizetype a = 0;

@@ -4,8 +4,8 @@
 // selected code deleted, a long list turned round that keeps its selection and its top row, a
 // header click that sorts and saves its direction, the saved state read back, the compact
 // mode's titles, order, renaming, highlighting and common number width; then the checked mode
-// and the interaction: selection across groups, keys by mode, drags and drops, and, in a
-// project with windows, its context menus and the groups and documents it opens.
+// and the interaction: selection across groups, keys by mode, drags and drops, the report tree
+// and, in a project with windows, its context menus and the groups and documents it opens.
 
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
@@ -16,6 +16,7 @@
 #include "Areas/VKTAreaHost.h"
 #include "Common/VKTInterfaceColor.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityLists/VKTReportNode.h"
 #include "EntityListsUI/VKTCheckedEntityTableCellView.h"
 #include "EntityListsUI/VKTCompactColumnController.h"
 #include "EntityListsUI/VKTCompactEntityTableCellView.h"
@@ -1776,6 +1777,109 @@ TEST_F(EntitiesAreaInteractionTest, OneRowOfACodeInTwoGroupsSelectsBothAndMenusA
     EXPECT_EQ(rightClick(1), codesNamed({ 0, 1, 2 }));
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->rowForPopOver() < 0; }));
     area->setContextMenu(nullptr);
+}
+
+// A report tree as text: an entity by its name, a title in quotes, a node with neither as "-",
+// child nodes in brackets.
+QString reportText(const QList<VKTReportNode> &nodes)
+{
+    QStringList texts;
+    for (const VKTReportNode &node : nodes) {
+        QString text = node.entity() ? node.entity()->name()
+            : node.title().isEmpty() ? u"-"_s
+                                     : u"'%1'"_s.arg(node.title());
+        if (!node.childNodes().isEmpty())
+            text += u"["_s + reportText(node.childNodes()) + u"]"_s;
+        texts.append(text);
+    }
+    return texts.join(u", "_s);
+}
+
+// Code 1 is in groups A and B, Code 3 in none; the selection is set in the order given.
+TEST_F(EntitiesAreaInteractionTest, ReportNodesFollowTheGroupsAndTheSelectedRows)
+{
+    openProject(4);
+    VKTEntitiesArea *area = install(codes);
+    change([&] {
+        const auto groupOf = [&](const QString &name, const QList<int> &members) {
+            auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+            group->setName(name);
+            group->setItemEntityTypeValue(VKTEntityTypeTag);
+            QList<VKTTag *> tags;
+            for (int member : members)
+                tags.append(tagNamed(u"Code %1"_s.arg(member)));
+            group->setIncludedTags(tags);
+        };
+        groupOf(u"A"_s, { 0, 1 });
+        groupOf(u"B"_s, { 1, 2 });
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+
+    const struct
+    {
+        quint64 grouping;
+        QList<int> selected;
+        bool selectedOnly;
+        QString nodes;
+    } cases[] = {
+        { 0, { 2, 0 }, true, u"Code 2, Code 0"_s },
+        { 0, {}, true, QString() },
+        { 0, { 2 }, false, u"Code 0, Code 1, Code 2, Code 3"_s },
+        // The selected rows in row order: a group node for every run of rows of one group, each
+        // with the selected entities of that run.
+        { 3, { 1 }, true, u"A[Code 1], B[Code 1]"_s },
+        { 3, { 3, 0, 2 }, true, u"A[Code 0], B[Code 2], -[Code 3]"_s },
+        { 3, { 0, 1, 2 }, true, u"A[Code 0, Code 1], B[Code 1, Code 2]"_s },
+        { 3, {}, true, QString() },
+        { 3, { 1 }, false, u"A[Code 0, Code 1], B[Code 1, Code 2], -[Code 3]"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(u"grouping %1, selected %2, selected only %3"_s.arg(c.grouping)
+                         .arg(c.selected.size())
+                         .arg(c.selectedOnly)
+                         .toStdString());
+        area->setGrouping(c.grouping);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return !area->isLoadingEntities() && area->usingGroups() == (c.grouping != 0)
+                && shownRows(area).size() == (c.grouping == 0 ? 5 : 9);
+        }));
+        area->setSelectedEntities(codesNamed(c.selected));
+        EXPECT_EQ(reportText(area->reportNodes(c.selectedOnly)), c.nodes);
+    }
+}
+
+// Documents grouped by their kind have groups named by a string; codes grouped by whether they
+// are smart have groups of a flag, which no report node can carry.
+TEST_F(EntitiesAreaInteractionTest, ReportGroupNodesTakeATitleFromAStringAndNothingFromAFlag)
+{
+    openProject(2);
+    change([&] {
+        for (quint64 number : { 1, 2, 3 }) {
+            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+            document->setNumberValue(number);
+            document->setName(u"D%1"_s.arg(number));
+            document->setRendererType(number == 2 ? VKTRendererTypePDF : VKTRendererTypeText);
+        }
+    });
+    VKTEntitiesArea *documentList = install(documents);
+    documentList->setGrouping(7);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !documentList->isLoadingEntities() && documentList->usingGroups(); }));
+    EXPECT_EQ(reportText(documentList->reportNodes(false)),
+              u"'VKTRendererTypePDF'[D2], 'VKTRendererTypeText'[D1, D3]"_s);
+
+    VKTEntitiesArea *codeList = install(codes);
+    codeList->setGrouping(4);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !codeList->isLoadingEntities() && codeList->usingGroups(); }));
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_EQ(reportText(codeList->reportNodes(false)), u"-[Code 0, Code 1]"_s);
+    ASSERT_EQ(sink.events().size(), 1);
+    EXPECT_TRUE(sink.events()
+                    .first()
+                    .properties.value(u"AssertMessage"_s)
+                    .toString()
+                    .contains(u"FAILED ASSERTION: Unsupported case: "_s));
 }
 
 // The keys the list takes in each mode: preview mode reports Return and Enter and keeps every

@@ -990,6 +990,13 @@ const RandomSetup randomSetups[] = {
       anyLabelIsRed(),
       { Platform::SortDescriptor(QStringLiteral("name")) } },
     { "LongByName", 1100, {}, {}, { Platform::SortDescriptor(QStringLiteral("name")) } },
+    // A label renamed to or from "red" brings or takes away about a quarter of the items at once,
+    // many with equal ranks.
+    { "LongByRankFilteredByRedLabel",
+      1100,
+      [](VKTFetchedResultsController &c) { c.setFilterPredicate(anyLabelIsRed()); },
+      {},
+      { Platform::SortDescriptor(QStringLiteral("rank")) } },
     // About a thousand groups: the groups themselves are compared row by row.
     { "LongGroupedByName",
       1100,
