@@ -233,6 +233,9 @@ void VKTEntityFilterArea::loadView()
                   u"Unsupported result type: %1"_s.arg(NSStringFromVKTResultType(m_resultType)));
 
     auto *root = new Platform::View();
+    // The layout places the bar, a view of its own, from the top: counted from the top, its frame
+    // stays where the layout put it when the view's height changes.
+    root->setFlipped(true);
     root->resize(100, 100);
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -178,3 +178,35 @@ TEST(EntityFilterArea, TheSearchFieldGoesWithTheArea)
     // The host lets its area go on a later pass of the event loop.
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return field.isNull(); }));
 }
+
+TEST(EntityFilterArea, TheBarStaysAtTheTopWhenTheWindowIsResized)
+{
+    VKTPresentationModelHooks::install();
+    VKTQueryModelHooks::install();
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    fixture.makeSavedProject(2);
+    std::shared_ptr<VKTProjectController> controller = fixture.open();
+    ASSERT_NE(controller, nullptr);
+    auto *area = new VKTEntityFilterArea();
+    area->setResultType(VKTResultType { 11, 8, 0, 0 });
+    area->setProjectController(controller.get());
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 250, 400));
+    window.setContentView(host);
+    window.resize(250, 400);
+    host->setArea(area);
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); }));
+    WZActionBar *bar = area->actionBar();
+    ASSERT_NE(bar, nullptr);
+    // Taller, much taller, shorter, taller again: the bar keeps the top strip and the list
+    // starts below it and its separator line.
+    for (const int height : { 600, 700, 300, 500 }) {
+        SCOPED_TRACE(height);
+        window.resize(250, height);
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, 250, 23));
+        EXPECT_EQ(area->splitArea()->view()->mapTo(area->view(), QPoint(0, 0)), QPoint(0, 24));
+    }
+}
