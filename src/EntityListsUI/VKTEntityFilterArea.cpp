@@ -23,6 +23,7 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/Assertions.h"
@@ -119,6 +120,8 @@ VKTEntityFilterArea::~VKTEntityFilterArea()
         m_entitiesArea->setDelegate(nullptr);
     if (m_filterEditor)
         m_filterEditor->setDelegate(nullptr);
+    // The bar lets its items' views go, parentless, instead of deleting them.
+    delete m_searchFieldHolder.data();
 }
 
 void VKTEntityFilterArea::setProjectController(VKTProjectController *controller)
@@ -230,6 +233,9 @@ void VKTEntityFilterArea::loadView()
                   u"Unsupported result type: %1"_s.arg(NSStringFromVKTResultType(m_resultType)));
 
     auto *root = new Platform::View();
+    // The layout places the bar, a view of its own, from the top: counted from the top, its frame
+    // stays where the layout put it when the view's height changes.
+    root->setFlipped(true);
     root->resize(100, 100);
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -243,7 +249,10 @@ void VKTEntityFilterArea::loadView()
     // The items carry no action of their own: their menus' entries do.
     m_addItem = std::make_shared<WZActionBarItem>();
     m_addItem->setImage(VKTEntityIcons::namedIcon(u"AddTemplate"_s));
+    // Both bar menus use the menu font at the small control size.
+    const QFont menuFont = Platform::systemFontForControlSize(Platform::ControlSize::Small);
     auto *addMenu = new QMenu(bar);
+    addMenu->setFont(menuFont);
     fillAddMenu(addMenu);
     m_addItem->setMenu(addMenu);
     m_addItem->setToolTip(addToolTip);
@@ -272,11 +281,13 @@ void VKTEntityFilterArea::loadView()
     fieldLayout->addWidget(field);
     auto searchItem = std::make_shared<WZActionBarItem>();
     searchItem->setView(fieldHolder);
+    m_searchFieldHolder = fieldHolder;
     searchItem->setEdgeInsets({ 1, 0, 1, 2 });
     searchItem->setAutovalidates(false);
 
     m_sortItem = std::make_shared<WZActionBarItem>();
     auto *sortMenu = new QMenu(bar);
+    sortMenu->setFont(menuFont);
     for (const auto &[title, tag] :
          { std::pair { "Ascending", 8888 }, std::pair { "Descending", 9999 } }) {
         QAction *item = sortMenu->addAction(filterAreaText(title));

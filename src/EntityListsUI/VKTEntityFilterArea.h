@@ -126,6 +126,8 @@ private:
     QPointer<VKTSplitArea> m_splitArea;
     QPointer<VKTAreaHost> m_entitiesAreaHost;
     QPointer<VKTNonAnimatedSearchField> m_searchField;
+    // The search item's view: the bar hands it back instead of deleting it.
+    QPointer<QWidget> m_searchFieldHolder;
     QPointer<QWidget> m_actionBar;
     std::shared_ptr<WZActionBarItem> m_addItem;
     std::shared_ptr<WZActionBarItem> m_sortItem;

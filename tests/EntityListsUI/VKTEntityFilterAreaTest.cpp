@@ -17,6 +17,7 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
 #include "Presentation/VKTEntityIcons.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -89,6 +90,9 @@ TEST(EntityFilterArea, CodeGroupsAreCreatedSelectedAndSearched)
     for (const QAction *entry : addControl->menu()->actions())
         addTitles.append(entry->text());
     EXPECT_EQ(addTitles, area->addEntryTitles());
+    // Both pull-downs show their entries in the small menu font.
+    const QFont smallFont = Platform::systemFontForControlSize(Platform::ControlSize::Small);
+    EXPECT_EQ(addControl->menu()->font(), smallFont);
     // The two items are as wide as their limits and as high as the bar (at least 21).
     EXPECT_EQ(controls.at(0)->frame().size, Platform::Size(25, bar->bounds().height()));
     EXPECT_EQ(controls.at(2)->frame().size, Platform::Size(20, bar->bounds().height()));
@@ -105,6 +109,7 @@ TEST(EntityFilterArea, CodeGroupsAreCreatedSelectedAndSearched)
     auto *sortControl = dynamic_cast<WZActionBarPopupButton *>(controls.at(2));
     ASSERT_NE(sortControl, nullptr);
     ASSERT_EQ(sortControl->menu()->actions().size(), 2);
+    EXPECT_EQ(sortControl->menu()->font(), smallFont);
     EXPECT_FALSE(sortControl->menu()->actions().at(0)->isChecked());
     EXPECT_TRUE(sortControl->menu()->actions().at(1)->isChecked());
     area->sort(8888);
@@ -143,4 +148,65 @@ TEST(EntityFilterArea, CodeGroupsAreCreatedSelectedAndSearched)
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return loaded() && area->entities().isEmpty(); }));
     Platform::Application::shared().setBeepSink(nullptr);
+}
+
+TEST(EntityFilterArea, TheSearchFieldGoesWithTheArea)
+{
+    // The bar hands the views of its items back instead of deleting them: the area must not
+    // leave its search field behind as a window of its own.
+    VKTPresentationModelHooks::install();
+    VKTQueryModelHooks::install();
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    fixture.makeSavedProject(2);
+    std::shared_ptr<VKTProjectController> controller = fixture.open();
+    ASSERT_NE(controller, nullptr);
+    QPointer<QWidget> field;
+    {
+        auto *area = new VKTEntityFilterArea();
+        area->setResultType(VKTResultType { 11, 8, 0, 0 });
+        area->setProjectController(controller.get());
+        Platform::Window window;
+        auto *host = new VKTAreaHost(QRect(0, 0, 250, 400));
+        window.setContentView(host);
+        host->setArea(area);
+        window.show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); }));
+        field = area->searchField();
+        ASSERT_NE(field, nullptr);
+    }
+    // The host lets its area go on a later pass of the event loop.
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return field.isNull(); }));
+}
+
+TEST(EntityFilterArea, TheBarStaysAtTheTopWhenTheWindowIsResized)
+{
+    VKTPresentationModelHooks::install();
+    VKTQueryModelHooks::install();
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    fixture.makeSavedProject(2);
+    std::shared_ptr<VKTProjectController> controller = fixture.open();
+    ASSERT_NE(controller, nullptr);
+    auto *area = new VKTEntityFilterArea();
+    area->setResultType(VKTResultType { 11, 8, 0, 0 });
+    area->setProjectController(controller.get());
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 250, 400));
+    window.setContentView(host);
+    window.resize(250, 400);
+    host->setArea(area);
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); }));
+    WZActionBar *bar = area->actionBar();
+    ASSERT_NE(bar, nullptr);
+    // Taller, much taller, shorter, taller again: the bar keeps the top strip and the list
+    // starts below it and its separator line.
+    for (const int height : { 600, 700, 300, 500 }) {
+        SCOPED_TRACE(height);
+        window.resize(250, height);
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, 250, 23));
+        EXPECT_EQ(area->splitArea()->view()->mapTo(area->view(), QPoint(0, 0)), QPoint(0, 24));
+    }
 }

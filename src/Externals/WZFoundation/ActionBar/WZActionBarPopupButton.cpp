@@ -21,6 +21,8 @@ void WZActionBarPopupButton::setMenuCopyOf(const QMenu *menu)
         return;
     }
     m_menu = std::make_unique<QMenu>();
+    // The copy keeps the menu's font with its entries.
+    m_menu->setFont(menu->font());
     m_menu->addActions(menu->actions());
 }
 
