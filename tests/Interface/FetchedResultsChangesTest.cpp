@@ -1147,6 +1147,77 @@ TEST_P(FetchedResultsContexts, APrivateChildsSaveReachesTheList)
     EXPECT_EQ(controller->groups().constFirst().object(), QVariant(QStringLiteral("a")));
 }
 
+// A list in a child context reads its keys through its parent: it shows the parent's unsaved
+// changes (items moved to another owner, an owner renamed and one deleted, an item made) in the
+// order and groups of the same list in the parent.
+TEST_P(FetchedResultsContexts, AListInAChildContextOrdersByWhatItsParentHolds)
+{
+    // The items by their owners' names, in a group each; the owners by how many items they have
+    // (sorted in memory).
+    const auto listIn = [](const std::shared_ptr<Platform::ManagedObjectContext> &in, bool owners) {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            owners
+                ? Platform::FetchRequest(QStringLiteral("Label"))
+                : Platform::FetchRequest(QStringLiteral("Item"), {},
+                                         { Platform::SortDescriptor(QStringLiteral("owner.name")),
+                                           Platform::SortDescriptor(QStringLiteral("rank")) }),
+            in);
+        if (owners) {
+            made->setSortDescriptors(QList<Platform::SortDescriptor> {
+                Platform::SortDescriptor(QStringLiteral("owned.@count")),
+                Platform::SortDescriptor(QStringLiteral("name")) });
+        } else {
+            made->setGroupsKeyPath(QStringLiteral("owner.name"));
+            made->setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+        }
+        EXPECT_TRUE(made->performFetchWithError());
+        return made;
+    };
+    const auto shown = [](const VKTFetchedResultsController &list) {
+        QStringList lines;
+        for (const VKTFetchedResultsGroup &group : list.groups()) {
+            lines.append(
+                group.object().toString() + QLatin1Char(':')
+                + namesOf(list.groupedFetchedObjects().mid(qsizetype(group.range().location),
+                                                           qsizetype(group.range().length)))
+                      .join(QLatin1Char(',')));
+        }
+        return lines;
+    };
+    // Unsaved in a parent that has read only the items' rows, so that the child asks it for the
+    // owners' items.
+    auto parent = Platform::ManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    parent->setPersistentStoreCoordinator(store.coordinator());
+    const auto fetched = [&](const QString &entity) {
+        Platform::FetchRequest request(entity, {},
+                                       { Platform::SortDescriptor(QStringLiteral("name")) });
+        return parent->fetch(request).value_or(QList<Platform::ManagedObject *>());
+    };
+    const QList<Platform::ManagedObject *> items = fetched(QStringLiteral("Item"));
+    const QList<Platform::ManagedObject *> labels = fetched(QStringLiteral("Label"));
+    ASSERT_EQ(labels.size(), 3);
+    for (qsizetype i = 0; i < items.size(); i += 4)
+        items.at(i)->setToOne(QStringLiteral("owner"), labels.at(2));
+    labels.at(0)->setValue(QStringLiteral("name"), QStringLiteral("z"));
+    parent->deleteObject(labels.at(1));
+    Platform::ManagedObject *made = parent->insertNewObject(QStringLiteral("Item"));
+    made->setValue(QStringLiteral("name"), QStringLiteral("new"));
+    made->setValue(QStringLiteral("rank"), -1);
+    made->setToOne(QStringLiteral("owner"), labels.at(0));
+    parent->processPendingChanges();
+
+    auto child = Platform::ManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    child->setParentContext(parent);
+    for (const bool owners : { false, true }) {
+        SCOPED_TRACE(owners ? "owners" : "items");
+        auto inChild = listIn(child, owners);
+        const QStringList expected = shown(*listIn(parent, owners));
+        EXPECT_EQ(shown(*inChild), expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, FetchedResultsContexts, ::testing::Values(9, 1200));
 
 // Notifications that another thread posts before the main thread takes them come as one

@@ -62,6 +62,10 @@ public:
     }
 
     const std::shared_ptr<Platform::ManagedObjectContext> &context() const { return m_context; }
+    const std::shared_ptr<Platform::PersistentStoreCoordinator> &coordinator() const
+    {
+        return m_coordinator;
+    }
 
     Platform::ManagedObject *item(const QString &name, int rank = 0, const QString &kind = {})
     {

@@ -237,8 +237,9 @@ protected:
         return in.fetch(request).value_or(QList<ManagedObject *>());
     }
 
-    // What the object graph answers along \a path from \a object, members in name order.
-    static QString describe(ManagedObject *object, QStringList path)
+    // What the object graph answers along \a path from \a object, members in name order
+    // (\a sorted) or in the relationship's own.
+    static QString describe(ManagedObject *object, QStringList path, bool sorted = true)
     {
         if (!object)
             return u"nil"_s;
@@ -255,17 +256,19 @@ protected:
             return QString::number(members.size());
         QStringList described;
         for (ManagedObject *member : members)
-            described.append(describe(member, path));
-        described.sort();
+            described.append(describe(member, path, sorted));
+        if (sorted)
+            described.sort();
         return u'[' + described.join(u',') + u']';
     }
-    static QStringList answers(const QList<ManagedObject *> &objects, const QStringList &paths)
+    static QStringList answers(const QList<ManagedObject *> &objects, const QStringList &paths,
+                               bool sorted = true)
     {
         QStringList result;
         for (ManagedObject *object : objects) {
             QStringList line { describe(object, {}) };
             for (const QString &path : paths)
-                line.append(describe(object, path.split(u'.')));
+                line.append(describe(object, path.split(u'.'), sorted));
             result.append(line.join(u' '));
         }
         return result;
@@ -529,5 +532,125 @@ TEST_F(PrefetchAnswersTest, AChildContextAnswersWhatItsParentHolds)
         if (!c.expectedLine.isEmpty()) {
             EXPECT_TRUE(got.contains(c.expectedLine)) << got.join(u'\n').toStdString();
         }
+    }
+}
+
+// Around a child's prefetch: what the child read before its parent changed, its own changes
+// made after the prefetch, the order of ordered to-manys and a parent on its own queue. The
+// child answers as one that reads on first use, with the same steps in the same order.
+TEST_F(PrefetchAnswersTest, AChildContextAnswersAsBeforeAfterChangesAroundThePrefetch)
+{
+    using Concurrency = ManagedObjectContext::ConcurrencyType;
+    struct Case
+    {
+        const char *name;
+        QString entity; // of the owners handed over
+        QStringList paths;
+        Edit childReads; // in the child, before its parent changes
+        Edit parentEdits; // unsaved in the parent, after the child read
+        Edit childEdits; // in the child, after the prefetch
+        Concurrency parentType = Concurrency::MainQueue;
+        Concurrency childType = Concurrency::MainQueue;
+        Edit saved = {}; // saved below before the contexts are made
+        bool inOrder = false; // members compared in the relationship's order
+    };
+    const QStringList quotationPaths { u"links.code.name"_s, u"links.quotation.name"_s,
+                                       u"links.@count"_s };
+    const Edit readLinks = [](ManagedObjectContext &in) {
+        for (ManagedObject *made : all(in, u"Link"_s))
+            (void)made->toOne(u"quotation"_s);
+        (void)named(in, u"Quotation"_s, u"Q1"_s)->toMany(u"links"_s);
+    };
+    const Edit moveInParent = [](ManagedObjectContext &in) {
+        named(in, u"Link"_s, u"K1.0"_s)
+            ->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q2"_s));
+        named(in, u"Link"_s, u"K4.0"_s)
+            ->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q1"_s));
+        in.deleteObject(named(in, u"Link"_s, u"K6.1"_s));
+    };
+    const Edit changeInChild = [](ManagedObjectContext &in) {
+        named(in, u"Link"_s, u"K0.0"_s)
+            ->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q3"_s));
+        in.deleteObject(named(in, u"Link"_s, u"K8.0"_s));
+        ManagedObject *made = in.insertNewObject(u"CodeLink"_s);
+        made->setValue(u"name"_s, u"K9.child"_s);
+        made->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q9"_s));
+        made->setToOne(u"code"_s, named(in, u"Code"_s, u"C1"_s));
+    };
+    const Edit secondList = [](ManagedObjectContext &in) {
+        ManagedObject *other = in.insertNewObject(u"List"_s);
+        other->setValue(u"name"_s, u"Lj"_s);
+        for (const QString &name : { u"D2"_s, u"D0"_s })
+            other->addToMany(u"documents"_s, named(in, u"Document"_s, name));
+    };
+    const Edit readLists = [](ManagedObjectContext &in) {
+        for (ManagedObject *list : all(in, u"List"_s))
+            (void)list->value(u"name"_s);
+    };
+    const Edit reorderInParent = [](ManagedObjectContext &in) {
+        for (const QString &name : { u"Li"_s, u"Lj"_s }) {
+            named(in, u"List"_s, name)
+                ->insertIntoToMany(u"documents"_s, named(in, u"Document"_s, u"D1"_s), 0);
+        }
+    };
+    const Edit reorderInChild = [](ManagedObjectContext &in) {
+        ManagedObject *list = named(in, u"List"_s, u"Li"_s);
+        list->insertIntoToMany(u"documents"_s, named(in, u"Document"_s, u"D0"_s), 0);
+    };
+    const QList<Case> cases {
+        { "links read by the child, then moved and deleted in the parent",
+          u"Quotation"_s,
+          quotationPaths,
+          readLinks,
+          moveInParent,
+          {} },
+        { "links the child moves, deletes and makes after the prefetch",
+          u"Quotation"_s,
+          quotationPaths,
+          {},
+          moveInParent,
+          changeInChild },
+        { "ordered to-manys read by the child, reordered in the parent, then in the child",
+          u"List"_s,
+          { u"documents.name"_s },
+          readLists,
+          reorderInParent,
+          reorderInChild,
+          Concurrency::MainQueue,
+          Concurrency::MainQueue,
+          secondList,
+          true },
+        { "the parent on its own queue", u"Quotation"_s, quotationPaths, readLinks, moveInParent,
+          changeInChild, Concurrency::PrivateQueue, Concurrency::MainQueue },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.saved) {
+            auto before = makeContext();
+            c.saved(*before);
+            save(*before);
+        }
+        QStringList expected, got;
+        for (const bool prefetched : { false, true }) {
+            auto parent = makeContext(c.parentType);
+            auto child = makeChild(parent, c.childType);
+            if (c.childReads)
+                child->performAndWait([&] { c.childReads(*child); });
+            parent->performAndWait([&] {
+                c.parentEdits(*parent);
+                parent->processPendingChanges();
+            });
+            child->performAndWait([&] {
+                const QList<ManagedObject *> owners = all(*child, c.entity);
+                ASSERT_GE(owners.size(), 2);
+                if (prefetched)
+                    RelationshipPrefetch::prefetch(*child, owners, c.paths);
+                if (c.childEdits)
+                    c.childEdits(*child);
+                child->processPendingChanges();
+                (prefetched ? got : expected) = answers(owners, c.paths, !c.inOrder);
+            });
+        }
+        EXPECT_EQ(got, expected);
     }
 }
