@@ -4,9 +4,10 @@
 // the same lists and answer the same lookups. A table of changes (insertions at the start, in
 // the middle and at the end, renames that move a row or keep its place, a deletion, a burst of
 // several changes in one notification, an object outside the predicate, objects entering and
-// leaving it, group changes) runs on a short list, which the difference routine compares whole,
-// and on one of 1,200, where only the changed rows are compared; each case names how many rows
-// it may report at most. A burst posted from another thread is applied in one bracket. Random
+// leaving it, group changes, a quarter of the rows each leaving, coming, moving and renamed in
+// place at once) runs on a short list, which the difference routine compares whole, and on one
+// of 1,200, where only the changed rows are compared; each case names how many rows it may
+// report at most. A burst posted from another thread is applied in one bracket. Random
 // bursts (items and the labels they read through the filter, the order, the groups and the
 // fetch request's predicate), random bursts under the default quotation order (quotations,
 // layers and documents) and the contexts around the list (a reset, one during a report, a
@@ -307,6 +308,32 @@ const QList<ChangeCase> &changeCases()
         { "MoveToAnotherGroupOrKind", 2,
           [](Fixture &t) {
               t.items.at(1)->setValue(QStringLiteral("kind"), QStringLiteral("a"));
+          } },
+        // Many rows leave, come and move in one notification, several to names other rows
+        // hold (ties fall to the identifiers' order): their places are found in one walk.
+        { "ManyLeaveComeAndMoveAtOnce", 4000,
+          [](Fixture &t) {
+              const qsizetype count = t.items.size();
+              for (qsizetype i = 0; i < count; ++i) {
+                  Platform::ManagedObject *item = t.items.at(i);
+                  switch (i % 4) {
+                  case 0:
+                      item->setValue(QStringLiteral("name"),
+                                     nameOf(t.items.at((i + count / 2 + 2) % count)));
+                      break;
+                  case 1:
+                      item->setValue(QStringLiteral("kind"), QStringLiteral("hidden"));
+                      break;
+                  case 2:
+                      t.store.item(nameOf(item), 0, QStringLiteral("a"));
+                      break;
+                  default:
+                      item->setValue(QStringLiteral("name"), QString(nameOf(item) + u'5'));
+                      item->setValue(QStringLiteral("kind"), QStringLiteral("a"));
+                      break;
+                  }
+              }
+              t.hidden->setValue(QStringLiteral("kind"), QStringLiteral("b"));
           } },
         // A new first group and a group that empties: its rows go with it.
         { "NewGroupAndGroupGone", 2000,
