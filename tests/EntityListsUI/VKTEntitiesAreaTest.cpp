@@ -205,6 +205,19 @@ protected:
         return nullptr;
     }
 
+    // A code group named \a name holding the codes "Code <n>" of \a members (in a change).
+    VKTEntityGroup *codeGroup(const QString &name, const QList<int> &members) const
+    {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setName(name);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        QList<VKTTag *> tags;
+        for (int member : members)
+            tags.append(tagNamed(u"Code %1"_s.arg(member)));
+        group->setIncludedTags(tags);
+        return group;
+    }
+
     void change(const std::function<void()> &edit)
     {
         context->performAndWait([&] {
@@ -495,19 +508,9 @@ TEST_F(EntitiesAreaTest, CodeGroupsComeAndGoAsHeaderRowsAndACodeInTwoIsOneEntity
     VKTEntitiesArea *area = install(codes);
     QList<VKTEntityGroup *> groups;
     change([&] {
-        const auto groupOf = [&](const QString &name, const QList<int> &members) {
-            auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
-            group->setName(name);
-            group->setItemEntityTypeValue(VKTEntityTypeTag);
-            QList<VKTTag *> tags;
-            for (int member : members)
-                tags.append(tagNamed(u"Code %1"_s.arg(member)));
-            group->setIncludedTags(tags);
-            groups.append(group);
-        };
-        groupOf(u"A"_s, { 0, 1 });
-        groupOf(u"B"_s, { 2 });
-        groupOf(u"C"_s, { 3, 4, 5 });
+        groups.append(codeGroup(u"A"_s, { 0, 1 }));
+        groups.append(codeGroup(u"B"_s, { 2 }));
+        groups.append(codeGroup(u"C"_s, { 3, 4, 5 }));
     });
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
     Platform::TableView *table = area->tableView();
@@ -1801,17 +1804,8 @@ TEST_F(EntitiesAreaInteractionTest, ReportNodesFollowTheGroupsAndTheSelectedRows
     openProject(4);
     VKTEntitiesArea *area = install(codes);
     change([&] {
-        const auto groupOf = [&](const QString &name, const QList<int> &members) {
-            auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
-            group->setName(name);
-            group->setItemEntityTypeValue(VKTEntityTypeTag);
-            QList<VKTTag *> tags;
-            for (int member : members)
-                tags.append(tagNamed(u"Code %1"_s.arg(member)));
-            group->setIncludedTags(tags);
-        };
-        groupOf(u"A"_s, { 0, 1 });
-        groupOf(u"B"_s, { 1, 2 });
+        codeGroup(u"A"_s, { 0, 1 });
+        codeGroup(u"B"_s, { 1, 2 });
     });
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
 
