@@ -36,25 +36,31 @@ QRectF paddedLineRect(const QRectF &rect)
 
 // Whether \a text, one line in \a font, is wider than \a width. A list paints the same values
 // again after every change, and telling whether one must be elided shaped it each time before
-// it was drawn; the answers of the texts last asked are kept by font and text.
+// it was drawn; the answers of the texts last asked are kept by font, resolution and text (fonts
+// compare equal whatever device they were made for, and a font made for a window on a screen of
+// another resolution is as wide as that screen makes it).
 bool isWiderThan(const QFont &font, const QFontMetricsF &metrics, const QString &text, qreal width)
 {
     struct Key
     {
         QFont font;
+        qreal dpi = 0;
         QString text;
-        bool operator==(const Key &other) const { return text == other.text && font == other.font; }
+        bool operator==(const Key &other) const
+        {
+            return text == other.text && dpi == other.dpi && font == other.font;
+        }
     };
     struct KeyHash
     {
         size_t operator()(const Key &key) const noexcept
         {
-            return qHash(key.text, qHash(key.font));
+            return qHash(key.text, qHash(key.font, qHash(key.dpi)));
         }
     };
     constexpr size_t kMostKept = 20000;
     thread_local std::unordered_map<Key, qreal, KeyHash> advances;
-    Key key { font, text };
+    Key key { font, metrics.fontDpi(), text };
     auto known = advances.find(key);
     if (known == advances.end()) {
         if (advances.size() >= kMostKept)

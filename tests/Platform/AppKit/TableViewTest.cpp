@@ -1640,6 +1640,50 @@ TEST(TextFieldCellTest, APlainStringIsElidedInEveryFrameTooNarrowForIt)
     }
 }
 
+// Fonts that compare equal but were made for devices of other resolutions (a window's font on a
+// screen of its own) are as wide as their own metrics say: a text that fit in one does not
+// count as fitting in the other.
+TEST(TextFieldCellTest, AFontOfAnotherResolutionElidesByItsOwnWidth)
+{
+    const auto deviceOf = [](int dpi) {
+        QImage device(1, 1, QImage::Format_ARGB32);
+        device.setDotsPerMeterX(qRound(dpi / 0.0254));
+        device.setDotsPerMeterY(qRound(dpi / 0.0254));
+        return device;
+    };
+    const QImage low = deviceOf(96);
+    const QImage high = deviceOf(192);
+    QFont base;
+    base.setPointSize(12);
+    const QFont lowFont(base, &low);
+    const QFont highFont(base, &high);
+    const QString text = u"Interview with the second group"_s;
+    ASSERT_EQ(lowFont, highFont);
+    const qreal lowWidth = QFontMetricsF(lowFont).horizontalAdvance(text);
+    ASSERT_LT(lowWidth * 1.5, QFontMetricsF(highFont).horizontalAdvance(text));
+    // The cell keeps two points of room at either side.
+    const int width = int(std::ceil(lowWidth)) + 8;
+    const auto drawn = [&](const QFont &font, Platform::LineBreakMode mode, const QString &value) {
+        Platform::TextFieldCell cell;
+        cell.setFont(font);
+        cell.setLineBreakMode(mode);
+        cell.setStringValue(value);
+        QImage image(width, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.drawInteriorWithFrame(painter, Rect(0, 0, width, 40), nullptr);
+        painter.end();
+        return image;
+    };
+    for (const QFont *font : { &lowFont, &highFont, &lowFont }) {
+        SCOPED_TRACE(font == &highFont ? "high resolution" : "low resolution");
+        const QString elided = QFontMetricsF(*font).elidedText(text, Qt::ElideRight, width - 4);
+        EXPECT_EQ(elided == text, font == &lowFont);
+        EXPECT_EQ(drawn(*font, Platform::LineBreakMode::ByTruncatingTail, text),
+                  drawn(*font, Platform::LineBreakMode::ByClipping, elided));
+    }
+}
+
 // An attributed value lies where the cell's alignment puts the same text as a plain string, in
 // either writing direction: right means the right edge, also for right-to-left text.
 TEST(TextFieldCellTest, AnAttributedValueTakesTheCellsAlignmentAsThePlainStringDoes)
