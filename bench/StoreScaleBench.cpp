@@ -8,8 +8,9 @@
 //   context's save into the store, each against one raw transaction that inserts the same rows
 //   with prepared statements and looks each new UUID up in its entity's UUID index. `ratio` is
 //   the larger of child_ratio and main_ratio.
-// - BM_Scale_P9_SelfInIDs: a fetch of the IDs of "self IN <40,000 quotation IDs>" (`ms`), beside
-//   one indexed lookup per ID (raw_ms).
+// - BM_Scale_P9_SelfInIDs/<n>: a fetch of the IDs of "self IN <n quotation IDs>" (`ms`), beside
+//   one indexed lookup per ID (raw_ms), for lists of 1, 1,000, 32,767 (the most parameters one
+//   statement could once take), 40,000 and 100,000 IDs.
 // - BM_Scale_P10_CountsWithUnsavedObjects: ten counts while the context holds an unsaved
 //   quotation and code (`ms`), beside the same ten counts with nothing unsaved (limit_ms).
 
@@ -278,7 +279,7 @@ BENCHMARK(BM_Scale_P3_CodingsInAChildContext)->Iterations(1)->Unit(benchmark::kS
 
 void BM_Scale_P9_SelfInIDs(benchmark::State &state)
 {
-    constexpr int Listed = 40000;
+    const qsizetype Listed = qsizetype(state.range(0));
     ProjectCopy copy;
     if (!copy.open()) {
         state.SkipWithError("project did not open");
@@ -289,8 +290,9 @@ void BM_Scale_P9_SelfInIDs(benchmark::State &state)
         const auto all = copy.context->fetchObjectIDs(Platform::FetchRequest(u"Quotation"_s));
         if (!all)
             return;
-        // Every other quotation, so that the keys are no single run.
-        for (qsizetype i = 0; i < all->size() && ids.size() < Listed; i += 2)
+        // Every other quotation where there are enough, so that the keys are no single run.
+        const qsizetype step = all->size() >= 2 * Listed ? 2 : 1;
+        for (qsizetype i = 0; i < all->size() && ids.size() < Listed; i += step)
             ids.append(all->at(i));
     });
     if (ids.size() != Listed) {
@@ -339,7 +341,14 @@ void BM_Scale_P9_SelfInIDs(benchmark::State &state)
     state.counters["raw_ms"] = rawMs / rounds;
     state.counters["ratio"] = rawMs > 0 ? ms / rawMs : 0;
 }
-BENCHMARK(BM_Scale_P9_SelfInIDs)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scale_P9_SelfInIDs)
+    ->Arg(1)
+    ->Arg(1000)
+    ->Arg(32767)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // --- P10 --------------------------------------------------------------------------------------
 
