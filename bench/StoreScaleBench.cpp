@@ -31,6 +31,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -302,8 +303,9 @@ void BM_Scale_P9_SelfInIDs(benchmark::State &state)
     const Platform::Predicate listed = Platform::Predicate::comparison(
         Platform::Expression::evaluatedObject(), Platform::Predicate::Operator::In,
         Platform::Expression::constant(QVariant::fromValue(ids)));
+    const QSet<Platform::ObjectID> wanted(ids.cbegin(), ids.cend());
     double ms = 0, rawMs = 0;
-    qsizetype found = 0;
+    bool foundListed = false;
     for (auto _ : state) {
         QElapsedTimer timer;
         copy.context->performAndWait([&] {
@@ -311,7 +313,9 @@ void BM_Scale_P9_SelfInIDs(benchmark::State &state)
             const auto result
                 = copy.context->fetchObjectIDs(Platform::FetchRequest(u"Quotation"_s, listed));
             ms += msSince(timer);
-            found = result ? result->size() : -1;
+            // Exactly the listed quotations, each once: a count alone would pass a wrong set.
+            foundListed = result && result->size() == Listed
+                && QSet<Platform::ObjectID>(result->cbegin(), result->cend()) == wanted;
         });
 
         sqlite3 *db = openRaw(copy.path);
@@ -331,7 +335,7 @@ void BM_Scale_P9_SelfInIDs(benchmark::State &state)
         rawMs += msSince(timer);
         sqlite3_finalize(lookup);
         sqlite3_close(db);
-        if (found != Listed || rawFound != Listed) {
+        if (!foundListed || rawFound != Listed) {
             state.SkipWithError("wrong number of quotations found");
             return;
         }
