@@ -38,6 +38,33 @@ public:
     int count = 0;
 };
 
+// A filter area listing the code groups of a project, in a window of its own of 250 by 400.
+struct ShownCodeGroupFilter
+{
+    Platform::Window window;
+    VKTEntityFilterArea *area = new VKTEntityFilterArea();
+
+    explicit ShownCodeGroupFilter(VKTProjectController *controller)
+    {
+        area->setResultType(VKTResultType { 11, 8, 0, 0 });
+        area->setProjectController(controller);
+        auto *host = new VKTAreaHost(QRect(0, 0, 250, 400));
+        window.setContentView(host);
+        window.resize(250, 400);
+        host->setArea(area);
+        window.show();
+    }
+
+    // Turns the event loop until the area's list has loaded.
+    bool waitUntilLoaded() const
+    {
+        VKTEntityFilterArea *shown = area;
+        return TavrelTest::processEventsUntil([shown] {
+            return shown->entitiesArea() && !shown->entitiesArea()->isLoadingEntities();
+        });
+    }
+};
+
 } // namespace FilterAreaTest
 
 TEST(EntityFilterArea, CodeGroupsAreCreatedSelectedAndSearched)
@@ -54,18 +81,11 @@ TEST(EntityFilterArea, CodeGroupsAreCreatedSelectedAndSearched)
         VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
         fixture.dataURL());
 
-    auto *area = new VKTEntityFilterArea();
-    area->setResultType(VKTResultType { 11, 8, 0, 0 });
-    area->setProjectController(controller.get());
-    Platform::Window window;
-    auto *host = new VKTAreaHost(QRect(0, 0, 250, 400));
-    window.setContentView(host);
-    window.resize(250, 400);
-    host->setArea(area);
-    window.show();
+    FilterAreaTest::ShownCodeGroupFilter shown(controller.get());
+    VKTEntityFilterArea *area = shown.area;
     const auto loaded
         = [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); };
-    ASSERT_TRUE(TavrelTest::processEventsUntil(loaded));
+    ASSERT_TRUE(shown.waitUntilLoaded());
     EXPECT_EQ(area->addEntryTitles(), (QStringList { u"Add Group"_s, u"Add Smart Group"_s }));
     EXPECT_EQ(area->searchField()->placeholderText(), u"Search Code Groups"_s);
     EXPECT_EQ(area->entitiesArea()->placeholderString(), u"No Groups"_s);
@@ -162,17 +182,9 @@ TEST(EntityFilterArea, TheSearchFieldGoesWithTheArea)
     ASSERT_NE(controller, nullptr);
     QPointer<QWidget> field;
     {
-        auto *area = new VKTEntityFilterArea();
-        area->setResultType(VKTResultType { 11, 8, 0, 0 });
-        area->setProjectController(controller.get());
-        Platform::Window window;
-        auto *host = new VKTAreaHost(QRect(0, 0, 250, 400));
-        window.setContentView(host);
-        host->setArea(area);
-        window.show();
-        ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); }));
-        field = area->searchField();
+        FilterAreaTest::ShownCodeGroupFilter shown(controller.get());
+        ASSERT_TRUE(shown.waitUntilLoaded());
+        field = shown.area->searchField();
         ASSERT_NE(field, nullptr);
     }
     // The host lets its area go on a later pass of the event loop.
@@ -187,17 +199,10 @@ TEST(EntityFilterArea, TheBarStaysAtTheTopWhenTheWindowIsResized)
     fixture.makeSavedProject(2);
     std::shared_ptr<VKTProjectController> controller = fixture.open();
     ASSERT_NE(controller, nullptr);
-    auto *area = new VKTEntityFilterArea();
-    area->setResultType(VKTResultType { 11, 8, 0, 0 });
-    area->setProjectController(controller.get());
-    Platform::Window window;
-    auto *host = new VKTAreaHost(QRect(0, 0, 250, 400));
-    window.setContentView(host);
-    window.resize(250, 400);
-    host->setArea(area);
-    window.show();
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); }));
+    FilterAreaTest::ShownCodeGroupFilter shown(controller.get());
+    VKTEntityFilterArea *area = shown.area;
+    Platform::Window &window = shown.window;
+    ASSERT_TRUE(shown.waitUntilLoaded());
     WZActionBar *bar = area->actionBar();
     ASSERT_NE(bar, nullptr);
     // Taller, much taller, shorter, taller again: the bar keeps the top strip and the list
