@@ -58,10 +58,8 @@ struct ShownCodeGroupFilter
     // Turns the event loop until the area's list has loaded.
     bool waitUntilLoaded() const
     {
-        VKTEntityFilterArea *shown = area;
-        return TavrelTest::processEventsUntil([shown] {
-            return shown->entitiesArea() && !shown->entitiesArea()->isLoadingEntities();
-        });
+        return TavrelTest::processEventsUntil(
+            [this] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); });
     }
 };
 
@@ -85,7 +83,7 @@ TEST(EntityFilterArea, CodeGroupsAreCreatedSelectedAndSearched)
     VKTEntityFilterArea *area = shown.area;
     const auto loaded
         = [area] { return area->entitiesArea() && !area->entitiesArea()->isLoadingEntities(); };
-    ASSERT_TRUE(shown.waitUntilLoaded());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(loaded));
     EXPECT_EQ(area->addEntryTitles(), (QStringList { u"Add Group"_s, u"Add Smart Group"_s }));
     EXPECT_EQ(area->searchField()->placeholderText(), u"Search Code Groups"_s);
     EXPECT_EQ(area->entitiesArea()->placeholderString(), u"No Groups"_s);

@@ -230,14 +230,14 @@ protected:
         FetchRequest request(entity, Predicate::equal(u"name"_s, name));
         return in.fetch(request).value_or(QList<ManagedObject *>()).value(0);
     }
-    // A new coding named \a name of \a quotation with \a code, in \a in.
+    // A new coding named \a name of the quotation and the code of those names, in \a in.
     static ManagedObject *codeLink(ManagedObjectContext &in, const QString &name,
-                                   ManagedObject *quotation, ManagedObject *code)
+                                   const QString &quotation, const QString &code)
     {
         ManagedObject *made = in.insertNewObject(u"CodeLink"_s);
         made->setValue(u"name"_s, name);
-        made->setToOne(u"quotation"_s, quotation);
-        made->setToOne(u"code"_s, code);
+        made->setToOne(u"quotation"_s, named(in, u"Quotation"_s, quotation));
+        made->setToOne(u"code"_s, named(in, u"Code"_s, code));
         return made;
     }
     static QList<ManagedObject *> all(ManagedObjectContext &in, const QString &entity)
@@ -318,7 +318,7 @@ TEST_F(PrefetchAnswersTest, AnswersEqualThoseOfAContextThatReadsOnFirstUse)
     const Edit changedHere = [&](ManagedObjectContext &in) {
         named(in, u"Link"_s, u"K0.0"_s)->setToOne(u"quotation"_s, quotationNamed(u"Q3"_s)(in));
         named(in, u"Link"_s, u"K8.1"_s)->setToOne(u"code"_s, nullptr);
-        codeLink(in, u"K9.new"_s, quotationNamed(u"Q9"_s)(in), named(in, u"Code"_s, u"C2"_s));
+        codeLink(in, u"K9.new"_s, u"Q9"_s, u"C2"_s);
         in.deleteObject(named(in, u"Link"_s, u"K10.0"_s));
     };
     const QList<Case> cases {
@@ -449,8 +449,7 @@ TEST_F(PrefetchAnswersTest, AChildContextAnswersWhatItsParentHolds)
     const Edit parentDeletions = [](ManagedObjectContext &in) {
         in.deleteObject(named(in, u"Quotation"_s, u"Q5"_s));
         in.deleteObject(named(in, u"Link"_s, u"K6.0"_s));
-        codeLink(in, u"K7.parent"_s, named(in, u"Quotation"_s, u"Q7"_s),
-                 named(in, u"Code"_s, u"C2"_s));
+        codeLink(in, u"K7.parent"_s, u"Q7"_s, u"C2"_s);
         named(in, u"Tag"_s, u"T1"_s)
             ->removeFromToMany(u"documents"_s, named(in, u"Document"_s, u"D0"_s));
     };
@@ -458,8 +457,7 @@ TEST_F(PrefetchAnswersTest, AChildContextAnswersWhatItsParentHolds)
         named(in, u"Link"_s, u"K0.0"_s)
             ->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q3"_s));
         in.deleteObject(named(in, u"Link"_s, u"K10.0"_s));
-        codeLink(in, u"K9.child"_s, named(in, u"Quotation"_s, u"Q9"_s),
-                 named(in, u"Code"_s, u"C0"_s));
+        codeLink(in, u"K9.child"_s, u"Q9"_s, u"C0"_s);
         named(in, u"Tag"_s, u"T0"_s)->addToMany(u"documents"_s, named(in, u"Document"_s, u"D2"_s));
     };
     using Concurrency = ManagedObjectContext::ConcurrencyType;
@@ -575,8 +573,7 @@ TEST_F(PrefetchAnswersTest, AChildContextAnswersAsBeforeAfterChangesAroundThePre
         named(in, u"Link"_s, u"K0.0"_s)
             ->setToOne(u"quotation"_s, named(in, u"Quotation"_s, u"Q3"_s));
         in.deleteObject(named(in, u"Link"_s, u"K8.0"_s));
-        codeLink(in, u"K9.child"_s, named(in, u"Quotation"_s, u"Q9"_s),
-                 named(in, u"Code"_s, u"C1"_s));
+        codeLink(in, u"K9.child"_s, u"Q9"_s, u"C1"_s);
     };
     const Edit secondList = [](ManagedObjectContext &in) {
         ManagedObject *other = in.insertNewObject(u"List"_s);
