@@ -41,6 +41,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QStyleHints>
 
 #include <functional>
 #include <optional>
@@ -109,6 +110,10 @@ struct EditRecorder : VKTTextViewDelegate
     QList<std::shared_ptr<VKTTextTransformation>> transformations;
 };
 
+// When the last press went to the shared view. Two tests pressing at one place within the
+// double-click interval made the second test's click a double or triple click of the first's.
+QElapsedTimer lastPress;
+
 class VKTTextViewEditingTest : public ::testing::Test
 {
 public:
@@ -143,6 +148,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_view);
+        // Each test's first press starts a click series of its own.
+        const auto interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        TavrelTest::processEventsUntil(
+            [&] { return !lastPress.isValid() || lastPress.elapsed() > interval; },
+            std::chrono::milliseconds(interval + 100));
         s_view->setDelegate(nullptr);
         s_view->setContentEditable(false);
         bool loaded = false;
@@ -1700,6 +1710,8 @@ void mouse(QEvent::Type type, const QPointF &at)
         = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent event(type, at, overlay->mapToGlobal(at), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(overlay, &event);
+    if (type == QEvent::MouseButtonPress)
+        lastPress.start();
 }
 
 // One key: a letter, or \b Backspace, or > the Right arrow.
