@@ -1762,6 +1762,32 @@ void TableView::setVerticalRulerView(QWidget *ruler)
     updateGeometries();
 }
 
+QModelIndex TableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // The rows are what a user selects: a row's ends are no place to go, and going there only
+    // scrolled a wide list sideways. Group rows (and a list's results row) cannot be selected.
+    if (cursorAction != MoveHome && cursorAction != MoveEnd)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    QAbstractItemModel *items = model();
+    const int rows = items ? items->rowCount(rootIndex()) : 0;
+    const QModelIndex current = currentIndex();
+    int column = current.isValid() ? current.column() : 0;
+    while (!current.isValid() && items && column + 1 < items->columnCount(rootIndex())
+           && isColumnHidden(column))
+        ++column;
+    const bool down = cursorAction == MoveEnd;
+    for (int i = 0; i < rows; ++i) {
+        const int row = down ? rows - 1 - i : i;
+        if (!isRowHidden(row) && !isGroupRow(row)) {
+            // The list's very end comes into view, the group rows beyond the row with it.
+            QScrollBar *bar = verticalScrollBar();
+            bar->setValue(down ? bar->maximum() : bar->minimum());
+            return items->index(row, column, rootIndex());
+        }
+    }
+    return current;
+}
+
 void TableView::updateGeometries()
 {
     QTableView::updateGeometries();

@@ -423,6 +423,9 @@ protected:
                           const QItemSelection &deselected) override;
     bool viewportEvent(QEvent *event) override;
     void updateGeometries() override;
+    // Home and End go to the first and last row that is not a group row, not to the first and
+    // last column of the row.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class TableCellDelegate;

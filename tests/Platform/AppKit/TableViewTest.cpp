@@ -782,6 +782,62 @@ TEST_F(TableViewTest, UserSelectionsPassTheHookAndSkipGroupRows)
     EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1 }));
 }
 
+// Home and End go to the first and last row that is no group row (a group's header, a list's
+// results row) and select it (with Shift, up to it; with Control only the current row moves), in
+// the column the user is in. The list's end comes into view with it, group rows beyond it
+// included; a list wider than its view stays scrolled where it was sideways.
+TEST_F(TableViewTest, HomeAndEndGoToTheListsEnds)
+{
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        IndexSet groups;
+        int reached;
+        IndexSet expected;
+    } cases[] = {
+        { "End", Qt::Key_End, Qt::NoModifier, {}, 9, IndexSet { 9 } },
+        { "Home", Qt::Key_Home, Qt::NoModifier, {}, 0, IndexSet { 0 } },
+        { "ShiftEnd", Qt::Key_End, Qt::ShiftModifier, {}, 9, IndexSet(Range(3, 7)) },
+        { "ShiftHome", Qt::Key_Home, Qt::ShiftModifier, {}, 0, IndexSet(Range(0, 4)) },
+        { "ControlEnd", Qt::Key_End, Qt::ControlModifier, {}, 9, IndexSet { 3 } },
+        { "EndBeforeAResultsRow", Qt::Key_End, Qt::NoModifier, IndexSet { 0, 9 }, 8,
+          IndexSet { 8 } },
+        { "HomeAfterAGroupRow", Qt::Key_Home, Qt::NoModifier, IndexSet { 0, 9 }, 1,
+          IndexSet { 1 } },
+    };
+    RecordingDelegate delegate;
+    table.setDelegate(&delegate);
+    table.resize(120, 60);
+    paint();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.groups = c.groups;
+        table.reloadData();
+        table.scrollRowToVisible(3);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.convertRectToViewport(table.frameOfCellAtColumn(1, 3))
+                              .center()
+                              .toPoint());
+        ASSERT_EQ(table.selectedRowIndexes(), IndexSet { 3 });
+        const int sideways = table.horizontalScrollBar()->value();
+        QTest::keyClick(&table, c.key, c.modifiers);
+        EXPECT_EQ(table.selectedRowIndexes(), c.expected);
+        EXPECT_EQ(table.currentIndex().row(), c.reached);
+        EXPECT_EQ(table.currentIndex().column(), 1);
+        EXPECT_EQ(table.horizontalScrollBar()->value(), sideways);
+        const QRectF visible(table.viewport()->rect());
+        EXPECT_TRUE(table.convertRectToViewport(table.rectOfRow(c.reached)).intersects(visible))
+            << "the row reached is scrolled into view";
+        const qint64 end = c.key == Qt::Key_End ? 9 : 0;
+        const QRectF endRow = table.convertRectToViewport(table.rectOfRow(end));
+        EXPECT_TRUE(endRow.top() >= visible.top() && endRow.bottom() <= visible.bottom())
+            << "with the list's end";
+    }
+    table.setDelegate(nullptr);
+}
+
 // Qt has applied a proposal before the hook hears it: the hook reads the selection it replaces
 // from the table, which keeps it only for as long as the hook runs.
 TEST_F(TableViewTest, TheHookSeesTheSelectionBeforeTheProposal)
