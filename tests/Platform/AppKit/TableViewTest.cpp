@@ -816,10 +816,9 @@ TEST_F(TableViewTest, HomeAndEndGoToTheListsEnds)
         delegate.groups = c.groups;
         table.reloadData();
         table.scrollRowToVisible(3);
-        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
-                          table.convertRectToViewport(table.frameOfCellAtColumn(1, 3))
-                              .center()
-                              .toPoint());
+        QTest::mouseClick(
+            table.viewport(), Qt::LeftButton, {},
+            table.convertRectToViewport(table.frameOfCellAtColumn(1, 3)).center().toPoint());
         ASSERT_EQ(table.selectedRowIndexes(), IndexSet { 3 });
         const int sideways = table.horizontalScrollBar()->value();
         QTest::keyClick(&table, c.key, c.modifiers);
