@@ -2,6 +2,8 @@
 
 #include "ModelKit/Model/VKTEntity.h"
 #include "Platform/AppKit/View.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
 
@@ -9,6 +11,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +37,10 @@ VKTEntityPreviewArea::VKTEntityPreviewArea(VKTProjectController *projectControll
     , m_backgroundColor(backgroundColor)
 { }
 
-VKTEntityPreviewArea::~VKTEntityPreviewArea() = default;
+VKTEntityPreviewArea::~VKTEntityPreviewArea()
+{
+    Platform::NotificationCenter::defaultCenter().removeObserver(m_entityObserver);
+}
 
 VKTEntity *VKTEntityPreviewArea::entity() const
 {
@@ -46,7 +53,35 @@ void VKTEntityPreviewArea::setEntity(VKTEntity *entity)
         return;
     m_entity = entity;
     ++m_entityChanges;
+    observeEntity();
     updateContent();
+}
+
+void VKTEntityPreviewArea::observeEntity()
+{
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+    center.removeObserver(std::exchange(m_entityObserver, 0));
+    VKTEntity *entity = m_entity.get();
+    Platform::ManagedObjectContext *context = entity ? entity->managedObjectContext() : nullptr;
+    if (!context)
+        return;
+    QPointer<VKTEntityPreviewArea> weak(this);
+    m_entityObserver = center.addObserver(
+        Platform::NSManagedObjectContextObjectsDidChangeNotification, context,
+        [weak](const Platform::Notification &notification) {
+            if (!weak)
+                return;
+            auto *shown = static_cast<Platform::Object *>(weak->m_entity.get());
+            if (!shown)
+                return;
+            for (const QString &key :
+                 { Platform::NSUpdatedObjectsKey, Platform::NSRefreshedObjectsKey }) {
+                if (notification.userInfo.value(key).value<Platform::ObjectSet>().contains(shown)) {
+                    weak->updateContent();
+                    return;
+                }
+            }
+        });
 }
 
 void VKTEntityPreviewArea::loadView()

@@ -68,6 +68,8 @@ protected:
 
 private:
     void updateContent();
+    // Follows the shown entity's changes (a rename, a new colour) in its object context.
+    void observeEntity();
 
     // Held weakly: the project window owns it.
     VKTProjectController *m_projectController = nullptr;
@@ -78,6 +80,7 @@ private:
     QColor m_backgroundColor;
     Platform::WeakRef<VKTEntity> m_entity;
     quint64 m_entityChanges = 0;
+    quint64 m_entityObserver = 0; // the notification centre's token, 0 for none
     VKTEntityPreviewAreaDelegate *m_delegate = nullptr;
     QPointer<QLabel> m_iconLabel;
     QPointer<QLabel> m_titleLabel;

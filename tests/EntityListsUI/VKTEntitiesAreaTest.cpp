@@ -2780,6 +2780,33 @@ TEST_F(EntitiesAreaTest, APreviewOutlivesTheTreeThatDeletesItsView)
     EXPECT_EQ(counting.clicks, 2);
 }
 
+// A preview shows its entity as it is now: a rename reaches its title once the context reports
+// it; an entity no longer shown is no longer followed.
+TEST_F(EntitiesAreaTest, APreviewFollowsItsEntitysChanges)
+{
+    openProject(2);
+    install(codes);
+    VKTEntityPreviewArea preview(controller.get(), false, false, false, false, QColor(Qt::white));
+    VKTTag *first = tagNamed(u"Code 0"_s);
+    VKTTag *second = tagNamed(u"Code 1"_s);
+    ASSERT_TRUE(first && second);
+    preview.setEntity(first);
+    preview.view();
+    const auto rename = [&](VKTTag *tag, const QString &name) {
+        tag->setName(name);
+        controller->managedObjectContext()->processPendingChanges();
+    };
+    rename(first, u"Coping"_s);
+    EXPECT_EQ(preview.titleLabel()->text(), VKTEntityView::titleForEntity(first));
+    EXPECT_TRUE(preview.titleLabel()->text().contains(u"Coping"_s));
+
+    preview.setEntity(second);
+    rename(first, u"Family"_s);
+    EXPECT_EQ(preview.titleLabel()->text(), VKTEntityView::titleForEntity(second));
+    rename(second, u"Work"_s);
+    EXPECT_TRUE(preview.titleLabel()->text().contains(u"Work"_s));
+}
+
 // Preview rows are widgets from the table's pool, one per row shown: the title strip of the first
 // row starts a point above it; a click into a preview selects its entity, Control toggles it
 // (in front of the selection), Shift selects from the first selected row to the clicked one.
