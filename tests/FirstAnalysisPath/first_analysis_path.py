@@ -647,12 +647,25 @@ class Path:
         window = self.project_window()
         self.menu(MENU_FILE, ITEM_IMPORT_DOCUMENTS)
         panel = self.dialog(window, "the open panel")
-        self.x.focus(panel)
         # Whole paths, each in quotes: the panel takes them from any folder, so nothing waits
         # for it to go to the files' folder first (under load it had not yet when the names
         # came), and the name field's completion finds nothing to offer for a quoted path.
-        self.x.type(" ".join(f'"{self.files}/{n}"' for n in names))
-        self.x.key("Return")
+        # A panel shown but not yet taking keys (a slow build, a loaded machine) loses what is
+        # typed: while it stays open, its name field is typed into again.
+        for attempt in range(3):
+            self.x.focus(panel)
+            time.sleep(0.5)
+            if attempt:
+                log("the open panel did not take the names: again")
+                self.x.key("ctrl+a")
+            self.x.type(" ".join(f'"{self.files}/{n}"' for n in names))
+            self.x.key("Return")
+            try:
+                wait_for("the open panel to take the names",
+                         lambda: panel not in [w for w, _ in self.x.visible()], 15)
+                break
+            except Failure:
+                continue
         return window
 
     def imported(self, what):

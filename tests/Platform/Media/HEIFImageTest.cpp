@@ -22,6 +22,15 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// What reading a refused file may add to the process's peak: far below what decoding the
+// pictures these files declare would take (a 16,384-pixel square grid alone is 1 GiB). The
+// address sanitizer's own bookkeeping doubles what the reader's parsing takes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 refusedFileMiB = 512;
+#else
+constexpr qint64 refusedFileMiB = 256;
+#endif
+
 // The process's peak resident size so far, in MiB.
 qint64 peakResidentMiB()
 {
@@ -160,7 +169,7 @@ void expectRefusedBeforeDecoding(const char *name)
     EXPECT_EQ(error.domain(), Platform::CocoaErrorDomain);
     EXPECT_EQ(error.code(), Platform::FileReadCorruptFileError);
     EXPECT_EQ(error.localizedDescription(), u"The image cannot be read: no usable picture size."_s);
-    EXPECT_LT(peakResidentMiB() - before, 256);
+    EXPECT_LT(peakResidentMiB() - before, refusedFileMiB);
 }
 
 } // namespace
@@ -316,7 +325,7 @@ TEST(HEIFImage, ItemsListedTwiceOrNestedTooDeepAreRefusedBeforeDecoding)
         if (test.decoded.isEmpty())
             EXPECT_EQ(error.localizedDescription(),
                       u"The image cannot be read: no usable picture size."_s);
-        EXPECT_LT(peakResidentMiB() - before, 256);
+        EXPECT_LT(peakResidentMiB() - before, refusedFileMiB);
     }
 }
 
