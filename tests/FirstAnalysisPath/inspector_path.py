@@ -135,7 +135,17 @@ class InspectorPath(fap.Path):
             raise fap.Failure("Project > Project Info opened no Project panel")
         time.sleep(1.5)
         self.shot(7)
-        x, y, width, height = self.x.geometry(panel)
+        # The panel's window can be made again as it settles (a slow build): it is found anew
+        # when the one found first is gone.
+        for _ in range(3):
+            try:
+                x, y, width, height = self.x.geometry(panel)
+                break
+            except fap.Failure:
+                time.sleep(0.5)
+                panel = self.x.window(PANEL_TITLE, 10)
+        else:
+            raise fap.Failure("the Project panel's window keeps going away")
         fap.log(f"the Project panel shows at {x},{y}, {width} by {height}")
 
 
