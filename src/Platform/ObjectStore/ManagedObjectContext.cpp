@@ -517,10 +517,6 @@ void ManagedObjectContextPrivate::applyDeleteRules(ManagedObject *object)
         const RelationshipDescription &relationship = relationships[i];
         if (relationship.deleteRule() == DeleteRule::Deny)
             continue;
-        // Without an inverse and without a cascade nothing follows from the members (no object
-        // left behind names this one): they stay as they are, read when someone asks for them.
-        if (!relationship.inverseRelationship() && relationship.deleteRule() != DeleteRule::Cascade)
-            continue;
         od->ensureRelationshipLoaded(int(i));
         const QList<ManagedObject *> members
             = od->values.relationships.at(qsizetype(i)).members.values();
