@@ -427,7 +427,9 @@ void ManagedObjectPrivate::applyRow(const StoreValues &row)
 void ManagedObjectPrivate::loadRelationshipMembers(int index)
 {
     ensureLoaded();
-    RelationshipSlot &slot = values.relationships[index];
+    // Read through a const reference: the slots may be shared with the saved and batch-start
+    // states, and a loaded slot needs no copy of them.
+    const RelationshipSlot &slot = std::as_const(values.relationships).at(index);
     if (slot.loaded)
         return;
     QList<ObjectID> ids;

@@ -242,6 +242,56 @@ TEST_F(ContextTest, DeletionChangesAToManyWithoutInverseAlsoUnread)
     }
 }
 
+// A deleted object keeps naming what its relationships without inverse name, read or still
+// held as an ID: the objects named are not changed, the undo brings it back with them, and
+// the deletion saved from a child removes only its row.
+TEST_F(ContextTest, ADeletedObjectKeepsWhatItsRelationshipsWithoutInverseName)
+{
+    ManagedObject *colour = make(*context, QStringLiteral("Color"));
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    document->setToOne(QStringLiteral("color"), colour);
+    save(*context);
+    const ObjectID documentID = document->objectID(), colourID = colour->objectID();
+
+    for (const bool read : { false, true }) {
+        SCOPED_TRACE(read ? "read" : "held as an ID");
+        auto here = makeContext();
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        ManagedObject *gone = here->objectWithID(documentID);
+        ASSERT_EQ(gone->stringValue(Name), QStringLiteral("d")); // the row, not the colour
+        if (read) {
+            ASSERT_EQ(gone->toOne(QStringLiteral("color"))->objectID(), colourID);
+        }
+        here->deleteObject(gone);
+        here->processPendingChanges();
+        ASSERT_TRUE(gone->isDeleted());
+        ManagedObject *named = gone->toOne(QStringLiteral("color"));
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->objectID(), colourID);
+        EXPECT_FALSE(named->isUpdated());
+        undo.undo();
+        EXPECT_FALSE(gone->isDeleted());
+        EXPECT_EQ(gone->toOne(QStringLiteral("color")), named);
+        EXPECT_FALSE(here->hasChanges());
+        here->setUndoManager(nullptr);
+    }
+
+    auto child = makeChild(context);
+    child->performAndWait([&] {
+        child->deleteObject(child->objectWithID(documentID));
+        save(*child);
+    });
+    context->processPendingChanges();
+    EXPECT_TRUE(document->isDeleted());
+    EXPECT_EQ(document->toOne(QStringLiteral("color")), colour);
+    save(*context);
+    EXPECT_TRUE(storedNames(QStringLiteral("Document")).isEmpty());
+    const auto colours = makeContext()->fetch(FetchRequest(QStringLiteral("Color")));
+    ASSERT_TRUE(colours);
+    EXPECT_EQ(colours->size(), 1);
+}
+
 TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
 {
     ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
