@@ -340,8 +340,8 @@ bool VKTFetchedResultsController::narrowInPlace(const VKTManagedObjectSet &updat
 {
     State &state = *m_state;
     // Only the fetch request's predicate is new (the same request set again reads the store),
-    // and the store may answer in memory.
-    if (!state.configurationChanged || state.groupingChanged
+    // and the store may answer in memory; objects said to be updated are read again there.
+    if (!state.configurationChanged || state.groupingChanged || !updatedObjects.isEmpty()
         || m_fetchRequest.predicate == state.fetchedRequest.predicate
         || !sameRequestBesidesPredicate(m_fetchRequest, state.fetchedRequest)
         || m_fetchRequest.evaluation == Platform::FetchRequest::Evaluation::SQLOnly
