@@ -401,16 +401,21 @@ bool VKTFetchedResultsController::narrowInPlace(const VKTManagedObjectSet &updat
     state.fetchedRequest = m_fetchRequest;
     // The listed objects that stay hold their current keys: only those that come are read (or
     // taken from the kept list), and those that went out of the fetch leave.
-    state.pristine = QSet<ManagedObject *>(objects.cbegin(), objects.cend());
-    VKTManagedObjectSet candidates;
     VKTManagedObjectSet removed;
+    if (objects.isEmpty()) {
+        // Every listed object leaves: the old members are among the old pristine objects.
+        removed = std::exchange(state.pristine, {});
+    } else {
+        state.pristine = QSet<ManagedObject *>(objects.cbegin(), objects.cend());
+        for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+            if (!state.pristine.contains(it.key()))
+                removed.insert(it.key());
+        }
+    }
+    VKTManagedObjectSet candidates;
     for (ManagedObject *object : std::as_const(objects)) {
         if (!state.entries.contains(object))
             candidates.insert(object);
-    }
-    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
-        if (!state.pristine.contains(it.key()))
-            removed.insert(it.key());
     }
     state.comesFromKept = state.kept.has_value();
     const auto done = qScopeGuard([&] { state.comesFromKept = false; });
