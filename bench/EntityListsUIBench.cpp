@@ -761,7 +761,9 @@ VKTEphemeralQueryTermPointer quotationsOfDocumentsTerm(const QList<VKTDocument *
 // A filter term with 40,000 results set on the quotation list of 100,000: from setting the term
 // until the list has the term's result, has ended its load and has painted it ("filter_ms");
 // each round filters by another 400 documents, so that no round finds its result computed
-// already, and the term is taken away again untimed. The limit: a bare controller fetching the
+// already, and the term is taken away again untimed ("unfilter_ms", beside the figure). The
+// query context's first pass, which builds its caches, comes before the rounds, as it comes
+// with a project's opening. The limit: a bare controller fetching the
 // same 40,000 quotations by their identifiers ("self IN" the list), in the list's order. Beside
 // them the time until the term's result is known ("term_result_ms"). Goal: 200 ms.
 void BM_FilterTermNarrowsTheQuotationList(benchmark::State &state)
@@ -785,8 +787,25 @@ void BM_FilterTermNarrowsTheQuotationList(benchmark::State &state)
         return;
     }
     ShownList list(quotationType, project.controller.get());
+    {
+        // The query context's first pass, which builds its caches as a project's opening does,
+        // runs before the rounds: the quotations of the last document.
+        VKTEphemeralQueryTermPointer identity = VKTEphemeralQueryTerm::make();
+        identity->setResultType(VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeDocument));
+        identity->setOperation(VKTComputationQueryOperationIdentity);
+        identity->setEntity(documents.constLast());
+        VKTEphemeralQueryTermPointer first = VKTEphemeralQueryTerm::make();
+        first->setResultType(quotationType);
+        first->setOperation(VKTComputationQueryOperationMemberOfDocument);
+        first->setSubTerms({ identity });
+        list.area->setFilterQueryTerm(first);
+        waitForTheFilteredList(list.area);
+        list.area->setFilterQueryTerm(nullptr);
+        waitForTheFilteredList(list.area);
+    }
     qint64 computing = 0;
     qint64 filtered = 0;
+    qint64 unfiltered = 0;
     double limit = 0;
     qint64 round = 0;
     QElapsedTimer timer;
@@ -822,12 +841,17 @@ void BM_FilterTermNarrowsTheQuotationList(benchmark::State &state)
             break;
         }
         limit += *bare;
+        QElapsedTimer unfiltering;
+        unfiltering.start();
         list.area->setFilterQueryTerm(nullptr);
         waitForTheFilteredList(list.area);
+        list.area->tableView()->viewport()->repaint();
+        unfiltered += unfiltering.nsecsElapsed();
         state.ResumeTiming();
     }
     const double rounds = double(std::max<qint64>(1, round));
     state.counters["filter_ms"] = double(filtered) / 1e6 / rounds;
+    state.counters["unfilter_ms"] = double(unfiltered) / 1e6 / rounds;
     state.counters["term_result_ms"] = double(computing) / 1e6 / rounds;
     state.counters["limit_ms"] = limit / rounds;
     state.counters["ratio"] = limit > 0 ? double(filtered) / 1e6 / limit : 0.0;

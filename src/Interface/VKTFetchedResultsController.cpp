@@ -22,6 +22,7 @@
 #include "Platform/ObjectStore/RelationshipPrefetch.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -137,7 +138,9 @@ void VKTFetchedResultsController::setGroupsKeyPath(const QString &keyPath)
 {
     m_groupsKeyPath = keyPath;
     m_state->configurationChanged = true;
+    m_state->groupingChanged = true;
     m_state->dependenciesKnown = false;
+    m_state->kept.reset();
 }
 
 void VKTFetchedResultsController::setGroupSortDescriptors(
@@ -145,6 +148,8 @@ void VKTFetchedResultsController::setGroupSortDescriptors(
 {
     m_groupSortDescriptors = descriptors;
     m_state->configurationChanged = true;
+    m_state->groupingChanged = true;
+    m_state->kept.reset();
 }
 
 void VKTFetchedResultsController::setFilterPredicate(const Platform::Predicate &predicate)
@@ -153,6 +158,7 @@ void VKTFetchedResultsController::setFilterPredicate(const Platform::Predicate &
         return;
     m_filterPredicate = predicate;
     m_state->dependenciesKnown = false;
+    m_state->kept.reset();
     updateFetchedObjects(m_pristine, {});
 }
 
@@ -163,6 +169,7 @@ void VKTFetchedResultsController::setSortDescriptors(
         return;
     m_sortDescriptors = descriptors;
     m_state->dependenciesKnown = false;
+    m_state->kept.reset();
     m_state->keysStayCurrent = heldKeysAreCurrent();
     updateFetchedObjects(m_pristine, {});
     m_state->keysStayCurrent = false;
@@ -200,9 +207,10 @@ bool VKTFetchedResultsController::performFetchWithError(Platform::Error *error)
 bool VKTFetchedResultsController::performFetchWithUpdatedObjects(
     const VKTManagedObjectSet &updatedObjects, Platform::Error *error)
 {
-    if (refetchInPlace(updatedObjects))
+    if (refetchInPlace(updatedObjects) || narrowInPlace(updatedObjects))
         return true;
     State &state = *m_state;
+    state.kept.reset();
     // Read before the fetch: a write meanwhile leaves the count behind, which only costs the
     // next fetch its store read.
     state.storeCounter = Platform::fetchedStoreChangeCounter(*m_context);
@@ -222,6 +230,8 @@ bool VKTFetchedResultsController::performFetchWithUpdatedObjects(
     }
     m_pristine = *objects;
     m_state->configurationChanged = false;
+    m_state->groupingChanged = false;
+    m_state->fetchedRequest = m_fetchRequest;
     m_state->dependenciesKnown = false;
     m_state->knownStoreCount = countBefore;
     m_state->unannouncedAtFetch = unannouncedBefore;
@@ -229,13 +239,25 @@ bool VKTFetchedResultsController::performFetchWithUpdatedObjects(
     return true;
 }
 
+bool VKTFetchedResultsController::listIsCurrent()
+{
+    State &state = *m_state;
+    if (state.readsStore || state.draining || state.invalidated || !state.knownStoreCount
+        || !state.storeCounter || state.storeCounter->load() != *state.knownStoreCount
+        || state.storeCounter != Platform::fetchedStoreChangeCounter(*m_context))
+        return false;
+    // Every change is announced and applied: none waits in the context or in the queue.
+    if (!state.pending.isEmpty() || Platform::hasUnprocessedChanges(*m_context)
+        || Platform::unannouncedChangeCount(*m_context) != state.unannouncedAtFetch)
+        return false;
+    const std::lock_guard lock(m_guard->mutex);
+    return m_guard->queued.isEmpty();
+}
+
 bool VKTFetchedResultsController::refetchInPlace(const VKTManagedObjectSet &updatedObjects)
 {
     State &state = *m_state;
-    if (state.readsStore || state.draining || state.configurationChanged || state.invalidated
-        || !state.knownStoreCount || !state.storeCounter
-        || state.storeCounter->load() != *state.knownStoreCount
-        || state.storeCounter != Platform::fetchedStoreChangeCounter(*m_context))
+    if (state.configurationChanged || !listIsCurrent())
         return false;
     // The members follow the context's notifications in place, as applyBatch() does; a fetch
     // limit or offset, or a fetch that leaves out pending changes, is answered by the store.
@@ -244,15 +266,6 @@ bool VKTFetchedResultsController::refetchInPlace(const VKTManagedObjectSet &upda
     if (!entity || m_fetchRequest.fetchLimit > 0 || m_fetchRequest.fetchOffset > 0
         || !m_fetchRequest.includesPendingChanges)
         return false;
-    // Every change is announced and applied: none waits in the context or in the queue.
-    if (!state.pending.isEmpty() || Platform::hasUnprocessedChanges(*m_context)
-        || Platform::unannouncedChangeCount(*m_context) != state.unannouncedAtFetch)
-        return false;
-    {
-        const std::lock_guard lock(m_guard->mutex);
-        if (!m_guard->queued.isEmpty())
-            return false;
-    }
     ManagedObject *sample = m_fetchedObjects.isEmpty()
         ? (m_pristine.isEmpty() ? nullptr : m_pristine.constFirst())
         : m_fetchedObjects.constFirst();
@@ -266,9 +279,147 @@ bool VKTFetchedResultsController::refetchInPlace(const VKTManagedObjectSet &upda
     // otherwise every listed object is read again, as a fetch from the store reads it.
     const bool readAll = state.listReads.anything || state.listReads.undeclared;
     VKTManagedObjectSet candidates;
-    if (readAll)
+    if (readAll) {
         candidates = state.pristine;
+        state.kept.reset();
+    }
     applyToList(candidates, {}, updatedObjects, readAll);
+    return true;
+}
+
+namespace {
+
+// The conditions \a predicate joins by AND (itself when it joins none); none for no predicate.
+QList<Platform::Predicate> conjunctsOf(const Platform::Predicate &predicate)
+{
+    if (predicate.isNull())
+        return {};
+    if (predicate.kind() == Platform::Predicate::Kind::And)
+        return predicate.subpredicates();
+    return { predicate };
+}
+
+// What \a narrow adds to \a wide when it holds every condition of \a wide and more, joined by
+// AND: the further conditions (a null predicate for none). Nothing when \a narrow may match an
+// object \a wide does not.
+std::optional<Platform::Predicate> furtherConditions(const Platform::Predicate &wide,
+                                                     const Platform::Predicate &narrow)
+{
+    if (narrow == wide)
+        return Platform::Predicate();
+    QList<Platform::Predicate> further = conjunctsOf(narrow);
+    for (const Platform::Predicate &condition : conjunctsOf(wide)) {
+        const qsizetype at = further.indexOf(condition);
+        if (at < 0)
+            return std::nullopt;
+        further.removeAt(at);
+    }
+    if (further.isEmpty())
+        return Platform::Predicate();
+    for (const Platform::Predicate &condition : std::as_const(further)) {
+        if (condition.kind() == Platform::Predicate::Kind::False)
+            return condition;
+    }
+    return further.size() == 1 ? further.constFirst() : Platform::Predicate::andPredicate(further);
+}
+
+// Whether \a a and \a b ask for the same objects in the same form, whatever their predicates.
+bool sameRequestBesidesPredicate(const Platform::FetchRequest &a, const Platform::FetchRequest &b)
+{
+    return a.entityName == b.entityName && a.sortDescriptors == b.sortDescriptors
+        && a.fetchLimit == b.fetchLimit && a.fetchOffset == b.fetchOffset
+        && a.includesSubentities == b.includesSubentities
+        && a.propertiesToFetch == b.propertiesToFetch && a.evaluation == b.evaluation
+        && a.returnsObjectsAsFaults == b.returnsObjectsAsFaults
+        && a.includesPendingChanges == b.includesPendingChanges;
+}
+
+} // namespace
+
+bool VKTFetchedResultsController::narrowInPlace(const VKTManagedObjectSet &updatedObjects)
+{
+    State &state = *m_state;
+    // Only the fetch request's predicate is new (the same request set again reads the store),
+    // and the store may answer in memory; objects said to be updated are read again there.
+    if (!state.configurationChanged || state.groupingChanged || !updatedObjects.isEmpty()
+        || m_fetchRequest.predicate == state.fetchedRequest.predicate
+        || !sameRequestBesidesPredicate(m_fetchRequest, state.fetchedRequest)
+        || m_fetchRequest.evaluation == Platform::FetchRequest::Evaluation::SQLOnly
+        || m_fetchRequest.fetchLimit > 0 || m_fetchRequest.fetchOffset > 0
+        || !m_fetchRequest.includesPendingChanges || !listIsCurrent())
+        return false;
+    const Platform::EntityDescription *entity
+        = m_context->model().entityNamed(m_fetchRequest.entityName);
+    if (!entity)
+        return false;
+    ManagedObject *sample = m_fetchedObjects.isEmpty()
+        ? (m_pristine.isEmpty() ? nullptr : m_pristine.constFirst())
+        : m_fetchedObjects.constFirst();
+    if (!sample && state.kept && !state.kept->sorted.isEmpty())
+        sample = state.kept->sorted.constFirst();
+    knowDependencies(entity, sample);
+    // The conditions must read only what notifications announce, and so must the keys kept.
+    if (state.fetchReads.anything || state.fetchReads.undeclared || state.listReads.anything
+        || state.listReads.undeclared || state.listReads.provisional)
+        return false;
+    const QList<Platform::SortDescriptor> descriptors
+        = m_sortDescriptors.value_or(m_fetchRequest.sortDescriptors);
+    const bool keptFits = state.kept && state.kept->descriptors == descriptors
+        && state.kept->groupsKeyPath == m_groupsKeyPath && state.kept->filter == m_filterPredicate;
+    std::optional<Platform::Predicate> further;
+    const QList<ManagedObject *> *wider = nullptr;
+    if (keptFits)
+        further = furtherConditions(state.kept->request.predicate, m_fetchRequest.predicate);
+    if (further) {
+        wider = &state.kept->pristine;
+    } else {
+        further = furtherConditions(state.fetchedRequest.predicate, m_fetchRequest.predicate);
+        if (!further)
+            return false;
+        wider = &m_pristine;
+        // What the list holds now is kept for the requests that follow, when it was read for
+        // the list's order and groups.
+        if (!keptFits && descriptors == state.readDescriptors
+            && m_groupsKeyPath == state.readGroupsKeyPath)
+            state.kept = State::Kept { state.fetchedRequest, m_pristine,  m_fetchedObjects,
+                                       state.entries,        descriptors, m_groupsKeyPath,
+                                       m_filterPredicate };
+    }
+    QList<ManagedObject *> objects;
+    if (further->isNull() || further->kind() != Platform::Predicate::Kind::False) {
+        const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+        objects.reserve(wider->size());
+        for (ManagedObject *object : *wider) {
+            if (!object->isDeleted()
+                && (further->isNull()
+                    || further->evaluate(Platform::objectVariant(object), access)))
+                objects.append(object);
+        }
+    }
+    m_pristine = objects;
+    state.configurationChanged = false;
+    state.fetchedRequest = m_fetchRequest;
+    // The listed objects that stay hold their current keys: only those that come are read (or
+    // taken from the kept list), and those that went out of the fetch leave.
+    VKTManagedObjectSet removed;
+    if (objects.isEmpty()) {
+        // Every listed object leaves: the old members are among the old pristine objects.
+        removed = std::exchange(state.pristine, {});
+    } else {
+        state.pristine = QSet<ManagedObject *>(objects.cbegin(), objects.cend());
+        for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+            if (!state.pristine.contains(it.key()))
+                removed.insert(it.key());
+        }
+    }
+    VKTManagedObjectSet candidates;
+    for (ManagedObject *object : std::as_const(objects)) {
+        if (!state.entries.contains(object))
+            candidates.insert(object);
+    }
+    state.comesFromKept = state.kept.has_value();
+    const auto done = qScopeGuard([&] { state.comesFromKept = false; });
+    applyToList(candidates, removed, updatedObjects, false);
     return true;
 }
 

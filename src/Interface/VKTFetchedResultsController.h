@@ -230,6 +230,15 @@ private:
     // groups and filter are read again only where a key path reads what no change announces.
     // False, having done nothing, when the store must be read.
     bool refetchInPlace(const VKTManagedObjectSet &updatedObjects);
+    // A new fetch request that differs from the last one only by a predicate that narrows it
+    // (further conditions joined by AND, the false predicate), answered from what the list
+    // holds, or held before it was last narrowed, when nothing has changed since: the objects
+    // are those of the wider list that meet the further conditions, in the order and with the
+    // keys read then. False, having done nothing, when the store must be read.
+    bool narrowInPlace(const VKTManagedObjectSet &updatedObjects);
+    // Whether what the list holds is what a fetch would answer now: every change announced and
+    // applied, none waiting, nothing written to the store by others.
+    bool listIsCurrent();
     // Whether the sort keys the list holds are the objects' values as they stand.
     bool heldKeysAreCurrent();
     void observeContextSaves();

@@ -818,6 +818,19 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         return m_filterPredicate.isNull()
             || m_filterPredicate.evaluate(Platform::objectVariant(object), access);
     };
+    // A list answered from the kept one: the objects that come were read for this order and
+    // these groups, and nothing changed since.
+    const State::Kept *kept = state.comesFromKept && state.kept && !reordered
+            && state.kept->descriptors == descriptors
+            && state.kept->groupsKeyPath == m_groupsKeyPath
+        ? &*state.kept
+        : nullptr;
+    const auto keptEntry = [&](ManagedObject *object) -> const FetchedEntry * {
+        if (!kept)
+            return nullptr;
+        const auto found = kept->entries.constFind(object);
+        return found == kept->entries.constEnd() ? nullptr : &*found;
+    };
 
     // The listed objects as the list shows them, which is mostly the order they were made and
     // lie in memory in (a list of many is read far faster so than in the records' hash order);
@@ -861,7 +874,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         QList<ManagedObject *> read;
         for (ManagedObject *object : std::as_const(candidateOrder)) {
             if (!removed.contains(object) && !object->isDeleted()
-                && !(reusesKeys && state.entries.contains(object)))
+                && !(reusesKeys && state.entries.contains(object)) && !keptEntry(object))
                 read.append(object);
         }
         if (reordered && !reusesKeys && !allListedNamed) {
@@ -897,11 +910,14 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
                 leaving.append(object);
             continue;
         }
-        FetchedEntry entry = reusesKeys && wasListed ? *listed : readEntry(object);
         if (!wasListed) {
-            coming.append({ object, std::move(entry) });
-        } else if (reordered || compareEntries(*listed, entry, descriptors) != 0
-                   || !sameGroupValues(listed->groupValues, entry.groupValues)) {
+            const FetchedEntry *known = keptEntry(object);
+            coming.append({ object, known ? *known : readEntry(object) });
+            continue;
+        }
+        FetchedEntry entry = reusesKeys ? *listed : readEntry(object);
+        if (reordered || compareEntries(*listed, entry, descriptors) != 0
+            || !sameGroupValues(listed->groupValues, entry.groupValues)) {
             leaving.append(object);
             coming.append({ object, std::move(entry) });
         } else {
@@ -965,6 +981,12 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         state.entries = std::move(fresh);
         state.everythingChanged = true;
         state.changed.clear();
+    } else if (n > 0 && leaving.size() == n && coming.isEmpty() && refreshedEntries.isEmpty()) {
+        // Every listed object leaves (a list emptied while a filter's result is computed): the
+        // records go as a whole, and the report is the same as for each one leaving.
+        state.entries.clear();
+        state.everythingChanged = true;
+        state.changed.clear();
     } else {
         // Positions are searched for a few objects; when many leave or come (a filter given
         // or taken away), one walk over the old list costs fewer comparisons than a binary
@@ -996,12 +1018,34 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
             leavingAt.erase(std::unique(leavingAt.begin(), leavingAt.end()), leavingAt.end());
         }
         {
-            std::vector<std::pair<ManagedObject *, const FetchedEntry *>> read;
-            read.reserve(size_t(coming.size()));
-            for (const auto &[object, entry] : std::as_const(coming))
-                read.emplace_back(object, &entry);
-            const std::vector<quint32> positions = sortedPositions(read, descriptors);
-            read.clear();
+            // Objects that all come from the kept list come in its order, which is theirs.
+            QHash<ManagedObject *, qsizetype> keptComing;
+            if (kept && coming.size() > 1) {
+                keptComing.reserve(coming.size());
+                for (qsizetype k = 0; k < coming.size(); ++k) {
+                    if (!keptEntry(coming.at(k).first)) {
+                        keptComing.clear();
+                        break;
+                    }
+                    keptComing.insert(coming.at(k).first, k);
+                }
+            }
+            std::vector<quint32> positions;
+            positions.reserve(size_t(coming.size()));
+            if (!keptComing.isEmpty() && keptComing.size() == coming.size()) {
+                for (ManagedObject *object : kept->sorted) {
+                    const auto at = keptComing.constFind(object);
+                    if (at != keptComing.constEnd())
+                        positions.push_back(quint32(*at));
+                }
+            }
+            if (qsizetype(positions.size()) != coming.size()) {
+                std::vector<std::pair<ManagedObject *, const FetchedEntry *>> read;
+                read.reserve(size_t(coming.size()));
+                for (const auto &[object, entry] : std::as_const(coming))
+                    read.emplace_back(object, &entry);
+                positions = sortedPositions(read, descriptors);
+            }
             QList<std::pair<ManagedObject *, FetchedEntry>> inOrder;
             inOrder.reserve(coming.size());
             for (const quint32 at : positions)
@@ -1291,6 +1335,7 @@ void VKTFetchedResultsController::forgetObjectsForReset()
     if (!state.invalidated && !state.reporting)
         state.shownGroups = m_groups.size();
     state.invalidated = true;
+    state.kept.reset();
     state.entries.clear();
     state.pristine.clear();
     state.changed.clear();
@@ -1349,6 +1394,8 @@ void VKTFetchedResultsController::knowDependencies(const Platform::EntityDescrip
 void VKTFetchedResultsController::applyBatch(Batch &batch)
 {
     State &state = *m_state;
+    // What changed is applied to the list only: the kept one would hold old keys.
+    state.kept.reset();
     // A change the list cannot follow in place asks the store, whatever is known of it.
     const auto readStore = [&](const VKTManagedObjectSet &objects) {
         state.readsStore = true;

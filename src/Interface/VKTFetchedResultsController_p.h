@@ -214,6 +214,31 @@ struct VKTFetchedResultsController::State
     QString readGroupsKeyPath;
     // Set by a new fetch request or groups key path: the next notification refetches.
     bool configurationChanged = true;
+    // Set by a new groups key path or group order: the next fetch reads the store.
+    bool groupingChanged = true;
+    // The fetch request the pristine list answers (as last fetched or narrowed).
+    Platform::FetchRequest fetchedRequest;
+
+    // The list as it stood when a fetch request that narrows it (a filter's result, the false
+    // predicate while it is computed) was first answered from it, kept while nothing changes:
+    // a later request that narrows the same one, or that request itself, is answered from it
+    // with the keys and the order read then, instead of reading and sorting again. Any change
+    // of the context, the store, the order, the groups or the filter lets it go.
+    struct Kept
+    {
+        Platform::FetchRequest request;
+        QList<ManagedObject *> pristine;
+        // The members in their order, and what was read of each.
+        QList<ManagedObject *> sorted;
+        QHash<ManagedObject *, FetchedEntry> entries;
+        QList<Platform::SortDescriptor> descriptors;
+        QString groupsKeyPath;
+        Platform::Predicate filter;
+    };
+    std::optional<Kept> kept;
+    // Set while a list is answered from the kept one: objects that come take their entries and
+    // their order from it.
+    bool comesFromKept = false;
     // Set by a change of sort directions alone while every change of the listed objects has
     // been applied: the next pass over the list may sort the keys it holds.
     bool keysStayCurrent = false;

@@ -637,7 +637,8 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfDocu
     if (documents->isEmpty())
         return VKTResultIDs::empty();
     // The query context's quotations of documents where they are valid (they follow the
-    // changes), else the quotations of the documents' layers, in one fetch.
+    // changes), else the documents' layers and then their quotations, each fetched by its
+    // indexed key (a fetch by "layer.document" reads every quotation's layer).
     const auto queryContext = this->context();
     if (const auto quotationsOfDocuments
         = queryContext ? queryContext->quotationIDsInDocumentIDs() : nullptr) {
@@ -650,10 +651,13 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfDocu
             calculationAppend(out, quotationsOfDocuments->value(document));
         return VKTResultIDs::fromVector(std::move(out));
     }
+    const VKTResultIDs layers = calculationFetchIDs(
+        context, VKTLayer::entityName(),
+        calculationKeyPredicate(VKTLayerRelationships::document(), *documents));
+    if (layers.isEmpty())
+        return VKTResultIDs::empty();
     return calculationFetchIDs(context, VKTQuotation::entityName(),
-                               calculationKeyPredicate(VKTQuotationRelationships::layer() + u'.'
-                                                           + VKTLayerRelationships::document(),
-                                                       *documents));
+                               calculationKeyPredicate(VKTQuotationRelationships::layer(), layers));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationDocumentContainsInContext(

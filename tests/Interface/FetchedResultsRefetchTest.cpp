@@ -17,6 +17,7 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/Predicate.h"
@@ -24,9 +25,11 @@
 #include "Platform/ObjectStore/SQLiteStore.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -431,6 +434,185 @@ TEST(FetchedResultsRefetchFilter, NewFilterThenRefetch)
     fast.setDelegate(nullptr);
     fromStore.setDelegate(nullptr);
 }
+
+// A fetch request whose predicate narrows the last one (further conditions joined by AND, the
+// false predicate a list shows while a filter's result is computed), and one that widens it again
+// to what it narrowed, are answered from what the list holds or held, in the order read then;
+// a change meanwhile, or keys no notification announces, make them read the store again. Each
+// step is compared with a controller that reads the store for every request (SQL only).
+struct NarrowingStep
+{
+    // The conditions joined to the base predicate; none: the base alone.
+    std::function<QList<Platform::Predicate>(RefetchFixture &)> conditions;
+    // Otherwise a change of the objects.
+    std::function<void(RefetchFixture &)> change;
+};
+
+struct NarrowingScenario
+{
+    const char *name;
+    QList<NarrowingStep> steps;
+};
+
+class FetchedResultsNarrowing
+    : public ::testing::TestWithParam<std::tuple<Configuration, NarrowingScenario>>
+{
+};
+
+void PrintTo(const NarrowingScenario &scenario, std::ostream *out)
+{
+    *out << scenario.name;
+}
+
+Platform::Predicate itemsIn(const RefetchFixture &f, std::initializer_list<int> indexes)
+{
+    QList<Platform::ObjectID> ids;
+    for (int index : indexes)
+        ids.append(f.items.at(index)->objectID());
+    std::sort(ids.begin(), ids.end());
+    return *Platform::Predicate::parse(u"self IN %@"_s, { QVariant::fromValue(ids) });
+}
+
+NarrowingStep conditions(std::function<QList<Platform::Predicate>(RefetchFixture &)> make)
+{
+    return { std::move(make), {} };
+}
+
+NarrowingStep changing(std::function<void(RefetchFixture &)> change)
+{
+    return { {}, std::move(change) };
+}
+
+const NarrowingStep emptied
+    = conditions([](RefetchFixture &) { return QList { Platform::Predicate::falsePredicate() }; });
+const NarrowingStep toFirstHalf = conditions([](RefetchFixture &f) {
+    return QList { itemsIn(f, { 0, 1, 2, 4, 5, 6, 9 }) };
+});
+const NarrowingStep toOthers = conditions([](RefetchFixture &f) {
+    return QList { itemsIn(f, { 3, 6, 7, 8, 10, 11 }) };
+});
+const NarrowingStep widened
+    = conditions([](RefetchFixture &) { return QList<Platform::Predicate> {}; });
+
+TEST_P(FetchedResultsNarrowing, AnswersAsAFetchFromTheStore)
+{
+    const Configuration &configuration = std::get<0>(GetParam());
+    const NarrowingScenario &scenario = std::get<1>(GetParam());
+    RefetchFixture f;
+    f.context = f.makeContext();
+    computedScores().clear();
+    for (int i = 0; i < 12; ++i) {
+        const QString name = u"n%1"_s.arg(i * 10, 3, 10, QLatin1Char('0'));
+        computedScores().insert(name, (i * 7) % 5);
+        f.items.append(f.item(*f.context, name, (i * 5) % 7, i % 3 ? u"b"_s : u"a"_s));
+    }
+    f.items.at(9)->setValue(u"kind"_s, u"hidden"_s);
+    f.save(*f.context);
+
+    const Platform::Predicate base
+        = Platform::Predicate::notPredicate(Platform::Predicate::equal(u"kind"_s, u"hidden"_s));
+    const auto request = [&](const QList<Platform::Predicate> &more, bool sqlOnly) {
+        Platform::FetchRequest made(
+            u"Item"_s,
+            more.isEmpty() ? base : Platform::Predicate::andPredicate(QList { base } + more),
+            { Platform::SortDescriptor(u"name"_s) });
+        if (sqlOnly)
+            made.evaluation = Platform::FetchRequest::Evaluation::SQLOnly;
+        return made;
+    };
+    RefetchRecorder fastLog;
+    RefetchRecorder storeLog;
+    VKTFetchedResultsController fast(request({}, false), f.context);
+    VKTFetchedResultsController fromStore(request({}, true), f.context);
+    for (auto [controller, recorder] :
+         { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } }) {
+        controller->setSortDescriptors(
+            QList<Platform::SortDescriptor> { Platform::SortDescriptor(configuration.sortKey) });
+        if (configuration.grouped) {
+            controller->setGroupsKeyPath(u"kind"_s);
+            controller->setGroupSortDescriptors({ Platform::SortDescriptor(u"self"_s) });
+        }
+        if (configuration.filtered)
+            controller->setFilterPredicate(
+                Platform::Predicate::notPredicate(Platform::Predicate::equal(u"rank"_s, 3)));
+        controller->setDelegate(recorder);
+        ASSERT_TRUE(controller->performFetchWithError());
+    }
+    int step = 0;
+    for (const NarrowingStep &each : scenario.steps) {
+        ++step;
+        if (each.change) {
+            each.change(f);
+            continue;
+        }
+        const QList<Platform::Predicate> more = each.conditions(f);
+        fast.setFetchRequest(request(more, false));
+        ASSERT_TRUE(fast.performFetchWithError());
+        fromStore.setFetchRequest(request(more, true));
+        ASSERT_TRUE(fromStore.performFetchWithError());
+        EXPECT_EQ(listedNames(fast.fetchedObjects()), listedNames(fromStore.fetchedObjects()))
+            << "step " << step;
+        EXPECT_EQ(listedNames(fast.groupedFetchedObjects()),
+                  listedNames(fromStore.groupedFetchedObjects()))
+            << "step " << step;
+        EXPECT_EQ(groupRows(fast), groupRows(fromStore)) << "step " << step;
+        EXPECT_EQ(QSet<ManagedObject *>(fast.pristineFetchedObjects().cbegin(),
+                                        fast.pristineFetchedObjects().cend()),
+                  QSet<ManagedObject *>(fromStore.pristineFetchedObjects().cbegin(),
+                                        fromStore.pristineFetchedObjects().cend()))
+            << "step " << step;
+    }
+    EXPECT_EQ(fastLog.log, storeLog.log);
+    fast.setDelegate(nullptr);
+    fromStore.setDelegate(nullptr);
+}
+
+const NarrowingScenario narrowingScenarios[] = {
+    { "EmptiedNarrowedAndWidened", { emptied, toFirstHalf, toOthers, widened } },
+    { "NarrowedFurtherThenWidened",
+      { toFirstHalf, conditions([](RefetchFixture &f) {
+            return QList { itemsIn(f, { 0, 1, 2, 4, 5, 6, 9 }),
+                           Platform::Predicate::notPredicate(
+                               Platform::Predicate::equal(u"kind"_s, u"a"_s)) };
+        }),
+        widened, toOthers } },
+    { "RenamedWhileEmptied",
+      { emptied, changing([](RefetchFixture &f) {
+            f.items.at(1)->setValue(u"name"_s, u"n999"_s);
+            f.items.at(6)->setValue(u"rank"_s, 3);
+            f.save(*f.context);
+        }),
+        toFirstHalf, widened } },
+    { "InsertedAndDeletedWhileNarrowed",
+      { toOthers, changing([](RefetchFixture &f) {
+            f.item(*f.context, u"n055"_s, 3, u"a"_s);
+            f.context->deleteObject(f.items.at(7));
+            f.context->processPendingChanges();
+            f.save(*f.context);
+        }),
+        widened, toFirstHalf } },
+    { "OtherContextSavesWhileEmptied",
+      { emptied, changing([](RefetchFixture &f) {
+            f.saveElsewhere(false, [&](Platform::ManagedObjectContext &other) {
+                f.otherCopy(other, f.items.at(4))->setValue(u"name"_s, u"n001"_s);
+            });
+        }),
+        toFirstHalf, widened } },
+    { "ComputedValuesChangeWhileEmptied",
+      { emptied, changing([](RefetchFixture &) {
+            computedScores()[u"n000"_s] = 9;
+            computedScores()[u"n050"_s] = -1;
+        }),
+        toFirstHalf, widened } },
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FetchedResultsNarrowing,
+    ::testing::Combine(::testing::ValuesIn(configurations),
+                       ::testing::ValuesIn(narrowingScenarios)),
+    [](const ::testing::TestParamInfo<std::tuple<Configuration, NarrowingScenario>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 // Lists whose keys read other objects: items in folders (a to-one with its inverse), listed by
 // and grouped by the folder's name, filtered through it, and folders listed by a predicate over
