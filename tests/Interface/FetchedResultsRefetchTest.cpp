@@ -600,6 +600,26 @@ const NarrowingScenario narrowingScenarios[] = {
             });
         }),
         toFirstHalf, widened } },
+    { "NarrowedByComparisonsOverMissingAndAccentedValues",
+      { changing([](RefetchFixture &f) {
+            f.items.at(2)->setValue(u"rank"_s, QVariant());
+            f.items.at(4)->setValue(u"kind"_s, QVariant());
+            f.items.at(5)->setValue(u"name"_s, u"N\u00e9050"_s);
+            f.save(*f.context);
+        }),
+        conditions(
+            [](RefetchFixture &) { return QList { *Platform::Predicate::parse(u"rank != 3"_s) }; }),
+        conditions([](RefetchFixture &) {
+            return QList { *Platform::Predicate::parse(u"rank != 3"_s),
+                           *Platform::Predicate::parse(u"kind != 'a'"_s) };
+        }),
+        widened, conditions([](RefetchFixture &) {
+            return QList { *Platform::Predicate::parse(u"name BEGINSWITH[cd] 'ne'"_s) };
+        }),
+        widened, conditions([](RefetchFixture &) {
+            return QList { *Platform::Predicate::parse(u"rank < 4"_s),
+                           *Platform::Predicate::parse(u"name LIKE[c] 'N0*'"_s) };
+        }) } },
     { "ComputedValuesChangeWhileEmptied",
       { emptied, changing([](RefetchFixture &) {
             computedScores()[u"n000"_s] = 9;
