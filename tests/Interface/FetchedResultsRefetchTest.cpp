@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -565,6 +566,7 @@ TEST_P(FetchedResultsNarrowing, AnswersAsAFetchFromTheStore)
     EXPECT_EQ(fastLog.log, storeLog.log);
     fast.setDelegate(nullptr);
     fromStore.setDelegate(nullptr);
+    f.context->setUndoManager(nullptr);
 }
 
 const NarrowingScenario narrowingScenarios[] = {
@@ -598,6 +600,26 @@ const NarrowingScenario narrowingScenarios[] = {
             });
         }),
         toFirstHalf, widened } },
+    { "NarrowedByComparisonsOverMissingAndAccentedValues",
+      { changing([](RefetchFixture &f) {
+            f.items.at(2)->setValue(u"rank"_s, QVariant());
+            f.items.at(4)->setValue(u"kind"_s, QVariant());
+            f.items.at(5)->setValue(u"name"_s, u"N\u00e9050"_s);
+            f.save(*f.context);
+        }),
+        conditions(
+            [](RefetchFixture &) { return QList { *Platform::Predicate::parse(u"rank != 3"_s) }; }),
+        conditions([](RefetchFixture &) {
+            return QList { *Platform::Predicate::parse(u"rank != 3"_s),
+                           *Platform::Predicate::parse(u"kind != 'a'"_s) };
+        }),
+        widened, conditions([](RefetchFixture &) {
+            return QList { *Platform::Predicate::parse(u"name BEGINSWITH[cd] 'ne'"_s) };
+        }),
+        widened, conditions([](RefetchFixture &) {
+            return QList { *Platform::Predicate::parse(u"rank < 4"_s),
+                           *Platform::Predicate::parse(u"name LIKE[c] 'N0*'"_s) };
+        }) } },
     { "ComputedValuesChangeWhileEmptied",
       { emptied, changing([](RefetchFixture &) {
             computedScores()[u"n000"_s] = 9;
@@ -605,6 +627,55 @@ const NarrowingScenario narrowingScenarios[] = {
         }),
         toFirstHalf, widened } },
 };
+
+// Every change a refetched list follows, made while the list is emptied and while it is narrowed
+// (the list it narrowed is held meanwhile), and a child context's save into the list's context.
+std::vector<NarrowingScenario> changesWhileNarrowed()
+{
+    static std::deque<std::string> names;
+    std::vector<NarrowingScenario> made;
+    const auto change = [](const std::function<void(RefetchFixture &)> &apply) {
+        return changing([apply](RefetchFixture &f) {
+            apply(f);
+            if (f.items.isEmpty()) {
+                // A reset frees the objects: the same items, named as before, in their order.
+                Platform::FetchRequest all(u"Item"_s, Platform::Predicate(),
+                                           { Platform::SortDescriptor(u"name"_s) });
+                f.items = *f.context->fetch(all);
+            }
+        });
+    };
+    QList<Change> all(std::begin(changes), std::end(changes));
+    all.append(
+        { "ChildContextSaves", [](RefetchFixture &f) {
+             auto child = Platform::ManagedObjectContext::make(
+                 Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+             child->setParentContext(f.context);
+             f.item(*child, u"n056"_s, 2, u"a"_s);
+             child->existingObjectWithID(f.items.at(5)->objectID())->setValue(u"name"_s, u"n002"_s);
+             child->existingObjectWithID(f.items.at(8)->objectID())
+                 ->setValue(u"kind"_s, u"hidden"_s);
+             f.save(*child);
+             f.context->processPendingChanges();
+         } });
+    for (const Change &each : std::as_const(all)) {
+        names.push_back(std::string(each.name) + "WhileEmptied");
+        made.push_back(
+            { names.back().c_str(), { emptied, change(each.apply), toFirstHalf, widened } });
+        names.push_back(std::string(each.name) + "WhileNarrowed");
+        made.push_back(
+            { names.back().c_str(), { toOthers, change(each.apply), widened, toFirstHalf } });
+    }
+    return made;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FetchedResultsNarrowing,
+    ::testing::Combine(::testing::ValuesIn(configurations),
+                       ::testing::ValuesIn(changesWhileNarrowed())),
+    [](const ::testing::TestParamInfo<std::tuple<Configuration, NarrowingScenario>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, FetchedResultsNarrowing,

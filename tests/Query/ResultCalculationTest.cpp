@@ -641,6 +641,98 @@ TEST(ResultCalculation, AFailedFetchAnswersNone)
     EXPECT_FALSE(all->calculateResultIDsInContext(store.context(), {}, {}).isNull());
 }
 
+// --- Quotations of documents, saved and changed since ---------------------------------------
+
+/*
+    Saved: doc1 with layer1a {q1, q2} and layer1b {q3}; doc2 without layers; doc3 with
+    layer3 {q4}; doc4 with layer4 {q5}; doc6 with layer6 {q8}.
+    Since: q2 moved to layer3, q3 deleted, doc4 deleted, layer6 deleted; doc2 has a new layer5
+    {q6}; doc5 is new with layer7 {q7}; doc7 is new without layers.
+*/
+class DocumentStore : public CalculationStore
+{
+public:
+    DocumentStore()
+    {
+        auto *doc1 = document(u"doc1"_s, 1);
+        auto *doc2 = document(u"doc2"_s, 2);
+        auto *doc3 = document(u"doc3"_s, 3);
+        auto *doc4 = document(u"doc4"_s, 4);
+        auto *doc6 = document(u"doc6"_s, 6);
+        place(u"q1"_s, layer(u"layer1a"_s, doc1));
+        place(u"q2"_s, layer(u"layer1a"_s, doc1));
+        place(u"q3"_s, layer(u"layer1b"_s, doc1));
+        auto *layer3 = layer(u"layer3"_s, doc3);
+        place(u"q4"_s, layer3);
+        place(u"q5"_s, layer(u"layer4"_s, doc4));
+        place(u"q8"_s, layer(u"layer6"_s, doc6));
+        EXPECT_TRUE(context()->save());
+
+        dynamic_cast<VKTQuotation *>((*this)[u"q2"_s])->setLayer(layer3);
+        context()->deleteObject((*this)[u"q3"_s]);
+        context()->deleteObject(doc4);
+        context()->deleteObject((*this)[u"layer6"_s]);
+        place(u"q6"_s, layer(u"layer5"_s, doc2));
+        place(u"q7"_s, layer(u"layer7"_s, document(u"doc5"_s, 5)));
+        document(u"doc7"_s, 7);
+        context()->processPendingChanges();
+    }
+    VKTDocument *document(const QString &name, int number)
+    {
+        auto *made = named<VKTDocument>(name);
+        made->setNumberValue(number);
+        return made;
+    }
+    VKTLayer *layer(const QString &name, VKTDocument *document)
+    {
+        auto *made = byName.contains(name) ? dynamic_cast<VKTLayer *>(byName.value(name))
+                                           : named<VKTLayer>(name);
+        made->setDocument(document);
+        return made;
+    }
+    void place(const QString &name, VKTLayer *layer) { named<VKTQuotation>(name)->setLayer(layer); }
+};
+
+struct DocumentCase
+{
+    const char *name;
+    QStringList documents;
+    QStringList expected;
+};
+
+class QuotationsOfDocuments : public ::testing::TestWithParam<DocumentCase>
+{
+protected:
+    DocumentStore store;
+};
+
+TEST_P(QuotationsOfDocuments, FollowTheLayersAsTheyStand)
+{
+    const VKTResultType quotations = calcType(VKTEntityTypeQuotation);
+    const auto term
+        = store.term(quotations, VKTComputationQueryOperationMemberOfDocument,
+                     { store.identities(GetParam().documents, calcType(VKTEntityTypeDocument)) });
+    const VKTResultIDs result = store.evaluate(term);
+    ASSERT_FALSE(result.isNull());
+    EXPECT_EQ(store.namesOf(result), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, QuotationsOfDocuments,
+    ::testing::Values(
+        DocumentCase { "SeveralLayersOneDeletedQuotationOneMovedAway", { u"doc1"_s }, { u"q1"_s } },
+        DocumentCase { "SavedWithoutLayersGainingOne", { u"doc2"_s }, { u"q6"_s } },
+        DocumentCase { "AQuotationMovedIn", { u"doc3"_s }, { u"q2"_s, u"q4"_s } },
+        DocumentCase { "DeletedDocument", { u"doc4"_s }, {} },
+        DocumentCase { "NewDocument", { u"doc5"_s }, { u"q7"_s } },
+        DocumentCase { "DeletedLayer", { u"doc6"_s }, {} },
+        DocumentCase { "NewDocumentWithoutLayers", { u"doc7"_s }, {} },
+        DocumentCase {
+            "Together",
+            { u"doc1"_s, u"doc2"_s, u"doc3"_s, u"doc4"_s, u"doc5"_s, u"doc6"_s, u"doc7"_s },
+            { u"q1"_s, u"q2"_s, u"q4"_s, u"q6"_s, u"q7"_s } }),
+    [](const ::testing::TestParamInfo<DocumentCase> &info) { return info.param.name; });
+
 // --- Positions over saved text quotations ----------------------------------------------------
 
 /*
