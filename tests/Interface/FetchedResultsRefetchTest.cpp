@@ -228,6 +228,24 @@ class FetchedResultsRefetch : public ::testing::TestWithParam<std::tuple<Configu
 {
 };
 
+// Orders, groups and filters \a controller as \a configuration says, reporting to \a recorder,
+// and fetches.
+bool fetchAsConfigured(VKTFetchedResultsController &controller, RefetchRecorder &recorder,
+                       const Configuration &configuration)
+{
+    controller.setSortDescriptors(
+        QList<Platform::SortDescriptor> { Platform::SortDescriptor(configuration.sortKey) });
+    if (configuration.grouped) {
+        controller.setGroupsKeyPath(u"kind"_s);
+        controller.setGroupSortDescriptors({ Platform::SortDescriptor(u"self"_s) });
+    }
+    if (configuration.filtered)
+        controller.setFilterPredicate(
+            Platform::Predicate::notPredicate(Platform::Predicate::equal(u"rank"_s, 3)));
+    controller.setDelegate(&recorder);
+    return controller.performFetchWithError();
+}
+
 void PrintTo(const Configuration &configuration, std::ostream *out)
 {
     *out << configuration.name;
@@ -259,20 +277,8 @@ TEST_P(FetchedResultsRefetch, AnswersAsAFetchFromTheStore)
     RefetchRecorder storeLog;
     VKTFetchedResultsController fast(request, f.context);
     VKTFetchedResultsController fromStore(request, f.context);
-    for (auto [controller, recorder] :
-         { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } }) {
-        controller->setSortDescriptors(
-            QList<Platform::SortDescriptor> { Platform::SortDescriptor(configuration.sortKey) });
-        if (configuration.grouped) {
-            controller->setGroupsKeyPath(u"kind"_s);
-            controller->setGroupSortDescriptors({ Platform::SortDescriptor(u"self"_s) });
-        }
-        if (configuration.filtered)
-            controller->setFilterPredicate(
-                Platform::Predicate::notPredicate(Platform::Predicate::equal(u"rank"_s, 3)));
-        controller->setDelegate(recorder);
-        ASSERT_TRUE(controller->performFetchWithError());
-    }
+    for (auto [controller, recorder] : { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } })
+        ASSERT_TRUE(fetchAsConfigured(*controller, *recorder, configuration));
     // A first refetch with nothing changed.
     ASSERT_TRUE(fast.performFetchWithError());
     fromStore.setFetchRequest(fromStore.fetchRequest());
@@ -525,20 +531,8 @@ TEST_P(FetchedResultsNarrowing, AnswersAsAFetchFromTheStore)
     RefetchRecorder storeLog;
     VKTFetchedResultsController fast(request({}, false), f.context);
     VKTFetchedResultsController fromStore(request({}, true), f.context);
-    for (auto [controller, recorder] :
-         { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } }) {
-        controller->setSortDescriptors(
-            QList<Platform::SortDescriptor> { Platform::SortDescriptor(configuration.sortKey) });
-        if (configuration.grouped) {
-            controller->setGroupsKeyPath(u"kind"_s);
-            controller->setGroupSortDescriptors({ Platform::SortDescriptor(u"self"_s) });
-        }
-        if (configuration.filtered)
-            controller->setFilterPredicate(
-                Platform::Predicate::notPredicate(Platform::Predicate::equal(u"rank"_s, 3)));
-        controller->setDelegate(recorder);
-        ASSERT_TRUE(controller->performFetchWithError());
-    }
+    for (auto [controller, recorder] : { std::pair { &fast, &fastLog }, { &fromStore, &storeLog } })
+        ASSERT_TRUE(fetchAsConfigured(*controller, *recorder, configuration));
     int step = 0;
     for (const NarrowingStep &each : scenario.steps) {
         ++step;
