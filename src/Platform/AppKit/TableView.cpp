@@ -668,6 +668,11 @@ void TableView::removeRowsAtIndexes(const IndexSet &rows)
     // The field editor of a removed row ends without writing (its row is gone); another row's
     // editor stays with its row.
     m_trackedRow = -1;
+    // A current row that goes hands the current cell to a neighbour, which Qt would scroll to:
+    // sideways to a group row spanning the columns, or back to where the row was. The list
+    // stays where it is.
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
     const QList<Range> &ranges = rows.ranges();
     for (auto it = ranges.crbegin(); it != ranges.crend(); ++it) {
         const qint64 first = std::max<qint64>(0, it->location);
@@ -681,6 +686,7 @@ void TableView::removeRowsAtIndexes(const IndexSet &rows)
         if (m_editedRow > last)
             m_editedRow -= last - first + 1;
     }
+    setAutoScroll(autoScrolls);
     m_groupRowsDirty = true;
     placeFieldEditor();
 }

@@ -837,6 +837,47 @@ TEST_F(TableViewTest, HomeAndEndGoToTheListsEnds)
     table.setDelegate(nullptr);
 }
 
+// The current row going (a renamed entity leaves its place in a sorted list) moves the current
+// cell to a neighbour without scrolling the list to it: a group row above it spans every column
+// and took the list sideways; a row out of view took it there.
+TEST_F(TableViewTest, TheCurrentRowGoingLeavesTheListWhereItWas)
+{
+    RecordingDelegate delegate;
+    table.setDelegate(&delegate);
+    table.resize(120, 60);
+    paint();
+    const struct
+    {
+        const char *name;
+        IndexSet groups;
+        qint64 current;
+        int top;
+    } cases[] = {
+        { "AfterAGroupRow", IndexSet { 0 }, 1, 0 },
+        { "OutOfView", {}, 1, 5 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        source.rows = 10;
+        delegate.groups = c.groups;
+        table.reloadData();
+        table.scrollRowToVisible(0);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.convertRectToViewport(table.frameOfCellAtColumn(1, c.current))
+                              .center()
+                              .toPoint());
+        ASSERT_EQ(table.currentIndex().row(), c.current);
+        table.verticalScrollBar()->setValue(c.top);
+        const int sideways = table.horizontalScrollBar()->value();
+        source.rows = 9;
+        table.removeRowsAtIndexes(IndexSet { c.current });
+        EXPECT_EQ(table.horizontalScrollBar()->value(), sideways);
+        EXPECT_EQ(table.verticalScrollBar()->value(), c.top);
+        EXPECT_TRUE(table.currentIndex().isValid());
+    }
+    table.setDelegate(nullptr);
+}
+
 // Qt has applied a proposal before the hook hears it: the hook reads the selection it replaces
 // from the table, which keeps it only for as long as the hook runs.
 TEST_F(TableViewTest, TheHookSeesTheSelectionBeforeTheProposal)
