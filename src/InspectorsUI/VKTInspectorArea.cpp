@@ -242,6 +242,9 @@ void VKTInspectorArea::loadView()
     auto *view = new VKTInspectorAreaView(this);
     auto *scroll = new InspectorScrollArea(this, view);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Only a container: a click on its background or on a pane's control that takes no focus
+    // (a formatting bar's buttons) must not take the focus from the field or text being edited.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(false);

@@ -16,7 +16,10 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using namespace InspectorsTest;
@@ -46,6 +49,38 @@ TEST_F(InspectorArea, OneDocumentStacksItsPanesInTheAreasOrderFromTheTop)
     EXPECT_EQ(area->containerView()->frame().size.height, y);
     EXPECT_TRUE(area->placeholderView()->isHidden());
     EXPECT_EQ(pane<VKTOwnershipInspector>()->inspectedObjects(), listOf({ doc }));
+}
+
+// A click on a control of a pane that takes no focus (the colour well of the comment's
+// formatting bar), or on the column's background, leaves the focus where it was: the text being
+// typed keeps its editing, and the control gets its click.
+TEST_F(InspectorArea, AClickWithoutFocusLeavesTheFocusInThePane)
+{
+    inspect(listOf({ document(u"Interview"_s) }));
+    auto *field = new QLineEdit(area->containerView());
+    field->setGeometry(0, 0, 100, 20);
+    field->show();
+    auto *well = new QToolButton(area->containerView());
+    well->setFocusPolicy(Qt::NoFocus);
+    well->setGeometry(0, 30, 40, 20);
+    well->show();
+    int clicks = 0;
+    QObject::connect(well, &QToolButton::clicked, [&] { ++clicks; });
+    QApplication::setActiveWindow(window.get());
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+
+    QTest::mouseClick(well, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(field->hasFocus())
+        << "focus went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "none");
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(area->containerView(), Qt::LeftButton, {}, QPoint(200, 60));
+    EXPECT_TRUE(field->hasFocus())
+        << "focus went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "none");
 }
 
 struct SelectionCase
