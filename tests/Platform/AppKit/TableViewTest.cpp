@@ -878,6 +878,38 @@ TEST_F(TableViewTest, TheCurrentRowGoingLeavesTheListWhereItWas)
     table.setDelegate(nullptr);
 }
 
+// The list is kept still only while rows go: afterwards the keys bring the row they reach into
+// view again, and a list that was not scrolling to its current row still does not.
+TEST_F(TableViewTest, AfterRowsGoTheListScrollsAsBefore)
+{
+    RecordingDelegate delegate;
+    table.setDelegate(&delegate);
+    table.resize(120, 60);
+    paint();
+    for (const bool autoScrolls : { true, false }) {
+        SCOPED_TRACE(autoScrolls ? "Scrolling" : "Still");
+        table.setAutoScroll(autoScrolls);
+        source.rows = 10;
+        table.reloadData();
+        table.scrollRowToVisible(0);
+        QTest::mouseClick(
+            table.viewport(), Qt::LeftButton, {},
+            table.convertRectToViewport(table.frameOfCellAtColumn(1, 1)).center().toPoint());
+        ASSERT_EQ(table.currentIndex().row(), 1);
+        source.rows = 9;
+        table.removeRowsAtIndexes(IndexSet { 1 });
+        EXPECT_EQ(table.hasAutoScroll(), autoScrolls);
+        for (int i = 0; i < 7; ++i)
+            QTest::keyClick(&table, Qt::Key_Down);
+        ASSERT_EQ(table.currentIndex().row(), 7);
+        EXPECT_EQ(table.convertRectToViewport(table.rectOfRow(7))
+                      .intersects(QRectF(table.viewport()->rect())),
+                  autoScrolls);
+    }
+    table.setAutoScroll(true);
+    table.setDelegate(nullptr);
+}
+
 // Qt has applied a proposal before the hook hears it: the hook reads the selection it replaces
 // from the table, which keeps it only for as long as the hook runs.
 TEST_F(TableViewTest, TheHookSeesTheSelectionBeforeTheProposal)
