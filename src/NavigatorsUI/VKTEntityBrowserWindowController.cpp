@@ -135,35 +135,6 @@ void beep()
 
 constexpr const void *observationContext = &observationContext;
 
-// The bottom area's child: the preview's view, filling it. It owns the preview, which is in no
-// tree of its own and would otherwise outlive the window.
-class PreviewHostArea : public VKTArea
-{
-public:
-    explicit PreviewHostArea(VKTEntityPreviewArea *preview)
-        : m_preview(preview)
-    {
-        if (preview)
-            preview->setParent(this);
-        setTitle(QCoreApplication::translate("VKTEntityBrowserWindowController", "Preview"));
-        setMinSize(QSizeF(200, 80));
-    }
-
-protected:
-    void loadView() override
-    {
-        auto *root = new Platform::View();
-        auto *layout = new QVBoxLayout(root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (m_preview)
-            layout->addWidget(m_preview->view());
-        setView(root);
-    }
-
-private:
-    QPointer<VKTEntityPreviewArea> m_preview;
-};
-
 } // namespace
 
 VKTEntityBrowserWindowController::VKTEntityBrowserWindowController(QObject *parent)
@@ -465,7 +436,7 @@ void VKTEntityBrowserWindowController::assembleAreas()
         m_bottomArea->setDefaultCollapsible(true);
         m_mainArea->addArea(m_bottomArea);
         m_previewArea = new VKTEntityPreviewArea(controller, true, true, true, false, Qt::white);
-        m_bottomArea->addArea(new PreviewHostArea(m_previewArea));
+        m_bottomArea->addArea(VKTManagerWindowSupport::makePreviewHostArea(m_previewArea));
         m_bottomArea->setCollapsible(true);
     }
 

@@ -5,6 +5,7 @@
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
+#include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "InterfaceUI/VKTWindowFrame.h"
@@ -20,6 +21,7 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/ValidatedAction.h"
+#include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
@@ -36,6 +38,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -60,6 +63,33 @@ QRect onScreen(const QRect &frame)
     return moved;
 }
 
+class PreviewHostArea : public VKTArea
+{
+public:
+    explicit PreviewHostArea(VKTEntityPreviewArea *preview)
+        : m_preview(preview)
+    {
+        if (preview)
+            preview->setParent(this);
+        setTitle(QCoreApplication::translate("VKTEntityBrowserWindowController", "Preview"));
+        setMinSize(QSizeF(200, 80));
+    }
+
+protected:
+    void loadView() override
+    {
+        auto *root = new Platform::View();
+        auto *layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (m_preview)
+            layout->addWidget(m_preview->view());
+        setView(root);
+    }
+
+private:
+    QPointer<VKTEntityPreviewArea> m_preview;
+};
+
 VKTSplitArea *parentSplit(VKTArea *area)
 {
     return area ? qobject_cast<VKTSplitArea *>(area->parentArea()) : nullptr;
@@ -80,6 +110,11 @@ VKTManagerListRequest listRequest(const ListExport &source)
 }
 
 } // namespace
+
+VKTArea *makePreviewHostArea(VKTEntityPreviewArea *preview)
+{
+    return new PreviewHostArea(preview);
+}
 
 QVariantMap windowState(Platform::Window *window, VKTAreaHost *host, VKTEntitiesArea *list)
 {

@@ -16,6 +16,7 @@ class QWidget;
 class VKTArea;
 class VKTAreaHost;
 class VKTEntitiesArea;
+class VKTEntityPreviewArea;
 class VKTManagedObjectContext;
 class VKTQueryEditorArea;
 class VKTWindowController;
@@ -106,6 +107,10 @@ QString sortColumnOfSender(QObject *sender);
 void showCollapsibleArea(VKTArea *area, bool shown);
 bool isAreaCollapsed(VKTArea *area);
 void toggleAreaCollapse(VKTArea *area);
+
+// The bottom area's child that shows \a preview's view, filling it. It owns the preview, which
+// is in no area tree of its own and would otherwise outlive the window.
+VKTArea *makePreviewHostArea(VKTEntityPreviewArea *preview);
 
 // Holds \a window's minimum size at the area tree's minimum (plus what lies above the host)
 // and grows the window to it.

@@ -17,6 +17,7 @@
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "NavigatorsUI/VKTEntityBrowserWindowController.h"
+#include "NavigatorsUI/VKTEntityExplorerWindowController.h"
 #include "NavigatorsUI/VKTEntityGroupBrowserWindowController.h"
 #include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Toolbar.h"
@@ -144,6 +145,7 @@ void VKTProjectWindowController::install()
     VKTEntitiesWindows::install();
     VKTEntityBrowserWindowController::install();
     VKTEntityGroupBrowserWindowController::install();
+    VKTEntityExplorerWindowController::install();
     VKTInspectorWindowController::install();
     VKTDropAction::setMarginDropHandler([](const QPointF &globalPoint) {
         activateDocumentEditorAtScreenPoint(globalPoint.toPoint());

@@ -20,6 +20,7 @@
 #include "InterfaceUI/Suggestions/VKTSuggestionsWindowController.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
@@ -533,6 +534,25 @@ TEST_F(EntityGroupBrowserWindowTest, TwoCodesPutInANewGroupAreItsMembers)
     EXPECT_EQ(manager->groupShuttleArea()->group(), nullptr);
     EXPECT_EQ(manager->groupShuttleArea()->placeholderView()->string(), u"No group selected"_s);
 
+    // A smart group's members come from its query: the shuttle moves nothing and says why.
+    VKTEntityGroup *smart = nullptr;
+    for (VKTEntity *listed : manager->entitiesArea()->entities())
+        if (listed != group)
+            smart = dynamic_cast<VKTEntityGroup *>(listed);
+    ASSERT_NE(smart, nullptr);
+    auto *query
+        = VKTQueryTerm::insertInManagedObjectContext(controller->managedObjectContext().get());
+    query->setOperationValue(2);
+    query->setRepresentedTag(all.at(1));
+    query->setOwningGroup(smart);
+    controller->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(smart->isSmart());
+    manager->entitiesArea()->setSelectedEntities({ smart });
+    EXPECT_EQ(manager->groupShuttleArea()->group(), smart);
+    EXPECT_EQ(manager->groupShuttleArea()->placeholderView()->string(), u"Smart Group"_s);
+    EXPECT_TRUE(manager->groupShuttleArea()->placeholderView()->isVisibleTo(manager->window()));
+    manager->entitiesArea()->setSelectedEntities(manager->entitiesArea()->entities());
+
     // Backspace deletes the selected groups, one action; with none it beeps.
     ManagerCommand remove(u"deleteBackward:"_s);
     EXPECT_TRUE(manager->validateUserInterfaceItem(remove));
@@ -702,6 +722,28 @@ TEST_F(EntityGroupBrowserWindowTest, AnEmptyListIsReportedButNotExported)
     EXPECT_EQ(exported.infoSheet->title, u"Tavrel - Code Groups"_s);
     EXPECT_EQ(exported.infoSheet->searchTerm, nullptr);
     EXPECT_EQ(exported.resultType.entityType, 11u);
+}
+
+// Entities chosen for a manager whose window is not loaded yet are selected once its list has
+// loaded them.
+TEST_F(EntityBrowserWindowTest, EntitiesChosenBeforeTheListLoadedAreSelectedAfterIt)
+{
+    const QList<VKTTag *> all = codes();
+    auto manager = std::make_unique<VKTEntityBrowserWindowController>();
+    manager->setResultType(VKTResultTypeWithEntityType(8));
+    manager->setProject(controller->project());
+    manager->setManagedObjectContext(controller->managedObjectContext());
+    manager->setProjectController(controller);
+    manager->selectEntities({ all.at(0), all.at(2) });
+    EXPECT_FALSE(manager->isWindowLoaded());
+    manager->showWindow(nullptr);
+    managers.push_back(std::move(manager));
+    VKTEntityBrowserWindowController *shown = managers.back().get();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return loaded(shown)
+            && shown->entitiesArea()->selectedEntities()
+            == QList<VKTEntity *> { all.at(0), all.at(2) };
+    }));
 }
 
 TEST_F(EntityBrowserWindowTest, AUserAddedThroughTheSheetIsSelectedOnceListed)
