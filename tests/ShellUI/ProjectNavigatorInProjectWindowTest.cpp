@@ -21,6 +21,7 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Navigators/VKTEntitiesExplorerItem.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
+#include "NavigatorsUI/VKTEntityExplorerWindowController.h"
 #include "NavigatorsUI/VKTProjectNavigatorArea.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
@@ -29,6 +30,7 @@
 #include "Platform/Foundation/ObjectValue.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -301,3 +303,78 @@ TEST_F(ProjectNavigatorInProjectWindow, DeleteTakesTheSelectionButNeverTheProjec
 }
 
 } // namespace
+
+// The kind items open their managers; the Tools commands open the explorer windows, each mode
+// once, a code tree once per set of codes, and the saved record of a code tree names its codes,
+// which bring it back while one of them is found.
+TEST_F(ProjectNavigatorInProjectWindow, KindItemsOpenManagersAndExplorersOpenInWindowsOfTheirOwn)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    VKTTag *a = insert<VKTTag>(u"Anger"_s);
+    VKTTag *b = insert<VKTTag>(u"Bliss"_s);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return rowTitles().contains(u"Codes (2)"_s) && !explorer->isUpdateScheduled(); }));
+    explorer->doubleClickRow(rowTitles().indexOf(u"Codes (2)"_s));
+    VKTWindowController *codeManager = windowed->activeTagBrowserWindowController();
+    ASSERT_NE(codeManager, nullptr);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return codeManager->window()->isVisible(); }));
+
+    windowed->showToolWindow(u"openProjectExplorer:"_s, nullptr);
+    windowed->showToolWindow(u"openTagForest:"_s, nullptr);
+    windowed->showToolWindow(u"openProjectExplorer:"_s, nullptr);
+    const auto explorers = [&] {
+        QList<VKTEntityExplorerWindowController *> found;
+        for (VKTWindowController *controller : windowed->windowControllers())
+            if (auto *explorerWindow
+                = qobject_cast<VKTEntityExplorerWindowController *>(controller))
+                found.append(explorerWindow);
+        return found;
+    };
+    ASSERT_EQ(explorers().size(), 2) << "an open project explorer is reused";
+    EXPECT_EQ(explorers().at(0)->window()->windowTitle(), u"Alpha - Project Explorer"_s);
+    EXPECT_EQ(explorers().at(1)->window()->windowTitle(), u"Alpha - Code Forest"_s);
+    windowed->openTagsInExplorer({ b, a });
+    windowed->openTagsInExplorer({ a, b });
+    ASSERT_EQ(explorers().size(), 3) << "one code tree on the same codes";
+    VKTEntityExplorerWindowController *tree = explorers().at(2);
+    EXPECT_EQ(tree->window()->windowTitle(), u"Alpha - Code Tree"_s);
+    EXPECT_EQ(tree->rootEntities(), std::optional(QList<VKTEntity *> { a, b }));
+
+    // The record of the tree and what reading it back finds.
+    QVariantMap record;
+    for (const QVariant &entry :
+         windowed->stateDataForRestoration().toMap().value(u"WindowControllers"_s).toList()) {
+        const QVariantMap map = entry.toMap();
+        if (map.value(u"Type"_s) == u"EntitiesExplorerWindowController"_s
+            && map.contains(u"EntityIDs"_s))
+            record = map;
+    }
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_EQ(record.value(u"ViewMode"_s).toULongLong(), 1u);
+    EXPECT_EQ(record.value(u"EntityIDs"_s).toList().size(), 2);
+    const VKTProjectWindowKind *kind
+        = VKTProjectWindowKinds::kind("VKTEntityExplorerWindowController");
+    ASSERT_NE(kind, nullptr);
+    const auto roots = [&](const QVariantMap &entry) -> std::optional<qsizetype> {
+        const std::optional<VKTWindowKindKey> key = kind->readKey(*windowed, entry);
+        if (!key)
+            return std::nullopt;
+        return key->rootEntities ? key->rootEntities->size() : 0;
+    };
+    EXPECT_EQ(roots(record), 2);
+    QVariantMap older = record;
+    older.remove(u"EntityIDs"_s);
+    older.insert(u"EntityID"_s, record.value(u"EntityIDs"_s).toList().first());
+    EXPECT_EQ(roots(older), 1) << "the older single code";
+    QVariantMap strangers = record;
+    strangers.insert(u"EntityIDs"_s,
+                     QVariantList { QUuid::createUuid().toString(QUuid::WithoutBraces), 7 });
+    EXPECT_EQ(roots(strangers), std::nullopt) << "no code of this project left";
+    QVariantMap badMode = record;
+    badMode.insert(u"ViewMode"_s, u"1"_s);
+    EXPECT_EQ(roots(badMode), std::nullopt);
+    EXPECT_EQ(roots(QVariantMap { { u"ViewMode"_s, 2 } }), 0);
+
+    ASSERT_TRUE(closeDiscarding());
+}
