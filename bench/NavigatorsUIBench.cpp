@@ -12,12 +12,19 @@
 //
 // The jump bar's quotations menu for the active document of 5,000 quotations: the list update
 // a change of a quotation runs, then the menu made and opened. Goal: open under 200 ms.
+//
+// The quotation manager over 100,000 quotations: from making the window until its list has
+// loaded and painted its first rows. Beside it the limit: a bare fetched-results controller
+// fetching the same quotations in the list's order, with no window. Goal: open under 1 s.
 
 #include "BenchHeadlessProject.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Interface/VKTFetchedResultsController.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -27,14 +34,18 @@
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "Navigators/VKTQuerySuggestions.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
+#include "NavigatorsUI/VKTEntityBrowserWindowController.h"
 #include "NavigatorsUI/VKTJumpBarController.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -296,6 +307,74 @@ void BM_JumpBarQuotationsMenuOpens(benchmark::State &state)
 }
 BENCHMARK(BM_JumpBarQuotationsMenuOpens)->Unit(benchmark::kMillisecond);
 
+std::unique_ptr<QuotationsProject> &largeQuotationsProject()
+{
+    static std::unique_ptr<QuotationsProject> open;
+    return open;
+}
+
+void BM_QuotationManagerOpens(benchmark::State &state)
+{
+    if (!largeQuotationsProject())
+        largeQuotationsProject() = std::make_unique<QuotationsProject>(100000);
+    const std::shared_ptr<VKTProjectController> controller = largeQuotationsProject()->controller;
+    if (!controller || !controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    const VKTResultType quotations = VKTResultTypeWithEntityType(6);
+    qsizetype listed = 0;
+    const auto open = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        auto manager = std::make_unique<VKTEntityBrowserWindowController>();
+        manager->setResultType(quotations);
+        manager->setProject(controller->project());
+        manager->setManagedObjectContext(controller->managedObjectContext());
+        manager->setProjectController(controller);
+        manager->showWindow(nullptr);
+        while (!manager->entitiesArea() || manager->entitiesArea()->isLoadingEntities())
+            QCoreApplication::processEvents();
+        manager->entitiesArea()->tableView()->viewport()->repaint();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        listed = manager->entitiesArea()->entities().size();
+        manager->window()->hide();
+        manager.reset();
+        QCoreApplication::processEvents();
+        return ms;
+    };
+    const double first = open();
+    double limit = 0;
+    double opened = 0;
+    for (auto _ : state) {
+        const double last = open();
+        state.SetIterationTime(last / 1e3);
+        state.PauseTiming();
+        Platform::FetchRequest request;
+        request.entityName = VKTQuotation::entityName();
+        VKTFetchedResultsController bare(request, controller->managedObjectContext());
+        bare.setSortDescriptors(VKTEntityGroupings::defaultSortDescriptorsForResultType(quotations)
+                                    .value_or(QList<Platform::SortDescriptor>()));
+        QElapsedTimer timer;
+        timer.start();
+        Platform::Error error;
+        if (!bare.performFetchWithError(&error)) {
+            state.SkipWithError(qPrintable(error.debugDescription()));
+            break;
+        }
+        limit += double(timer.nsecsElapsed()) / 1e6;
+        opened += last;
+        state.ResumeTiming();
+    }
+    const double rounds = std::max(1.0, double(state.iterations()));
+    state.counters["listed"] = double(listed);
+    state.counters["first_open_ms"] = first;
+    state.counters["limit_ms"] = limit / rounds;
+    state.counters["ratio"] = limit > 0 ? opened / limit : 0.0;
+    state.counters["goal_ms"] = 1000.0;
+}
+BENCHMARK(BM_QuotationManagerOpens)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -312,5 +391,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     projects().clear();
     quotationsProject().reset();
+    largeQuotationsProject().reset();
     return 0;
 }
