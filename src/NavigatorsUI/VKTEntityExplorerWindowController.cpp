@@ -68,13 +68,6 @@ ExplorerTexts textsFor(VKTEntitiesExplorerViewMode viewMode, bool hasRoots)
     }
 }
 
-// Documents, quotations, codes and memos have a preview.
-bool isPreviewable(const VKTEntity *entity)
-{
-    return dynamic_cast<const VKTDocument *>(entity) || dynamic_cast<const VKTQuotation *>(entity)
-        || dynamic_cast<const VKTTag *>(entity) || dynamic_cast<const VKTMemo *>(entity);
-}
-
 constexpr const void *explorerObservationContext = &explorerObservationContext;
 
 } // namespace
@@ -506,7 +499,7 @@ void VKTEntityExplorerWindowController::selectedEntitiesDidChange()
     int previewables = 0;
     for (VKTEntity *entity : selected) {
         selection.append(VKTSelectedObject(entity));
-        if (isPreviewable(entity)) {
+        if (VKTManagerWindowSupport::isPreviewableEntity(entity)) {
             previewable = entity;
             ++previewables;
         }

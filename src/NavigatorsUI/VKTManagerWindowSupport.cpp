@@ -9,7 +9,11 @@
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "InterfaceUI/VKTWindowFrame.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Navigators/VKTEntityManagerTerms.h"
 #include "NavigatorsUI/NavigatorsUILogging.h"
@@ -114,6 +118,12 @@ VKTManagerListRequest listRequest(const ListExport &source)
 VKTArea *makePreviewHostArea(VKTEntityPreviewArea *preview)
 {
     return new PreviewHostArea(preview);
+}
+
+bool isPreviewableEntity(const VKTEntity *entity)
+{
+    return dynamic_cast<const VKTDocument *>(entity) || dynamic_cast<const VKTQuotation *>(entity)
+        || dynamic_cast<const VKTTag *>(entity) || dynamic_cast<const VKTMemo *>(entity);
 }
 
 QVariantMap windowState(Platform::Window *window, VKTAreaHost *host, VKTEntitiesArea *list)

@@ -16,6 +16,7 @@ class QWidget;
 class VKTArea;
 class VKTAreaHost;
 class VKTEntitiesArea;
+class VKTEntity;
 class VKTEntityPreviewArea;
 class VKTManagedObjectContext;
 class VKTQueryEditorArea;
@@ -111,6 +112,8 @@ void toggleAreaCollapse(VKTArea *area);
 // The bottom area's child that shows \a preview's view, filling it. It owns the preview, which
 // is in no area tree of its own and would otherwise outlive the window.
 VKTArea *makePreviewHostArea(VKTEntityPreviewArea *preview);
+// Documents, quotations, codes and memos have a preview.
+bool isPreviewableEntity(const VKTEntity *entity);
 
 // Holds \a window's minimum size at the area tree's minimum (plus what lies above the host)
 // and grows the window to it.
