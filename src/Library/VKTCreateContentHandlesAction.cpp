@@ -101,12 +101,16 @@ FileKind kindOfType(const Platform::UniformType &type)
 
 QVariantMap VKTConversionResult::toVariantMap() const
 {
-    return { { u"status"_s, status },
-             { u"title"_s, title },
-             { u"userFacingDescription"_s, userFacingDescription },
-             { u"errorDescription"_s, errorDescription },
-             { u"transparent"_s, transparent },
-             { u"time"_s, time } };
+    QVariantMap map { { u"status"_s, status },
+                      { u"title"_s, title },
+                      { u"userFacingDescription"_s, userFacingDescription },
+                      { u"errorDescription"_s, errorDescription },
+                      { u"transparent"_s, transparent },
+                      { u"time"_s, time },
+                      { u"isQHTML"_s, isQHTML } };
+    if (!preConversionURL.isEmpty())
+        map.insert(u"preConversionURL"_s, preConversionURL);
+    return map;
 }
 
 VKTConversionResult VKTConversionResult::fromVariantMap(const QVariantMap &map)
@@ -118,6 +122,8 @@ VKTConversionResult VKTConversionResult::fromVariantMap(const QVariantMap &map)
     result.errorDescription = map.value(u"errorDescription"_s).toString();
     result.transparent = map.value(u"transparent"_s).toBool();
     result.time = map.value(u"time"_s).toDouble();
+    result.preConversionURL = map.value(u"preConversionURL"_s).toUrl();
+    result.isQHTML = map.value(u"isQHTML"_s).toBool();
     return result;
 }
 

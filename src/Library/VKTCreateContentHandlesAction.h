@@ -20,6 +20,11 @@ class VKTProgressMonitor;
     an import (under VKTConversionSummaryKey, as variant maps, sorted by status).
 
     Status 1: converted; 2: converted with a warning (errorDescription); 3: not converted.
+    preConversionURL is a copy of the file as it was before its conversion, kept so that the
+    user can send it with an issue report (the conversion report window offers one when a
+    record has it); isQHTML tells whether that copy is stored QHTML text rather than another
+    file. In the variant map they are "preConversionURL" (a QUrl, absent when there is none) and
+    "isQHTML".
 */
 struct VKTConversionResult
 {
@@ -29,6 +34,8 @@ struct VKTConversionResult
     QString errorDescription;
     bool transparent = true;
     double time = 0;
+    QUrl preConversionURL;
+    bool isQHTML = false;
 
     QVariantMap toVariantMap() const;
     static VKTConversionResult fromVariantMap(const QVariantMap &map);

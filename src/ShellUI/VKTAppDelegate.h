@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InterfaceUI/Conversion/VKTConversionIssueReporting.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Responder.h"
 #include "Platform/Foundation/Error.h"
@@ -14,6 +15,9 @@
 #include <optional>
 
 class VKTAboutWindowController;
+class VKTCompoundAction;
+struct VKTConversionResult;
+class VKTCreateMailWithAttachmentsAction;
 class VKTLogger;
 namespace Platform {
 class Menu;
@@ -43,7 +47,8 @@ class VKTTelemetryAlertPresenter;
 class VKTAppDelegate : public QObject,
                        public Platform::ApplicationDelegate,
                        public Platform::Responder,
-                       public VKTLauncherApplicationDelegate
+                       public VKTLauncherApplicationDelegate,
+                       public VKTConversionIssueReporting
 {
     Q_OBJECT
 
@@ -161,6 +166,28 @@ public:
     // before overwriting), then reveals them.
     void exportSupportData(QObject *sender);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+
+    // The issue report of the conversion report window (VKTConversionIssueReporting): the
+    // records' files from before their conversion and the general information are packed
+    // ("Generating Report", under a progress window, no error presented), then a mail to the
+    // migration-issues address (VKTConstants::migrationIssuesEmailAddress()) takes both archives.
+    // Nothing happens when no record keeps a file; a report or mail that fails is logged.
+    void createQHTML2ConverterFeedbackMailWithConversionResults(
+        const QVariantList &conversionResults,
+        const QList<Platform::Error> &detailedErrors) override;
+    // The report's action: the general information archive "General.vrqinfo"
+    // (VKTSupportDataAction), then the failure report "Failure-Report.vrqinfo" of the files of
+    // \a results, those whose isQHTML is set apart from the others (no detailed errors: no
+    // "DetailedErrors.txt"); none when no result has a preConversionURL.
+    static std::shared_ptr<VKTCompoundAction>
+    converterFeedbackReportAction(const QList<VKTConversionResult> &results,
+                                  const QList<Platform::Error> &detailedErrors);
+    // The mail of a completed report action: subject "Library migration issues report Tavrel
+    // v<version>", the body that names both archives, and the information archive and the
+    // failure report attached in that order.
+    static std::shared_ptr<VKTCreateMailWithAttachmentsAction>
+    converterFeedbackMailAction(const VKTCompoundAction &report);
+
     // The online help: the user default "VKTHelpURL" when it holds an http or https address,
     // else the help site.
     static QString helpURLDefaultsKey();

@@ -1,7 +1,11 @@
 #include "ShellUI/VKTAppDelegate.h"
 
+#include "Actions/VKTCompoundAction.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Library/VKTCreateContentHandlesAction.h"
+#include "Library/VKTCreateMailWithAttachmentsAction.h"
+#include "Library/VKTCreateQHTMLConverterFeedbackMailAction.h"
 #include "Library/VKTSupportDataAction.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/FilePanel.h"
@@ -9,7 +13,9 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Text/StringFormat.h"
 #include "Shell/VKTConstants.h"
 #include "Shell/VKTTelemetryManager.h"
 #include "ShellUI/ShellUILogging.h"
@@ -213,6 +219,90 @@ void VKTAppDelegate::exportSupportData(QObject *sender)
     // Revealing hands the files over as file URLs; a failure is of no consequence.
     Platform::Workspace::sharedWorkspace().activateFileViewerSelectingURLs(
         { QUrl::fromLocalFile(projectsPath), QUrl::fromLocalFile(infoPath) });
+}
+
+std::shared_ptr<VKTCompoundAction>
+VKTAppDelegate::converterFeedbackReportAction(const QList<VKTConversionResult> &results,
+                                              const QList<Platform::Error> &detailedErrors)
+{
+    QSet<QUrl> qhtmlFailures;
+    QSet<QUrl> genericFailures;
+    for (const VKTConversionResult &result : results) {
+        if (result.preConversionURL.isEmpty())
+            continue;
+        (result.isQHTML ? qhtmlFailures : genericFailures).insert(result.preConversionURL);
+    }
+    if (qhtmlFailures.isEmpty() && genericFailures.isEmpty())
+        return nullptr;
+    std::optional<QVariantList> errors;
+    if (!detailedErrors.isEmpty()) {
+        errors.emplace();
+        for (const Platform::Error &error : detailedErrors)
+            errors->append(QVariant::fromValue(error));
+    }
+    const QList<VKTActionPtr> actions {
+        std::make_shared<VKTSupportDataAction>(QUrl(), QString(), u"General.vrqinfo"_s),
+        std::make_shared<VKTCreateQHTMLConverterFeedbackMailAction>(
+            QUrl(), qhtmlFailures, genericFailures, errors, u"Failure-Report.vrqinfo"_s),
+    };
+    return std::make_shared<VKTCompoundAction>(actions, false,
+                                               appDelegateCommandText("Generating Report"));
+}
+
+std::shared_ptr<VKTCreateMailWithAttachmentsAction>
+VKTAppDelegate::converterFeedbackMailAction(const VKTCompoundAction &report)
+{
+    QList<QUrl> attachments;
+    for (const VKTActionPtr &action : report.actions()) {
+        if (const auto *support = dynamic_cast<const VKTSupportDataAction *>(action.get()))
+            attachments.append(support->infoZipFile());
+        else if (const auto *failures
+                 = dynamic_cast<const VKTCreateQHTMLConverterFeedbackMailAction *>(action.get()))
+            attachments.append(failures->zipFile());
+    }
+    const QString subject = Platform::stringWithFormat(
+        appDelegateCommandText("Library migration issues report Tavrel v%@"),
+        { Platform::Bundle::mainBundle().shortVersionString() });
+    const QString body = appDelegateCommandText(
+        "(The file \"General.vrqinfo\" contains general info about your computer, such as "
+        "processor, operating system version, etc. The file \"Failure-Report.vrqinfo\" contains "
+        "documents, comments, and/or memos that could not be converted. We do treat your data "
+        "confidentially, and only use these files to help us fix technical issues)");
+    return std::make_shared<VKTCreateMailWithAttachmentsAction>(
+        VKTConstants::migrationIssuesEmailAddress(), subject, body, attachments);
+}
+
+void VKTAppDelegate::createQHTML2ConverterFeedbackMailWithConversionResults(
+    const QVariantList &conversionResults, const QList<Platform::Error> &detailedErrors)
+{
+    QList<VKTConversionResult> results;
+    for (const QVariant &record : conversionResults)
+        results.append(VKTConversionResult::fromVariantMap(record.toMap()));
+    const std::shared_ptr<VKTCompoundAction> report
+        = converterFeedbackReportAction(results, detailedErrors);
+    if (!report)
+        return;
+    Platform::Application &application = Platform::Application::shared();
+    VKTPerformOptions options;
+    options.withProgressWindow = true;
+    options.showHUD = false;
+    options.presentError = false;
+    options.windowForSheet = nullptr;
+    const VKTActionResultPtr reported = VKTActions::performAction(&application, report, options);
+    if (!reported || reported->hasNotCompleted()) {
+        if (reported && !reported->isCancelled())
+            TAVREL_LOG(lcShellUI, Warning).noquote()
+                << u"The conversion issue report could not be generated: %1"_s.arg(
+                       reported->error().localizedDescription());
+        return;
+    }
+    options.withProgressWindow = false;
+    const VKTActionResultPtr mailed
+        = VKTActions::performAction(&application, converterFeedbackMailAction(*report), options);
+    if (mailed && mailed->isFailure())
+        TAVREL_LOG(lcShellUI, Warning).noquote()
+            << u"The conversion issue report could not be mailed: %1"_s.arg(
+                   mailed->error().localizedDescription());
 }
 
 bool VKTAppDelegate::validateUserInterfaceItem(Platform::UserInterfaceItem &item)

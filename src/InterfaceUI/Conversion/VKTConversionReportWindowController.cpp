@@ -2,13 +2,17 @@
 
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTInterfaceColor.h"
+#include "InterfaceUI/Conversion/VKTConversionIssueReporting.h"
+#include "InterfaceUI/InterfaceUILogging.h"
 #include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/Font.h"
 #include "Platform/Text/ParagraphStyle.h"
@@ -25,6 +29,8 @@
 #include <QTextEdit>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -103,19 +109,31 @@ Platform::TextAttributes conversionReportAttributes(bool title,
     return attributes;
 }
 
+// The records of the report: a list, or a single record on its own.
+QVariantList conversionReportRecords(const QVariant &data)
+{
+    if (data.typeId() == QMetaType::QVariantList)
+        return data.toList();
+    return data.isValid() ? QVariantList { data } : QVariantList();
+}
+
 QList<ConversionReportRow> conversionReportRows(const QVariant &data)
 {
     QList<ConversionReportRow> rows;
-    if (data.typeId() == QMetaType::QVariantList) {
-        for (const QVariant &entry : data.toList())
-            rows.append(conversionReportRowOfEntry(entry));
-    } else if (data.isValid()) {
-        rows.append(conversionReportRowOfEntry(data));
-    }
+    for (const QVariant &entry : conversionReportRecords(data))
+        rows.append(conversionReportRowOfEntry(entry));
     return rows;
 }
 
+// Whether a record keeps a copy of its file from before the conversion.
+bool conversionReportRecordKeepsFile(const QVariant &record)
+{
+    return !record.toMap().value(u"preConversionURL"_s).toUrl().isEmpty();
+}
+
 } // namespace
+
+VKTConversionIssueReporting::~VKTConversionIssueReporting() = default;
 
 VKTConversionReportWindowController::VKTConversionReportWindowController(QObject *parent)
     : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
@@ -172,8 +190,43 @@ VKTConversionReportWindowController::backgroundColorForConversionResultStatus(in
 
 void VKTConversionReportWindowController::done()
 {
-    if (isWindowLoaded())
-        window()->close();
+    if (isWindowLoaded()) {
+        Platform::Window *reportWindow = window();
+        if (Platform::Window *parent = reportWindow->sheetParent())
+            parent->endSheet(reportWindow, 1);
+        else
+            reportWindow->close();
+    }
+    offerIssueReport();
+}
+
+void VKTConversionReportWindowController::offerIssueReport()
+{
+    // Copies: preparing the report may refill this window.
+    const QVariantList records = conversionReportRecords(m_reportData);
+    const QList<Platform::Error> errors = m_detailedErrors;
+    if (std::none_of(records.cbegin(), records.cend(), conversionReportRecordKeepsFile))
+        return;
+    auto *reporter
+        = dynamic_cast<VKTConversionIssueReporting *>(Platform::Application::shared().delegate());
+    if (!reporter) {
+        // No alert that promises a report nobody prepares.
+        TAVREL_LOG(lcInterfaceUI, Warning).noquote()
+            << u"No application delegate prepares the conversion issue report."_s;
+        return;
+    }
+    Platform::Alert alert;
+    alert.setMessageText(QCoreApplication::translate("VKTConversionReportWindowController",
+                                                     "Please report these conversion issues."));
+    alert.setInformativeText(VKTLocalization::VKTLocalizedString(
+        "VKTConversionReportWindowController.done.reportIssuesAlert.informativeText",
+        u"Please help us fix these issues quickly by reporting them.\n\nTavrel will prepare an "
+        u"e-mail containing the files that could not be converted.\n\nPlease accept our "
+        u"apologies for this inconvenience."_s));
+    alert.addButton(
+        QCoreApplication::translate("VKTConversionReportWindowController", "Create Report"));
+    alert.runModal();
+    reporter->createQHTML2ConverterFeedbackMailWithConversionResults(records, errors);
 }
 
 Platform::AttributedString VKTConversionReportWindowController::formatString(const QVariant &record)
@@ -192,9 +245,7 @@ Platform::AttributedString VKTConversionReportWindowController::formatString(con
 QString VKTConversionReportWindowController::exportReport()
 {
     Platform::AttributedString report;
-    const QList<QVariant> records = m_reportData.typeId() == QMetaType::QVariantList
-        ? m_reportData.toList()
-        : (m_reportData.isValid() ? QList<QVariant> { m_reportData } : QList<QVariant>());
+    const QVariantList records = conversionReportRecords(m_reportData);
     for (qsizetype index = 0; index < records.size(); ++index) {
         if (index > 0)
             report.append(Platform::AttributedString(u"\n"_s));

@@ -31,7 +31,8 @@ class AttributedString;
     other than 0 to 3). The detailed errors are kept with the report, not listed. Setting a
     property refreshes a window already loaded. showWindow() puts the window above normal
     windows (it floats) and makes it key; the window is not modal. Done (also Return or Enter)
-    closes it; Export writes the rows as an RTF file and opens it (exportReport()).
+    closes it and offers the issue report (done()); Export writes the rows as an RTF file and
+    opens it (exportReport()).
 
     \note Main thread only.
 */
@@ -66,7 +67,11 @@ public:
     // status other than 0 to 3).
     [[nodiscard]] static Platform::AttributedString formatString(const QVariant &record);
 
-    // "done:": closes the window.
+    // "done:": closes the window, or ends its sheet with the return code 1 when it is shown as a
+    // sheet. Then, when a record has a "preConversionURL", the modal alert "Please report these
+    // conversion issues." with the single button "Create Report", after which the application
+    // delegate (a VKTConversionIssueReporting) prepares the report with the records and the
+    // detailed errors. No such record: no alert; no such delegate: no alert, a Warning line.
     void done();
     // "export:": the text of every row, the rows joined by line breaks (none after the last),
     // written atomically as RTF to a new file in the temporary folder, named by a new UUID with
@@ -81,6 +86,7 @@ protected:
     void loadWindow() override;
 
 private:
+    void offerIssueReport();
     void updateWindow();
 
     QString m_reportTitle;
