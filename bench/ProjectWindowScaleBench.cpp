@@ -673,6 +673,7 @@ void BM_ScaleUI_UndoOfACodingInOneFrame(benchmark::State &state)
     VKTPerformOptions quietly;
     quietly.presentError = false;
     qint64 undoTotal = 0;
+    qint64 undoOnlyTotal = 0;
     qint64 paintTotal = 0;
     int round = 0;
     for (auto _ : state) {
@@ -696,6 +697,7 @@ void BM_ScaleUI_UndoOfACodingInOneFrame(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const bool sent = Platform::Application::shared().sendAction(u"undo:"_s, nullptr, nullptr);
+        const qint64 undoOnly = timer.nsecsElapsed();
         const bool undoValid = Platform::UserInterfaceValidation::validateAction(&undoItem);
         const bool redoValid = Platform::UserInterfaceValidation::validateAction(&redoItem);
         (void)undoValid;
@@ -714,6 +716,7 @@ void BM_ScaleUI_UndoOfACodingInOneFrame(benchmark::State &state)
         timer.restart();
         (void)window->grab();
         paintTotal += timer.nsecsElapsed();
+        undoOnlyTotal += undoOnly;
         undoTotal += undo;
         state.SetIterationTime(double(undo) / 1e9);
         waitUntilValid(controller);
@@ -721,6 +724,8 @@ void BM_ScaleUI_UndoOfACodingInOneFrame(benchmark::State &state)
     }
     const double iterations = double(std::max<int64_t>(1, state.iterations()));
     state.counters["undo_to_frame_ms"] = double(undoTotal) / 1e6 / iterations;
+    // The undo itself, as the menu sends it (the title and the message follow within it).
+    state.counters["undo_ms"] = double(undoOnlyTotal) / 1e6 / iterations;
     state.counters["window_paint_ms"] = double(paintTotal) / 1e6 / iterations;
     state.counters["frame_ms"] = 1000.0 / 60.0;
     settings.setShowUndoRedo(showUndoRedo);
