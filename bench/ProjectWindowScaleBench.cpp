@@ -314,24 +314,32 @@ void prepareCoding(VKTProjectController &controller)
     context.save();
 }
 
-void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
+// The project of research scale opened with its window for a benchmark, the opening's background
+// check ended (it is not what is measured); false, with the benchmark skipped, when it cannot be.
+bool openForBenchmark(benchmark::State &state, DisplayedProject &displayed)
 {
-    ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
+    if (!ScaleProject::shared().made) {
         state.SkipWithError("the project could not be made");
-        return;
+        return false;
     }
     installWindows();
-    DisplayedProject displayed;
     if (!displayed.open()) {
         state.SkipWithError("the project did not open with its window");
         displayed.close();
-        return;
+        return false;
     }
+    displayed.controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    return true;
+}
+
+void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    DisplayedProject displayed;
+    if (!openForBenchmark(state, displayed))
+        return;
     VKTProjectController &controller = *displayed.controller;
     const auto context = controller.managedObjectContext();
-    // The opening's background check is not what is measured.
-    controller.backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     prepareCoding(controller);
     auto *layer = dynamic_cast<VKTLayer *>(Store::findFirst(*context, VKTLayer::entityName()));
     auto *inspector = dynamic_cast<VKTAttributesInspectorArea *>(displayed.window->inspectorArea());
@@ -547,19 +555,9 @@ QMenu *shownPopup()
 
 void BM_ScaleUI_RightClickToMenuShown(benchmark::State &state)
 {
-    ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
-        return;
-    }
-    installWindows();
     DisplayedProject displayed;
-    if (!displayed.open()) {
-        state.SkipWithError("the project did not open with its window");
-        displayed.close();
+    if (!openForBenchmark(state, displayed))
         return;
-    }
-    displayed.controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     displayed.window->window()->makeKeyAndOrderFront();
     displayed.window->showNavigator(VKTEntityTypeTag, nullptr);
     VKTEntitiesArea *codes = nullptr;
@@ -634,21 +632,11 @@ BENCHMARK(BM_ScaleUI_RightClickToMenuShown)
 
 void BM_ScaleUI_UndoOfACodingInOneFrame(benchmark::State &state)
 {
-    ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
-        return;
-    }
-    installWindows();
     DisplayedProject displayed;
-    if (!displayed.open()) {
-        state.SkipWithError("the project did not open with its window");
-        displayed.close();
+    if (!openForBenchmark(state, displayed))
         return;
-    }
     VKTProjectController &controller = *displayed.controller;
     const auto context = controller.managedObjectContext();
-    controller.backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     prepareCoding(controller);
     auto *layer = dynamic_cast<VKTLayer *>(Store::findFirst(*context, VKTLayer::entityName()));
     if (!layer || !displayed.windowed->hudManager()) {
