@@ -15,6 +15,19 @@
 // query context is valid again; then its undo to the same state. Beside them the limit: one link
 // row inserted and one code row updated in one committed transaction on a copy of the store.
 // Goal: each under 100 ms.
+//
+// Window controllers: the opened project's window controllers made, the project window shown
+// and painted once (with its navigators, the code list of 5,000 and the inspector), timed from
+// `makeWindowControllers`; the opening before it (the store check among its steps) is measured
+// apart ("open_ms"), and a plain window of the same size painted once beside it. Goal: under 1 s.
+//
+// Right-click: a right-click on a row of the project window's code navigator (5,000 codes) to its
+// context menu shown and painted, beside a plain menu of as many items shown and painted. Goal:
+// under 50 ms.
+//
+// Undo in one frame: the undo of a coding sent as the Edit menu sends it, until the window's
+// title, the menu's undo and redo titles and the heads-up message follow it and the window has
+// painted once. Goal: one frame (16.7 ms at 60 frames a second).
 
 #include "BenchHome.h"
 #include "BenchRawStore.h"
@@ -33,18 +46,30 @@
 #include "MarginUI/VKTMarginView.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTRelation.h"
+#include "NavigatorsUI/VKTEntityNavigatorArea.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Project/VKTUndoManager.h"
+#include "ProjectControllerUI/VKTHudLayer.h"
+#include "ProjectControllerUI/VKTHudManager.h"
+#include "ProjectControllerUI/VKTHudWindow.h"
+#include "ProjectControllerUI/VKTWindow.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Shell/VKTApplicationState.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPointer>
 
 #include <benchmark/benchmark.h>
@@ -289,24 +314,32 @@ void prepareCoding(VKTProjectController &controller)
     context.save();
 }
 
-void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
+// The project of research scale opened with its window for a benchmark, the opening's background
+// check ended (it is not what is measured); false, with the benchmark skipped, when it cannot be.
+bool openForBenchmark(benchmark::State &state, DisplayedProject &displayed)
 {
-    ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
+    if (!ScaleProject::shared().made) {
         state.SkipWithError("the project could not be made");
-        return;
+        return false;
     }
     installWindows();
-    DisplayedProject displayed;
     if (!displayed.open()) {
         state.SkipWithError("the project did not open with its window");
         displayed.close();
-        return;
+        return false;
     }
+    displayed.controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    return true;
+}
+
+void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    DisplayedProject displayed;
+    if (!openForBenchmark(state, displayed))
+        return;
     VKTProjectController &controller = *displayed.controller;
     const auto context = controller.managedObjectContext();
-    // The opening's background check is not what is measured.
-    controller.backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     prepareCoding(controller);
     auto *layer = dynamic_cast<VKTLayer *>(Store::findFirst(*context, VKTLayer::entityName()));
     auto *inspector = dynamic_cast<VKTAttributesInspectorArea *>(displayed.window->inspectorArea());
@@ -437,6 +470,257 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
 }
 BENCHMARK(BM_ScaleUI_CodingWithListsMarginAndInspector)
     ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ScaleUI_WindowControllersToFirstPaint(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    installWindows();
+    qint64 openTotal = 0;
+    qint64 windowTotal = 0;
+    qint64 plainTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<VKTProjectController> controller = project.open(DisplayedOpening);
+        VKTWindowedProjectController *windowed
+            = VKTWindowedProjectController::from(controller.get());
+        const qint64 open = timer.nsecsElapsed();
+        if (!windowed) {
+            state.SkipWithError("the project did not open with its windows");
+            if (controller)
+                project.close(controller);
+            break;
+        }
+        // The opening's background check is not what is measured.
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        timer.restart();
+        windowed->makeWindowControllers();
+        VKTProjectWindowController *window = nullptr;
+        for (VKTWindowController *each : windowed->windowControllers()) {
+            each->showWindow(nullptr);
+            if (!window)
+                window = dynamic_cast<VKTProjectWindowController *>(each);
+        }
+        if (window) {
+            QCoreApplication::processEvents();
+            (void)window->window()->grab();
+        }
+        const qint64 made = timer.nsecsElapsed();
+        qint64 plain = 0;
+        if (window) {
+            Platform::Window plainWindow;
+            plainWindow.resize(window->window()->size());
+            timer.restart();
+            plainWindow.show();
+            (void)plainWindow.grab();
+            plain = timer.nsecsElapsed();
+        }
+        QList<QPointer<VKTWindowController>> windows = registeredWindows(*windowed);
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        project.close(controller);
+        controller.reset();
+        release(windows);
+        if (!window) {
+            state.SkipWithError("no project window was made");
+            break;
+        }
+        openTotal += open;
+        windowTotal += made;
+        plainTotal += plain;
+        state.SetIterationTime(double(made) / 1e9);
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["window_ms"] = double(windowTotal) / 1e6 / iterations;
+    state.counters["open_ms"] = double(openTotal) / 1e6 / iterations;
+    state.counters["plain_window_ms"] = double(plainTotal) / 1e6 / iterations;
+    state.counters["goal_ms"] = 1000;
+}
+BENCHMARK(BM_ScaleUI_WindowControllersToFirstPaint)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The shown menu that a right-click opened, if any.
+QMenu *shownPopup()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+void BM_ScaleUI_RightClickToMenuShown(benchmark::State &state)
+{
+    DisplayedProject displayed;
+    if (!openForBenchmark(state, displayed))
+        return;
+    displayed.window->window()->makeKeyAndOrderFront();
+    displayed.window->showNavigator(VKTEntityTypeTag, nullptr);
+    VKTEntitiesArea *codes = nullptr;
+    for (VKTArea *area : displayed.window->navigatorAreas()) {
+        auto *navigator = qobject_cast<VKTEntityNavigatorArea *>(area);
+        if (navigator && navigator->resultType().entityType == VKTEntityTypeTag)
+            codes = navigator->entitiesArea();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (codes && (!codes->viewInstalled() || codes->isLoadingEntities())
+           && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    Platform::TableView *table = codes ? codes->tableView() : nullptr;
+    if (!table || !table->model() || table->model()->rowCount() < 10) {
+        state.SkipWithError("the code navigator did not list the codes");
+        displayed.close();
+        return;
+    }
+    qint64 shownTotal = 0;
+    qint64 plainTotal = 0;
+    qint64 items = 0;
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 1) % 10;
+        const QRect cell = table->visualRect(table->model()->index(row, 0));
+        QWidget *viewport = table->viewport();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(),
+                                viewport->mapToGlobal(cell.center()));
+        QElapsedTimer timer;
+        timer.start();
+        QCoreApplication::sendEvent(viewport, &click);
+        QMenu *menu = shownPopup();
+        while (!menu && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            menu = shownPopup();
+        }
+        if (menu)
+            (void)menu->grab();
+        const qint64 shown = timer.nsecsElapsed();
+        if (!menu) {
+            state.SkipWithError("no menu was shown");
+            break;
+        }
+        items = menu->actions().size();
+        menu->close();
+        QCoreApplication::processEvents();
+        // The limit: a plain menu of as many items shown and painted.
+        QMenu plain;
+        for (qint64 i = 0; i < items; ++i)
+            plain.addAction(u"Item %1"_s.arg(i));
+        timer.restart();
+        plain.popup(viewport->mapToGlobal(cell.center()));
+        (void)plain.grab();
+        plainTotal += timer.nsecsElapsed();
+        plain.close();
+        QCoreApplication::processEvents();
+        shownTotal += shown;
+        state.SetIterationTime(double(shown) / 1e9);
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["shown_ms"] = double(shownTotal) / 1e6 / iterations;
+    state.counters["plain_menu_ms"] = double(plainTotal) / 1e6 / iterations;
+    state.counters["items"] = double(items);
+    state.counters["goal_ms"] = 50;
+    displayed.close();
+}
+BENCHMARK(BM_ScaleUI_RightClickToMenuShown)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ScaleUI_UndoOfACodingInOneFrame(benchmark::State &state)
+{
+    DisplayedProject displayed;
+    if (!openForBenchmark(state, displayed))
+        return;
+    VKTProjectController &controller = *displayed.controller;
+    const auto context = controller.managedObjectContext();
+    prepareCoding(controller);
+    auto *layer = dynamic_cast<VKTLayer *>(Store::findFirst(*context, VKTLayer::entityName()));
+    if (!layer || !displayed.windowed->hudManager()) {
+        state.SkipWithError("no layer or no heads-up display");
+        displayed.close();
+        return;
+    }
+    VKTApplicationState &settings = VKTApplicationState::sharedInstance();
+    const bool showUndoRedo = settings.showUndoRedo();
+    settings.setShowUndoRedo(true);
+    Platform::Window *window = displayed.window->window();
+    window->makeKeyAndOrderFront();
+    QCoreApplication::processEvents();
+    Platform::MenuItem undoItem(u"Undo"_s, u"undo:"_s);
+    Platform::MenuItem redoItem(u"Redo"_s, u"redo:"_s);
+    const auto hudSays = [&](const QString &text) {
+        for (VKTHudLayer *layer : displayed.windowed->hudManager()->container())
+            if (layer->text() == text)
+                return true;
+        return false;
+    };
+    VKTPerformOptions quietly;
+    quietly.presentError = false;
+    qint64 undoTotal = 0;
+    qint64 undoOnlyTotal = 0;
+    qint64 paintTotal = 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        // A saved project: the coding makes it edited, its undo unedited again.
+        controller.updateChangeCount(VKTProjectController::ChangeCleared);
+        const auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+            layer,
+            QList<VKTLocatorPtr> { std::make_shared<VKTTextLocator>(
+                VKTNaturalRangeMake(quint64(2'000'000 + 10 * round), 5)) },
+            QStringList { u"Code %1"_s.arg(round % CodesUsed) });
+        if (!VKTActions::performAction(displayed.controller, action, quietly)->isSuccess()) {
+            state.SkipWithError("the coding failed");
+            break;
+        }
+        waitUntilValid(controller);
+        QCoreApplication::processEvents();
+        const QString name = controller.undoManager()->undoActionName();
+        const QString editedTitle = window->windowTitle();
+
+        QElapsedTimer timer;
+        timer.start();
+        const bool sent = Platform::Application::shared().sendAction(u"undo:"_s, nullptr, nullptr);
+        const qint64 undoOnly = timer.nsecsElapsed();
+        const bool undoValid = Platform::UserInterfaceValidation::validateAction(&undoItem);
+        const bool redoValid = Platform::UserInterfaceValidation::validateAction(&redoItem);
+        (void)undoValid;
+        (void)window->grab();
+        const qint64 undo = timer.nsecsElapsed();
+        const bool followed = sent && redoValid && window->windowTitle() != editedTitle
+            && !controller.isEdited() && redoItem.title() == u"Redo "_s + name
+            && undoItem.title() != u"Undo "_s + name && hudSays(u"Undo: "_s + name);
+        if (!followed) {
+            state.SkipWithError(qPrintable(
+                u"not followed in one turn: sent %1, title \"%2\", undo \"%3\", redo \"%4\""_s
+                    .arg(sent)
+                    .arg(window->windowTitle(), undoItem.title(), redoItem.title())));
+            break;
+        }
+        timer.restart();
+        (void)window->grab();
+        paintTotal += timer.nsecsElapsed();
+        undoOnlyTotal += undoOnly;
+        undoTotal += undo;
+        state.SetIterationTime(double(undo) / 1e9);
+        waitUntilValid(controller);
+        QCoreApplication::processEvents();
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["undo_to_frame_ms"] = double(undoTotal) / 1e6 / iterations;
+    // The undo itself, as the menu sends it (the title and the message follow within it).
+    state.counters["undo_ms"] = double(undoOnlyTotal) / 1e6 / iterations;
+    state.counters["window_paint_ms"] = double(paintTotal) / 1e6 / iterations;
+    state.counters["frame_ms"] = 1000.0 / 60.0;
+    settings.setShowUndoRedo(showUndoRedo);
+    displayed.close();
+}
+BENCHMARK(BM_ScaleUI_UndoOfACodingInOneFrame)
+    ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

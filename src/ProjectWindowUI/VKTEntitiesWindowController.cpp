@@ -2,6 +2,8 @@
 
 #include "Areas/VKTAreaHost.h"
 #include "Common/VKTInterfaceColor.h"
+#include "EntityListsUI/VKTPreviewableEntitiesArea.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "InterfaceUI/VKTWindowFrame.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -110,14 +112,50 @@ std::pair<const char *, const char *> wordsFor(const VKTResultType &type)
     }
 }
 
+bool listShowsResultType(const VKTResultType &type)
+{
+    return !VKTPreviewableEntitiesArea::textsForResultType(type).title.isEmpty();
+}
+
 } // namespace
+
+// Hands what the list reports to its window.
+class VKTEntitiesWindowController::ListDelegate : public VKTPreviewableEntitiesAreaDelegate
+{
+public:
+    explicit ListDelegate(VKTEntitiesWindowController *window)
+        : m_window(window)
+    { }
+    void didChangeSelectedEntities(VKTPreviewableEntitiesArea *area,
+                                   const QList<VKTEntity *> &entities) override
+    {
+        m_window->didChangeSelectedEntities(entities, area->viewMode());
+    }
+    void didChooseEntities(VKTPreviewableEntitiesArea *,
+                           const QList<VKTEntity *> &entities) override
+    {
+        m_window->didChooseEntities(entities);
+    }
+    void didChangeViewMode(VKTPreviewableEntitiesArea *, quint64 viewMode) override
+    {
+        m_window->didChangeViewMode(viewMode);
+    }
+
+private:
+    VKTEntitiesWindowController *m_window;
+};
 
 VKTEntitiesWindowController::VKTEntitiesWindowController(QObject *parent)
     : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
+    , m_listDelegate(std::make_unique<ListDelegate>(this))
 { }
 
 VKTEntitiesWindowController::~VKTEntitiesWindowController()
 {
+    if (m_minSizeObservation)
+        m_minSizeObservation->cancel();
+    if (auto *list = qobject_cast<VKTPreviewableEntitiesArea *>(m_entitiesArea.data()))
+        list->setDelegate(nullptr);
     // The window's area tree goes with it: a root the host lets go would only be freed at a later
     // turn of the event loop, which need not come (the last window of a run).
     if (m_areaHost)
@@ -146,6 +184,15 @@ QString VKTEntitiesWindowController::metricsNameForResultType(const VKTResultTyp
 void VKTEntitiesWindowController::setFilterQueryTerm(const VKTEphemeralQueryTermPointer &term)
 {
     m_filterQueryTerm = term;
+    if (auto *list = qobject_cast<VKTPreviewableEntitiesArea *>(m_entitiesArea.data()))
+        list->setFilterQueryTerm(term);
+}
+
+void VKTEntitiesWindowController::setFilterPredicate(const Platform::Predicate &predicate)
+{
+    m_filterPredicate = predicate;
+    if (auto *list = qobject_cast<VKTPreviewableEntitiesArea *>(m_entitiesArea.data()))
+        list->setFilterPredicate(predicate);
 }
 
 void VKTEntitiesWindowController::loadWindow()
@@ -171,13 +218,33 @@ void VKTEntitiesWindowController::windowDidLoad()
     m_areaHost->setPalette(palette);
     m_areaHost->setAutoFillBackground(true);
     m_areaHost->setArea(m_entitiesArea);
+    // The window grows with what the list needs, once for a burst of changes.
+    const QPointer<VKTEntitiesWindowController> self(this);
+    m_minSizeObservation = WZBlockObservation::observationWithObject(
+        m_entitiesArea, u"minSize"_s,
+        WZKeyValueObservingOptionEqualCheck | WZKeyValueObservingOptionDeferred,
+        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+            if (self)
+                self->updateMinimumSize();
+        });
     updateMinimumSize();
 }
 
 void VKTEntitiesWindowController::loadEntitiesArea()
 {
-    // The entity list's place until the lists' module comes.
-    m_entitiesArea = new VKTPlaceholderArea(titleOfWindow(), tr("Entity list"));
+    const std::shared_ptr<VKTProjectController> controller = projectController();
+    if (!controller || !controller->managedObjectContext() || !listShowsResultType(m_resultType)) {
+        // Nothing to list from: the list's place, titled with what it would show.
+        m_entitiesArea = new VKTPlaceholderArea(titleOfWindow(), tr("Entity list"));
+        return;
+    }
+    auto *list = new VKTPreviewableEntitiesArea(m_resultType, false, true, false, true,
+                                                VKTInterfaceColor::white(), controller.get());
+    list->setFilterPredicate(m_filterPredicate);
+    list->setFilterQueryTerm(m_filterQueryTerm);
+    list->setDelegate(m_listDelegate.get());
+    list->setViewMode(VKTApplicationState::sharedInstance().entitiesWindowViewMode());
+    m_entitiesArea = list;
 }
 
 void VKTEntitiesWindowController::updateMinimumSize()

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/KeyValueObserver.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/WeakRef.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 
@@ -15,6 +16,7 @@
 
 class VKTArea;
 class VKTAreaHost;
+class WZBlockObservation;
 class VKTManagedObjectContext;
 class VKTMemo;
 class VKTProject;
@@ -24,10 +26,13 @@ class VKTTag;
     \brief A small floating window that lists entities of one result type under a filter, in an
     area host, and tells its delegate which entity the user picked.
 
-    The list belongs to the entity lists' module: until it comes, the host holds a placeholder
-    area in its place, which keeps the result type and the filter it would show. The title and
-    the usage name follow the result type. State: "Frame" (a frame of zero size is ignored) and
-    "AreaHost".
+    The list is a previewable entity list (no compact rows, a search field, no sort button, an
+    options button, on white) in the view mode last chosen in any entity window; the filter
+    term and predicate go on to it at once. Selecting an entity tells the delegate only while
+    the window shows and the list is not in view mode 0; choosing one (double click, Return)
+    tells it in any mode. A window without a project controller (or one without a context), or of
+    a result type no list shows, holds a placeholder in the list's place. The title and the usage
+   name follow the result type. State: "Frame" (a frame of zero size is ignored) and "AreaHost".
 
     \note Main thread only.
 */
@@ -49,9 +54,12 @@ public:
     void setResultType(const VKTResultType &resultType) { m_resultType = resultType; }
     VKTEphemeralQueryTermPointer filterQueryTerm() const { return m_filterQueryTerm; }
     void setFilterQueryTerm(const VKTEphemeralQueryTermPointer &term);
+    Platform::Predicate filterPredicate() const { return m_filterPredicate; }
+    void setFilterPredicate(const Platform::Predicate &predicate);
     VKTEntitiesWindowControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(VKTEntitiesWindowControllerDelegate *delegate) { m_delegate = delegate; }
     VKTAreaHost *areaHost() const { return m_areaHost; }
+    // The list (a VKTPreviewableEntitiesArea), or the placeholder in its place.
     VKTArea *entitiesArea() const { return m_entitiesArea; }
 
     // The title and usage name for a result type, by entity, link, relation and group kind.
@@ -85,10 +93,15 @@ protected:
     virtual void loadEntitiesArea();
 
 private:
+    class ListDelegate;
+
     std::shared_ptr<VKTManagedObjectContext> m_context;
     VKTProject *m_project = nullptr;
     VKTResultType m_resultType;
     VKTEphemeralQueryTermPointer m_filterQueryTerm;
+    Platform::Predicate m_filterPredicate;
+    std::unique_ptr<ListDelegate> m_listDelegate;
+    std::shared_ptr<WZBlockObservation> m_minSizeObservation;
     VKTEntitiesWindowControllerDelegate *m_delegate = nullptr;
     QPointer<VKTAreaHost> m_areaHost;
     QPointer<VKTArea> m_entitiesArea;

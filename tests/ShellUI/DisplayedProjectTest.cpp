@@ -9,12 +9,14 @@
 #include "ActionsUI/VKTPanel.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Areas/VKTArea.h"
+#include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -49,6 +51,7 @@
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTWindow.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTEntitiesWindowController.h"
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -58,6 +61,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -486,6 +490,102 @@ TEST_F(DisplayedProject, AProjectRestoredFromItsWorkingCopySaysSo)
     // It opens edited (the working copy is not saved): nothing to ask here, it closes forced.
     ASSERT_EQ(library->projectControllers().size(), 1);
     EXPECT_TRUE(library->projectControllers().first()->close(true));
+}
+
+// Records which entity an entity window reports as picked.
+class PickedEntities : public VKTEntitiesWindowControllerDelegate
+{
+public:
+    void entitiesWindowControllerDidSelectEntity(VKTWindowController *, VKTEntity *entity) override
+    {
+        picked.append(entity);
+    }
+    QList<VKTEntity *> picked;
+};
+
+// The quotations window of a code lists the quotations of the code it shows, follows the next
+// code, and reports a selection only outside view mode 0, a choice in any mode; the view mode
+// chosen there is the one the next entity window starts in.
+TEST_F(DisplayedProject, TheQuotationsWindowOfACodeListsItsQuotationsAndReportsThePick)
+{
+    // The application installs the lists' keys and the query engine before any project opens.
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_NE(windowed, nullptr);
+    const auto context = project->managedObjectContext();
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const quint64 mode = state.entitiesWindowViewMode();
+    const auto restoreMode = qScopeGuard([&] { state.setEntitiesWindowViewMode(mode); });
+    state.setEntitiesWindowViewMode(1);
+
+    auto *document = VKTDocument::insertInManagedObjectContext(context.get());
+    document->setProject(project->project());
+    auto *layer = VKTLayer::insertInManagedObjectContext(context.get());
+    layer->setDocument(document);
+    const auto code = [&](const QString &name) {
+        auto *made = VKTTag::insertInManagedObjectContext(context.get());
+        made->setName(name);
+        return made;
+    };
+    const auto quotation = [&](VKTTag *codedWith) {
+        auto *made = VKTQuotation::insertInManagedObjectContext(context.get());
+        made->setLayer(layer);
+        Platform::ManagedObject *link
+            = context->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
+        link->setToOne(u"source"_s, codedWith);
+        link->setToOne(u"target"_s, made);
+        return static_cast<VKTEntity *>(made);
+    };
+    VKTTag *a = code(u"A"_s);
+    VKTTag *b = code(u"B"_s);
+    VKTEntity *ofA = quotation(a);
+    const QSet<VKTEntity *> ofB { quotation(b), quotation(b) };
+    context->processPendingChanges();
+
+    const auto codeWindow = [&]() -> VKTTagQuotationsWindowController * {
+        for (VKTWindowController *registered : windowed->windowControllers())
+            if (auto *window = qobject_cast<VKTTagQuotationsWindowController *>(registered))
+                return window;
+        return nullptr;
+    };
+    const auto listed = [](VKTPreviewableEntitiesArea *list) {
+        const QList<VKTEntity *> entities = list->entities();
+        return QSet<VKTEntity *>(entities.cbegin(), entities.cend());
+    };
+    windowed->openTag(a);
+    VKTTagQuotationsWindowController *window = codeWindow();
+    ASSERT_NE(window, nullptr);
+    auto *list = qobject_cast<VKTPreviewableEntitiesArea *>(window->entitiesArea());
+    ASSERT_NE(list, nullptr) << "the window lists the quotations";
+    EXPECT_EQ(list->resultType().entityType, VKTEntityTypeQuotation);
+    EXPECT_EQ(list->viewMode(), 1u);
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([&] { return listed(list) == QSet<VKTEntity *> { ofA }; }));
+    windowed->openTag(b);
+    ASSERT_EQ(codeWindow(), window) << "one window, given the next code";
+    EXPECT_EQ(window->entitiesArea(), list);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return listed(list) == ofB; }))
+        << list->entities().size();
+
+    PickedEntities recorder;
+    window->setDelegate(&recorder);
+    ASSERT_NE(list->delegate(), nullptr);
+    VKTEntity *first = *ofB.cbegin();
+    list->delegate()->didChangeSelectedEntities(list, { first });
+    EXPECT_EQ(recorder.picked, QList<VKTEntity *> { first }) << "view mode 1 reports a selection";
+    list->changeViewMode(1);
+    ASSERT_EQ(list->viewMode(), 0u);
+    EXPECT_EQ(state.entitiesWindowViewMode(), 0u) << "the mode chosen is kept";
+    recorder.picked.clear();
+    list->delegate()->didChangeSelectedEntities(list, { first });
+    EXPECT_TRUE(recorder.picked.isEmpty()) << "view mode 0 reports no selection";
+    list->delegate()->didChooseEntities(list, { first });
+    EXPECT_EQ(recorder.picked, QList<VKTEntity *> { first }) << "a choice counts in any mode";
+    window->setDelegate(windowed);
+    EXPECT_TRUE(project->close(true));
 }
 
 } // namespace

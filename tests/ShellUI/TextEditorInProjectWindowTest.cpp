@@ -2557,6 +2557,63 @@ TEST_F(MemoEditorInProjectWindow, SavingTheProjectStoresTheTypedText)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// A memo open only outside the first tab area gets a second editor there when it is opened
+// again. Typing in one and then in the other keeps both texts: the editor left saves its edit as
+// the focus goes, the other shows the stored text before it takes keys, and the project's save
+// stores everything.
+TEST_F(MemoEditorInProjectWindow, TwoEditorsOfOneMemoKeepWhatWasTypedInEach)
+{
+    const QPointer<VKTMemoEditorArea> first = newMemo();
+    ASSERT_TRUE(first);
+    VKTMemo *memo = first->memo();
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_TRUE(windowed->performAction(u"newMemo:"_s, nullptr));
+    ASSERT_EQ(memos().size(), 2);
+
+    // The memo beside, in a tab area of its own, and gone from the first one.
+    const QPointer<VKTMemoEditorArea> aside
+        = loaded(qobject_cast<VKTMemoEditorArea *>(projectWindow->openMemo(memo, first, 3)));
+    ASSERT_TRUE(aside);
+    first->removeFromParentArea();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return first.isNull(); }));
+    ASSERT_EQ(projectWindow->areaForMemo(memo), nullptr);
+    const QPointer<VKTMemoEditorArea> again
+        = loaded(qobject_cast<VKTMemoEditorArea *>(windowed->openMemo(memo, true)));
+    ASSERT_TRUE(again);
+    ASSERT_NE(again, aside);
+    ASSERT_NE(again->parentArea(), aside->parentArea());
+
+    const auto focus = [&](VKTMemoEditorArea *editor) {
+        QWidget *input = editor->textView()->textInputView();
+        input->setFocus(Qt::MouseFocusReason);
+        return TavrelTest::processEventsUntil([&] { return input->hasFocus(); });
+    };
+    const auto shows = [&](VKTMemoEditorArea *editor, const QString &text) {
+        return TavrelTest::processEventsUntil(
+            [&] { return !editor->isLoadingText() && textOf(editor) == text; }, textPageWait);
+    };
+    ASSERT_TRUE(focus(again));
+    ASSERT_TRUE(typeAt(again, 0, u"Hello"_s));
+    ASSERT_TRUE(focus(aside));
+    EXPECT_FALSE(again->isEdited()) << "the editor left saved its edit";
+    ASSERT_TRUE(shows(aside, u"Hello"_s))
+        << "the other editor shows " << textOf(aside).toStdString();
+    ASSERT_TRUE(typeAt(aside, 5, u" world"_s));
+    ASSERT_TRUE(focus(again));
+    EXPECT_TRUE(shows(again, u"Hello world"_s))
+        << "the first editor shows " << textOf(again).toStdString();
+
+    ASSERT_TRUE(windowed->performAction(u"saveProject:"_s, nullptr));
+    EXPECT_FALSE(again->isEdited());
+    EXPECT_FALSE(aside->isEdited());
+    EXPECT_EQ(memo->plainText().trimmed(), u"Hello world"_s);
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // The library's periodic autosave commits what is being typed into an open memo and writes it
 // to the working copy without a save, also after a save paused the autosave: a crash then loses
 // nothing. Typing goes on at the caret, in the next edit; what each autosave took is a step.
