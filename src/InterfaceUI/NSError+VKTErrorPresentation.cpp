@@ -40,6 +40,21 @@ std::shared_ptr<Platform::Alert> errorPresentationAlert(const Platform::Error &e
     return alert;
 }
 
+// The detailed errors of a report: a list of errors (an error that combines several) or a
+// variant list of them (an import's error); a variant list does not convert to the former.
+QList<Platform::Error> detailedErrorsOfError(const Platform::Error &error)
+{
+    const QVariant detailed = error.userInfoValue(VKTDetailedErrorsKey);
+    if (detailed.typeId() != QMetaType::QVariantList)
+        return detailed.value<QList<Platform::Error>>();
+    QList<Platform::Error> errors;
+    for (const QVariant &item : detailed.toList()) {
+        if (item.canConvert<Platform::Error>())
+            errors.append(item.value<Platform::Error>());
+    }
+    return errors;
+}
+
 } // namespace
 
 bool isConversionError(const Platform::Error &error)
@@ -94,8 +109,7 @@ void presentConversionReport(const Platform::Error &error)
     controller->setReportTitle(error.localizedDescription());
     controller->setReportDescription(error.localizedRecoverySuggestion());
     controller->setReportData(error.userInfoValue(VKTConversionSummaryKey));
-    controller->setDetailedErrors(
-        error.userInfoValue(VKTDetailedErrorsKey).value<QList<Platform::Error>>());
+    controller->setDetailedErrors(detailedErrorsOfError(error));
     controller->showWindow(nullptr);
 }
 

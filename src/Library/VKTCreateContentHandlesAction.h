@@ -19,7 +19,9 @@ class VKTProgressMonitor;
     \brief What became of one file that needed a conversion: listed in the conversion summary of
     an import (under VKTConversionSummaryKey, as variant maps, sorted by status).
 
-    Status 1: converted; 2: converted with a warning (errorDescription); 3: not converted.
+    Status 0: not classified (a fresh record); 1: converted; 2: converted with a warning
+    (errorDescription); 3: not converted. A fresh record has no texts, time 0 and transparent
+    false; a producer sets what it reports.
     preConversionURL is a copy of the file as it was before its conversion, kept so that the
     user can send it with an issue report (the conversion report window offers one when a
     record has it); isQHTML tells whether that copy is stored QHTML text rather than another
@@ -28,11 +30,11 @@ class VKTProgressMonitor;
 */
 struct VKTConversionResult
 {
-    int status = 1;
+    int status = 0;
     QString title;
     QString userFacingDescription;
     QString errorDescription;
-    bool transparent = true;
+    bool transparent = false;
     double time = 0;
     QUrl preConversionURL;
     bool isQHTML = false;

@@ -182,6 +182,35 @@ TEST_F(ApplicationPresentation, ConversionErrorsOpenThenReuseOneReportWindowWith
     EXPECT_EQ((*titleLabel)->textFormat(), Qt::PlainText);
 }
 
+// The detailed errors reach the report (and so its issue report) whether they come as a list of
+// errors (the combined error of several failures) or as a variant list of them (an import).
+TEST_F(ApplicationPresentation, TheReportKeepsTheDetailedErrorsInEitherForm)
+{
+    const Platform::Error badPage = Platform::Error::make(u"Conv"_s, 1, u"Bad page"_s);
+    const Platform::Error noFont = Platform::Error::make(u"Conv"_s, 2, u"Missing font"_s);
+    const std::pair<const char *, QVariant> forms[] = {
+        { "ListOfErrors", QVariant::fromValue(QList<Platform::Error> { badPage, noFont }) },
+        { "VariantList",
+          QVariantList { QVariant::fromValue(badPage), QVariant::fromValue(noFont) } },
+    };
+    for (const auto &[form, detailed] : forms) {
+        SCOPED_TRACE(form);
+        VKTErrorPresentation::presentError(
+            Platform::Application::shared(),
+            Platform::Error(u"VKTErrorDomain"_s, 142,
+                            { { Platform::LocalizedDescriptionKey, u"Could not import"_s },
+                              { VKTConversionSummaryKey,
+                                QVariantList { QVariantMap { { u"title"_s, u"a.docx"_s } } } },
+                              { VKTDetailedErrorsKey, detailed } }));
+        VKTConversionReportWindowController *report
+            = VKTErrorPresentation::conversionReportWindowController();
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->errorLines(), QStringList({ u"Bad page"_s, u"Missing font"_s }));
+        ASSERT_EQ(report->detailedErrors().size(), 2);
+        EXPECT_EQ(report->detailedErrors().at(1).code(), 2);
+    }
+}
+
 // A row shows a record's title, descriptions and time, one a line, on its status's colour; the
 // records are never dumped as their keys. Done, or Return, closes the window.
 TEST_F(ApplicationPresentation, TheReportListsEachRecordAndClosesWithDone)

@@ -842,6 +842,23 @@ TEST_F(ContentHandles, ThreeFilesOneUnsupportedGiveTwoHandlesAndTheSummary)
     EXPECT_EQ(actionContext.undoActionName(), u"Add Files to Library"_s);
 }
 
+// A fresh record is unclassified and empty, and a record read from a map that lacks a field has
+// that field as a fresh record has it: a producer that sets only some fields claims nothing more.
+TEST(ConversionRecord, AFreshRecordIsUnclassifiedAndEmptyAsIsOneReadFromAnEmptyMap)
+{
+    for (const VKTConversionResult &record :
+         { VKTConversionResult(), VKTConversionResult::fromVariantMap({}) }) {
+        EXPECT_EQ(record.status, 0);
+        EXPECT_EQ(record.time, 0);
+        EXPECT_TRUE(record.title.isNull());
+        EXPECT_TRUE(record.userFacingDescription.isNull());
+        EXPECT_TRUE(record.errorDescription.isNull());
+        EXPECT_FALSE(record.transparent);
+        EXPECT_TRUE(record.preConversionURL.isEmpty());
+        EXPECT_FALSE(record.isQHTML);
+    }
+}
+
 TEST_F(ContentHandles, FailedFilesWithoutSummaryGiveMixedOrFailureWithTheDetailedErrors)
 {
     const QString good = writeOutside(u"a.txt"_s, "first");

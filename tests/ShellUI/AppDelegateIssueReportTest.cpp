@@ -9,11 +9,13 @@
 
 #include "Actions/VKTCompoundAction.h"
 #include "Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
+#include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
 #include "Library/VKTCreateContentHandlesAction.h"
 #include "Library/VKTCreateMailWithAttachmentsAction.h"
 #include "Library/VKTCreateQHTMLConverterFeedbackMailAction.h"
 #include "Library/VKTSupportDataAction.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Process/ChildProcess.h"
@@ -262,6 +264,29 @@ TEST_F(AppDelegateIssueReportRun, PacksTheKeptFilesAndMailsBothArchives)
                     .startsWith(u"Library migration issues report Tavrel v"_s));
     for (const QString &archive : attached)
         QDir(QFileInfo(archive).absolutePath()).removeRecursively();
+}
+
+// Done in the report window reaches the application's own delegate: after the alert, the mail
+// program gets the report.
+TEST_F(AppDelegateIssueReportRun, DoneInTheReportWindowMailsTheReportThroughTheDelegate)
+{
+    const QString memo = writeSource(u"memo.html"_s, "<p>memo</p>");
+    Platform::Application::shared().setDelegate(&delegate);
+    VKTConversionReportWindowController report;
+    report.setReportData(QVariantList { failedRecord(u"Memo"_s, memo, true).toVariantMap() });
+    report.showWindow(nullptr);
+
+    report.done();
+    Platform::Application::shared().setDelegate(nullptr);
+
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.at(0).message, u"Please report these conversion issues."_s);
+    ASSERT_EQ(launcher.requests.size(), 1u);
+    const QStringList arguments = launcher.requests[0].arguments;
+    EXPECT_EQ(arguments.count(u"--attach"_s), 2);
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments.at(i) == u"--attach"_s)
+            QDir(QFileInfo(arguments.at(i + 1)).absolutePath()).removeRecursively();
 }
 
 TEST_F(AppDelegateIssueReportRun, RecordsWithoutKeptFilesPrepareNothing)
