@@ -343,7 +343,7 @@
         layoutNodes = null;
     }
 
-    VKT.Tavrel.measure = function (layout) {
+    VKT.Tavrel.measure = function (layout, places) {
         startReadingStyles();
         var texts = [], range = document.createRange();
         var scrollX = window.scrollX, scrollY = window.scrollY;
@@ -389,6 +389,16 @@
             }
         }
         from = Math.min(from, to);
+        // The text nodes of the program's selection are measured with the band, wherever they
+        // are: the run reaches out to them.
+        (Array.isArray(places) ? places : []).forEach(function (place) {
+            var element = Array.isArray(place) ? document.getElementById(String(place[0])) : null;
+            var k = element ? nodes.indexOf(element.childNodes[place[1]]) : -1;
+            if (k >= 0) {
+                from = Math.min(from, k);
+                to = Math.max(to, k + 1);
+            }
+        });
         for (var i = from; i < to; ++i)
             measureNode(texts, nodes[i], range, scrollX, scrollY);
         layoutNodes = from === 0 && to === count ? null : { layout: layout, nodes: nodes };
@@ -477,7 +487,7 @@
         if (name !== 'scrollTo' && name !== 'measureMore')
             forgetLayoutNodes();
         if (name === 'measure')
-            VKT.Tavrel.measure(args[0]);
+            VKT.Tavrel.measure(args[0], args[1]);
         else if (name === 'measureMore')
             VKT.Tavrel.measureMore(args[0], args[1], args[2]);
         else if (name === 'scrollTo')

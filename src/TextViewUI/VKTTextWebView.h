@@ -266,6 +266,9 @@ public:
     // answers nothing, and the end of the measurement is announced as a change of the geometry,
     // so that it is asked again. Whether the whole current layout is measured:
     bool hasWholeGeometry() const;
+    // The range measured with the view port, wherever it lies (the selection, so that its
+    // caret is placed at once).
+    void setNaturalRangeMeasuredFirst(VKTNaturalRange range);
     // Waits until it is; false when the layout changed or the page did not answer meanwhile.
     bool awaitWholeGeometry();
 
@@ -372,6 +375,7 @@ private:
     void requestMeasurement();
     void sendMeasurement();
     void sendMeasurementSlice();
+    QJsonArray placesMeasuredFirst();
     // Whether the measured part answers the position under \a point, after waiting for the
     // rest where it does not.
     bool awaitPoint(const Platform::Point &point);
@@ -429,6 +433,7 @@ private:
     std::optional<MeasurementUnderWay> m_sliceUnderWay;
     // Whether a lookup went unanswered since the current layout's first part.
     bool m_lookupWentUnanswered = false;
+    VKTNaturalRange m_naturalRangeMeasuredFirst = VKTNaturalRangeMakeNone();
     // The slices the page has answered, and their count when a wait for one went unanswered.
     quint64 m_sliceAnswers = 0;
     quint64 m_silentSliceAnswers = quint64(-1);

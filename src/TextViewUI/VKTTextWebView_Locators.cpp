@@ -138,8 +138,42 @@ void VKTTextWebView::sendMeasurement()
                                                       std::chrono::steady_clock::now() };
     else
         m_measurementUnderWay.reset();
-    runScript(u"window.VKT && VKT.Tavrel.command(%1, 'measure', [%2]); ''"_s.arg(loadGeneration())
-                  .arg(m_layoutGeneration));
+    runScript(
+        u"window.VKT && VKT.Tavrel.command(%1, 'measure', [%2, %3]); ''"_s.arg(loadGeneration())
+            .arg(m_layoutGeneration)
+            .arg(Platform::WebView::scriptValue(placesMeasuredFirst())));
+}
+
+void VKTTextWebView::setNaturalRangeMeasuredFirst(VKTNaturalRange range)
+{
+    m_naturalRangeMeasuredFirst = range;
+}
+
+// The text nodes of the ends of the range the page measures with its view port, as [element id,
+// text-node index] pairs.
+QJsonArray VKTTextWebView::placesMeasuredFirst()
+{
+    QJsonArray places;
+    if (VKTNaturalRangeEqualsNone(m_naturalRangeMeasuredFirst) || !lookupTable()
+        || !nativeDocument())
+        return places;
+    const auto table = HTMLLookupTable();
+    const quint64 max = table->maxNaturalInsertionPointIndex();
+    const quint64 location = std::min(m_naturalRangeMeasuredFirst.location, max);
+    const quint64 length = std::min(m_naturalRangeMeasuredFirst.length, max - location);
+    const VKTHTMLRange html
+        = table->HTMLRangeForNaturalRange(VKTNaturalRangeMake(location, length));
+    if (VKTHTMLRangeEqualsNone(html))
+        return places;
+    const auto live = VKTDOMRangeFromHTMLRange(html, &nativeDocument()->document());
+    if (!live)
+        return places;
+    for (const auto &place : { textLocation(live->startContainer(), live->startOffset(), true),
+                               textLocation(live->endContainer(), live->endOffset(), false) }) {
+        if (place)
+            places.append(QJsonArray { double(place->elementID), double(place->textNodeIndex) });
+    }
+    return places;
 }
 
 bool VKTTextWebView::isMeasuringSlice() const
