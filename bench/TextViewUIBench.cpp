@@ -143,10 +143,12 @@ void measurePage(benchmark::State &state, const QString &html)
     bool loaded = false;
     view->loadHTMLStringInMainFrame(
         html, QUrl(), [&] { loaded = true; }, [&](const Platform::Error &) { loaded = true; });
-    pumpUntil([&] { return loaded && view->hasCurrentGeometry(); });
+    pumpUntil([&] { return loaded && view->hasWholeGeometry(); });
     for (auto _ : state) {
-        view->setTextSizeMultiplier(1.0); // a new layout generation: measured again
-        if (!pumpUntil([&] { return view->hasCurrentGeometry(); }))
+        // A new layout generation: measured again, all of it (the part in view first, then the
+        // rest in slices).
+        view->setTextSizeMultiplier(1.0);
+        if (!pumpUntil([&] { return view->hasWholeGeometry(); }))
             state.SkipWithError("no measurement");
     }
 }
@@ -198,7 +200,7 @@ VKTTextView *loadedTextView()
         v->loadHTMLStringInMainFrame(
             benchHTML(100000), QUrl(), [&] { loaded = true; },
             [&](const Platform::Error &) { loaded = true; });
-        pumpUntil([&] { return loaded && v->textWebView()->hasCurrentGeometry(); });
+        pumpUntil([&] { return loaded && v->textWebView()->hasWholeGeometry(); });
         v->setContentEditable(true);
         return v;
     }();

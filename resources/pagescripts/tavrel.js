@@ -304,22 +304,104 @@
     // out (it has no geometry) rather than holding the page for seconds.
     var longestMeasuredTextNode = 16384;
 
-    VKT.Tavrel.measure = function (layout) {
-        startReadingStyles();
-        var texts = [], range = document.createRange();
-        var scrollX = window.scrollX, scrollY = window.scrollY;
+    // The text nodes a measurement covers, in document order: those whose parent element has a
+    // numeric id.
+    function measurableTextNodes() {
+        var nodes = [];
         var walker = document.createTreeWalker(document.body || document.documentElement,
                                                NodeFilter.SHOW_TEXT);
         for (var node = walker.nextNode(); node; node = walker.nextNode()) {
             var parent = node.parentElement;
-            if (!parent || !/^[0-9]+$/.test(parent.id || '') || node.data.length > longestMeasuredTextNode)
-                continue;
-            var measured = measureTextNode(node, range, scrollX, scrollY);
-            if (measured)
-                encodeText(texts, Number(parent.id),
-                           Array.prototype.indexOf.call(parent.childNodes, node), measured[0],
-                           measured[1]);
+            if (parent && /^[0-9]+$/.test(parent.id || '')
+                && node.data.length <= longestMeasuredTextNode)
+                nodes.push(node);
         }
+        return nodes;
+    }
+    function measureNode(texts, node, range, scrollX, scrollY) {
+        var parent = node.parentElement;
+        var measured = measureTextNode(node, range, scrollX, scrollY);
+        if (measured)
+            encodeText(texts, Number(parent.id),
+                       Array.prototype.indexOf.call(parent.childNodes, node), measured[0],
+                       measured[1]);
+    }
+    // The box of a text node in document coordinates; nothing for text the page does not show.
+    function nodeBox(node, range, scrollY) {
+        range.selectNodeContents(node);
+        var box = range.getBoundingClientRect();
+        return box.width || box.height ? { top: box.top + scrollY, bottom: box.bottom + scrollY }
+                                       : null;
+    }
+
+    // A long page is measured in parts: first the text around the view port (a screen above and
+    // below it, at least nearMargin px), at once, then the rest in slices the program asks for one after the other, so
+    // that the page answers its other commands in between. The nodes of a layout are kept for
+    // its slices; any change of the page drops them.
+    var nearMargin = 1000, unitsPerSlice = 65536, layoutNodes = null;
+    function forgetLayoutNodes() {
+        layoutNodes = null;
+    }
+
+    VKT.Tavrel.measure = function (layout, places) {
+        startReadingStyles();
+        var texts = [], range = document.createRange();
+        var scrollX = window.scrollX, scrollY = window.scrollY;
+        var nodes = measurableTextNodes(), count = nodes.length;
+        var root = document.documentElement;
+        var screen = Math.max(root ? root.clientHeight : 0, window.innerHeight || 0);
+        var margin = Math.max(screen, nearMargin);
+        var bandTop = scrollY - margin, bandBottom = scrollY + screen + margin;
+        var reaches = function (i) {
+            var box = nodeBox(nodes[i], range, scrollY);
+            return box !== null && box.bottom >= bandTop && box.top <= bandBottom;
+        };
+        // The first node that reaches down into the band: the page lays its text out in
+        // document order, top to bottom. Text the page does not show looks on to the next shown.
+        var low = 0, high = count;
+        while (low < high) {
+            var middle = (low + high) >> 1, box = null;
+            for (var probe = middle; probe < high && probe < middle + 16 && !box; ++probe)
+                box = nodeBox(nodes[probe], range, scrollY);
+            if (box && box.bottom >= bandTop)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        // Every node reaching into the band is in the part: the run from there while nodes
+        // reach into it, and any near the run's ends that do (the cells of a row, a float).
+        var from = low, to = low, misses = 0;
+        for (var k = from - 1; k >= 0 && misses < 32; --k) {
+            if (reaches(k)) {
+                from = k;
+                misses = 0;
+            } else {
+                ++misses;
+            }
+        }
+        misses = 0;
+        for (var n = low; n < count && misses < 32; ++n) {
+            if (reaches(n)) {
+                to = n + 1;
+                misses = 0;
+            } else {
+                ++misses;
+            }
+        }
+        from = Math.min(from, to);
+        // The text nodes of the program's selection are measured with the band, wherever they
+        // are: the run reaches out to them.
+        (Array.isArray(places) ? places : []).forEach(function (place) {
+            var element = Array.isArray(place) ? document.getElementById(String(place[0])) : null;
+            var k = element ? nodes.indexOf(element.childNodes[place[1]]) : -1;
+            if (k >= 0) {
+                from = Math.min(from, k);
+                to = Math.max(to, k + 1);
+            }
+        });
+        for (var i = from; i < to; ++i)
+            measureNode(texts, nodes[i], range, scrollX, scrollY);
+        layoutNodes = from === 0 && to === count ? null : { layout: layout, nodes: nodes };
         // The pictures and other replaced content, which a page break must not cut either.
         var boxes = [];
         Array.prototype.forEach.call(document.querySelectorAll('img, svg, video, canvas, object, embed, iframe, hr'),
@@ -337,9 +419,33 @@
         keysByElement = stylesByKey = null;
         reportViewPort();
         host.post('geometrySnapshot', { generation: host.generation, layout: layout,
-                                        texts: texts.join(','),
+                                        texts: texts.join(','), from: from, to: to,
+                                        count: count, band: [bandTop, bandBottom],
                                         boxes: boxes,
                                         contentHeight: isFinite(contentHeight) ? contentHeight : null });
+    };
+
+    // A slice of the rest of a layout measured in parts: from the node the program names, up to
+    // the next part it has (until) or a slice's worth of code units.
+    VKT.Tavrel.measureMore = function (layout, from, until) {
+        if (!layoutNodes || layoutNodes.layout !== layout)
+            return;
+        var nodes = layoutNodes.nodes, count = nodes.length;
+        if (!(from >= 0 && until > from && until <= count))
+            return;
+        startReadingStyles();
+        var texts = [], range = document.createRange();
+        var scrollX = window.scrollX, scrollY = window.scrollY;
+        var to = from, units = 0;
+        while (to < until && units < unitsPerSlice) {
+            measureNode(texts, nodes[to], range, scrollX, scrollY);
+            units += nodes[to].data.length;
+            ++to;
+        }
+        keysByElement = stylesByKey = null;
+        host.post('geometrySnapshot', { generation: host.generation, layout: layout, more: true,
+                                        texts: texts.join(','), from: from, to: to,
+                                        count: count });
     };
 
     // The view port (its origin is the scroll position) and the size of the document, in
@@ -377,8 +483,13 @@
     VKT.Tavrel.command = function (generation, name, args) {
         if (generation !== host.generation)
             return;
+        // What changes the page changes the nodes of a layout measured in parts.
+        if (name !== 'scrollTo' && name !== 'measureMore')
+            forgetLayoutNodes();
         if (name === 'measure')
-            VKT.Tavrel.measure(args[0]);
+            VKT.Tavrel.measure(args[0], args[1]);
+        else if (name === 'measureMore')
+            VKT.Tavrel.measureMore(args[0], args[1], args[2]);
         else if (name === 'scrollTo')
             VKT.Tavrel.scrollTo(args[0], args[1], args[2], args[3]);
         else if (name === 'setText' || name === 'insertText')

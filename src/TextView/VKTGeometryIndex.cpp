@@ -80,7 +80,7 @@ constexpr qint64 integerLimit = 1000000000000000LL;
 // boundary and the distance of every later one from the one before it. The counts keep the
 // reading in step past an entry that breaks the shape; a count the rest cannot hold, or a token
 // that is not an integer, ends it (the entries before stay).
-void VKTGeometryIndex::addCompactTexts(QStringView texts)
+void VKTGeometryIndex::addCompactTexts(QStringView texts, QList<TextEntry> &into) const
 {
     IntegerReader reader(texts);
     while (const std::optional<qint64> elementID = reader.next()) {
@@ -127,27 +127,15 @@ void VKTGeometryIndex::addCompactTexts(QStringView texts)
             text.xs.append(double(x) / gridUnitsPerPixel);
         }
         if (valid)
-            addText(std::move(text));
+            into.append(std::move(text));
     }
 }
 
-void VKTGeometryIndex::addText(TextEntry &&text)
+void VKTGeometryIndex::addTexts(const QJsonObject &snapshot, QList<TextEntry> &into) const
 {
-    const QPair<qint64, qint64> key(text.elementID, text.textNodeIndex);
-    if (m_indexByNode.contains(key))
-        return;
-    m_indexByNode.insert(key, m_texts.size());
-    m_texts.append(std::move(text));
-}
-
-VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
-{
-    VKTGeometryIndex index;
-    index.m_loadGeneration = quint64(std::max(0.0, snapshot.value(u"generation").toDouble()));
-    index.m_layoutGeneration = quint64(std::max(0.0, snapshot.value(u"layout").toDouble()));
     const QJsonValue texts = snapshot.value(u"texts");
     if (texts.isString())
-        index.addCompactTexts(texts.toString());
+        addCompactTexts(texts.toString(), into);
     for (const QJsonValue &entryValue : texts.toArray()) {
         const QJsonArray entry = entryValue.toArray();
         double elementID = 0;
@@ -190,8 +178,57 @@ VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
         }
         if (!valid || text.xs.isEmpty() || text.lines.isEmpty())
             continue;
-        index.addText(std::move(text));
+        into.append(std::move(text));
     }
+}
+
+namespace {
+
+// The run of the page's measurable text nodes a part holds, and how many there are in all;
+// nothing for a snapshot of the whole page or a run that does not fit.
+struct PartRun
+{
+    qint64 from;
+    qint64 to;
+    qint64 count;
+};
+
+std::optional<PartRun> partRun(const QJsonObject &snapshot)
+{
+    double from = 0;
+    double to = 0;
+    double count = 0;
+    if (!finiteNumber(snapshot.value(u"count"), count)
+        || !finiteNumber(snapshot.value(u"from"), from) || !finiteNumber(snapshot.value(u"to"), to)
+        || count < 0 || from < 0 || to < from || to > count || count > 4294967295.0)
+        return std::nullopt;
+    return PartRun { qint64(from), qint64(to), qint64(count) };
+}
+
+} // namespace
+
+VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
+{
+    VKTGeometryIndex index;
+    index.m_loadGeneration = quint64(std::max(0.0, snapshot.value(u"generation").toDouble()));
+    index.m_layoutGeneration = quint64(std::max(0.0, snapshot.value(u"layout").toDouble()));
+    index.addTexts(snapshot, index.m_texts);
+    if (const std::optional<PartRun> run = partRun(snapshot)) {
+        index.m_nodeCount = run->count;
+        if (run->to > run->from)
+            index.m_parts.append(Part { run->from, run->to });
+        for (TextEntry &text : index.m_texts)
+            text.part = run->from;
+        const QJsonArray band = snapshot.value(u"band").toArray();
+        double top = 0;
+        double bottom = 0;
+        if (band.size() == 2 && finiteNumber(band[0], top) && finiteNumber(band[1], bottom)
+            && bottom >= top) {
+            index.m_bandTop = top;
+            index.m_bandBottom = bottom;
+        }
+    }
+    index.rebuildNodeIndex();
     for (const QJsonValue &boxValue : snapshot.value(u"boxes").toArray()) {
         const QJsonArray box = boxValue.toArray();
         double top = 0;
@@ -203,6 +240,177 @@ VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
     if (finiteNumber(snapshot.value(u"contentHeight"), contentHeight))
         index.m_contentHeight = contentHeight;
     return index;
+}
+
+// A text node listed twice keeps its first entry.
+void VKTGeometryIndex::rebuildNodeIndex()
+{
+    m_indexByNode.clear();
+    m_indexByNode.reserve(m_texts.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_texts.size(); ++i) {
+        const QPair<qint64, qint64> key(m_texts[i].elementID, m_texts[i].textNodeIndex);
+        if (m_indexByNode.contains(key))
+            continue;
+        m_indexByNode.insert(key, kept);
+        if (kept != i)
+            m_texts[kept] = std::move(m_texts[i]);
+        ++kept;
+    }
+    m_texts.resize(kept);
+}
+
+bool VKTGeometryIndex::addPart(const QJsonObject &snapshot)
+{
+    const std::optional<PartRun> run = partRun(snapshot);
+    if (!run || m_nodeCount < 0 || run->count != m_nodeCount || run->to <= run->from
+        || quint64(std::max(0.0, snapshot.value(u"generation").toDouble())) != m_loadGeneration
+        || quint64(std::max(0.0, snapshot.value(u"layout").toDouble())) != m_layoutGeneration)
+        return false;
+    for (const Part &part : std::as_const(m_parts)) {
+        if (run->from < part.to && part.from < run->to)
+            return false;
+    }
+    QList<TextEntry> added;
+    addTexts(snapshot, added);
+    for (TextEntry &text : added)
+        text.part = run->from;
+    // The entries stay in document order: the new ones go before the first entry of a later
+    // part.
+    const auto at
+        = std::upper_bound(m_texts.begin(), m_texts.end(), run->from,
+                           [](qint64 from, const TextEntry &text) { return from < text.part; });
+    const qsizetype position = at - m_texts.begin();
+    const bool atEnd = position == m_texts.size();
+    if (atEnd) {
+        for (TextEntry &text : added) {
+            const QPair<qint64, qint64> key(text.elementID, text.textNodeIndex);
+            if (m_indexByNode.contains(key))
+                continue;
+            m_indexByNode.insert(key, m_texts.size());
+            m_texts.append(std::move(text));
+        }
+    } else {
+        m_texts.insert(position, added.size(), TextEntry {});
+        std::move(added.begin(), added.end(), m_texts.begin() + position);
+        rebuildNodeIndex();
+    }
+    // Runs that meet become one.
+    m_parts.append(Part { run->from, run->to });
+    std::sort(m_parts.begin(), m_parts.end(),
+              [](const Part &a, const Part &b) { return a.from < b.from; });
+    QList<Part> joined;
+    for (const Part &part : std::as_const(m_parts)) {
+        if (!joined.isEmpty() && joined.last().to == part.from)
+            joined.last().to = part.to;
+        else
+            joined.append(part);
+    }
+    m_parts = std::move(joined);
+    for (const QJsonValue &boxValue : snapshot.value(u"boxes").toArray()) {
+        const QJsonArray box = boxValue.toArray();
+        double top = 0;
+        double bottom = 0;
+        if (box.size() == 2 && finiteNumber(box[0], top) && finiteNumber(box[1], bottom))
+            m_boxes.append(VKTVerticalExtent(top, bottom));
+    }
+    return true;
+}
+
+bool VKTGeometryIndex::isComplete() const
+{
+    return m_nodeCount <= 0
+        || (m_parts.size() == 1 && m_parts[0].from == 0 && m_parts[0].to == m_nodeCount);
+}
+
+std::optional<std::pair<qint64, qint64>> VKTGeometryIndex::nextUnmeasuredRun() const
+{
+    if (isComplete())
+        return std::nullopt;
+    if (m_parts.isEmpty())
+        return std::pair<qint64, qint64>(0, m_nodeCount);
+    if (m_parts.last().to < m_nodeCount)
+        return std::pair<qint64, qint64>(m_parts.last().to, m_nodeCount);
+    if (m_parts.first().from > 0)
+        return std::pair<qint64, qint64>(0, m_parts.first().from);
+    return std::pair<qint64, qint64>(m_parts[0].to, m_parts[1].from);
+}
+
+bool VKTGeometryIndex::answersRange(const VKTEncodedDOMRange &range) const
+{
+    if (isComplete())
+        return true;
+    const qsizetype first = entryIndex(range.startElementID, range.startTextNodeIndex);
+    const qsizetype last = entryIndex(range.endElementID, range.endTextNodeIndex);
+    if (first < 0 || last < 0)
+        return false;
+    // Entries of one run of measured nodes have nothing unmeasured between them.
+    const auto runOf = [this](qint64 node) {
+        return std::find_if(m_parts.begin(), m_parts.end(), [node](const Part &part) {
+            return part.from <= node && node < part.to;
+        });
+    };
+    return runOf(m_texts[first].part) == runOf(m_texts[last].part);
+}
+
+std::optional<std::pair<VKTEncodedDOMRange, double>>
+VKTGeometryIndex::nearestToPoint(const Platform::Point &point) const
+{
+    const TextEntry *bestText = nullptr;
+    const Line *bestLine = nullptr;
+    qint64 bestLineEnd = 0;
+    double bestDistance = 0;
+    double bestDy = 0;
+    for (const TextEntry &text : m_texts) {
+        for (qsizetype l = 0; l < text.lines.size(); ++l) {
+            const Line &line = text.lines[l];
+            const qint64 lineEnd
+                = l + 1 < text.lines.size() ? text.lines[l + 1].start : text.xs.size() - 1;
+            const double dy = point.y < line.top   ? line.top - point.y
+                : point.y > line.top + line.height ? point.y - (line.top + line.height)
+                                                   : 0.0;
+            const double left = text.xs[line.start];
+            const double dx = point.x < left ? left - point.x
+                : point.x > line.endX        ? point.x - line.endX
+                                             : 0.0;
+            // The vertical distance decides; the horizontal one only between lines alike.
+            const double distance = dy * 1e6 + dx;
+            if (!bestLine || distance < bestDistance) {
+                bestText = &text;
+                bestLine = &line;
+                bestLineEnd = lineEnd;
+                bestDistance = distance;
+                bestDy = dy;
+            }
+        }
+    }
+    if (!bestLine)
+        return std::nullopt;
+    qint64 best = bestLine->start;
+    double nearest = std::abs(bestText->xs[best] - point.x);
+    for (qint64 k = bestLine->start + 1; k <= bestLineEnd; ++k) {
+        const double x = k == bestLineEnd && k != qint64(bestText->xs.size()) - 1 ? bestLine->endX
+                                                                                  : bestText->xs[k];
+        const double d = std::abs(x - point.x);
+        if (d < nearest) {
+            nearest = d;
+            best = k;
+        }
+    }
+    return std::pair(
+        VKTEncodedDOMRangeMakeInsertionPoint(bestText->elementID, bestText->textNodeIndex, best),
+        bestDy);
+}
+
+bool VKTGeometryIndex::answersPoint(const Platform::Point &point) const
+{
+    if (isComplete())
+        return true;
+    if (!(point.y >= m_bandTop && point.y <= m_bandBottom))
+        return false;
+    // A line not measured yet lies outside the band: no nearer than the band's edges.
+    const auto nearest = nearestToPoint(point);
+    return nearest && nearest->second < std::min(point.y - m_bandTop, m_bandBottom - point.y);
 }
 
 QList<VKTVerticalExtent> VKTGeometryIndex::verticalExtents() const
@@ -286,44 +494,6 @@ QList<Platform::Rect> VKTGeometryIndex::rectsForRange(const VKTEncodedDOMRange &
 
 VKTEncodedDOMRange VKTGeometryIndex::rangeForPoint(const Platform::Point &point) const
 {
-    const TextEntry *bestText = nullptr;
-    const Line *bestLine = nullptr;
-    qint64 bestLineEnd = 0;
-    double bestDistance = 0;
-    for (const TextEntry &text : m_texts) {
-        for (qsizetype l = 0; l < text.lines.size(); ++l) {
-            const Line &line = text.lines[l];
-            const qint64 lineEnd
-                = l + 1 < text.lines.size() ? text.lines[l + 1].start : text.xs.size() - 1;
-            const double dy = point.y < line.top   ? line.top - point.y
-                : point.y > line.top + line.height ? point.y - (line.top + line.height)
-                                                   : 0.0;
-            const double left = text.xs[line.start];
-            const double dx = point.x < left ? left - point.x
-                : point.x > line.endX        ? point.x - line.endX
-                                             : 0.0;
-            // The vertical distance decides; the horizontal one only between lines alike.
-            const double distance = dy * 1e6 + dx;
-            if (!bestLine || distance < bestDistance) {
-                bestText = &text;
-                bestLine = &line;
-                bestLineEnd = lineEnd;
-                bestDistance = distance;
-            }
-        }
-    }
-    if (!bestLine)
-        return VKTEncodedDOMRangeMakeNone();
-    qint64 best = bestLine->start;
-    double nearest = std::abs(bestText->xs[best] - point.x);
-    for (qint64 k = bestLine->start + 1; k <= bestLineEnd; ++k) {
-        const double x = k == bestLineEnd && k != qint64(bestText->xs.size()) - 1 ? bestLine->endX
-                                                                                  : bestText->xs[k];
-        const double d = std::abs(x - point.x);
-        if (d < nearest) {
-            nearest = d;
-            best = k;
-        }
-    }
-    return VKTEncodedDOMRangeMakeInsertionPoint(bestText->elementID, bestText->textNodeIndex, best);
+    const auto nearest = nearestToPoint(point);
+    return nearest ? nearest->first : VKTEncodedDOMRangeMakeNone();
 }

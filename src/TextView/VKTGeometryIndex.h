@@ -10,6 +10,8 @@
 #include <QList>
 
 #include <limits>
+#include <optional>
+#include <utility>
 
 /*!
     \brief The page's layout as the page last measured it, answering caret and selection
@@ -36,12 +38,34 @@
     the string a token that is not an integer, or a count the rest of the string cannot hold,
     ends the reading, the entries before it kept. A snapshot that is not an object gives an
     empty index; lookups of a missing text node answer no rectangles.
+
+    A long page is measured in parts: first the text nodes around its view port, then the rest
+    in slices. A part names the run of the page's measurable text nodes it holds ("from" and
+    "to", in document order, of "count" in all); the first part also names the band of the
+    page it measured whole ("band": [top, bottom]: every text node that reaches into it is in
+    the part). Later parts of the same layout are added with addPart(). A snapshot without
+    "count" is the whole page. Until every part is in, answersRange() and answersPoint() tell
+    whether an answer is already the one the whole measurement would give.
 */
 class VKTGeometryIndex
 {
 public:
     VKTGeometryIndex() = default;
     static VKTGeometryIndex fromSnapshot(const QJsonObject &snapshot);
+    // Adds a later part of the same load and layout; false (nothing added) for one of another
+    // measurement, one that overlaps the parts already in, or one that is not a part.
+    bool addPart(const QJsonObject &snapshot);
+    // Whether every part of the page's measurement is in.
+    bool isComplete() const;
+    // Where the page goes on measuring: the next run of text nodes not measured yet, [from,
+    // to), after the last part to the page's end, then from its start; nothing when complete.
+    std::optional<std::pair<qint64, qint64>> nextUnmeasuredRun() const;
+    // Whether rectsForRange() of \a range already gives what the whole measurement gives: both
+    // ends in measured text, nothing unmeasured between them.
+    bool answersRange(const VKTEncodedDOMRange &range) const;
+    // Whether rangeForPoint() of \a point already gives what the whole measurement gives: the
+    // point inside the band measured whole, no unmeasured line nearer than the one found.
+    bool answersPoint(const Platform::Point &point) const;
 
     quint64 loadGeneration() const { return m_loadGeneration; }
     quint64 layoutGeneration() const { return m_layoutGeneration; }
@@ -76,16 +100,33 @@ private:
         qint64 textNodeIndex;
         QList<Line> lines;
         QList<double> xs;
+        // The first node of the part the entry came in.
+        qint64 part = 0;
+    };
+    // The runs of the page's text nodes measured so far, [from, to), in document order.
+    struct Part
+    {
+        qint64 from;
+        qint64 to;
     };
     // The index of the line holding the boundary \a offset.
     static qsizetype lineOfOffset(const TextEntry &text, qint64 offset);
     qsizetype entryIndex(qint64 elementID, qint64 textNodeIndex) const;
-    void addCompactTexts(QStringView texts);
-    // Adds a text node's entry unless the node has one already.
-    void addText(TextEntry &&text);
+    void addTexts(const QJsonObject &snapshot, QList<TextEntry> &into) const;
+    void addCompactTexts(QStringView texts, QList<TextEntry> &into) const;
+    void rebuildNodeIndex();
+    // The text nearest to a point and its vertical distance; nothing when empty.
+    std::optional<std::pair<VKTEncodedDOMRange, double>>
+    nearestToPoint(const Platform::Point &point) const;
 
     QList<TextEntry> m_texts;
     QHash<QPair<qint64, qint64>, qsizetype> m_indexByNode;
+    QList<Part> m_parts;
+    // How many text nodes the page measures in all; -1 for a snapshot of the whole page.
+    qint64 m_nodeCount = -1;
+    // The band of the first part, measured whole.
+    double m_bandTop = 0;
+    double m_bandBottom = -1;
     QList<VKTVerticalExtent> m_boxes;
     double m_contentHeight = std::numeric_limits<double>::quiet_NaN();
     quint64 m_loadGeneration = 0;

@@ -420,6 +420,7 @@ void VKTTextView::setSelectedRange(VKTNaturalRange range, quint64 affinity, bool
     willChangeValueForKey(u"selectedRange"_s);
     m_selectionAffinity = affinity;
     m_selectedRange = range;
+    m_textWebView->setNaturalRangeMeasuredFirst(range);
     m_stillSelecting = stillSelecting;
     if (range.length == 0)
         m_selectionFocus = 0;
@@ -664,8 +665,14 @@ void VKTTextView::didChangeDocumentFrame(VKTTextWebView *, const Rect &)
             m_lastScrollLocation = location;
         }
     }
-    if (std::exchange(m_scrollsSelectionWhenMeasured, false))
+    // A long page's first part may not hold the selection yet: the scroll waits for the
+    // announcement of the part that does.
+    if (m_scrollsSelectionWhenMeasured
+        && (m_textWebView->hasWholeGeometry()
+            || scrollRectForNaturalRange(m_selectedRange) != Rect())) {
+        m_scrollsSelectionWhenMeasured = false;
         scrollSelectionIntoView();
+    }
     // A new measurement: the caret has its rectangle again, perhaps elsewhere.
     invalidateCharacterCoordinates();
     if (m_overlayDelegate)

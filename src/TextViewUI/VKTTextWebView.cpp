@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QMenu>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cmath>
@@ -88,6 +89,7 @@ void VKTTextWebView::setUp()
     connect(this, &Platform::WebView::renderProcessTerminated, this, [this] {
         m_rendererEnded = true;
         m_measurementUnderWay.reset();
+        m_sliceUnderWay.reset();
         m_geometryIndex.reset();
         resetGeometries();
         showCover();
@@ -413,6 +415,10 @@ void VKTTextWebView::webViewCollectedUnsupportedElementTags(const QJsonValue &) 
 
 void VKTTextWebView::pageDidReport(const QString &name, const QJsonValue &value)
 {
+    // The engine hands the page's reports over one at a time: while one is handled, no later
+    // one can arrive, so nothing waits for one meanwhile.
+    ++m_pageReportDepth;
+    const auto handled = qScopeGuard([this] { --m_pageReportDepth; });
     if (name == "geometrySnapshot"_L1)
         takeGeometrySnapshot(value.toObject());
     else if (name == "viewPort"_L1)

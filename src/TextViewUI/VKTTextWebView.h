@@ -259,6 +259,18 @@ public:
     quint64 measurementAnswerCount() const { return m_measurementAnswers; }
     // A measurement of the page; one of another load or an older layout is dropped.
     void takeGeometrySnapshot(const QJsonObject &snapshot);
+    // A long page is measured around its view port first, which makes the geometry current,
+    // and then, slice by slice, the rest. A lookup the part measured so far cannot answer
+    // waits for the rest (bounded, user input excluded). Where it cannot wait (inside another
+    // wait, or while a report of the page is handled, when the engine delivers no other) it
+    // answers nothing, and the end of the measurement is announced as a change of the geometry,
+    // so that it is asked again. Whether the whole current layout is measured:
+    bool hasWholeGeometry() const;
+    // The range measured with the view port, wherever it lies (the selection, so that its
+    // caret is placed at once).
+    void setNaturalRangeMeasuredFirst(VKTNaturalRange range);
+    // Waits until it is; false when the layout changed or the page did not answer meanwhile.
+    bool awaitWholeGeometry();
 
     // Printing. The page's client rectangles are its measured lines and pictures (the
     // "VKT.Tavrel.Printing" module's getAllClientRects, answered from the current measurement
@@ -362,6 +374,12 @@ private:
     // time; a request made meanwhile is sent when its answer has come (see the .cpp).
     void requestMeasurement();
     void sendMeasurement();
+    void sendMeasurementSlice();
+    QJsonArray placesMeasuredFirst();
+    // Whether the measured part answers the position under \a point, after waiting for the
+    // rest where it does not.
+    bool awaitPoint(const Platform::Point &point);
+    bool isMeasuringSlice() const;
     // The strict and the tolerant forms of the locator operations: the tolerant one maps
     // natural ranges past the text to no geometry instead of refusing them.
     std::optional<VKTTextLocatorGeometry> geometryForNaturalRange(VKTNaturalRange range,
@@ -388,7 +406,7 @@ private:
     // The edit of the master copy that the transformation under way made, until it is shown.
     std::optional<VKTNativeDocument::TextEdit> m_pendingTextEdit;
     std::optional<VKTNativeDocument::StyleEdit> m_pendingStyleEdit;
-    std::shared_ptr<const VKTGeometryIndex> m_geometryIndex;
+    std::shared_ptr<VKTGeometryIndex> m_geometryIndex;
     QList<VKTVerticalExtent> m_clientRectVerticalExtents;
     QList<Platform::Rect> m_pageRects;
     std::unique_ptr<VKTHTMLRangeToTextLocatorGeometryMap> m_geometriesForRanges;
@@ -411,6 +429,16 @@ private:
         std::chrono::steady_clock::time_point asked;
     };
     std::optional<MeasurementUnderWay> m_measurementUnderWay;
+    // The slice of the rest of a layout measured in parts that the page was asked for.
+    std::optional<MeasurementUnderWay> m_sliceUnderWay;
+    // Whether a lookup went unanswered since the current layout's first part.
+    bool m_lookupWentUnanswered = false;
+    VKTNaturalRange m_naturalRangeMeasuredFirst = VKTNaturalRangeMakeNone();
+    // The slices the page has answered, and their count when a wait for one went unanswered.
+    quint64 m_sliceAnswers = 0;
+    quint64 m_silentSliceAnswers = quint64(-1);
+    // How deep the view is in handling the page's reports.
+    int m_pageReportDepth = 0;
     quint64 m_measurementAnswers = 0;
 
     QPointer<QWidget> m_disabledOverlayView;

@@ -16,6 +16,8 @@
 #include "TextViewUI/VKTTextWebView.h"
 
 #include <QJsonArray>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +95,9 @@ std::optional<VKTEncodedDOMLocation> textLocation(Platform::DOM::Node *container
 
 // How long an unanswered measurement holds later requests back.
 constexpr std::chrono::seconds measurementAnswerWait(3);
+// How long a lookup waits for the rest of a layout measured in parts: its slices take about two
+// seconds for a million code units, more on a loaded machine.
+constexpr std::chrono::milliseconds wholeGeometryWait(15000);
 
 } // namespace
 
@@ -133,8 +138,108 @@ void VKTTextWebView::sendMeasurement()
                                                       std::chrono::steady_clock::now() };
     else
         m_measurementUnderWay.reset();
-    runScript(u"window.VKT && VKT.Tavrel.command(%1, 'measure', [%2]); ''"_s.arg(loadGeneration())
-                  .arg(m_layoutGeneration));
+    runScript(
+        u"window.VKT && VKT.Tavrel.command(%1, 'measure', [%2, %3]); ''"_s.arg(loadGeneration())
+            .arg(m_layoutGeneration)
+            .arg(Platform::WebView::scriptValue(placesMeasuredFirst())));
+}
+
+void VKTTextWebView::setNaturalRangeMeasuredFirst(VKTNaturalRange range)
+{
+    m_naturalRangeMeasuredFirst = range;
+}
+
+// The text nodes of the ends of the range the page measures with its view port, as [element id,
+// text-node index] pairs.
+QJsonArray VKTTextWebView::placesMeasuredFirst()
+{
+    QJsonArray places;
+    if (VKTNaturalRangeEqualsNone(m_naturalRangeMeasuredFirst) || !lookupTable()
+        || !nativeDocument())
+        return places;
+    const auto table = HTMLLookupTable();
+    const quint64 max = table->maxNaturalInsertionPointIndex();
+    const quint64 location = std::min(m_naturalRangeMeasuredFirst.location, max);
+    const quint64 length = std::min(m_naturalRangeMeasuredFirst.length, max - location);
+    const VKTHTMLRange html
+        = table->HTMLRangeForNaturalRange(VKTNaturalRangeMake(location, length));
+    if (VKTHTMLRangeEqualsNone(html))
+        return places;
+    const auto live = VKTDOMRangeFromHTMLRange(html, &nativeDocument()->document());
+    if (!live)
+        return places;
+    for (const auto &place : { textLocation(live->startContainer(), live->startOffset(), true),
+                               textLocation(live->endContainer(), live->endOffset(), false) }) {
+        if (place)
+            places.append(QJsonArray { double(place->elementID), double(place->textNodeIndex) });
+    }
+    return places;
+}
+
+bool VKTTextWebView::isMeasuringSlice() const
+{
+    return m_sliceUnderWay && m_sliceUnderWay->loadGeneration == loadGeneration()
+        && m_sliceUnderWay->layoutGeneration == m_layoutGeneration
+        && std::chrono::steady_clock::now() - m_sliceUnderWay->asked < measurementAnswerWait;
+}
+
+void VKTTextWebView::sendMeasurementSlice()
+{
+    if (!hasCurrentGeometry() || m_rendererEnded)
+        return;
+    const auto run = m_geometryIndex->nextUnmeasuredRun();
+    if (!run)
+        return;
+    m_sliceUnderWay = MeasurementUnderWay { loadGeneration(), m_layoutGeneration,
+                                            std::chrono::steady_clock::now() };
+    runScript(u"window.VKT && VKT.Tavrel.command(%1, 'measureMore', [%2, %3, %4]); ''"_s
+                  .arg(loadGeneration())
+                  .arg(m_layoutGeneration)
+                  .arg(run->first)
+                  .arg(run->second));
+}
+
+bool VKTTextWebView::hasWholeGeometry() const
+{
+    return hasCurrentGeometry() && m_geometryIndex->isComplete();
+}
+
+bool VKTTextWebView::awaitWholeGeometry()
+{
+    VKTAssertWebViewMainThread();
+    if (!hasCurrentGeometry())
+        return false;
+    if (m_geometryIndex->isComplete())
+        return true;
+    // A slice whose answer was lost is asked for again.
+    if (!isMeasuringSlice())
+        sendMeasurementSlice();
+    const quint64 layout = m_layoutGeneration;
+    const quint64 load = loadGeneration();
+    // A page that let the last wait go by unanswered is not waited for again until it answers:
+    // otherwise every lookup of a batch would stop the program for seconds.
+    if (!Platform::WebView::isWaiting() && m_pageReportDepth == 0
+        && m_silentSliceAnswers != m_sliceAnswers) {
+        const quint64 answers = m_sliceAnswers;
+        const QPointer<VKTTextWebView> self(this);
+        // The wait looks again at least this often, so that a page gone silent ends it.
+        QTimer wake;
+        wake.start(100);
+        Platform::WebView::waitUntil(
+            [&] {
+                return !self || self->m_layoutGeneration != layout || self->loadGeneration() != load
+                    || self->hasWholeGeometry() || !self->isMeasuringSlice();
+            },
+            wholeGeometryWait);
+        if (!self)
+            return false;
+        if (m_sliceAnswers == answers)
+            m_silentSliceAnswers = answers;
+    }
+    if (m_layoutGeneration == layout && loadGeneration() == load && hasWholeGeometry())
+        return true;
+    m_lookupWentUnanswered = true;
+    return false;
 }
 
 void VKTTextWebView::setTextSizeMultiplier(double multiplier)
@@ -239,6 +344,14 @@ void VKTTextWebView::takeViewPortReport(const QJsonObject &report)
         m_delegate->didChangeViewPortBounds(this, m_viewPortBounds);
 }
 
+bool VKTTextWebView::awaitPoint(const Platform::Point &point)
+{
+    if (m_geometryIndex->answersPoint(point))
+        return true;
+    const quint64 layout = m_layoutGeneration;
+    return awaitWholeGeometry() && m_layoutGeneration == layout;
+}
+
 bool VKTTextWebView::hasCurrentGeometry() const
 {
     return m_geometryIndex && m_geometryIndex->loadGeneration() == loadGeneration()
@@ -247,6 +360,28 @@ bool VKTTextWebView::hasCurrentGeometry() const
 
 void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
 {
+    // A later part of the layout measured around its view port.
+    if (snapshot.value(u"more").toBool()) {
+        ++m_sliceAnswers;
+        if (m_sliceUnderWay && m_sliceUnderWay->layoutGeneration == m_layoutGeneration)
+            m_sliceUnderWay.reset();
+        if (!hasCurrentGeometry() || !m_geometryIndex->addPart(snapshot)) {
+            TAVREL_LOG(lcTextViewUI, Debug) << "dropped a part of another measurement";
+            return;
+        }
+        if (!m_geometryIndex->isComplete()) {
+            sendMeasurementSlice();
+            return;
+        }
+        // Whatever went unanswered meanwhile is answered now.
+        if (std::exchange(m_lookupWentUnanswered, false)) {
+            resetGeometries();
+            Q_EMIT geometryDidChange();
+            if (m_delegate)
+                m_delegate->didChangeDocumentFrame(this, m_documentBounds);
+        }
+        return;
+    }
     auto index = std::make_shared<VKTGeometryIndex>(VKTGeometryIndex::fromSnapshot(snapshot));
     ++m_measurementAnswers;
     if (m_measurementUnderWay && index->loadGeneration() == m_measurementUnderWay->loadGeneration
@@ -263,7 +398,11 @@ void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
         return;
     }
     m_geometryIndex = std::move(index);
+    m_sliceUnderWay.reset();
+    m_lookupWentUnanswered = false;
     resetGeometries();
+    if (!m_geometryIndex->isComplete())
+        sendMeasurementSlice();
     Q_EMIT geometryDidChange();
     // The layout has been measured: the document's frame is known again.
     if (m_delegate)
@@ -306,6 +445,15 @@ std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForHTMLRange(VKTHT
     if (!start || !end)
         return std::nullopt;
     const VKTEncodedDOMRange encoded = VKTEncodedDOMRangeMakeWithEncodedDOMLocations(*start, *end);
+    // Text not measured yet is waited for; the layout, the document and the cache may all have
+    // changed by the end of the wait.
+    if (!m_geometryIndex->answersRange(encoded)) {
+        const quint64 layout = m_layoutGeneration;
+        if (!awaitWholeGeometry() || m_layoutGeneration != layout)
+            return std::nullopt;
+        if (!m_geometriesForRanges)
+            m_geometriesForRanges = std::make_unique<VKTHTMLRangeToTextLocatorGeometryMap>();
+    }
     const QList<Rect> rects = m_geometryIndex->rectsForRange(encoded);
     if (rects.isEmpty()) {
         m_geometriesForRanges->removeGeometryForRange(range);
@@ -408,7 +556,7 @@ quint64 VKTTextWebView::affinityForHTMLLocation(VKTHTMLLocation location,
 VKTHTMLLocation VKTTextWebView::HTMLLocationForPoint(const Platform::Point &point)
 {
     VKTAssertWebViewMainThread();
-    if (!hasCurrentGeometry() || !nativeDocument() || !lookupTable())
+    if (!hasCurrentGeometry() || !nativeDocument() || !lookupTable() || !awaitPoint(point))
         return VKTHTMLLocationMakeNone();
     const VKTEncodedDOMRange encoded = m_geometryIndex->rangeForPoint(point);
     if (encoded.startElementID == VKTNoElementID)
@@ -426,7 +574,7 @@ VKTHTMLLocation VKTTextWebView::HTMLLocationForPoint(const Platform::Point &poin
 quint64 VKTTextWebView::naturalLocationForPoint(const Platform::Point &point)
 {
     VKTAssertWebViewMainThread();
-    if (!hasCurrentGeometry() || !nativeDocument() || !lookupTable())
+    if (!hasCurrentGeometry() || !nativeDocument() || !lookupTable() || !awaitPoint(point))
         return notFound;
     const VKTEncodedDOMRange encoded = m_geometryIndex->rangeForPoint(point);
     if (encoded.startElementID == VKTNoElementID)
@@ -625,7 +773,7 @@ quint64 VKTTextWebView::naturalLocationAbove(bool up, quint64 location, quint64 
 QUrl VKTTextWebView::linkURLAtPoint(const Platform::Point &point)
 {
     VKTAssertWebViewMainThread();
-    if (!hasCurrentGeometry() || !nativeDocument())
+    if (!hasCurrentGeometry() || !nativeDocument() || !awaitPoint(point))
         return {};
     VKTEncodedDOMRange at = m_geometryIndex->rangeForPoint(point);
     if (at.startElementID == VKTNoElementID)

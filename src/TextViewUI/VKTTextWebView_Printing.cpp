@@ -19,7 +19,8 @@ void VKTTextWebView::registerPrintingModule()
 {
     registerModule(modulePrinting(),
                    [this](const QString &method, const QJsonArray &) -> std::optional<QJsonValue> {
-                       if (method != "getAllClientRects"_L1 || !hasCurrentGeometry())
+                       // Every line of the page, measured or waited for.
+                       if (method != "getAllClientRects"_L1 || !awaitWholeGeometry())
                            return std::nullopt;
                        const auto rect = [](double top, double bottom) {
                            return QJsonObject { { u"top"_s, top }, { u"bottom"_s, bottom } };

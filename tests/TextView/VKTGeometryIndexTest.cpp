@@ -147,3 +147,78 @@ TEST(VKTGeometryIndex, EntriesThatBreakTheShapeAreLeftOut)
 }
 
 } // namespace
+
+namespace {
+
+// A long page comes in parts: the text around the view port first (its band measured whole),
+// then the rest in slices, in any order. Three paragraphs ten pixels a line, the second one
+// (around the view port) first.
+QJsonObject part(qint64 from, qint64 to, const char *texts, bool first = false, int layout = 7)
+{
+    QJsonObject object {
+        { u"generation"_s, 3 }, { u"layout"_s, layout }, { u"texts"_s, QString::fromLatin1(texts) },
+        { u"from"_s, from },    { u"to"_s, to },         { u"count"_s, 3 }
+    };
+    if (first)
+        object.insert(u"band"_s, QJsonArray { 95, 205 });
+    return object;
+}
+// "ab" at y 0, "cd" at y 100, "ef" at y 300 (ten pixels a unit, lines ten high).
+const char *firstNode = "1,0,1,3,0,640,0,1280,0,640,640";
+const char *secondNode = "2,0,1,3,6400,640,0,1280,0,640,640";
+const char *thirdNode = "3,0,1,3,19200,640,0,1280,0,640,640";
+
+} // namespace
+
+TEST(VKTGeometryIndexParts, AnswersAsTheWholeMeasurementOnceItsPartsAreIn)
+{
+    const auto whole = VKTGeometryIndex::fromSnapshot(compactSnapshot(
+        QByteArray(QByteArray(firstNode) + ',' + secondNode + ',' + thirdNode).constData()));
+    ASSERT_TRUE(whole.isComplete());
+
+    auto index = VKTGeometryIndex::fromSnapshot(part(1, 2, secondNode, true));
+    EXPECT_FALSE(index.isComplete());
+    EXPECT_EQ(index.nextUnmeasuredRun(), (std::pair<qint64, qint64>(2, 3)));
+    // What the band holds is answered; what lies beyond it is not known yet.
+    const VKTEncodedDOMRange inside = VKTEncodedDOMRangeMake(2, 0, 0, 2, 0, 2);
+    const VKTEncodedDOMRange across = VKTEncodedDOMRangeMake(2, 0, 1, 3, 0, 1);
+    const VKTEncodedDOMRange all = VKTEncodedDOMRangeMake(1, 0, 1, 3, 0, 1);
+    EXPECT_TRUE(index.answersRange(inside));
+    EXPECT_EQ(index.rectsForRange(inside), whole.rectsForRange(inside));
+    EXPECT_FALSE(index.answersRange(across));
+    EXPECT_FALSE(index.answersRange(VKTEncodedDOMRangeMakeInsertionPoint(3, 0, 0)));
+    EXPECT_TRUE(index.answersPoint(Platform::Point(5, 104)));
+    EXPECT_EQ(index.rangeForPoint(Platform::Point(5, 104)),
+              whole.rangeForPoint(Platform::Point(5, 104)));
+    // Inside the band, but nearer its edge than the line found: a line past the edge may be
+    // nearer.
+    EXPECT_FALSE(index.answersPoint(Platform::Point(5, 180)));
+    EXPECT_FALSE(index.answersPoint(Platform::Point(5, 300)));
+    EXPECT_FALSE(index.answersPoint(Platform::Point(5, 0)));
+
+    // Parts of another layout, parts that overlap and runs that do not fit are refused.
+    EXPECT_FALSE(index.addPart(part(2, 3, thirdNode, false, 8)));
+    EXPECT_FALSE(index.addPart(part(1, 3, thirdNode)));
+    EXPECT_FALSE(index.addPart(part(2, 4, thirdNode)));
+    EXPECT_FALSE(index.addPart(compactSnapshot(thirdNode)));
+
+    ASSERT_TRUE(index.addPart(part(2, 3, thirdNode)));
+    EXPECT_TRUE(index.answersRange(across));
+    EXPECT_EQ(index.rectsForRange(across), whole.rectsForRange(across));
+    // A range with an unmeasured node inside it waits for it.
+    EXPECT_FALSE(index.answersRange(all));
+    EXPECT_EQ(index.nextUnmeasuredRun(), (std::pair<qint64, qint64>(0, 1)));
+    ASSERT_TRUE(index.addPart(part(0, 1, firstNode)));
+    EXPECT_TRUE(index.isComplete());
+    EXPECT_FALSE(index.nextUnmeasuredRun());
+    // The entries are in document order whatever the order their parts came in.
+    EXPECT_EQ(index.rectsForRange(all), whole.rectsForRange(all));
+    EXPECT_EQ(index.rectsForRange(all).size(), 3);
+    for (const double y : { 0.0, 50.0, 104.0, 180.0, 250.0, 900.0 }) {
+        EXPECT_TRUE(index.answersPoint(Platform::Point(5, y)));
+        EXPECT_EQ(index.rangeForPoint(Platform::Point(5, y)),
+                  whole.rangeForPoint(Platform::Point(5, y)))
+            << y;
+    }
+    EXPECT_EQ(index.verticalExtents().size(), whole.verticalExtents().size());
+}

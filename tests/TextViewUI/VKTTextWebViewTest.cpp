@@ -842,6 +842,155 @@ TEST_F(VKTTextWebViewTest, TheRealPageMeasuresItsLinesAndPicturesForPrinting)
     EXPECT_NEAR(s_view->rectForPage(1).maxY(), extents.at(1).top(), 0.01);
 }
 
+// A long page is measured around its view port first and the rest in slices after it. Whatever
+// is asked for before the rest has come (the far end, a point there after a scroll, a selection
+// across the page) is waited for, and answered as the whole measurement answers it.
+QString longDocument(int paragraphs)
+{
+    QString html = u"<body style=\"margin: 8px\">"_s;
+    for (int p = 1; p <= paragraphs; ++p)
+        html += u"<p id=\"%1\">Paragraph %1 of the long text, with words enough for a line.</p>"_s
+                    .arg(p);
+    return html + u"</body>"_s;
+}
+
+struct FarAnswers
+{
+    QList<Rect> end;
+    QList<Rect> across;
+    quint64 underLastLine = 0;
+    bool operator==(const FarAnswers &) const = default;
+};
+
+FarAnswers farAnswers(VKTTextWebView *view)
+{
+    const quint64 max = view->lookupTable()->maxNaturalInsertionPointIndex();
+    FarAnswers answers;
+    answers.end = view->selectionRectsForNaturalRange(VKTNaturalRangeMake(max - 10, 10), 1)
+                      .value_or(QList<Rect>());
+    answers.across = view->selectionRectsForNaturalRange(VKTNaturalRangeMake(5, max - 20), 1)
+                         .value_or(QList<Rect>());
+    const Rect last = view->rectForNaturalLocation(max - 4, 1);
+    answers.underLastLine
+        = view->naturalLocationForPoint(Platform::Point(last.origin.x + 1, last.midY()));
+    return answers;
+}
+
+// Runs \a ask once the first part of the next measurement has come, the rest not yet; false
+// when none came.
+bool whenFirstPartComes(VKTTextWebView *view, const std::function<void()> &ask)
+{
+    bool came = false;
+    const auto connection = QObject::connect(view, &VKTTextWebView::geometryDidChange, [&] {
+        if (came || !view->hasCurrentGeometry())
+            return;
+        came = true;
+        EXPECT_FALSE(view->hasWholeGeometry());
+    });
+    TavrelTest::processEventsUntil([&] { return came; }, pageBound);
+    QObject::disconnect(connection);
+    if (came)
+        ask();
+    return came;
+}
+
+class VKTTextWebViewLongPageTest : public VKTTextWebViewTest
+{
+protected:
+    void SetUp() override
+    {
+        VKTTextWebViewTest::SetUp();
+        ASSERT_EQ(load(longDocument(3000)).completions, 1);
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([] { return s_view->hasWholeGeometry(); }, pageBound));
+        whole = farAnswers(s_view);
+        ASSERT_FALSE(whole.end.isEmpty());
+        ASSERT_GT(whole.end[0].origin.y, 30000);
+        ASSERT_GE(whole.across.size(), 3000);
+        ASSERT_EQ(whole.underLastLine, s_view->lookupTable()->maxNaturalInsertionPointIndex() - 4);
+    }
+    void TearDown() override { s_view->scrollToPoint(Platform::Point(0, 0)); }
+
+    FarAnswers whole;
+};
+
+TEST_F(VKTTextWebViewLongPageTest, FarTextAskedForBeforeItIsMeasuredIsWaitedFor)
+{
+    s_view->setTextSizeMultiplier(1.0);
+    FarAnswers early;
+    ASSERT_TRUE(whenFirstPartComes(s_view, [&] { early = farAnswers(s_view); }));
+    EXPECT_EQ(early, whole);
+    EXPECT_TRUE(s_view->hasWholeGeometry());
+}
+
+// While the page's report is handled the engine brings no other, so nothing can wait for the
+// rest there: the far text has no geometry yet, and the end of the measurement announces the
+// geometry again, which then answers.
+TEST_F(VKTTextWebViewLongPageTest, FarTextAskedForWhileThePartIsHandledIsAnnouncedLater)
+{
+    s_view->setTextSizeMultiplier(1.0);
+    int announced = 0;
+    std::optional<FarAnswers> inHandler;
+    const auto connection = QObject::connect(s_view, &VKTTextWebView::geometryDidChange, [&] {
+        ++announced;
+        if (!inHandler)
+            inHandler = farAnswers(s_view);
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return announced == 2; }, pageBound));
+    QObject::disconnect(connection);
+    ASSERT_TRUE(inHandler);
+    EXPECT_TRUE(inHandler->end.isEmpty());
+    EXPECT_TRUE(inHandler->across.isEmpty());
+    EXPECT_TRUE(s_view->hasWholeGeometry());
+    EXPECT_EQ(farAnswers(s_view), whole);
+}
+
+TEST_F(VKTTextWebViewLongPageTest, ScrolledToTheEndThePartInViewAnswersFirst)
+{
+    s_view->scrollToPoint(Platform::Point(0, s_view->documentBounds().height()));
+    const Rect viewPort = s_view->viewPortBounds();
+    ASSERT_GT(viewPort.origin.y, 30000);
+    const Platform::Point top(viewPort.origin.x + 20, viewPort.origin.y + 5);
+    const quint64 atTop = s_view->naturalLocationForPoint(top);
+    const auto selection
+        = s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(atTop, 100), 1);
+    ASSERT_TRUE(selection && !selection->isEmpty());
+
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(whenFirstPartComes(s_view, [&] {
+        // Answered from the part around the view port, without waiting for the rest.
+        EXPECT_EQ(s_view->naturalLocationForPoint(top), atTop);
+        EXPECT_EQ(s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(atTop, 100), 1),
+                  selection);
+        EXPECT_FALSE(s_view->hasWholeGeometry());
+        EXPECT_EQ(farAnswers(s_view), whole);
+    }));
+}
+
+TEST_F(VKTTextWebViewLongPageTest, AnEditNearTheStartMovesTheFarTextItIsAskedFor)
+{
+    // Text enough for a few more lines in the first paragraph.
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += u"word "_s;
+    bool edited = false;
+    s_view->transformNaturalRange(
+        VKTNaturalRangeMake(3, 0), words, [&](VKTEncodedDOMRange, qint64) { edited = true; },
+        [] { ADD_FAILURE(); });
+    ASSERT_TRUE(edited);
+    FarAnswers after;
+    ASSERT_TRUE(whenFirstPartComes(s_view, [&] { after = farAnswers(s_view); }));
+    ASSERT_EQ(after.end.size(), whole.end.size());
+    EXPECT_GT(after.end[0].origin.y, whole.end[0].origin.y + 30);
+    EXPECT_EQ(after.end[0].size, whole.end[0].size);
+
+    // The edited layout measured again, waited for whole, answers the same.
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasWholeGeometry(); }, pageBound));
+    EXPECT_EQ(farAnswers(s_view), after);
+}
+
 } // namespace
 
 namespace {
