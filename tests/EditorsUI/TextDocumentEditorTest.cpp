@@ -2,6 +2,7 @@
 // text document with its table and loads the text; the first layout, the restorable state
 // (collapsed margin, positions outside the view, the quotation filter) and the layer it shows.
 
+#include "Areas/VKTAreaHost.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
@@ -31,10 +32,12 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTEntityFilter.h"
 #include "Shell/VKTApplicationState.h"
 #include "Shell/VKTConstants.h"
 #include "TextViewUI/VKTTextActionBar.h"
@@ -173,6 +176,7 @@ TEST_F(TextDocumentEditor, OpensWithTheTableAndLaysOutTheFirstDivision)
     EXPECT_EQ(editor->documentView()->frame().size.width, 500.0);
     EXPECT_EQ(editor->marginView()->frame().size.width, 100.0);
     EXPECT_EQ(editor->documentView(), editor->textView());
+    EXPECT_EQ(editor->textView()->textWebView()->objectName(), u"VKTDocumentEditor"_s);
 
     bool ran = false;
     editor->performAfterLoading([&] { ran = true; });
@@ -208,6 +212,9 @@ TEST_F(TextDocumentEditor, RestorableState)
     EXPECT_EQ(state.value(u"MarginCollapsed"_s), QVariant(false));
     EXPECT_TRUE(state.contains(u"MarginPosition"_s));
     EXPECT_EQ(state.value(u"ShowOnlySelectedQuotations"_s), QVariant(true));
+    EXPECT_EQ(state.value(u"Margin"_s).toMap().value(u"ShowMemoLinks"_s),
+              QVariant(editor->marginView()->showMemoLinks()))
+        << "the margin's own state";
 
     // Positions that are not a number or lie outside the view leave the divider where it is.
     const double before = editor->splitView()->positionOfDividerAtIndex(0);
@@ -218,10 +225,17 @@ TEST_F(TextDocumentEditor, RestorableState)
             << position.toString().toStdString();
     }
 
-    editor->restoreStateWithData({ { u"MarginCollapsed"_s, true },
-                                   { u"MarginPosition"_s, 300.0 },
-                                   { u"ShowOnlySelectedQuotations"_s, false } });
+    const bool memoLinks = editor->marginView()->showMemoLinks();
+    editor->restoreStateWithData({ { u"Margin"_s, u"not a map"_s } });
+    EXPECT_EQ(editor->marginView()->showMemoLinks(), memoLinks);
+    editor->restoreStateWithData(
+        { { u"MarginCollapsed"_s, true },
+          { u"MarginPosition"_s, 300.0 },
+          { u"Margin"_s, QVariantMap { { u"ShowMemoLinks"_s, !memoLinks } } },
+          { u"ShowOnlySelectedQuotations"_s, false } });
     EXPECT_TRUE(editor->isMarginCollapsed());
+    EXPECT_EQ(editor->marginView()->showMemoLinks(), !memoLinks)
+        << "a collapsed margin takes its own state too";
     EXPECT_FALSE(editor->showOnlySelectedQuotations());
     state = editor->stateDataForRestoration().value();
     EXPECT_EQ(state.value(u"MarginCollapsed"_s), QVariant(true));
@@ -229,6 +243,69 @@ TEST_F(TextDocumentEditor, RestorableState)
 
     editor->restoreStateWithData({ { u"ShowOnlySelectedQuotations"_s, u"no"_s } });
     EXPECT_FALSE(editor->showOnlySelectedQuotations()) << "a value of the wrong type is ignored";
+}
+
+// The strip above the split view shows the concrete filters of the project's global filters, as
+// high as its rows and of no height without filters; the margin shows what the enabled ones let
+// through, and a filter disabled in the strip stays the editor's.
+TEST_F(TextDocumentEditor, TheFilterStripShowsTheGlobalFilters)
+{
+    ASSERT_TRUE(loadedEditor());
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 600, 250));
+    window.setContentView(host);
+    window.resize(600, 250);
+    host->setArea(editor);
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->viewInstalled(); }));
+    VKTConcreteEntityFilterEditorArea *strip = editor->globalFilterEditorArea();
+    ASSERT_TRUE(strip);
+    QWidget *separator = editor->globalFilterEditorSeparator();
+    ASSERT_TRUE(separator);
+    const auto layoutHeight = [&] {
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+        return strip->view()->height();
+    };
+    EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
+    EXPECT_EQ(layoutHeight(), 0) << "no filters, no strip";
+    EXPECT_TRUE(separator->isHidden());
+    const double fullHeight = editor->splitView()->height();
+
+    auto *alpha = VKTTag::insertInManagedObjectContext(stores.project());
+    alpha->setName(u"Alpha"_s);
+    stores.project()->processPendingChanges();
+    project->setGlobalFilters({ VKTEntityFilter::make({ alpha }, VKTResultTypeWithEntityType(8),
+                                                      VKTEntityFilterModeAny) });
+    const QList<VKTConcreteEntityFilterPointer> filters = editor->concreteEntityFilters();
+    ASSERT_FALSE(filters.isEmpty()) << "the global filters' change reached the editor";
+    EXPECT_EQ(strip->concreteEntityFilters(), filters);
+    EXPECT_EQ(editor->marginView()->concreteEntityFilters(), filters);
+    EXPECT_EQ(layoutHeight(), int(strip->minSize().height()));
+    EXPECT_GT(strip->view()->height(), 0);
+    EXPECT_FALSE(separator->isHidden());
+    EXPECT_LT(editor->splitView()->height(), fullHeight) << "the text stands below the strip";
+
+    strip->setEnableOfConcreteEntityFilter(filters.first(), false);
+    EXPECT_EQ(editor->concreteEntityFilters(), filters) << "a disabled filter stays the editor's";
+    EXPECT_EQ(editor->marginView()->concreteEntityFilters(), filters.mid(1));
+    strip->setEnableOfConcreteEntityFilter(filters.first(), true);
+    EXPECT_EQ(editor->marginView()->concreteEntityFilters(), filters);
+
+    // Removed in the strip: the project's global filters lose it, and the strip goes.
+    strip->removeConcreteEntityFilter(filters.first());
+    EXPECT_TRUE(project->globalFilters().isEmpty());
+    EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
+    EXPECT_TRUE(editor->marginView()->concreteEntityFilters().isEmpty());
+    EXPECT_EQ(layoutHeight(), 0);
+    EXPECT_TRUE(separator->isHidden());
+
+    // Uninstalled, the editor no longer follows the global filters.
+    host->setArea(nullptr);
+    editor->setParent(&window);
+    project->setGlobalFilters({ VKTEntityFilter::make({ alpha }, VKTResultTypeWithEntityType(8),
+                                                      VKTEntityFilterModeAny) });
+    EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
+    project->setGlobalFilters({});
 }
 
 TEST_F(TextDocumentEditor, ShowsTheLayerWithQuotations)
