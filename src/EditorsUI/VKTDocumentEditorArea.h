@@ -265,6 +265,13 @@ public:
                                        const QList<VKTQuotation *> &quotations) override;
     void marginViewDidSelectQuotationAssociations(
         VKTMarginView *margin, const VKTMarginView::LabelObjects &associations) override;
+    // A double click on a bar shows the quotation's comment popover; on a label, a preview of a
+    // quotation or memo it names, else the comment popover of its target.
+    bool answersDoubleClickOnQuotation() const override { return true; }
+    bool answersDoubleClickOnQuotationAssociation() const override { return true; }
+    void marginViewDidDoubleClickQuotation(VKTMarginView *margin, VKTQuotation *quotation) override;
+    void marginViewDidDoubleClickQuotationAssociation(
+        VKTMarginView *margin, const std::shared_ptr<VKTEntityAssociation> &association) override;
 
     // Split view delegate: collapsing, expanding and moving the divider mark the state invalid.
     void didCollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) override;

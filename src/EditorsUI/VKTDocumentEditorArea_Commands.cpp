@@ -19,10 +19,12 @@
 #include "EditorsUI/Printing/VKTDocumentPrintingAccessoryController.h"
 #include "EditorsUI/Printing/VKTDocumentPrintingView.h"
 #include "EditorsUI/VKTCommentPopover.h"
+#include "EditorsUI/VKTPreviewPopoverContentController.h"
 #include "EditorsUI/VKTSynchroListController.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "MarginUI/VKTAnnotationView.h"
 #include "MarginUI/VKTSubAnnotationView.h"
 #include "MarginUI/VKTTrackView.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
@@ -563,6 +565,42 @@ void VKTDocumentEditorArea::editComment(QObject *)
     // A margin out of sight (collapsed) cannot hold the popover: the document view does.
     if (!anchor || !anchor->isVisible())
         anchor = m_documentView;
+    if (m_popoverController && anchor)
+        m_popoverController->presentPopoverFromView(
+            anchor, Platform::Rect(0, 0, anchor->width(), anchor->height()));
+}
+
+void VKTDocumentEditorArea::marginViewDidDoubleClickQuotation(VKTMarginView *,
+                                                              VKTQuotation *quotation)
+{
+    if (!quotation || !m_marginView)
+        return;
+    QWidget *anchor = m_marginView->annotationViewForQuotation(quotation);
+    setPopoverController(
+        VKTCommentPopover::createPopoverControllerForEntity(quotation, m_projectController));
+    if (m_popoverController && anchor)
+        m_popoverController->presentPopoverFromView(
+            anchor, Platform::Rect(0, 0, anchor->width(), anchor->height()));
+}
+
+void VKTDocumentEditorArea::marginViewDidDoubleClickQuotationAssociation(
+    VKTMarginView *, const std::shared_ptr<VKTEntityAssociation> &association)
+{
+    TAVREL_ASSERT(m_projectController, u"No project controller available"_s);
+    auto *target = association ? dynamic_cast<VKTEntity *>(association->target()) : nullptr;
+    if (!target || !m_projectController || !m_marginView)
+        return;
+    const VKTEntityType type = target->entityType();
+    // Quotations and memos named by a label are previewed; anything else shows its comment.
+    if (type == VKTEntityTypeQuotation || type == VKTEntityTypeMemo)
+        setPopoverController(VKTPreviewPopoverContentController::createPopoverControllerForEntity(
+            target, m_projectController));
+    else if (target->hasCommentsRelationship())
+        setPopoverController(
+            VKTCommentPopover::createPopoverControllerForEntity(target, m_projectController));
+    else
+        return;
+    QWidget *anchor = m_marginView->viewForEntityAssociation(association);
     if (m_popoverController && anchor)
         m_popoverController->presentPopoverFromView(
             anchor, Platform::Rect(0, 0, anchor->width(), anchor->height()));

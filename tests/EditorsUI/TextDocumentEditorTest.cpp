@@ -3,8 +3,10 @@
 // (collapsed margin, positions outside the view, the quotation filter) and the layer it shows.
 
 #include "Areas/VKTAreaHost.h"
+#include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTFindPanel.h"
+#include "EditorsUI/VKTPreviewPopoverContentController.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 
 #include "../Library/ContentActionFixture.h"
@@ -21,6 +23,7 @@
 #include "MarginUI/VKTOverlayView.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -36,6 +39,7 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTEntityFilter.h"
 #include "Shell/VKTApplicationState.h"
@@ -306,6 +310,62 @@ TEST_F(TextDocumentEditor, TheFilterStripShowsTheGlobalFilters)
                                                       VKTEntityFilterModeAny) });
     EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
     project->setGlobalFilters({});
+}
+
+// A double click in the margin: on a bar, the quotation's comment popover; on a label, a preview
+// of the quotation or memo it names, else the comment popover of the code. Each popover replaces
+// the one before.
+TEST_F(TextDocumentEditor, DoubleClicksInTheMarginShowPopovers)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTQuotation *hello = quotation(editor->document(), *textLocator(*tableFor(html), 0, 5));
+    VKTQuotation *brave = quotation(editor->document(), *textLocator(*tableFor(html), 6, 5));
+    auto *code = VKTTag::insertInManagedObjectContext(stores.project());
+    code->setName(u"Alpha"_s);
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Note"_s);
+    stores.project()->processPendingChanges();
+    VKTMarginView *margin = editor->marginView();
+    ASSERT_TRUE(editor->answersDoubleClickOnQuotation());
+    ASSERT_TRUE(editor->answersDoubleClickOnQuotationAssociation());
+
+    const auto shownEntity = [&]() -> VKTEntity * {
+        VKTPopoverController *popover = editor->popoverController();
+        Platform::ViewController *content = popover ? popover->contentViewController() : nullptr;
+        if (auto *comment = qobject_cast<VKTCommentPopover *>(content))
+            return comment->entity();
+        if (auto *preview = qobject_cast<VKTPreviewPopoverContentController *>(content))
+            return preview->entity();
+        return nullptr;
+    };
+    editor->marginViewDidDoubleClickQuotation(margin, hello);
+    EXPECT_EQ(shownEntity(), hello);
+    EXPECT_TRUE(
+        qobject_cast<VKTCommentPopover *>(editor->popoverController()->contentViewController()));
+
+    struct Case
+    {
+        const char *name;
+        Platform::ManagedObject *target;
+        bool preview;
+    };
+    for (const Case &c : { Case { "a code: its comment", code, false },
+                           Case { "a quotation: a preview", brave, true },
+                           Case { "a memo: a preview", memo, true } }) {
+        SCOPED_TRACE(c.name);
+        const auto label = std::make_shared<VKTEntityAssociation>(hello, c.target);
+        editor->marginViewDidDoubleClickQuotationAssociation(margin, label);
+        EXPECT_EQ(shownEntity(), c.target);
+        auto *preview = qobject_cast<VKTPreviewPopoverContentController *>(
+            editor->popoverController()->contentViewController());
+        EXPECT_EQ(bool(preview), c.preview);
+        if (preview) {
+            preview->view();
+            EXPECT_EQ(preview->openButton()->text(), u"Open"_s);
+            EXPECT_TRUE(preview->titleLabel()->text().contains(
+                dynamic_cast<VKTEntity *>(c.target)->name()));
+        }
+    }
 }
 
 TEST_F(TextDocumentEditor, ShowsTheLayerWithQuotations)
