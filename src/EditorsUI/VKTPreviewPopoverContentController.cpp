@@ -1,16 +1,14 @@
 #include "EditorsUI/VKTPreviewPopoverContentController.h"
 
+#include "EditorsUI/VKTCommentPopover.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/ObjectClass.h"
-#include "Presentation/VKTEntity+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
-#include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -64,13 +62,8 @@ void VKTPreviewPopoverContentController::loadView()
     auto *view = new WZView(Platform::Rect(0, 0, 320, 60));
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(8, 8, 8, 8);
-    auto *title = new QLabel(view);
-    const QString text
-        = VKTEntityView::attributedTitleForEntity(m_entity, true, true, true, false, 0).string();
-    title->setText(title->fontMetrics().elidedText(text, Qt::ElideMiddle, 304));
-    title->setToolTip(text);
-    m_titleLabel = title;
-    layout->addWidget(title);
+    m_titleLabel = VKTCommentPopover::titleLabelForEntity(m_entity, 304, view);
+    layout->addWidget(m_titleLabel);
     auto *button = new QPushButton(QCoreApplication::translate("VKTCommentPopover", "Open"), view);
     connect(button, &QPushButton::clicked, this, [this] { openButtonAction(); });
     m_openButton = button;
@@ -80,13 +73,5 @@ void VKTPreviewPopoverContentController::loadView()
 
 void VKTPreviewPopoverContentController::openButtonAction()
 {
-    if (view() && view()->window())
-        view()->window()->close();
-    const std::shared_ptr<VKTProjectController> controller = m_projectController.lock();
-    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
-    if (!windowed)
-        return;
-    const QList<Platform::ManagedObject *> entities { m_entity };
-    if (!windowed->openEntities(entities, true))
-        windowed->openEntitiesInBrowser(entities);
+    VKTCommentPopover::openEntity(view(), m_entity, m_projectController);
 }

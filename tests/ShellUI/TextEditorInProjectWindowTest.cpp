@@ -367,6 +367,16 @@ TEST_F(TextEditorInProjectWindow, ANewTextDocumentOpensInFrontReadyForTyping)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// A menu item of \a name's action, as the validation of the menus asks about it.
+struct Item : Platform::UserInterfaceItem
+{
+    explicit Item(QString name)
+        : name(std::move(name))
+    { }
+    QString action() const override { return name; }
+    QString name;
+};
+
 class Beeps : public Platform::BeepSink
 {
 public:
@@ -1351,14 +1361,6 @@ TEST_F(TextEditorInProjectWindow, EditCommentAndExportFromTheEditor)
     editor->newQuotationFromSelection(nullptr);
     const QList<VKTQuotation *> quotations = editor->selectedQuotations();
     ASSERT_EQ(quotations.size(), 1);
-    struct Item : Platform::UserInterfaceItem
-    {
-        explicit Item(QString name)
-            : name(std::move(name))
-        { }
-        QString action() const override { return name; }
-        QString name;
-    };
     const auto enabled = [&](const QString &action) {
         Item item(action);
         return editor->validateUserInterfaceItem(item);
@@ -1509,14 +1511,6 @@ TEST_F(TextEditorInProjectWindow, TestQuotationsOnlyForTheDocumentsTheyCanFill)
     const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
     ASSERT_TRUE(editor);
     VKTDocument *document = editor->document();
-    struct Item : Platform::UserInterfaceItem
-    {
-        explicit Item(QString name)
-            : name(std::move(name))
-        { }
-        QString action() const override { return name; }
-        QString name;
-    };
     const auto enabled = [&](const QString &action) {
         Item item(action);
         return editor->validateUserInterfaceItem(item);
