@@ -106,13 +106,8 @@ void VKTCommentPopover::loadView()
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(8, 8, 8, 8);
 
-    auto *title = new QLabel(view);
-    const QString text
-        = VKTEntityView::attributedTitleForEntity(m_entity, true, true, true, false, 0).string();
-    title->setText(title->fontMetrics().elidedText(text, Qt::ElideMiddle, 304));
-    title->setToolTip(text);
-    m_titleLabel = title;
-    layout->addWidget(title);
+    m_titleLabel = titleLabelForEntity(m_entity, 304, view);
+    layout->addWidget(m_titleLabel);
 
     auto *comments = new VKTAreaContainerView(Platform::Rect(0, 0, 304, 140), view);
     m_commentsView = comments;
@@ -149,13 +144,29 @@ void VKTCommentPopover::viewDidInstall()
 
 void VKTCommentPopover::openButtonAction()
 {
-    if (view() && view()->window())
-        view()->window()->close();
-    const std::shared_ptr<VKTProjectController> controller = m_projectController.lock();
+    openEntity(view(), m_entity, m_projectController);
+}
+
+QLabel *VKTCommentPopover::titleLabelForEntity(VKTEntity *entity, int width, QWidget *parent)
+{
+    auto *title = new QLabel(parent);
+    const QString text
+        = VKTEntityView::attributedTitleForEntity(entity, true, true, true, false, 0).string();
+    title->setText(title->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+    title->setToolTip(text);
+    return title;
+}
+
+void VKTCommentPopover::openEntity(QWidget *view, VKTEntity *entity,
+                                   const std::weak_ptr<VKTProjectController> &projectController)
+{
+    if (view && view->window())
+        view->window()->close();
+    const std::shared_ptr<VKTProjectController> controller = projectController.lock();
     VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
-    if (!windowed)
+    if (!windowed || !entity)
         return;
-    const QList<Platform::ManagedObject *> entities { m_entity };
+    const QList<Platform::ManagedObject *> entities { entity };
     if (!windowed->openEntities(entities, true))
         windowed->openEntitiesInBrowser(entities);
 }

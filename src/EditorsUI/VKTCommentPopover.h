@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QWidget;
 class VKTAreaContainerView;
 class VKTCommentEditorArea;
 class VKTEntity;
@@ -50,6 +51,13 @@ public:
 
     // Closes the popover's window, then opens the entity in its editor, else in its browser.
     void openButtonAction();
+
+    // What the entity popovers share: the title label of \a entity (colour, number and name,
+    // shortened in the middle to \a width), and the open button's work: \a view's window
+    // closes, then \a entity opens in its editor, else in its browser.
+    static QLabel *titleLabelForEntity(VKTEntity *entity, int width, QWidget *parent);
+    static void openEntity(QWidget *view, VKTEntity *entity,
+                           const std::weak_ptr<VKTProjectController> &projectController);
 
 protected:
     void loadView() override;

@@ -6,12 +6,14 @@
 #include "EditorsUI/VKTSynchroListController.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
+#include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
@@ -24,11 +26,15 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTEntityFilter.h"
 
 #include <QSet>
+
 #include <QVBoxLayout>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace VKTDocumentEditorRules;
@@ -37,6 +43,7 @@ namespace {
 
 const QString MarginCollapsedKey = u"MarginCollapsed"_s;
 const QString MarginPositionKey = u"MarginPosition"_s;
+const QString MarginKey = u"Margin"_s;
 const QString ActiveQuotationsDidChange = u"VKTActiveQuotationsDidChange"_s;
 const QString ActiveTagsDidChange = u"VKTActiveTagsDidChange"_s;
 
@@ -85,6 +92,9 @@ VKTDocumentEditorArea::VKTDocumentEditorArea(VKTDocument *document,
 VKTDocumentEditorArea::~VKTDocumentEditorArea()
 {
     Platform::NotificationCenter::defaultCenter().removeObserver(m_contextObserver);
+    Platform::NotificationCenter::defaultCenter().removeObserver(m_globalFiltersObserver);
+    if (m_globalFilterEditorArea)
+        m_globalFilterEditorArea->setDelegate(nullptr);
     // A print still running ends with the editor: its panel closes unanswered.
     m_printOperation.reset();
     if (m_marginViewForPrint)
@@ -194,9 +204,99 @@ void VKTDocumentEditorArea::loadView()
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    loadGlobalFilterEditorArea();
+    layout->addWidget(m_globalFilterEditorArea->view());
+    layout->addWidget(m_globalFilterEditorSeparator);
     loadSplitViewWithFrame(view->bounds());
     layout->addWidget(m_splitView);
     setView(view);
+    updateGlobalFilterEditorArea();
+}
+
+void VKTDocumentEditorArea::loadGlobalFilterEditorArea()
+{
+    // The document's context is the project's main context.
+    auto *strip = new VKTConcreteEntityFilterEditorArea(m_projectController->managedObjectContext(),
+                                                        true, {}, this);
+    strip->setDelegate(this);
+    strip->setCollapsible(true);
+    m_globalFilterEditorArea = strip;
+    auto *separator = new WZSeparator(Platform::Rect(0, 0, 0, 1));
+    separator->setLevel(2);
+    separator->setFixedHeight(1);
+    m_globalFilterEditorSeparator = separator;
+}
+
+QWidget *VKTDocumentEditorArea::globalFilterEditorSeparator() const
+{
+    return m_globalFilterEditorSeparator;
+}
+
+// --- Global filters ---
+
+void VKTDocumentEditorArea::updateConcreteEntityFilters()
+{
+    QList<VKTConcreteEntityFilterPointer> filters;
+    const QList<VKTEntityFilterPointer> &globalFilters = m_projectController->globalFilters();
+    // Codes, quotations, memos, networks; within each the global filters in order.
+    for (const VKTEntityType type :
+         { VKTEntityType(8), VKTEntityType(6), VKTEntityType(7), VKTEntityType(12) }) {
+        const VKTResultType resultType = VKTResultTypeWithEntityType(type);
+        for (const VKTEntityFilterPointer &filter : globalFilters) {
+            if (VKTConcreteEntityFilterPointer concrete
+                = filter ? filter->concreteEntityFilterForResultType(resultType) : nullptr)
+                filters.append(concrete);
+        }
+    }
+    m_concreteEntityFilters = filters;
+    updateGlobalFilterEditorArea();
+    updateMarginViewConcreteEntityFilters();
+}
+
+void VKTDocumentEditorArea::updateGlobalFilterEditorArea()
+{
+    VKTConcreteEntityFilterEditorArea *strip = m_globalFilterEditorArea;
+    if (!strip)
+        return;
+    strip->setConcreteEntityFilters(m_concreteEntityFilters);
+    // The strip is as high as its rows need, none without filters; the separator under it
+    // shows only when it has height.
+    const int height = int(std::ceil(strip->minSize().height()));
+    if (strip->isViewLoaded())
+        strip->view()->setFixedHeight(height);
+    if (m_globalFilterEditorSeparator)
+        m_globalFilterEditorSeparator->setVisible(height > 0);
+}
+
+void VKTDocumentEditorArea::updateMarginViewConcreteEntityFilters()
+{
+    if (!m_marginView)
+        return;
+    if (m_concreteEntityFilters.isEmpty()) {
+        m_marginView->setConcreteEntityFilters({});
+        return;
+    }
+    m_marginView->setConcreteEntityFilters(
+        VKTGlobalFilterEditing::enabledFilters(m_globalFilterEditorArea, m_concreteEntityFilters));
+}
+
+void VKTDocumentEditorArea::didEnableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *,
+                                                          const VKTConcreteEntityFilterPointer &)
+{
+    updateMarginViewConcreteEntityFilters();
+}
+
+void VKTDocumentEditorArea::didDisableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *,
+                                                           const VKTConcreteEntityFilterPointer &)
+{
+    updateMarginViewConcreteEntityFilters();
+}
+
+void VKTDocumentEditorArea::didRemoveConcreteEntityFilter(
+    VKTConcreteEntityFilterEditorArea *area, const VKTConcreteEntityFilterPointer &filter)
+{
+    if (area == m_globalFilterEditorArea)
+        VKTGlobalFilterEditing::removeGlobalFilter(m_projectController, filter);
 }
 
 void VKTDocumentEditorArea::loadSplitViewWithFrame(const Platform::Rect &frame)
@@ -251,10 +351,21 @@ void VKTDocumentEditorArea::viewDidInstall()
     VKTArea::viewDidInstall();
     updateSelectedLayer();
     updateCurrentQuotations();
+    if (!m_globalFiltersObserver) {
+        const QPointer<VKTDocumentEditorArea> self(this);
+        m_globalFiltersObserver
+            = VKTGlobalFilterEditing::observeGlobalFilters(m_projectController, [self] {
+                  if (self)
+                      self->updateConcreteEntityFilters();
+              });
+    }
+    updateConcreteEntityFilters();
 }
 
 void VKTDocumentEditorArea::viewWillUninstall()
 {
+    Platform::NotificationCenter::defaultCenter().removeObserver(m_globalFiltersObserver);
+    m_globalFiltersObserver = 0;
     VKTArea::viewWillUninstall();
 }
 
@@ -468,6 +579,10 @@ std::optional<QVariantMap> VKTDocumentEditorArea::stateDataForRestoration() cons
     state.insert(MarginCollapsedKey, collapsed);
     if (!collapsed && m_splitView)
         state.insert(MarginPositionKey, m_splitView->positionOfDividerAtIndex(0));
+    if (m_marginView) {
+        if (const std::optional<QVariantMap> margin = m_marginView->stateDataForRestoration())
+            state.insert(MarginKey, *margin);
+    }
     return state;
 }
 
@@ -478,12 +593,15 @@ void VKTDocumentEditorArea::restoreStateWithData(const QVariantMap &data)
     const QVariant collapsed = data.value(MarginCollapsedKey);
     if (collapsed.typeId() == QMetaType::Bool && collapsed.toBool())
         m_splitView->collapseItem(m_marginItem.get());
-    if (isMarginCollapsed())
-        return;
-    const std::optional<double> position
-        = restorableMarginPosition(data.value(MarginPositionKey), m_splitView->bounds().size.width);
-    if (position)
-        m_splitView->setPositionOfDividerAtIndex(*position, 0);
+    if (!isMarginCollapsed()) {
+        const std::optional<double> position = restorableMarginPosition(
+            data.value(MarginPositionKey), m_splitView->bounds().size.width);
+        if (position)
+            m_splitView->setPositionOfDividerAtIndex(*position, 0);
+    }
+    const QVariant margin = data.value(MarginKey);
+    if (m_marginView && margin.typeId() == QMetaType::QVariantMap)
+        m_marginView->restoreStateWithData(margin.toMap());
 }
 
 // --- Margin ---

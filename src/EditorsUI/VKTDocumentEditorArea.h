@@ -3,6 +3,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTArea.h"
 #include "Editors/VKTShadowLocatorMap.h"
+#include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 #include "MarginUI/VKTMarginView.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
@@ -16,6 +17,7 @@ class VKTDirectedLink;
 class VKTDocumentPrintingView;
 class VKTDocument;
 class VKTLayer;
+class VKTPopoverController;
 class VKTQuotation;
 class VKTSynchroList;
 class VKTSynchroListEntry;
@@ -65,6 +67,7 @@ class VKTDocumentEditorArea : public VKTArea,
                               public VKTMarginViewDataSource,
                               public VKTMarginViewDelegate,
                               public VKTEntityContextMenuProviding,
+                              public VKTConcreteEntityFilterEditorAreaDelegate,
                               public WZPrioritySplitViewDelegate
 {
     Q_OBJECT
@@ -140,6 +143,32 @@ public:
     // The controller lets go of every editor; no transcript is current afterwards.
     void closeSynchroList();
 
+    // --- Global filters ---
+
+    // The concrete filters the project's global filters yield for codes, quotations, memos and
+    // networks, in that order; none without global filters.
+    QList<VKTConcreteEntityFilterPointer> concreteEntityFilters() const
+    {
+        return m_concreteEntityFilters;
+    }
+    // The strip above the split view that shows them, each with its enable box; as high as its
+    // minimum (none without filters), the separator under it shown only while it has height.
+    VKTConcreteEntityFilterEditorArea *globalFilterEditorArea() const
+    {
+        return m_globalFilterEditorArea;
+    }
+    QWidget *globalFilterEditorSeparator() const;
+    void updateConcreteEntityFilters();
+    // The margin shows what the enabled filters let through.
+    void updateMarginViewConcreteEntityFilters();
+    void didEnableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
+                                       const VKTConcreteEntityFilterPointer &filter) override;
+    void didDisableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
+                                        const VKTConcreteEntityFilterPointer &filter) override;
+    // The project's global filters lose the removed filter's entity filter.
+    void didRemoveConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
+                                       const VKTConcreteEntityFilterPointer &filter) override;
+
     WZPrioritySplitView *splitView() const { return m_splitView; }
     Platform::View *documentView() const { return m_documentView; }
     VKTMarginView *marginView() const { return m_marginView; }
@@ -171,6 +200,28 @@ public:
     void openSelectedLinkInBrowser(QObject *sender);
     void openSelectedLinkRelationInBrowser(QObject *sender);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+
+    // --- Comment, export and transcript commands ---
+
+    // The comment popover of the first selected quotation, else of the first selected label's
+    // target; nothing for an entity that carries no comments.
+    void editComment(QObject *sender);
+    // A folder panel as a sheet on the editor's window; the document is exported into the
+    // folder chosen.
+    void exportDocuments(QObject *sender);
+    // Lets go of the transcript, or opens one of the document's transcripts beside the editor.
+    void toggleSynchroList(QObject *sender);
+    // A new timestamp joining the positions the editors of the transcript stand at (locator 1
+    // that of the list's first document), then selected in every editor; a beep without a
+    // transcript or a position.
+    void addSynchroListEntry(QObject *sender);
+    // The margin's track of the quotation, else the document view. Hard assertion on null.
+    QWidget *anchorViewForQuotationPopover(VKTQuotation *quotation) const;
+    // The popover opened last (comment or preview); a new one disposes of it.
+    VKTPopoverController *popoverController() const { return m_popoverController.get(); }
+    void setPopoverController(std::unique_ptr<VKTPopoverController> controller);
+    // The position the editor stands at; the temporary selection's locator in the base.
+    virtual VKTLocatorPtr currentLocator() const { return temporarySelectionLocator(); }
 
     // --- Printing ---
 
@@ -214,6 +265,13 @@ public:
                                        const QList<VKTQuotation *> &quotations) override;
     void marginViewDidSelectQuotationAssociations(
         VKTMarginView *margin, const VKTMarginView::LabelObjects &associations) override;
+    // A double click on a bar shows the quotation's comment popover; on a label, a preview of a
+    // quotation or memo it names, else the comment popover of its target.
+    bool answersDoubleClickOnQuotation() const override { return true; }
+    bool answersDoubleClickOnQuotationAssociation() const override { return true; }
+    void marginViewDidDoubleClickQuotation(VKTMarginView *margin, VKTQuotation *quotation) override;
+    void marginViewDidDoubleClickQuotationAssociation(
+        VKTMarginView *margin, const std::shared_ptr<VKTEntityAssociation> &association) override;
 
     // Split view delegate: collapsing, expanding and moving the divider mark the state invalid.
     void didCollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) override;
@@ -297,6 +355,14 @@ private:
     std::shared_ptr<WZPrioritySplitViewItem> m_marginItem;
     VKTShadowLocatorMap m_shadowLocators;
     quint64 m_contextObserver = 0;
+    void loadGlobalFilterEditorArea();
+    void updateGlobalFilterEditorArea();
+
+    QPointer<VKTConcreteEntityFilterEditorArea> m_globalFilterEditorArea;
+    QPointer<QWidget> m_globalFilterEditorSeparator;
+    QList<VKTConcreteEntityFilterPointer> m_concreteEntityFilters;
+    quint64 m_globalFiltersObserver = 0;
+    std::unique_ptr<VKTPopoverController> m_popoverController;
     std::unique_ptr<VKTDocumentPrintingView> m_printingView;
     QPointer<QWidget> m_documentViewForPrint;
     std::unique_ptr<VKTMarginView> m_marginViewForPrint;

@@ -6,18 +6,27 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
+#include "EditingActions/VKTCreateSynchroListEntryAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTCreateTestQuotationsAction.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTDeleteSynchroListEntriesAction.h"
+#include "EditingActions/VKTExportDocumentsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTModifyTestQuotationsAction.h"
 #include "EditingActions/VKTUnlinkEntitiesAction.h"
 #include "EditorsUI/EditorsUILogging.h"
 #include "EditorsUI/Printing/VKTDocumentPrintingAccessoryController.h"
 #include "EditorsUI/Printing/VKTDocumentPrintingView.h"
+#include "EditorsUI/VKTCommentPopover.h"
+#include "EditorsUI/VKTPreviewPopoverContentController.h"
+#include "EditorsUI/VKTSynchroListController.h"
+#include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "MarginUI/VKTAnnotationView.h"
+#include "MarginUI/VKTSubAnnotationView.h"
+#include "MarginUI/VKTTrackView.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -26,16 +35,20 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PrintOperation.h"
 #include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTMetricsEvent.h"
 
@@ -90,6 +103,11 @@ void VKTDocumentEditorArea::registerCommands()
                      command(&VKTDocumentEditorArea::openSelectedLinkInBrowser));
     addActionHandler(u"openSelectedLinkRelationInBrowser:"_s,
                      command(&VKTDocumentEditorArea::openSelectedLinkRelationInBrowser));
+    addActionHandler(u"editComment:"_s, command(&VKTDocumentEditorArea::editComment));
+    addActionHandler(u"exportDocuments:"_s, command(&VKTDocumentEditorArea::exportDocuments));
+    addActionHandler(u"toggleSynchroList:"_s, command(&VKTDocumentEditorArea::toggleSynchroList));
+    addActionHandler(u"addSynchroListEntry:"_s,
+                     command(&VKTDocumentEditorArea::addSynchroListEntry));
     addActionHandler(u"printDocument:"_s, command(&VKTDocumentEditorArea::printDocument));
 }
 
@@ -495,6 +513,8 @@ bool VKTDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceIte
         item.setTitle(isMarginCollapsed() ? tr("Show Margin") : tr("Hide Margin"));
         return key;
     }
+    if (action == u"exportDocuments:"_s)
+        return true;
     if (action == u"editComment:"_s)
         return m_selectedQuotationAssociations.size() == 1 || m_selectedQuotations.size() == 1;
     if (action == u"toggleSynchroList:"_s)
@@ -502,6 +522,161 @@ bool VKTDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceIte
     if (action == u"addSynchroListEntry:"_s)
         return m_currentSynchroList;
     return VKTArea::validateUserInterfaceItem(item);
+}
+
+// --- Comment, export and transcripts ---------------------------------------------------------
+
+QWidget *VKTDocumentEditorArea::anchorViewForQuotationPopover(VKTQuotation *quotation) const
+{
+    TAVREL_PARAMETER_ASSERT(quotation);
+    if (quotation && m_marginView) {
+        if (QWidget *track = m_marginView->trackViewForQuotation(quotation))
+            return track;
+    }
+    return m_documentView;
+}
+
+void VKTDocumentEditorArea::setPopoverController(std::unique_ptr<VKTPopoverController> controller)
+{
+    // The popover shown before goes with its controller.
+    if (m_popoverController)
+        m_popoverController->disposePopover();
+    m_popoverController = std::move(controller);
+}
+
+void VKTDocumentEditorArea::editComment(QObject *)
+{
+    VKTQuotation *quotation
+        = m_selectedQuotations.isEmpty() ? nullptr : m_selectedQuotations.first();
+    QWidget *anchor = nullptr;
+    VKTEntity *entity = quotation;
+    if (!quotation && !m_selectedQuotationAssociations.isEmpty()) {
+        const VKTMarginView::LabelObject &label = m_selectedQuotationAssociations.first();
+        entity = dynamic_cast<VKTEntity *>(label->target());
+        if (m_marginView)
+            anchor = m_marginView->viewForEntityAssociation(label);
+    }
+    if (!entity || !entity->hasCommentsRelationship())
+        return;
+    setPopoverController(
+        VKTCommentPopover::createPopoverControllerForEntity(entity, m_projectController));
+    if (quotation)
+        anchor = anchorViewForQuotationPopover(quotation);
+    // A margin out of sight (collapsed) cannot hold the popover: the document view does.
+    if (!anchor || !anchor->isVisible())
+        anchor = m_documentView;
+    if (m_popoverController && anchor)
+        m_popoverController->presentPopoverFromView(
+            anchor, Platform::Rect(0, 0, anchor->width(), anchor->height()));
+}
+
+void VKTDocumentEditorArea::marginViewDidDoubleClickQuotation(VKTMarginView *,
+                                                              VKTQuotation *quotation)
+{
+    if (!quotation || !m_marginView)
+        return;
+    QWidget *anchor = m_marginView->annotationViewForQuotation(quotation);
+    setPopoverController(
+        VKTCommentPopover::createPopoverControllerForEntity(quotation, m_projectController));
+    if (m_popoverController && anchor)
+        m_popoverController->presentPopoverFromView(
+            anchor, Platform::Rect(0, 0, anchor->width(), anchor->height()));
+}
+
+void VKTDocumentEditorArea::marginViewDidDoubleClickQuotationAssociation(
+    VKTMarginView *, const std::shared_ptr<VKTEntityAssociation> &association)
+{
+    TAVREL_ASSERT(m_projectController, u"No project controller available"_s);
+    auto *target = association ? dynamic_cast<VKTEntity *>(association->target()) : nullptr;
+    if (!target || !m_projectController || !m_marginView)
+        return;
+    const VKTEntityType type = target->entityType();
+    // Quotations and memos named by a label are previewed; anything else shows its comment.
+    if (type == VKTEntityTypeQuotation || type == VKTEntityTypeMemo)
+        setPopoverController(VKTPreviewPopoverContentController::createPopoverControllerForEntity(
+            target, m_projectController));
+    else if (target->hasCommentsRelationship())
+        setPopoverController(
+            VKTCommentPopover::createPopoverControllerForEntity(target, m_projectController));
+    else
+        return;
+    QWidget *anchor = m_marginView->viewForEntityAssociation(association);
+    if (m_popoverController && anchor)
+        m_popoverController->presentPopoverFromView(
+            anchor, Platform::Rect(0, 0, anchor->width(), anchor->height()));
+}
+
+void VKTDocumentEditorArea::exportDocuments(QObject *sender)
+{
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->setCanChooseFiles(false);
+    panel->setCanChooseDirectories(true);
+    panel->setCanCreateDirectories(true);
+    panel->setAllowsMultipleSelection(false);
+    panel->setTitle(tr("Export Documents"));
+    panel->setPrompt(tr("Export"));
+    panel->setMessage(tr("Choose folder for export"));
+    auto *window = view() ? qobject_cast<Platform::Window *>(view()->window()) : nullptr;
+    const QPointer<VKTDocumentEditorArea> self(this);
+    const QPointer<QObject> from(sender);
+    WZBlocks::wz_beginSheetModalForWindow(
+        *panel, window, [self, panel, from](Platform::ModalResponse response) {
+            if (!self || response != Platform::ModalResponseOK || panel->path().isEmpty()
+                || !self->m_document || self->m_document->isDeleted())
+                return;
+            VKTPerformOptions options;
+            options.sender = dynamic_cast<const Platform::Object *>(from.data());
+            VKTActions::performActionFromInterface(
+                self,
+                std::make_shared<VKTExportDocumentsAction>(
+                    QList<VKTDocument *> { self->m_document }, QUrl::fromLocalFile(panel->path())),
+                options);
+        });
+}
+
+void VKTDocumentEditorArea::toggleSynchroList(QObject *)
+{
+    if (!dynamic_cast<VKTSynchroListControllerDelegate *>(this))
+        return;
+    if (const std::shared_ptr<VKTSynchroListController> controller
+        = m_currentSynchroListController) {
+        controller->detachAllEditors();
+        return;
+    }
+    const QList<VKTSynchroList *> lists = m_document->synchroLists();
+    if (!lists.isEmpty())
+        openSynchroList(lists.first());
+}
+
+void VKTDocumentEditorArea::addSynchroListEntry(QObject *sender)
+{
+    auto *self = dynamic_cast<VKTSynchroListControllerDelegate *>(this);
+    const std::shared_ptr<VKTSynchroListController> controller = m_currentSynchroListController;
+    const VKTLocatorPtr own = currentLocator();
+    if (!self || !controller || !own) {
+        beep();
+        return;
+    }
+    // The last other editor in the controller's order decides.
+    VKTLocatorPtr other;
+    for (VKTSynchroListControllerDelegate *editor : controller->attachedDocumentEditors()) {
+        if (editor != self)
+            other = editor->synchroListCurrentLocator();
+    }
+    VKTSynchroList *list = m_currentSynchroList;
+    if (!other || !list) {
+        beep();
+        return;
+    }
+    // Locator 1 always belongs to the list's first document.
+    const QList<VKTDocument *> documents = list->documents();
+    const bool first = !documents.isEmpty() && documents.first() == m_document;
+    const auto action = std::make_shared<VKTCreateSynchroListEntryAction>(list, first ? own : other,
+                                                                          first ? other : own);
+    VKTPerformOptions options;
+    options.sender = dynamic_cast<const Platform::Object *>(sender);
+    if (completed(VKTActions::performActionFromInterface(this, action, options)))
+        controller->selectSynchroListEntries({ action->synchroListEntry() });
 }
 
 // --- Printing ---------------------------------------------------------------------------------

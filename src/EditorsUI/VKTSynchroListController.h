@@ -36,6 +36,9 @@ public:
     virtual VKTDocument *synchroListDocument() const = 0;
     virtual VKTLocatorPtr synchroListLocatorAtStartOfDocument() const = 0;
     virtual VKTLocatorPtr synchroListLocatorAtEndOfDocument() const = 0;
+    // The position the editor stands at (the text's caret or selection, the player's time), or
+    // none.
+    virtual VKTLocatorPtr synchroListCurrentLocator() const = 0;
     // Shows the locator's range as the temporary selection.
     virtual void selectWithLocator(const VKTLocatorPtr &locator) = 0;
     // Scrolls to the point at \a position (0…1) of the way from \a from to \a to.

@@ -1,5 +1,6 @@
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 
+#include "Areas/NSView+VKTIdentifier.h"
 #include "Common/VKTInterfaceColor.h"
 #include "Editors/VKTTextEditorRules.h"
 #include "Editors/VKTTextLookupTableLoader.h"
@@ -32,6 +33,7 @@
 #include "Shell/VKTConstants.h"
 #include "TextViewUI/VKTTextActionBar.h"
 #include "TextViewUI/VKTTextView.h"
+#include "TextViewUI/VKTTextWebView.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -216,6 +218,8 @@ VKTTextDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::Re
 {
     auto *textView = new VKTTextView(frame);
     m_textView = textView;
+    // The page scrolls itself: its web view is the text's scroll view.
+    VKTIdentifier::vkt_setIdentifier(textView->textWebView(), u"VKTDocumentEditor"_s);
     textView->setDelegate(this);
     textView->setOverlayDelegate(this);
     textView->setOverlayDataSource(this);

@@ -240,7 +240,7 @@ public:
     // Only a text locator.
     void scrollToLocator(const VKTLocatorPtr &locator, bool animated) override;
     // The last text selection as a locator; null without one.
-    VKTLocatorPtr currentLocator() const;
+    VKTLocatorPtr currentLocator() const override;
 
     // --- Find ---
 
@@ -371,6 +371,7 @@ public:
     {
         return locatorAtEndOfDocument();
     }
+    VKTLocatorPtr synchroListCurrentLocator() const override { return currentLocator(); }
     void selectWithLocator(const VKTLocatorPtr &locator) override;
     void scrollToPosition(double position, const VKTLocatorPtr &from, const VKTLocatorPtr &to,
                           bool animated) override;

@@ -46,6 +46,8 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -295,11 +297,12 @@ void VKTTextDocumentEditorArea::loadTopBars()
         container->hide();
         return container;
     };
-    // The formatting bar above the find bar, both above the text.
+    // The formatting bar above the find bar, both under the filter strip, above the text.
     m_textActionBarContainer = bar(u"textActionBarContainer"_s);
     m_findPanelContainer = bar(u"findPanelContainer"_s);
-    layout->insertWidget(0, m_findPanelContainer);
-    layout->insertWidget(0, m_textActionBarContainer);
+    const int text = std::max(0, layout->indexOf(splitView()));
+    layout->insertWidget(text, m_findPanelContainer);
+    layout->insertWidget(text, m_textActionBarContainer);
 
     auto *panel = new VKTFindPanel(
         Platform::Rect(0, 0, view()->bounds().width(), VKTFindPanel::Height), m_findPanelContainer);

@@ -37,6 +37,8 @@ public:
         return VKTTextLocatorHTMLLookupTable::locatorWithNaturalRange(VKTNaturalRangeMake(300, 0),
                                                                       *table);
     }
+    // The player's time: a position of the recording's text here.
+    VKTLocatorPtr synchroListCurrentLocator() const override { return current; }
     void selectWithLocator(const VKTLocatorPtr &locator) override { selections.append(locator); }
     void scrollToPosition(double position, const VKTLocatorPtr &from, const VKTLocatorPtr &to,
                           bool animated) override
@@ -120,6 +122,7 @@ public:
     int selectionSets = 0;
     int highlightSets = 0;
     int playbackToggles = 0;
+    VKTLocatorPtr current;
 };
 
 } // namespace EditorsUITest

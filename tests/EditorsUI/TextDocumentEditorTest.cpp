@@ -2,8 +2,11 @@
 // text document with its table and loads the text; the first layout, the restorable state
 // (collapsed margin, positions outside the view, the quotation filter) and the layer it shows.
 
+#include "Areas/VKTAreaHost.h"
+#include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTFindPanel.h"
+#include "EditorsUI/VKTPreviewPopoverContentController.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 
 #include "../Library/ContentActionFixture.h"
@@ -20,6 +23,7 @@
 #include "MarginUI/VKTOverlayView.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -31,10 +35,13 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTEntityFilter.h"
 #include "Shell/VKTApplicationState.h"
 #include "Shell/VKTConstants.h"
 #include "TextViewUI/VKTTextActionBar.h"
@@ -173,6 +180,7 @@ TEST_F(TextDocumentEditor, OpensWithTheTableAndLaysOutTheFirstDivision)
     EXPECT_EQ(editor->documentView()->frame().size.width, 500.0);
     EXPECT_EQ(editor->marginView()->frame().size.width, 100.0);
     EXPECT_EQ(editor->documentView(), editor->textView());
+    EXPECT_EQ(editor->textView()->textWebView()->objectName(), u"VKTDocumentEditor"_s);
 
     bool ran = false;
     editor->performAfterLoading([&] { ran = true; });
@@ -208,6 +216,9 @@ TEST_F(TextDocumentEditor, RestorableState)
     EXPECT_EQ(state.value(u"MarginCollapsed"_s), QVariant(false));
     EXPECT_TRUE(state.contains(u"MarginPosition"_s));
     EXPECT_EQ(state.value(u"ShowOnlySelectedQuotations"_s), QVariant(true));
+    EXPECT_EQ(state.value(u"Margin"_s).toMap().value(u"ShowMemoLinks"_s),
+              QVariant(editor->marginView()->showMemoLinks()))
+        << "the margin's own state";
 
     // Positions that are not a number or lie outside the view leave the divider where it is.
     const double before = editor->splitView()->positionOfDividerAtIndex(0);
@@ -218,10 +229,17 @@ TEST_F(TextDocumentEditor, RestorableState)
             << position.toString().toStdString();
     }
 
-    editor->restoreStateWithData({ { u"MarginCollapsed"_s, true },
-                                   { u"MarginPosition"_s, 300.0 },
-                                   { u"ShowOnlySelectedQuotations"_s, false } });
+    const bool memoLinks = editor->marginView()->showMemoLinks();
+    editor->restoreStateWithData({ { u"Margin"_s, u"not a map"_s } });
+    EXPECT_EQ(editor->marginView()->showMemoLinks(), memoLinks);
+    editor->restoreStateWithData(
+        { { u"MarginCollapsed"_s, true },
+          { u"MarginPosition"_s, 300.0 },
+          { u"Margin"_s, QVariantMap { { u"ShowMemoLinks"_s, !memoLinks } } },
+          { u"ShowOnlySelectedQuotations"_s, false } });
     EXPECT_TRUE(editor->isMarginCollapsed());
+    EXPECT_EQ(editor->marginView()->showMemoLinks(), !memoLinks)
+        << "a collapsed margin takes its own state too";
     EXPECT_FALSE(editor->showOnlySelectedQuotations());
     state = editor->stateDataForRestoration().value();
     EXPECT_EQ(state.value(u"MarginCollapsed"_s), QVariant(true));
@@ -229,6 +247,125 @@ TEST_F(TextDocumentEditor, RestorableState)
 
     editor->restoreStateWithData({ { u"ShowOnlySelectedQuotations"_s, u"no"_s } });
     EXPECT_FALSE(editor->showOnlySelectedQuotations()) << "a value of the wrong type is ignored";
+}
+
+// The strip above the split view shows the concrete filters of the project's global filters, as
+// high as its rows and of no height without filters; the margin shows what the enabled ones let
+// through, and a filter disabled in the strip stays the editor's.
+TEST_F(TextDocumentEditor, TheFilterStripShowsTheGlobalFilters)
+{
+    ASSERT_TRUE(loadedEditor());
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 600, 250));
+    window.setContentView(host);
+    window.resize(600, 250);
+    host->setArea(editor);
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->viewInstalled(); }));
+    VKTConcreteEntityFilterEditorArea *strip = editor->globalFilterEditorArea();
+    ASSERT_TRUE(strip);
+    QWidget *separator = editor->globalFilterEditorSeparator();
+    ASSERT_TRUE(separator);
+    const auto layoutHeight = [&] {
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+        return strip->view()->height();
+    };
+    EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
+    EXPECT_EQ(layoutHeight(), 0) << "no filters, no strip";
+    EXPECT_TRUE(separator->isHidden());
+    const double fullHeight = editor->splitView()->height();
+
+    auto *alpha = VKTTag::insertInManagedObjectContext(stores.project());
+    alpha->setName(u"Alpha"_s);
+    stores.project()->processPendingChanges();
+    project->setGlobalFilters({ VKTEntityFilter::make({ alpha }, VKTResultTypeWithEntityType(8),
+                                                      VKTEntityFilterModeAny) });
+    const QList<VKTConcreteEntityFilterPointer> filters = editor->concreteEntityFilters();
+    ASSERT_FALSE(filters.isEmpty()) << "the global filters' change reached the editor";
+    EXPECT_EQ(strip->concreteEntityFilters(), filters);
+    EXPECT_EQ(editor->marginView()->concreteEntityFilters(), filters);
+    EXPECT_EQ(layoutHeight(), int(strip->minSize().height()));
+    EXPECT_GT(strip->view()->height(), 0);
+    EXPECT_FALSE(separator->isHidden());
+    EXPECT_LT(editor->splitView()->height(), fullHeight) << "the text stands below the strip";
+
+    strip->setEnableOfConcreteEntityFilter(filters.first(), false);
+    EXPECT_EQ(editor->concreteEntityFilters(), filters) << "a disabled filter stays the editor's";
+    EXPECT_EQ(editor->marginView()->concreteEntityFilters(), filters.mid(1));
+    strip->setEnableOfConcreteEntityFilter(filters.first(), true);
+    EXPECT_EQ(editor->marginView()->concreteEntityFilters(), filters);
+
+    // Removed in the strip: the project's global filters lose it, and the strip goes.
+    strip->removeConcreteEntityFilter(filters.first());
+    EXPECT_TRUE(project->globalFilters().isEmpty());
+    EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
+    EXPECT_TRUE(editor->marginView()->concreteEntityFilters().isEmpty());
+    EXPECT_EQ(layoutHeight(), 0);
+    EXPECT_TRUE(separator->isHidden());
+
+    // Uninstalled, the editor no longer follows the global filters.
+    host->setArea(nullptr);
+    editor->setParent(&window);
+    project->setGlobalFilters({ VKTEntityFilter::make({ alpha }, VKTResultTypeWithEntityType(8),
+                                                      VKTEntityFilterModeAny) });
+    EXPECT_TRUE(editor->concreteEntityFilters().isEmpty());
+    project->setGlobalFilters({});
+}
+
+// A double click in the margin: on a bar, the quotation's comment popover; on a label, a preview
+// of the quotation or memo it names, else the comment popover of the code. Each popover replaces
+// the one before.
+TEST_F(TextDocumentEditor, DoubleClicksInTheMarginShowPopovers)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTQuotation *hello = quotation(editor->document(), *textLocator(*tableFor(html), 0, 5));
+    VKTQuotation *brave = quotation(editor->document(), *textLocator(*tableFor(html), 6, 5));
+    auto *code = VKTTag::insertInManagedObjectContext(stores.project());
+    code->setName(u"Alpha"_s);
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Note"_s);
+    stores.project()->processPendingChanges();
+    VKTMarginView *margin = editor->marginView();
+    ASSERT_TRUE(editor->answersDoubleClickOnQuotation());
+    ASSERT_TRUE(editor->answersDoubleClickOnQuotationAssociation());
+
+    const auto shownEntity = [&]() -> VKTEntity * {
+        VKTPopoverController *popover = editor->popoverController();
+        Platform::ViewController *content = popover ? popover->contentViewController() : nullptr;
+        if (auto *comment = qobject_cast<VKTCommentPopover *>(content))
+            return comment->entity();
+        if (auto *preview = qobject_cast<VKTPreviewPopoverContentController *>(content))
+            return preview->entity();
+        return nullptr;
+    };
+    editor->marginViewDidDoubleClickQuotation(margin, hello);
+    EXPECT_EQ(shownEntity(), hello);
+    EXPECT_TRUE(
+        qobject_cast<VKTCommentPopover *>(editor->popoverController()->contentViewController()));
+
+    struct Case
+    {
+        const char *name;
+        Platform::ManagedObject *target;
+        bool preview;
+    };
+    for (const Case &c : { Case { "a code: its comment", code, false },
+                           Case { "a quotation: a preview", brave, true },
+                           Case { "a memo: a preview", memo, true } }) {
+        SCOPED_TRACE(c.name);
+        const auto label = std::make_shared<VKTEntityAssociation>(hello, c.target);
+        editor->marginViewDidDoubleClickQuotationAssociation(margin, label);
+        EXPECT_EQ(shownEntity(), c.target);
+        auto *preview = qobject_cast<VKTPreviewPopoverContentController *>(
+            editor->popoverController()->contentViewController());
+        EXPECT_EQ(bool(preview), c.preview);
+        if (preview) {
+            preview->view();
+            EXPECT_EQ(preview->openButton()->text(), u"Open"_s);
+            EXPECT_TRUE(preview->titleLabel()->text().contains(
+                dynamic_cast<VKTEntity *>(c.target)->name()));
+        }
+    }
 }
 
 TEST_F(TextDocumentEditor, ShowsTheLayerWithQuotations)

@@ -14,6 +14,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTTabArea.h"
+#include "Conversion/VKTDocumentExporter.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
@@ -22,6 +23,7 @@
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
+#include "EditorsUI/VKTSynchroListController.h"
 #include "EditorsUI/VKTSynchroListEditorArea.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
@@ -38,6 +40,7 @@
 #include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "MarginUI/VKTSubAnnotationView.h"
+#include "MarginUI/VKTTrackView.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -57,6 +60,7 @@
 #include "NavigatorsUI/VKTEntityNavigatorArea.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingSession.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -94,6 +98,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -361,6 +366,16 @@ TEST_F(TextEditorInProjectWindow, ANewTextDocumentOpensInFrontReadyForTyping)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return editor.isNull(); }));
     ASSERT_TRUE(closeDiscarding());
 }
+
+// A menu item of \a name's action, as the validation of the menus asks about it.
+struct Item : Platform::UserInterfaceItem
+{
+    explicit Item(QString name)
+        : name(std::move(name))
+    { }
+    QString action() const override { return name; }
+    QString name;
+};
 
 class Beeps : public Platform::BeepSink
 {
@@ -1244,6 +1259,180 @@ TEST_F(TextEditorInProjectWindow, ATranscriptChosenInTheToolbarOpensBesideTheTex
     ASSERT_TRUE(closeDiscarding());
 }
 
+// The editor's transcript commands: Toggle opens the document's transcript beside the text and
+// parts the editors again; Add Timestamp joins the places both texts stand at, locator 1 always
+// that of the list's first document whichever editor adds it, and selects the new timestamp in
+// both; without a transcript or a place, a beep and nothing stored.
+TEST_F(TextEditorInProjectWindow, TheTranscriptCommandsToggleAndAddTimestamps)
+{
+    const OpenTranscript opened = openWithTranscript(interviewHtml, { 0 });
+    const QPointer<VKTTextDocumentEditorArea> editor = opened.editor;
+    ASSERT_TRUE(editor);
+    VKTSynchroList *list = opened.entries.first()->synchroList();
+    ASSERT_EQ(list->documents().first(), editor->document());
+    Beeps beeps;
+    editor->addSynchroListEntry(nullptr);
+    EXPECT_EQ(beeps.count, 1) << "no transcript open";
+
+    editor->toggleSynchroList(nullptr);
+    const std::shared_ptr<VKTSynchroListController> controller
+        = editor->currentSynchroListController();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->synchroList(), list);
+    const QPointer<VKTTextDocumentEditorArea> other
+        = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->areaForDocument(opened.other));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->currentSynchroListController(), controller);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return other->hasLoadedText(); }, textPageWait));
+    // Each text stays where it is put: no synchronised scrolling moves the other.
+    controller->setSynchronized(false);
+
+    const auto place = [](VKTTextDocumentEditorArea *at, quint64 location) {
+        at->textView()->setSelectedRange(VKTNaturalRangeMake(location, 0));
+        return TavrelTest::processEventsUntil(
+            [&] { return at->lastSelectedRange() == VKTNaturalRangeMake(location, 0); });
+    };
+    const auto location = [](const VKTLocatorPtr &locator) {
+        const auto *text = dynamic_cast<const VKTTextLocator *>(locator.get());
+        return text ? text->naturalRange().location : quint64(Platform::NotFound);
+    };
+    ASSERT_TRUE(place(editor, 6));
+    if (other->currentLocator()) {
+        // The other text has a place from its load; without one the command beeps.
+        EXPECT_EQ(beeps.count, 1);
+    } else {
+        editor->addSynchroListEntry(nullptr);
+        EXPECT_EQ(beeps.count, 2) << "the other text stands nowhere";
+        EXPECT_EQ(list->entries().size(), 1);
+    }
+
+    struct Case
+    {
+        const char *name;
+        bool fromFirst;
+        quint64 first, second;
+    };
+    for (const Case &c : { Case { "from the first document's editor", true, 6, 12 },
+                           Case { "from the other document's editor", false, 3, 9 } }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(place(editor, c.first));
+        ASSERT_TRUE(place(other, c.second));
+        const int before = beeps.count;
+        const QList<VKTSynchroListEntry *> entries = list->entries();
+        (c.fromFirst ? editor.data() : other.data())->addSynchroListEntry(nullptr);
+        EXPECT_EQ(beeps.count, before);
+        ASSERT_EQ(list->entries().size(), entries.size() + 1);
+        VKTSynchroListEntry *added = nullptr;
+        for (VKTSynchroListEntry *entry : list->entries()) {
+            if (!entries.contains(entry))
+                added = entry;
+        }
+        ASSERT_TRUE(added);
+        EXPECT_EQ(location(added->locator1Object()), c.first);
+        EXPECT_EQ(location(added->locator2Object()), c.second);
+        EXPECT_EQ(editor->selectedSynchroListEntries(), QList<VKTSynchroListEntry *> { added });
+        EXPECT_EQ(other->selectedSynchroListEntries(), QList<VKTSynchroListEntry *> { added });
+    }
+    EXPECT_EQ(project->undoManager()->undoActionName(), u"Create Timestamp(s)\u2026"_s);
+
+    editor->toggleSynchroList(nullptr);
+    EXPECT_FALSE(editor->currentSynchroListController());
+    EXPECT_FALSE(other->currentSynchroListController());
+    EXPECT_FALSE(editor->currentSynchroList());
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// Edit Comment in the editor shows the comment popover of the selected quotation, else of the
+// selected label's code; Export Documents writes the document into the folder chosen in the
+// panel, and a cancelled panel writes nothing.
+TEST_F(TextEditorInProjectWindow, EditCommentAndExportFromTheEditor)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    const QPointer<VKTTextDocumentEditorArea> editor
+        = openAndLoad(textDocumentWithoutTable(interviewHtml));
+    ASSERT_TRUE(editor);
+    Platform::Window *window = projectWindow->window();
+    window->show();
+    editor->editComment(nullptr);
+    EXPECT_FALSE(editor->popoverController()) << "nothing selected";
+
+    editor->textView()->setSelectedRange(VKTNaturalRangeMake(6, 5));
+    editor->newQuotationFromSelection(nullptr);
+    const QList<VKTQuotation *> quotations = editor->selectedQuotations();
+    ASSERT_EQ(quotations.size(), 1);
+    const auto enabled = [&](const QString &action) {
+        Item item(action);
+        return editor->validateUserInterfaceItem(item);
+    };
+    EXPECT_TRUE(enabled(u"editComment:"_s));
+    editor->editComment(nullptr);
+    ASSERT_TRUE(editor->popoverController());
+    const QPointer<VKTCommentPopover> shown
+        = qobject_cast<VKTCommentPopover *>(editor->popoverController()->contentViewController());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->entity(), quotations.first());
+    EXPECT_TRUE(editor->popoverController()->popover());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->marginView()->trackViewForQuotation(quotations.first()); }));
+    EXPECT_EQ(
+        editor->anchorViewForQuotationPopover(quotations.first()),
+        static_cast<QWidget *>(editor->marginView()->trackViewForQuotation(quotations.first())));
+
+    // Cancelled, then a folder chosen.
+    struct Panels : Platform::FilePanelPresenter
+    {
+        Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+        {
+            titles << panel.title();
+            if (folder.isEmpty())
+                return Platform::ModalResponseCancel;
+            panel.setPaths({ folder });
+            return Platform::ModalResponseOK;
+        }
+        void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                        std::function<void(Platform::ModalResponse)> done) override
+        {
+            done(runModal(panel));
+        }
+        QString folder;
+        QStringList titles;
+    } panels;
+    // Text documents are written by the document converter: one that copies the page.
+    struct Converter : VKTDocumentExporter::Converting
+    {
+        bool convertHTML(const QUrl &htmlURL, const QUrl &docxURL, Platform::Error *) override
+        {
+            QFile html(htmlURL.toLocalFile());
+            QFile docx(docxURL.toLocalFile());
+            if (!html.open(QIODevice::ReadOnly) || !docx.open(QIODevice::WriteOnly))
+                return false;
+            docx.write(html.readAll());
+            return true;
+        }
+    };
+    VKTDocumentExporter::setConverterFactory([] { return std::make_unique<Converter>(); });
+    Platform::SavePanel::setPresenter(&panels);
+    const auto restore = qScopeGuard([] {
+        Platform::SavePanel::setPresenter(nullptr);
+        VKTDocumentExporter::setConverterFactory({});
+    });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_TRUE(enabled(u"exportDocuments:"_s));
+    editor->exportDocuments(nullptr);
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::Files));
+    panels.folder = folder.path();
+    editor->exportDocuments(nullptr);
+    EXPECT_TRUE(
+        TavrelTest::processEventsUntil([&] { return !QDir(folder.path()).isEmpty(QDir::Files); }));
+    EXPECT_EQ(panels.titles, (QStringList { u"Export Documents"_s, u"Export Documents"_s }));
+
+    editor->popoverController()->disposePopover();
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // The timestamps of one transcript listed beside a recording: only that transcript's, the
 // selection in step both ways (reported once when made in the list, not when set from outside),
 // a double click asks to open the timestamp.
@@ -1322,14 +1511,6 @@ TEST_F(TextEditorInProjectWindow, TestQuotationsOnlyForTheDocumentsTheyCanFill)
     const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
     ASSERT_TRUE(editor);
     VKTDocument *document = editor->document();
-    struct Item : Platform::UserInterfaceItem
-    {
-        explicit Item(QString name)
-            : name(std::move(name))
-        { }
-        QString action() const override { return name; }
-        QString name;
-    };
     const auto enabled = [&](const QString &action) {
         Item item(action);
         return editor->validateUserInterfaceItem(item);
