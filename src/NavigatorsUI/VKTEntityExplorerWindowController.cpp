@@ -198,9 +198,10 @@ void VKTEntityExplorerWindowController::windowDidLoad()
     observe();
     updateMinimumSize();
     updateMainActionButtons();
+    // The editor first: it reports only the filters it shows as enabled.
     updateConcreteEntityFilters();
-    updateEntitiesExplorerArea();
     updateGlobalFilterEditorArea();
+    updateEntitiesExplorerArea();
 }
 
 void VKTEntityExplorerWindowController::assembleAreas()
@@ -300,8 +301,8 @@ void VKTEntityExplorerWindowController::observe()
             if (!weak)
                 return;
             weak->updateConcreteEntityFilters();
-            weak->updateEntitiesExplorerArea();
             weak->updateGlobalFilterEditorArea();
+            weak->updateEntitiesExplorerArea();
         }));
 }
 
