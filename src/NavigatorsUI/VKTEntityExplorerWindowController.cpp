@@ -73,7 +73,7 @@ constexpr const void *explorerObservationContext = &explorerObservationContext;
 } // namespace
 
 VKTEntityExplorerWindowController::VKTEntityExplorerWindowController(QObject *parent)
-    : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
+    : VKTManagerWindowController(static_cast<Platform::Window *>(nullptr), parent)
 {
     registerCommands();
 }
@@ -368,16 +368,6 @@ void VKTEntityExplorerWindowController::toggleInspector()
     updateMainActionButtons();
 }
 
-void VKTEntityExplorerWindowController::didCollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateMainActionButtons();
-}
-
-void VKTEntityExplorerWindowController::didUncollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateMainActionButtons();
-}
-
 // --- Filters and search ------------------------------------------------------------------------
 
 void VKTEntityExplorerWindowController::updateConcreteEntityFilters()
@@ -639,35 +629,6 @@ void VKTEntityExplorerWindowController::restoreStateWithData(const QVariantMap &
     if (m_areaHost && hostState.typeId() == QMetaType::QVariantMap)
         m_areaHost->restoreStateWithData(hostState.toMap());
     updateMainActionButtons();
-}
-
-void VKTEntityExplorerWindowController::markRestorableStateInvalid()
-{
-    VKTRestorable::markRestorableStateInvalid(this);
-}
-
-void VKTEntityExplorerWindowController::didChangePinned(VKTPinnableWindow *, bool)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityExplorerWindowController::windowDidMove(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityExplorerWindowController::windowDidResize(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityExplorerWindowController::windowDidClose(Platform::Window *window)
-{
-    if (window->isVisible())
-        return;
-    VKTWindowController::windowDidClose(window);
-    if (!projectController())
-        deleteLater();
 }
 
 // --- Kind registration -------------------------------------------------------------------------
