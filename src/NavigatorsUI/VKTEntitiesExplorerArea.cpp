@@ -303,6 +303,9 @@ void VKTEntitiesExplorerArea::updateView()
             for (const auto &item : reload.changedItems)
                 m_outlineView->reloadItem(item.get(), true);
         }
+        // The numbers beside the rows are read as they are drawn and change with no row coming
+        // or going (a computation finished, a coding made): the rows shown are drawn again.
+        m_outlineView->viewport()->update();
     }
     m_tree.endRefresh();
     updatePlaceholderView();

@@ -138,7 +138,7 @@ constexpr const void *observationContext = &observationContext;
 } // namespace
 
 VKTEntityBrowserWindowController::VKTEntityBrowserWindowController(QObject *parent)
-    : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
+    : VKTManagerWindowController(static_cast<Platform::Window *>(nullptr), parent)
 {
     registerCommands();
 }
@@ -372,7 +372,7 @@ void VKTEntityBrowserWindowController::windowDidLoad()
     updateGroupingButton();
     updateMinimumSize();
     updateIndentationToolbarItem();
-    updateButtons();
+    updateMainActionButtons();
     updateConcreteEntityFilters();
     updateGlobalFilterEditorArea();
     updateLocalFilterEditorArea();
@@ -576,7 +576,7 @@ bool VKTEntityBrowserWindowController::isCollapsed(VKTArea *area) const
 void VKTEntityBrowserWindowController::toggleCollapse(VKTArea *area)
 {
     VKTManagerWindowSupport::toggleAreaCollapse(area);
-    updateButtons();
+    updateMainActionButtons();
     markRestorableStateInvalid();
 }
 
@@ -601,7 +601,7 @@ void VKTEntityBrowserWindowController::toggleFilter()
 {
     if (!m_entityFilterArea) {
         beep();
-        updateButtons();
+        updateMainActionButtons();
         return;
     }
     toggleCollapse(m_entityFilterArea);
@@ -611,7 +611,7 @@ void VKTEntityBrowserWindowController::toggleBottom()
 {
     if (m_bottomArea)
         toggleCollapse(m_bottomArea);
-    updateButtons();
+    updateMainActionButtons();
 }
 
 void VKTEntityBrowserWindowController::toggleInspector()
@@ -619,7 +619,7 @@ void VKTEntityBrowserWindowController::toggleInspector()
     toggleCollapse(m_inspectorArea);
 }
 
-void VKTEntityBrowserWindowController::updateButtons()
+void VKTEntityBrowserWindowController::updateMainActionButtons()
 {
     if (m_updatingButtons || !m_area)
         return;
@@ -635,16 +635,6 @@ void VKTEntityBrowserWindowController::updateButtons()
         m_areaSegments[2]->setChecked(!isCollapsed(m_inspectorArea));
     m_updatingButtons = false;
     updateIndentationToolbarItem();
-}
-
-void VKTEntityBrowserWindowController::didCollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTEntityBrowserWindowController::didUncollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
 }
 
 void VKTEntityBrowserWindowController::changeGrouping(quint64 grouping)
@@ -1458,38 +1448,9 @@ void VKTEntityBrowserWindowController::restoreStateWithData(const QVariantMap &d
         m_queryTerm = term;
         m_queryActive = true;
     }
-    updateButtons();
+    updateMainActionButtons();
     updateQueries();
     updateQueryEditorArea();
-}
-
-void VKTEntityBrowserWindowController::markRestorableStateInvalid()
-{
-    VKTRestorable::markRestorableStateInvalid(this);
-}
-
-void VKTEntityBrowserWindowController::didChangePinned(VKTPinnableWindow *, bool)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityBrowserWindowController::windowDidMove(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityBrowserWindowController::windowDidResize(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityBrowserWindowController::windowDidClose(Platform::Window *window)
-{
-    if (window->isVisible())
-        return;
-    VKTWindowController::windowDidClose(window);
-    if (!projectController())
-        deleteLater();
 }
 
 // --- Kind registration -------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Areas/VKTAreaHost.h"
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
@@ -9,15 +8,13 @@
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
-#include "Interface/VKTRestorable.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
-#include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "NavigatorsUI/VKTManagerExports.h"
+#include "NavigatorsUI/VKTManagerWindowController.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "NavigatorsUI/VKTQuerySuggestionController.h"
-#include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEntityFilter.h"
 #include "Query/VKTEphemeralQueryTerm.h"
@@ -56,12 +53,9 @@ class VKTQuotation;
 
     \note Main thread only.
 */
-class VKTEntityBrowserWindowController : public VKTWindowController,
-                                         public VKTRestorable,
+class VKTEntityBrowserWindowController : public VKTManagerWindowController,
                                          public VKTEntitySelecting,
                                          public VKTActiveSelectionProviding,
-                                         public VKTPinnableWindowDelegate,
-                                         public VKTAreaHostDelegate,
                                          public VKTEntitiesAreaDelegate,
                                          public VKTEntityFilterAreaDelegate,
                                          public VKTConcreteEntityFilterEditorAreaDelegate,
@@ -186,7 +180,7 @@ public:
     void sortEntitiesBy(const QString &column);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
-    void updateButtons();
+    void updateMainActionButtons() override;
     void updateMinimumSize();
     void updateIndentationToolbarItem();
     void updateGroupingButton();
@@ -195,12 +189,8 @@ public:
     // State.
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
-    void markRestorableStateInvalid();
 
     // Delegates.
-    void didChangePinned(VKTPinnableWindow *window, bool pinned) override;
-    void didCollapseArea(VKTAreaHost *host, VKTArea *area) override;
-    void didUncollapseArea(VKTAreaHost *host, VKTArea *area) override;
     void entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *area) override;
     void didDoubleClickEntity(VKTEntitiesArea *area, VKTEntity *entity) override;
     void didChangeSelectedEntities(VKTEntitiesArea *area,
@@ -217,9 +207,6 @@ public:
     void didChangeConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
                                        const VKTConcreteEntityFilterPointer &filter) override;
     void queryEditorAreaDidChangeQueryTerm(VKTQueryEditorArea *area) override;
-    void windowDidMove(Platform::Window *window) override;
-    void windowDidResize(Platform::Window *window) override;
-    void windowDidClose(Platform::Window *window) override;
 
 protected:
     void loadWindow() override;

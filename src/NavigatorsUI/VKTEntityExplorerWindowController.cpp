@@ -73,7 +73,7 @@ constexpr const void *explorerObservationContext = &explorerObservationContext;
 } // namespace
 
 VKTEntityExplorerWindowController::VKTEntityExplorerWindowController(QObject *parent)
-    : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
+    : VKTManagerWindowController(static_cast<Platform::Window *>(nullptr), parent)
 {
     registerCommands();
 }
@@ -198,9 +198,10 @@ void VKTEntityExplorerWindowController::windowDidLoad()
     observe();
     updateMinimumSize();
     updateMainActionButtons();
+    // The editor first: it reports only the filters it shows as enabled.
     updateConcreteEntityFilters();
-    updateEntitiesExplorerArea();
     updateGlobalFilterEditorArea();
+    updateEntitiesExplorerArea();
 }
 
 void VKTEntityExplorerWindowController::assembleAreas()
@@ -300,8 +301,8 @@ void VKTEntityExplorerWindowController::observe()
             if (!weak)
                 return;
             weak->updateConcreteEntityFilters();
-            weak->updateEntitiesExplorerArea();
             weak->updateGlobalFilterEditorArea();
+            weak->updateEntitiesExplorerArea();
         }));
 }
 
@@ -364,16 +365,6 @@ void VKTEntityExplorerWindowController::toggleBottom()
 void VKTEntityExplorerWindowController::toggleInspector()
 {
     VKTManagerWindowSupport::toggleAreaCollapse(m_inspectorArea);
-    updateMainActionButtons();
-}
-
-void VKTEntityExplorerWindowController::didCollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateMainActionButtons();
-}
-
-void VKTEntityExplorerWindowController::didUncollapseArea(VKTAreaHost *, VKTArea *)
-{
     updateMainActionButtons();
 }
 
@@ -638,35 +629,6 @@ void VKTEntityExplorerWindowController::restoreStateWithData(const QVariantMap &
     if (m_areaHost && hostState.typeId() == QMetaType::QVariantMap)
         m_areaHost->restoreStateWithData(hostState.toMap());
     updateMainActionButtons();
-}
-
-void VKTEntityExplorerWindowController::markRestorableStateInvalid()
-{
-    VKTRestorable::markRestorableStateInvalid(this);
-}
-
-void VKTEntityExplorerWindowController::didChangePinned(VKTPinnableWindow *, bool)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityExplorerWindowController::windowDidMove(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityExplorerWindowController::windowDidResize(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityExplorerWindowController::windowDidClose(Platform::Window *window)
-{
-    if (window->isVisible())
-        return;
-    VKTWindowController::windowDidClose(window);
-    if (!projectController())
-        deleteLater();
 }
 
 // --- Kind registration -------------------------------------------------------------------------

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "Areas/VKTAreaHost.h"
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
-#include "Interface/VKTRestorable.h"
-#include "InterfaceUI/VKTWindowController.h"
 #include "Navigators/VKTEntitiesExplorerTree.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
-#include "ProjectControllerUI/VKTPinnableWindow.h"
+#include "NavigatorsUI/VKTManagerWindowController.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 
 #include <QPointer>
@@ -43,12 +40,9 @@ class VKTWindowedProjectController;
 
     \note Main thread only.
 */
-class VKTEntityExplorerWindowController : public VKTWindowController,
-                                          public VKTRestorable,
+class VKTEntityExplorerWindowController : public VKTManagerWindowController,
                                           public VKTEntitySelecting,
                                           public VKTActiveSelectionProviding,
-                                          public VKTPinnableWindowDelegate,
-                                          public VKTAreaHostDelegate,
                                           public VKTConcreteEntityFilterEditorAreaDelegate,
                                           public VKTEntitiesExplorerAreaDelegate
 {
@@ -119,19 +113,15 @@ public:
     void toggleBottom();
     void toggleInspector();
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
-    void updateMainActionButtons();
+    void updateMainActionButtons() override;
     void updateMinimumSize();
     void updateTitle();
 
     // State.
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
-    void markRestorableStateInvalid();
 
     // Delegates.
-    void didChangePinned(VKTPinnableWindow *window, bool pinned) override;
-    void didCollapseArea(VKTAreaHost *host, VKTArea *area) override;
-    void didUncollapseArea(VKTAreaHost *host, VKTArea *area) override;
     void didEnableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
                                        const VKTConcreteEntityFilterPointer &filter) override;
     void didDisableConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
@@ -141,9 +131,6 @@ public:
     void entitiesExplorerAreaDidFinishLoadingEntities(VKTEntitiesExplorerArea *area) override;
     void entitiesExplorerAreaDidDoubleClickEntity(VKTEntitiesExplorerArea *area,
                                                   VKTEntity *entity) override;
-    void windowDidMove(Platform::Window *window) override;
-    void windowDidResize(Platform::Window *window) override;
-    void windowDidClose(Platform::Window *window) override;
 
 protected:
     void loadWindow() override;

@@ -77,7 +77,7 @@ constexpr const void *groupObservationContext = &groupObservationContext;
 } // namespace
 
 VKTEntityGroupBrowserWindowController::VKTEntityGroupBrowserWindowController(QObject *parent)
-    : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
+    : VKTManagerWindowController(static_cast<Platform::Window *>(nullptr), parent)
 {
     registerCommands();
 }
@@ -197,7 +197,7 @@ void VKTEntityGroupBrowserWindowController::windowDidLoad()
     observe();
     updateMinimumSize();
     updateGroupingButton();
-    updateButtons();
+    updateMainActionButtons();
     updateQueryEditorArea();
 }
 
@@ -304,7 +304,7 @@ void VKTEntityGroupBrowserWindowController::changeGrouping(quint64 grouping)
         m_entitiesArea->setGrouping(grouping);
 }
 
-void VKTEntityGroupBrowserWindowController::updateButtons()
+void VKTEntityGroupBrowserWindowController::updateMainActionButtons()
 {
     if (m_updatingButtons || !m_area)
         return;
@@ -328,23 +328,13 @@ void VKTEntityGroupBrowserWindowController::toggleAreas(int segment)
 void VKTEntityGroupBrowserWindowController::toggleBottom()
 {
     VKTManagerWindowSupport::toggleAreaCollapse(m_groupShuttleArea);
-    updateButtons();
+    updateMainActionButtons();
 }
 
 void VKTEntityGroupBrowserWindowController::toggleInspector()
 {
     VKTManagerWindowSupport::toggleAreaCollapse(m_inspectorArea);
-    updateButtons();
-}
-
-void VKTEntityGroupBrowserWindowController::didCollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
-}
-
-void VKTEntityGroupBrowserWindowController::didUncollapseArea(VKTAreaHost *, VKTArea *)
-{
-    updateButtons();
+    updateMainActionButtons();
 }
 
 // --- Query -------------------------------------------------------------------------------------
@@ -638,38 +628,9 @@ void VKTEntityGroupBrowserWindowController::restoreStateWithData(const QVariantM
         m_queryTerm = term;
         m_queryActive = true;
     }
-    updateButtons();
+    updateMainActionButtons();
     updateQueries();
     updateQueryEditorArea();
-}
-
-void VKTEntityGroupBrowserWindowController::markRestorableStateInvalid()
-{
-    VKTRestorable::markRestorableStateInvalid(this);
-}
-
-void VKTEntityGroupBrowserWindowController::didChangePinned(VKTPinnableWindow *, bool)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityGroupBrowserWindowController::windowDidMove(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityGroupBrowserWindowController::windowDidResize(Platform::Window *)
-{
-    markRestorableStateInvalid();
-}
-
-void VKTEntityGroupBrowserWindowController::windowDidClose(Platform::Window *window)
-{
-    if (window->isVisible())
-        return;
-    VKTWindowController::windowDidClose(window);
-    if (!projectController())
-        deleteLater();
 }
 
 void VKTEntityGroupBrowserWindowController::install()

@@ -1,20 +1,17 @@
 #pragma once
 
-#include "Areas/VKTAreaHost.h"
 #include "Areas/VKTSplitArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntityGroupShuttleArea.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
-#include "Interface/VKTRestorable.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
-#include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "NavigatorsUI/VKTManagerExports.h"
+#include "NavigatorsUI/VKTManagerWindowController.h"
 #include "NavigatorsUI/VKTManagerWindowSupport.h"
 #include "NavigatorsUI/VKTQueryEditorArea.h"
 #include "NavigatorsUI/VKTQuerySuggestionController.h"
-#include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowOpening.h"
 #include "Query/VKTEphemeralQueryTerm.h"
 
@@ -43,12 +40,9 @@ class VKTProject;
 
     \note Main thread only.
 */
-class VKTEntityGroupBrowserWindowController : public VKTWindowController,
-                                              public VKTRestorable,
+class VKTEntityGroupBrowserWindowController : public VKTManagerWindowController,
                                               public VKTEntityGroupSelecting,
                                               public VKTActiveSelectionProviding,
-                                              public VKTPinnableWindowDelegate,
-                                              public VKTAreaHostDelegate,
                                               public VKTEntitiesAreaDelegate,
                                               public VKTQueryEditorAreaDelegate,
                                               public VKTQuerySuggestionControllerDelegate
@@ -128,23 +122,16 @@ public:
     void toggleInspector();
     void changeGrouping(quint64 grouping);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
-    void updateButtons();
+    void updateMainActionButtons() override;
     void updateGroupingButton();
     void updateMinimumSize();
     void updateTitle();
 
     std::optional<QVariantMap> stateDataForRestoration() const override;
     void restoreStateWithData(const QVariantMap &data) override;
-    void markRestorableStateInvalid();
 
-    void didChangePinned(VKTPinnableWindow *window, bool pinned) override;
-    void didCollapseArea(VKTAreaHost *host, VKTArea *area) override;
-    void didUncollapseArea(VKTAreaHost *host, VKTArea *area) override;
     void entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *area) override;
     void queryEditorAreaDidChangeQueryTerm(VKTQueryEditorArea *area) override;
-    void windowDidMove(Platform::Window *window) override;
-    void windowDidResize(Platform::Window *window) override;
-    void windowDidClose(Platform::Window *window) override;
 
 protected:
     void loadWindow() override;

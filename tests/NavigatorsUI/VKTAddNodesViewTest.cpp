@@ -11,6 +11,7 @@
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -24,6 +25,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
+#include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QComboBox>
@@ -230,4 +232,52 @@ TEST_F(AddNodesViewTest, AddHandsOnTheChosenKindsWholeSelection)
     view->didDoubleClickEntity(codeList, all.at(1));
     EXPECT_EQ(host.chosen.size(), 2);
     EXPECT_EQ(beeps.count, 2);
+}
+
+// Global filters narrow the kinds they have a concrete form for: one filter its members, two
+// their intersection; a kind they cannot narrow stays unfiltered. Unchecking a filter in one
+// kind's editor widens that kind only; removing it there removes it from the project.
+TEST_F(AddNodesViewTest, GlobalFiltersNarrowTheKindsTheyApplyTo)
+{
+    const QList<VKTTag *> all = codes();
+    const auto context = controller->managedObjectContext();
+    const auto group = [&](const QList<VKTTag *> &members) {
+        auto *made = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        made->setName(u"Group"_s);
+        made->setItemEntityTypeValue(8);
+        made->setIncludedTags(members);
+        return made;
+    };
+    VKTEntityGroup *first = group({ all.at(0), all.at(1) });
+    VKTEntityGroup *second = group({ all.at(1), all.at(2) });
+    context->processPendingChanges();
+    VKTAddNodesView *view = show();
+    choose(view, 2);
+    VKTEntitiesArea *codeList = view->entitiesArea(2);
+    ASSERT_TRUE(lists(codeList, { all.at(0)->name(), all.at(1)->name(), all.at(2)->name() }));
+
+    const VKTEntityFilterPointer byFirst = VKTEntityFilter::make(
+        { first }, VKTResultTypeWithItemEntityType(8), VKTEntityFilterModeAny);
+    controller->setGlobalFilters({ byFirst });
+    EXPECT_TRUE(lists(codeList, { all.at(0)->name(), all.at(1)->name() }));
+    auto *codeSplit = qobject_cast<VKTSplitArea *>(codeList->parentArea());
+    EXPECT_FALSE(codeSplit->isAreaCollapsed(view->globalFilterEditorArea(2)));
+    EXPECT_EQ(view->entitiesArea(0)->filterQueryTerm(), nullptr) << "documents: no code part";
+    auto *documentSplit = qobject_cast<VKTSplitArea *>(view->entitiesArea(0)->parentArea());
+    EXPECT_TRUE(documentSplit->isAreaCollapsed(view->globalFilterEditorArea(0)));
+
+    const VKTEntityFilterPointer bySecond = VKTEntityFilter::make(
+        { second }, VKTResultTypeWithItemEntityType(8), VKTEntityFilterModeAny);
+    controller->setGlobalFilters({ byFirst, bySecond });
+    EXPECT_TRUE(lists(codeList, { all.at(1)->name() })) << "both filters";
+
+    VKTConcreteEntityFilterEditorArea *editor = view->globalFilterEditorArea(2);
+    ASSERT_EQ(editor->concreteEntityFilters().size(), 2);
+    editor->setEnableOfConcreteEntityFilter(editor->concreteEntityFilters().first(), false);
+    EXPECT_TRUE(lists(codeList, { all.at(1)->name(), all.at(2)->name() }));
+    EXPECT_EQ(controller->globalFilters().size(), 2);
+
+    editor->removeConcreteEntityFilter(editor->concreteEntityFilters().last());
+    EXPECT_EQ(controller->globalFilters(), QList<VKTEntityFilterPointer> { byFirst });
+    EXPECT_EQ(editor->concreteEntityFilters().size(), 1);
 }

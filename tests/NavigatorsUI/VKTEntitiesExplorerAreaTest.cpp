@@ -24,9 +24,12 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/IndexSet.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include "EditingActions/VKTDropAction.h"
@@ -816,4 +819,38 @@ TEST_F(EntitiesExplorerAreaTest, RowsDrawTheirEntitysPartsInTheCompactCell)
         EXPECT_EQ(parts.editable, row.editable) << row.row;
     }
     EXPECT_TRUE(VKTEntityView::numberOfEntity(document).isValid()) << "documents show a number";
+}
+
+// The numbers beside the rows (a code's quotations, a document's) are computed after the rows
+// are first drawn: once the computation finishes, the rows shown are drawn again, even when no
+// row comes or goes.
+TEST_F(EntitiesExplorerAreaTest, RowsShownAreDrawnAgainWhenTheirNumbersAreComputed)
+{
+    addCode(u"Alpha"_s);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeCodeForest);
+    ASSERT_TRUE(refreshed(area));
+    ASSERT_EQ(shownRows(area), QStringList { u"Alpha"_s });
+    QWidget *viewport = area->outlineView()->viewport();
+    struct Paints : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } paints;
+    // Whatever the first show still had to draw is drawn before counting.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    viewport->installEventFilter(&paints);
+    const auto queries = VKTComputationQueries::queryContext(context.get());
+    ASSERT_TRUE(queries);
+    Platform::NotificationCenter::defaultCenter().post(
+        VKTComputationQueryContextDidFinishComputation, queries.get(), {});
+    ASSERT_TRUE(refreshed(area));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return paints.count > 0; }));
+    EXPECT_EQ(shownRows(area), QStringList { u"Alpha"_s });
+    viewport->removeEventFilter(&paints);
 }

@@ -12,6 +12,7 @@
 #include "EntityListsUI/VKTEntityPreviewArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
@@ -26,6 +27,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTPinnableWindow.h"
+#include "Query/VKTEntityFilter.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <algorithm>
@@ -290,4 +292,61 @@ TEST_F(EntityExplorerWindowTest, TheSearchTextLayoutAndPinComeBack)
     EXPECT_EQ(again->window()->geometry(), frame);
     EXPECT_FALSE(qobject_cast<VKTPinnableWindow *>(again->window())->isPinned());
     EXPECT_EQ(again->searchField()->text(), u"cod"_s);
+}
+
+// Global filters show their editor in every explorer; a code forest takes only their code part
+// (a filter on document groups has none), the project explorer all their parts. Unchecking one
+// in one window widens only that window's outline; removing it there removes it from the project.
+TEST_F(EntityExplorerWindowTest, GlobalFiltersNarrowEachExplorerByItsViewMode)
+{
+    const auto context = controller->managedObjectContext();
+    const auto group = [&](quint64 itemType) {
+        auto *made = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        made->setName(u"Group"_s);
+        made->setItemEntityTypeValue(itemType);
+        return made;
+    };
+    VKTEntityGroup *codeGroup = group(8);
+    VKTEntityGroup *documentGroup = group(3);
+    context->processPendingChanges();
+    VKTEntityExplorerWindowController *project = open(VKTEntitiesExplorerViewModeProject);
+    VKTEntityExplorerWindowController *forest = open(VKTEntitiesExplorerViewModeCodeForest);
+    ASSERT_TRUE(loaded(project) && loaded(forest));
+
+    const VKTEntityFilterPointer byCodes = VKTEntityFilter::make(
+        { codeGroup }, VKTResultTypeWithItemEntityType(8), VKTEntityFilterModeAny);
+    const VKTEntityFilterPointer byDocuments = VKTEntityFilter::make(
+        { documentGroup }, VKTResultTypeWithItemEntityType(3), VKTEntityFilterModeAny);
+    controller->setGlobalFilters({ byCodes, byDocuments });
+    const VKTConcreteEntityFilterPointer codePart
+        = byCodes->concreteEntityFilterForResultType(VKTResultTypeWithEntityType(8));
+    ASSERT_NE(codePart, nullptr);
+    EXPECT_EQ(forest->concreteEntityFilters(), QList<VKTConcreteEntityFilterPointer> { codePart });
+    EXPECT_EQ(project->concreteEntityFilters(),
+              byCodes->allConcreteEntityFilters() + byDocuments->allConcreteEntityFilters());
+    for (VKTEntityExplorerWindowController *explorer : { project, forest }) {
+        EXPECT_FALSE(explorer->mainArea()->isAreaCollapsed(explorer->globalFilterEditorArea()));
+        EXPECT_EQ(explorer->globalFilterEditorArea()->concreteEntityFilters(),
+                  explorer->concreteEntityFilters());
+        EXPECT_EQ(explorer->entitiesExplorerArea()->tree().concreteEntityFilters(),
+                  explorer->concreteEntityFilters());
+    }
+
+    // An explorer opened while the filters apply takes them at once.
+    VKTEntityExplorerWindowController *later = open(VKTEntitiesExplorerViewModeCodeForest);
+    EXPECT_EQ(later->entitiesExplorerArea()->tree().concreteEntityFilters(),
+              QList<VKTConcreteEntityFilterPointer> { codePart });
+
+    forest->globalFilterEditorArea()->setEnableOfConcreteEntityFilter(codePart, false);
+    EXPECT_TRUE(forest->entitiesExplorerArea()->tree().concreteEntityFilters().isEmpty());
+    EXPECT_EQ(project->entitiesExplorerArea()->tree().concreteEntityFilters(),
+              project->concreteEntityFilters());
+    EXPECT_EQ(controller->globalFilters().size(), 2);
+
+    forest->globalFilterEditorArea()->removeConcreteEntityFilter(codePart);
+    EXPECT_EQ(controller->globalFilters(), QList<VKTEntityFilterPointer> { byDocuments });
+    EXPECT_TRUE(forest->concreteEntityFilters().isEmpty());
+    EXPECT_TRUE(forest->mainArea()->isAreaCollapsed(forest->globalFilterEditorArea()));
+    EXPECT_EQ(project->entitiesExplorerArea()->tree().concreteEntityFilters(),
+              byDocuments->allConcreteEntityFilters());
 }
