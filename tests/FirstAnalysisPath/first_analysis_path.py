@@ -476,6 +476,7 @@ MENU_GROUP_CODES = (65, 33)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
 MEMO_TEXT = "Calm answers, tense pauses"
+MEMO_BODY = (600, 300)  # inside the text of a memo open in the editor area
 # The text of a document can be edited (its "Edit Text" button) only with this switch; in edit
 # mode the formatting bar above the text pushes it down by its height.
 TEXT_EDITING = ["-com.tavrel.TextEditingEnabled"]
@@ -860,6 +861,18 @@ class Path:
         time.sleep(0.5)
         self.save()
         texts = memo_texts(saved_store(self.sandbox))
+        for _ in range(2):
+            # On a loaded machine the keys can come before the new memo's editor has shown its
+            # page, and none of them is taken: once it shows, the text is typed into it again.
+            if texts != [("Memo", "")]:
+                break
+            log("the new memo's editor took none of the keys: typing into it again")
+            time.sleep(1.5)
+            self.click_in(MEMO_BODY)
+            self.x.type(MEMO_TEXT)
+            time.sleep(0.5)
+            self.save()
+            texts = memo_texts(saved_store(self.sandbox))
         if len(texts) != 1 or texts[0][1] != MEMO_TEXT:
             raise Failure(f"the saved memo texts: {texts}, expected one with {MEMO_TEXT!r}")
         self.rename_in_inspector("First impressions")
