@@ -17,7 +17,8 @@
 // Goal: each under 100 ms.
 //
 // Window controllers: the opened project's window controllers made, the project window shown
-// and painted once (with its navigators, the code list of 5,000 and the inspector), timed from
+// and painted once (the default layout: the project navigator in front, the other navigators'
+// lists not made until their tabs show, the editors' area and the inspector), timed from
 // `makeWindowControllers`; the opening before it (the store check among its steps) is measured
 // apart ("open_ms"), and a plain window of the same size painted once beside it. Goal: under 1 s.
 //

@@ -22,6 +22,8 @@
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
 #include "ProjectController/ProjectControllerLogging.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
 
 #include <QDebug>
 
@@ -127,6 +129,12 @@ bool VKTProjectController::close(bool forced)
                 logCloseError(error);
         }
     }
+
+    // The store goes below. The query pass that may still be reading it ends first, and no
+    // other starts: the areas of the closed windows can hold the context a while and still change
+    // its terms.
+    if (mainContext)
+        VKTComputationQueries::queryContext(mainContext.get())->stop();
 
     // Shutting down deletes the working copy. It is kept, as by the immediate close, and the
     // next opening restores from it, when it holds what the persistent copy lacks: the save of

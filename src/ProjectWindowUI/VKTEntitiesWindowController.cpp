@@ -148,7 +148,10 @@ private:
 VKTEntitiesWindowController::VKTEntitiesWindowController(QObject *parent)
     : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
     , m_listDelegate(std::make_unique<ListDelegate>(this))
-{ }
+{
+    addActionHandler(u"close:"_s, [this](QObject *sender) { close(sender); });
+    addActionHandler(u"cancelOperation:"_s, [this](QObject *sender) { cancelOperation(sender); });
+}
 
 VKTEntitiesWindowController::~VKTEntitiesWindowController()
 {

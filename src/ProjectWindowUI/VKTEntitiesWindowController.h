@@ -32,7 +32,7 @@ class VKTTag;
     the window shows and the list is not in view mode 0; choosing one (double click, Return)
     tells it in any mode. A window without a project controller (or one without a context), or of
     a result type no list shows, holds a placeholder in the list's place. The title and the usage
-   name follow the result type. State: "Frame" (a frame of zero size is ignored) and "AreaHost".
+    name follow the result type. State: "Frame" (a frame of zero size is ignored) and "AreaHost".
 
     \note Main thread only.
 */

@@ -453,6 +453,8 @@ bool VKTComputationQueryContext::containsEntityWithEntityType(VKTEntityType enti
 void VKTComputationQueryContext::scheduleTimer()
 {
     invalidateTimer();
+    if (d->stopped)
+        return;
     // Run-loop timers fire on the main thread only: a query context invalidated on another
     // thread (that of a private context) gets no timer, as its thread's run loop would never
     // fire one; its terms are brought up to date by synchronousValidate().

@@ -106,6 +106,12 @@ public:
     void validate();
     void revalidate();
     void synchronousValidate();
+    // For an object context whose store is about to go (its project closes): the timer is
+    // dropped, a running pass is cancelled and waited for (the main thread's run loop turns
+    // meanwhile, as the pass applies its results there), and no pass of either kind starts
+    // again, so that nothing reads the store once it is gone. Terms keep their last results.
+    void stop();
+    bool isStopped() const;
     bool isValid() const;
     bool isValidatingQueryTerms() const;
     // How long the last change handling, the last pass's calculation (its caches and terms, on

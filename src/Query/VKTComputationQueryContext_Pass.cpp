@@ -1411,16 +1411,23 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
 // The derived caches a pass reads, each after those it is built from. The quotations of
 // documents are read (every quotation's layer and every layer's document) when several terms of
 // them are due, instead of one fetch of "layer.document IN <documents>" per term; once read, they
-// follow the changes, so later passes read nothing. A single due term keeps its own fetch.
+// follow the changes, so later passes read nothing. A single due term keeps its own fetch. A
+// cancelled pass stops between two caches: those it skipped stay due.
 void queryPassCalculateCaches(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
-                              Platform::ManagedObjectContext *context)
+                              Platform::ManagedObjectContext *context,
+                              const std::function<bool()> &cancelled = {})
 {
-    queryContext.calculateSmartTagsInContext(context);
-    queryContext.calculateTagQuotationLinksInContext(context);
-    queryContext.calculateTagTagLinksInContext(context);
-    queryContext.calculateSmartGroupsInContext(context);
-    queryContext.calculateGroupMembershipsInContext(context);
-    if (queryContext.quotationIDsInDocumentIDsValid())
+    using Step = void (VKTComputationQueryContext::*)(Platform::ManagedObjectContext *);
+    for (const Step step : { &VKTComputationQueryContext::calculateSmartTagsInContext,
+                             &VKTComputationQueryContext::calculateTagQuotationLinksInContext,
+                             &VKTComputationQueryContext::calculateTagTagLinksInContext,
+                             &VKTComputationQueryContext::calculateSmartGroupsInContext,
+                             &VKTComputationQueryContext::calculateGroupMembershipsInContext }) {
+        if (cancelled && cancelled())
+            return;
+        (queryContext.*step)(context);
+    }
+    if (queryContext.quotationIDsInDocumentIDsValid() || (cancelled && cancelled()))
         return;
     qsizetype quotationsOfDocuments = 0;
     for (const VKTComputationQueryTermPointer &term : pass.ordered)
@@ -1457,7 +1464,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         pass.libraryChild->performAndWait([&] {
             pass.projectChild->performAndWait([&] {
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
-                queryPassCalculateCaches(queryContext, pass, in);
+                queryPassCalculateCaches(queryContext, pass, in, cancelled);
                 queryPassCheckDependencies(queryContext, d, pass);
                 completed = queryPassCalculate(pass, queryContext, in, cancelled);
                 if (completed)
@@ -1536,7 +1543,7 @@ queryPassDueContext(VKTComputationQueryContext &queryContext, VKTComputationQuer
 
 void VKTComputationQueryContext::validate()
 {
-    if (d->validatingQueryTerms)
+    if (d->validatingQueryTerms || d->stopped)
         return;
     const std::shared_ptr<Platform::ManagedObjectContext> context = queryPassDueContext(*this, *d);
     if (!context)
@@ -1608,7 +1615,7 @@ void VKTComputationQueryContext::validate()
 
 void VKTComputationQueryContext::synchronousValidate()
 {
-    if (queryPassApplyingContext == this)
+    if (queryPassApplyingContext == this || d->stopped)
         return;
     const bool onMainThread = Platform::isMainThread();
     if (onMainThread)
@@ -1662,4 +1669,31 @@ void VKTComputationQueryContext::synchronousValidate()
     Platform::NotificationCenter::defaultCenter().post(
         VKTComputationQueryContextDidFinishComputation, this,
         { { VKTComputationQueryContextValidatedQueryTerms, QVariant::fromValue(pass.computed) } });
+}
+
+// --- Stopping ---------------------------------------------------------------------------------
+
+void VKTComputationQueryContext::stop()
+{
+    d->stopped = true;
+    invalidateTimer();
+    d->queue->cancelAllOperations();
+    // A pass applies its results on the object context's queue: on the main thread the run loop
+    // turns until it has, as in synchronousValidate().
+    const bool onMainThread = Platform::isMainThread();
+    const auto step = std::chrono::duration_cast<Platform::Clock::Duration>(
+        std::chrono::duration<double>(0.016666666666666666));
+    while (d->queue->operationCount() > 0) {
+        if (onMainThread)
+            Platform::RunLoop::main().runOnceFor(Platform::RunLoop::main().currentMode(), step);
+        else
+            d->queue->waitUntilAllOperationsAreFinished();
+    }
+    // A pass cancelled before it began never ran to clear the mark.
+    d->validatingQueryTerms = false;
+}
+
+bool VKTComputationQueryContext::isStopped() const
+{
+    return d->stopped;
 }

@@ -157,6 +157,8 @@ struct VKTComputationQueryContextPrivate
 
     std::atomic<bool> valid { false };
     std::atomic<bool> validatingQueryTerms { false };
+    // Set by stop(): no pass starts and no timer is scheduled any more.
+    std::atomic<bool> stopped { false };
     std::shared_ptr<Platform::Timer> validateTimer;
     std::shared_ptr<Platform::OperationQueue> queue;
 

@@ -10,13 +10,21 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationCustomQueryTerm.h"
+#include "Query/VKTComputationQueryContext.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -69,6 +77,56 @@ TEST_F(ProjectClosingTest, AnUneditedProjectIsSavedAndItsWorkingCopyRemoved)
     EXPECT_TRUE(library->projectControllers().isEmpty());
     // Nothing changed, so nothing was synchronised: the record is not stamped.
     EXPECT_FALSE(proxy()->lastSaved().isValid());
+}
+
+// A query pass still running when the project closes reads the store to its end, before the
+// store goes; no pass starts after the close, however the terms change.
+TEST_F(ProjectClosingTest, AQueryPassEndsBeforeTheStoreGoesAndNoneStartsAfterIt)
+{
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    const auto context = controller->managedObjectContext();
+    // The query pass reads the data folder through the library context (the application's
+    // start-up names it there).
+    VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(), dataURL());
+    const std::shared_ptr<VKTComputationQueryContext> queries
+        = VKTComputationQueries::queryContext(context.get());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !queries->isValidatingQueryTerms(); }));
+    const QString workingCopy = workingCopyPath();
+    std::atomic<bool> started = false;
+    std::atomic<int> calculations = 0;
+    std::atomic<int> codesRead = -1;
+    const auto term = queries->customQueryTermWithCalculationBlock(
+        [&](Platform::ManagedObjectContext *in) {
+            ++calculations;
+            started = true;
+            // Long enough for a close that does not wait to take the store away.
+            QElapsedTimer waited;
+            waited.start();
+            while (QFileInfo::exists(workingCopy) && waited.elapsed() < 1000)
+                QThread::msleep(10);
+            Platform::Error error;
+            const auto found
+                = in->fetchObjectIDs(Platform::FetchRequest(VKTTag::entityName()), &error);
+            codesRead = found ? int(found->size()) : -2;
+            return QVariant(codesRead.load());
+        },
+        [](const Platform::ObjectSet &, const Platform::ObjectSet &, const Platform::ObjectSet &) {
+            return true;
+        });
+    queries->validate();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return started.load(); }));
+
+    EXPECT_TRUE(controller->close(false));
+    EXPECT_EQ(codesRead, 1) << "the pass read the store before it went (-2: no store)";
+    EXPECT_FALSE(queries->isValidatingQueryTerms());
+
+    queries->invalidateCustomQueryTerm(term.get());
+    queries->validate();
+    EXPECT_FALSE(queries->isValidatingQueryTerms());
+    // The next turns of the run loop, where a timer would start a pass.
+    EXPECT_FALSE(TavrelTest::processEventsUntil([&] { return calculations > 1; },
+                                                std::chrono::milliseconds(200)))
+        << "a pass ran after the close";
 }
 
 TEST_F(ProjectClosingTest, AFailedSaveOfAnUneditedProjectKeepsItsWorkingCopy)

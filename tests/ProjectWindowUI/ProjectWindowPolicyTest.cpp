@@ -16,6 +16,7 @@
 #include "ProjectWindowUI/VKTEntitiesWindowController.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QToolBar>
 
@@ -389,6 +390,55 @@ TEST_F(ProjectWindowPolicy, OneCodeQuotationsWindowFollowsTheCodeItShows)
     }));
     for (VKTWindowController *registered : project->windowControllers())
         EXPECT_EQ(qobject_cast<VKTTagQuotationsWindowController *>(registered), nullptr);
+}
+
+// Escape in the window, wherever the focus is in it, closes it.
+TEST_F(ProjectWindowPolicy, EscapeClosesACodeWindow)
+{
+    auto *code = VKTTag::insertInManagedObjectContext(stores.project());
+    code->setName(u"A"_s);
+    project->openTag(code);
+    VKTTagQuotationsWindowController *window = nullptr;
+    for (VKTWindowController *registered : project->windowControllers())
+        if (auto *found = qobject_cast<VKTTagQuotationsWindowController *>(registered))
+            window = found;
+    ASSERT_NE(window, nullptr);
+    const QPointer<Platform::Window> shown = window->window();
+    shown->makeKeyAndOrderFront();
+    ASSERT_TRUE(shown->isVisible());
+    QWidget *target = shown->focusWidget() ? shown->focusWidget() : shown.data();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &escape);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+// The window grows with what its list needs, on a later turn, and never shrinks by itself.
+TEST_F(ProjectWindowPolicy, ACodeWindowGrowsWithItsListsMinimumSizeAndNeverShrinks)
+{
+    auto *code = VKTTag::insertInManagedObjectContext(stores.project());
+    code->setName(u"A"_s);
+    project->openTag(code);
+    VKTTagQuotationsWindowController *window = nullptr;
+    for (VKTWindowController *registered : project->windowControllers())
+        if (auto *found = qobject_cast<VKTTagQuotationsWindowController *>(registered))
+            window = found;
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->entitiesArea(), nullptr);
+    Platform::Window *shown = window->window();
+    const QSize before = shown->size();
+    const QSize needed = before + QSize(150, 100);
+
+    window->entitiesArea()->setMinSize(QSizeF(needed));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return shown->width() >= needed.width() && shown->height() >= needed.height();
+    })) << shown->width()
+        << " x " << shown->height();
+    EXPECT_EQ(shown->minimumSize(), needed);
+
+    window->entitiesArea()->setMinSize(QSizeF(before));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown->minimumSize() == before; }));
+    EXPECT_GE(shown->width(), needed.width()) << "the window kept its size";
+    EXPECT_GE(shown->height(), needed.height());
 }
 
 TEST_F(ProjectWindowPolicy, ACodeWindowReopenedBeforeTheLateCloseNoticeStaysAndGoesWithTheProject)
