@@ -153,6 +153,7 @@ void VKTTextView::loadRequestInMainFrame(const QUrl &fileURL,
 {
     QPointer<VKTTextView> self(this);
     m_lastScrollLocation = noPosition;
+    m_scrollLocationPending = false;
     const QString tableDescription = table ? table->description() : u"(null)"_s;
     const auto failed = [self, fileURL, tableDescription,
                          failure = std::move(failure)](const Platform::Error &error) {
@@ -176,6 +177,7 @@ void VKTTextView::loadHTMLStringInMainFrame(const QString &html, const QUrl &bas
 {
     QPointer<VKTTextView> self(this);
     m_lastScrollLocation = noPosition;
+    m_scrollLocationPending = false;
     m_textWebView->loadHTMLStringInMainFrame(
         html, baseURL,
         [self, completion = std::move(completion)] {
