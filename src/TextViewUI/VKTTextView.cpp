@@ -153,6 +153,7 @@ void VKTTextView::loadRequestInMainFrame(const QUrl &fileURL,
 {
     QPointer<VKTTextView> self(this);
     m_lastScrollLocation = noPosition;
+    m_scrollLocationPending = false;
     const QString tableDescription = table ? table->description() : u"(null)"_s;
     const auto failed = [self, fileURL, tableDescription,
                          failure = std::move(failure)](const Platform::Error &error) {
@@ -176,6 +177,7 @@ void VKTTextView::loadHTMLStringInMainFrame(const QString &html, const QUrl &bas
 {
     QPointer<VKTTextView> self(this);
     m_lastScrollLocation = noPosition;
+    m_scrollLocationPending = false;
     m_textWebView->loadHTMLStringInMainFrame(
         html, baseURL,
         [self, completion = std::move(completion)] {
@@ -641,8 +643,11 @@ void VKTTextView::didChangeViewPortBounds(VKTTextWebView *, const Rect &bounds)
     willChangeValueForKey(u"viewPortBounds"_s);
     didChangeValueForKey(u"viewPortBounds"_s);
     // Without a measured layout no location is known; the memory is kept for the relayout.
-    if (m_textWebView->hasCurrentGeometry())
+    if (m_textWebView->hasCurrentGeometry()) {
         m_lastScrollLocation = m_textWebView->naturalLocationForPoint(bounds.origin);
+        m_scrollLocationPending
+            = m_lastScrollLocation == noPosition && !m_textWebView->hasWholeGeometry();
+    }
     updateOverlayViewFrame();
     invalidateCharacterCoordinates();
     if (m_overlayDelegate)
@@ -663,6 +668,15 @@ void VKTTextView::didChangeDocumentFrame(VKTTextWebView *, const Rect &)
         if (rect != Rect()) {
             m_textWebView->scrollToPoint(Point(viewPortBounds().origin.x, rect.origin.y));
             m_lastScrollLocation = location;
+        }
+    }
+    // A scroll the part measured first did not answer: the top line is known now, or its
+    // lookup is announced again once the rest has come.
+    if (m_scrollLocationPending && m_textWebView->hasCurrentGeometry()) {
+        const quint64 atTop = m_textWebView->naturalLocationForPoint(viewPortBounds().origin);
+        if (atTop != noPosition || m_textWebView->hasWholeGeometry()) {
+            m_lastScrollLocation = atTop;
+            m_scrollLocationPending = false;
         }
     }
     // A long page's first part may not hold the selection yet: the scroll waits for the

@@ -510,6 +510,9 @@ private:
     quint64 m_selectionFocusMovement = 0;
     Platform::Range m_markedCodeUnitRange { Platform::NotFound, 0 };
     quint64 m_lastScrollLocation = quint64(Platform::NotFound);
+    // Whether the view port's top was scrolled past the part of a long page measured so far
+    // while nothing could wait for the rest: it is looked up when the rest is announced.
+    bool m_scrollLocationPending = false;
     // An edit's caret is brought into view once the page has measured the edited layout.
     bool m_scrollsSelectionWhenMeasured = false;
     std::shared_ptr<VKTTextOverlay> m_selectionTextOverlay;
