@@ -218,6 +218,8 @@ VKTTextDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::Re
 {
     auto *textView = new VKTTextView(frame);
     m_textView = textView;
+    // Each load leaves some room above the first line.
+    textView->textWebView()->setShouldAddMarginTopWhitespaceOnLoad(true);
     // The page scrolls itself: its web view is the text's scroll view.
     VKTIdentifier::vkt_setIdentifier(textView->textWebView(), u"VKTDocumentEditor"_s);
     textView->setDelegate(this);

@@ -181,6 +181,15 @@ TEST_F(TextDocumentEditor, OpensWithTheTableAndLaysOutTheFirstDivision)
     EXPECT_EQ(editor->marginView()->frame().size.width, 100.0);
     EXPECT_EQ(editor->documentView(), editor->textView());
     EXPECT_EQ(editor->textView()->textWebView()->objectName(), u"VKTDocumentEditor"_s);
+    // The first line stands 20 points below the top of the page, lower than the page alone puts
+    // it (12).
+    VKTTextView *textView = editor->textView();
+    Platform::Rect first;
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        first = textView->scrollRectForNaturalRange(VKTNaturalRangeMake(0, 1));
+        return first != Platform::Rect();
+    }));
+    EXPECT_EQ(first.origin.y, 20.0);
 
     bool ran = false;
     editor->performAfterLoading([&] { ran = true; });

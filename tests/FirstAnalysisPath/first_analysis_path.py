@@ -465,7 +465,7 @@ RENAMED_CODE = "Coping strategies"  # the name Coping is given in the inspector
 QUOTATIONS_TAB = (98, 90)
 MEMOS_TAB = (161, 90)
 LIST_ROW_1 = (42, 131)  # the first row of the navigator's list (codes, quotations, memos)
-MARGIN_LABEL_Q3 = (815, 202)  # the label of the quotation of the third question, in the margin
+MARGIN_LABEL_Q3 = (815, 210)  # the label of the quotation of the third question, in the margin
 INTERVIEW_TAB = (604, 89)  # the interview's tab, with the memo open beside it
 MENU_TOOLS = (203, 8)
 ITEM_CODE_MANAGER = (250, 73)
@@ -474,7 +474,7 @@ ITEM_CODE_MANAGER = (250, 73)
 MANAGER_ROW_1, MANAGER_ROW_2 = (215, 60), (215, 77)
 MENU_GROUP_CODES = (65, 33)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
-LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 116, 130, 200, 283
+LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 124, 138, 208, 291
 MEMO_TEXT = "Calm answers, tense pauses"
 MEMO_BODY = (600, 300)  # inside the text of a memo open in the editor area
 # The text of a document can be edited (its "Edit Text" button) only with this switch; in edit

@@ -41,8 +41,8 @@ MARGIN_AREA = (765, 100, 200, 80)
 # project maker's colours): each must cover a good part of a label in the margin. The bars and
 # strips, which have no colour of their own, are near 211 degrees, short of Routine's.
 LABEL_HUES = {"Coping": 0, "Family": 120, "Routine": 220, "Support": 34, "Work": 282}
-LABEL_COPING = (912, 122)
-LABEL_AREA = (885, 114, 60, 16)
+LABEL_COPING = (912, 130)
+LABEL_AREA = (885, 122, 60, 16)
 
 
 class MarginPath(fap.Path):

@@ -1950,6 +1950,54 @@ TEST_F(TextEditorInProjectWindow, AFailedSaveKeepsTheEditUntilItIsDiscarded)
     ASSERT_TRUE(closeDiscarding());
 }
 
+// A save that the action pipeline cancels (another editor of the project cannot commit first)
+// stores nothing: the edit stays open with its group, and the next commit saves it.
+TEST_F(TextEditorInProjectWindow, ACancelledSaveKeepsTheEditOpen)
+{
+    const QPointer<VKTTextDocumentEditorArea> editor = openTextDocument(interviewHtml);
+    ASSERT_TRUE(editor);
+    editor->setShowOnlySelectedQuotations(false);
+    const QList<VKTQuotation *> quotations
+        = quotationsAt(editor, { VKTNaturalRangeMake(6, 5) }); // brave
+    ASSERT_EQ(quotations.size(), 1);
+    VKTQuotation *brave = quotations.first();
+    Platform::UndoManager *undo = project->undoManager();
+    ASSERT_TRUE(typeAt(editor, 0, u"Oh "_s));
+    ASSERT_TRUE(editor->isEdited());
+
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    bool refuses = true;
+    const auto other = std::make_shared<VKTEditor>(
+        nullptr,
+        [&](VKTEditor &self, Platform::Error *error) {
+            if (refuses) {
+                if (error)
+                    *error = Platform::Error::make(VKTErrorDomain, 1, u"Not now."_s);
+                return false;
+            }
+            windowed->objectDidEndEditing(self.shared_from_this());
+            return true;
+        },
+        [](VKTEditor &) {});
+    windowed->objectDidBeginEditing(other);
+
+    Platform::Error error;
+    EXPECT_FALSE(editor->VKTEditorHost::commitEditingAndReturnError(&error));
+    EXPECT_TRUE(error.isNull()) << "a cancel is no failure of the text's own";
+    EXPECT_TRUE(editor->isEdited()) << "the edit stays open";
+    EXPECT_EQ(undo->groupingLevel(), 1) << "with its group";
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(6, 5)) << "nothing was stored";
+    EXPECT_TRUE(textOf(editor).startsWith(u"Oh Hello"_s));
+
+    // The other editor lets go: the next commit stores the whole edit as one step.
+    refuses = false;
+    EXPECT_TRUE(editor->VKTEditorHost::commitEditing());
+    EXPECT_FALSE(editor->isEdited());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_EQ(storedRange(brave), VKTNaturalRangeMake(9, 5));
+    ASSERT_TRUE(closeDiscarding());
+}
+
 // Three words typed, then a click into another view of the window: the focus leaves the text
 // once the edit is saved, as one step; when the edit cannot be saved the focus stays.
 TEST_F(TextEditorInProjectWindow, TheFocusLeavesTheTextOnlyOnceTheEditIsSaved)
