@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using G = VKTOverlayGeometry;
@@ -367,11 +368,43 @@ Rect VKTOverlayView::shownRegion() const
     return Rect(visible.origin.x, visible.origin.y - h, visible.size.width, 3 * h);
 }
 
+VKTOverlayView::OutsideEdges::OutsideEdges()
+    : above(-std::numeric_limits<double>::infinity())
+    , below(std::numeric_limits<double>::infinity())
+    , left(-std::numeric_limits<double>::infinity())
+    , right(std::numeric_limits<double>::infinity())
+{ }
+
+void VKTOverlayView::OutsideEdges::add(const Rect &rect, const Rect &region)
+{
+    // Any one edge would do (a region meeting the rectangle reaches all four); the side the
+    // rectangle lies on keeps the test tight.
+    if (rect.maxY() < region.minY())
+        above = std::max(above, rect.maxY());
+    else if (rect.minY() > region.maxY())
+        below = std::min(below, rect.minY());
+    else if (rect.maxX() < region.minX())
+        left = std::max(left, rect.maxX());
+    else if (rect.minX() > region.maxX())
+        right = std::min(right, rect.minX());
+}
+
+bool VKTOverlayView::OutsideEdges::mayMeet(const Rect &region) const
+{
+    return region.minY() <= above || region.maxY() >= below || region.minX() <= left
+        || region.maxX() >= right;
+}
+
 void VKTOverlayView::shownRegionMayHaveChanged()
 {
     if (m_updatingViews)
         return;
-    if (shownRegion() != m_shownRegion)
+    const Rect region = shownRegion();
+    if (region == m_shownRegion || region.isNull())
+        return;
+    // Views of overlays gone out stay until an update runs for another reason: a scroll that
+    // brings no overlay in touches nothing.
+    if (m_shownRegion.isNull() || m_outsideEdges.mayMeet(region))
         scheduleUpdate();
 }
 
@@ -401,7 +434,8 @@ void VKTOverlayView::followEnclosingClipView()
             u"VKTOverlayView clip view"_s));
 }
 
-bool VKTOverlayView::isShown(VKTOverlay *overlay, const Rect &region, QList<Rect> &rects) const
+bool VKTOverlayView::isShown(VKTOverlay *overlay, const Rect &region, QList<Rect> &rects,
+                             OutsideEdges *edges) const
 {
     auto *self = const_cast<VKTOverlayView *>(this);
     rects.clear();
@@ -425,8 +459,14 @@ bool VKTOverlayView::isShown(VKTOverlay *overlay, const Rect &region, QList<Rect
     }
     if (region.isNull())
         return false;
-    return std::any_of(rects.cbegin(), rects.cend(),
-                       [&](const Rect &r) { return meets(convertRectFromLocation(r), region); });
+    if (std::any_of(rects.cbegin(), rects.cend(),
+                    [&](const Rect &r) { return meets(convertRectFromLocation(r), region); }))
+        return true;
+    if (edges) {
+        for (const Rect &r : std::as_const(rects))
+            edges->add(convertRectFromLocation(r), region);
+    }
+    return false;
 }
 
 // --- Geometry ------------------------------------------------------------------------------
@@ -792,6 +832,7 @@ void VKTOverlayView::updateView()
     m_updatePixelsPerUnit = pixelsPerUnit();
     m_caretOverlays.clear();
     m_shownRegion = shownRegion();
+    m_outsideEdges = OutsideEdges();
 
     QList<Platform::View *> own;
     QList<Platform::View *> blended;
@@ -806,7 +847,7 @@ void VKTOverlayView::updateView()
         if (!m_dataSource)
             break;
         // Overlays outside the shown region get no views; those they had go below.
-        if (!isShown(overlay.get(), m_shownRegion, rects) || !m_dataSource)
+        if (!isShown(overlay.get(), m_shownRegion, rects, &m_outsideEdges) || !m_dataSource)
             continue;
         shown.insert(overlay.get());
         updateOverlayViews(overlay.get(), contains(m_selectedOverlays, overlay.get()),
@@ -875,7 +916,8 @@ void VKTOverlayView::reloadOverlay(VKTOverlay *overlay)
     if (!overlay || !m_dataSource || m_updatingViews || !isInOverlays(overlay))
         return;
     QList<Rect> rects;
-    if (!isShown(overlay, shownRegion(), rects)) {
+    // Left out, it joins the overlays a scroll towards them brings in.
+    if (!isShown(overlay, shownRegion(), rects, &m_outsideEdges)) {
         hideViewsOfOverlay(overlay);
         if (m_caretOverlays.isEmpty())
             stopCaretTimer();

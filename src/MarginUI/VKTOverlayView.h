@@ -246,15 +246,29 @@ private:
     void scheduleUpdate();
     // The shown region in view coordinates; the null rectangle when nothing of the view shows.
     Platform::Rect shownRegion() const;
-    // Schedules the update when the shown region is no longer the one the last update used.
+    // Schedules the update when the shown region is no longer the one the last update used and
+    // an overlay left without views may now meet it.
     void shownRegionMayHaveChanged();
     // Observes the bounds and frame of the enclosing clip view, when it changed.
     void followEnclosingClipView();
+    // The nearest edges (view coordinates) of the rectangles of the overlays left without views
+    // on each side of the region they were left out of: a region that reaches none of them
+    // meets none of those overlays.
+    struct OutsideEdges
+    {
+        double above;
+        double below;
+        double left;
+        double right;
+        OutsideEdges();
+        void add(const Platform::Rect &rect, const Platform::Rect &region);
+        bool mayMeet(const Platform::Rect &region) const;
+    };
     // Fills \a rects with the overlay's rectangles in location coordinates (none without data
     // source, rect or range) and answers whether one meets \a region (view coordinates) or a
-    // gesture changes the overlay.
-    bool isShown(VKTOverlay *overlay, const Platform::Rect &region,
-                 QList<Platform::Rect> &rects) const;
+    // gesture changes the overlay; when not, adds its rectangles to \a edges.
+    bool isShown(VKTOverlay *overlay, const Platform::Rect &region, QList<Platform::Rect> &rects,
+                 OutsideEdges *edges = nullptr) const;
     static Platform::ClipView *enclosingClipView(const QWidget *view);
     void updateOverlayViews(VKTOverlay *overlay, bool selected, bool highlighted,
                             const QList<Platform::Rect> *locationRects);
@@ -314,6 +328,7 @@ private:
     Platform::Size m_previousViewSize;
     // The shown region (view coordinates) the last full update made views for.
     Platform::Rect m_shownRegion;
+    OutsideEdges m_outsideEdges;
     QPointer<Platform::ClipView> m_followedClipView;
     QList<quint64> m_clipViewObservations;
     std::shared_ptr<Platform::Timer> m_caretTimer;

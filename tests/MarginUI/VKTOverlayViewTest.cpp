@@ -355,6 +355,37 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownRegionCase { "InsideDocument", ShownRegionCase::InsideDocument }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Only a scroll that can bring an overlay in runs an update; until one runs, the views of
+// overlays gone out stay where they are.
+TEST_F(OverlayViewTest, AScrollThatBringsNothingInTouchesNothing)
+{
+    auto a = rect(Rect(10, 10, 40, 20));
+    auto b = rect(Rect(10, 150, 40, 20));
+    view.setOverlays({ a, b });
+    view.updateView();
+    Platform::View *kept = view.overlayViewsForOverlay(a.get()).value(0);
+    const int asked = document.rectQuestions;
+    view.setLocationRect(Rect(0, 300, 200, 100)); // a and b far above
+    EXPECT_FALSE(view.isUpdateScheduled());
+    EXPECT_EQ(view.overlayViewsForOverlay(a.get()).value(0), kept);
+
+    auto far = text(1000, 5); // at 2000
+    view.setOverlays({ a, b, far });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    EXPECT_TRUE(view.overlayViewsForOverlay(a.get()).isEmpty());
+    view.setLocationRect(Rect(0, 1000, 200, 100)); // [900, 1200]: still nothing
+    EXPECT_FALSE(view.isUpdateScheduled());
+    view.setLocationRect(Rect(0, 1850, 200, 100)); // [1750, 2050]: far comes in
+    EXPECT_TRUE(view.isUpdateScheduled());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    EXPECT_EQ(view.overlayViewsForOverlay(far.get()).size(), 1);
+    view.setLocationRect(Rect(0, 0, 200, 100)); // back to a and b
+    EXPECT_TRUE(view.isUpdateScheduled());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    EXPECT_EQ(view.overlayViewsForOverlay(a.get()).size(), 1);
+    EXPECT_GT(document.rectQuestions, asked);
+}
+
 // Far outside what shows and without views, overlays are still hit, moved, listed and removed.
 TEST_F(OverlayViewTest, OverlaysWithoutViewsStillAnswer)
 {
