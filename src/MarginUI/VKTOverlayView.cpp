@@ -434,8 +434,8 @@ void VKTOverlayView::followEnclosingClipView()
             u"VKTOverlayView clip view"_s));
 }
 
-bool VKTOverlayView::isShown(VKTOverlay *overlay, const Rect &region, QList<Rect> &rects,
-                             OutsideEdges *edges) const
+bool VKTOverlayView::isShown(VKTOverlay *overlay, const Rect &region, const VKTOverlayList &tracked,
+                             QList<Rect> &rects, OutsideEdges *edges) const
 {
     auto *self = const_cast<VKTOverlayView *>(this);
     rects.clear();
@@ -451,12 +451,8 @@ bool VKTOverlayView::isShown(VKTOverlay *overlay, const Rect &region, QList<Rect
                 rects = m_dataSource->overlayRectsForRange(self, timestamp->range(), 0);
         }
     }
-    if (m_gesture) {
-        for (const VKTOverlayPtr &tracked : m_gesture->tracked()) {
-            if (tracked.get() == overlay)
-                return true;
-        }
-    }
+    if (contains(tracked, overlay))
+        return true;
     if (region.isNull())
         return false;
     if (std::any_of(rects.cbegin(), rects.cend(),
@@ -843,11 +839,13 @@ void VKTOverlayView::updateView()
     const VKTOverlayList overlays = m_overlays;
     const VKTOverlayList selectedOverlays = m_selectedOverlays;
     QList<Rect> rects;
+    const VKTOverlayList tracked = m_gesture ? m_gesture->tracked() : VKTOverlayList();
     for (const VKTOverlayPtr &overlay : overlays) {
         if (!m_dataSource)
             break;
         // Overlays outside the shown region get no views; those they had go below.
-        if (!isShown(overlay.get(), m_shownRegion, rects, &m_outsideEdges) || !m_dataSource)
+        if (!isShown(overlay.get(), m_shownRegion, tracked, rects, &m_outsideEdges)
+            || !m_dataSource)
             continue;
         shown.insert(overlay.get());
         updateOverlayViews(overlay.get(), contains(m_selectedOverlays, overlay.get()),
@@ -917,7 +915,8 @@ void VKTOverlayView::reloadOverlay(VKTOverlay *overlay)
         return;
     QList<Rect> rects;
     // Left out, it joins the overlays a scroll towards them brings in.
-    if (!isShown(overlay, shownRegion(), rects, &m_outsideEdges)) {
+    const VKTOverlayList tracked = m_gesture ? m_gesture->tracked() : VKTOverlayList();
+    if (!isShown(overlay, shownRegion(), tracked, rects, &m_outsideEdges)) {
         hideViewsOfOverlay(overlay);
         if (m_caretOverlays.isEmpty())
             stopCaretTimer();

@@ -265,10 +265,11 @@ private:
         bool mayMeet(const Platform::Rect &region) const;
     };
     // Fills \a rects with the overlay's rectangles in location coordinates (none without data
-    // source, rect or range) and answers whether one meets \a region (view coordinates) or a
-    // gesture changes the overlay; when not, adds its rectangles to \a edges.
-    bool isShown(VKTOverlay *overlay, const Platform::Rect &region, QList<Platform::Rect> &rects,
-                 OutsideEdges *edges = nullptr) const;
+    // source, rect or range) and answers whether one meets \a region (view coordinates) or the
+    // overlay is among \a tracked (those the running gesture changes); when not, adds its
+    // rectangles to \a edges.
+    bool isShown(VKTOverlay *overlay, const Platform::Rect &region, const VKTOverlayList &tracked,
+                 QList<Platform::Rect> &rects, OutsideEdges *edges) const;
     static Platform::ClipView *enclosingClipView(const QWidget *view);
     void updateOverlayViews(VKTOverlay *overlay, bool selected, bool highlighted,
                             const QList<Platform::Rect> *locationRects);
