@@ -833,7 +833,8 @@ void VKTOverlayView::updateView()
     QList<Platform::View *> own;
     QList<Platform::View *> blended;
     QSet<VKTWeakReferenceKey> remembered;
-    QSet<const VKTOverlay *> shown;
+    // The selected overlays that get views, and so handles.
+    QSet<const VKTOverlay *> shownSelection;
     const bool blending = m_allowsMultiplyBlending && m_blendedViewsContainerView;
     // Copies: an owner answering a question of the loop may set new lists meanwhile.
     const VKTOverlayList overlays = m_overlays;
@@ -847,9 +848,11 @@ void VKTOverlayView::updateView()
         if (!isShown(overlay.get(), m_shownRegion, tracked, rects, &m_outsideEdges)
             || !m_dataSource)
             continue;
-        shown.insert(overlay.get());
-        updateOverlayViews(overlay.get(), contains(m_selectedOverlays, overlay.get()),
-                           contains(m_highlightedOverlays, overlay.get()), &rects);
+        const bool selected = contains(m_selectedOverlays, overlay.get());
+        if (selected)
+            shownSelection.insert(overlay.get());
+        updateOverlayViews(overlay.get(), selected, contains(m_highlightedOverlays, overlay.get()),
+                           &rects);
         const QList<Platform::View *> views = overlayViewsForOverlay(overlay.get());
         const bool text = dynamic_cast<VKTTextOverlay *>(overlay.get()) != nullptr;
         (blending && text ? blended : own).append(views);
@@ -871,7 +874,7 @@ void VKTOverlayView::updateView()
     for (const VKTOverlayPtr &overlay : selectedOverlays) {
         if (!m_dataSource)
             break;
-        if (!shown.contains(overlay.get()))
+        if (!shownSelection.contains(overlay.get()))
             continue;
         updateHandleViewsForOverlay(overlay.get());
         const QList<Platform::View *> handles = handleViewsForOverlay(overlay.get());
