@@ -439,13 +439,14 @@ bool VKTOverlayView::isShown(VKTOverlay *overlay, const Rect &region, const VKTO
 {
     auto *self = const_cast<VKTOverlayView *>(this);
     rects.clear();
+    // Text first: most overlays are passages.
     if (m_dataSource) {
-        if (auto *rectOverlay = dynamic_cast<VKTRectOverlay *>(overlay)) {
-            if (rectOverlay->rect().isValid())
-                rects.append(m_dataSource->overlayRectForRect(self, rectOverlay->rect()));
-        } else if (auto *text = dynamic_cast<VKTTextOverlay *>(overlay)) {
+        if (auto *text = dynamic_cast<VKTTextOverlay *>(overlay)) {
             if (text->range().isValid())
                 rects = m_dataSource->overlayRectsForRange(self, text->range(), text->affinity());
+        } else if (auto *rectOverlay = dynamic_cast<VKTRectOverlay *>(overlay)) {
+            if (rectOverlay->rect().isValid())
+                rects.append(m_dataSource->overlayRectForRect(self, rectOverlay->rect()));
         } else if (auto *timestamp = dynamic_cast<VKTSynchroListEntryTextOverlay *>(overlay)) {
             if (timestamp->range().isValid())
                 rects = m_dataSource->overlayRectsForRange(self, timestamp->range(), 0);
