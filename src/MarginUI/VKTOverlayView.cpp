@@ -219,7 +219,7 @@ void VKTOverlayView::setLocationRect(const Rect &rect)
         // The views already made move with the bounds untouched; the update that follows makes
         // those of overlays scrolled into the shown region.
         updateBounds();
-        shownRegionMayHaveChanged();
+        shownRegionMayHaveChanged(RegionChange::Scrolled);
     } else {
         updateView();
     }
@@ -351,7 +351,7 @@ bool VKTOverlayView::isUpdateScheduled() const
 
 // --- The shown region ----------------------------------------------------------------------
 
-Rect VKTOverlayView::shownRegion() const
+Rect VKTOverlayView::visiblePart() const
 {
     Rect visible = bounds().standardized();
     if (Platform::ClipView *clip = enclosingClipView(this)) {
@@ -363,6 +363,18 @@ Rect VKTOverlayView::shownRegion() const
         visible = Rect(minX, minY, maxX - minX, maxY - minY);
     }
     if (!(visible.size.width > 0) || !(visible.size.height > 0))
+        return Rect();
+    return visible;
+}
+
+Rect VKTOverlayView::shownRegion() const
+{
+    return widenedByItsHeight(visiblePart());
+}
+
+Rect VKTOverlayView::widenedByItsHeight(const Rect &visible)
+{
+    if (visible.isNull())
         return Rect();
     const double h = visible.size.height;
     return Rect(visible.origin.x, visible.origin.y - h, visible.size.width, 3 * h);
@@ -395,16 +407,23 @@ bool VKTOverlayView::OutsideEdges::mayMeet(const Rect &region) const
         || region.maxX() >= right;
 }
 
-void VKTOverlayView::shownRegionMayHaveChanged()
+void VKTOverlayView::shownRegionMayHaveChanged(RegionChange change)
 {
     if (m_updatingViews)
         return;
-    const Rect region = shownRegion();
+    const Rect visible = visiblePart();
+    const Rect region = widenedByItsHeight(visible);
     if (region == m_shownRegion || region.isNull())
         return;
-    // Views of overlays gone out stay until an update runs for another reason: a scroll that
-    // brings no overlay in touches nothing.
-    if (m_shownRegion.isNull() || m_outsideEdges.mayMeet(region))
+    // A scroll that brings an overlay into the visible part itself (a jump of more than its
+    // height: End, a far match, a scroll bar click) makes its views now, before the part is
+    // painted without them; one that brings overlays only into the margin around it leaves them
+    // to the coalesced update. Views of overlays gone out stay until an update runs for another
+    // reason: a scroll that brings no overlay in touches nothing.
+    const bool cameIntoView = m_shownRegion.isNull() || m_outsideEdges.mayMeet(visible);
+    if (change == RegionChange::Scrolled && cameIntoView)
+        updateView();
+    else if (cameIntoView || m_outsideEdges.mayMeet(region))
         scheduleUpdate();
 }
 
@@ -429,7 +448,7 @@ void VKTOverlayView::followEnclosingClipView()
             name, static_cast<const Platform::View *>(clip),
             [self](const Platform::Notification &) {
                 if (self)
-                    self->shownRegionMayHaveChanged();
+                    self->shownRegionMayHaveChanged(RegionChange::Scrolled);
             },
             u"VKTOverlayView clip view"_s));
 }
@@ -1196,7 +1215,7 @@ void VKTOverlayView::viewDidMoveToWindow()
 {
     WZView::viewDidMoveToWindow();
     followEnclosingClipView();
-    shownRegionMayHaveChanged();
+    shownRegionMayHaveChanged(RegionChange::Other);
 }
 
 void VKTOverlayView::viewDidMoveToSuperview()
@@ -1204,7 +1223,7 @@ void VKTOverlayView::viewDidMoveToSuperview()
     WZView::viewDidMoveToSuperview();
     placeBlendingContainer();
     followEnclosingClipView();
-    shownRegionMayHaveChanged();
+    shownRegionMayHaveChanged(RegionChange::Other);
 }
 
 void VKTOverlayView::viewDidChangeBackingProperties()
@@ -1222,12 +1241,12 @@ void VKTOverlayView::resizeEvent(QResizeEvent *event)
         m_previousViewSize = size;
         scheduleUpdate();
     }
-    shownRegionMayHaveChanged();
+    shownRegionMayHaveChanged(RegionChange::Other);
 }
 
 void VKTOverlayView::moveEvent(QMoveEvent *event)
 {
     WZView::moveEvent(event);
     // Inside a clip view a move changes what of the view shows.
-    shownRegionMayHaveChanged();
+    shownRegionMayHaveChanged(RegionChange::Other);
 }

@@ -244,11 +244,17 @@ private:
                                 const Platform::KeyValueChangeRecord &change,
                                 void *context) override;
     void scheduleUpdate();
-    // The shown region in view coordinates; the null rectangle when nothing of the view shows.
+    // The part of the view that shows, in view coordinates: its bounds, clipped by the
+    // enclosing clip view's visible rectangle; the null rectangle when nothing of it shows.
+    Platform::Rect visiblePart() const;
+    // The shown region: the visible part widened by its own height above and below.
     Platform::Rect shownRegion() const;
-    // Schedules the update when the shown region is no longer the one the last update used and
-    // an overlay left without views may now meet it.
-    void shownRegionMayHaveChanged();
+    static Platform::Rect widenedByItsHeight(const Platform::Rect &visible);
+    enum class RegionChange { Scrolled, Other };
+    // When the shown region is no longer the one the last update used and an overlay left
+    // without views may now meet it: updates now after a scroll that may bring one into the
+    // visible part itself, else schedules the update.
+    void shownRegionMayHaveChanged(RegionChange change);
     // Observes the bounds and frame of the enclosing clip view, when it changed.
     void followEnclosingClipView();
     // The nearest edges (view coordinates) of the rectangles of the overlays left without views

@@ -338,8 +338,10 @@ TEST_P(OverlayShownRegion, ScrollingBringsViewsInAndDropsFarOnes)
     EXPECT_EQ(kept->frame(), Rect(10, 150, 40, 20));
     EXPECT_FALSE(gone);
 
+    // A jump puts the far overlay into the visible part itself: its views are there before the
+    // part is next painted, with no update left to wait for.
     scrollTo(1950);
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view->isUpdateScheduled(); }));
+    EXPECT_FALSE(view->isUpdateScheduled());
     EXPECT_EQ((std::vector { drawn(near), drawn(stays), drawn(below), drawn(above), drawn(far) }),
               (std::vector { false, false, false, false, true }));
     EXPECT_EQ(view->blendedViewsContainerView()->subviews(),
@@ -379,9 +381,8 @@ TEST_F(OverlayViewTest, AScrollThatBringsNothingInTouchesNothing)
     EXPECT_TRUE(view.isUpdateScheduled());
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
     EXPECT_EQ(view.overlayViewsForOverlay(far.get()).size(), 1);
-    view.setLocationRect(Rect(0, 0, 200, 100)); // back to a and b
-    EXPECT_TRUE(view.isUpdateScheduled());
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    view.setLocationRect(Rect(0, 0, 200, 100)); // back to a and b, into the visible part
+    EXPECT_FALSE(view.isUpdateScheduled());
     EXPECT_EQ(view.overlayViewsForOverlay(a.get()).size(), 1);
     EXPECT_GT(document.rectQuestions, asked);
 }
