@@ -357,6 +357,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownRegionCase { "InsideDocument", ShownRegionCase::InsideDocument }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A view laid over one page of a scrolled document shows nothing while its page is out of
+// sight; the scroll that brings the page into sight brings its overlays' views with it.
+TEST(OverlayShownRegionPage, APageScrolledIntoSightIsDrawnAtOnce)
+{
+    FakeDocument document;
+    Platform::ClipView clip;
+    clip.setFrame(Rect(0, 0, 200, 100));
+    auto *pages = new WZView(Rect(0, 0, 200, 3000));
+    pages->setFlipped(true);
+    auto *view = new VKTOverlayView(Rect(0, 1000, 200, 200));
+    view->setFlipped(true);
+    view->setDataSource(&document);
+    view->setLocationRect(Rect(0, 0, 200, 200));
+    pages->addSubview(view);
+    clip.setDocumentView(pages);
+    auto overlay = std::make_shared<VKTRectOverlay>();
+    overlay->setRect(QVariant::fromValue(Rect(10, 10, 40, 20)));
+    view->setOverlays({ overlay });
+    view->updateView();
+    EXPECT_TRUE(view->overlayViewsForOverlay(overlay.get()).isEmpty());
+
+    clip.scrollToPoint({ 0, 950 }); // the page's top 50 points come into sight
+    EXPECT_FALSE(view->isUpdateScheduled());
+    const QList<Platform::View *> views = view->overlayViewsForOverlay(overlay.get());
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(views[0]->frame(), Rect(10, 10, 40, 20));
+}
+
 // Only a scroll that can bring an overlay in runs an update; until one runs, the views of
 // overlays gone out stay where they are.
 TEST_F(OverlayViewTest, AScrollThatBringsNothingInTouchesNothing)
