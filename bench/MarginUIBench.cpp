@@ -1,8 +1,13 @@
-// The overlay view with 4,000 text overlays of three line rectangles each (offscreen): the first
-// full update (12,000 drawing views made), a full update with nothing changed (every view reused,
-// nothing set), an update after every overlay moved by one line, and the hit test of one mouse
-// move; each beside its goal (50 ms for a full update, 1 ms for a hit test). The first update also
-// beside as many plain views made alone ("plain_views_ms"), the least its views cost.
+// The overlay view with 4,000 text overlays of three line rectangles each (offscreen). Laid over a
+// window-sized visible part (800 x 600) of the document, as its owner lays it: the first full
+// update (views made only for the overlays near what shows) and a scroll by a page (the views of
+// the overlays coming in made, those gone out dropped), beside their goals (50 ms for a full
+// update, 16 ms for a scroll step, a frame at 60 per second). With the whole document in view
+// (12,000 drawing views): the first full update, a full update with nothing changed (every view
+// reused, nothing set), an update after every overlay moved by one line, and the hit test of one
+// mouse move; each beside its goal (50 ms for a full update, 1 ms for a hit test). Both first
+// updates also beside as many plain views as the whole document has, made alone
+// ("plain_views_ms"), the least making all of them costs.
 //
 // The margin in an offscreen window over a generated document of 5,000 quotations with two codes
 // each, 30 % of them overlapping the next: the first collection, layout and frame pass (150 ms)
@@ -62,32 +67,62 @@ public:
     }
 };
 
+constexpr double DocumentHeight = double(Overlays) * 60;
+
+VKTOverlayList makeOverlays()
+{
+    VKTOverlayList overlays;
+    for (int i = 0; i < Overlays; ++i) {
+        auto overlay = std::make_shared<VKTTextOverlay>();
+        // Three lines each: 5 characters, a full line, 5 characters.
+        overlay->setNaturalRange(VKTNaturalRangeMake(quint64(i) * 30 + 5, 20));
+        overlays.append(overlay);
+    }
+    return overlays;
+}
+
+// The whole document in view.
 struct Scene
 {
     Scene()
     {
         view.setFlipped(true);
         view.setDataSource(&document);
-        view.setLocationRect(Rect(0, 0, 100, double(Overlays) * 60));
-        for (int i = 0; i < Overlays; ++i) {
-            auto overlay = std::make_shared<VKTTextOverlay>();
-            // Three lines each: 5 characters, a full line, 5 characters.
-            overlay->setNaturalRange(VKTNaturalRangeMake(quint64(i) * 30 + 5, 20));
-            overlays.append(overlay);
-        }
+        view.setLocationRect(Rect(0, 0, 100, DocumentHeight));
         view.setOverlays(overlays);
     }
     Document document;
-    WZView host { Rect(0, 0, 100, double(Overlays) * 60) };
-    VKTOverlayView view { Rect(0, 0, 100, double(Overlays) * 60), &host };
-    VKTOverlayList overlays;
+    WZView host { Rect(0, 0, 100, DocumentHeight) };
+    VKTOverlayView view { Rect(0, 0, 100, DocumentHeight), &host };
+    VKTOverlayList overlays = makeOverlays();
+};
+
+// As the text view lays it: the view as large as the visible part, its location rectangle the
+// part of the document shown, here from the middle on.
+constexpr double VisibleWidth = 800;
+constexpr double VisibleHeight = 600;
+
+struct WindowScene
+{
+    WindowScene()
+    {
+        view.setFlipped(true);
+        view.setDataSource(&document);
+        view.setLocationRect(Rect(0, top, VisibleWidth, VisibleHeight));
+        view.setOverlays(overlays);
+    }
+    double top = DocumentHeight / 2;
+    Document document;
+    WZView host { Rect(0, 0, VisibleWidth, VisibleHeight) };
+    VKTOverlayView view { Rect(0, 0, VisibleWidth, VisibleHeight), &host };
+    VKTOverlayList overlays = makeOverlays();
 };
 
 // The least a view per rectangle costs: as many plain views made in a host of the same size at
 // their frames, and nothing else.
 double plainViewsMilliseconds()
 {
-    WZView host { Rect(0, 0, 100, double(Overlays) * 60) };
+    WZView host { Rect(0, 0, 100, DocumentHeight) };
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < Overlays * 3; ++i)
@@ -95,7 +130,50 @@ double plainViewsMilliseconds()
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+qsizetype drawingViews(const VKTOverlayView &view)
+{
+    return view.blendedViewsContainerView()->subviews().size();
+}
+
 void BM_OverlayFirstUpdate(benchmark::State &state)
+{
+    double plainViews = 0;
+    qsizetype views = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<WindowScene>();
+        state.ResumeTiming();
+        scene->view.updateView();
+        state.PauseTiming();
+        views = drawingViews(scene->view);
+        scene.reset();
+        plainViews += plainViewsMilliseconds();
+        state.ResumeTiming();
+    }
+    state.counters["views"] = double(views);
+    state.counters["plain_views_ms"] = plainViews / double(state.iterations());
+    state.counters["goal_ms"] = 50;
+}
+BENCHMARK(BM_OverlayFirstUpdate)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A page down: the location rectangle moves by the visible height and the update it schedules
+// runs (as the coalesced update does at the end of the turn).
+void BM_OverlayScrollStep(benchmark::State &state)
+{
+    WindowScene scene;
+    scene.view.updateView();
+    double top = scene.top;
+    for (auto _ : state) {
+        top = top + 2 * VisibleHeight > DocumentHeight ? 0 : top + VisibleHeight;
+        scene.view.setLocationRect(Rect(0, top, VisibleWidth, VisibleHeight));
+        scene.view.updateView();
+    }
+    state.counters["views"] = double(drawingViews(scene.view));
+    state.counters["goal_ms"] = 16;
+}
+BENCHMARK(BM_OverlayScrollStep)->Unit(benchmark::kMillisecond);
+
+void BM_OverlayFirstUpdateAllInView(benchmark::State &state)
 {
     double plainViews = 0;
     for (auto _ : state) {
@@ -112,7 +190,7 @@ void BM_OverlayFirstUpdate(benchmark::State &state)
     state.counters["plain_views_ms"] = plainViews / double(state.iterations());
     state.counters["goal_ms"] = 50;
 }
-BENCHMARK(BM_OverlayFirstUpdate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OverlayFirstUpdateAllInView)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OverlayUpdateUnchanged(benchmark::State &state)
 {
@@ -149,7 +227,7 @@ void BM_OverlayHitTest(benchmark::State &state)
     double y = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(scene.view.overlaysForLocationPoint(Point(55, y)));
-        y = std::fmod(y + 997, double(Overlays) * 60);
+        y = std::fmod(y + 997, DocumentHeight);
     }
     state.counters["goal_us"] = 1000;
 }

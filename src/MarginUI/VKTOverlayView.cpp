@@ -12,19 +12,23 @@
 #include "MarginUI/VKTSynchroListEntryTextOverlayView.h"
 #include "MarginUI/VKTTextOverlayView.h"
 #include "Platform/AppKit/ClickCounter.h"
+#include "Platform/AppKit/ClipView.h"
 #include "Platform/AppKit/DropTarget.h"
 #include "Platform/AppKit/MouseTrackingLoop.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Text/StringFormat.h"
 #include "Shell/VKTConstants.h"
 
+#include <QMoveEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using G = VKTOverlayGeometry;
@@ -75,7 +79,24 @@ template<class V> void setFrameIfDifferent(V *view, const Rect &frame)
         view->setFrame(frame);
 }
 
+// Whether \a rect shares a point with \a region, edges included, so that an empty rectangle on
+// the region counts; a rectangle with a non-finite field meets nothing.
+bool meets(const Rect &rect, const Rect &region)
+{
+    return rect.minX() <= region.maxX() && rect.maxX() >= region.minX()
+        && rect.minY() <= region.maxY() && rect.maxY() >= region.minY();
+}
+
 } // namespace
+
+Platform::ClipView *VKTOverlayView::enclosingClipView(const QWidget *view)
+{
+    for (QWidget *w = view->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *clip = qobject_cast<Platform::ClipView *>(w))
+            return clip;
+    }
+    return nullptr;
+}
 
 const Platform::ObjectClass &VKTOverlayView::staticObjectClass()
 {
@@ -125,6 +146,8 @@ VKTOverlayView::~VKTOverlayView()
     }
     for (const VKTOverlayPtr &overlay : std::as_const(m_overlays))
         unobserveOverlay(overlay.get());
+    for (const quint64 token : std::as_const(m_clipViewObservations))
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
     m_updateViewInvocation->cancel();
     // The container is a sibling, not a child: it goes with the view.
     delete m_blendedViewsContainerView.data();
@@ -192,10 +215,14 @@ void VKTOverlayView::setLocationRect(const Rect &rect)
     m_locationRect = rect;
     if (m_updatingViews)
         return;
-    if (change == G::LocationRectChange::Origin)
+    if (change == G::LocationRectChange::Origin) {
+        // The views already made move with the bounds untouched; the update that follows makes
+        // those of overlays scrolled into the shown region.
         updateBounds();
-    else
+        shownRegionMayHaveChanged(RegionChange::Scrolled);
+    } else {
         updateView();
+    }
 }
 
 void VKTOverlayView::setOverlays(const VKTOverlayList &overlays)
@@ -322,6 +349,142 @@ bool VKTOverlayView::isUpdateScheduled() const
     return m_updateViewInvocation->isPending();
 }
 
+// --- The shown region ----------------------------------------------------------------------
+
+Rect VKTOverlayView::visiblePart() const
+{
+    Rect visible = bounds().standardized();
+    if (Platform::ClipView *clip = enclosingClipView(this)) {
+        const Rect shown = convertRectFromView(clip->bounds(), clip).standardized();
+        const double minX = std::max(visible.minX(), shown.minX());
+        const double maxX = std::min(visible.maxX(), shown.maxX());
+        const double minY = std::max(visible.minY(), shown.minY());
+        const double maxY = std::min(visible.maxY(), shown.maxY());
+        visible = Rect(minX, minY, maxX - minX, maxY - minY);
+    }
+    if (!(visible.size.width > 0) || !(visible.size.height > 0))
+        return Rect();
+    return visible;
+}
+
+Rect VKTOverlayView::shownRegion() const
+{
+    return widenedByItsHeight(visiblePart());
+}
+
+Rect VKTOverlayView::widenedByItsHeight(const Rect &visible)
+{
+    if (visible.isNull())
+        return Rect();
+    const double h = visible.size.height;
+    return Rect(visible.origin.x, visible.origin.y - h, visible.size.width, 3 * h);
+}
+
+VKTOverlayView::OutsideEdges::OutsideEdges()
+    : above(-std::numeric_limits<double>::infinity())
+    , below(std::numeric_limits<double>::infinity())
+    , left(-std::numeric_limits<double>::infinity())
+    , right(std::numeric_limits<double>::infinity())
+{ }
+
+void VKTOverlayView::OutsideEdges::add(const Rect &rect, const Rect &region)
+{
+    // Any one edge would do (a region meeting the rectangle reaches all four); the side the
+    // rectangle lies on keeps the test tight.
+    if (rect.maxY() < region.minY())
+        above = std::max(above, rect.maxY());
+    else if (rect.minY() > region.maxY())
+        below = std::min(below, rect.minY());
+    else if (rect.maxX() < region.minX())
+        left = std::max(left, rect.maxX());
+    else if (rect.minX() > region.maxX())
+        right = std::min(right, rect.minX());
+}
+
+bool VKTOverlayView::OutsideEdges::mayMeet(const Rect &region) const
+{
+    return region.minY() <= above || region.maxY() >= below || region.minX() <= left
+        || region.maxX() >= right;
+}
+
+void VKTOverlayView::shownRegionMayHaveChanged(RegionChange change)
+{
+    if (m_updatingViews)
+        return;
+    const Rect visible = visiblePart();
+    const Rect region = widenedByItsHeight(visible);
+    if (region == m_shownRegion || region.isNull())
+        return;
+    // A scroll that brings an overlay into the visible part itself (a jump of more than its
+    // height: End, a far match, a scroll bar click) makes its views now, before the part is
+    // painted without them; one that brings overlays only into the margin around it leaves them
+    // to the coalesced update. Views of overlays gone out stay until an update runs for another
+    // reason: a scroll that brings no overlay in touches nothing.
+    const bool cameIntoView = m_shownRegion.isNull() || m_outsideEdges.mayMeet(visible);
+    if (change == RegionChange::Scrolled && cameIntoView)
+        updateView();
+    else if (cameIntoView || m_outsideEdges.mayMeet(region))
+        scheduleUpdate();
+}
+
+void VKTOverlayView::followEnclosingClipView()
+{
+    Platform::ClipView *clip = enclosingClipView(this);
+    if (clip == m_followedClipView)
+        return;
+    auto &center = Platform::NotificationCenter::defaultCenter();
+    for (const quint64 token : std::as_const(m_clipViewObservations))
+        center.removeObserver(token);
+    m_clipViewObservations.clear();
+    m_followedClipView = clip;
+    if (!clip)
+        return;
+    clip->setPostsBoundsChangedNotifications(true);
+    clip->setPostsFrameChangedNotifications(true);
+    QPointer<VKTOverlayView> self(this);
+    for (const QString &name : { Platform::NSViewBoundsDidChangeNotification,
+                                 Platform::NSViewFrameDidChangeNotification })
+        m_clipViewObservations.append(center.addObserver(
+            name, static_cast<const Platform::View *>(clip),
+            [self](const Platform::Notification &) {
+                if (self)
+                    self->shownRegionMayHaveChanged(RegionChange::Scrolled);
+            },
+            u"VKTOverlayView clip view"_s));
+}
+
+bool VKTOverlayView::isShown(VKTOverlay *overlay, const Rect &region, const VKTOverlayList &tracked,
+                             QList<Rect> &rects, OutsideEdges *edges) const
+{
+    auto *self = const_cast<VKTOverlayView *>(this);
+    rects.clear();
+    // Text first: most overlays are passages.
+    if (m_dataSource) {
+        if (auto *text = dynamic_cast<VKTTextOverlay *>(overlay)) {
+            if (text->range().isValid())
+                rects = m_dataSource->overlayRectsForRange(self, text->range(), text->affinity());
+        } else if (auto *rectOverlay = dynamic_cast<VKTRectOverlay *>(overlay)) {
+            if (rectOverlay->rect().isValid())
+                rects.append(m_dataSource->overlayRectForRect(self, rectOverlay->rect()));
+        } else if (auto *timestamp = dynamic_cast<VKTSynchroListEntryTextOverlay *>(overlay)) {
+            if (timestamp->range().isValid())
+                rects = m_dataSource->overlayRectsForRange(self, timestamp->range(), 0);
+        }
+    }
+    if (contains(tracked, overlay))
+        return true;
+    if (region.isNull())
+        return false;
+    if (std::any_of(rects.cbegin(), rects.cend(),
+                    [&](const Rect &r) { return meets(convertRectFromLocation(r), region); }))
+        return true;
+    if (edges) {
+        for (const Rect &r : std::as_const(rects))
+            edges->add(convertRectFromLocation(r), region);
+    }
+    return false;
+}
+
 // --- Geometry ------------------------------------------------------------------------------
 
 Point VKTOverlayView::convertPointFromLocation(const Point &point) const
@@ -421,6 +584,13 @@ QList<Platform::View *> VKTOverlayView::handleViewsForOverlay(VKTOverlay *overla
 void VKTOverlayView::updateOverlayViewForOverlay(VKTOverlay *overlay, bool selected,
                                                  bool highlighted)
 {
+    updateOverlayViews(overlay, selected, highlighted, nullptr);
+}
+
+// \a locationRects, when given, are the data source's answers the caller already has.
+void VKTOverlayView::updateOverlayViews(VKTOverlay *overlay, bool selected, bool highlighted,
+                                        const QList<Rect> *locationRects)
+{
     TAVREL_ASSERT(m_dataSource, u"Data source is necessary"_s);
     const VKTWeakReferenceKey key(overlay);
     const QList<Platform::View *> existing = m_overlayViews.value(key);
@@ -439,7 +609,9 @@ void VKTOverlayView::updateOverlayViewForOverlay(VKTOverlay *overlay, bool selec
             dropAll();
             return;
         }
-        const Rect frame = drawnRectOfRectOverlay(rectOverlay);
+        const Rect frame = locationRects && !locationRects->isEmpty()
+            ? G::snapRectOutward(convertRectFromLocation(locationRects->first()), pixelsPerUnit())
+            : drawnRectOfRectOverlay(rectOverlay);
         WZView *view = existing.isEmpty() ? nullptr : qobject_cast<WZView *>(existing.first());
         if (!existing.isEmpty() && (!view || qobject_cast<VKTTextOverlayView *>(view))) {
             TAVREL_SOFT_ASSERT_MSG(false, invalidView(existing.first()), );
@@ -464,7 +636,8 @@ void VKTOverlayView::updateOverlayViewForOverlay(VKTOverlay *overlay, bool selec
     }
 
     if (auto *text = dynamic_cast<VKTTextOverlay *>(overlay)) {
-        const QList<Rect> rects = text->range().isValid()
+        const QList<Rect> rects = locationRects ? *locationRects
+            : text->range().isValid()
             ? m_dataSource->overlayRectsForRange(this, text->range(), text->affinity())
             : QList<Rect>();
         if (rects.isEmpty()) {
@@ -537,7 +710,8 @@ void VKTOverlayView::updateOverlayViewForOverlay(VKTOverlay *overlay, bool selec
     }
 
     if (auto *timestamp = dynamic_cast<VKTSynchroListEntryTextOverlay *>(overlay)) {
-        const QList<Rect> rects = timestamp->range().isValid()
+        const QList<Rect> rects = locationRects ? *locationRects
+            : timestamp->range().isValid()
             ? m_dataSource->overlayRectsForRange(this, timestamp->range(), 0)
             : QList<Rect>();
         if (rects.isEmpty()) {
@@ -669,22 +843,36 @@ void VKTOverlayView::updateView()
     m_updatingViews = true;
     m_updateViewInvocation->cancel();
     placeBlendingContainer();
+    followEnclosingClipView();
     updateBounds();
     m_updatePixelsPerUnit = pixelsPerUnit();
     m_caretOverlays.clear();
+    m_shownRegion = shownRegion();
+    m_outsideEdges = OutsideEdges();
 
     QList<Platform::View *> own;
     QList<Platform::View *> blended;
     QSet<VKTWeakReferenceKey> remembered;
+    // The selected overlays that get views, and so handles.
+    QSet<const VKTOverlay *> shownSelection;
     const bool blending = m_allowsMultiplyBlending && m_blendedViewsContainerView;
     // Copies: an owner answering a question of the loop may set new lists meanwhile.
     const VKTOverlayList overlays = m_overlays;
     const VKTOverlayList selectedOverlays = m_selectedOverlays;
+    QList<Rect> rects;
+    const VKTOverlayList tracked = m_gesture ? m_gesture->tracked() : VKTOverlayList();
     for (const VKTOverlayPtr &overlay : overlays) {
         if (!m_dataSource)
             break;
-        updateOverlayViewForOverlay(overlay.get(), contains(m_selectedOverlays, overlay.get()),
-                                    contains(m_highlightedOverlays, overlay.get()));
+        // Overlays outside the shown region get no views; those they had go below.
+        if (!isShown(overlay.get(), m_shownRegion, tracked, rects, &m_outsideEdges)
+            || !m_dataSource)
+            continue;
+        const bool selected = contains(m_selectedOverlays, overlay.get());
+        if (selected)
+            shownSelection.insert(overlay.get());
+        updateOverlayViews(overlay.get(), selected, contains(m_highlightedOverlays, overlay.get()),
+                           &rects);
         const QList<Platform::View *> views = overlayViewsForOverlay(overlay.get());
         const bool text = dynamic_cast<VKTTextOverlay *>(overlay.get()) != nullptr;
         (blending && text ? blended : own).append(views);
@@ -706,6 +894,8 @@ void VKTOverlayView::updateView()
     for (const VKTOverlayPtr &overlay : selectedOverlays) {
         if (!m_dataSource)
             break;
+        if (!shownSelection.contains(overlay.get()))
+            continue;
         updateHandleViewsForOverlay(overlay.get());
         const QList<Platform::View *> handles = handleViewsForOverlay(overlay.get());
         own.append(handles);
@@ -746,8 +936,19 @@ void VKTOverlayView::reloadOverlay(VKTOverlay *overlay)
 {
     if (!overlay || !m_dataSource || m_updatingViews || !isInOverlays(overlay))
         return;
-    updateOverlayViewForOverlay(overlay, contains(m_selectedOverlays, overlay),
-                                contains(m_highlightedOverlays, overlay));
+    QList<Rect> rects;
+    // Left out, it joins the overlays a scroll towards them brings in.
+    const VKTOverlayList tracked = m_gesture ? m_gesture->tracked() : VKTOverlayList();
+    if (!isShown(overlay, shownRegion(), tracked, rects, &m_outsideEdges)) {
+        hideViewsOfOverlay(overlay);
+        if (m_caretOverlays.isEmpty())
+            stopCaretTimer();
+        return;
+    }
+    if (!m_dataSource)
+        return;
+    updateOverlayViews(overlay, contains(m_selectedOverlays, overlay),
+                       contains(m_highlightedOverlays, overlay), &rects);
     for (Platform::View *view : overlayViewsForOverlay(overlay)) {
         if (view->superview() != this && view->superview() != m_blendedViewsContainerView) {
             addSubview(view);
@@ -764,6 +965,19 @@ void VKTOverlayView::reloadOverlay(VKTOverlay *overlay)
             view->raise();
         }
     }
+}
+
+void VKTOverlayView::hideViewsOfOverlay(VKTOverlay *overlay)
+{
+    const VKTWeakReferenceKey key(overlay);
+    for (QHash<VKTWeakReferenceKey, QList<Platform::View *>> *table :
+         { &m_overlayViews, &m_handleViews }) {
+        const QList<Platform::View *> views = table->take(key);
+        for (Platform::View *view : views)
+            view->setHidden(true);
+        dropViews(views);
+    }
+    m_caretOverlays.removeIf([&](const VKTOverlayPtr &o) { return o.get() == overlay; });
 }
 
 // --- Questions -----------------------------------------------------------------------------
@@ -790,10 +1004,16 @@ VKTOverlayList VKTOverlayView::overlaysForLocationPoint(const Point &point) cons
             const std::vector<Rect> rects(list.begin(), list.end());
             if (G::anyRectContains(rects, point))
                 hits.push_back({ quint64(i), G::areaOfRects(rects) });
-        } else if (dynamic_cast<VKTSynchroListEntryTextOverlay *>(overlay)) {
+        } else if (auto *timestamp = dynamic_cast<VKTSynchroListEntryTextOverlay *>(overlay)) {
             std::vector<Rect> rects;
-            for (Platform::View *view : overlayViewsForOverlay(overlay))
+            const QList<Platform::View *> views = overlayViewsForOverlay(overlay);
+            for (Platform::View *view : views)
                 rects.push_back(convertRectToLocation(view->frame()));
+            // Outside the shown region: where its views would be.
+            if (views.isEmpty())
+                rects = timestampFramesInLocation(timestamp,
+                                                  contains(m_selectedOverlays, overlay)
+                                                      || contains(m_highlightedOverlays, overlay));
             if (G::anyRectContains(rects, point))
                 hits.push_back({ quint64(i), G::areaOfRects(rects) });
         } else {
@@ -807,14 +1027,47 @@ VKTOverlayList VKTOverlayView::overlaysForLocationPoint(const Point &point) cons
     return out;
 }
 
+std::vector<Rect> VKTOverlayView::timestampFramesInLocation(VKTSynchroListEntryTextOverlay *overlay,
+                                                            bool marked) const
+{
+    std::vector<Rect> out;
+    if (!m_dataSource || !overlay->range().isValid())
+        return out;
+    auto *self = const_cast<VKTOverlayView *>(this);
+    const double k = pixelsPerUnit();
+    for (const Rect &location : m_dataSource->overlayRectsForRange(self, overlay->range(), 0)) {
+        if (!G::isUsableTimestampRect(location))
+            continue;
+        const Rect caret = G::snapRectInward(convertRectFromLocation(location), k);
+        out.push_back(convertRectToLocation(
+            VKTSynchroListEntryTextOverlayView::frameForCaretRect(caret, overlay->time(), marked)));
+    }
+    return out;
+}
+
 QList<Rect> VKTOverlayView::textSelectionRects() const
 {
     QList<Rect> out;
+    auto *self = const_cast<VKTOverlayView *>(this);
     for (const VKTOverlayPtr &overlay : m_overlays) {
-        if (!dynamic_cast<VKTTextOverlay *>(overlay.get()))
+        auto *text = dynamic_cast<VKTTextOverlay *>(overlay.get());
+        if (!text)
             continue;
-        for (Platform::View *view : overlayViewsForOverlay(overlay.get()))
+        const QList<Platform::View *> views = overlayViewsForOverlay(text);
+        for (Platform::View *view : views)
             out.append(view->frame());
+        // Outside the shown region: where its views would be.
+        if (!views.isEmpty() || !m_dataSource || !text->range().isValid())
+            continue;
+        const bool collapsed = isCaret(text);
+        const double k = pixelsPerUnit();
+        for (const Rect &location :
+             m_dataSource->overlayRectsForRange(self, text->range(), text->affinity())) {
+            Rect r = G::snapRectInward(convertRectFromLocation(location), k);
+            if (collapsed && r.size.width < 1)
+                r.size.width = 1;
+            out.append(r);
+        }
     }
     return out;
 }
@@ -958,10 +1211,19 @@ void VKTOverlayView::viewWillUninstall()
     m_updateViewInvocation->cancel();
 }
 
+void VKTOverlayView::viewDidMoveToWindow()
+{
+    WZView::viewDidMoveToWindow();
+    followEnclosingClipView();
+    shownRegionMayHaveChanged(RegionChange::Other);
+}
+
 void VKTOverlayView::viewDidMoveToSuperview()
 {
     WZView::viewDidMoveToSuperview();
     placeBlendingContainer();
+    followEnclosingClipView();
+    shownRegionMayHaveChanged(RegionChange::Other);
 }
 
 void VKTOverlayView::viewDidChangeBackingProperties()
@@ -979,4 +1241,12 @@ void VKTOverlayView::resizeEvent(QResizeEvent *event)
         m_previousViewSize = size;
         scheduleUpdate();
     }
+    shownRegionMayHaveChanged(RegionChange::Other);
+}
+
+void VKTOverlayView::moveEvent(QMoveEvent *event)
+{
+    WZView::moveEvent(event);
+    // Inside a clip view a move changes what of the view shows.
+    shownRegionMayHaveChanged(RegionChange::Other);
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class VKTOverlayViewDataSource;
 class VKTOverlayViewDelegate;
@@ -21,6 +22,7 @@ class WZDelayedInvocation;
 
 namespace Platform {
 class ClickCounter;
+class ClipView;
 class DropTarget;
 class Menu;
 class MouseTrackingLoop;
@@ -37,6 +39,14 @@ class Timer;
     region in document (location) coordinates; the view's bounds then show exactly that rectangle,
     so scrolling moves only the bounds origin. All geometry comes from the data source, all
     meaning goes to the delegate (VKTOverlayViewDataSource.h, VKTOverlayViewDelegate.h).
+
+    Drawing and handle views are made only for overlays that meet the shown region: the visible
+    part of the view (its bounds, clipped by the enclosing clip view's visible rectangle when
+    there is one), widened by its own height above and below. A change of that region (a new
+    location rectangle, a frame change, the clip view scrolling) schedules the coalesced update,
+    which makes the views of overlays coming in and drops those of overlays gone out. The
+    overlays a mouse gesture changes keep their views wherever they are. Hit tests, handle hits,
+    keyboard moves, the selection and textSelectionRects() answer for every overlay, shown or not.
 
     Updates are coalesced ("VKTOverlayView UVI", in the default and event-tracking run-loop
     modes): changes of overlays, selection, highlight, size and of the observed properties of
@@ -202,6 +212,7 @@ public:
                                           const Platform::DraggingInfo &info);
 
     void viewWillUninstall() override;
+    void viewDidMoveToWindow() override;
     void viewDidMoveToSuperview() override;
     void viewDidChangeBackingProperties() override;
     void setFlipped(bool flipped);
@@ -214,6 +225,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -232,6 +244,46 @@ private:
                                 const Platform::KeyValueChangeRecord &change,
                                 void *context) override;
     void scheduleUpdate();
+    // The part of the view that shows, in view coordinates: its bounds, clipped by the
+    // enclosing clip view's visible rectangle; the null rectangle when nothing of it shows.
+    Platform::Rect visiblePart() const;
+    // The shown region: the visible part widened by its own height above and below.
+    Platform::Rect shownRegion() const;
+    static Platform::Rect widenedByItsHeight(const Platform::Rect &visible);
+    enum class RegionChange { Scrolled, Other };
+    // When the shown region is no longer the one the last update used and an overlay left
+    // without views may now meet it: updates now after a scroll that may bring one into the
+    // visible part itself, else schedules the update.
+    void shownRegionMayHaveChanged(RegionChange change);
+    // Observes the bounds and frame of the enclosing clip view, when it changed.
+    void followEnclosingClipView();
+    // The nearest edges (view coordinates) of the rectangles of the overlays left without views
+    // on each side of the region they were left out of: a region that reaches none of them
+    // meets none of those overlays.
+    struct OutsideEdges
+    {
+        double above;
+        double below;
+        double left;
+        double right;
+        OutsideEdges();
+        void add(const Platform::Rect &rect, const Platform::Rect &region);
+        bool mayMeet(const Platform::Rect &region) const;
+    };
+    // Fills \a rects with the overlay's rectangles in location coordinates (none without data
+    // source, rect or range) and answers whether one meets \a region (view coordinates) or the
+    // overlay is among \a tracked (those the running gesture changes); when not, adds its
+    // rectangles to \a edges.
+    bool isShown(VKTOverlay *overlay, const Platform::Rect &region, const VKTOverlayList &tracked,
+                 QList<Platform::Rect> &rects, OutsideEdges *edges) const;
+    static Platform::ClipView *enclosingClipView(const QWidget *view);
+    void updateOverlayViews(VKTOverlay *overlay, bool selected, bool highlighted,
+                            const QList<Platform::Rect> *locationRects);
+    // Drops an overlay's drawing and handle views at once, hidden until the next full update.
+    void hideViewsOfOverlay(VKTOverlay *overlay);
+    // Where the views of a timestamp overlay are (would be) drawn, in location coordinates.
+    std::vector<Platform::Rect> timestampFramesInLocation(VKTSynchroListEntryTextOverlay *overlay,
+                                                          bool marked) const;
     void installActionHandlers();
     void moveSelection(double dx, double dy, const QString &action, QObject *sender);
     void deleteSelection(const QString &action, QObject *sender);
@@ -281,6 +333,11 @@ private:
     // Drawing views no overlay uses any more; they leave at the next full update.
     QList<Platform::View *> m_droppedViews;
     Platform::Size m_previousViewSize;
+    // The shown region (view coordinates) the last full update made views for.
+    Platform::Rect m_shownRegion;
+    OutsideEdges m_outsideEdges;
+    QPointer<Platform::ClipView> m_followedClipView;
+    QList<quint64> m_clipViewObservations;
     std::shared_ptr<Platform::Timer> m_caretTimer;
     bool m_updatingViews = false;
     // The device pixels per view unit while a full update runs, else 0.

@@ -826,15 +826,6 @@ Point viewPointOfEvent(const VKTOverlayView *view, const QPointF &widgetPosition
     return view->convertPointFromView(Point(inTop.x(), top->height() - inTop.y()), nullptr);
 }
 
-Platform::ClipView *enclosingClipView(const QWidget *view)
-{
-    for (QWidget *w = view->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *clip = qobject_cast<Platform::ClipView *>(w))
-            return clip;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void VKTOverlayView::mousePressEvent(QMouseEvent *event)

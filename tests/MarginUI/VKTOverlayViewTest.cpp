@@ -17,6 +17,7 @@
 #include "MarginUI/VKTSynchroListEntryTextOverlayView.h"
 #include "MarginUI/VKTTextOverlayView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/ClipView.h"
 #include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
@@ -260,6 +261,253 @@ TEST_F(OverlayViewTest, CoalescesAndScrollsWithoutRebuilding)
     // Below the tolerance nothing happens at all.
     view.setLocationRect(Rect(50.00001, 20, 100, 100));
     EXPECT_EQ(view.locationRect(), Rect(50, 20, 100, 100));
+}
+
+// Drawing views only near what shows: the visible part widened by its own height above and
+// below, here 100 high. The view scrolls as an owner lays it (a new location rectangle over a
+// view as large as the visible part) or inside a clip view (as its document view, or inside one).
+struct ShownRegionCase
+{
+    const char *name;
+    enum Layout { Owner, DocumentView, InsideDocument } layout;
+};
+
+class OverlayShownRegion : public ::testing::TestWithParam<ShownRegionCase>
+{
+};
+
+TEST_P(OverlayShownRegion, ScrollingBringsViewsInAndDropsFarOnes)
+{
+    const ShownRegionCase &c = GetParam();
+    FakeDocument document;
+    Platform::ClipView clip;
+    clip.setFrame(Rect(0, 0, 200, 100));
+    WZView host(Rect(0, 0, 200, 100));
+    auto *pages = new WZView(Rect(0, 0, 200, 3000));
+    pages->setFlipped(true);
+    const Rect whole(0, 0, 200, 3000);
+    auto *view
+        = new VKTOverlayView(c.layout == ShownRegionCase::Owner ? Rect(0, 0, 200, 100) : whole);
+    view->setFlipped(true);
+    view->setDataSource(&document);
+    if (c.layout == ShownRegionCase::Owner) {
+        host.addSubview(view);
+        view->setLocationRect(Rect(0, 0, 200, 100));
+    } else {
+        view->setLocationRect(whole);
+        if (c.layout == ShownRegionCase::DocumentView) {
+            clip.setDocumentView(view);
+            delete pages;
+        } else {
+            pages->addSubview(view);
+            clip.setDocumentView(pages);
+        }
+    }
+    const auto scrollTo = [&](double y) {
+        if (c.layout == ShownRegionCase::Owner)
+            view->setLocationRect(Rect(0, y, 200, 100));
+        else
+            clip.scrollToPoint({ 0, y });
+    };
+    auto r = [](double y) {
+        auto overlay = std::make_shared<VKTRectOverlay>();
+        overlay->setRect(QVariant::fromValue(Rect(10, y, 40, 20)));
+        return overlay;
+    };
+    auto near = r(10);
+    auto stays = r(150);
+    auto below = r(250); // comes in at 100
+    auto above = r(-90); // leaves at 100
+    auto far = std::make_shared<VKTTextOverlay>();
+    far->setRange(textRange(1000, 5)); // line 100, at 2000
+    view->setOverlays({ near, stays, below, above, far });
+    const auto drawn
+        = [&](const VKTOverlayPtr &o) { return !view->overlayViewsForOverlay(o.get()).isEmpty(); };
+    view->updateView();
+    EXPECT_EQ((std::vector { drawn(near), drawn(stays), drawn(below), drawn(above), drawn(far) }),
+              (std::vector { true, true, false, true, false }));
+    Platform::View *kept = view->overlayViewsForOverlay(stays.get()).value(0);
+    QPointer<Platform::View> gone = view->overlayViewsForOverlay(above.get()).value(0);
+
+    scrollTo(100);
+    EXPECT_TRUE(view->isUpdateScheduled());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view->isUpdateScheduled(); }));
+    EXPECT_EQ((std::vector { drawn(near), drawn(stays), drawn(below), drawn(above), drawn(far) }),
+              (std::vector { true, true, true, false, false }));
+    EXPECT_EQ(view->overlayViewsForOverlay(stays.get()).value(0), kept);
+    EXPECT_EQ(kept->frame(), Rect(10, 150, 40, 20));
+    EXPECT_FALSE(gone);
+
+    // A jump puts the far overlay into the visible part itself: its views are there before the
+    // part is next painted, with no update left to wait for.
+    scrollTo(1950);
+    EXPECT_FALSE(view->isUpdateScheduled());
+    EXPECT_EQ((std::vector { drawn(near), drawn(stays), drawn(below), drawn(above), drawn(far) }),
+              (std::vector { false, false, false, false, true }));
+    EXPECT_EQ(view->blendedViewsContainerView()->subviews(),
+              view->overlayViewsForOverlay(far.get()));
+    if (c.layout == ShownRegionCase::Owner)
+        delete view;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OverlayView, OverlayShownRegion,
+    ::testing::Values(ShownRegionCase { "Owner", ShownRegionCase::Owner },
+                      ShownRegionCase { "DocumentView", ShownRegionCase::DocumentView },
+                      ShownRegionCase { "InsideDocument", ShownRegionCase::InsideDocument }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A view laid over one page of a scrolled document shows nothing while its page is out of
+// sight; the scroll that brings the page into sight brings its overlays' views with it.
+TEST(OverlayShownRegionPage, APageScrolledIntoSightIsDrawnAtOnce)
+{
+    FakeDocument document;
+    Platform::ClipView clip;
+    clip.setFrame(Rect(0, 0, 200, 100));
+    auto *pages = new WZView(Rect(0, 0, 200, 3000));
+    pages->setFlipped(true);
+    auto *view = new VKTOverlayView(Rect(0, 1000, 200, 200));
+    view->setFlipped(true);
+    view->setDataSource(&document);
+    view->setLocationRect(Rect(0, 0, 200, 200));
+    pages->addSubview(view);
+    clip.setDocumentView(pages);
+    auto overlay = std::make_shared<VKTRectOverlay>();
+    overlay->setRect(QVariant::fromValue(Rect(10, 10, 40, 20)));
+    view->setOverlays({ overlay });
+    view->updateView();
+    EXPECT_TRUE(view->overlayViewsForOverlay(overlay.get()).isEmpty());
+
+    clip.scrollToPoint({ 0, 950 }); // the page's top 50 points come into sight
+    EXPECT_FALSE(view->isUpdateScheduled());
+    const QList<Platform::View *> views = view->overlayViewsForOverlay(overlay.get());
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(views[0]->frame(), Rect(10, 10, 40, 20));
+}
+
+// Only a scroll that can bring an overlay in runs an update; until one runs, the views of
+// overlays gone out stay where they are.
+TEST_F(OverlayViewTest, AScrollThatBringsNothingInTouchesNothing)
+{
+    auto a = rect(Rect(10, 10, 40, 20));
+    auto b = rect(Rect(10, 150, 40, 20));
+    view.setOverlays({ a, b });
+    view.updateView();
+    Platform::View *kept = view.overlayViewsForOverlay(a.get()).value(0);
+    const int asked = document.rectQuestions;
+    view.setLocationRect(Rect(0, 300, 200, 100)); // a and b far above
+    EXPECT_FALSE(view.isUpdateScheduled());
+    EXPECT_EQ(view.overlayViewsForOverlay(a.get()).value(0), kept);
+
+    auto far = text(1000, 5); // at 2000
+    view.setOverlays({ a, b, far });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    EXPECT_TRUE(view.overlayViewsForOverlay(a.get()).isEmpty());
+    view.setLocationRect(Rect(0, 1000, 200, 100)); // [900, 1200]: still nothing
+    EXPECT_FALSE(view.isUpdateScheduled());
+    view.setLocationRect(Rect(0, 1850, 200, 100)); // [1750, 2050]: far comes in
+    EXPECT_TRUE(view.isUpdateScheduled());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    EXPECT_EQ(view.overlayViewsForOverlay(far.get()).size(), 1);
+    view.setLocationRect(Rect(0, 0, 200, 100)); // back to a and b, into the visible part
+    EXPECT_FALSE(view.isUpdateScheduled());
+    EXPECT_EQ(view.overlayViewsForOverlay(a.get()).size(), 1);
+    EXPECT_GT(document.rectQuestions, asked);
+}
+
+// Far outside what shows and without views, overlays are still hit, moved, listed and removed.
+TEST_F(OverlayViewTest, OverlaysWithoutViewsStillAnswer)
+{
+    auto far = rect(Rect(0, 2000, 40, 20));
+    auto line = text(1003, 4); // line 100: (30, 2000, 40, 20)
+    auto stamp = std::make_shared<VKTSynchroListEntryTextOverlay>();
+    stamp->setRange(textRange(3004, 0)); // a caret at (40, 6000), drawn 7 points to its left
+    view.setOverlays({ far, line, stamp });
+    view.setSelectedOverlays({ far });
+    view.updateView();
+    for (const VKTOverlayPtr &o : view.overlays()) {
+        EXPECT_TRUE(view.overlayViewsForOverlay(o.get()).isEmpty());
+        EXPECT_TRUE(view.handleViewsForOverlay(o.get()).isEmpty());
+    }
+    EXPECT_EQ(view.overlaysForLocationPoint({ 10, 2010 }), (VKTOverlayList { far }));
+    EXPECT_EQ(view.overlaysForLocationPoint({ 35, 5999 }), (VKTOverlayList { stamp }));
+    EXPECT_EQ(view.handleIndexForOverlay(far.get(), { 0, 2000 }), 0);
+    EXPECT_EQ(view.textSelectionRects(), (QList<Rect> { Rect(30, 2000, 40, 20) }));
+
+    view.performAction(u"moveDown:"_s, nullptr);
+    EXPECT_EQ(far->rect().value<Rect>(), Rect(0, 2001, 40, 20));
+    EXPECT_EQ(recorder.changes, (QList<VKTOverlayList> { { far } }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    EXPECT_TRUE(view.overlayViewsForOverlay(far.get()).isEmpty());
+
+    // Scrolled to, the timestamp is hit where its view now is.
+    view.setLocationRect(Rect(0, 5950, 200, 100));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    const QList<Platform::View *> views = view.overlayViewsForOverlay(stamp.get());
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(view.convertRectToLocation(views[0]->frame()), Rect(33, 5998, 14, 22));
+
+    QKeyEvent forward(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &forward);
+    EXPECT_EQ(view.overlays(), (VKTOverlayList { line, stamp }));
+    EXPECT_EQ(recorder.removals, (QList<VKTOverlayList> { { far } }));
+}
+
+// The overlays a gesture changes keep their views wherever the pointer takes them.
+TEST_F(OverlayViewTest, ARectangleDraggedOutOfTheShownRegionKeepsItsViews)
+{
+    auto a = rect(Rect(10, 10, 40, 20));
+    view.setOverlays({ a });
+    view.setSelectedOverlays({ a });
+    view.updateView();
+    view.mouseDownAt({ 20, 20 }, 1, {});
+    view.mouseDraggedTo({ 20, 520 });
+    EXPECT_EQ(a->rect().value<Rect>(), Rect(10, 510, 40, 20));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    const QList<Platform::View *> views = view.overlayViewsForOverlay(a.get());
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(views[0]->frame(), Rect(10, 510, 40, 20));
+    EXPECT_FALSE(views[0]->isHidden());
+    // Released there, it is as far outside as any other overlay.
+    view.mouseUpAt({ 20, 520 }, {});
+    EXPECT_EQ(recorder.changes.size(), 1);
+    EXPECT_TRUE(view.overlayViewsForOverlay(a.get()).isEmpty());
+}
+
+// A caret outside has no view to blink; it gets one, blinking, when it is scrolled to, and a
+// caret reloaded out of the region hides its view at once.
+TEST_F(OverlayViewTest, ACaretOutsideTheShownRegion)
+{
+    auto caret = text(2000, 0); // line 200, at 4000
+    view.setOverlays({ caret });
+    view.reloadOverlays();
+    EXPECT_TRUE(view.overlayViewsForOverlay(caret.get()).isEmpty());
+    EXPECT_TRUE(view.caretOverlays().isEmpty());
+    EXPECT_FALSE(view.isCaretTimerRunning());
+    view.startCaretTimer(); // as the text view does when it gains the focus
+    view.caretTimerFired(); // nothing to toggle
+    EXPECT_TRUE(view.blendedViewsContainerView()->subviews().isEmpty());
+
+    view.setLocationRect(Rect(0, 3950, 200, 100));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    const QList<Platform::View *> views = view.overlayViewsForOverlay(caret.get());
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_FALSE(views[0]->isHidden());
+    EXPECT_EQ(view.caretOverlays().size(), 1);
+    EXPECT_TRUE(view.isCaretTimerRunning());
+
+    QPointer<Platform::View> old = views[0];
+    caret->setRange(textRange(12, 0));
+    const int asked = document.rectQuestions;
+    view.reloadOverlay(caret.get());
+    EXPECT_EQ(document.rectQuestions, asked + 1);
+    EXPECT_TRUE(view.overlayViewsForOverlay(caret.get()).isEmpty());
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->isHidden());
+    EXPECT_TRUE(view.caretOverlays().isEmpty());
+    EXPECT_FALSE(view.isCaretTimerRunning());
+    view.reloadOverlays();
+    EXPECT_FALSE(old);
 }
 
 TEST_F(OverlayViewTest, TextViewsAreReusedAsTheOverlayShrinks)
