@@ -16,8 +16,10 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QRegion>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using Platform::Point;
@@ -197,12 +199,12 @@ void VKTTextView::updateOverlayViewFrame()
 {
     if (!m_overlayView)
         return;
-    // The overlay view covers the page's widget, so no press or drop reaches the engine. The
-    // widget shows the view port and, beside it, the page's scroll bars: the location rectangle
-    // is what the whole widget shows, from the view port's origin, in the page's pixels (the
-    // widget's divided by the zoom). The view port alone, stretched over the widget, moved every
-    // rectangle right by up to a scroll bar's width: the caret was drawn a character or more right
-    // of where the next letter goes, far right in a line.
+    // The overlay view covers the page's widget, so no press or drop on the text reaches the
+    // engine. The widget shows the view port and, beside it, the page's scroll bars: the location
+    // rectangle is what the whole widget shows, from the view port's origin, in the page's pixels
+    // (the widget's divided by the zoom). The view port alone, stretched over the widget, moved
+    // every rectangle right by up to a scroll bar's width: the caret was drawn a character or more
+    // right of where the next letter goes, far right in a line.
     const Rect frame(QRectF(m_textWebView->geometry()));
     const double zoom
         = m_textWebView->textSizeMultiplier() > 0 ? m_textWebView->textSizeMultiplier() : 1.0;
@@ -212,6 +214,21 @@ void VKTTextView::updateOverlayViewFrame()
         m_overlayView->setFrame(frame);
     if (m_overlayView->locationRect() != location)
         m_overlayView->setLocationRect(location);
+    // The page's scroll bars take the pointer: the overlay view takes presses and drops only
+    // over the view port (once the page has told its size), so a scroll bar's thumb can be
+    // dragged and its arrows and track clicked.
+    const Platform::Size port = viewPortBounds().size;
+    const QRegion shown = port.width > 0 && port.height > 0
+        ? QRegion(0, 0, int(std::ceil(port.width * zoom)), int(std::ceil(port.height * zoom)))
+        : QRegion();
+    const bool covered
+        = shown.isEmpty() || shown.boundingRect().contains(QRect(QPoint(), m_overlayView->size()));
+    if (covered ? !m_overlayView->mask().isEmpty() : m_overlayView->mask() != shown) {
+        if (covered)
+            m_overlayView->clearMask();
+        else
+            m_overlayView->setMask(shown);
+    }
 }
 
 void VKTTextView::invalidateCharacterCoordinates()

@@ -247,6 +247,26 @@ TEST_F(VKTTextViewTest, ThePageScrollsOnCommandAndReportsItsOwnScrolls)
               s_view->documentBounds().height() - shown.height());
 }
 
+// The page's scroll bars take the pointer: the overlay view lies over the whole widget but takes
+// presses only over the view port, so the thumb beside it can be dragged; over the text a press
+// is the overlay view's as before.
+TEST_F(VKTTextViewTest, ThePagesScrollBarsTakeThePointer)
+{
+    showView();
+    ASSERT_GT(s_view->documentBounds().height(), 4000);
+    const double zoom = web()->textSizeMultiplier();
+    const Rect port = s_view->viewPortBounds();
+    ASSERT_LT(port.width() * zoom, web()->width()) << "the long page shows a vertical scroll bar";
+    const auto takes = [](const QPoint &inWeb) {
+        QWidget *hit = s_view->childAt(web()->mapTo(s_view, inWeb));
+        return hit && (hit == overlayView() || overlayView()->isAncestorOf(hit));
+    };
+    EXPECT_TRUE(takes(QPoint(10, 10)));
+    EXPECT_TRUE(takes(QPoint(int(port.width() * zoom) - 2, web()->height() / 2)));
+    EXPECT_FALSE(takes(QPoint(web()->width() - 3, web()->height() / 2)));
+    expectOverlayViewShowsTheViewPort();
+}
+
 // A long page is measured around its view port first. A scroll of the page's own past that part
 // is reported while nothing can wait for the rest: the line at the top is taken once the rest has
 // come, so that a relayout after it keeps that line.
