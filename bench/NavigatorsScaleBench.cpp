@@ -115,7 +115,6 @@ void BM_ScaleOutlinePaints(benchmark::State &state)
         const double build = msSince(timer);
         timer.restart();
         explorer.expand(VKTEntitiesExplorerKindItems::tags);
-        explorer.expand(VKTEntitiesExplorerKindItems::documents);
         explorer.area->outlineView()->viewport()->repaint();
         const double expand = msSince(timer);
         rows = explorer.area->outlineView()->numberOfRows();
@@ -271,12 +270,13 @@ void BM_CooccurrenceExplorerScrolls(benchmark::State &state)
         for (qint64 row = 0;
              row < outline->numberOfRows() && outline->numberOfRows() < scrolledRows; ++row) {
             VKTEntitiesExplorerItem *item = explorer.area->itemAtRow(row);
-            if (outline->isItemExpanded(item)) {
-                row += explorer.area->childrenOfExplorerItem(item).size();
-            } else if (outline->isExpandable(item)) {
+            // The kind items' rows are gone through; a code's or a document's pairs are not.
+            if (!item->parentItem())
+                continue;
+            if (!outline->isItemExpanded(item) && outline->isExpandable(item))
                 outline->expandItem(item);
+            if (outline->isItemExpanded(item))
                 row += explorer.area->childrenOfExplorerItem(item).size();
-            }
         }
         settle();
     }
