@@ -280,10 +280,17 @@ void BM_CooccurrenceExplorerScrolls(benchmark::State &state)
         }
         settle();
     }
+    // Every scroll counts: the first builds the pair terms of the rows it paints, which the
+    // later ones find cached.
     Frames frames;
     for (auto _ : state) {
-        frames = scrollThrough(outline);
-        state.SetIterationTime(frames.total / 1e3);
+        const Frames scroll = scrollThrough(outline);
+        state.SetIterationTime(scroll.total / 1e3);
+        if (frames.count == 0)
+            state.counters["first_slowest_frame_ms"] = scroll.slowest;
+        frames.slowest = std::max(frames.slowest, scroll.slowest);
+        frames.total += scroll.total;
+        frames.count += scroll.count;
     }
     report(state, frames, outline->numberOfRows());
     state.counters["goal_ms"] = 16.0;
@@ -315,8 +322,11 @@ void BM_CooccurrenceExplorerScrollsLimit(benchmark::State &state)
     QCoreApplication::processEvents();
     Frames frames;
     for (auto _ : state) {
-        frames = scrollThrough(&view);
-        state.SetIterationTime(frames.total / 1e3);
+        const Frames scroll = scrollThrough(&view);
+        state.SetIterationTime(scroll.total / 1e3);
+        frames.slowest = std::max(frames.slowest, scroll.slowest);
+        frames.total += scroll.total;
+        frames.count += scroll.count;
     }
     report(state, frames, rows);
     view.setModel(nullptr);
