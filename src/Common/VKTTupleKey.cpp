@@ -2,15 +2,19 @@
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Numbers.h"
+#include "Platform/Foundation/ObjectValue.h"
 #include "Platform/Text/StringFormat.h"
 
 namespace {
 
-// An empty position contributes 0.
+// An empty position contributes 0. An object hashes by its identity, as it compares: by type
+// alone, every key of the same kinds of objects would land in one bucket.
 std::size_t hashOf(const QVariant &value)
 {
     if (!value.isValid())
         return 0;
+    if (Platform::Object *object = Platform::objectFromVariant(value))
+        return qHash(object);
     return Platform::Numbers::hash(value);
 }
 

@@ -19,11 +19,13 @@
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Object.h"
+#include "Platform/Foundation/ObjectValue.h"
 
 #include <QSize>
 #include <QTemporaryDir>
 
 #include <limits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +66,24 @@ TEST(TupleKey, PositionsMatter)
     EXPECT_EQ(VKTTupleKey(1), VKTTupleKey(1.0));
     QSet<VKTTupleKey> keys { ab, ba, VKTTupleKey::keyWithObject1(u"a"_s, u"b"_s) };
     EXPECT_EQ(keys.size(), 2);
+}
+
+// Objects hash by identity: keys pairing one object with each of many others spread over the
+// table instead of sharing one hash.
+TEST(TupleKey, ObjectsHashByIdentity)
+{
+    Platform::Object first;
+    std::vector<Platform::Object> others(100);
+    QSet<std::size_t> hashes;
+    for (Platform::Object &other : others)
+        hashes.insert(VKTTupleKey::keyWithObject1(Platform::objectVariant(&first),
+                                                  Platform::objectVariant(&other))
+                          .hash());
+    EXPECT_EQ(hashes.size(), 100);
+    EXPECT_EQ(VKTTupleKey(Platform::objectVariant(&first)),
+              VKTTupleKey(Platform::objectVariant(&first)));
+    EXPECT_FALSE(VKTTupleKey(Platform::objectVariant(&first))
+                 == VKTTupleKey(Platform::objectVariant(&others[0])));
 }
 
 TEST(NumericArrays, ExchangeIsExact)

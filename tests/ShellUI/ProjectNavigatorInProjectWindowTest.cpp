@@ -9,6 +9,7 @@
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
+#include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "InspectorsUI/VKTCommentEditing.h"
 #include "InspectorsUI/VKTCommentInspector.h"
 #include "InspectorsUI/VKTInspectorArea.h"
@@ -24,6 +25,7 @@
 #include "NavigatorsUI/VKTEntityExplorerWindowController.h"
 #include "NavigatorsUI/VKTProjectNavigatorArea.h"
 #include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
@@ -35,6 +37,10 @@
 #include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "TestSupport/TavrelTest.h"
@@ -298,6 +304,51 @@ TEST_F(ProjectNavigatorInProjectWindow, DeleteTakesTheSelectionButNeverTheProjec
         [&] { return code->isDeleted() || !code->managedObjectContext(); }));
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return rowTitles().contains(u"Codes (0)"_s); }));
+
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// A folder dropped on the outline imports its one file; the new document is selected and opens
+// as the window's active editor. A folder of two files selects both and opens neither.
+TEST_F(ProjectNavigatorInProjectWindow, AFolderDropOfOneFileOpensItsNewDocument)
+{
+    ASSERT_TRUE(openAlphasWindow());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !explorer->isUpdateScheduled(); }))
+        << rowTitles().join(u", "_s).toStdString();
+    const auto drop = [&](const QStringList &names) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QDir root(dir->path());
+        for (const QString &name : names) {
+            QFile file(root.filePath(name));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("Words of an interview.\n");
+        }
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(root.path()) });
+        const auto pasteboard = Platform::Pasteboard::fromMimeData(&data);
+        EXPECT_TRUE(explorer->acceptDrop(pasteboard.get(), -1, false, {}));
+        return dir;
+    };
+    const auto openedDocument = [&]() -> VKTDocument * {
+        auto *editor = qobject_cast<VKTTextDocumentEditorArea *>(projectWindow->activeWorkArea());
+        return editor ? editor->document() : nullptr;
+    };
+
+    const auto one = drop({ u"interview.txt"_s });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return openedDocument() != nullptr; },
+                                               std::chrono::milliseconds(20000)));
+    VKTDocument *created = openedDocument();
+    EXPECT_EQ(created->name(), u"interview.txt"_s);
+    EXPECT_EQ(explorer->selectedEntities(), QList<VKTEntity *> { created });
+
+    const auto two = drop({ u"first.txt"_s, u"second.txt"_s });
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return project->project()->documents().size() == 3
+                && explorer->selectedEntities().size() == 2;
+        },
+        std::chrono::milliseconds(20000)));
+    EXPECT_EQ(openedDocument(), created) << "two new documents are selected, not opened";
 
     ASSERT_TRUE(closeDiscarding());
 }
