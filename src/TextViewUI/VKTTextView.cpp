@@ -81,6 +81,9 @@ VKTTextView::VKTTextView(const Rect &frame, QWidget *parent)
     // The input view on top holds the focus; the engine's widgets take none.
     m_textWebView->setEngineTakesFocus(false);
     m_textWebView->setFocusPolicy(Qt::NoFocus);
+    // Drops are the text view's, over the text and over the page's scroll bars alike: it has
+    // the host insert dropped text, which the engine would insert on its own.
+    m_textWebView->setEngineTakesDrops(false);
     m_textWebView->show();
 
     auto *overlayView = new VKTOverlayView(Rect(QRectF(rect())));

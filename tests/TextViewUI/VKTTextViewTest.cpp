@@ -264,6 +264,12 @@ TEST_F(VKTTextViewTest, ThePagesScrollBarsTakeThePointer)
     EXPECT_TRUE(takes(QPoint(10, 10)));
     EXPECT_TRUE(takes(QPoint(int(port.width() * zoom) - 2, web()->height() / 2)));
     EXPECT_FALSE(takes(QPoint(web()->width() - 3, web()->height() / 2)));
+    // A drop on the scroll bar is the text view's, which inserts through the host as a drop on
+    // the text does: were it the engine's, an editable page would insert the text on its own.
+    QWidget *dropTarget = s_view->childAt(web()->mapTo(s_view, QPoint(web()->width() - 3, 10)));
+    while (dropTarget && !dropTarget->acceptDrops())
+        dropTarget = dropTarget->parentWidget();
+    EXPECT_EQ(dropTarget, s_view) << (dropTarget ? dropTarget->metaObject()->className() : "");
     expectOverlayViewShowsTheViewPort();
 }
 

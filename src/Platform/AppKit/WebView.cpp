@@ -106,6 +106,7 @@ struct WebView::Private
     NavigationPolicy policy;
     QPointer<QWidget> focusProxy;
     bool engineTakesFocus = true;
+    bool engineTakesDrops = true;
     int scriptCount = 0;
 };
 
@@ -512,6 +513,14 @@ void WebView::setEngineTakesFocus(bool takesFocus)
         proxy->setFocusPolicy(policy);
 }
 
+void WebView::setEngineTakesDrops(bool takesDrops)
+{
+    d->engineTakesDrops = takesDrops;
+    d->view->setAcceptDrops(takesDrops);
+    if (QWidget *proxy = d->view->focusProxy())
+        proxy->setAcceptDrops(takesDrops);
+}
+
 bool WebView::waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound)
 {
     if (condition())
@@ -556,6 +565,8 @@ bool WebView::eventFilter(QObject *watched, QEvent *event)
                 d->focusProxy = proxy;
                 if (proxy && !d->engineTakesFocus)
                     proxy->setFocusPolicy(Qt::NoFocus);
+                if (proxy && !d->engineTakesDrops)
+                    proxy->setAcceptDrops(false);
                 Q_EMIT engineFocusProxyChanged(proxy);
             },
             Qt::QueuedConnection);

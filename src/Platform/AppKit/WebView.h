@@ -109,6 +109,8 @@ public:
     QWidget *engineFocusProxy() const;
     // Whether the engine's widgets may take the focus (default yes).
     void setEngineTakesFocus(bool takesFocus);
+    // Whether the engine takes drops (default yes); without it a drop goes to this view's parent.
+    void setEngineTakesDrops(bool takesDrops);
 
     // Runs the event loop (user input excluded) until \a condition holds or \a bound passes.
     // False when the bound passed or when another wait is running (no nesting).
