@@ -4,11 +4,13 @@
 // BM_Scale_P6_FirstFullComputation: the derived relationship terms of the benchmark project
 // (bench/QueryBenchProject.h, 124,300 terms) built and computed until the query context is valid,
 // terms' building included; against all the same results computed from raw ID rows: a copy of
-// the saved store read with the plain SQLite C API (one statement per table, prepared), integer
-// adjacency arrays built once from the rows, each kind of relationship computed for all its
-// entities in one sweep, results as sorted integer vectors. Counters: the two times, the terms,
-// the last pass's calculation and apply step, and "ratio", the figure divided by the limit; and
-// the two as CPU time of the process ("cpu_s", "raw_cpu_s", "cpu_ratio").
+// the saved store read with the plain SQLite C API (one statement per table, prepared), each
+// kind of relationship computed into an integer map (an entity's store key to the keys it
+// relates to), results as sorted integer vectors. Beside it the same work over integer
+// adjacency arrays built once from the rows ("raw_arrays_s"), the shape the engine's caches aim
+// at. Counters: the times, the terms, the last pass's calculation and apply step, "ratio" (the
+// figure divided by the limit of the maps) and "ratio_arrays"; and the figure and the limit as
+// CPU time of the process ("cpu_s", "raw_cpu_s", "cpu_ratio").
 
 #include "QueryBenchProject.h"
 
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -276,6 +279,89 @@ qint64 computeRawResults(sqlite3 *db)
     return qint64(results.size());
 }
 
+// The same results computed into integer maps: each entity's store key mapped to the keys it
+// relates to, one map per kind of relationship, every result sorted and unique. The arrays above
+// are the shape the engine's caches aim at; the maps are the plain form of the same work.
+qint64 computeRawMapResults(sqlite3 *db)
+{
+    const RawRows rows(db);
+    Keys codes, quotations, layers, documents, groups, codings, codeLinks, memoLinks, codeMembers,
+        documentMembers;
+    const QString source = RawRows::key(u"source"_s);
+    const QString target = RawRows::key(u"target"_s);
+    if (!rows.read(u"Tag"_s, { u"pk"_s }, codes)
+        || !rows.read(u"Quotation"_s, { u"pk"_s, RawRows::key(u"layer"_s) }, quotations)
+        || !rows.read(u"Layer"_s, { u"pk"_s, RawRows::key(u"document"_s) }, layers)
+        || !rows.read(u"Document"_s, { u"pk"_s }, documents)
+        || !rows.read(u"EntityGroup"_s, { u"pk"_s, RawRows::attribute(u"itemEntityType"_s) },
+                      groups)
+        || !rows.read(u"TagQuotationLink"_s, { source, target }, codings)
+        || !rows.read(u"TagTagLink"_s, { source, target }, codeLinks)
+        || !rows.read(u"MemoTagLink"_s, { source, target }, memoLinks)
+        || !rows.readJoin(u"EntityGroup"_s, u"includedTags"_s, codeMembers)
+        || !rows.readJoin(u"EntityGroup"_s, u"includedDocuments"_s, documentMembers))
+        return -1;
+
+    using Map = std::unordered_map<std::int64_t, Keys>;
+    // One empty result for every key of the kind, so that an unknown end is told by a failed find.
+    const auto keyed = [](const Keys &rowKeys, std::size_t stride) {
+        Map map;
+        map.reserve(rowKeys.size() / stride);
+        for (std::size_t i = 0; i < rowKeys.size(); i += stride)
+            map.try_emplace(rowKeys[i]);
+        return map;
+    };
+    Map codeQuotations = keyed(codes, 1), codeCodes = keyed(codes, 1), codeMemos = keyed(codes, 1),
+        codeGroups = keyed(codes, 1), quotationCodes = keyed(quotations, 2),
+        documentQuotations = keyed(documents, 1), documentGroups = keyed(documents, 1),
+        groupMembers = keyed(groups, 2);
+    const auto add = [](Map &map, std::int64_t from, std::int64_t to) {
+        const auto found = map.find(from);
+        if (found == map.end())
+            return false;
+        found->second.push_back(to);
+        return true;
+    };
+
+    for (std::size_t i = 0; i + 1 < codings.size(); i += 2)
+        if (quotationCodes.contains(codings[i + 1])
+            && add(codeQuotations, codings[i], codings[i + 1]))
+            add(quotationCodes, codings[i + 1], codings[i]);
+    for (std::size_t i = 0; i + 1 < codeLinks.size(); i += 2)
+        if (codeCodes.contains(codeLinks[i + 1]) && add(codeCodes, codeLinks[i], codeLinks[i + 1]))
+            add(codeCodes, codeLinks[i + 1], codeLinks[i]);
+    for (std::size_t i = 0; i + 1 < memoLinks.size(); i += 2)
+        add(codeMemos, memoLinks[i + 1], memoLinks[i]);
+    for (const Keys *members : { &codeMembers, &documentMembers }) {
+        Map &groupsOfMember = members == &codeMembers ? codeGroups : documentGroups;
+        for (std::size_t i = 0; i + 1 < members->size(); i += 2)
+            if (groupMembers.contains((*members)[i])
+                && add(groupsOfMember, (*members)[i + 1], (*members)[i]))
+                add(groupMembers, (*members)[i], (*members)[i + 1]);
+    }
+    std::unordered_map<std::int64_t, std::int64_t> documentOfLayer;
+    documentOfLayer.reserve(layers.size() / 2);
+    for (std::size_t i = 0; i + 1 < layers.size(); i += 2)
+        documentOfLayer.emplace(layers[i], layers[i + 1]);
+    for (std::size_t i = 0; i + 1 < quotations.size(); i += 2)
+        if (const auto layer = documentOfLayer.find(quotations[i + 1]);
+            layer != documentOfLayer.end())
+            add(documentQuotations, layer->second, quotations[i]);
+
+    std::vector<Keys> results;
+    results.reserve(4 * codeQuotations.size() + quotationCodes.size()
+                    + 2 * documentQuotations.size() + groupMembers.size());
+    for (Map *map : { &codeQuotations, &codeCodes, &codeMemos, &codeGroups, &quotationCodes,
+                      &documentQuotations, &documentGroups, &groupMembers })
+        for (auto &[key, related] : *map) {
+            std::sort(related.begin(), related.end());
+            related.erase(std::unique(related.begin(), related.end()), related.end());
+            results.push_back(std::move(related));
+        }
+    benchmark::DoNotOptimize(results.data());
+    return qint64(results.size());
+}
+
 // The CPU time of the process (every thread) so far: on a shared machine it moves less with the
 // load than the wall time does, so that it tells two builds apart where the wall time cannot.
 double processCPUSeconds()
@@ -285,10 +371,10 @@ double processCPUSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The limit: a copy of the saved store, opened with the SQLite C API, all results computed.
-// Answers the seconds, or a negative number on failure.
-double measureRawResults(const QString &storePath, const QString &copyFolder, qint64 &results,
-                         double &cpuSeconds)
+// A limit: a copy of the saved store, opened with the SQLite C API, all results computed by
+// \a compute. Answers the seconds, or a negative number on failure.
+double measureRawResults(qint64 (*compute)(sqlite3 *), const QString &storePath,
+                         const QString &copyFolder, qint64 &results, double &cpuSeconds)
 {
     const QString copy = copyFolder + u"/Raw copy.sqlite"_s;
     QFile::remove(copy);
@@ -306,7 +392,7 @@ double measureRawResults(const QString &storePath, const QString &copyFolder, qi
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = processCPUSeconds();
-    results = computeRawResults(db);
+    results = compute(db);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     cpuSeconds = processCPUSeconds() - cpuStart;
     sqlite3_close(db);
@@ -322,9 +408,14 @@ void BM_Scale_P6_FirstFullComputation(benchmark::State &state)
 
         qint64 rawResults = 0;
         double limitCPU = 0;
-        const double limit = measureRawResults(project.folder.filePath(u"Project.sqlite"_s),
-                                               project.folder.path(), rawResults, limitCPU);
-        if (limit <= 0) {
+        qint64 mapResults = 0;
+        double arraysCPU = 0;
+        const QString store = project.folder.filePath(u"Project.sqlite"_s);
+        const double arrays = measureRawResults(&computeRawResults, store, project.folder.path(),
+                                                rawResults, arraysCPU);
+        const double limit = measureRawResults(&computeRawMapResults, store, project.folder.path(),
+                                               mapResults, limitCPU);
+        if (arrays <= 0 || limit <= 0 || mapResults != rawResults) {
             state.SkipWithError("the raw rows could not be read");
             return;
         }
@@ -349,9 +440,11 @@ void BM_Scale_P6_FirstFullComputation(benchmark::State &state)
         state.counters["pass_s"] = double(timings.calculationNanoseconds) / 1e9;
         state.counters["apply_s"] = double(timings.applyNanoseconds) / 1e9;
         state.counters["raw_s"] = limit;
+        state.counters["raw_arrays_s"] = arrays;
         state.counters["terms"] = double(terms.size());
         state.counters["raw_results"] = double(rawResults);
         state.counters["ratio"] = figure / limit;
+        state.counters["ratio_arrays"] = figure / arrays;
         // The same two as CPU time of every thread of the process, and their ratio.
         state.counters["cpu_s"] = figureCPU;
         state.counters["raw_cpu_s"] = limitCPU;
