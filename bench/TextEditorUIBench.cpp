@@ -15,17 +15,30 @@
 //   positions known beforehand. Goal: under 2 ms.
 // - Memory: three editors of the document in one window; the resident memory of the process and
 //   of the web engine's processes it started (one renderer a text view).
+// - Coding: a passage selected in the same document coded with an existing code; from the
+//   action's end until the new overlay is drawn, the margin has made its label and the editor
+//   is painted. Beside it the limit: one event turn and a paint with nothing changed. Goal:
+//   under 50 ms.
+// - View update: 1,000 quotations, all shown, without a change and with one quotation moved;
+//   the overlays changed and the lists handed to the text view are counted (0 and 0, 1 and 0).
+//   Beside the time the limit: the pass that reads every quotation's passage.
 
 #include "BenchHome.h"
 #include "BenchProjectStores.h"
+#include "TestSupport/KeyValueChangeCounter.h"
 
+#include "Actions/VKTActionContext.h"
 #include "Areas/VKTAreaHost.h"
+#include "Common/VKTProgressMonitor.h"
+#include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
 #include "Editors/VKTTextEditorRules.h"
 #include "EditorsUI/VKTEditorsUI.h"
 #include "EditorsUI/VKTSynchroListController.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
+#include "MarginUI/VKTOverlayView.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -34,6 +47,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -67,6 +81,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include <unistd.h>
 
@@ -166,6 +181,8 @@ struct CodedProject
         auto *user = VKTUser::insertInManagedObjectContext(context);
         user->setName(u"Editor"_s);
         owner->setCurrentUser(user);
+        // As every project has them: coding links through the built-in relations.
+        VKTRelation::createDefaultRelationsForManagedObjectContext(context);
         document = textDocument(owner, u"Interview 1"_s, interviewHtml());
         VKTLayer *layer = document->layers().first();
         QList<VKTTag *> tags;
@@ -602,6 +619,230 @@ void BM_TextEditor_ThreeEditorsMemory(benchmark::State &state)
 }
 BENCHMARK(BM_TextEditor_ThreeEditorsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// An editor of \a coded's document, shown with its text and margin; null, the benchmark
+// skipped, when the project was not made or the editor did not show.
+std::unique_ptr<ShownEditor> showEditor(CodedProject *coded, benchmark::State &state)
+{
+    if (!coded) {
+        state.SkipWithError("the coded project was not made");
+        return nullptr;
+    }
+    auto shown = std::make_unique<ShownEditor>(coded->makeEditor(coded->document));
+    if (!textAndMarginShown(shown->editor)) {
+        state.SkipWithError("the text or its margin did not show");
+        return nullptr;
+    }
+    return shown;
+}
+
+// What the overlay view draws of an overlay.
+QStringList drawnOverlayKeys()
+{
+    return { u"range"_s, u"fillColor"_s, u"borderColor"_s, u"highlightFillColor"_s,
+             u"highlightBorderColor"_s };
+}
+
+// The turns until the editor has nothing scheduled: its view update, the margin's labels and
+// the overlay view's drawing views.
+void settle(VKTTextDocumentEditorArea *editor)
+{
+    VKTOverlayView *overlayView = editor->textView()->overlayView();
+    pumpUntil([&] {
+        return !editor->updateViewInvocation()->isPending() && !overlayView->isUpdateScheduled()
+            && !editor->marginView()->updateAnnotationViewsInvocation()->isPending();
+    });
+    followMargin(editor);
+}
+
+// Whether the text view draws an overlay for \a quotation and the margin has made its label.
+bool overlayAndLabelShown(VKTTextDocumentEditorArea *editor, VKTQuotation *quotation)
+{
+    const std::shared_ptr<VKTTextOverlay> overlay = editor->textOverlayForQuotation(quotation);
+    if (!overlay || !editor->textView()->overlays().contains(overlay)
+        || editor->textView()->overlayView()->overlayViewsForOverlay(overlay.get()).isEmpty())
+        return false;
+    VKTMarginView *margin = editor->marginView();
+    const VKTMarginView::LabelObjects labels = margin->subAnnotationObjectsForQuotation(quotation);
+    return !labels.isEmpty() && margin->viewForEntityAssociation(labels.first()) != nullptr;
+}
+
+// Coding a passage selected in the text of 5,000 quotations and 1,000 codes with an existing code,
+// the action performed in the project's contexts as the interface's pipeline leaves them. Timed
+// from the action's end (its changes processed, the editor told) until the text view draws the
+// new quotation's overlay, the margin has made its label and the editor is painted; the new
+// quotation is then removed again. Beside it the limit: one event turn and a paint of the same
+// editor with nothing changed. Goal: under 50 ms.
+void BM_TextEditor_CodingShowsOverlayAndLabel(benchmark::State &state)
+{
+    CodedProject *coded = builtLargeProject();
+    const std::unique_ptr<ShownEditor> shown = showEditor(coded, state);
+    if (!shown)
+        return;
+    VKTTextDocumentEditorArea *editor = shown->editor;
+    VKTManagedObjectContext *context = coded->stores.project.get();
+    const quint64 stride = quint64(paragraphText().size()) + 1;
+    settle(editor);
+
+    qint64 showTotal = 0;
+    qint64 limitTotal = 0;
+    int step = 0;
+    for (auto _ : state) {
+        // "It was a" of one of the first paragraphs, ahead of their quotations, in view.
+        editor->textView()->setSelectedRange(VKTNaturalRangeMake(quint64(step++ % 3) * stride, 8));
+        QCoreApplication::processEvents();
+        if (!editor->hasTemporarySelection()) {
+            state.SkipWithError("no passage selected");
+            break;
+        }
+        const auto action = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+            editor->selectedLayer(), QList<VKTLocatorPtr> { editor->temporarySelectionLocator() },
+            QStringList { u"Code 7"_s });
+        VKTActionContext actionContext;
+        actionContext.setLibraryContext(coded->stores.library);
+        actionContext.setProjectContext(coded->stores.project);
+        VKTActionResultPtr result;
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = actionContext.performAction(action); });
+        if (!result || !result->isSuccess()) {
+            state.SkipWithError("the coding failed");
+            break;
+        }
+        actionContext.finishSuccessfully(true);
+        context->processPendingChanges();
+        const QList<VKTQuotation *> created = action->quotations();
+        if (created.size() != 1) {
+            state.SkipWithError("no quotation made");
+            break;
+        }
+        VKTQuotation *quotation = created.first();
+
+        QElapsedTimer timer;
+        timer.start();
+        // What the coding command does once the action is done.
+        editor->setSelectedQuotations(created);
+        const bool shownInTime = pumpUntil([&] { return overlayAndLabelShown(editor, quotation); });
+        editor->view()->repaint();
+        const qint64 show = timer.nsecsElapsed();
+        if (!shownInTime) {
+            state.SkipWithError("the overlay or the label did not show");
+            break;
+        }
+        state.SetIterationTime(double(show) / 1e9);
+        showTotal += show;
+
+        context->deleteObject(quotation);
+        context->processPendingChanges();
+        settle(editor);
+
+        timer.restart();
+        QCoreApplication::processEvents();
+        editor->view()->repaint();
+        limitTotal += timer.nsecsElapsed();
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["ms"] = double(showTotal) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+    state.counters["ratio"] = limitTotal > 0 ? double(showTotal) / double(limitTotal) : 0.0;
+    state.counters["quotations"] = double(editor->currentQuotations().size());
+    state.counters["goal_ms"] = 50;
+}
+BENCHMARK(BM_TextEditor_CodingShowsOverlayAndLabel)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// The coded project of 1,000 quotations, never destroyed; its stores' folder is removed when the
+// benchmarks end.
+CodedProject *&thousandProject()
+{
+    static CodedProject *project = nullptr;
+    return project;
+}
+
+// The view update over 1,000 quotations, all shown: with nothing changed (argument 0) and with
+// one quotation moved before each update (argument 1). Counted: the overlays whose drawn
+// properties changed and the updates that handed the text view a new list (goal: 0 and 0 without
+// a change, 1 and 0 with one). Beside the time the limit: the pass over the quotations that
+// reads each one's passage, which every update makes.
+void BM_TextEditor_UpdateViewThousandQuotations(benchmark::State &state)
+{
+    const bool changeOne = state.range(0) != 0;
+    if (!thousandProject())
+        thousandProject() = new CodedProject(1'000, 100, 15);
+    CodedProject *coded = thousandProject()->build() ? thousandProject() : nullptr;
+    const std::unique_ptr<ShownEditor> shown = showEditor(coded, state);
+    if (!shown)
+        return;
+    VKTTextDocumentEditorArea *editor = shown->editor;
+    editor->setShowOnlySelectedQuotations(false);
+    editor->updateView();
+    settle(editor);
+    const VKTOverlayList overlays = editor->textView()->overlays();
+    if (overlays.size() != coded->quotations) {
+        state.SkipWithError("not every quotation is shown");
+        return;
+    }
+    VKTManagedObjectContext *context = coded->stores.project.get();
+    const QList<VKTQuotation *> quotations = editor->currentQuotations();
+
+    qint64 updateTotal = 0;
+    qint64 limitTotal = 0;
+    qsizetype changedTotal = 0;
+    int handed = 0;
+    int step = 0;
+    for (auto _ : state) {
+        KeyValueChangeCounter counter(overlays, drawnOverlayKeys());
+        if (changeOne) {
+            VKTQuotation *quotation = quotations.at((step * 389) % quotations.size());
+            const auto *locator = dynamic_cast<const VKTTextLocator *>(
+                editor->locatorForQuotation(quotation).get());
+            const VKTNaturalRange range = locator->naturalRange();
+            quotation->setLocatorObject(
+                VKTTextLocatorHTMLLookupTable::locatorWithNaturalRange(
+                    VKTNaturalRangeMake(range.location,
+                                        step % 2 == 0 ? range.length - 1 : range.length + 1),
+                    *coded->table)
+                    .get());
+            context->processPendingChanges();
+        }
+        ++step;
+        QElapsedTimer timer;
+        timer.start();
+        editor->updateView();
+        const qint64 update = timer.nsecsElapsed();
+        state.SetIterationTime(double(update) / 1e9);
+        updateTotal += update;
+        changedTotal += counter.changedObjects();
+        if (editor->textView()->overlays() != overlays)
+            ++handed;
+
+        timer.restart();
+        quint64 sum = 0;
+        for (VKTQuotation *quotation : quotations) {
+            if (const auto *locator = dynamic_cast<const VKTTextLocator *>(
+                    editor->locatorForQuotation(quotation).get()))
+                sum += locator->naturalRange().length;
+        }
+        benchmark::DoNotOptimize(sum);
+        limitTotal += timer.nsecsElapsed();
+        settle(editor);
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["update_ms"] = double(updateTotal) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+    state.counters["ratio"] = limitTotal > 0 ? double(updateTotal) / double(limitTotal) : 0.0;
+    state.counters["changed_overlays"] = double(changedTotal) / iterations;
+    state.counters["lists_handed"] = double(handed) / iterations;
+    state.counters["quotations"] = double(quotations.size());
+}
+BENCHMARK(BM_TextEditor_UpdateViewThousandQuotations)
+    ->ArgName("one_changed")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+
 // Last: its edit stays open, and only the end of the process closes it.
 void BM_TextEditor_KeystrokeAmongTwoThousandQuotations(benchmark::State &state)
 {
@@ -660,5 +901,7 @@ int main(int argc, char **argv)
         QDir(coded->coded.stores.folder.path()).removeRecursively();
     if (CodedProject *large = largeProject())
         QDir(large->stores.folder.path()).removeRecursively();
+    if (CodedProject *thousand = thousandProject())
+        QDir(thousand->stores.folder.path()).removeRecursively();
     return 0;
 }

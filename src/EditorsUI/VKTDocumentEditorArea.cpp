@@ -10,6 +10,7 @@
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
+#include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -209,8 +210,24 @@ void VKTDocumentEditorArea::loadView()
     layout->addWidget(m_globalFilterEditorSeparator);
     loadSplitViewWithFrame(view->bounds());
     layout->addWidget(m_splitView);
+    loadPlaceholderView(view);
+    if (m_placeholderView)
+        m_placeholderView->raise();
     setView(view);
     updateGlobalFilterEditorArea();
+}
+
+VKTPlaceholderView *VKTDocumentEditorArea::placeholderView() const
+{
+    return m_placeholderView;
+}
+
+void VKTDocumentEditorArea::loadPlaceholderView(QWidget *view)
+{
+    auto *placeholder = new VKTPlaceholderView(Platform::Rect(), view);
+    placeholder->setBackgroundColor(VKTInterfaceColor::windowBackground());
+    placeholder->hide();
+    m_placeholderView = placeholder;
 }
 
 void VKTDocumentEditorArea::loadGlobalFilterEditorArea()

@@ -17,6 +17,7 @@ class VKTDirectedLink;
 class VKTDocumentPrintingView;
 class VKTDocument;
 class VKTLayer;
+class VKTPlaceholderView;
 class VKTPopoverController;
 class VKTQuotation;
 class VKTSynchroList;
@@ -169,7 +170,13 @@ public:
     void didRemoveConcreteEntityFilter(VKTConcreteEntityFilterEditorArea *area,
                                        const VKTConcreteEntityFilterPointer &filter) override;
 
+    // Off at creation; the editors that quote without a selection step read it.
+    bool isDirectQuoting() const { return m_directQuoting; }
+    void setDirectQuoting(bool directQuoting) { m_directQuoting = directQuoting; }
+
     WZPrioritySplitView *splitView() const { return m_splitView; }
+    // Over the split view, hidden and of no size until an editor gives it a frame and shows it.
+    VKTPlaceholderView *placeholderView() const;
     Platform::View *documentView() const { return m_documentView; }
     VKTMarginView *marginView() const { return m_marginView; }
     bool isMarginCollapsed() const;
@@ -302,6 +309,9 @@ protected:
     void viewWillUninstall() override;
 
     virtual void loadSplitViewWithFrame(const Platform::Rect &frame);
+    // The hidden placeholder (placeholderView()), a child of the editor's view above the split
+    // view; loadView() makes it after the split view.
+    virtual void loadPlaceholderView(QWidget *view);
     // A plain view; every editor replaces it.
     virtual Platform::View *loadDocumentViewForScreenWithFrame(const Platform::Rect &frame);
     virtual VKTMarginView *loadMarginViewForScreenWithFrame(const Platform::Rect &frame);
@@ -349,6 +359,8 @@ private:
     QList<VKTSynchroListEntry *> m_selectedSynchroListEntries;
     VKTSynchroListEntry *m_highlightedSynchroListEntry = nullptr;
     QPointer<WZPrioritySplitView> m_splitView;
+    QPointer<VKTPlaceholderView> m_placeholderView;
+    bool m_directQuoting = false;
     QPointer<Platform::View> m_documentView;
     QPointer<VKTMarginView> m_marginView;
     std::shared_ptr<WZPrioritySplitViewItem> m_documentItem;

@@ -248,8 +248,23 @@ void VKTMarginView::setQuotations(const QList<VKTQuotation *> &quotations)
 {
     if (m_quotations == quotations)
         return;
-    m_quotations = quotations;
+    const QList<VKTQuotation *> before = std::exchange(m_quotations, quotations);
+    // What a label shows and how wide it is depend on the objects behind it, whose changes the
+    // context reports, not on which quotations are listed: the quotations listed before keep
+    // their labels and widths, and only those listed anew are collected. A list that only lost
+    // quotations is collected whole, as a collection nobody asked for.
+    const bool widthsKept = !m_dropAllWidths;
+    const bool allBefore = m_collectAll;
     scheduleCollection();
+    m_dropAllWidths = !widthsKept;
+    if (allBefore || !m_collectAll)
+        return;
+    const QSet<VKTQuotation *> listed(before.cbegin(), before.cend());
+    for (VKTQuotation *quotation : quotations) {
+        if (quotation && !listed.contains(quotation))
+            m_recollected.insert(keyFor(quotation));
+    }
+    m_collectAll = false;
 }
 
 void VKTMarginView::setSelectedQuotations(const QList<VKTQuotation *> &quotations)
@@ -616,8 +631,15 @@ void VKTMarginView::handleContextChange(const Platform::Notification &notificati
     for (const auto *list : { &inserted, &updated, &deleted })
         for (auto *object : *list) {
             if (dynamic_cast<VKTRelation *>(object)) {
-                matters = true;
-                touched.reset();
+                // A changed relation touches the labels that name it (links between codes or
+                // quotations); every coding changes the built-in relation's links, which no
+                // label shows. One made or deleted touches them all.
+                if (list == &updated) {
+                    touchLabelsShowingRelation(object, touched, matters);
+                } else {
+                    matters = true;
+                    touched.reset();
+                }
                 continue;
             }
             if (auto *link = dynamic_cast<VKTLink *>(object)) {
@@ -650,6 +672,29 @@ void VKTMarginView::handleContextChange(const Platform::Notification &notificati
     }
 }
 
+bool VKTMarginView::showsRelation(const VKTDirectedLink &label)
+{
+    const VKTLinkType type = label.linkType();
+    return type == VKTLinkTypeTagTag || type == VKTLinkTypeQuotationQuotation;
+}
+
+void VKTMarginView::touchLabelsShowingRelation(const Platform::ManagedObject *relation,
+                                               std::optional<QSet<QuotationKey>> &touched,
+                                               bool &matters) const
+{
+    for (auto it = m_subAnnotationObjects.cbegin(); it != m_subAnnotationObjects.cend(); ++it) {
+        for (const LabelObject &object : it.value()) {
+            const auto *directed = dynamic_cast<const VKTDirectedLink *>(object.get());
+            if (!directed || !showsRelation(*directed) || directed->relation() != relation)
+                continue;
+            matters = true;
+            if (touched)
+                touched->insert(it.key());
+            break;
+        }
+    }
+}
+
 // --- Collecting the labels -------------------------------------------------------------------
 
 void VKTMarginView::updateAnnotationViews()
@@ -674,7 +719,7 @@ void VKTMarginView::updateAnnotationViews()
             if (auto *directed = dynamic_cast<const VKTDirectedLink *>(object)) {
                 if (m_changedObjects.contains(directed->linkID()))
                     return true;
-                if (!relationChanged)
+                if (!relationChanged || !showsRelation(*directed))
                     return false;
                 if (auto *relation = directed->relation())
                     return m_changedObjects.contains(relation->objectID());
@@ -751,6 +796,7 @@ void VKTMarginView::updateAnnotationViews()
                 continue;
             }
         }
+        ++m_counters.quotationsCollected;
         LabelObjects labelObjects;
         const auto append = [&](const VKTLink::DirectedLinks &links, int kind) {
             for (const auto &link : links)
@@ -927,6 +973,7 @@ double VKTMarginView::widthOfSubAnnotationObject(const LabelObject &object) cons
     const auto found = cache.constFind(key);
     if (found != cache.cend())
         return found.value();
+    ++m_counters.labelsMeasured;
     const double width = VKTMarginLayout::widthForTitle(
         VKTSubAnnotationView::widthWithEntityAssociation(object.get(), m_show.icons));
     cache.insert(key, width);

@@ -28,6 +28,7 @@ class QWheelEvent;
 class VKTConcreteEntityFilter;
 class VKTEntity;
 class VKTEntityAssociation;
+class VKTDirectedLink;
 class VKTTagQuotationLink;
 class VKTMarginContentView;
 class VKTMarginView;
@@ -378,6 +379,9 @@ public:
         quint64 layouts = 0;
         quint64 framePasses = 0;
         quint64 collectionsScheduled = 0;
+        // Quotations whose labels a collection gathered anew, and labels measured anew.
+        quint64 quotationsCollected = 0;
+        quint64 labelsMeasured = 0;
     };
     const Counters &counters() const { return m_counters; }
 
@@ -413,6 +417,13 @@ private:
     using QuotationKey = VKTWeakReferenceKey;
 
     static QuotationKey keyFor(VKTQuotation *quotation);
+    // Whether the label's title names its link's relation (links between codes or quotations).
+    static bool showsRelation(const VKTDirectedLink &label);
+    // The shown quotations with a label naming \a relation join \a touched; \a matters is set
+    // when there is one.
+    void touchLabelsShowingRelation(const Platform::ManagedObject *relation,
+                                    std::optional<QSet<QuotationKey>> &touched,
+                                    bool &matters) const;
     void scheduleCollection();
     void setShow(bool Show::*flag, bool value);
     void checkedRangeChange(VKTLocationRange &stored, const VKTLocationRange &range,
@@ -512,5 +523,5 @@ private:
     quint64 m_dragOperation = 0;
     Platform::DropTarget *m_dropTarget = nullptr;
     std::vector<Platform::NotificationCenter::ObserverToken> m_observations;
-    Counters m_counters;
+    mutable Counters m_counters;
 };

@@ -24,6 +24,7 @@
 #include "Platform/AppKit/PrintOperation.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/DOM/HTMLParser.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -351,6 +353,44 @@ TEST_F(Printing, TheMapPrintsOnePage)
 // Whatever the text's shape, every character of it is printed, once a page and whole: an empty
 // text, a word longer than a line, a paragraph taller than a page, at the extremes of the zoom
 // and the margin width.
+// The two debugging aids: a rectangle's outline, oval and diagonals in the colour asked for, and
+// the frames of the view, its text view, the laid-out text and its document under a label.
+TEST_F(Printing, TheDebuggingAidsDrawARectangleAndLogTheFrames)
+{
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        VKTTextDocumentPrintingView::visualizeRect(painter, Platform::Rect(0, 0, 200, 100),
+                                                   Qt::red);
+    }
+    const auto red = [&image](int x, int y) { return image.pixelColor(x, y) == QColor(Qt::red); };
+    EXPECT_TRUE(red(100, 1)) << "the outline, 10 wide around the rectangle inset by 5";
+    EXPECT_TRUE(red(198, 50));
+    EXPECT_TRUE(red(100, 50)) << "the diagonals cross in the middle";
+    EXPECT_TRUE(red(50, 26)) << "on a diagonal";
+    EXPECT_TRUE(red(40, 15)) << "on the oval";
+    EXPECT_FALSE(red(40, 60)) << "between the oval and the diagonals";
+
+    VKTTextDocumentPrintingView view;
+    view.setLookupTable(tableFor(longText(5)));
+    ASSERT_GE(print(view, view.initialPrintInfo(), folder.filePath(u"frames.pdf"_s)), 1);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    view.logViewFramesWithLabel(u"after printing"_s);
+    QStringList lines;
+    for (const auto &line : sink.lines())
+        lines.append(line.message);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.at(0), u"after printing  ----------------------------------------"_s);
+    EXPECT_EQ(lines.at(1), u"printingView:     %1"_s.arg(view.frame().toString()));
+    EXPECT_TRUE(lines.at(2).startsWith(u"textView:         {{0, 0}, {"_s))
+        << lines.at(2).toStdString();
+    EXPECT_TRUE(lines.at(3).startsWith(u"textWebView:      {{0, 0}, {"_s))
+        << lines.at(3).toStdString();
+    EXPECT_TRUE(lines.at(4).startsWith(u"webDocumentView:  {{0, 0}, {"_s))
+        << lines.at(4).toStdString();
+}
+
 TEST_F(Printing, EveryShapeOfTextPrintsWhole)
 {
     QString word;

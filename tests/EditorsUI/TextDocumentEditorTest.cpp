@@ -11,12 +11,14 @@
 
 #include "../Library/ContentActionFixture.h"
 #include "RecordingSynchroEditor.h"
+#include "TestSupport/KeyValueChangeCounter.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
@@ -181,6 +183,15 @@ TEST_F(TextDocumentEditor, OpensWithTheTableAndLaysOutTheFirstDivision)
     EXPECT_EQ(editor->marginView()->frame().size.width, 100.0);
     EXPECT_EQ(editor->documentView(), editor->textView());
     EXPECT_EQ(editor->textView()->textWebView()->objectName(), u"VKTDocumentEditor"_s);
+    EXPECT_FALSE(editor->isDirectQuoting());
+    // The placeholder waits hidden, of no size, over the split view.
+    VKTPlaceholderView *placeholder = editor->placeholderView();
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(placeholder->isHidden());
+    EXPECT_TRUE(placeholder->geometry().isEmpty());
+    EXPECT_EQ(placeholder->parentWidget(), editor->view());
+    const QObjectList children = editor->view()->children();
+    EXPECT_GT(children.indexOf(placeholder), children.indexOf(editor->splitView()));
     // The first line stands 20 points below the top of the page, lower than the page alone puts
     // it (12).
     VKTTextView *textView = editor->textView();
@@ -469,6 +480,79 @@ TEST_F(TextDocumentEditor, QuotationOverlays)
     EXPECT_EQ(editor->locatorForOverlay(overlay.get())->naturalRange(), VKTNaturalRangeMake(6, 5));
     EXPECT_EQ(VKTTextDocumentEditorArea::quotationForOverlay(nullptr), nullptr);
     EXPECT_FALSE(editor->overlayForSynchroListEntry(nullptr));
+}
+
+// What the overlay view draws of an overlay.
+QStringList drawnOverlayKeys()
+{
+    return { u"range"_s, u"fillColor"_s, u"borderColor"_s, u"highlightFillColor"_s,
+             u"highlightBorderColor"_s };
+}
+
+// An update over a thousand shown quotations hands the text view nothing when nothing changed,
+// and touches only the overlay of the one quotation that moved.
+TEST_F(TextDocumentEditor, AnUpdateOverAThousandQuotationsTouchesOnlyWhatChanged)
+{
+    constexpr int Paragraphs = 200;
+    constexpr int PerParagraph = 5;
+    QString markup = u"<html><body>"_s;
+    const QString line = u"We talked about the work, the town and the people who came by."_s;
+    for (int p = 0; p < Paragraphs; ++p)
+        markup += u"<p id=\"%1\">%2</p>"_s.arg(p + 1).arg(line);
+    markup += u"</body></html>"_s;
+    ASSERT_TRUE(loadedEditor(markup));
+    const auto table = editor->lookupTable();
+    ASSERT_TRUE(table);
+    VKTLayer *layer = editor->document()->layers().first();
+    const quint64 stride = quint64(line.size()) + 1;
+    QList<VKTQuotation *> quotations;
+    for (int q = 0; q < Paragraphs * PerParagraph; ++q) {
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(stores.project());
+        quotation->setLayer(layer);
+        quotation->setNumberValue(quint64(q + 1));
+        quotation->setLocatorObject(
+            textLocator(*table, quint64(q / PerParagraph) * stride + quint64(q % PerParagraph) * 10,
+                        8)
+                .get());
+        quotations.append(quotation);
+    }
+    stores.project()->processPendingChanges();
+    editor->updateSelectedLayer();
+    ASSERT_EQ(editor->currentQuotations().size(), Paragraphs * PerParagraph);
+    editor->setShowOnlySelectedQuotations(false);
+    editor->updateView();
+    VKTOverlayView *overlayView = editor->textView()->overlayView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return !editor->updateViewInvocation()->isPending()
+                && !overlayView->isUpdateScheduled();
+        },
+        pageWait));
+    const VKTOverlayList shown = editor->textView()->overlays();
+    ASSERT_EQ(shown.size(), Paragraphs * PerParagraph);
+
+    {
+        KeyValueChangeCounter counter(shown, drawnOverlayKeys());
+        editor->updateView();
+        EXPECT_FALSE(overlayView->isUpdateScheduled()) << "no list handed to the text view";
+        EXPECT_EQ(counter.changedObjects(), 0);
+        EXPECT_EQ(editor->textView()->overlays(), shown);
+    }
+    {
+        KeyValueChangeCounter counter(shown, drawnOverlayKeys());
+        VKTQuotation *moved = quotations.at(517);
+        moved->setLocatorObject(textLocator(*table, 103 * stride + 41, 12).get());
+        stores.project()->processPendingChanges();
+        editor->updateView();
+        EXPECT_EQ(counter.changedObjects(), 1);
+        EXPECT_EQ(editor->textOverlayForQuotation(moved)->naturalRange(),
+                  VKTNaturalRangeMake(103 * stride + 41, 12));
+        EXPECT_EQ(editor->textView()->overlays(), shown) << "the same overlay objects";
+        // The update the change scheduled finds nothing more to do.
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return !editor->updateViewInvocation()->isPending(); }, pageWait));
+        EXPECT_EQ(counter.changedObjects(), 1);
+    }
 }
 
 TEST_F(TextDocumentEditor, FindOverlays)

@@ -8,6 +8,7 @@
 
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Interface/VKTRestorable.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "MarginUI/VKTAnnotationView.h"
@@ -634,6 +635,71 @@ TEST_F(MarginViewTest, ADataSourceDestroyedFirstIsForgotten)
     install();
     margin->reloadLocations();
     EXPECT_TRUE(shownBars().isEmpty());
+}
+
+// Coding one more passage among coded quotations, and taking the coding back: the margin gathers
+// and measures only the new quotation's label, also though every link names the one relation
+// each coding changes; the other quotations keep their labels and widths.
+TEST_F(MarginViewTest, ANewCodedQuotationCollectsAndMeasuresOnlyItsOwnLabel)
+{
+    auto *relation = VKTRelation::insertInManagedObjectContext(project());
+    relation->setName(u"is coded with"_s);
+    QList<VKTQuotation *> listed;
+    for (int i = 0; i < 10; ++i) {
+        VKTQuotation *q = quoted(quint64(i + 1), i * 100 + 100, i * 100 + 150);
+        coding(code(u"code %1"_s.arg(i)), q)->setRelation(relation);
+        listed.append(q);
+    }
+    project()->processPendingChanges();
+    margin->setQuotations(listed);
+    install();
+    const auto settled = [this] {
+        return TavrelTest::processEventsUntil(
+            [this] { return !margin->updateAnnotationViewsInvocation()->isPending(); });
+    };
+
+    struct Case
+    {
+        const char *what;
+        // Whether the new quotation is listed before the context tells of the coding.
+        bool listedFirst;
+    };
+    const Case cases[] = { { "listed after the change is told", false },
+                           { "listed before the change is told", true } };
+    quint64 number = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const VKTMarginView::Counters before = margin->counters();
+        // At the top, where the margin makes views.
+        VKTQuotation *added = quoted(++number, 0, 50);
+        coding(code(u"new %1"_s.arg(number)), added)->setRelation(relation);
+        QList<VKTQuotation *> withAdded = listed;
+        withAdded.append(added);
+        if (c.listedFirst)
+            margin->setQuotations(withAdded);
+        project()->processPendingChanges();
+        margin->setQuotations(withAdded);
+        ASSERT_TRUE(settled());
+        const VKTMarginView::Counters after = margin->counters();
+        EXPECT_EQ(after.collections - before.collections, 1);
+        EXPECT_EQ(after.quotationsCollected - before.quotationsCollected, 1);
+        EXPECT_EQ(after.labelsMeasured - before.labelsMeasured, 1);
+        ASSERT_EQ(margin->subAnnotationObjectsForQuotation(added).size(), 1);
+        EXPECT_NE(margin->viewForEntityAssociation(
+                      margin->subAnnotationObjectsForQuotation(added).first()),
+                  nullptr);
+        for (VKTQuotation *q : std::as_const(listed))
+            EXPECT_EQ(margin->subAnnotationObjectsForQuotation(q).size(), 1);
+
+        // The coding taken back: the margin lets go of the quotation and measures nothing.
+        project()->deleteObject(added);
+        project()->processPendingChanges();
+        margin->setQuotations(listed);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(margin->counters().labelsMeasured, after.labelsMeasured);
+        EXPECT_TRUE(margin->subAnnotationObjectsForQuotation(added).isEmpty());
+        EXPECT_EQ(margin->annotationViewForQuotation(added), nullptr);
+    }
 }
 
 TEST_F(MarginViewTest, ARenamedCodeIsMeasuredAgain)

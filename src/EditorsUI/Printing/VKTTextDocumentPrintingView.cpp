@@ -12,12 +12,15 @@
 #include "Platform/Foundation/Log.h"
 #include "Positions/VKTTextLookupTable.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -226,4 +229,35 @@ void VKTTextDocumentPrintingView::updateOverlays()
         }
     }
     m_textView->update();
+}
+
+void VKTTextDocumentPrintingView::visualizeRect(QPainter &painter, const Platform::Rect &rect,
+                                                const QColor &color)
+{
+    const QRectF inset = rect.toQRectF().adjusted(5, 5, -5, -5);
+    painter.save();
+    painter.setPen(QPen(color, 10));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(inset);
+    painter.drawEllipse(inset);
+    painter.drawLine(inset.topLeft(), inset.bottomRight());
+    painter.drawLine(inset.bottomLeft(), inset.topRight());
+    painter.restore();
+}
+
+void VKTTextDocumentPrintingView::logViewFramesWithLabel(const QString &label) const
+{
+    const QTextDocument &document = m_text->textDocument();
+    // The laid-out text: the column it was laid out at, as high as its lines.
+    const Platform::Rect text(0, 0, std::max(0.0, document.textWidth()), m_text->height());
+    const Platform::Rect documentFrame(
+        QRectF(QPointF(0, 0), document.documentLayout()->documentSize()));
+    TAVREL_LOG(lcEditorsUI, Info).noquote()
+        << u"%1  ----------------------------------------"_s.arg(label);
+    TAVREL_LOG(lcEditorsUI, Info).noquote() << u"printingView:     %1"_s.arg(frame().toString());
+    TAVREL_LOG(lcEditorsUI, Info).noquote()
+        << u"textView:         %1"_s.arg(Platform::Rect(QRectF(m_textView->geometry())).toString());
+    TAVREL_LOG(lcEditorsUI, Info).noquote() << u"textWebView:      %1"_s.arg(text.toString());
+    TAVREL_LOG(lcEditorsUI, Info).noquote()
+        << u"webDocumentView:  %1"_s.arg(documentFrame.toString());
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QColor;
 class QRectF;
 class QTextDocument;
 class VKTPrintedText;
@@ -75,6 +76,13 @@ public:
 
     void resize() override;
     void updateOverlays();
+
+    // Debugging aids; printing uses neither.
+    // Strokes \a rect inset by 5, the oval in it and both its diagonals, in \a color, 10 wide.
+    static void visualizeRect(QPainter &painter, const Platform::Rect &rect, const QColor &color);
+    // Logs (Info) "<label>  ----------------------------------------", then one line each with
+    // the frames of this view, of the text view, of the laid-out text and of its document.
+    void logViewFramesWithLabel(const QString &label) const;
 
 private:
     std::shared_ptr<const VKTTextLookupTable> m_table;
