@@ -187,7 +187,7 @@ VKTComputationQueryContext::registerQueryTerm(const VKTComputationQueryTermPoint
         const Platform::ObjectID followed = term->followedEntityID();
         const VKTComputationQueryTerm *&chain = followed.isNull()
             ? d->queryTermsByHash[term->hash()]
-            : d->queryTermsByFollowedEntity[followed];
+            : d->queryTermsByFollowedEntity.slot(followed);
         if (VKTComputationQueryTermPointer registered
             = d->lockedEqualQueryTermInChain(chain, *term, !followed.isNull(), held))
             return registered;
@@ -231,8 +231,7 @@ VKTComputationQueryContextPrivate::lockedEqualQueryTerm(const VKTComputationQuer
     return followed.isNull()
         ? lockedEqualQueryTermInChain(queryTermsByHash.value(term.hash(), nullptr), term, false,
                                       held)
-        : lockedEqualQueryTermInChain(queryTermsByFollowedEntity.value(followed, nullptr), term,
-                                      true, held);
+        : lockedEqualQueryTermInChain(queryTermsByFollowedEntity.value(followed), term, true, held);
 }
 
 VKTComputationQueryTermPointer VKTComputationQueryContextPrivate::lockedEqualQueryTermInChain(
@@ -276,7 +275,7 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
         sameHash = term;
     } else {
         const VKTComputationQueryTerm *&following
-            = chainSlot ? *chainSlot : queryTermsByFollowedEntity[followed];
+            = chainSlot ? *chainSlot : queryTermsByFollowedEntity.slot(followed);
         links.nextFollowing = following;
         following = term;
     }
@@ -336,10 +335,10 @@ void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQuer
             if (registryUnchain<&Links::nextWithHash>(found.value(), term, linksOf))
                 queryTermsByHash.erase(found);
     if (!followed.isNull())
-        if (auto found = queryTermsByFollowedEntity.find(followed);
-            found != queryTermsByFollowedEntity.end())
-            if (registryUnchain<&Links::nextFollowing>(found.value(), term, linksOf))
-                queryTermsByFollowedEntity.erase(found);
+        if (queryTermsByFollowedEntity.value(followed))
+            if (registryUnchain<&Links::nextFollowing>(queryTermsByFollowedEntity.slot(followed),
+                                                       term, linksOf))
+                queryTermsByFollowedEntity.erase(followed);
     const RuleKey key { term->operation(), term->resultType(), !followed.isNull() };
     if (auto found = queryTermsByRule.find(key); found != queryTermsByRule.end()) {
         RuleTerms &rule = found.value();

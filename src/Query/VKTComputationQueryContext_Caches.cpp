@@ -240,13 +240,18 @@ public:
         m_ends.push_back(m_runs.size());
     }
 
-    std::shared_ptr<VKTObjectIDSetMap> map()
+    std::shared_ptr<VKTObjectIDSetMap> map() { return map(std::move(m_runs), m_keys, m_ends); }
+    // The map of the sets held one after the other in \a runs, the i-th ending at ends[i], of
+    // the keys \a keys (see VKTResultIDs::fromRuns()).
+    static std::shared_ptr<VKTObjectIDSetMap> map(VKTResultIDs::Vector runs,
+                                                  const std::vector<Platform::ObjectID> &keys,
+                                                  const std::vector<std::size_t> &ends)
     {
         auto map = std::make_shared<VKTObjectIDSetMap>();
-        map->reserve(qsizetype(m_keys.size()));
-        std::vector<VKTResultIDs> sets = VKTResultIDs::fromRuns(std::move(m_runs), m_ends);
-        for (std::size_t i = 0; i < m_keys.size(); ++i)
-            map->insert(m_keys[i], std::move(sets[i]));
+        map->reserve(qsizetype(keys.size()));
+        std::vector<VKTResultIDs> sets = VKTResultIDs::fromRuns(std::move(runs), ends);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            map->insert(keys[i], std::move(sets[i]));
         return map;
     }
 
@@ -333,42 +338,35 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
             ++offsets[std::size_t(slot) + 1];
         for (std::size_t g = 0; g < groups; ++g)
             offsets[g + 1] += offsets[g];
-        std::vector<std::uint32_t> grouped(pairs.size());
+        // Each pair's value moves into its key's group as the pairs are read in their order, so
+        // that a group's values lie side by side and no pair is read again out of its order (a
+        // cache miss per pair, where the pairs take ten times the cache).
+        VKTResultIDs::Vector grouped(pairs.size());
         std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
         for (std::size_t i = 0; i < pairs.size(); ++i)
-            grouped[fill[std::size_t(denseOfPair[i])]++] = std::uint32_t(i);
-        CacheMapRuns runs(pairs.size());
-        struct Value
-        {
-            qint64 key;
-            quint32 store;
-            quint32 index; // in pairs
-        };
-        std::vector<Value> values;
+            grouped[fill[std::size_t(denseOfPair[i])]++]
+                = reversed ? pairs[i].first : pairs[i].second;
+        // Each group sorted makes a pair that more than one link makes neighbours; the groups are
+        // then the map's sets where they lie (made distinct there).
+        std::vector<Platform::ObjectID> keys;
+        keys.reserve(groups);
+        std::vector<std::size_t> ends;
+        ends.reserve(groups);
         for (std::size_t g = 0; g < groups; ++g) {
-            values.clear();
-            for (std::uint32_t at = offsets[g]; at < offsets[g + 1]; ++at) {
-                const Platform::ObjectID &value
-                    = reversed ? pairs[grouped[at]].first : pairs[grouped[at]].second;
-                values.push_back({ value.key(), storeNumber(value), grouped[at] });
-            }
-            std::sort(values.begin(), values.end(), [](const Value &a, const Value &b) {
-                return a.key != b.key ? a.key < b.key : a.store < b.store;
-            });
-            for (std::size_t v = 0; v < values.size(); ++v) {
-                const VKTQueryCacheState::LinkEnds &pair = pairs[values[v].index];
-                if (v > 0 && values[v].key == values[v - 1].key
-                    && values[v].store == values[v - 1].store) {
-                    if (repeated)
-                        ++(*repeated)[pair];
-                    continue;
-                }
-                runs.append(reversed ? pair.first : pair.second);
-            }
-            const VKTQueryCacheState::LinkEnds &first = pairs[firstPairOfDense[g]];
-            runs.endSet(reversed ? first.second : first.first);
+            const auto first = grouped.begin() + std::ptrdiff_t(offsets[g]);
+            const auto last = grouped.begin() + std::ptrdiff_t(offsets[g + 1]);
+            std::sort(first, last, VKTResultIDs::lessThan);
+            const VKTQueryCacheState::LinkEnds &keyPair = pairs[firstPairOfDense[g]];
+            const Platform::ObjectID &key = reversed ? keyPair.second : keyPair.first;
+            if (repeated)
+                for (auto value = first; value != last; ++value)
+                    if (value != first && *value == *(value - 1))
+                        ++(*repeated)[reversed ? VKTQueryCacheState::LinkEnds(*value, key)
+                                               : VKTQueryCacheState::LinkEnds(key, *value)];
+            keys.push_back(key);
+            ends.push_back(offsets[g + 1]);
         }
-        return runs.map();
+        return CacheMapRuns::map(std::move(grouped), keys, ends);
     }
 
     std::vector<Packed> packed;

@@ -870,10 +870,20 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
 // meanwhile), so that each batch reads its own operation's terms only.
 // A due term of a batch (a place in pass.ordered, which stays as it is meanwhile, so that no
 // strong reference is taken per term) and its sub-term's result.
+// An input of one ID (a quotation's or a code's identity, for most terms) is kept as that ID:
+// a copy of the result would take a reference on the vector that every identity shares, one
+// atomic count per term on one cache line.
 struct QueryPassBatchable
 {
     const VKTComputationQueryTermPointer *term;
-    VKTResultIDs input;
+    qsizetype size; // of the input
+    Platform::ObjectID single; // the input's ID where size is 1
+    VKTResultIDs input; // the input where size is not 1
+
+    VKTResultIDs::Span ids() const
+    {
+        return size == 1 ? VKTResultIDs::Span(&single, 1) : input.ids();
+    }
 };
 
 std::vector<QueryPassBatchable> queryPassBatchableTerms(VKTQueryPassState &pass, quint64 operation,
@@ -894,8 +904,12 @@ std::vector<QueryPassBatchable> queryPassBatchableTerms(VKTQueryPassState &pass,
         if (!(term->resultType() == resultType) || pass.preliminary.contains(*term))
             continue;
         const VKTResultIDs *input = pass.preliminary.value(*term->subTerms().constFirst());
-        if (input && !input->isNull())
-            terms.push_back({ each, *input });
+        if (!input || input->isNull())
+            continue;
+        if (input->size() == 1)
+            terms.push_back({ each, 1, *input->begin(), {} });
+        else
+            terms.push_back({ each, input->size(), {}, *input });
     }
     return terms;
 }
@@ -929,7 +943,7 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
     }
     QList<Platform::ObjectID> linkedCodes;
     for (const QueryPassBatchable &term : terms)
-        for (const Platform::ObjectID &code : term.input)
+        for (const Platform::ObjectID &code : term.ids())
             if (memosByCode.contains(code))
                 linkedCodes.append(code);
     std::optional<QueryPassIDMap> existing = VKTResultIDs::empty();
@@ -939,7 +953,7 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
         return;
     for (const QueryPassBatchable &each : terms) {
         VKTResultIDs::Vector out;
-        for (const Platform::ObjectID &code : each.input) {
+        for (const Platform::ObjectID &code : each.ids()) {
             const auto found = memosByCode.constFind(code);
             if (found != memosByCode.cend() && existing->contains(code))
                 out.insert(out.end(), found->begin(), found->end());
@@ -1031,12 +1045,13 @@ void queryPassSweepMap(VKTQueryPassState &pass, quint64 operation, const VKTResu
     const QueryPassKeyedEntries entries(*map);
     if (!entries.isUsable() && !map->isEmpty())
         return;
+    // The result is copied once, into the term's entry (each copy counts a reference).
+    const VKTResultIDs none = VKTResultIDs::empty();
     for (const QueryPassBatchable &each : terms) {
         const VKTComputationQueryTermPointer &term = *each.term;
-        const VKTResultIDs &input = each.input;
-        VKTResultIDs result = VKTResultIDs::empty();
-        if (input.size() == 1) {
-            const Platform::ObjectID &id = *input.begin();
+        const VKTResultIDs *result = &none;
+        if (each.size == 1) {
+            const Platform::ObjectID &id = each.single;
             if (readsOwn && readsOwn(id))
                 continue;
             if (!map->isEmpty()) {
@@ -1046,12 +1061,12 @@ void queryPassSweepMap(VKTQueryPassState &pass, quint64 operation, const VKTResu
                 if (entry && entry->isNull())
                     continue;
                 if (entry && !entry->isEmpty())
-                    result = *entry;
+                    result = entry;
             }
-        } else if (!input.isEmpty()) {
+        } else if (each.size != 0) {
             continue;
         }
-        pass.preliminary.insert(term, result);
+        pass.preliminary.insert(term, *result);
         pass.computed.append(term);
     }
 }

@@ -26,6 +26,99 @@ using VKTQueryTermSet = QHash<const VKTComputationQueryTerm *, VKTComputationQue
 using VKTCustomQueryTermSet
     = QHash<const VKTComputationCustomQueryTerm *, std::shared_ptr<VKTComputationCustomQueryTerm>>;
 
+// The first term of each followed entity's chain, by the entity's ID. The keys of one entity
+// tree of one store are distinct small integers, so the slots of each tree and store are an
+// array indexed by the key (one read, where a hash of 100,000 IDs costs a cache miss or two per
+// probe and rehashes as it grows); an ID whose key is negative or far beyond the keys met so far
+// gets its slot in a hash instead. A slot reads null when its entity has no chain.
+class VKTQueryFollowedChains
+{
+public:
+    using Slot = const VKTComputationQueryTerm *;
+
+    // The slot of \a id, made (null) when it has none. It stays where it is until the next
+    // call of slot() or erase().
+    Slot &slot(const Platform::ObjectID &id)
+    {
+        Table *table = tableFor(id);
+        if (!table) {
+            m_tables.push_back(Table { &id.storeUUID(), id.treeIdentity(), {} });
+            table = &m_tables.back();
+        }
+        if (Slot *dense = table->slot(id.key())) {
+            // A slot made in the hash before the array reached its key moves into the array.
+            if (!*dense && !m_sparse.isEmpty())
+                if (const auto found = m_sparse.constFind(id); found != m_sparse.cend()) {
+                    *dense = *found;
+                    m_sparse.erase(found);
+                }
+            return *dense;
+        }
+        return m_sparse[id];
+    }
+    Slot value(const Platform::ObjectID &id) const
+    {
+        if (const Table *table = tableFor(id))
+            if (const Slot *dense = table->find(id.key()); dense && *dense)
+                return *dense;
+        return m_sparse.value(id, nullptr);
+    }
+    // Empties the slot of \a id.
+    void erase(const Platform::ObjectID &id)
+    {
+        if (Table *table = tableFor(id))
+            if (const Slot *dense = table->find(id.key()); dense && *dense) {
+                table->slots[std::size_t(id.key())] = nullptr;
+                return;
+            }
+        m_sparse.remove(id);
+    }
+
+private:
+    struct Table
+    {
+        const QUuid *store = nullptr;
+        const void *tree = nullptr;
+        std::vector<Slot> slots;
+
+        // The array's slot of \a key, or null when the array does not reach it.
+        const Slot *find(qint64 key) const
+        {
+            return key >= 0 && std::size_t(key) < slots.size() ? &slots[std::size_t(key)] : nullptr;
+        }
+        // The same, the array grown to reach \a key where the key is not far beyond those met
+        // (at most four times the slots made, plus a margin).
+        Slot *slot(qint64 key)
+        {
+            if (key < 0)
+                return nullptr;
+            if (std::size_t(key) >= slots.size()) {
+                if (std::size_t(key) >= 4 * slots.size() + 4096)
+                    return nullptr;
+                slots.resize(std::max(std::size_t(key) + 1, 2 * slots.size()), nullptr);
+            }
+            return &slots[std::size_t(key)];
+        }
+    };
+
+    const Table *tableFor(const Platform::ObjectID &id) const
+    {
+        const QUuid *store = &id.storeUUID();
+        const void *tree = id.treeIdentity();
+        for (const Table &table : m_tables)
+            if (table.store == store && table.tree == tree)
+                return &table;
+        return nullptr;
+    }
+    Table *tableFor(const Platform::ObjectID &id)
+    {
+        return const_cast<Table *>(std::as_const(*this).tableFor(id));
+    }
+
+    std::vector<Table> m_tables;
+    QHash<Platform::ObjectID, Slot> m_sparse;
+};
+
 // The registry, flags and pass state of a query context.
 struct VKTComputationQueryContextPrivate
 {
@@ -72,7 +165,7 @@ struct VKTComputationQueryContextPrivate
         const VKTComputationQueryTerm *first = nullptr;
         qsizetype count = 0;
     };
-    QHash<Platform::ObjectID, const VKTComputationQueryTerm *> queryTermsByFollowedEntity;
+    VKTQueryFollowedChains queryTermsByFollowedEntity;
     QHash<RuleKey, RuleTerms> queryTermsByRule;
 
     using Links = VKTComputationQueryTerm::RegistryLinks;
@@ -116,7 +209,7 @@ struct VKTComputationQueryContextPrivate
     }
     TermChain<&Links::nextFollowing> termsFollowing(const Platform::ObjectID &id) const
     {
-        return TermChain<&Links::nextFollowing>(queryTermsByFollowedEntity.value(id, nullptr));
+        return TermChain<&Links::nextFollowing>(queryTermsByFollowedEntity.value(id));
     }
     static TermChain<&Links::nextOfRule> termsOfRule(const RuleTerms &rule)
     {

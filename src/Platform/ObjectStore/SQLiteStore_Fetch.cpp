@@ -592,6 +592,21 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     }
     StoreIDRows rows;
     rows.width = toOnes.size();
+    // The table holds no more rows than its span of keys, which its first and last rows tell at
+    // once (the key is the row ID, and each of min() and max() alone reads one end of it): the
+    // vectors are reserved for that many, so that they do not grow row by row, copying and touching
+    // each ID again at every doubling. A table shared with other entities may hold far fewer rows
+    // of this one; the spare room is given back below, which then copies only the few rows read.
+    const std::optional<QVariantList> span = d->queryColumn(
+        QStringLiteral("SELECT (SELECT max(\"pk\") FROM %1) - (SELECT min(\"pk\") FROM %1) + 1")
+            .arg(StoreSchema::quoted(StoreSchema::tableName(entity))),
+        {}, nullptr);
+    constexpr qint64 reservedRowLimit = qint64(1) << 22;
+    if (const qint64 keys = span && !span->isEmpty() ? span->constFirst().toLongLong() : 0;
+        keys > 0 && keys <= reservedRowLimit) {
+        rows.objectIDs.reserve(std::size_t(keys));
+        rows.toOnes.reserve(std::size_t(keys) * std::size_t(rows.width));
+    }
     QHash<QByteArray, Plan> plans;
     // Where the statement picks the rows of the entity alone (one without sub-entities below
     // the root of its tree), every row it gives is of the entity itself: its name column is not
@@ -642,6 +657,10 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     if (rc != SQLITE_DONE) {
         setError(error, d->sqliteError(rc, QStringLiteral("The fetch failed")));
         return std::nullopt;
+    }
+    if (rows.objectIDs.capacity() > 2 * rows.objectIDs.size() + 1024) {
+        rows.objectIDs.shrink_to_fit();
+        rows.toOnes.shrink_to_fit();
     }
     return rows;
 }

@@ -1603,6 +1603,51 @@ TEST_F(SQLiteStoreTest, IDRowsNameEachRowsEntityAndRefuseRowsOfEntitiesTheTableC
     }
 }
 
+// The ID rows of an entity whose table holds far more rows of another entity, and of one with
+// no rows yet: each read gives its own entity's rows, with their destinations, and nothing else.
+TEST_F(SQLiteStoreTest, IDRowsOfAFewRowsAmongManyOfAnotherEntity)
+{
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    {
+        Error error;
+        const auto none = store->fetchToOneIDRows(QStringLiteral("CodeLink"),
+                                                  { QStringLiteral("code") }, &error);
+        ASSERT_TRUE(none) << error.debugDescription().toStdString();
+        EXPECT_EQ(none->size(), 0);
+    }
+    StoreChangeSet changes;
+    const ObjectID code = insert(*store, changes, QStringLiteral("Code"), {});
+    const ObjectID quotation = insert(*store, changes, QStringLiteral("Quotation"), {});
+    QList<ObjectID> codeLinks;
+    for (int n = 0; n < 3000; ++n)
+        codeLinks += insert(*store, changes, QStringLiteral("CodeLink"),
+                            { { QStringLiteral("code"), id(code) } });
+    const ObjectID related = insert(*store, changes, QStringLiteral("RelationLink"),
+                                    { { QStringLiteral("quotation"), id(quotation) } });
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    const auto few = store->fetchToOneIDRows(QStringLiteral("RelationLink"),
+                                             { QStringLiteral("quotation") }, &error);
+    ASSERT_TRUE(few) << error.debugDescription().toStdString();
+    ASSERT_EQ(few->size(), 1);
+    EXPECT_EQ(few->objectIDs.front(), related);
+    EXPECT_EQ(few->toOnes, std::vector<ObjectID> { quotation });
+
+    const auto many
+        = store->fetchToOneIDRows(QStringLiteral("CodeLink"),
+                                  { QStringLiteral("code"), QStringLiteral("quotation") }, &error);
+    ASSERT_TRUE(many) << error.debugDescription().toStdString();
+    ASSERT_EQ(many->size(), codeLinks.size());
+    ASSERT_EQ(many->toOnes.size(), std::size_t(2 * codeLinks.size()));
+    for (qsizetype row = 0; row < many->size(); ++row) {
+        EXPECT_EQ(many->objectIDs[std::size_t(row)], codeLinks.at(row)) << "row " << row;
+        EXPECT_EQ(many->toOne(row, 0), code) << "row " << row;
+        EXPECT_TRUE(many->toOne(row, 1).isNull()) << "row " << row;
+    }
+}
+
 struct URICase
 {
     const char *name;
