@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+
 class VKTProgressMonitor;
 
 /*!
@@ -13,11 +15,18 @@ class VKTProgressMonitor;
     \a name; the destructor ends it. With a null monitor every member does nothing and
     isCancelled() is false.
 
+    Units advanced in quick succession reach the monitor together: the first advance goes to it
+    at once, later ones at most every UpdateInterval, and whatever is still held goes to it
+    before a task begun inside this one and before this task ends. The monitor therefore sees
+    every unit, in the same tasks, and ends in the same state.
+
     \note Used on the thread that performs the action; not copyable.
 */
 class VKTActionProgressTask
 {
 public:
+    static constexpr std::chrono::milliseconds UpdateInterval { 40 };
+
     VKTActionProgressTask(VKTProgressMonitor *monitor, quint64 units);
     VKTActionProgressTask(VKTProgressMonitor *monitor, quint64 units, const QString &name);
     ~VKTActionProgressTask();
@@ -30,5 +39,11 @@ public:
     void advance(quint64 units = 1);
 
 private:
+    void flush();
+
     VKTProgressMonitor *m_monitor;
+    VKTActionProgressTask *m_outer = nullptr;
+    quint64 m_held = 0;
+    std::chrono::steady_clock::time_point m_lastUpdate {};
+    bool m_updated = false;
 };
