@@ -50,6 +50,14 @@ void VKTActionProgressTask::advance(quint64 units)
     if (!m_monitor)
         return;
     m_held += units;
+    flush();
+}
+
+void VKTActionProgressTask::advanceCoalesced(quint64 units)
+{
+    if (!m_monitor)
+        return;
+    m_held += units;
     const auto now = std::chrono::steady_clock::now();
     if (m_updated && now - m_lastUpdate < UpdateInterval)
         return;

@@ -15,10 +15,11 @@ class VKTProgressMonitor;
     \a name; the destructor ends it. With a null monitor every member does nothing and
     isCancelled() is false.
 
-    Units advanced in quick succession reach the monitor together: the first advance goes to it
-    at once, later ones at most every UpdateInterval, and whatever is still held goes to it
-    before a task begun inside this one and before this task ends. The monitor therefore sees
-    every unit, in the same tasks, and ends in the same state.
+    advance() hands its units to the monitor at once. advanceCoalesced(), for loops that complete
+    one unit per object of many, hands them on together: the first at once, later ones at most
+    every UpdateInterval, and whatever is still held before a task begun inside this one, before
+    the next advance() and before this task ends. The monitor therefore sees every unit, in the
+    same tasks, and ends in the same state; only the number of updates it gets is smaller.
 
     \note Used on the thread that performs the action; not copyable.
 */
@@ -37,6 +38,9 @@ public:
     bool isCancelled() const;
     // Advances the task by \a units.
     void advance(quint64 units = 1);
+    // Advances the task by \a units, handed to the monitor together with others that follow
+    // quickly (see above).
+    void advanceCoalesced(quint64 units = 1);
 
 private:
     void flush();

@@ -230,7 +230,7 @@ VKTActionResultPtr VKTUnlinkTagsFromQuotationsAction::performWithContext(VKTActi
         result = VKTActionResult::success();
         if (task.isCancelled())
             return VKTActionResult::cancelled();
-        task.advance();
+        task.advanceCoalesced();
     }
 
     if (!orphans.isEmpty() && m_askToDeleteOrphanedQuotations) {

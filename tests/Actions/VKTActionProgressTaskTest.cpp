@@ -1,6 +1,6 @@
 // An action's progress task: units advanced in quick succession reach the monitor together, and
-// none is lost on the way: the first shows at once, a task begun inside sees what the outer one
-// has done, and every unit has arrived when the task ends.
+// none is lost on the way: the first shows at once, a task begun inside and a plain advance see
+// what was held, and every unit has arrived when the task ends.
 
 #include "Actions/VKTActionProgressTask.h"
 
@@ -22,9 +22,9 @@ TEST(ActionProgressTask, HandsEveryUnitToTheMonitor)
     VKTProgressMonitor monitor;
     {
         VKTActionProgressTask task(&monitor, 4);
-        task.advance();
+        task.advanceCoalesced();
         EXPECT_DOUBLE_EQ(shown(monitor), 0.25) << "the first unit shows at once";
-        task.advance();
+        task.advanceCoalesced();
         {
             // What the outer task holds arrives before the inner one begins.
             VKTActionProgressTask inner(&monitor, 2);
@@ -32,7 +32,8 @@ TEST(ActionProgressTask, HandsEveryUnitToTheMonitor)
             inner.advance(2);
         }
         EXPECT_DOUBLE_EQ(shown(monitor), 0.5);
-        task.advance(2);
+        task.advanceCoalesced();
+        task.advanceCoalesced();
     }
     EXPECT_DOUBLE_EQ(shown(monitor), 1.0) << "the held units arrive before the task ends";
 }
@@ -46,7 +47,7 @@ TEST(ActionProgressTask, UnitsHeldByAnInnerTaskStayInIt)
         {
             VKTActionProgressTask task(&monitor, units);
             for (quint64 i = 0; i < units; ++i)
-                task.advance();
+                task.advanceCoalesced();
         }
         // All of the inner task's units went to it, none to the outer one.
         outer.advance();
