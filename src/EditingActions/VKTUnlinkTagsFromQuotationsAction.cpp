@@ -74,20 +74,23 @@ std::optional<bool> decideAboutOrphans(VKTActionContext &context,
     return std::nullopt;
 }
 
-// The run reads, for every coding, the links of its quotation (to find the quotations left
-// without any), the codings of both ends (to take the coding out of them) and the coding's
-// comments (which go with it).
-const QStringList &runKeyPaths()
+// The run reads, for every coding, the codings of both ends (to take the coding out of them)
+// and the coding's comments (which go with it); when it may ask about the quotations left
+// without links, also the other links of its quotation (to find them).
+const QStringList &runKeyPaths(bool findingOrphans)
 {
-    static const QStringList paths { u"target.linksFromTags"_s,       u"target.linksFromMemos"_s,
-                                     u"target.linksFromQuotations"_s, u"target.linksToQuotations"_s,
-                                     u"source.linksToQuotations"_s,   u"comments"_s };
-    return paths;
+    static const QStringList deleting { u"target.linksFromTags"_s, u"source.linksToQuotations"_s,
+                                        u"comments"_s };
+    static const QStringList orphans = deleting
+        + QStringList { u"target.linksFromMemos"_s, u"target.linksFromQuotations"_s,
+                        u"target.linksToQuotations"_s };
+    return findingOrphans ? orphans : deleting;
 }
 
 // Reads them for all the codings at once in the context over the store beneath (the run's own
 // when it has no parent), so that the run's reads find them there without a query.
-void prefetchBelowRun(Platform::ManagedObjectContext &context, const QList<Platform::ObjectID> &ids)
+void prefetchBelowRun(Platform::ManagedObjectContext &context, const QList<Platform::ObjectID> &ids,
+                      const QStringList &keyPaths)
 {
     Platform::ManagedObjectContext *below
         = context.parentContext() ? context.parentContext() : &context;
@@ -104,7 +107,7 @@ void prefetchBelowRun(Platform::ManagedObjectContext &context, const QList<Platf
         const std::optional<QList<Platform::ManagedObject *>> objects = below->fetch(request);
         if (!objects)
             return; // each is read when the run needs it
-        Platform::RelationshipPrefetch::prefetch(*below, *objects, runKeyPaths());
+        Platform::RelationshipPrefetch::prefetch(*below, *objects, keyPaths);
     });
 }
 
@@ -195,7 +198,10 @@ VKTActionResultPtr VKTUnlinkTagsFromQuotationsAction::performWithContext(VKTActi
         return run.stop;
     VKTActionResultPtr result = run.userResult;
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
-    prefetchBelowRun(projectContext, m_linkIDs);
+    // Only a run that may ask about them looks for the quotations left without links.
+    const bool findingOrphans = m_askToDeleteOrphanedQuotations;
+    const QStringList &keyPaths = runKeyPaths(findingOrphans);
+    prefetchBelowRun(projectContext, m_linkIDs, keyPaths);
     if (projectContext.parentContext() && m_linkIDs.size() > 1) {
         // The run's context then takes them from its parent in a few visits, not one or more
         // per coding.
@@ -205,7 +211,7 @@ VKTActionResultPtr VKTUnlinkTagsFromQuotationsAction::performWithContext(VKTActi
             if (Platform::ManagedObject *link = projectContext.objectWithID(id))
                 links.append(link);
         }
-        Platform::RelationshipPrefetch::prefetch(projectContext, links, runKeyPaths());
+        Platform::RelationshipPrefetch::prefetch(projectContext, links, keyPaths);
     }
 
     QList<VKTQuotation *> orphans;
@@ -214,7 +220,7 @@ VKTActionResultPtr VKTUnlinkTagsFromQuotationsAction::performWithContext(VKTActi
         auto *link = Support::existing<VKTTagQuotationLink>(id, projectContext);
         if (!link)
             continue;
-        VKTQuotation *quotation = link->target();
+        VKTQuotation *quotation = findingOrphans ? link->target() : nullptr;
         Support::deleteWithTombstone(*link, run.date, run.user);
         if (quotation && !quotation->isDeleted() && !seen.contains(quotation)
             && isOrphaned(*quotation)) {
@@ -224,7 +230,7 @@ VKTActionResultPtr VKTUnlinkTagsFromQuotationsAction::performWithContext(VKTActi
         result = VKTActionResult::success();
         if (task.isCancelled())
             return VKTActionResult::cancelled();
-        task.advance();
+        task.advanceCoalesced();
     }
 
     if (!orphans.isEmpty() && m_askToDeleteOrphanedQuotations) {

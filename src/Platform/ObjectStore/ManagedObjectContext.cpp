@@ -13,6 +13,8 @@
 #include "Platform/PlatformLogging.h"
 
 #include <algorithm>
+#include <array>
+#include <typeinfo>
 
 namespace Platform {
 
@@ -56,12 +58,70 @@ ObjectSet objectSet(const QSet<ManagedObject *> &objects)
 
 } // namespace
 
-QList<ManagedObject *> objectsInNotification(const Notification &notification, const QString &key)
+namespace {
+
+// The managed object \a object is, or null: the answer of the cast is kept for the last few
+// classes seen, since a notification's many objects are of a few classes.
+class ManagedObjectCast
+{
+public:
+    ManagedObject *operator()(Object *object)
+    {
+        if (!object)
+            return nullptr;
+        const std::type_info *type = &typeid(*object);
+        for (const Entry &entry : m_entries) {
+            if (entry.type == type)
+                return entry.managed ? reinterpret_cast<ManagedObject *>(
+                           reinterpret_cast<char *>(object) + entry.offset)
+                                     : nullptr;
+        }
+        ManagedObject *managed = dynamic_cast<ManagedObject *>(object);
+        m_entries[m_next]
+            = { type, managed != nullptr,
+                managed ? reinterpret_cast<char *>(managed) - reinterpret_cast<char *>(object)
+                        : 0 };
+        m_next = (m_next + 1) % m_entries.size();
+        return managed;
+    }
+
+private:
+    struct Entry
+    {
+        const std::type_info *type = nullptr;
+        bool managed = false;
+        std::ptrdiff_t offset = 0;
+    };
+    std::array<Entry, 8> m_entries {};
+    size_t m_next = 0;
+};
+
+template<class Objects> QList<ManagedObject *> managedObjectsIn(const Objects &objects)
 {
     QList<ManagedObject *> result;
+    result.reserve(objects.size());
+    ManagedObjectCast cast;
+    for (Object *object : objects) {
+        if (ManagedObject *managed = cast(object))
+            result.append(managed);
+    }
+    return result;
+}
+
+} // namespace
+
+QList<ManagedObject *> objectsInNotification(const Notification &notification, const QString &key)
+{
     const QVariant value = notification.userInfo.value(key);
+    // The sets and lists of objects that contexts post are read as they are.
+    if (value.metaType() == QMetaType::fromType<ObjectSet>())
+        return managedObjectsIn(*static_cast<const ObjectSet *>(value.constData()));
+    if (value.metaType() == QMetaType::fromType<ObjectList>())
+        return managedObjectsIn(*static_cast<const ObjectList *>(value.constData()));
+    QList<ManagedObject *> result;
+    ManagedObjectCast cast;
     for (const QVariant &element : ToMany::elements(value)) {
-        if (ManagedObject *object = objectCast<ManagedObject>(element))
+        if (ManagedObject *object = cast(objectFromVariant(element)))
             result.append(object);
     }
     return result;

@@ -311,6 +311,49 @@ TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
     EXPECT_FALSE(context->hasChanges());
 }
 
+// A notification's objects: only the managed ones are read out of its sets, lists and arrays,
+// whatever other objects lie among them and in whatever order the classes come.
+TEST_F(ContextTest, ANotificationAnswersOnlyItsManagedObjects)
+{
+    class Other : public Object
+    {
+    };
+    ManagedObject *term = make(*context, QStringLiteral("Term"), QStringLiteral("t"));
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    Object plain;
+    Other other;
+    const QList<Object *> mixed { &plain, term, &other, nullptr, document, &plain, term };
+    const QList<ManagedObject *> managed { term, document, term };
+
+    QVariantList variants;
+    for (Object *object : mixed)
+        variants.append(objectVariant(object));
+    const struct
+    {
+        const char *form;
+        QVariant value;
+    } forms[] = {
+        { "list", QVariant::fromValue(ObjectList(mixed)) },
+        { "array", variants },
+    };
+    for (const auto &form : forms) {
+        Notification notification { NSManagedObjectContextObjectsDidChangeNotification,
+                                    nullptr,
+                                    { { NSUpdatedObjectsKey, form.value } } };
+        EXPECT_EQ(objectsInNotification(notification, NSUpdatedObjectsKey), managed) << form.form;
+        EXPECT_TRUE(objectsInNotification(notification, NSDeletedObjectsKey).isEmpty());
+    }
+    Notification notification {
+        NSManagedObjectContextObjectsDidChangeNotification,
+        nullptr,
+        { { NSUpdatedObjectsKey, QVariant::fromValue(ObjectSet(mixed.cbegin(), mixed.cend())) } }
+    };
+    const QList<ManagedObject *> fromSet = objectsInNotification(notification, NSUpdatedObjectsKey);
+    EXPECT_EQ(QSet<ManagedObject *>(fromSet.cbegin(), fromSet.cend()),
+              (QSet<ManagedObject *> { term, document }));
+    EXPECT_EQ(fromSet.size(), 2);
+}
+
 // --- validation ------------------------------------------------------------------------------
 
 class Checked : public ManagedObject
