@@ -291,6 +291,7 @@ TEST_P(OverlayShownRegion, ScrollingBringsViewsInAndDropsFarOnes)
     view->setFlipped(true);
     view->setDataSource(&document);
     if (c.layout == ShownRegionCase::Owner) {
+        delete pages;
         host.addSubview(view);
         view->setLocationRect(Rect(0, 0, 200, 100));
     } else {
