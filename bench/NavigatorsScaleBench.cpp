@@ -1,6 +1,8 @@
 // The navigators over the project of research scale (BenchScaleProject.h: 1,000 documents,
 // 100,000 quotations, 5,000 codes), offscreen, each beside its limit measured in the same run:
 //
+// - Ten manager and explorer windows brought back from the project's saved state, each shown
+//   and painted (goal under 2 s). Limit: the same ten windows made fresh, shown and painted.
 // - The project explorer's outline built and painted (goal under 300 ms), and its codes item
 //   expanded to its 5,000 children and painted again (goal under 200 ms). Limit: the same lists
 //   computed by the explorer's tree alone, without a view.
@@ -23,14 +25,21 @@
 #include "Navigators/VKTEntitiesExplorerTree.h"
 #include "Navigators/VKTQuerySuggestions.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
+#include "NavigatorsUI/VKTEntityBrowserWindowController.h"
+#include "NavigatorsUI/VKTEntityExplorerWindowController.h"
+#include "NavigatorsUI/VKTEntityGroupBrowserWindowController.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -99,6 +108,126 @@ struct ShownExplorer
         area->outlineView()->expandItem(area->itemAtRow(area->rowForObject(object)));
     }
 };
+
+// The project opened with its windows, ten manager and explorer windows made beside its project
+// window (the code, quotation, memo and document managers, the document, quotation and code
+// group managers, and the project, code and co-occurrence explorers) and its state saved. Each
+// round closes the ten and times bringing them back: range 1 from the saved state, each window
+// shown and painted; range 0, the limit, the same ten made fresh without saved state, shown and
+// painted. Runs before the benchmarks that open the project without windows.
+QList<VKTWindowController *> makeTenWindows(VKTWindowedProjectController *windowed)
+{
+    return { windowed->createTagBrowserWindowController(),
+             windowed->createQuotationBrowserWindowController(),
+             windowed->createMemoBrowserWindowController(),
+             windowed->createDocumentBrowserWindowController(),
+             windowed->createDocumentGroupBrowserWindowController(),
+             windowed->createQuotationGroupBrowserWindowController(),
+             windowed->createTagGroupBrowserWindowController(),
+             windowed->createProjectExplorerWindowController(),
+             windowed->createTagExplorerWindowController(),
+             windowed->createTagCooccurrenceExplorerWindowController() };
+}
+
+// Shows and paints every registered window but the project window.
+qsizetype showAndPaint(VKTWindowedProjectController *windowed, VKTWindowController *projectWindow)
+{
+    qsizetype painted = 0;
+    for (VKTWindowController *each : windowed->windowControllers()) {
+        if (each == projectWindow)
+            continue;
+        each->showWindow(nullptr);
+        QCoreApplication::processEvents();
+        (void)each->window()->grab();
+        ++painted;
+    }
+    return painted;
+}
+
+void closeAllBut(VKTWindowedProjectController *windowed, VKTWindowController *projectWindow)
+{
+    QList<QPointer<VKTWindowController>> others;
+    for (VKTWindowController *each : windowed->windowControllers())
+        if (each != projectWindow)
+            others.append(each);
+    for (const QPointer<VKTWindowController> &each : std::as_const(others)) {
+        if (!each)
+            continue;
+        each->window()->orderOut();
+        windowed->removeWindowController(each);
+        delete each.data();
+    }
+    QCoreApplication::processEvents();
+}
+
+void BM_ScaleSavedWindowsRestore(benchmark::State &state)
+{
+    if (controller()) {
+        state.SkipWithError("the project is already open without windows");
+        return;
+    }
+    ScaleProject &shared = ScaleProject::shared();
+    if (!shared.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    std::shared_ptr<VKTProjectController> project
+        = shared.open(VKTProjectControllerOptionSkipPassword);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    if (!windowed) {
+        state.SkipWithError("the project did not open with its windows");
+        return;
+    }
+    windowed->makeWindowControllers();
+    VKTWindowController *projectWindow = windowed->windowControllers().value(0);
+    projectWindow->showWindow(nullptr);
+    QCoreApplication::processEvents();
+    makeTenWindows(windowed);
+    showAndPaint(windowed, projectWindow);
+    const QVariant saved = windowed->stateDataForRestoration();
+    const bool fromSavedState = state.range(0) == 1;
+    qsizetype windows = 0;
+    double total = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        closeAllBut(windowed, projectWindow);
+        QElapsedTimer timer;
+        timer.start();
+        if (fromSavedState)
+            windowed->restoreStateWithData(saved);
+        else
+            makeTenWindows(windowed);
+        windows = showAndPaint(windowed, projectWindow);
+        const double ms = msSince(timer);
+        state.SetIterationTime(ms / 1e3);
+        total += ms;
+        slowest = std::max(slowest, ms);
+    }
+    state.counters["windows"] = double(windows);
+    state.counters["mean_ms"] = total / std::max(1.0, double(state.iterations()));
+    state.counters["slowest_ms"] = slowest;
+    if (fromSavedState)
+        state.counters["goal_ms"] = 2000.0;
+    // The windows go before the project closes: a window left open would still ask for its lists.
+    closeAllBut(windowed, projectWindow);
+    QList<QPointer<VKTWindowController>> registered;
+    for (VKTWindowController *each : windowed->windowControllers()) {
+        each->window()->orderOut();
+        registered.append(each);
+    }
+    project->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    shared.close(project);
+    project.reset();
+    for (const QPointer<VKTWindowController> &each : std::as_const(registered))
+        delete each.data();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ScaleSavedWindowsRestore)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScaleOutlinePaints(benchmark::State &state)
 {
@@ -347,6 +476,11 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
+    VKTWindowedProjectController::install();
+    VKTProjectWindowController::install();
+    VKTEntityBrowserWindowController::install();
+    VKTEntityGroupBrowserWindowController::install();
+    VKTEntityExplorerWindowController::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
