@@ -1,8 +1,9 @@
 // The navigators over the project of research scale (BenchScaleProject.h: 1,000 documents,
 // 100,000 quotations, 5,000 codes), offscreen, each beside its limit measured in the same run:
 //
-// - Ten manager and explorer windows brought back from the project's saved state, each shown
-//   and painted (goal under 2 s). Limit: the same ten windows made fresh, shown and painted.
+// - Ten manager and explorer windows brought back from the project's saved state, each shown,
+//   its list loaded and the window painted with its rows (goal under 2 s; "ms" is the mean
+//   round). Limit: the same ten windows made fresh, waited for and painted the same way.
 // - The project explorer's outline built and painted (goal under 300 ms), and its codes item
 //   expanded to its 5,000 children and painted again (goal under 200 ms). Limit: the same lists
 //   computed by the explorer's tree alone, without a view.
@@ -18,6 +19,7 @@
 #include "BenchScaleProject.h"
 
 #include "Areas/VKTAreaHost.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "InterfaceUI/Tables/VKTOutlineView.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -112,9 +114,10 @@ struct ShownExplorer
 // The project opened with its windows, ten manager and explorer windows made beside its project
 // window (the code, quotation, memo and document managers, the document, quotation and code
 // group managers, and the project, code and co-occurrence explorers) and its state saved. Each
-// round closes the ten and times bringing them back: range 1 from the saved state, each window
-// shown and painted; range 0, the limit, the same ten made fresh without saved state, shown and
-// painted. Runs before the benchmarks that open the project without windows.
+// round closes the ten and times bringing them back: range 1 from the saved state, range 0, the
+// limit, the same ten made fresh without saved state. Either way the time runs until every
+// window is shown, its list has loaded its rows and the window is painted with them. Runs
+// before the benchmarks that open the project without windows.
 QList<VKTWindowController *> makeTenWindows(VKTWindowedProjectController *windowed)
 {
     return { windowed->createTagBrowserWindowController(),
@@ -129,27 +132,88 @@ QList<VKTWindowController *> makeTenWindows(VKTWindowedProjectController *window
              windowed->createTagCooccurrenceExplorerWindowController() };
 }
 
-// Shows and paints every registered window but the project window.
-qsizetype showAndPaint(VKTWindowedProjectController *windowed, VKTWindowController *projectWindow)
+QList<VKTWindowController *> othersThan(VKTWindowedProjectController *windowed,
+                                        VKTWindowController *projectWindow)
 {
-    qsizetype painted = 0;
-    for (VKTWindowController *each : windowed->windowControllers()) {
-        if (each == projectWindow)
-            continue;
-        each->showWindow(nullptr);
-        QCoreApplication::processEvents();
-        (void)each->window()->grab();
-        ++painted;
+    QList<VKTWindowController *> others = windowed->windowControllers();
+    others.removeAll(projectWindow);
+    return others;
+}
+
+bool listHasLoaded(const VKTEntitiesArea *list)
+{
+    return list && list->isViewLoaded() && !list->isLoadingEntities()
+        && !list->waitsForFilterResult();
+}
+
+// The rows a window's list holds once it has loaded (the list's own loading state, as the
+// window's blocks after loading wait for it); -1 while it is still loading.
+qsizetype loadedRows(VKTWindowController *controller)
+{
+    if (auto *manager = dynamic_cast<VKTEntityBrowserWindowController *>(controller)) {
+        const VKTEntitiesArea *list = manager->entitiesArea();
+        return listHasLoaded(list) ? list->entities().size() : -1;
     }
-    return painted;
+    if (auto *groups = dynamic_cast<VKTEntityGroupBrowserWindowController *>(controller)) {
+        const VKTEntitiesArea *list = groups->entitiesArea();
+        return listHasLoaded(list) ? list->entities().size() : -1;
+    }
+    if (auto *explorer = dynamic_cast<VKTEntityExplorerWindowController *>(controller)) {
+        const VKTEntitiesExplorerArea *outline = explorer->entitiesExplorerArea();
+        if (!outline || !outline->outlineView() || outline->numberOfRefreshes() == 0
+            || outline->isLoadingEntities() || outline->isUpdateScheduled())
+            return -1;
+        return outline->outlineView()->numberOfRows();
+    }
+    return 0;
+}
+
+struct ShownWindows
+{
+    qsizetype windows = 0;
+    qsizetype rows = 0;
+    bool loaded = false;
+};
+
+// Shows every registered window but the project window, turns the event loop until each one's
+// list has loaded, then paints each window with its rows.
+ShownWindows showLoadAndPaint(VKTWindowedProjectController *windowed,
+                              VKTWindowController *projectWindow)
+{
+    ShownWindows shown;
+    const QList<VKTWindowController *> others = othersThan(windowed, projectWindow);
+    for (VKTWindowController *each : others)
+        each->showWindow(nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        qsizetype rows = 0;
+        bool all = true;
+        for (VKTWindowController *each : others) {
+            const qsizetype listed = loadedRows(each);
+            all = all && listed >= 0;
+            rows += std::max<qsizetype>(listed, 0);
+        }
+        if (all) {
+            shown.rows = rows;
+            shown.loaded = true;
+            break;
+        }
+        if (waited.elapsed() > 120000)
+            return shown;
+    }
+    for (VKTWindowController *each : others)
+        (void)each->window()->grab();
+    shown.windows = others.size();
+    return shown;
 }
 
 void closeAllBut(VKTWindowedProjectController *windowed, VKTWindowController *projectWindow)
 {
     QList<QPointer<VKTWindowController>> others;
-    for (VKTWindowController *each : windowed->windowControllers())
-        if (each != projectWindow)
-            others.append(each);
+    for (VKTWindowController *each : othersThan(windowed, projectWindow))
+        others.append(each);
     for (const QPointer<VKTWindowController> &each : std::as_const(others)) {
         if (!each)
             continue;
@@ -183,10 +247,13 @@ void BM_ScaleSavedWindowsRestore(benchmark::State &state)
     projectWindow->showWindow(nullptr);
     QCoreApplication::processEvents();
     makeTenWindows(windowed);
-    showAndPaint(windowed, projectWindow);
+    if (!showLoadAndPaint(windowed, projectWindow).loaded) {
+        state.SkipWithError("the windows' lists did not load");
+        return;
+    }
     const QVariant saved = windowed->stateDataForRestoration();
     const bool fromSavedState = state.range(0) == 1;
-    qsizetype windows = 0;
+    ShownWindows shown;
     double total = 0;
     double slowest = 0;
     for (auto _ : state) {
@@ -197,14 +264,19 @@ void BM_ScaleSavedWindowsRestore(benchmark::State &state)
             windowed->restoreStateWithData(saved);
         else
             makeTenWindows(windowed);
-        windows = showAndPaint(windowed, projectWindow);
+        shown = showLoadAndPaint(windowed, projectWindow);
         const double ms = msSince(timer);
+        if (!shown.loaded) {
+            state.SkipWithError("the windows' lists did not load");
+            break;
+        }
         state.SetIterationTime(ms / 1e3);
         total += ms;
         slowest = std::max(slowest, ms);
     }
-    state.counters["windows"] = double(windows);
-    state.counters["mean_ms"] = total / std::max(1.0, double(state.iterations()));
+    state.counters["windows"] = double(shown.windows);
+    state.counters["rows"] = double(shown.rows);
+    state.counters["ms"] = total / std::max(1.0, double(state.iterations()));
     state.counters["slowest_ms"] = slowest;
     if (fromSavedState)
         state.counters["goal_ms"] = 2000.0;
