@@ -58,23 +58,27 @@ std::shared_ptr<VKTProjectController> &controller()
     return open;
 }
 
+// The shared project's codes and documents belong to no project; the program's actions give
+// them to it, as the explorers' lists expect. Done once, outside the figures, and saved.
+void giveEntitiesTheirProject(VKTProjectController *opened)
+{
+    const auto context = opened->managedObjectContext();
+    VKTProject *project = opened->project();
+    for (auto *object : Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+        static_cast<VKTTag *>(object)->setProject(project);
+    for (auto *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTDocument::entityName()))
+        static_cast<VKTDocument *>(object)->setProject(project);
+    context->save();
+}
+
 VKTProjectController *openedProject(benchmark::State &state)
 {
     if (!controller()) {
         controller() = openScaleProject(state);
         if (!controller())
             return nullptr;
-        // The shared project's codes and documents belong to no project; the program's actions
-        // give them to it, as the explorer's lists expect. Done once, outside the figures.
-        const auto context = controller()->managedObjectContext();
-        VKTProject *project = controller()->project();
-        for (auto *object :
-             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
-            static_cast<VKTTag *>(object)->setProject(project);
-        for (auto *object :
-             Platform::ObjectStoreConvenience::findAll(*context, VKTDocument::entityName()))
-            static_cast<VKTDocument *>(object)->setProject(project);
-        context->save();
+        giveEntitiesTheirProject(controller().get());
     } else if (!ScaleProject::shared().made) {
         state.SkipWithError("the project could not be made");
     }
@@ -242,6 +246,7 @@ void BM_ScaleSavedWindowsRestore(benchmark::State &state)
         state.SkipWithError("the project did not open with its windows");
         return;
     }
+    giveEntitiesTheirProject(project.get());
     windowed->makeWindowControllers();
     VKTWindowController *projectWindow = windowed->windowControllers().value(0);
     projectWindow->showWindow(nullptr);
