@@ -1,6 +1,9 @@
 // The navigators over the project of research scale (BenchScaleProject.h: 1,000 documents,
 // 100,000 quotations, 5,000 codes), offscreen, each beside its limit measured in the same run:
 //
+// - Ten manager and explorer windows brought back from the project's saved state, each shown,
+//   its list loaded and the window painted with its rows (goal under 2 s; "ms" is the mean
+//   round). Limit: the same ten windows made fresh, waited for and painted the same way.
 // - The project explorer's outline built and painted (goal under 300 ms), and its codes item
 //   expanded to its 5,000 children and painted again (goal under 200 ms). Limit: the same lists
 //   computed by the explorer's tree alone, without a view.
@@ -16,6 +19,7 @@
 #include "BenchScaleProject.h"
 
 #include "Areas/VKTAreaHost.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "InterfaceUI/Tables/VKTOutlineView.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -23,14 +27,21 @@
 #include "Navigators/VKTEntitiesExplorerTree.h"
 #include "Navigators/VKTQuerySuggestions.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
+#include "NavigatorsUI/VKTEntityBrowserWindowController.h"
+#include "NavigatorsUI/VKTEntityExplorerWindowController.h"
+#include "NavigatorsUI/VKTEntityGroupBrowserWindowController.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -47,23 +58,27 @@ std::shared_ptr<VKTProjectController> &controller()
     return open;
 }
 
+// The shared project's codes and documents belong to no project; the program's actions give
+// them to it, as the explorers' lists expect. Done once, outside the figures, and saved.
+void giveEntitiesTheirProject(VKTProjectController *opened)
+{
+    const auto context = opened->managedObjectContext();
+    VKTProject *project = opened->project();
+    for (auto *object : Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
+        static_cast<VKTTag *>(object)->setProject(project);
+    for (auto *object :
+         Platform::ObjectStoreConvenience::findAll(*context, VKTDocument::entityName()))
+        static_cast<VKTDocument *>(object)->setProject(project);
+    context->save();
+}
+
 VKTProjectController *openedProject(benchmark::State &state)
 {
     if (!controller()) {
         controller() = openScaleProject(state);
         if (!controller())
             return nullptr;
-        // The shared project's codes and documents belong to no project; the program's actions
-        // give them to it, as the explorer's lists expect. Done once, outside the figures.
-        const auto context = controller()->managedObjectContext();
-        VKTProject *project = controller()->project();
-        for (auto *object :
-             Platform::ObjectStoreConvenience::findAll(*context, VKTTag::entityName()))
-            static_cast<VKTTag *>(object)->setProject(project);
-        for (auto *object :
-             Platform::ObjectStoreConvenience::findAll(*context, VKTDocument::entityName()))
-            static_cast<VKTDocument *>(object)->setProject(project);
-        context->save();
+        giveEntitiesTheirProject(controller().get());
     } else if (!ScaleProject::shared().made) {
         state.SkipWithError("the project could not be made");
     }
@@ -99,6 +114,197 @@ struct ShownExplorer
         area->outlineView()->expandItem(area->itemAtRow(area->rowForObject(object)));
     }
 };
+
+// The project opened with its windows, ten manager and explorer windows made beside its project
+// window (the code, quotation, memo and document managers, the document, quotation and code
+// group managers, and the project, code and co-occurrence explorers) and its state saved. Each
+// round closes the ten and times bringing them back: range 1 from the saved state, range 0, the
+// limit, the same ten made fresh without saved state. Either way the time runs until every
+// window is shown, its list has loaded its rows and the window is painted with them. Runs
+// before the benchmarks that open the project without windows.
+QList<VKTWindowController *> makeTenWindows(VKTWindowedProjectController *windowed)
+{
+    return { windowed->createTagBrowserWindowController(),
+             windowed->createQuotationBrowserWindowController(),
+             windowed->createMemoBrowserWindowController(),
+             windowed->createDocumentBrowserWindowController(),
+             windowed->createDocumentGroupBrowserWindowController(),
+             windowed->createQuotationGroupBrowserWindowController(),
+             windowed->createTagGroupBrowserWindowController(),
+             windowed->createProjectExplorerWindowController(),
+             windowed->createTagExplorerWindowController(),
+             windowed->createTagCooccurrenceExplorerWindowController() };
+}
+
+QList<VKTWindowController *> othersThan(VKTWindowedProjectController *windowed,
+                                        VKTWindowController *projectWindow)
+{
+    QList<VKTWindowController *> others = windowed->windowControllers();
+    others.removeAll(projectWindow);
+    return others;
+}
+
+bool listHasLoaded(const VKTEntitiesArea *list)
+{
+    return list && list->isViewLoaded() && !list->isLoadingEntities()
+        && !list->waitsForFilterResult();
+}
+
+// The rows a window's list holds once it has loaded (the list's own loading state, as the
+// window's blocks after loading wait for it); -1 while it is still loading.
+qsizetype loadedRows(VKTWindowController *controller)
+{
+    if (auto *manager = dynamic_cast<VKTEntityBrowserWindowController *>(controller)) {
+        const VKTEntitiesArea *list = manager->entitiesArea();
+        return listHasLoaded(list) ? list->entities().size() : -1;
+    }
+    if (auto *groups = dynamic_cast<VKTEntityGroupBrowserWindowController *>(controller)) {
+        const VKTEntitiesArea *list = groups->entitiesArea();
+        return listHasLoaded(list) ? list->entities().size() : -1;
+    }
+    if (auto *explorer = dynamic_cast<VKTEntityExplorerWindowController *>(controller)) {
+        const VKTEntitiesExplorerArea *outline = explorer->entitiesExplorerArea();
+        if (!outline || !outline->outlineView() || outline->numberOfRefreshes() == 0
+            || outline->isLoadingEntities() || outline->isUpdateScheduled())
+            return -1;
+        return outline->outlineView()->numberOfRows();
+    }
+    return 0;
+}
+
+struct ShownWindows
+{
+    qsizetype windows = 0;
+    qsizetype rows = 0;
+    bool loaded = false;
+};
+
+// Shows every registered window but the project window, turns the event loop until each one's
+// list has loaded, then paints each window with its rows.
+ShownWindows showLoadAndPaint(VKTWindowedProjectController *windowed,
+                              VKTWindowController *projectWindow)
+{
+    ShownWindows shown;
+    const QList<VKTWindowController *> others = othersThan(windowed, projectWindow);
+    for (VKTWindowController *each : others)
+        each->showWindow(nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        qsizetype rows = 0;
+        bool all = true;
+        for (VKTWindowController *each : others) {
+            const qsizetype listed = loadedRows(each);
+            all = all && listed >= 0;
+            rows += std::max<qsizetype>(listed, 0);
+        }
+        if (all) {
+            shown.rows = rows;
+            shown.loaded = true;
+            break;
+        }
+        if (waited.elapsed() > 120000)
+            return shown;
+    }
+    for (VKTWindowController *each : others)
+        (void)each->window()->grab();
+    shown.windows = others.size();
+    return shown;
+}
+
+void closeAllBut(VKTWindowedProjectController *windowed, VKTWindowController *projectWindow)
+{
+    QList<QPointer<VKTWindowController>> others;
+    for (VKTWindowController *each : othersThan(windowed, projectWindow))
+        others.append(each);
+    for (const QPointer<VKTWindowController> &each : std::as_const(others)) {
+        if (!each)
+            continue;
+        each->window()->orderOut();
+        windowed->removeWindowController(each);
+        delete each.data();
+    }
+    QCoreApplication::processEvents();
+}
+
+void BM_ScaleSavedWindowsRestore(benchmark::State &state)
+{
+    if (controller()) {
+        state.SkipWithError("the project is already open without windows");
+        return;
+    }
+    ScaleProject &shared = ScaleProject::shared();
+    if (!shared.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    std::shared_ptr<VKTProjectController> project
+        = shared.open(VKTProjectControllerOptionSkipPassword);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    if (!windowed) {
+        state.SkipWithError("the project did not open with its windows");
+        return;
+    }
+    giveEntitiesTheirProject(project.get());
+    windowed->makeWindowControllers();
+    VKTWindowController *projectWindow = windowed->windowControllers().value(0);
+    projectWindow->showWindow(nullptr);
+    QCoreApplication::processEvents();
+    makeTenWindows(windowed);
+    if (!showLoadAndPaint(windowed, projectWindow).loaded) {
+        state.SkipWithError("the windows' lists did not load");
+        return;
+    }
+    const QVariant saved = windowed->stateDataForRestoration();
+    const bool fromSavedState = state.range(0) == 1;
+    ShownWindows shown;
+    double total = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        closeAllBut(windowed, projectWindow);
+        QElapsedTimer timer;
+        timer.start();
+        if (fromSavedState)
+            windowed->restoreStateWithData(saved);
+        else
+            makeTenWindows(windowed);
+        shown = showLoadAndPaint(windowed, projectWindow);
+        const double ms = msSince(timer);
+        if (!shown.loaded) {
+            state.SkipWithError("the windows' lists did not load");
+            break;
+        }
+        state.SetIterationTime(ms / 1e3);
+        total += ms;
+        slowest = std::max(slowest, ms);
+    }
+    state.counters["windows"] = double(shown.windows);
+    state.counters["rows"] = double(shown.rows);
+    state.counters["ms"] = total / std::max(1.0, double(state.iterations()));
+    state.counters["slowest_ms"] = slowest;
+    if (fromSavedState)
+        state.counters["goal_ms"] = 2000.0;
+    // The windows go before the project closes: a window left open would still ask for its lists.
+    closeAllBut(windowed, projectWindow);
+    QList<QPointer<VKTWindowController>> registered;
+    for (VKTWindowController *each : windowed->windowControllers()) {
+        each->window()->orderOut();
+        registered.append(each);
+    }
+    project->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    shared.close(project);
+    project.reset();
+    for (const QPointer<VKTWindowController> &each : std::as_const(registered))
+        delete each.data();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ScaleSavedWindowsRestore)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScaleOutlinePaints(benchmark::State &state)
 {
@@ -347,6 +553,11 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
+    VKTWindowedProjectController::install();
+    VKTProjectWindowController::install();
+    VKTEntityBrowserWindowController::install();
+    VKTEntityGroupBrowserWindowController::install();
+    VKTEntityExplorerWindowController::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -166,21 +166,24 @@ VKTEntitiesExplorerItemTree::Reload VKTEntitiesExplorerItemTree::reload()
 {
     Reload result;
     const QVariantList rootObjects = m_childrenOfObject(QVariant()).value_or(QVariantList());
+    // The last reload's roots are found by key, so that thousands of roots (a code forest) are
+    // matched in one pass, not each against all.
     VKTEntitiesExplorerItemList roots;
+    VKTEntitiesExplorerItemsByKey rootsByKey;
     roots.reserve(rootObjects.size());
+    rootsByKey.reserve(rootObjects.size());
     for (const QVariant &object : rootObjects) {
         if (Platform::isNil(object))
             continue;
-        VKTEntitiesExplorerItemPtr reused;
-        for (const auto &previous : std::as_const(m_rootItems)) {
-            if (WZEqual(previous->representedObject(), object))
-                reused = previous;
-        }
+        const VKTEntitiesExplorerChildKey key(object);
+        const VKTEntitiesExplorerItemPtr reused = m_rootItemsByKey.value(key);
         roots.append(reused ? reused : VKTEntitiesExplorerItem::itemWithRepresentedObject(object));
+        rootsByKey.insert(key, roots.back());
     }
     result.rootsChanged = roots != m_rootItems;
     collectReplaced(m_rootItems, roots, result.replacedItems);
     m_rootItems = roots;
+    m_rootItemsByKey = rootsByKey;
 
     // Breadth first over the computed lists; an item's list never holds an ancestor's item,
     // so the walk ends.

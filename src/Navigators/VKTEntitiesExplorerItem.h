@@ -134,4 +134,7 @@ private:
 
     ChildrenOfObject m_childrenOfObject;
     VKTEntitiesExplorerItemList m_rootItems;
+    // The roots by their objects' keys, made while those objects were listed (of equal ones
+    // the last).
+    VKTEntitiesExplorerItemsByKey m_rootItemsByKey;
 };

@@ -1,6 +1,7 @@
-// The explorer's item tree over a small project of named codes below one kind item: children
-// computed once when asked, reloads that keep the items of the objects still there and move a
-// renamed one to its sorted place, deleted objects dropped, repeats of an ancestor cut.
+// The explorer's item tree over a small project of named codes below one kind item (or as the
+// roots): children computed once when asked, reloads that keep the items of the objects still
+// there and move a renamed one to its sorted place, deleted objects dropped, repeats of an
+// ancestor cut.
 
 #include "Navigators/VKTEntitiesExplorerItem.h"
 
@@ -31,14 +32,15 @@ protected:
         codes.back()->name = name;
         return codes.back().get();
     }
-    // The kind item lists the codes by name; a code lists the codes below it.
+    // The kind item lists the codes by name (or the codes are the roots themselves, as in a
+    // forest of codes); a code lists the codes below it.
     std::optional<QVariantList> childrenOf(const QVariant &object)
     {
         ++asked;
-        if (!object.isValid())
+        if (!object.isValid() && !codesAreRoots)
             return QVariantList { codesItem };
         QVariantList children;
-        if (object == QVariant(codesItem)) {
+        if (!object.isValid() || object == QVariant(codesItem)) {
             std::vector<Code *> sorted;
             for (const auto &code : codes)
                 sorted.push_back(code.get());
@@ -63,6 +65,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<Code>> codes;
+    bool codesAreRoots = false;
     int asked = 0;
     VKTEntitiesExplorerItemTree tree { [this](const QVariant &object) {
         return childrenOf(object);
@@ -122,6 +125,33 @@ TEST_F(ExplorerItemTree, ReloadsKeepItemsMoveRenamesAndDropDeletions)
     EXPECT_FALSE(gone.expired()) << "alive while the reload's result is held";
     deleted = {};
     EXPECT_TRUE(gone.expired());
+}
+
+// Codes as the roots: each keeps its item across reloads wherever its name sorts it; a new code
+// gets an item of its own and a deleted one's item goes.
+TEST_F(ExplorerItemTree, RootCodesKeepTheirItemsAcrossReloads)
+{
+    codesAreRoots = true;
+    Code *a = add(u"a"_s);
+    add(u"b"_s);
+    add(u"c"_s);
+    tree.reload();
+    const VKTEntitiesExplorerItemList first = tree.rootItems();
+    ASSERT_EQ(names(first), (QStringList { u"a"_s, u"b"_s, u"c"_s }));
+
+    const auto unchanged = tree.reload();
+    EXPECT_FALSE(unchanged.rootsChanged);
+    EXPECT_EQ(tree.rootItems(), first);
+
+    a->name = u"d"_s;
+    add(u"e"_s);
+    codes.erase(codes.begin() + 1);
+    const auto changed = tree.reload();
+    EXPECT_TRUE(changed.rootsChanged);
+    ASSERT_EQ(names(tree.rootItems()), (QStringList { u"c"_s, u"d"_s, u"e"_s }));
+    EXPECT_EQ(tree.rootItems()[0], first[2]);
+    EXPECT_EQ(tree.rootItems()[1], first[0]) << "the renamed code keeps its item";
+    EXPECT_EQ(changed.replacedItems, VKTEntitiesExplorerItemList { first[1] });
 }
 
 // Codes linked in a circle: the item repeating an ancestor's code has no children.

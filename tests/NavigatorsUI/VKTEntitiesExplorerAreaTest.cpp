@@ -264,13 +264,16 @@ TEST_F(EntitiesExplorerAreaTest, RefreshesAreCoalescedAndKeepTheItemsOfChangedLi
               (QStringList { u"Codes (3)"_s, u"Beta"_s, u"Gamma"_s, u"Zeta"_s }));
 }
 
-// Opening an item holds the refresh scheduled meanwhile back for a second.
+// Opening an item holds the refresh scheduled meanwhile back for a second; the outline's own
+// opening of the project row when it loads holds nothing back.
 TEST_F(EntitiesExplorerAreaTest, ExpandingAnItemPausesTheDelayedRefresh)
 {
     addCode(u"Alpha"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !WZDelayedInvocationIsPauseActive(); }));
     VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
     ASSERT_TRUE(refreshed(area));
-    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !WZDelayedInvocationIsPauseActive(); }));
+    ASSERT_TRUE(area->outlineView()->isItemExpanded(area->outlineView()->itemAtRow(0)));
+    EXPECT_FALSE(WZDelayedInvocationIsPauseActive()) << "the project row opened by the outline";
 
     area->outlineView()->expandItem(codesItem(area));
     EXPECT_TRUE(WZDelayedInvocationIsPauseActive());
