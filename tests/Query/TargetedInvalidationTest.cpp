@@ -6,13 +6,15 @@
 // alone; a term over several entities (which follows none); a
 // quotation and a code deleted (their IDs leave the results that hold them at once, and only
 // the terms the deletion touches are read), also from the quotations of a smart code, which
-// come from its definition and not from links of its own.
+// come from its definition and not from links of its own. Codes whose keys lie far apart, made
+// after the first terms: a change still reaches the terms of each, however far its key.
 
 #include "QueryContextFixture.h"
 
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -434,6 +436,72 @@ TEST_F(TargetedInvalidation, ADeletedQuotationLeavesTheQuotationsOfASmartCodeAtO
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(quotationsOfSmart->resultIDs()), ids({ q2 }));
     EXPECT_EQ(keys(quotationsOfK1->resultIDs()), ids({ q2 }));
+}
+
+// The terms of a code are found by its key: keys met far beyond those met before, then reached
+// as nearer and farther codes get terms, and the terms let go of and made again.
+TEST_F(TargetedInvalidation, CodesWithKeysFarApartReachTheirOwnTerms)
+{
+    // A code whose key is \a key at least: the store hands the keys before it out elsewhere,
+    // and codes are made (and dropped) until the context's block of keys below it is used up.
+    const auto codeWithKeyFrom = [this](qint64 key) {
+        const auto coordinator = stores.projectCoordinator();
+        coordinator->performAndWait([&] {
+            Platform::SQLiteStore &store = coordinator->persistentStores().front()->sqliteStore();
+            const std::optional<qint64> next = store.allocateKeys(VKTTag::entityName(), 1);
+            if (next && *next + 1 < key)
+                store.allocateKeys(VKTTag::entityName(), int(key - *next - 1));
+        });
+        for (;;) {
+            auto *tag = VKTTag::insertInManagedObjectContext(project());
+            if (tag->objectID().key() >= key)
+                return tag;
+            project()->deleteObject(tag);
+        }
+    };
+    VKTTag *near = codeWithKeyFrom(4000);
+    VKTTag *middle = codeWithKeyFrom(12'000);
+    VKTTag *far = codeWithKeyFrom(50'000);
+    VKTTag *farther = codeWithKeyFrom(50'100);
+    save();
+    const auto quotationsOf = [&](VKTTag *tag) {
+        return term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                    { identity(tag, codes()) });
+    };
+    // The far code's terms first, while the nearest keys met are a handful.
+    auto ofFar = quotationsOf(far);
+    const VKTComputationQueryTerms others { quotationsOf(near), quotationsOf(middle),
+                                            quotationsOf(farther) };
+    ASSERT_TRUE(settle());
+
+    coding(far, q1);
+    TermIdentities made = handle();
+    EXPECT_TRUE(listed(made, ofFar));
+    for (const VKTComputationQueryTermPointer &other : others)
+        EXPECT_FALSE(listed(made, other)) << other->description().toStdString();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(ofFar->resultIDs()), ids({ q1 }));
+    EXPECT_EQ(quotationsOf(far), ofFar); // answered by the registered term
+
+    // Let go of (with the identity below it), made again, and reached again.
+    const VKTComputationQueryTerm *released = ofFar.get();
+    ofFar.reset();
+    ASSERT_TRUE(settle());
+    for (const VKTComputationQueryTermPointer &each : queryContext->registeredQueryTerms())
+        ASSERT_NE(each.get(), released);
+    ofFar = quotationsOf(far);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(ofFar->resultIDs()), ids({ q1 }));
+    coding(far, q2);
+    coding(farther, q2);
+    made = handle();
+    EXPECT_TRUE(listed(made, ofFar));
+    EXPECT_TRUE(listed(made, others.at(2)));
+    EXPECT_FALSE(listed(made, others.at(0)));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(ofFar->resultIDs()), ids({ q1, q2 }));
+    EXPECT_EQ(keys(others.at(2)->resultIDs()), ids({ q2 }));
+    EXPECT_EQ(keys(others.at(0)->resultIDs()), none());
 }
 
 } // namespace
