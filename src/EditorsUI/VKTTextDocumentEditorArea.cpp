@@ -8,6 +8,7 @@
 #include "EditorsUI/VKTRichTextEdit.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
 #include "ModelKit/Model/VKTColor.h"
@@ -24,6 +25,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/ObjectClass.h"
@@ -36,7 +38,10 @@
 #include "TextViewUI/VKTTextWebView.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
+#include <QPixmap>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -257,7 +262,33 @@ void VKTTextDocumentEditorArea::loadView()
     loadActionBar();
     installPlaybackKey();
     configureToolbar(VKTConstants::isTextEditingEnabled());
+    // Spinning, though hidden, while the first load runs.
+    if (VKTPlaceholderView *placeholder = placeholderView()) {
+        placeholder->setProgressIndeterminate(true);
+        placeholder->setShowProgress(true);
+    }
     reloadText();
+}
+
+void VKTTextDocumentEditorArea::setPlaceholderProblem(bool problem)
+{
+    VKTPlaceholderView *placeholder = placeholderView();
+    if (!placeholder)
+        return;
+    placeholder->setShowProgress(false);
+    placeholder->setProgressIndeterminate(false);
+    QPixmap image;
+    if (problem) {
+        const QString path = Platform::Bundle::mainBundle().pathForResource(
+            u"Icons/VKTLoadProblemPlaceholderTemplate"_s, u"svg"_s);
+        if (!path.isEmpty())
+            image = QIcon(path).pixmap(QSize(64, 64));
+    }
+    placeholder->setImage(image);
+    placeholder->setString(problem ? QCoreApplication::translate("VKTTextDocumentEditorArea",
+                                                                 "Could not load document.")
+                                   : QString());
+    placeholder->setVisible(problem);
 }
 
 void VKTTextDocumentEditorArea::viewDidInstall()
@@ -341,6 +372,7 @@ void VKTTextDocumentEditorArea::reloadText()
         TAVREL_LOG(lcEditorsUI, Warning).noquote()
             << u"Could not reload text, because content is not QHTML2: %1"_s.arg(
                    content ? content->type() : QString());
+        setPlaceholderProblem(true);
         return;
     }
     const QUrl url = content->currentURL();
@@ -374,6 +406,7 @@ void VKTTextDocumentEditorArea::reloadText()
             if (self->m_textView)
                 self->m_lastSelectedRange = self->m_textView->selectedRange();
             self->m_loadedText = true;
+            self->setPlaceholderProblem(false);
             self->m_updateViewInvocation->schedule();
             self->updateMarginViewFrame();
             self->performDeferredBlocksAfterLoading();

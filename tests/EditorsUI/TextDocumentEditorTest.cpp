@@ -208,6 +208,42 @@ TEST_F(TextDocumentEditor, OpensWithTheTableAndLaysOutTheFirstDivision)
 }
 
 // The formatting bar formats the text view and stands above the text only in edit mode.
+// A text that cannot be shown any more says so over the split view, following its frame; the
+// next completed load takes the message away.
+TEST_F(TextDocumentEditor, ATextThatCannotBeLoadedShowsTheProblemOverTheText)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTPlaceholderView *placeholder = editor->placeholderView();
+    ASSERT_TRUE(placeholder);
+    QWidget *view = editor->view();
+    view->resize(800, 500);
+    view->show();
+    EXPECT_TRUE(placeholder->isHidden());
+    EXPECT_FALSE(placeholder->showProgress());
+
+    VKTContent *content = editor->document()->medium()->contentHandle()->mainContent();
+    const QString type = content->type();
+    content->setType(u"public.plain-text"_s);
+    editor->reloadText();
+    EXPECT_FALSE(placeholder->isHidden());
+    EXPECT_EQ(placeholder->string(), u"Could not load document."_s);
+    EXPECT_FALSE(placeholder->image().isNull());
+    EXPECT_FALSE(placeholder->showProgress());
+    EXPECT_FALSE(editor->splitView()->geometry().isEmpty());
+    EXPECT_EQ(placeholder->geometry(), editor->splitView()->geometry());
+    view->resize(900, 640);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placeholder->geometry(), editor->splitView()->geometry())
+        << "it follows the split view";
+
+    content->setType(type);
+    editor->reloadText();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !editor->isLoadingText(); }, pageWait));
+    EXPECT_TRUE(placeholder->isHidden());
+    EXPECT_TRUE(placeholder->string().isEmpty());
+    EXPECT_TRUE(placeholder->image().isNull());
+}
+
 TEST_F(TextDocumentEditor, TheFormattingBarShowsInEditMode)
 {
     ASSERT_TRUE(loadedEditor());
