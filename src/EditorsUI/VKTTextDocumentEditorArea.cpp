@@ -11,6 +11,7 @@
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTOverlayView.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -674,6 +675,10 @@ void VKTTextDocumentEditorArea::updateView()
         m_synchroListEntryTextOverlays = entryOverlays;
     }
     updateViewSelection();
+    // This update is coalesced already: the overlay view draws what it was handed at once, so
+    // that the paint showing a new quotation's margin label shows its overlay too.
+    if (m_textView && m_textView->overlayView()->isUpdateScheduled())
+        m_textView->overlayView()->updateView();
 }
 
 void VKTTextDocumentEditorArea::updateViewSelection()

@@ -591,6 +591,42 @@ TEST_F(TextDocumentEditor, AnUpdateOverAThousandQuotationsTouchesOnlyWhatChanged
     }
 }
 
+// The update that hands the text view a new quotation's overlay also has it drawn: no further
+// turn is needed before the next paint shows it.
+TEST_F(TextDocumentEditor, AnUpdateDrawsTheOverlaysItHandsOver)
+{
+    ASSERT_TRUE(loadedEditor());
+    const auto table = editor->lookupTable();
+    ASSERT_TRUE(table);
+    editor->view()->resize(800, 500);
+    editor->view()->show();
+    VKTOverlayView *overlayView = editor->textView()->overlayView();
+    // The first quotation shown, once the text view draws overlays at all.
+    VKTQuotation *hello = quotation(editor->document(), *textLocator(*table, 0, 5));
+    VKTQuotation *brave = quotation(editor->document(), *textLocator(*table, 6, 5));
+    editor->updateSelectedLayer();
+    ASSERT_EQ(editor->currentQuotations().size(), 2);
+    editor->setSelectedQuotations({ hello });
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            const auto overlay = editor->textOverlayForQuotation(hello);
+            return overlay && !overlayView->overlayViewsForOverlay(overlay.get()).isEmpty()
+                && !editor->updateViewInvocation()->isPending()
+                && !overlayView->isUpdateScheduled();
+        },
+        pageWait));
+
+    // Only the selected quotations are shown: selecting the other one, as a coding selects the
+    // quotation it made, hands the text view a new overlay.
+    ASSERT_FALSE(editor->textOverlayForQuotation(brave));
+    editor->setSelectedQuotations({ brave });
+    editor->updateView();
+    const std::shared_ptr<VKTTextOverlay> overlay = editor->textOverlayForQuotation(brave);
+    ASSERT_TRUE(overlay);
+    EXPECT_FALSE(overlayView->overlayViewsForOverlay(overlay.get()).isEmpty());
+    EXPECT_FALSE(overlayView->isUpdateScheduled());
+}
+
 TEST_F(TextDocumentEditor, FindOverlays)
 {
     QString words;
