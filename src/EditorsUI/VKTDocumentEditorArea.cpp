@@ -32,6 +32,8 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTEntityFilter.h"
 
+#include <QEvent>
+#include <QPointer>
 #include <QSet>
 
 #include <QVBoxLayout>
@@ -41,6 +43,36 @@ using namespace Qt::StringLiterals;
 using namespace VKTDocumentEditorRules;
 
 namespace {
+
+// Keeps a shown placeholder over the split view: it follows the split view's frame from the
+// moment it shows until it hides again.
+class PlaceholderFollower : public QObject
+{
+public:
+    PlaceholderFollower(QWidget *placeholder, QWidget *splitView)
+        : QObject(placeholder)
+        , m_placeholder(placeholder)
+        , m_splitView(splitView)
+    {
+        placeholder->installEventFilter(this);
+        splitView->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (m_placeholder && m_splitView && !m_placeholder->isHidden()
+            && ((watched == m_placeholder && type == QEvent::Show)
+                || (watched == m_splitView.data()
+                    && (type == QEvent::Resize || type == QEvent::Move))))
+            m_placeholder->setGeometry(m_splitView->geometry());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_placeholder;
+    QPointer<QWidget> m_splitView;
+};
 
 const QString MarginCollapsedKey = u"MarginCollapsed"_s;
 const QString MarginPositionKey = u"MarginPosition"_s;
@@ -227,6 +259,8 @@ void VKTDocumentEditorArea::loadPlaceholderView(QWidget *view)
     auto *placeholder = new VKTPlaceholderView(Platform::Rect(), view);
     placeholder->setBackgroundColor(VKTInterfaceColor::windowBackground());
     placeholder->hide();
+    if (m_splitView)
+        new PlaceholderFollower(placeholder, m_splitView);
     m_placeholderView = placeholder;
 }
 

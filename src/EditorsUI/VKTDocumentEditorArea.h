@@ -175,7 +175,8 @@ public:
     void setDirectQuoting(bool directQuoting) { m_directQuoting = directQuoting; }
 
     WZPrioritySplitView *splitView() const { return m_splitView; }
-    // Over the split view, hidden and of no size until an editor gives it a frame and shows it.
+    // Hidden and of no size; once an editor shows it, it lies over the split view and follows
+    // its frame.
     VKTPlaceholderView *placeholderView() const;
     Platform::View *documentView() const { return m_documentView; }
     VKTMarginView *marginView() const { return m_marginView; }

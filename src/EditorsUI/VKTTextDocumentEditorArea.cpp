@@ -8,8 +8,10 @@
 #include "EditorsUI/VKTRichTextEdit.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTOverlayView.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -24,6 +26,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/ObjectClass.h"
@@ -36,7 +39,10 @@
 #include "TextViewUI/VKTTextWebView.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
+#include <QPixmap>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -257,7 +263,33 @@ void VKTTextDocumentEditorArea::loadView()
     loadActionBar();
     installPlaybackKey();
     configureToolbar(VKTConstants::isTextEditingEnabled());
+    // Spinning, though hidden, while the first load runs.
+    if (VKTPlaceholderView *placeholder = placeholderView()) {
+        placeholder->setProgressIndeterminate(true);
+        placeholder->setShowProgress(true);
+    }
     reloadText();
+}
+
+void VKTTextDocumentEditorArea::setPlaceholderProblem(bool problem)
+{
+    VKTPlaceholderView *placeholder = placeholderView();
+    if (!placeholder)
+        return;
+    placeholder->setShowProgress(false);
+    placeholder->setProgressIndeterminate(false);
+    QPixmap image;
+    if (problem) {
+        const QString path = Platform::Bundle::mainBundle().pathForResource(
+            u"Icons/VKTLoadProblemPlaceholderTemplate"_s, u"svg"_s);
+        if (!path.isEmpty())
+            image = QIcon(path).pixmap(QSize(64, 64));
+    }
+    placeholder->setImage(image);
+    placeholder->setString(problem ? QCoreApplication::translate("VKTTextDocumentEditorArea",
+                                                                 "Could not load document.")
+                                   : QString());
+    placeholder->setVisible(problem);
 }
 
 void VKTTextDocumentEditorArea::viewDidInstall()
@@ -341,6 +373,7 @@ void VKTTextDocumentEditorArea::reloadText()
         TAVREL_LOG(lcEditorsUI, Warning).noquote()
             << u"Could not reload text, because content is not QHTML2: %1"_s.arg(
                    content ? content->type() : QString());
+        setPlaceholderProblem(true);
         return;
     }
     const QUrl url = content->currentURL();
@@ -374,6 +407,7 @@ void VKTTextDocumentEditorArea::reloadText()
             if (self->m_textView)
                 self->m_lastSelectedRange = self->m_textView->selectedRange();
             self->m_loadedText = true;
+            self->setPlaceholderProblem(false);
             self->m_updateViewInvocation->schedule();
             self->updateMarginViewFrame();
             self->performDeferredBlocksAfterLoading();
@@ -641,6 +675,10 @@ void VKTTextDocumentEditorArea::updateView()
         m_synchroListEntryTextOverlays = entryOverlays;
     }
     updateViewSelection();
+    // This update is coalesced already: the overlay view draws what it was handed at once, so
+    // that the paint showing a new quotation's margin label shows its overlay too.
+    if (m_textView && m_textView->overlayView()->isUpdateScheduled())
+        m_textView->overlayView()->updateView();
 }
 
 void VKTTextDocumentEditorArea::updateViewSelection()

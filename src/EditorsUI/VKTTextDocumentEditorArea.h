@@ -443,6 +443,9 @@ private:
     VKTTextDocumentEditorArea(VKTDocument *document,
                               VKTWindowedProjectController *projectController);
     void postProcessLoad();
+    // The placeholder over the text: "Could not load document." with its image, shown; or, after
+    // a completed load, empty and hidden.
+    void setPlaceholderProblem(bool problem);
     // A new load of the text while its matches show: they are searched again in the new text.
     void searchAgainAfterLoad();
     void loadTopBars();

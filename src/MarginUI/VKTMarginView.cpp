@@ -878,12 +878,11 @@ void VKTMarginView::updateAnnotationViews()
         bar->deleteLater();
     }
 
-    m_placedBars.removeIf([&bars](Platform::View *view) {
-        for (VKTAnnotationView *bar : std::as_const(bars))
-            if (bar == view)
-                return false;
-        return true;
-    });
+    QSet<Platform::View *> keptBars;
+    keptBars.reserve(bars.size());
+    for (VKTAnnotationView *bar : std::as_const(bars))
+        keptBars.insert(bar);
+    m_placedBars.removeIf([&keptBars](Platform::View *view) { return !keptBars.contains(view); });
     m_annotationViews = std::move(bars);
     m_trackViews = std::move(strips);
     m_subAnnotationViews = std::move(labels);

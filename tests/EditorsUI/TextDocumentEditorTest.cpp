@@ -208,6 +208,42 @@ TEST_F(TextDocumentEditor, OpensWithTheTableAndLaysOutTheFirstDivision)
 }
 
 // The formatting bar formats the text view and stands above the text only in edit mode.
+// A text that cannot be shown any more says so over the split view, following its frame; the
+// next completed load takes the message away.
+TEST_F(TextDocumentEditor, ATextThatCannotBeLoadedShowsTheProblemOverTheText)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTPlaceholderView *placeholder = editor->placeholderView();
+    ASSERT_TRUE(placeholder);
+    QWidget *view = editor->view();
+    view->resize(800, 500);
+    view->show();
+    EXPECT_TRUE(placeholder->isHidden());
+    EXPECT_FALSE(placeholder->showProgress());
+
+    VKTContent *content = editor->document()->medium()->contentHandle()->mainContent();
+    const QString type = content->type();
+    content->setType(u"public.plain-text"_s);
+    editor->reloadText();
+    EXPECT_FALSE(placeholder->isHidden());
+    EXPECT_EQ(placeholder->string(), u"Could not load document."_s);
+    EXPECT_FALSE(placeholder->image().isNull());
+    EXPECT_FALSE(placeholder->showProgress());
+    EXPECT_FALSE(editor->splitView()->geometry().isEmpty());
+    EXPECT_EQ(placeholder->geometry(), editor->splitView()->geometry());
+    view->resize(900, 640);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placeholder->geometry(), editor->splitView()->geometry())
+        << "it follows the split view";
+
+    content->setType(type);
+    editor->reloadText();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !editor->isLoadingText(); }, pageWait));
+    EXPECT_TRUE(placeholder->isHidden());
+    EXPECT_TRUE(placeholder->string().isEmpty());
+    EXPECT_TRUE(placeholder->image().isNull());
+}
+
 TEST_F(TextDocumentEditor, TheFormattingBarShowsInEditMode)
 {
     ASSERT_TRUE(loadedEditor());
@@ -553,6 +589,42 @@ TEST_F(TextDocumentEditor, AnUpdateOverAThousandQuotationsTouchesOnlyWhatChanged
             [&] { return !editor->updateViewInvocation()->isPending(); }, pageWait));
         EXPECT_EQ(counter.changedObjects(), 1);
     }
+}
+
+// The update that hands the text view a new quotation's overlay also has it drawn: no further
+// turn is needed before the next paint shows it.
+TEST_F(TextDocumentEditor, AnUpdateDrawsTheOverlaysItHandsOver)
+{
+    ASSERT_TRUE(loadedEditor());
+    const auto table = editor->lookupTable();
+    ASSERT_TRUE(table);
+    editor->view()->resize(800, 500);
+    editor->view()->show();
+    VKTOverlayView *overlayView = editor->textView()->overlayView();
+    // The first quotation shown, once the text view draws overlays at all.
+    VKTQuotation *hello = quotation(editor->document(), *textLocator(*table, 0, 5));
+    VKTQuotation *brave = quotation(editor->document(), *textLocator(*table, 6, 5));
+    editor->updateSelectedLayer();
+    ASSERT_EQ(editor->currentQuotations().size(), 2);
+    editor->setSelectedQuotations({ hello });
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            const auto overlay = editor->textOverlayForQuotation(hello);
+            return overlay && !overlayView->overlayViewsForOverlay(overlay.get()).isEmpty()
+                && !editor->updateViewInvocation()->isPending()
+                && !overlayView->isUpdateScheduled();
+        },
+        pageWait));
+
+    // Only the selected quotations are shown: selecting the other one, as a coding selects the
+    // quotation it made, hands the text view a new overlay.
+    ASSERT_FALSE(editor->textOverlayForQuotation(brave));
+    editor->setSelectedQuotations({ brave });
+    editor->updateView();
+    const std::shared_ptr<VKTTextOverlay> overlay = editor->textOverlayForQuotation(brave);
+    ASSERT_TRUE(overlay);
+    EXPECT_FALSE(overlayView->overlayViewsForOverlay(overlay.get()).isEmpty());
+    EXPECT_FALSE(overlayView->isUpdateScheduled());
 }
 
 TEST_F(TextDocumentEditor, FindOverlays)
