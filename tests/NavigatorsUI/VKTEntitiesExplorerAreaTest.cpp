@@ -264,6 +264,46 @@ TEST_F(EntitiesExplorerAreaTest, RefreshesAreCoalescedAndKeepTheItemsOfChangedLi
               (QStringList { u"Codes (3)"_s, u"Beta"_s, u"Gamma"_s, u"Zeta"_s }));
 }
 
+// In the code forest the codes are the roots: across refreshes an opened code keeps its item
+// and stays open when it is renamed and moves, the selected code stays selected, and a deleted
+// code's row goes without taking another's item.
+TEST_F(EntitiesExplorerAreaTest, CodeForestRootsKeepTheirItemsOpeningAndSelection)
+{
+    VKTTag *a = addCode(u"Alpha"_s);
+    VKTTag *b = addCode(u"Beta"_s);
+    VKTTag *c = addCode(u"Gamma"_s);
+    VKTTag *d = addCode(u"Delta"_s);
+    link(b, a);
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeCodeForest);
+    Platform::OutlineView *outline = area->outlineView();
+    ASSERT_TRUE(refreshed(area));
+    const auto itemOf = [&](VKTTag *code) {
+        return area->itemAtRow(area->rowForObject(Platform::objectVariant(code)));
+    };
+    VKTEntitiesExplorerItem *opened = itemOf(a);
+    VKTEntitiesExplorerItem *selected = itemOf(c);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(selected, nullptr);
+    outline->expandItem(opened);
+    ASSERT_TRUE(outline->isItemExpanded(opened));
+    outline->selectRowIndexes(Platform::IndexSet(outline->rowForItem(selected)), false);
+
+    rename(a, u"Zeta"_s);
+    context->performAndWait([&] {
+        context->deleteObject(d);
+        context->processPendingChanges();
+    });
+    ASSERT_TRUE(refreshed(area));
+    EXPECT_EQ(area->rowForObject(Platform::objectVariant(d)), -1);
+    EXPECT_EQ(itemOf(a), opened) << "the renamed code keeps its item";
+    EXPECT_TRUE(outline->isItemExpanded(opened)) << "and stays open";
+    EXPECT_EQ(itemOf(c), selected);
+    EXPECT_EQ(outline->selectedItems(), QList<void *> { selected });
+    const QStringList rows = shownRows(area);
+    EXPECT_EQ(rows.indexOf(u"Zeta"_s), rows.size() - 2) << rows.join(u", ").toStdString();
+    EXPECT_EQ(rows.last(), u"Beta"_s) << "the open code's link row below it";
+}
+
 // Opening an item holds the refresh scheduled meanwhile back for a second; the outline's own
 // opening of the project row when it loads holds nothing back.
 TEST_F(EntitiesExplorerAreaTest, ExpandingAnItemPausesTheDelayedRefresh)
