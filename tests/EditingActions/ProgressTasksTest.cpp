@@ -66,6 +66,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTNodeLayoutAttributes.h"
 #include "Query/VKTQueryTerm+VKTEphemeral.h"
@@ -724,12 +725,20 @@ TEST_F(TaskNames, TheQuestionAboutOrphansSeesTheProgressOfEveryCoding)
     });
     const auto action = std::make_shared<VKTUnlinkTagsFromQuotationsAction>(
         QList<VKTLink *> { scene.coding, second }, true);
+    // As the pipeline runs it: in a child context of the project's on a thread of its own, while
+    // this thread serves the project context's reads.
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(LibraryTest::unowned(stores.project()));
+    child->performAndWait([&] { child->setUndoManager(nullptr); });
     VKTActionContext context;
+    context.setLibraryContext(LibraryTest::unowned(stores.library()));
+    context.setProjectContext(child);
     VKTActionResultPtr result;
     std::atomic_bool done = false;
-    // The run reads through the project context, whose queue is this thread's.
     std::thread run([&] {
-        result = LibraryTest::performAction(stores, action, context, monitor);
+        monitor.performBlock(
+            [&] { child->performAndWait([&] { result = context.performAction(action); }); });
         done = true;
     });
     TavrelTest::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(30));
