@@ -234,6 +234,8 @@ VKTActionResultPtr VKTUnlinkTagsFromQuotationsAction::performWithContext(VKTActi
     }
 
     if (!orphans.isEmpty() && m_askToDeleteOrphanedQuotations) {
+        // The progress shown while the user is asked includes every coding already removed.
+        task.advance(0);
         const std::optional<bool> remove = decideAboutOrphans(context, orphans);
         if (!remove || task.isCancelled())
             return VKTActionResult::cancelled();

@@ -6,6 +6,7 @@
 // project row (damaged, or deleted by another context) makes every action that needs the project
 // fail with the lookup error instead of stopping the program.
 
+#include "EditingActions/VKTActionQuestion.h"
 #include "EditingActions/VKTChangeDocumentNameAction.h"
 #include "EditingActions/VKTChangeNetworkNodesAction.h"
 #include "EditingActions/VKTChangeRelationAction.h"
@@ -51,6 +52,7 @@
 #include "EditingActions/VKTUnlinkTagsFromTagsAction.h"
 
 #include "../Library/ContentActionFixture.h"
+#include "TestSupport/TestEnvironment.h"
 
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -64,16 +66,20 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Positions/VKTTextLocator.h"
 #include "Presentation/VKTNodeLayoutAttributes.h"
 #include "Query/VKTQueryTerm+VKTEphemeral.h"
 
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -680,6 +686,69 @@ const TaskNameCase taskNameCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TaskNames, ::testing::ValuesIn(taskNameCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The units a monitor was handed, so far.
+class UnitCountingMonitor : public VKTProgressMonitor
+{
+public:
+    void updateTask(quint64 units) override
+    {
+        updated += units;
+        VKTProgressMonitor::updateTask(units);
+    }
+
+    std::atomic<quint64> updated = 0;
+};
+
+// Removing codings that leave their quotation without links: while the user is asked about it,
+// the progress already counts every coding removed, however quickly they went.
+TEST_F(TaskNames, TheQuestionAboutOrphansSeesTheProgressOfEveryCoding)
+{
+    Platform::ManagedObjectContext *c = stores.project();
+    auto *second = VKTTagQuotationLink::insertInManagedObjectContext(c);
+    second->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(c));
+    second->setSource(scene.joy);
+    second->setTarget(scene.quotation);
+    second->setCreatingUser(user);
+    ASSERT_TRUE(c->save());
+    UnitCountingMonitor monitor;
+    std::optional<quint64> shownWhenAsked;
+    VKTActionQuestions::setQuestionHandler([&](const VKTActionQuestion &) {
+        shownWhenAsked = monitor.updated.load();
+        return VKTActionQuestionAnswer { 1, false }; // keep
+    });
+    // Answered on the run's own thread.
+    VKTActionContext::setUserInteractionHandler([](const std::function<void()> &ask) { ask(); });
+    const auto restore = qScopeGuard([] {
+        VKTActionQuestions::setQuestionHandler(nullptr);
+        VKTActionContext::setUserInteractionHandler(nullptr);
+    });
+    const auto action = std::make_shared<VKTUnlinkTagsFromQuotationsAction>(
+        QList<VKTLink *> { scene.coding, second }, true);
+    // As the pipeline runs it: in a child context of the project's on a thread of its own, while
+    // this thread serves the project context's reads.
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(LibraryTest::unowned(stores.project()));
+    child->performAndWait([&] { child->setUndoManager(nullptr); });
+    VKTActionContext context;
+    context.setLibraryContext(LibraryTest::unowned(stores.library()));
+    context.setProjectContext(child);
+    VKTActionResultPtr result;
+    std::atomic_bool done = false;
+    std::thread run([&] {
+        monitor.performBlock(
+            [&] { child->performAndWait([&] { result = context.performAction(action); }); });
+        done = true;
+    });
+    TavrelTest::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(30));
+    run.join();
+
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    ASSERT_TRUE(shownWhenAsked) << "the quotation left without links was not asked about";
+    EXPECT_EQ(*shownWhenAsked, 2u);
+    EXPECT_EQ(monitor.updated.load(), 3u);
+}
 
 // Coding with smart codes only: nothing is left to link once they are left out, so the run
 // changes nothing and no task runs (no progress for a coding that cannot happen).

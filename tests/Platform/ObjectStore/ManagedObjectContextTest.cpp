@@ -354,6 +354,34 @@ TEST_F(ContextTest, ANotificationAnswersOnlyItsManagedObjects)
     EXPECT_EQ(fromSet.size(), 2);
 }
 
+template<int> class Plain : public Object
+{
+};
+
+// More classes than the reader keeps answers for: a managed object met again after many plain
+// classes is still found, and a plain object is never taken for a managed one.
+TEST_F(ContextTest, ANotificationOfManyClassesAnswersOnlyItsManagedObjects)
+{
+    ManagedObject *term = make(*context, QStringLiteral("Term"), QStringLiteral("t"));
+    Plain<0> p0;
+    Plain<1> p1;
+    Plain<2> p2;
+    Plain<3> p3;
+    Plain<4> p4;
+    Plain<5> p5;
+    Plain<6> p6;
+    Plain<7> p7;
+    Plain<8> p8;
+    Plain<9> p9;
+    const ObjectList mixed { term, &p0,  &p1, &p2, &p3, &p4,  &p5, &p6, &p7, &p8,
+                             &p9,  term, &p0, &p9, &p1, term, &p8, &p2, term };
+    const Notification notification { NSManagedObjectContextObjectsDidChangeNotification,
+                                      nullptr,
+                                      { { NSUpdatedObjectsKey, QVariant::fromValue(mixed) } } };
+    EXPECT_EQ(objectsInNotification(notification, NSUpdatedObjectsKey),
+              (QList<ManagedObject *> { term, term, term, term }));
+}
+
 // --- validation ------------------------------------------------------------------------------
 
 class Checked : public ManagedObject
