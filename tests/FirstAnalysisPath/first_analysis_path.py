@@ -720,7 +720,22 @@ class Path:
             if not self.others(window):
                 self.edited(f"the coding with {name}")
                 return
+            if self.only_progress(window):
+                # The sheet took the name and closed; the coding's progress window is still up
+                # on a loaded machine. Another Return would reach the project window.
+                started = time.monotonic()
+                self.no_dialog(window, f"the progress of the coding with {name}")
+                log(f"the progress of the coding with {name} stayed "
+                    f"{time.monotonic() - started + 0.7:.1f} s")
+                self.edited(f"the coding with {name}")
+                return
         raise Failure(f"the Add Coding sheet stayed open for {name}")
+
+    def only_progress(self, window):
+        """Whether every window over the project window is a progress window."""
+        others = set(self.others(window))
+        names = [name for w, name in self.x.visible() if w in others]
+        return bool(names) and all(name.startswith("Progress") for name in names)
 
     def edited(self, what):
         """Waits for the title to say edited: a save asked for before then would find the change
