@@ -171,27 +171,41 @@ struct RawAdjacency
     }
 };
 
+// The rows both limits start from: keys, and key pairs of the links and group members.
+struct ProjectRows
+{
+    Keys codes, quotations, layers, documents, groups, codings, codeLinks, memoLinks, codeMembers,
+        documentMembers;
+
+    bool read(sqlite3 *db)
+    {
+        const RawRows rows(db);
+        const QString source = RawRows::key(u"source"_s);
+        const QString target = RawRows::key(u"target"_s);
+        return rows.read(u"Tag"_s, { u"pk"_s }, codes)
+            && rows.read(u"Quotation"_s, { u"pk"_s, RawRows::key(u"layer"_s) }, quotations)
+            && rows.read(u"Layer"_s, { u"pk"_s, RawRows::key(u"document"_s) }, layers)
+            && rows.read(u"Document"_s, { u"pk"_s }, documents)
+            && rows.read(u"EntityGroup"_s, { u"pk"_s, RawRows::attribute(u"itemEntityType"_s) },
+                         groups)
+            && rows.read(u"TagQuotationLink"_s, { source, target }, codings)
+            && rows.read(u"TagTagLink"_s, { source, target }, codeLinks)
+            && rows.read(u"MemoTagLink"_s, { source, target }, memoLinks)
+            && rows.readJoin(u"EntityGroup"_s, u"includedTags"_s, codeMembers)
+            && rows.readJoin(u"EntityGroup"_s, u"includedDocuments"_s, documentMembers);
+    }
+};
+
 // Every result of the derived relationship terms, computed from the raw rows. Answers the number
 // of results, or -1 when a read failed.
 qint64 computeRawResults(sqlite3 *db)
 {
-    const RawRows rows(db);
-    Keys codes, quotations, layers, documents, groups, codings, codeLinks, memoLinks, codeMembers,
-        documentMembers;
-    const QString source = RawRows::key(u"source"_s);
-    const QString target = RawRows::key(u"target"_s);
-    if (!rows.read(u"Tag"_s, { u"pk"_s }, codes)
-        || !rows.read(u"Quotation"_s, { u"pk"_s, RawRows::key(u"layer"_s) }, quotations)
-        || !rows.read(u"Layer"_s, { u"pk"_s, RawRows::key(u"document"_s) }, layers)
-        || !rows.read(u"Document"_s, { u"pk"_s }, documents)
-        || !rows.read(u"EntityGroup"_s, { u"pk"_s, RawRows::attribute(u"itemEntityType"_s) },
-                      groups)
-        || !rows.read(u"TagQuotationLink"_s, { source, target }, codings)
-        || !rows.read(u"TagTagLink"_s, { source, target }, codeLinks)
-        || !rows.read(u"MemoTagLink"_s, { source, target }, memoLinks)
-        || !rows.readJoin(u"EntityGroup"_s, u"includedTags"_s, codeMembers)
-        || !rows.readJoin(u"EntityGroup"_s, u"includedDocuments"_s, documentMembers))
+    ProjectRows project;
+    if (!project.read(db))
         return -1;
+    const auto &[codes, quotations, layers, documents, groups, codings, codeLinks, memoLinks,
+                 codeMembers, documentMembers]
+        = project;
 
     RawIndex code, quotation, layer, document, group;
     code.build(codes, 1);
@@ -284,23 +298,12 @@ qint64 computeRawResults(sqlite3 *db)
 // are the shape the engine's caches aim at; the maps are the plain form of the same work.
 qint64 computeRawMapResults(sqlite3 *db)
 {
-    const RawRows rows(db);
-    Keys codes, quotations, layers, documents, groups, codings, codeLinks, memoLinks, codeMembers,
-        documentMembers;
-    const QString source = RawRows::key(u"source"_s);
-    const QString target = RawRows::key(u"target"_s);
-    if (!rows.read(u"Tag"_s, { u"pk"_s }, codes)
-        || !rows.read(u"Quotation"_s, { u"pk"_s, RawRows::key(u"layer"_s) }, quotations)
-        || !rows.read(u"Layer"_s, { u"pk"_s, RawRows::key(u"document"_s) }, layers)
-        || !rows.read(u"Document"_s, { u"pk"_s }, documents)
-        || !rows.read(u"EntityGroup"_s, { u"pk"_s, RawRows::attribute(u"itemEntityType"_s) },
-                      groups)
-        || !rows.read(u"TagQuotationLink"_s, { source, target }, codings)
-        || !rows.read(u"TagTagLink"_s, { source, target }, codeLinks)
-        || !rows.read(u"MemoTagLink"_s, { source, target }, memoLinks)
-        || !rows.readJoin(u"EntityGroup"_s, u"includedTags"_s, codeMembers)
-        || !rows.readJoin(u"EntityGroup"_s, u"includedDocuments"_s, documentMembers))
+    ProjectRows project;
+    if (!project.read(db))
         return -1;
+    const auto &[codes, quotations, layers, documents, groups, codings, codeLinks, memoLinks,
+                 codeMembers, documentMembers]
+        = project;
 
     using Map = std::unordered_map<std::int64_t, Keys>;
     // One empty result for every key of the kind, so that an unknown end is told by a failed find.
