@@ -197,12 +197,9 @@ struct ProjectRows
 };
 
 // Every result of the derived relationship terms, computed from the raw rows. Answers the number
-// of results, or -1 when a read failed.
-qint64 computeRawResults(sqlite3 *db)
+// of results.
+qint64 computeRawResults(const ProjectRows &project)
 {
-    ProjectRows project;
-    if (!project.read(db))
-        return -1;
     const auto &[codes, quotations, layers, documents, groups, codings, codeLinks, memoLinks,
                  codeMembers, documentMembers]
         = project;
@@ -296,11 +293,8 @@ qint64 computeRawResults(sqlite3 *db)
 // The same results computed into integer maps: each entity's store key mapped to the keys it
 // relates to, one map per kind of relationship, every result sorted and unique. The arrays above
 // are the shape the engine's caches aim at; the maps are the plain form of the same work.
-qint64 computeRawMapResults(sqlite3 *db)
+qint64 computeRawMapResults(const ProjectRows &project)
 {
-    ProjectRows project;
-    if (!project.read(db))
-        return -1;
     const auto &[codes, quotations, layers, documents, groups, codings, codeLinks, memoLinks,
                  codeMembers, documentMembers]
         = project;
@@ -376,7 +370,7 @@ double processCPUSeconds()
 
 // A limit: a copy of the saved store, opened with the SQLite C API, all results computed by
 // \a compute. Answers the seconds, or a negative number on failure.
-double measureRawResults(qint64 (*compute)(sqlite3 *), const QString &storePath,
+double measureRawResults(qint64 (*compute)(const ProjectRows &), const QString &storePath,
                          const QString &copyFolder, qint64 &results, double &cpuSeconds)
 {
     const QString copy = copyFolder + u"/Raw copy.sqlite"_s;
@@ -395,7 +389,8 @@ double measureRawResults(qint64 (*compute)(sqlite3 *), const QString &storePath,
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = processCPUSeconds();
-    results = compute(db);
+    ProjectRows rows;
+    results = rows.read(db) ? compute(rows) : -1;
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     cpuSeconds = processCPUSeconds() - cpuStart;
     sqlite3_close(db);
