@@ -468,6 +468,9 @@ void VKTFetchedResultsController::updateFetchedObjects(
         if (!state.pristine.contains(it.key()))
             removed.insert(it.key());
     }
+    if (state.pristine.size() == objects.size())
+        state.fetchOrder = &objects;
+    const auto done = qScopeGuard([&] { state.fetchOrder = nullptr; });
     applyToList(candidates, removed, updatedObjects, true);
 }
 
