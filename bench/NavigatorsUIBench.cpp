@@ -25,6 +25,7 @@
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Interface/VKTFetchedResultsController.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
+#include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -32,6 +33,7 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Navigators/VKTQuerySuggestions.h"
 #include "NavigatorsUI/VKTEntitiesExplorerArea.h"
 #include "NavigatorsUI/VKTEntityBrowserWindowController.h"
@@ -344,15 +346,14 @@ void BM_QuotationManagerOpens(benchmark::State &state)
         return ms;
     };
     const double first = open();
-    double limit = 0;
-    double opened = 0;
-    for (auto _ : state) {
-        const double last = open();
-        state.SetIterationTime(last / 1e3);
-        state.PauseTiming();
+    // A bare fetch of the list in its order: in the project's context, whose objects the
+    // openings made (the limit of a repeat opening), and in a fresh context of the same store,
+    // which makes every object again as the first opening does (the limit of that one).
+    const auto bareFetch = [&](const std::shared_ptr<Platform::ManagedObjectContext> &context,
+                               double *ms) {
         Platform::FetchRequest request;
         request.entityName = VKTQuotation::entityName();
-        VKTFetchedResultsController bare(request, controller->managedObjectContext());
+        VKTFetchedResultsController bare(request, context);
         bare.setSortDescriptors(VKTEntityGroupings::defaultSortDescriptorsForResultType(quotations)
                                     .value_or(QList<Platform::SortDescriptor>()));
         QElapsedTimer timer;
@@ -360,9 +361,28 @@ void BM_QuotationManagerOpens(benchmark::State &state)
         Platform::Error error;
         if (!bare.performFetchWithError(&error)) {
             state.SkipWithError(qPrintable(error.debugDescription()));
-            break;
+            return false;
         }
-        limit += double(timer.nsecsElapsed()) / 1e6;
+        *ms += double(timer.nsecsElapsed()) / 1e6;
+        return true;
+    };
+    double limit = 0;
+    double coldLimit = 0;
+    double opened = 0;
+    for (auto _ : state) {
+        const double last = open();
+        state.SetIterationTime(last / 1e3);
+        state.PauseTiming();
+        if (!bareFetch(controller->managedObjectContext(), &limit))
+            break;
+        {
+            const std::shared_ptr<VKTManagedObjectContext> fresh = VKTManagedObjectContext::make(
+                Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+            fresh->setPersistentStoreCoordinator(
+                controller->storeManager()->persistentStoreCoordinator());
+            if (!bareFetch(fresh, &coldLimit))
+                break;
+        }
         opened += last;
         state.ResumeTiming();
     }
@@ -371,6 +391,8 @@ void BM_QuotationManagerOpens(benchmark::State &state)
     state.counters["first_open_ms"] = first;
     state.counters["limit_ms"] = limit / rounds;
     state.counters["ratio"] = limit > 0 ? opened / limit : 0.0;
+    state.counters["cold_limit_ms"] = coldLimit / rounds;
+    state.counters["first_ratio"] = coldLimit > 0 ? first / (coldLimit / rounds) : 0.0;
     state.counters["goal_ms"] = 1000.0;
 }
 BENCHMARK(BM_QuotationManagerOpens)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -443,7 +443,15 @@ void VKTFetchedResultsController::noteContextSave(bool didSave)
 std::optional<QList<Platform::ManagedObject *>>
 VKTFetchedResultsController::fetchObjects(Platform::Error *error)
 {
-    return m_context->fetch(m_fetchRequest, error);
+    // The list is sorted in memory in a total order (the sort keys, then the identifier), from
+    // a set of the objects: the order the store would give them is never looked at. Only a limit
+    // or an offset needs it, to say which objects are in the fetch at all.
+    if (m_fetchRequest.sortDescriptors.isEmpty() || m_fetchRequest.fetchLimit > 0
+        || m_fetchRequest.fetchOffset > 0)
+        return m_context->fetch(m_fetchRequest, error);
+    Platform::FetchRequest unordered = m_fetchRequest;
+    unordered.sortDescriptors.clear();
+    return m_context->fetch(unordered, error);
 }
 
 void VKTFetchedResultsController::updateFetchedObjects(
@@ -460,6 +468,9 @@ void VKTFetchedResultsController::updateFetchedObjects(
         if (!state.pristine.contains(it.key()))
             removed.insert(it.key());
     }
+    if (state.pristine.size() == objects.size())
+        state.fetchOrder = &objects;
+    const auto done = qScopeGuard([&] { state.fetchOrder = nullptr; });
     applyToList(candidates, removed, updatedObjects, true);
 }
 

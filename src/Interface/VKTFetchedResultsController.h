@@ -122,6 +122,9 @@ public:
     void setFetchRequest(const Platform::FetchRequest &fetchRequest);
     Platform::ManagedObjectContext *managedObjectContext() const { return m_context.get(); }
 
+    // The objects of the last fetch, before filtering and sorting. The list's order is total
+    // (its keys, then the identifiers), so a fetch without a limit or an offset asks the store
+    // for them unordered: they come in the store's order, not in the fetch request's.
     const QList<Platform::ManagedObject *> &pristineFetchedObjects() const { return m_pristine; }
     const QList<VKTFetchedResultsGroup> &groups() const { return m_groups; }
     const QList<Platform::ManagedObject *> &fetchedObjects() const { return m_fetchedObjects; }

@@ -860,11 +860,17 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         }
         allListedNamed = candidateOrder.size() == listedInListOrder.size();
         if (candidateOrder.size() != candidates.size()) {
-            for (ManagedObject *object : candidates) {
+            const auto appendNew = [&](ManagedObject *object) {
                 if (!state.entries.contains(object))
                     candidateOrder.append(object);
-            }
+            };
+            if (state.fetchOrder && state.fetchOrder->size() == candidates.size())
+                std::for_each(state.fetchOrder->cbegin(), state.fetchOrder->cend(), appendNew);
+            else
+                std::for_each(candidates.cbegin(), candidates.cend(), appendNew);
         }
+    } else if (state.fetchOrder && state.fetchOrder->size() == candidates.size()) {
+        candidateOrder = *state.fetchOrder;
     } else {
         candidateOrder = candidates.values();
     }

@@ -239,6 +239,10 @@ struct VKTFetchedResultsController::State
     // Set while a list is answered from the kept one: objects that come take their entries and
     // their order from it.
     bool comesFromKept = false;
+    // Set while a whole fetch is applied: the fetched objects in the order the store gave them,
+    // each once. Reading new members in this order rather than their set's hash order visits
+    // them about as they lie in memory.
+    const QList<ManagedObject *> *fetchOrder = nullptr;
     // Set by a change of sort directions alone while every change of the listed objects has
     // been applied: the next pass over the list may sort the keys it holds.
     bool keysStayCurrent = false;

@@ -299,6 +299,42 @@ TEST_F(FetchedResultsControllerTest, NameOrderIsTheNameComparisons)
     EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(expectedOrder()));
 }
 
+// A limit or an offset takes the objects the request's own order puts in the window; the list
+// then shows them in the controller's order, saved and unsaved items alike.
+TEST_F(FetchedResultsControllerTest, LimitAndOffsetTakeTheRequestOrderThenSortTheList)
+{
+    struct Case
+    {
+        const char *what;
+        qint64 limit;
+        qint64 offset;
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        { "limit", 3, 0, { u"a"_s, u"c"_s, u"e"_s } },
+        { "offset", 0, 3, { u"b"_s, u"d"_s } },
+        { "both", 2, 1, { u"a"_s, u"c"_s } },
+    };
+    // Ranks 1..5 go to e, c, a, d, b: neither the names nor the order of making follow them.
+    store.item(u"a"_s, 3);
+    store.item(u"c"_s, 2);
+    store.item(u"d"_s, 4);
+    store.item(u"e"_s, 1);
+    store.save();
+    store.item(u"b"_s, 5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Platform::FetchRequest request(QStringLiteral("Item"), {},
+                                       { Platform::SortDescriptor(QStringLiteral("rank")) });
+        request.fetchLimit = c.limit;
+        request.fetchOffset = c.offset;
+        VKTFetchedResultsController controller(request, store.context());
+        controller.setSortDescriptors(QList { Platform::SortDescriptor(QStringLiteral("name")) });
+        fetch(controller);
+        EXPECT_EQ(namesOf(controller.fetchedObjects()), c.expected);
+    }
+}
+
 // Bytes (a quotation's place) sort as the byte comparison does, unsigned and the shorter first
 // where one begins the other, ties by the identifiers as text, both ways, for a fetch and for a
 // change in place: keys that differ only past their first words, zeros at the end, no value.
