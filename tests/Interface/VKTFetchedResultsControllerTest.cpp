@@ -780,6 +780,33 @@ TEST_F(FetchedResultsControllerTest, FailedFetchChangesNothingAndIsReturnedOrLog
     EXPECT_TRUE(logged);
 }
 
+// A request the store refuses fails the fetch also where the list sorts the objects itself: an
+// order on a key the entity does not have, or one that goes on past a to-many relationship.
+TEST_F(FetchedResultsControllerTest, RefusedOrderFailsTheFetch)
+{
+    store.item(QStringLiteral("a"), 1);
+    struct Case
+    {
+        const char *what;
+        QString key;
+    };
+    const QList<Case> cases {
+        { "no such key", u"noSuchKey"_s },
+        { "through a to-many", u"labels.name"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Platform::FetchRequest request(QStringLiteral("Item"), {},
+                                       { Platform::SortDescriptor(c.key) });
+        VKTFetchedResultsController controller(request, store.context());
+        controller.setSortDescriptors(QList { Platform::SortDescriptor(QStringLiteral("name")) });
+        Platform::Error error;
+        EXPECT_FALSE(controller.performFetchWithError(&error));
+        EXPECT_FALSE(error.isNull());
+        EXPECT_TRUE(controller.fetchedObjects().isEmpty());
+    }
+}
+
 TEST_F(FetchedResultsControllerTest, LookupsOfPathsAndPositions)
 {
     Platform::ManagedObject *a = store.item(QStringLiteral("a"), 1);
