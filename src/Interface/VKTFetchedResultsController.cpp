@@ -474,10 +474,11 @@ VKTFetchedResultsController::fetchObjects(Platform::Error *error)
     // The list is sorted in memory in a total order (the sort keys, then the identifier), from
     // a set of the objects: the order the store would give them is never looked at. Only a limit
     // or an offset needs it, to say which objects are in the fetch at all.
-    // A request whose order names what the entity does not hold goes as it is, so that the
-    // store refuses it as it would any fetch.
+    // A request that must run in the store's own language, or whose order names what the entity
+    // does not hold, goes as it is, so that the store refuses it as it would any fetch.
     if (m_fetchRequest.sortDescriptors.isEmpty() || m_fetchRequest.fetchLimit > 0
         || m_fetchRequest.fetchOffset > 0
+        || m_fetchRequest.evaluation == Platform::FetchRequest::Evaluation::SQLOnly
         || !orderNamesStoredProperties(m_context->model().entityNamed(m_fetchRequest.entityName),
                                        m_fetchRequest.sortDescriptors))
         return m_context->fetch(m_fetchRequest, error);

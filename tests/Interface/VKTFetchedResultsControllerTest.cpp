@@ -781,7 +781,8 @@ TEST_F(FetchedResultsControllerTest, FailedFetchChangesNothingAndIsReturnedOrLog
 }
 
 // A request the store refuses fails the fetch also where the list sorts the objects itself: an
-// order on a key the entity does not have, or one that goes on past a to-many relationship.
+// order on a key the entity does not have, one that goes on past a to-many relationship, or one
+// that must run in the store and cannot (a to-many relationship has no single value to sort by).
 TEST_F(FetchedResultsControllerTest, RefusedOrderFailsTheFetch)
 {
     store.item(QStringLiteral("a"), 1);
@@ -789,15 +790,19 @@ TEST_F(FetchedResultsControllerTest, RefusedOrderFailsTheFetch)
     {
         const char *what;
         QString key;
+        Platform::FetchRequest::Evaluation evaluation;
     };
+    using Evaluation = Platform::FetchRequest::Evaluation;
     const QList<Case> cases {
-        { "no such key", u"noSuchKey"_s },
-        { "through a to-many", u"labels.name"_s },
+        { "no such key", u"noSuchKey"_s, Evaluation::Automatic },
+        { "through a to-many", u"labels.name"_s, Evaluation::Automatic },
+        { "a to-many in the store only", u"labels"_s, Evaluation::SQLOnly },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Platform::FetchRequest request(QStringLiteral("Item"), {},
                                        { Platform::SortDescriptor(c.key) });
+        request.evaluation = c.evaluation;
         VKTFetchedResultsController controller(request, store.context());
         controller.setSortDescriptors(QList { Platform::SortDescriptor(QStringLiteral("name")) });
         Platform::Error error;
