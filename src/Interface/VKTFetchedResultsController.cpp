@@ -440,14 +440,47 @@ void VKTFetchedResultsController::noteContextSave(bool didSave)
         state.knownStoreCount.reset();
 }
 
+namespace {
+
+// Whether each key of \a descriptors is a property the store can order \a entity by: an
+// attribute or a relationship at its end, to-one relationships before it.
+bool orderNamesStoredProperties(const Platform::EntityDescription *entity,
+                                const QList<Platform::SortDescriptor> &descriptors)
+{
+    if (!entity)
+        return false;
+    for (const Platform::SortDescriptor &descriptor : descriptors) {
+        const Platform::EntityDescription *current = entity;
+        const QStringList components = descriptor.key().split(u'.');
+        for (qsizetype i = 0; i < components.size(); ++i) {
+            const bool last = i == components.size() - 1;
+            if (current && current->attributeNamed(components.at(i)) && last)
+                break;
+            const Platform::RelationshipDescription *relationship
+                = current ? current->relationshipNamed(components.at(i)) : nullptr;
+            if (!relationship || (relationship->isToMany() && !last))
+                return false;
+            current = relationship->destinationEntity();
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<QList<Platform::ManagedObject *>>
 VKTFetchedResultsController::fetchObjects(Platform::Error *error)
 {
     // The list is sorted in memory in a total order (the sort keys, then the identifier), from
     // a set of the objects: the order the store would give them is never looked at. Only a limit
     // or an offset needs it, to say which objects are in the fetch at all.
+    // A request that must run in the store's own language, or whose order names what the entity
+    // does not hold, goes as it is, so that the store refuses it as it would any fetch.
     if (m_fetchRequest.sortDescriptors.isEmpty() || m_fetchRequest.fetchLimit > 0
-        || m_fetchRequest.fetchOffset > 0)
+        || m_fetchRequest.fetchOffset > 0
+        || m_fetchRequest.evaluation == Platform::FetchRequest::Evaluation::SQLOnly
+        || !orderNamesStoredProperties(m_context->model().entityNamed(m_fetchRequest.entityName),
+                                       m_fetchRequest.sortDescriptors))
         return m_context->fetch(m_fetchRequest, error);
     Platform::FetchRequest unordered = m_fetchRequest;
     unordered.sortDescriptors.clear();

@@ -780,6 +780,38 @@ TEST_F(FetchedResultsControllerTest, FailedFetchChangesNothingAndIsReturnedOrLog
     EXPECT_TRUE(logged);
 }
 
+// A request the store refuses fails the fetch also where the list sorts the objects itself: an
+// order on a key the entity does not have, one that goes on past a to-many relationship, or one
+// that must run in the store and cannot (a to-many relationship has no single value to sort by).
+TEST_F(FetchedResultsControllerTest, RefusedOrderFailsTheFetch)
+{
+    store.item(QStringLiteral("a"), 1);
+    struct Case
+    {
+        const char *what;
+        QString key;
+        Platform::FetchRequest::Evaluation evaluation;
+    };
+    using Evaluation = Platform::FetchRequest::Evaluation;
+    const QList<Case> cases {
+        { "no such key", u"noSuchKey"_s, Evaluation::Automatic },
+        { "through a to-many", u"labels.name"_s, Evaluation::Automatic },
+        { "a to-many in the store only", u"labels"_s, Evaluation::SQLOnly },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Platform::FetchRequest request(QStringLiteral("Item"), {},
+                                       { Platform::SortDescriptor(c.key) });
+        request.evaluation = c.evaluation;
+        VKTFetchedResultsController controller(request, store.context());
+        controller.setSortDescriptors(QList { Platform::SortDescriptor(QStringLiteral("name")) });
+        Platform::Error error;
+        EXPECT_FALSE(controller.performFetchWithError(&error));
+        EXPECT_FALSE(error.isNull());
+        EXPECT_TRUE(controller.fetchedObjects().isEmpty());
+    }
+}
+
 TEST_F(FetchedResultsControllerTest, LookupsOfPathsAndPositions)
 {
     Platform::ManagedObject *a = store.item(QStringLiteral("a"), 1);
