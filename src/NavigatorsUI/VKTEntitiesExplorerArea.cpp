@@ -167,13 +167,9 @@ void VKTEntitiesExplorerArea::loadView()
     placeholder->hide();
 
     // Expanding or collapsing holds every pausable delayed invocation back for a second, so
-    // that a refresh does not redraw the outline under the disclosure. The outline's own opening
-    // of its single root when the view loads is no user's disclosure: it holds nothing back
-    // (every list of every window would otherwise wait a second for an explorer to open).
-    connect(outline, &Platform::OutlineView::itemDidExpand, this, [this] {
-        if (!m_expandingOwnRoot)
-            WZDelayedInvocationRegisterPauseWithDuration(1.0);
-    });
+    // that a refresh does not redraw the outline under the disclosure.
+    connect(outline, &Platform::OutlineView::itemDidExpand, this,
+            [] { WZDelayedInvocationRegisterPauseWithDuration(1.0); });
     connect(outline, &Platform::OutlineView::itemDidCollapse, this,
             [] { WZDelayedInvocationRegisterPauseWithDuration(1.0); });
 
@@ -189,11 +185,8 @@ void VKTEntitiesExplorerArea::loadView()
     outline->setOutlineDelegate(this);
 
     updateView();
-    if (m_items.rootItems().size() == 1) {
-        m_expandingOwnRoot = true;
+    if (m_items.rootItems().size() == 1)
         outline->expandItem(m_items.rootItems().front().get());
-        m_expandingOwnRoot = false;
-    }
 
     if (m_context) {
         auto &center = Platform::NotificationCenter::defaultCenter();

@@ -236,7 +236,6 @@ private:
     std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
     bool m_updatingView = false;
     bool m_updatingSelectedEntities = false;
-    bool m_expandingOwnRoot = false;
     QList<VKTEntity *> m_selectedEntities;
     bool m_loadingEntities = false;
     int m_refreshes = 0;

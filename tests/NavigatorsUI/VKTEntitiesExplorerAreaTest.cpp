@@ -304,16 +304,13 @@ TEST_F(EntitiesExplorerAreaTest, CodeForestRootsKeepTheirItemsOpeningAndSelectio
     EXPECT_EQ(rows.last(), u"Beta"_s) << "the open code's link row below it";
 }
 
-// Opening an item holds the refresh scheduled meanwhile back for a second; the outline's own
-// opening of the project row when it loads holds nothing back.
+// Opening an item holds the refresh scheduled meanwhile back for a second.
 TEST_F(EntitiesExplorerAreaTest, ExpandingAnItemPausesTheDelayedRefresh)
 {
     addCode(u"Alpha"_s);
-    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !WZDelayedInvocationIsPauseActive(); }));
     VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
     ASSERT_TRUE(refreshed(area));
-    ASSERT_TRUE(area->outlineView()->isItemExpanded(area->outlineView()->itemAtRow(0)));
-    EXPECT_FALSE(WZDelayedInvocationIsPauseActive()) << "the project row opened by the outline";
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !WZDelayedInvocationIsPauseActive(); }));
 
     area->outlineView()->expandItem(codesItem(area));
     EXPECT_TRUE(WZDelayedInvocationIsPauseActive());
