@@ -246,13 +246,15 @@ public:
 
     // Geometry. The page measures its layout after each load, resize and zoom (the layout
     // generation counts these); until the measurement of the current layout has arrived there
-    // is no geometry: zero rectangles, NotFound positions, none ranges.
+    // is no geometry: zero rectangles, NotFound positions, none ranges. A change while a text
+    // loads is measured with the end of the load (no page could answer before).
     quint64 layoutGeneration() const { return m_layoutGeneration; }
     bool hasCurrentGeometry() const;
     // Whether the page is measuring a layout: asked, and not answered for less than an answer
     // may take (3 s; a longer silence is an answer lost, with a renderer gone or busy).
     bool isMeasuring() const;
-    // Asks for a measurement of the current layout when it has none and none is under way.
+    // Asks for a measurement of the current layout when it has none and none is under way (and
+    // no text is loading).
     void measureIfStale();
     // How many measurements the page has answered, of any layout: it tells a page that answers
     // late from one that answers nothing.

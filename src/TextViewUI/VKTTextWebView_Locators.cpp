@@ -126,12 +126,21 @@ bool VKTTextWebView::isMeasuring() const
 void VKTTextWebView::measureIfStale()
 {
     if (!hasCurrentGeometry() && !isMeasuring() && !m_rendererEnded && nativeDocument()
-        && hasJavaScriptBeenInjected())
+        && hasJavaScriptBeenInjected() && !m_loadingOfficialContent)
         sendMeasurement();
 }
 
 void VKTTextWebView::sendMeasurement()
 {
+    // While a new text loads, a request reaches the page it replaces (which drops a command of
+    // another load) or the new page before its script is in: no answer would come, and the
+    // request, counted as under way, held back the measurement the end of the load asks for
+    // until the answer was given up, with nothing asking again after that. The end of the load
+    // measures the layout as it is then.
+    if (m_loadingOfficialContent) {
+        m_measurementUnderWay.reset();
+        return;
+    }
     // Before the page's script is in, the request is lost: nothing waits for its answer.
     if (hasJavaScriptBeenInjected())
         m_measurementUnderWay = MeasurementUnderWay { loadGeneration(), m_layoutGeneration,

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -994,6 +995,42 @@ TEST_F(VKTTextWebViewLongPageTest, AnEditNearTheStartMovesTheFarTextItIsAskedFor
 } // namespace
 
 namespace {
+
+// A layout change made while the next text loads (a zoom, a resize, an edit command) reaches no
+// page that answers it; the new text is still measured as its load ends, whatever was asked
+// before, and a stale measurement is not asked for in between.
+TEST_F(VKTTextWebViewTest, ALayoutChangeWhileATextLoadsLeavesItsMeasurementToTheLoad)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">before</p></body>"_s).completions, 1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        { "zoom", [] { s_view->setTextSizeMultiplier(1.0); } },
+        { "stale", [] { s_view->measureIfStale(); } },
+        { "both",
+          [] {
+              s_view->setTextSizeMultiplier(1.0);
+              s_view->measureIfStale();
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int completions = 0;
+        s_view->loadHTMLStringInMainFrame(
+            u"<body><p id=\"1\">after</p></body>"_s, QUrl(), [&] { ++completions; },
+            [](const Platform::Error &) {});
+        c.change();
+        EXPECT_FALSE(s_view->isMeasuring()) << "a request no page answers";
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return completions == 1; }, pageBound));
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+        EXPECT_EQ(s_view->lookupTable()->string(), u"after"_s);
+    }
+}
 
 TEST_F(VKTTextWebViewTest, AnEndedRendererCoversThePageUntilTheNextLoad)
 {
