@@ -147,6 +147,13 @@ void VKTTextWebView::transformNaturalRange(
         if (failure)
             failure();
     };
+    // While a text loads, its page has been served already and the command would reach the page
+    // it replaces, or the new one before its script is in: the edit would change the master copy
+    // and the table but never the page.
+    if (m_loadingOfficialContent) {
+        failed();
+        return;
+    }
     const std::shared_ptr<VKTHTMLLookupTable> table = HTMLLookupTable();
     VKTNativeDocument *document = nativeDocument();
     if (!table || !document) {
@@ -408,6 +415,11 @@ void VKTTextWebView::applyStyleInfo(const std::optional<VKTTextStyleInfo> &style
     };
     if (!styleInfo) {
         failed(u"styleInfo must not be nil"_s);
+        return;
+    }
+    // As for a text edit: the page of a text that is loading never gets the change.
+    if (m_loadingOfficialContent) {
+        failed(u"Failed to apply style info while the text loads"_s);
         return;
     }
     const std::optional<QString> json = styleInfo->multipleStyleInfoJSON();

@@ -4,6 +4,7 @@
 // navigation, the context menu, the cover of a disabled view and the abstract.
 
 #include "TextViewUI/VKTTextWebView.h"
+#include "PageListing.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
@@ -12,6 +13,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTNativeDocument.h"
+#include "TextView/VKTTextStyleInfo.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 #include "TextViewUI/VKTWebViewSynchronousLoader.h"
 
@@ -1029,6 +1031,55 @@ TEST_F(VKTTextWebViewTest, ALayoutChangeWhileATextLoadsLeavesItsMeasurementToThe
         EXPECT_TRUE(
             TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
         EXPECT_EQ(s_view->lookupTable()->string(), u"after"_s);
+    }
+}
+
+// The page of a text that is loading has been served already, and a command reaches the page it
+// replaces or the new one before its script is in: an edit or a style change made then is
+// refused, so page, master copy and table still agree once the text is in.
+TEST_F(VKTTextWebViewTest, AnEditWhileATextLoadsIsRefusedAndThePageShowsTheMasterCopy)
+{
+    const QString after = u"<body><p id=\"1\">after</p></body>"_s;
+    ASSERT_EQ(load(after).completions, 1);
+    const auto table = s_view->HTMLLookupTable();
+    const struct
+    {
+        const char *name;
+        std::function<void(int &done, int &failed)> change;
+    } cases[] = {
+        { "text",
+          [](int &done, int &failed) {
+              s_view->transformNaturalRange(
+                  VKTNaturalRangeMake(0, 0), u"X"_s, [&](VKTEncodedDOMRange, qint64) { ++done; },
+                  [&] { ++failed; });
+          } },
+        { "style",
+          [](int &done, int &failed) {
+              s_view->applyStyleInfo(
+                  VKTTextStyleInfo(Platform::TextAttributes {
+                      { VKTEncodedDOMRangesAttributeName,
+                        QVariantList {
+                            QVariant::fromValue(VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 2)) } },
+                      { Platform::UnderlineStyleAttributeName, 1 } }),
+                  [&] { ++done; }, [&] { ++failed; });
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(load(u"<body><p id=\"1\">before</p></body>"_s).completions, 1);
+        int completions = 0;
+        s_view->loadHTMLStringInMainFrameWithLookupTable(
+            after, QUrl(), table, [&] { ++completions; }, [](const Platform::Error &) {});
+        int done = 0;
+        int failed = 0;
+        c.change(done, failed);
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(failed, 1);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return completions == 1; }, pageBound));
+        EXPECT_EQ(s_view->lookupTable()->string(), u"after"_s);
+        EXPECT_EQ(s_view->HTMLString(),
+                  u"<html><head></head><body><p id=\"1\">after</p></body></html>"_s);
+        TavrelTest::expectPageShowsTheMasterCopy(s_view, pageBound);
     }
 }
 
