@@ -29,8 +29,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -868,7 +871,7 @@ void VKTComputationQueryContext::calculateSmartTagsInContext(
 }
 
 void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
-    Platform::ManagedObjectContext *context)
+    Platform::ManagedObjectContext *context, std::function<void()> *finish)
 {
     TAVREL_PARAMETER_ASSERT(context);
     quint64 generation = 0;
@@ -891,29 +894,58 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     // sorting them costs less than growing one vector per key in a hash. The rows themselves
     // become the kept ends of every coding with both ends.
     using Pair = VKTQueryCacheState::LinkEnds;
-    std::vector<Pair> pairs;
-    pairs.reserve(size_t(rows->size()));
-    for (qsizetype row = 0; row < rows->size(); ++row) {
-        const Platform::ObjectID &code = rows->toOne(row, 0);
-        const Platform::ObjectID &quotation = rows->toOne(row, 1);
+    struct Work
+    {
+        Platform::StoreIDRows rows;
+        std::vector<Pair> pairs;
+    };
+    auto work = std::make_shared<Work>();
+    work->rows = std::move(*rows);
+    std::vector<Pair> &pairs = work->pairs;
+    pairs.reserve(size_t(work->rows.size()));
+    for (qsizetype row = 0; row < work->rows.size(); ++row) {
+        const Platform::ObjectID &code = work->rows.toOne(row, 0);
+        const Platform::ObjectID &quotation = work->rows.toOne(row, 1);
         if (code.isNull() || quotation.isNull())
             continue;
         if (!smartCodes.contains(code))
             pairs.emplace_back(code, quotation);
     }
-    // The pairs made by more than one coding: equal neighbours once the pairs are grouped.
-    QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
-    auto quotationMap = cacheMapFromPairs(pairs, false, &extraLinks);
-    auto codeMap = cacheMapFromPairs(pairs, true, nullptr);
-    std::lock_guard lock(m_caches->mutex);
-    m_caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
-    m_caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
-    m_caches->tagQuotationLinkEnds.setFetched(std::move(*rows));
-    m_caches->tagQuotationExtraLinks = std::move(extraLinks);
-    if (m_caches->tagQuotationGeneration == generation) {
-        m_caches->quotationIDsLinkedToTagIDsValid = true;
-        m_caches->tagIDsLinkedToQuotationIDsValid = true;
+    // Grouping the pairs reads nothing of the object context, so it may run beside the reads
+    // that follow: the content is stored under the mutex, as a calculation on this thread
+    // stores it.
+    const std::shared_ptr<VKTQueryCacheState> caches = m_caches;
+    const auto group = [caches, work, generation] {
+        // The pairs made by more than one coding: equal neighbours once the pairs are grouped.
+        QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
+        auto quotationMap = cacheMapFromPairs(work->pairs, false, &extraLinks);
+        auto codeMap = cacheMapFromPairs(work->pairs, true, nullptr);
+        std::vector<Pair>().swap(work->pairs);
+        std::lock_guard lock(caches->mutex);
+        caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
+        caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
+        caches->tagQuotationLinkEnds.setFetched(std::move(work->rows));
+        caches->tagQuotationExtraLinks = std::move(extraLinks);
+        if (caches->tagQuotationGeneration == generation) {
+            caches->quotationIDsLinkedToTagIDsValid = true;
+            caches->tagIDsLinkedToQuotationIDsValid = true;
+        }
+    };
+    if (finish) {
+        try {
+            // The future's last copy waits for the grouping when it goes, called or not.
+            auto grouped
+                = std::make_shared<std::future<void>>(std::async(std::launch::async, group));
+            *finish = [grouped] {
+                if (grouped->valid())
+                    grouped->get();
+            };
+            return;
+        } catch (const std::system_error &) {
+            // No thread to be had: the grouping runs here.
+        }
     }
+    group();
 }
 
 void VKTComputationQueryContext::calculateTagTagLinksInContext(
