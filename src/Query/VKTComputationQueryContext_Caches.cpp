@@ -34,6 +34,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -276,6 +277,16 @@ std::shared_ptr<VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
         runs.endSet(it.key());
     }
     return runs.map();
+}
+
+// Runs \a work on a thread of its own, or, where none is to be had, when its result is asked
+// for (the future's destructor waits for a running one).
+template<typename Work> std::future<std::invoke_result_t<Work &>> cacheRunBeside(Work work)
+{
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error &) { }
+    return std::async(std::launch::deferred, std::move(work));
 }
 
 // The map of \a pairs (first → second, or second → first when \a reversed). The pairs are
@@ -916,10 +927,13 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     // stores it.
     const std::shared_ptr<VKTQueryCacheState> caches = m_caches;
     const auto group = [caches, work, generation] {
-        // The pairs made by more than one coding: equal neighbours once the pairs are grouped.
+        // The two maps are grouped side by side. The pairs made by more than one coding: equal
+        // neighbours once the pairs are grouped.
+        auto codes
+            = cacheRunBeside([&work] { return cacheMapFromPairs(work->pairs, true, nullptr); });
         QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
         auto quotationMap = cacheMapFromPairs(work->pairs, false, &extraLinks);
-        auto codeMap = cacheMapFromPairs(work->pairs, true, nullptr);
+        auto codeMap = codes.get();
         std::vector<Pair>().swap(work->pairs);
         std::lock_guard lock(caches->mutex);
         caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
