@@ -1130,8 +1130,11 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
         if (document != layerDocuments.cend())
             documentPairs.emplace_back(document.value(), quotation);
     }
-    auto layerQuotations = cacheMapFromPairs(layerPairs, false, nullptr);
+    // The two maps are grouped side by side.
+    auto layers
+        = cacheRunBeside([&layerPairs] { return cacheMapFromPairs(layerPairs, false, nullptr); });
     auto documentQuotations = cacheMapFromPairs(documentPairs, false, nullptr);
+    auto layerQuotations = layers.get();
     std::lock_guard lock(m_caches->mutex);
     // Another fetch stored its content first: the changes since then are in that content only.
     if (!m_caches->quotationIDsInDocumentIDsValid
