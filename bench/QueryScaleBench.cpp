@@ -23,6 +23,7 @@
 #include <QFile>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -422,8 +423,13 @@ void BM_Scale_P6_FirstFullComputation(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = processCPUSeconds();
+        rusage usageStart {};
+        getrusage(RUSAGE_SELF, &usageStart);
         const VKTComputationQueryTerms terms = buildDerivedRelationshipTerms(project.project.get());
         const double build = double(timer.nsecsElapsed()) / 1e9;
+        const double buildCPU = processCPUSeconds() - cpuStart;
+        rusage usageBuilt {};
+        getrusage(RUSAGE_SELF, &usageBuilt);
         if (!settle(*queryContext)) {
             state.SkipWithError("the passes did not settle");
             return;
@@ -432,6 +438,11 @@ void BM_Scale_P6_FirstFullComputation(benchmark::State &state)
         const double figureCPU = processCPUSeconds() - cpuStart;
         state.SetIterationTime(figure);
         state.counters["build_s"] = build;
+        // What tells a slow building of the terms from a fast one: its CPU time, the pages it
+        // touched first (minor faults) and how often the process was preempted meanwhile.
+        state.counters["build_cpu_s"] = buildCPU;
+        state.counters["build_faults"] = double(usageBuilt.ru_minflt - usageStart.ru_minflt);
+        state.counters["build_preempted"] = double(usageBuilt.ru_nivcsw - usageStart.ru_nivcsw);
         state.counters["compute_s"] = figure - build;
         // Of the computation: the last pass's calculation on its thread and its apply step.
         const VKTComputationQueryContext::Timings timings = queryContext->lastTimings();

@@ -153,7 +153,12 @@ public:
     // Each recomputes its caches, in \a context, when a flag of them is clear, and sets the flags
     // (unless a change cleared them meanwhile). A pass calls them in this order.
     void calculateSmartTagsInContext(Platform::ManagedObjectContext *context);
-    void calculateTagQuotationLinksInContext(Platform::ManagedObjectContext *context);
+    // \a finish, when given, is set to finish the calculation where there is one to do: the
+    // codings read are then grouped into their maps on a thread of their own, beside the reads of
+    // the caches that follow, and stored under the caches' mutex; calling it (or letting go of its
+    // last copy) waits for them. Unset, the maps are stored when this returns.
+    void calculateTagQuotationLinksInContext(Platform::ManagedObjectContext *context,
+                                             std::function<void()> *finish = nullptr);
     void calculateTagTagLinksInContext(Platform::ManagedObjectContext *context);
     void calculateSmartGroupsInContext(Platform::ManagedObjectContext *context);
     void calculateGroupMembershipsInContext(Platform::ManagedObjectContext *context);

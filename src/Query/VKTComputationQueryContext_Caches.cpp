@@ -29,8 +29,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -273,6 +277,16 @@ std::shared_ptr<VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
         runs.endSet(it.key());
     }
     return runs.map();
+}
+
+// Runs \a work on a thread of its own, or, where none is to be had, when its result is asked
+// for (the future's destructor waits for a running one).
+template<typename Work> std::future<std::invoke_result_t<Work &>> cacheRunBeside(Work work)
+{
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error &) { }
+    return std::async(std::launch::deferred, std::move(work));
 }
 
 // The map of \a pairs (first → second, or second → first when \a reversed). The pairs are
@@ -868,7 +882,7 @@ void VKTComputationQueryContext::calculateSmartTagsInContext(
 }
 
 void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
-    Platform::ManagedObjectContext *context)
+    Platform::ManagedObjectContext *context, std::function<void()> *finish)
 {
     TAVREL_PARAMETER_ASSERT(context);
     quint64 generation = 0;
@@ -891,29 +905,61 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     // sorting them costs less than growing one vector per key in a hash. The rows themselves
     // become the kept ends of every coding with both ends.
     using Pair = VKTQueryCacheState::LinkEnds;
-    std::vector<Pair> pairs;
-    pairs.reserve(size_t(rows->size()));
-    for (qsizetype row = 0; row < rows->size(); ++row) {
-        const Platform::ObjectID &code = rows->toOne(row, 0);
-        const Platform::ObjectID &quotation = rows->toOne(row, 1);
+    struct Work
+    {
+        Platform::StoreIDRows rows;
+        std::vector<Pair> pairs;
+    };
+    auto work = std::make_shared<Work>();
+    work->rows = std::move(*rows);
+    std::vector<Pair> &pairs = work->pairs;
+    pairs.reserve(size_t(work->rows.size()));
+    for (qsizetype row = 0; row < work->rows.size(); ++row) {
+        const Platform::ObjectID &code = work->rows.toOne(row, 0);
+        const Platform::ObjectID &quotation = work->rows.toOne(row, 1);
         if (code.isNull() || quotation.isNull())
             continue;
         if (!smartCodes.contains(code))
             pairs.emplace_back(code, quotation);
     }
-    // The pairs made by more than one coding: equal neighbours once the pairs are grouped.
-    QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
-    auto quotationMap = cacheMapFromPairs(pairs, false, &extraLinks);
-    auto codeMap = cacheMapFromPairs(pairs, true, nullptr);
-    std::lock_guard lock(m_caches->mutex);
-    m_caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
-    m_caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
-    m_caches->tagQuotationLinkEnds.setFetched(std::move(*rows));
-    m_caches->tagQuotationExtraLinks = std::move(extraLinks);
-    if (m_caches->tagQuotationGeneration == generation) {
-        m_caches->quotationIDsLinkedToTagIDsValid = true;
-        m_caches->tagIDsLinkedToQuotationIDsValid = true;
+    // Grouping the pairs reads nothing of the object context, so it may run beside the reads
+    // that follow: the content is stored under the mutex, as a calculation on this thread
+    // stores it.
+    const std::shared_ptr<VKTQueryCacheState> caches = m_caches;
+    const auto group = [caches, work, generation] {
+        // The two maps are grouped side by side. The pairs made by more than one coding: equal
+        // neighbours once the pairs are grouped.
+        auto codes
+            = cacheRunBeside([&work] { return cacheMapFromPairs(work->pairs, true, nullptr); });
+        QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
+        auto quotationMap = cacheMapFromPairs(work->pairs, false, &extraLinks);
+        auto codeMap = codes.get();
+        std::vector<Pair>().swap(work->pairs);
+        std::lock_guard lock(caches->mutex);
+        caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
+        caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
+        caches->tagQuotationLinkEnds.setFetched(std::move(work->rows));
+        caches->tagQuotationExtraLinks = std::move(extraLinks);
+        if (caches->tagQuotationGeneration == generation) {
+            caches->quotationIDsLinkedToTagIDsValid = true;
+            caches->tagIDsLinkedToQuotationIDsValid = true;
+        }
+    };
+    if (finish) {
+        try {
+            // The future's last copy waits for the grouping when it goes, called or not.
+            auto grouped
+                = std::make_shared<std::future<void>>(std::async(std::launch::async, group));
+            *finish = [grouped] {
+                if (grouped->valid())
+                    grouped->get();
+            };
+            return;
+        } catch (const std::system_error &) {
+            // No thread to be had: the grouping runs here.
+        }
     }
+    group();
 }
 
 void VKTComputationQueryContext::calculateTagTagLinksInContext(
@@ -1084,8 +1130,11 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
         if (document != layerDocuments.cend())
             documentPairs.emplace_back(document.value(), quotation);
     }
-    auto layerQuotations = cacheMapFromPairs(layerPairs, false, nullptr);
+    // The two maps are grouped side by side.
+    auto layers
+        = cacheRunBeside([&layerPairs] { return cacheMapFromPairs(layerPairs, false, nullptr); });
     auto documentQuotations = cacheMapFromPairs(documentPairs, false, nullptr);
+    auto layerQuotations = layers.get();
     std::lock_guard lock(m_caches->mutex);
     // Another fetch stored its content first: the changes since then are in that content only.
     if (!m_caches->quotationIDsInDocumentIDsValid

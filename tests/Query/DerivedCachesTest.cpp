@@ -225,6 +225,53 @@ TEST(DerivedCaches, FollowNotifiedCodingsAndFetchOnlyWhatTheyCannotTake)
               P::ids({ p.q1, p.q2, p.q3 }));
 }
 
+// The codings grouped into their maps beside the reads that follow (as a pass does): the maps
+// are stored when the grouping is finished, or when its finisher goes uncalled (a cancelled
+// pass); a coding notified while the grouping runs is in the maps after the next calculation,
+// whichever of the two came first.
+TEST(DerivedCaches, CodingsGroupedBesideLaterReadsEqualAFetch)
+{
+    CacheProject p;
+    auto caches = p.queryContext();
+    const auto expectEqualToAFetch = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
+        ASSERT_TRUE(caches->tagIDsLinkedToQuotationIDsValid());
+        const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
+        fresh->calculateSmartTagsInContext(p.context());
+        fresh->calculateTagQuotationLinksInContext(p.context());
+        EXPECT_EQ(*caches->quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
+        EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
+    };
+    caches->calculateSmartTagsInContext(p.context());
+    {
+        std::function<void()> finish;
+        caches->calculateTagQuotationLinksInContext(p.context(), &finish);
+        ASSERT_TRUE(finish);
+    }
+    expectEqualToAFetch("finisher let go uncalled");
+
+    p.k2->setQueryTerm(VKTQueryTerm::insertInManagedObjectContext(p.context()));
+    caches->invalidateCachesForChanges({}, { p.k2 }, {});
+    caches->calculateSmartTagsInContext(p.context());
+    std::function<void()> finish;
+    caches->calculateTagQuotationLinksInContext(p.context(), &finish);
+    ASSERT_TRUE(finish);
+    VKTTagQuotationLink *link = p.coding(p.k3, p.q3);
+    caches->invalidateCachesForChanges({ link }, { p.k3, p.q3 }, {});
+    finish();
+    caches->calculateTagQuotationLinksInContext(p.context());
+    expectEqualToAFetch("a coding notified while the codings are grouped");
+    EXPECT_EQ(caches->quotationIDsLinkedToTagIDs()->value(p.k3->objectID()),
+              CacheProject::ids({ p.q3 }));
+    EXPECT_FALSE(caches->quotationIDsLinkedToTagIDs()->contains(p.k2->objectID()));
+
+    // Nothing to group: the caches are current and no finisher is made.
+    std::function<void()> none;
+    caches->calculateTagQuotationLinksInContext(p.context(), &none);
+    EXPECT_FALSE(none);
+}
+
 // Codings made, moved and deleted, notified one change at a time, leave the maps
 // equal to those a fetch makes: two codings of one pair count twice (whether the fetch or a
 // change brought them), a coding moved to another code or quotation leaves its old pair, a coding
