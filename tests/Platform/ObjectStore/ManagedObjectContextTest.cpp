@@ -292,6 +292,141 @@ TEST_F(ContextTest, ADeletedObjectKeepsWhatItsRelationshipsWithoutInverseName)
     EXPECT_EQ(colours->size(), 1);
 }
 
+// Deletions saved from a child among other changes: in the parent the deleted objects leave
+// each owner's list (an ordered one keeps its order) and keep the ends they named, whether the
+// parent had read those ends or still held them as IDs; one undo brings every list back in its
+// order, and the save then writes exactly the child's changes.
+TEST_F(ContextTest, AChildsDeletionsAmongOtherChangesLeaveEachOwnersListWhole)
+{
+    const QString Links = QStringLiteral("links"), SubTerms = QStringLiteral("subTerms");
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
+    ManagedObject *top = make(*context, QStringLiteral("Term"), QStringLiteral("top"));
+    QHash<QString, ObjectID> ids;
+    for (const char *name : { "l1", "l2", "l3" }) {
+        ManagedObject *link = make(*context, QStringLiteral("CodeLink"), QString::fromLatin1(name));
+        link->setToOne(QStringLiteral("quotation"), quotation);
+        link->setToOne(QStringLiteral("code"), code);
+        ids.insert(QString::fromLatin1(name), link->objectID());
+    }
+    for (const char *name : { "t1", "t2", "t3" }) {
+        ManagedObject *term = make(*context, QStringLiteral("Term"), QString::fromLatin1(name));
+        top->addToMany(SubTerms, term);
+        ids.insert(QString::fromLatin1(name), term->objectID());
+    }
+    save(*context);
+    const ObjectID quotationID = quotation->objectID(), codeID = code->objectID(),
+                   topID = top->objectID();
+    const auto namesOf = [](const QList<ManagedObject *> &objects) {
+        QStringList result;
+        for (ManagedObject *object : objects)
+            result.append(object->stringValue(Name));
+        return result;
+    };
+    const auto sortedNamesOf = [&](const QList<ManagedObject *> &objects) {
+        QStringList result = namesOf(objects);
+        result.sort();
+        return result;
+    };
+
+    for (const bool endsRead : { false, true }) {
+        SCOPED_TRACE(endsRead ? "ends read in the parent" : "ends held as IDs in the parent");
+        auto here = makeContext();
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        ManagedObject *owner = here->objectWithID(quotationID);
+        ManagedObject *theCode = here->objectWithID(codeID);
+        ManagedObject *theTop = here->objectWithID(topID);
+        ASSERT_EQ(
+            sortedNamesOf(owner->toMany(Links)),
+            (QStringList { QStringLiteral("l1"), QStringLiteral("l2"), QStringLiteral("l3") }));
+        ASSERT_EQ(theCode->toMany(Links).size(), 3);
+        ASSERT_EQ(
+            namesOf(theTop->toMany(SubTerms)),
+            (QStringList { QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3") }));
+        ManagedObject *gone = here->objectRegisteredForID(ids.value(QStringLiteral("l2")));
+        ManagedObject *goneTerm = here->objectRegisteredForID(ids.value(QStringLiteral("t2")));
+        ASSERT_TRUE(gone && goneTerm);
+        // Their rows are read: the to-ones are held as IDs until read.
+        ASSERT_EQ(gone->stringValue(Name), QStringLiteral("l2"));
+        ASSERT_EQ(goneTerm->stringValue(Name), QStringLiteral("t2"));
+        if (endsRead) {
+            ASSERT_EQ(gone->toOne(QStringLiteral("quotation")), owner);
+            ASSERT_EQ(gone->toOne(QStringLiteral("code")), theCode);
+            ASSERT_EQ(goneTerm->toOne(QStringLiteral("superTerm")), theTop);
+        }
+        undo.removeAllActions();
+
+        auto child = makeChild(here);
+        child->performAndWait([&] {
+            child->deleteObject(child->objectWithID(ids.value(QStringLiteral("l2"))));
+            child->deleteObject(child->objectWithID(ids.value(QStringLiteral("t2"))));
+            ManagedObject *theirs = child->objectWithID(quotationID);
+            theirs->setValue(Name, QStringLiteral("renamed"));
+            ManagedObject *added = make(*child, QStringLiteral("CodeLink"), QStringLiteral("l4"));
+            added->setToOne(QStringLiteral("quotation"), theirs);
+            added->setToOne(QStringLiteral("code"), child->objectWithID(codeID));
+            save(*child);
+        });
+        here->processPendingChanges();
+
+        EXPECT_TRUE(gone->isDeleted());
+        EXPECT_TRUE(goneTerm->isDeleted());
+        EXPECT_EQ(owner->stringValue(Name), QStringLiteral("renamed"));
+        const QStringList after { QStringLiteral("l1"), QStringLiteral("l3"),
+                                  QStringLiteral("l4") };
+        EXPECT_EQ(sortedNamesOf(owner->toMany(Links)), after);
+        EXPECT_EQ(sortedNamesOf(theCode->toMany(Links)), after);
+        EXPECT_EQ(namesOf(theTop->toMany(SubTerms)),
+                  (QStringList { QStringLiteral("t1"), QStringLiteral("t3") }));
+        EXPECT_EQ(gone->stringValue(Name), QStringLiteral("l2"));
+        EXPECT_EQ(gone->toOne(QStringLiteral("quotation")), nullptr);
+        EXPECT_EQ(gone->toOne(QStringLiteral("code")), nullptr);
+        EXPECT_EQ(goneTerm->toOne(QStringLiteral("superTerm")), nullptr);
+        for (ManagedObject *member : owner->toMany(Links)) {
+            EXPECT_EQ(member->toOne(QStringLiteral("quotation")), owner);
+            EXPECT_EQ(member->toOne(QStringLiteral("code")), theCode);
+        }
+
+        undo.undo();
+        here->processPendingChanges();
+        EXPECT_FALSE(gone->isDeleted());
+        EXPECT_FALSE(goneTerm->isDeleted());
+        EXPECT_EQ(owner->stringValue(Name), QStringLiteral("q"));
+        EXPECT_EQ(
+            sortedNamesOf(owner->toMany(Links)),
+            (QStringList { QStringLiteral("l1"), QStringLiteral("l2"), QStringLiteral("l3") }));
+        EXPECT_EQ(theCode->toMany(Links).size(), 3);
+        EXPECT_EQ(
+            namesOf(theTop->toMany(SubTerms)),
+            (QStringList { QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3") }));
+        EXPECT_EQ(gone->toOne(QStringLiteral("quotation")), owner);
+        EXPECT_EQ(gone->toOne(QStringLiteral("code")), theCode);
+        EXPECT_EQ(goneTerm->toOne(QStringLiteral("superTerm")), theTop);
+        EXPECT_FALSE(here->hasChanges());
+
+        undo.redo();
+        here->processPendingChanges();
+        EXPECT_TRUE(gone->isDeleted());
+        EXPECT_EQ(sortedNamesOf(owner->toMany(Links)), after);
+        EXPECT_EQ(namesOf(theTop->toMany(SubTerms)),
+                  (QStringList { QStringLiteral("t1"), QStringLiteral("t3") }));
+        if (endsRead) {
+            save(*here);
+            EXPECT_EQ(storedNames(QStringLiteral("Link")).size(), 3);
+            EXPECT_EQ(storedNames(QStringLiteral("Link"), QStringLiteral("name == 'l2'")),
+                      QStringList());
+            EXPECT_EQ(storedNames(QStringLiteral("Quotation")),
+                      QStringList { QStringLiteral("renamed") });
+            auto reader = makeContext();
+            ManagedObject *storedTop = reader->objectWithID(topID);
+            EXPECT_EQ(namesOf(storedTop->toMany(SubTerms)),
+                      (QStringList { QStringLiteral("t1"), QStringLiteral("t3") }));
+        }
+        here->setUndoManager(nullptr);
+    }
+}
+
 TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
 {
     ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
