@@ -602,9 +602,8 @@ void ManagedObjectContextPrivate::resolveForDeletion(ManagedObjectPrivate *od)
         return;
     const auto &relationships = od->entity->relationships();
     for (size_t i = 0; i < relationships.size(); ++i) {
-        const RelationshipSlot &slot = std::as_const(od->values.relationships).at(qsizetype(i));
-        if (relationships[i].deleteRule() != DeleteRule::Deny && !relationships[i].isToMany()
-            && !slot.loaded && slot.hasPendingIDs)
+        if (relationships[i].deleteRule() != DeleteRule::Deny
+            && !std::as_const(od->values.relationships).at(qsizetype(i)).loaded)
             od->loadRelationshipMembers(int(i));
     }
 }

@@ -183,9 +183,9 @@ struct ManagedObjectContextPrivate
     // run it first, so they see cascades and nullified references).
     void applyPendingDeletes();
     void applyDeleteRules(ManagedObject *object);
-    // Resolves the to-ones held as IDs that the delete rules of \a object will read, while its
-    // values are its own: once a change shares them with the saved and batch-start states,
-    // each resolution there copies all three.
+    // Loads the relationships that the delete rules of \a object will read (the same reads,
+    // earlier), while its values are its own: once a change shares them with the saved and
+    // batch-start states, each load there copies all three.
     void resolveForDeletion(ManagedObjectPrivate *object);
     void nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow);
     // Objects and to-ones that a save set to an object deleted here (the refreshed value reads
