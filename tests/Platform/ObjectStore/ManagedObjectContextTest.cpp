@@ -427,6 +427,107 @@ TEST_F(ContextTest, AChildsDeletionsAmongOtherChangesLeaveEachOwnersListWhole)
     }
 }
 
+// Two objects that name each other deleted in one batch, either first: each deleted object keeps
+// the ends it named when it was deleted, whichever went first and whether the parent had read
+// those ends; the live ones lose them, the notification lists both, and one undo brings both back
+// linked as before (the save then writes both deletions).
+TEST_F(ContextTest, ObjectsDeletedTogetherKeepTheirEndsWhicheverGoesFirst)
+{
+    const QString Links = QStringLiteral("links"), QuotationKey = QStringLiteral("quotation");
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    ManagedObject *otherQuotation
+        = make(*context, QStringLiteral("Quotation"), QStringLiteral("q2"));
+    ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
+    ManagedObject *link = make(*context, QStringLiteral("CodeLink"), QStringLiteral("x"));
+    link->setToOne(QuotationKey, quotation);
+    link->setToOne(QStringLiteral("code"), code);
+    ManagedObject *kept = make(*context, QStringLiteral("CodeLink"), QStringLiteral("z"));
+    kept->setToOne(QuotationKey, otherQuotation);
+    kept->setToOne(QStringLiteral("code"), code);
+    save(*context);
+    const ObjectID quotationID = quotation->objectID(), codeID = code->objectID(),
+                   linkID = link->objectID(), keptID = kept->objectID();
+
+    struct Case
+    {
+        const char *name;
+        bool linkFirst;
+        bool throughChild;
+    };
+    const Case cases[] = {
+        { "the link first, here", true, false },
+        { "the quotation first, here", false, false },
+        { "the link first, in a child", true, true },
+        { "the quotation first, in a child", false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        ChangeRecorder recorder(here.get());
+        ManagedObject *theLink = here->objectWithID(linkID);
+        ASSERT_EQ(theLink->stringValue(Name), QStringLiteral("x")); // its ends held as IDs
+        ManagedObject *theKept = here->objectWithID(keptID);
+        ASSERT_EQ(theKept->stringValue(Name), QStringLiteral("z"));
+        undo.removeAllActions();
+
+        const auto deleteBoth = [&](ManagedObjectContext &in) {
+            ManagedObject *l = in.objectWithID(linkID), *q = in.objectWithID(quotationID);
+            in.deleteObject(c.linkFirst ? l : q);
+            in.deleteObject(c.linkFirst ? q : l);
+        };
+        if (c.throughChild) {
+            auto child = makeChild(here);
+            child->performAndWait([&] {
+                deleteBoth(*child);
+                save(*child);
+            });
+        } else {
+            deleteBoth(*here);
+        }
+        here->processPendingChanges();
+
+        ManagedObject *theQuotation = here->objectRegisteredForID(quotationID);
+        ManagedObject *theCode = here->objectRegisteredForID(codeID);
+        ASSERT_TRUE(theQuotation && theCode);
+        EXPECT_TRUE(theLink->isDeleted());
+        EXPECT_TRUE(theQuotation->isDeleted());
+        EXPECT_EQ(theLink->toOne(QuotationKey), theQuotation);
+        EXPECT_EQ(theQuotation->toMany(Links), QList<ManagedObject *> { theLink });
+        EXPECT_EQ(theCode->toMany(Links), QList<ManagedObject *> { theKept });
+        ASSERT_FALSE(recorder.records.isEmpty());
+        EXPECT_EQ(recorder.records.last().deleted,
+                  (QSet<QString> { QStringLiteral("x"), QStringLiteral("q") }));
+        EXPECT_TRUE(recorder.records.last().updated.contains(QStringLiteral("c")));
+
+        undo.undo();
+        here->processPendingChanges();
+        EXPECT_FALSE(theLink->isDeleted());
+        EXPECT_FALSE(theQuotation->isDeleted());
+        EXPECT_EQ(theLink->toOne(QuotationKey), theQuotation);
+        EXPECT_EQ(theLink->toOne(QStringLiteral("code")), theCode);
+        EXPECT_EQ(theQuotation->toMany(Links), QList<ManagedObject *> { theLink });
+        EXPECT_EQ(theCode->toMany(Links).size(), 2);
+        EXPECT_FALSE(here->hasChanges());
+
+        undo.redo();
+        here->processPendingChanges();
+        EXPECT_TRUE(theLink->isDeleted());
+        EXPECT_TRUE(theQuotation->isDeleted());
+        EXPECT_EQ(theCode->toMany(Links), QList<ManagedObject *> { theKept });
+        if (&c == &cases[std::size(cases) - 1]) {
+            save(*here);
+            EXPECT_EQ(storedNames(QStringLiteral("Link")), QStringList { QStringLiteral("z") });
+            EXPECT_EQ(storedNames(QStringLiteral("Quotation")),
+                      QStringList { QStringLiteral("q2") });
+        } else {
+            here->rollback(); // the later cases start from the stored rows
+        }
+        here->setUndoManager(nullptr);
+    }
+}
+
 TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
 {
     ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
