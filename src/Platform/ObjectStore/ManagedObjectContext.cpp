@@ -435,6 +435,7 @@ void ManagedObjectContext::deleteObject(ManagedObject *object)
     od->ensureLoaded();
     if (od->deleted) // its row was gone already
         return;
+    d->resolveForDeletion(od);
     d->noteChange(od);
     od->deleted = true;
     od->updated = false;
@@ -592,6 +593,18 @@ void ManagedObjectContextPrivate::applyDeleteRules(ManagedObject *object)
                     ManagedObjectPrivate::get(member)->unlinkInverse(*inverse, object);
             }
         }
+    }
+}
+
+void ManagedObjectContextPrivate::resolveForDeletion(ManagedObjectPrivate *od)
+{
+    if (od->fault || od->inBatch || od->committed)
+        return;
+    const auto &relationships = od->entity->relationships();
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        if (relationships[i].deleteRule() != DeleteRule::Deny
+            && !std::as_const(od->values.relationships).at(qsizetype(i)).loaded)
+            od->loadRelationshipMembers(int(i));
     }
 }
 

@@ -657,6 +657,12 @@ void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &change
         insertedObjects.append(object);
     }
     reviveDeletedForChild(insertedObjects);
+    // The objects the child deleted lose their ends below before their deletion here: what
+    // their delete rules read is resolved first, while nothing shares their values.
+    for (const ObjectID &id : changes.deleted) {
+        if (ManagedObject *object = registered.value(id))
+            resolveForDeletion(ManagedObjectPrivate::get(object));
+    }
     for (qsizetype i = 0; i < changes.inserted.size(); ++i)
         setFromSnapshot(*this, insertedObjects.at(i), changes.inserted.at(i));
     for (const ContextChanges::Row &row : changes.updated) {

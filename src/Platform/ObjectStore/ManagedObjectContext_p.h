@@ -183,6 +183,10 @@ struct ManagedObjectContextPrivate
     // run it first, so they see cascades and nullified references).
     void applyPendingDeletes();
     void applyDeleteRules(ManagedObject *object);
+    // Loads the relationships that the delete rules of \a object will read (the same reads,
+    // earlier), while its values are its own: once a change shares them with the saved and
+    // batch-start states, each load there copies all three.
+    void resolveForDeletion(ManagedObjectPrivate *object);
     void nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow);
     // Objects and to-ones that a save set to an object deleted here (the refreshed value reads
     // nil), with that object; gathered while a merge refreshes.

@@ -292,6 +292,242 @@ TEST_F(ContextTest, ADeletedObjectKeepsWhatItsRelationshipsWithoutInverseName)
     EXPECT_EQ(colours->size(), 1);
 }
 
+// Deletions saved from a child among other changes: in the parent the deleted objects leave
+// each owner's list (an ordered one keeps its order) and keep the ends they named, whether the
+// parent had read those ends or still held them as IDs; one undo brings every list back in its
+// order, and the save then writes exactly the child's changes.
+TEST_F(ContextTest, AChildsDeletionsAmongOtherChangesLeaveEachOwnersListWhole)
+{
+    const QString Links = QStringLiteral("links"), SubTerms = QStringLiteral("subTerms");
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
+    ManagedObject *top = make(*context, QStringLiteral("Term"), QStringLiteral("top"));
+    QHash<QString, ObjectID> ids;
+    for (const char *name : { "l1", "l2", "l3" }) {
+        ManagedObject *link = make(*context, QStringLiteral("CodeLink"), QString::fromLatin1(name));
+        link->setToOne(QStringLiteral("quotation"), quotation);
+        link->setToOne(QStringLiteral("code"), code);
+        ids.insert(QString::fromLatin1(name), link->objectID());
+    }
+    for (const char *name : { "t1", "t2", "t3" }) {
+        ManagedObject *term = make(*context, QStringLiteral("Term"), QString::fromLatin1(name));
+        top->addToMany(SubTerms, term);
+        ids.insert(QString::fromLatin1(name), term->objectID());
+    }
+    save(*context);
+    const ObjectID quotationID = quotation->objectID(), codeID = code->objectID(),
+                   topID = top->objectID();
+    const auto namesOf = [](const QList<ManagedObject *> &objects) {
+        QStringList result;
+        for (ManagedObject *object : objects)
+            result.append(object->stringValue(Name));
+        return result;
+    };
+    const auto sortedNamesOf = [&](const QList<ManagedObject *> &objects) {
+        QStringList result = namesOf(objects);
+        result.sort();
+        return result;
+    };
+
+    for (const bool endsRead : { false, true }) {
+        SCOPED_TRACE(endsRead ? "ends read in the parent" : "ends held as IDs in the parent");
+        auto here = makeContext();
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        ManagedObject *owner = here->objectWithID(quotationID);
+        ManagedObject *theCode = here->objectWithID(codeID);
+        ManagedObject *theTop = here->objectWithID(topID);
+        ASSERT_EQ(
+            sortedNamesOf(owner->toMany(Links)),
+            (QStringList { QStringLiteral("l1"), QStringLiteral("l2"), QStringLiteral("l3") }));
+        ASSERT_EQ(theCode->toMany(Links).size(), 3);
+        ASSERT_EQ(
+            namesOf(theTop->toMany(SubTerms)),
+            (QStringList { QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3") }));
+        ManagedObject *gone = here->objectRegisteredForID(ids.value(QStringLiteral("l2")));
+        ManagedObject *goneTerm = here->objectRegisteredForID(ids.value(QStringLiteral("t2")));
+        ASSERT_TRUE(gone && goneTerm);
+        // Their rows are read: the to-ones are held as IDs until read.
+        ASSERT_EQ(gone->stringValue(Name), QStringLiteral("l2"));
+        ASSERT_EQ(goneTerm->stringValue(Name), QStringLiteral("t2"));
+        if (endsRead) {
+            ASSERT_EQ(gone->toOne(QStringLiteral("quotation")), owner);
+            ASSERT_EQ(gone->toOne(QStringLiteral("code")), theCode);
+            ASSERT_EQ(goneTerm->toOne(QStringLiteral("superTerm")), theTop);
+        }
+        undo.removeAllActions();
+
+        auto child = makeChild(here);
+        child->performAndWait([&] {
+            child->deleteObject(child->objectWithID(ids.value(QStringLiteral("l2"))));
+            child->deleteObject(child->objectWithID(ids.value(QStringLiteral("t2"))));
+            ManagedObject *theirs = child->objectWithID(quotationID);
+            theirs->setValue(Name, QStringLiteral("renamed"));
+            ManagedObject *added = make(*child, QStringLiteral("CodeLink"), QStringLiteral("l4"));
+            added->setToOne(QStringLiteral("quotation"), theirs);
+            added->setToOne(QStringLiteral("code"), child->objectWithID(codeID));
+            save(*child);
+        });
+        here->processPendingChanges();
+
+        EXPECT_TRUE(gone->isDeleted());
+        EXPECT_TRUE(goneTerm->isDeleted());
+        EXPECT_EQ(owner->stringValue(Name), QStringLiteral("renamed"));
+        const QStringList after { QStringLiteral("l1"), QStringLiteral("l3"),
+                                  QStringLiteral("l4") };
+        EXPECT_EQ(sortedNamesOf(owner->toMany(Links)), after);
+        EXPECT_EQ(sortedNamesOf(theCode->toMany(Links)), after);
+        EXPECT_EQ(namesOf(theTop->toMany(SubTerms)),
+                  (QStringList { QStringLiteral("t1"), QStringLiteral("t3") }));
+        EXPECT_EQ(gone->stringValue(Name), QStringLiteral("l2"));
+        EXPECT_EQ(gone->toOne(QStringLiteral("quotation")), nullptr);
+        EXPECT_EQ(gone->toOne(QStringLiteral("code")), nullptr);
+        EXPECT_EQ(goneTerm->toOne(QStringLiteral("superTerm")), nullptr);
+        for (ManagedObject *member : owner->toMany(Links)) {
+            EXPECT_EQ(member->toOne(QStringLiteral("quotation")), owner);
+            EXPECT_EQ(member->toOne(QStringLiteral("code")), theCode);
+        }
+
+        undo.undo();
+        here->processPendingChanges();
+        EXPECT_FALSE(gone->isDeleted());
+        EXPECT_FALSE(goneTerm->isDeleted());
+        EXPECT_EQ(owner->stringValue(Name), QStringLiteral("q"));
+        EXPECT_EQ(
+            sortedNamesOf(owner->toMany(Links)),
+            (QStringList { QStringLiteral("l1"), QStringLiteral("l2"), QStringLiteral("l3") }));
+        EXPECT_EQ(theCode->toMany(Links).size(), 3);
+        EXPECT_EQ(
+            namesOf(theTop->toMany(SubTerms)),
+            (QStringList { QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3") }));
+        EXPECT_EQ(gone->toOne(QStringLiteral("quotation")), owner);
+        EXPECT_EQ(gone->toOne(QStringLiteral("code")), theCode);
+        EXPECT_EQ(goneTerm->toOne(QStringLiteral("superTerm")), theTop);
+        EXPECT_FALSE(here->hasChanges());
+
+        undo.redo();
+        here->processPendingChanges();
+        EXPECT_TRUE(gone->isDeleted());
+        EXPECT_EQ(sortedNamesOf(owner->toMany(Links)), after);
+        EXPECT_EQ(namesOf(theTop->toMany(SubTerms)),
+                  (QStringList { QStringLiteral("t1"), QStringLiteral("t3") }));
+        if (endsRead) {
+            save(*here);
+            EXPECT_EQ(storedNames(QStringLiteral("Link")).size(), 3);
+            EXPECT_EQ(storedNames(QStringLiteral("Link"), QStringLiteral("name == 'l2'")),
+                      QStringList());
+            EXPECT_EQ(storedNames(QStringLiteral("Quotation")),
+                      QStringList { QStringLiteral("renamed") });
+            auto reader = makeContext();
+            ManagedObject *storedTop = reader->objectWithID(topID);
+            EXPECT_EQ(namesOf(storedTop->toMany(SubTerms)),
+                      (QStringList { QStringLiteral("t1"), QStringLiteral("t3") }));
+        }
+        here->setUndoManager(nullptr);
+    }
+}
+
+// Two objects that name each other deleted in one batch, either first: each deleted object keeps
+// the ends it named when it was deleted, whichever went first and whether the parent had read
+// those ends; the live ones lose them, the notification lists both, and one undo brings both back
+// linked as before (the save then writes both deletions).
+TEST_F(ContextTest, ObjectsDeletedTogetherKeepTheirEndsWhicheverGoesFirst)
+{
+    const QString Links = QStringLiteral("links"), QuotationKey = QStringLiteral("quotation");
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    ManagedObject *otherQuotation
+        = make(*context, QStringLiteral("Quotation"), QStringLiteral("q2"));
+    ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
+    ManagedObject *link = make(*context, QStringLiteral("CodeLink"), QStringLiteral("x"));
+    link->setToOne(QuotationKey, quotation);
+    link->setToOne(QStringLiteral("code"), code);
+    ManagedObject *kept = make(*context, QStringLiteral("CodeLink"), QStringLiteral("z"));
+    kept->setToOne(QuotationKey, otherQuotation);
+    kept->setToOne(QStringLiteral("code"), code);
+    save(*context);
+    const ObjectID quotationID = quotation->objectID(), codeID = code->objectID(),
+                   linkID = link->objectID(), keptID = kept->objectID();
+
+    struct Case
+    {
+        const char *name;
+        bool linkFirst;
+        bool throughChild;
+    };
+    const Case cases[] = {
+        { "the link first, here", true, false },
+        { "the quotation first, here", false, false },
+        { "the link first, in a child", true, true },
+        { "the quotation first, in a child", false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        ChangeRecorder recorder(here.get());
+        ManagedObject *theLink = here->objectWithID(linkID);
+        ASSERT_EQ(theLink->stringValue(Name), QStringLiteral("x")); // its ends held as IDs
+        ManagedObject *theKept = here->objectWithID(keptID);
+        ASSERT_EQ(theKept->stringValue(Name), QStringLiteral("z"));
+        undo.removeAllActions();
+
+        const auto deleteBoth = [&](ManagedObjectContext &in) {
+            ManagedObject *l = in.objectWithID(linkID), *q = in.objectWithID(quotationID);
+            in.deleteObject(c.linkFirst ? l : q);
+            in.deleteObject(c.linkFirst ? q : l);
+        };
+        if (c.throughChild) {
+            auto child = makeChild(here);
+            child->performAndWait([&] {
+                deleteBoth(*child);
+                save(*child);
+            });
+        } else {
+            deleteBoth(*here);
+        }
+        here->processPendingChanges();
+
+        ManagedObject *theQuotation = here->objectRegisteredForID(quotationID);
+        ManagedObject *theCode = here->objectRegisteredForID(codeID);
+        ASSERT_TRUE(theQuotation && theCode);
+        EXPECT_TRUE(theLink->isDeleted());
+        EXPECT_TRUE(theQuotation->isDeleted());
+        EXPECT_EQ(theLink->toOne(QuotationKey), theQuotation);
+        EXPECT_EQ(theQuotation->toMany(Links), QList<ManagedObject *> { theLink });
+        EXPECT_EQ(theCode->toMany(Links), QList<ManagedObject *> { theKept });
+        ASSERT_FALSE(recorder.records.isEmpty());
+        EXPECT_EQ(recorder.records.last().deleted,
+                  (QSet<QString> { QStringLiteral("x"), QStringLiteral("q") }));
+        EXPECT_TRUE(recorder.records.last().updated.contains(QStringLiteral("c")));
+
+        undo.undo();
+        here->processPendingChanges();
+        EXPECT_FALSE(theLink->isDeleted());
+        EXPECT_FALSE(theQuotation->isDeleted());
+        EXPECT_EQ(theLink->toOne(QuotationKey), theQuotation);
+        EXPECT_EQ(theLink->toOne(QStringLiteral("code")), theCode);
+        EXPECT_EQ(theQuotation->toMany(Links), QList<ManagedObject *> { theLink });
+        EXPECT_EQ(theCode->toMany(Links).size(), 2);
+        EXPECT_FALSE(here->hasChanges());
+
+        undo.redo();
+        here->processPendingChanges();
+        EXPECT_TRUE(theLink->isDeleted());
+        EXPECT_TRUE(theQuotation->isDeleted());
+        EXPECT_EQ(theCode->toMany(Links), QList<ManagedObject *> { theKept });
+        if (&c == &cases[std::size(cases) - 1]) {
+            save(*here);
+            EXPECT_EQ(storedNames(QStringLiteral("Link")), QStringList { QStringLiteral("z") });
+            EXPECT_EQ(storedNames(QStringLiteral("Quotation")),
+                      QStringList { QStringLiteral("q2") });
+        } else {
+            here->rollback(); // the later cases start from the stored rows
+        }
+        here->setUndoManager(nullptr);
+    }
+}
+
 TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
 {
     ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
