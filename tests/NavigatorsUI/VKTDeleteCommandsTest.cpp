@@ -242,12 +242,8 @@ protected:
     {
         VKTPresentationModelHooks::install();
         VKTQueryModelHooks::install();
-        fixture.makeSavedProject(3);
-        controller = fixture.open();
+        controller = fixture.openSavedProject(3);
         ASSERT_NE(controller, nullptr);
-        VKTModel::setDataURL(
-            VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
-            fixture.dataURL());
     }
 
     // Two entities of the case's kind, by name.

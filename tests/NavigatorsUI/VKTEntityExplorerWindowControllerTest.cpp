@@ -60,12 +60,8 @@ protected:
         VKTPresentationModelHooks::install();
         VKTQueryModelHooks::install();
         Platform::Application::shared().setBeepSink(&beeps);
-        fixture.makeSavedProject(3);
-        controller = fixture.open();
+        controller = fixture.openSavedProject(3);
         ASSERT_NE(controller, nullptr);
-        VKTModel::setDataURL(
-            VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
-            fixture.dataURL());
     }
     void TearDown() override
     {

@@ -55,13 +55,8 @@ protected:
         VKTPresentationModelHooks::install();
         VKTQueryModelHooks::install();
         Platform::Application::shared().setBeepSink(&beeps);
-        fixture.makeSavedProject(3);
-        controller = fixture.open();
+        controller = fixture.openSavedProject(3);
         ASSERT_NE(controller, nullptr);
-        // Queries read below the data folder, named through the library context.
-        VKTModel::setDataURL(
-            VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
-            fixture.dataURL());
     }
     void TearDown() override { Platform::Application::shared().setBeepSink(nullptr); }
 

@@ -6,6 +6,7 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/VKTResourceManager.h"
@@ -158,6 +159,17 @@ ProjectControllerFixture::open(VKTProjectControllerOptions options)
     EXPECT_TRUE(controller) << error.debugDescription().toStdString();
     if (controller)
         library->addProjectController(controller);
+    return controller;
+}
+
+std::shared_ptr<VKTProjectController> ProjectControllerFixture::openSavedProject(int tags)
+{
+    makeSavedProject(tags);
+    auto controller = open();
+    if (controller)
+        VKTModel::setDataURL(
+            VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
+            dataURL());
     return controller;
 }
 

@@ -44,6 +44,9 @@ public:
     // does not open.
     std::shared_ptr<VKTProjectController> open(VKTProjectControllerOptions options
                                                = VKTProjectControllerOptionHeadless);
+    // The saved project of \a tags codes, opened headless, with its library context naming the
+    // project's data folder (imports and queries read below it), as an opened window has it.
+    std::shared_ptr<VKTProjectController> openSavedProject(int tags);
     // Adds a code to the open project's main context inside one top-level undo group.
     static void addTag(VKTProjectController &controller, const QString &name);
     static qint64 tagsInContext(VKTProjectController &controller);
