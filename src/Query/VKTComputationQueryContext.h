@@ -3,6 +3,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTObjectIDKeyedMap.h"
 #include "Query/VKTResultIDs.h"
 
 #include <QHash>
@@ -36,7 +37,9 @@ extern const QString VKTComputationQueryContextDidFinishComputation;
 extern const QString VKTComputationQueryContextValidatedQueryTerms;
 
 // Object ID to a set of object IDs: the derived relationship caches.
-using VKTObjectIDSetMap = QHash<Platform::ObjectID, VKTResultIDs>;
+using VKTObjectIDSetMap = VKTObjectIDKeyedMap<VKTResultIDs>;
+// Object ID to one object ID (a quotation's layer, a layer's document).
+using VKTObjectIDMap = VKTObjectIDKeyedMap<Platform::ObjectID>;
 
 /*!
     \brief The registry of the computation and custom query terms of one object context, which

@@ -188,9 +188,9 @@ struct VKTQueryCacheState
         = std::make_shared<VKTObjectIDSetMap>();
     // The quotations of each document, through the layers: every quotation's layer, every
     // layer's quotations and document, and per document its quotations.
-    QHash<Platform::ObjectID, Platform::ObjectID> quotationLayers;
+    VKTObjectIDMap quotationLayers;
     VKTObjectIDSetMap layerQuotations;
-    QHash<Platform::ObjectID, Platform::ObjectID> layerDocuments;
+    VKTObjectIDMap layerDocuments;
     std::shared_ptr<VKTObjectIDSetMap> quotationIDsInDocumentIDs
         = std::make_shared<VKTObjectIDSetMap>();
     // A quotation's layer or a layer's document as a change left it (null when the object is gone
@@ -227,7 +227,7 @@ struct VKTQueryCacheState
 
 namespace {
 
-using CacheIDVectors = QHash<Platform::ObjectID, std::vector<Platform::ObjectID>>;
+using CacheIDVectors = VKTObjectIDKeyedMap<std::vector<Platform::ObjectID>>;
 
 // Gathers the sets of a map one after the other into one vector, which all its sets share (one
 // allocation for the map's sets, not two per key).
@@ -268,13 +268,13 @@ private:
 std::shared_ptr<VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
 {
     std::size_t ids = 0;
-    for (const std::vector<Platform::ObjectID> &each : std::as_const(vectors))
-        ids += each.size();
+    for (const CacheIDVectors::Entry &each : std::as_const(vectors))
+        ids += each.value.size();
     CacheMapRuns runs(ids);
-    for (auto it = vectors.cbegin(); it != vectors.cend(); ++it) {
-        for (const Platform::ObjectID &id : it.value())
+    for (const CacheIDVectors::Entry &each : std::as_const(vectors)) {
+        for (const Platform::ObjectID &id : each.value)
             runs.append(id);
-        runs.endSet(it.key());
+        runs.endSet(each.key);
     }
     return runs.map();
 }
@@ -502,23 +502,22 @@ VKTObjectIDSetMap &cacheDetachedMap(std::shared_ptr<VKTObjectIDSetMap> &map)
 void cacheAddToSet(VKTObjectIDSetMap &map, const Platform::ObjectID &key,
                    const Platform::ObjectID &id)
 {
-    const auto found = map.find(key);
-    if (found == map.end())
-        map.insert(key, VKTResultIDs::single(id));
-    else
+    if (VKTResultIDs *found = map.find(key))
         *found = found->united(VKTResultIDs::single(id));
+    else
+        map.insert(key, VKTResultIDs::single(id));
 }
 
 // Keys whose set becomes empty are removed, as a fetch would make no entry for them.
 void cacheRemoveFromSet(VKTObjectIDSetMap &map, const Platform::ObjectID &key,
                         const Platform::ObjectID &id)
 {
-    const auto found = map.find(key);
-    if (found == map.end())
+    VKTResultIDs *found = map.find(key);
+    if (!found)
         return;
     VKTResultIDs rest = found->subtracted(VKTResultIDs::single(id));
     if (rest.isEmpty())
-        map.erase(found);
+        map.remove(key);
     else
         *found = std::move(rest);
 }
@@ -528,8 +527,7 @@ void cacheRemoveFromSet(VKTObjectIDSetMap &map, const Platform::ObjectID &key,
 void cacheRemoveFromSetKeepingKey(VKTObjectIDSetMap &map, const Platform::ObjectID &key,
                                   const Platform::ObjectID &id)
 {
-    const auto found = map.find(key);
-    if (found != map.end())
+    if (VKTResultIDs *found = map.find(key))
         *found = found->subtracted(VKTResultIDs::single(id));
 }
 
@@ -769,8 +767,8 @@ void cacheApplyGroupChanges(VKTQueryCacheState &caches, const CacheChanges &chan
         return cacheDetachedMap(caches.groupIDsWithMemberIDs);
     };
     for (const CacheGroupChange &group : changes.groups) {
-        const auto kept = caches.memberIDsInGroupIDs->constFind(group.id);
-        const bool wasKept = kept != caches.memberIDsInGroupIDs->cend();
+        const VKTResultIDs *kept = std::as_const(*caches.memberIDsInGroupIDs).find(group.id);
+        const bool wasKept = kept != nullptr;
         const bool keep = !group.gone && !group.smart;
         const VKTResultIDs before = wasKept ? *kept : VKTResultIDs::empty();
         if (wasKept && keep && before == group.members)
@@ -788,8 +786,8 @@ void cacheApplyGroupChanges(VKTQueryCacheState &caches, const CacheChanges &chan
             cacheAddToSet(detachedGroups(), came, group.id);
     }
     for (const Platform::ObjectID &gone : changes.goneIDs) {
-        const auto groups = caches.groupIDsWithMemberIDs->constFind(gone);
-        if (groups == caches.groupIDsWithMemberIDs->cend())
+        const VKTResultIDs *groups = std::as_const(*caches.groupIDsWithMemberIDs).find(gone);
+        if (!groups)
             continue;
         const VKTResultIDs groupIDs = *groups;
         detachedGroups().remove(gone);
@@ -817,11 +815,10 @@ void cacheApplyDocumentQuotationChanges(VKTQueryCacheState &caches,
             continue;
         VKTObjectIDSetMap &documents = cacheDetachedMap(caches.quotationIDsInDocumentIDs);
         if (!before.isNull()) {
-            const auto found = documents.find(before);
-            if (found != documents.end()) {
+            if (VKTResultIDs *found = documents.find(before)) {
                 VKTResultIDs rest = found->subtracted(quotations);
                 if (rest.isEmpty())
-                    documents.erase(found);
+                    documents.remove(before);
                 else
                     *found = std::move(rest);
             }
@@ -1104,14 +1101,14 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     }
     if (quotationIDs)
         quotationIDs->assign(quotationRows->objectIDs.begin(), quotationRows->objectIDs.end());
-    QHash<Platform::ObjectID, Platform::ObjectID> layerDocuments;
+    VKTObjectIDMap layerDocuments;
     layerDocuments.reserve(layerRows->size());
     for (qsizetype row = 0; row < layerRows->size(); ++row) {
         const Platform::ObjectID &document = layerRows->toOne(row, 0);
         if (!document.isNull())
             layerDocuments.insert(layerRows->objectIDs[std::size_t(row)], document);
     }
-    QHash<Platform::ObjectID, Platform::ObjectID> quotationLayers;
+    VKTObjectIDMap quotationLayers;
     quotationLayers.reserve(quotationRows->size());
     // The (layer, quotation) and (document, quotation) pairs, grouped as the coding maps are:
     // counting them per key costs less than growing one vector per key in a hash.
@@ -1126,9 +1123,8 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
         const Platform::ObjectID &quotation = quotationRows->objectIDs[std::size_t(row)];
         quotationLayers.insert(quotation, layer);
         layerPairs.emplace_back(layer, quotation);
-        const auto document = layerDocuments.constFind(layer);
-        if (document != layerDocuments.cend())
-            documentPairs.emplace_back(document.value(), quotation);
+        if (const Platform::ObjectID *document = std::as_const(layerDocuments).find(layer))
+            documentPairs.emplace_back(*document, quotation);
     }
     // The two maps are grouped side by side.
     auto layers

@@ -968,66 +968,11 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
 //
 // Most terms of a first full computation read one entry of one of the query context's derived
 // maps: the codes of one quotation, the quotations or linked codes of one code, the members of
-// one group, the groups of one member, the quotations of one document. Each term's own
-// calculation hashes its entity's ID into the map. A sweep numbers the map's keys once by their
-// store keys (the keys of one entity tree of one store are distinct integers), so each term's
-// entry is an array index, and answers every such term of one operation in one pass over them.
-// A term whose input is not one ID of that tree, or whose answer would read a smart entity's
-// defining result, is left to its own calculation.
-
-// The entries of a derived map, indexed by the store keys of its keys.
-class QueryPassKeyedEntries
-{
-public:
-    // Empty (isUsable() false) when the keys are of several trees or stores, or too sparse.
-    explicit QueryPassKeyedEntries(const VKTObjectIDSetMap &map)
-    {
-        if (map.isEmpty())
-            return;
-        qint64 largest = 0;
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            const Platform::ObjectID &id = it.key();
-            if (id.isNull() || id.key() < 0) {
-                m_tree = nullptr;
-                return;
-            }
-            if (!m_tree) {
-                m_tree = id.treeIdentity();
-                m_store = &id.storeUUID();
-            } else if (id.treeIdentity() != m_tree || &id.storeUUID() != m_store) {
-                m_tree = nullptr;
-                return;
-            }
-            largest = std::max(largest, id.key());
-        }
-        if (std::size_t(largest) > 4 * std::size_t(map.size()) + 1024) {
-            m_tree = nullptr;
-            return;
-        }
-        m_entries.assign(std::size_t(largest) + 1, nullptr);
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            m_entries[std::size_t(it.key().key())] = &it.value();
-    }
-
-    bool isUsable() const { return m_tree != nullptr; }
-    // Whether \a id is of the keys' tree and store, so that entry() answers for it.
-    bool covers(const Platform::ObjectID &id) const
-    {
-        return !id.isNull() && id.treeIdentity() == m_tree && &id.storeUUID() == m_store;
-    }
-    // The entry of \a id (covers() true); null when the map holds none.
-    const VKTResultIDs *entry(const Platform::ObjectID &id) const
-    {
-        const qint64 key = id.key();
-        return key >= 0 && std::size_t(key) < m_entries.size() ? m_entries[std::size_t(key)]
-                                                               : nullptr;
-    }
-
-private:
-    const void *m_tree = nullptr;
-    const QUuid *m_store = nullptr;
-    std::vector<const VKTResultIDs *> m_entries;
-};
+// one group, the groups of one member, the quotations of one document. A sweep answers every
+// such term of one operation in one pass over them, each with one lookup of its entity's ID in
+// the map (an array read where the map's keys are dense, see VKTObjectIDKeyedMap). A term whose
+// input is not one ID, or whose answer would read a smart entity's defining result, is left to
+// its own calculation.
 
 // Answers the due terms of \a operation and \a resultType over one entity from \a map, as each
 // term's own calculation answers them from it: the entity's entry, or the empty set. \a readsOwn
@@ -1043,9 +988,6 @@ void queryPassSweepMap(VKTQueryPassState &pass, quint64 operation, const VKTResu
         = queryPassBatchableTerms(pass, operation, resultType);
     if (terms.size() < 2)
         return;
-    const QueryPassKeyedEntries entries(*map);
-    if (!entries.isUsable() && !map->isEmpty())
-        return;
     // The result is copied once, into the term's entry (each copy counts a reference).
     const VKTResultIDs none = VKTResultIDs::empty();
     for (const QueryPassBatchable &each : terms) {
@@ -1055,13 +997,10 @@ void queryPassSweepMap(VKTQueryPassState &pass, quint64 operation, const VKTResu
             const Platform::ObjectID &id = each.single;
             if (readsOwn && readsOwn(id))
                 continue;
-            if (!map->isEmpty()) {
-                if (!entries.covers(id))
+            if (const VKTResultIDs *entry = map->find(id)) {
+                if (entry->isNull())
                     continue;
-                const VKTResultIDs *entry = entries.entry(id);
-                if (entry && entry->isNull())
-                    continue;
-                if (entry && !entry->isEmpty())
+                if (!entry->isEmpty())
                     result = entry;
             }
         } else if (each.size != 0) {

@@ -643,8 +643,8 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfDocu
     if (const auto quotationsOfDocuments
         = queryContext ? queryContext->quotationIDsInDocumentIDs() : nullptr) {
         if (documents->size() == 1) {
-            const auto found = quotationsOfDocuments->constFind(*documents->begin());
-            return found == quotationsOfDocuments->cend() ? VKTResultIDs::empty() : *found;
+            const VKTResultIDs *found = quotationsOfDocuments->find(*documents->begin());
+            return found ? *found : VKTResultIDs::empty();
         }
         CalculationIDVector out;
         for (const Platform::ObjectID &document : *documents)

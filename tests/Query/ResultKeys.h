@@ -2,9 +2,8 @@
 
 #pragma once
 
+#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTResultIDs.h"
-
-#include <QHash>
 
 #include <QList>
 
@@ -25,12 +24,11 @@ inline QList<qint64> resultKeys(const VKTResultIDs &resultIDs)
 }
 
 // A map of results as key → sorted keys, sorted by key, so that failures print readably.
-inline QList<std::pair<qint64, QList<qint64>>>
-resultKeys(const QHash<Platform::ObjectID, VKTResultIDs> &map)
+inline QList<std::pair<qint64, QList<qint64>>> resultKeys(const VKTObjectIDSetMap &map)
 {
     QList<std::pair<qint64, QList<qint64>>> list;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        list.append({ it.key().key(), resultKeys(it.value()) });
+    for (const VKTObjectIDSetMap::Entry &entry : map)
+        list.append({ entry.key.key(), resultKeys(entry.value) });
     std::sort(list.begin(), list.end());
     return list;
 }
