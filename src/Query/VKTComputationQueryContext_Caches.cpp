@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,7 @@
 #include <optional>
 #include <system_error>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -477,11 +479,80 @@ std::optional<Platform::StoreIDRows> cacheFetchRows(Platform::ManagedObjectConte
     return rows;
 }
 
+// What the caches take a changed object for. The casts that tell it answer the same for every
+// object of a class, and a change lists many objects of a few classes (clearing a project's
+// codings lists 600,000 codings, tombstones and quotations, each of which was tried against up
+// to seven classes): the answer is kept for the last few classes seen.
+enum class CacheObjectKind : quint8 {
+    None, // not a managed object
+    Managed,
+    Entity, // none of the kinds below
+    Code,
+    Coding,
+    CodeLink,
+    Group,
+    Quotation,
+    Layer,
+};
+
+class CacheObjectKinds
+{
+public:
+    CacheObjectKind operator()(Platform::Object *object)
+    {
+        if (!object)
+            return CacheObjectKind::None;
+        const std::type_info *type = &typeid(*object);
+        for (const Entry &entry : m_entries) {
+            if (entry.type == type)
+                return entry.kind;
+        }
+        const CacheObjectKind kind = kindOf(object);
+        m_entries[m_next] = { type, kind };
+        m_next = (m_next + 1) % m_entries.size();
+        return kind;
+    }
+
+private:
+    static CacheObjectKind kindOf(Platform::Object *object)
+    {
+        if (!dynamic_cast<Platform::ManagedObject *>(object))
+            return CacheObjectKind::None;
+        if (dynamic_cast<VKTTag *>(object))
+            return CacheObjectKind::Code;
+        if (dynamic_cast<VKTTagQuotationLink *>(object))
+            return CacheObjectKind::Coding;
+        if (dynamic_cast<VKTTagTagLink *>(object))
+            return CacheObjectKind::CodeLink;
+        if (dynamic_cast<VKTEntityGroup *>(object))
+            return CacheObjectKind::Group;
+        if (dynamic_cast<VKTQuotation *>(object))
+            return CacheObjectKind::Quotation;
+        if (dynamic_cast<VKTLayer *>(object))
+            return CacheObjectKind::Layer;
+        return dynamic_cast<VKTEntity *>(object) ? CacheObjectKind::Entity
+                                                 : CacheObjectKind::Managed;
+    }
+
+    struct Entry
+    {
+        const std::type_info *type = nullptr;
+        CacheObjectKind kind = CacheObjectKind::None;
+    };
+    std::array<Entry, 8> m_entries {};
+    size_t m_next = 0;
+};
+
 bool cacheSetHoldsEntityType(const Platform::ObjectSet &objects, VKTEntityType entityType)
 {
+    CacheObjectKinds kinds;
     for (Platform::Object *object : objects) {
-        auto *entity = dynamic_cast<VKTEntity *>(object);
-        if (entity && entity->entityType() == entityType)
+        const CacheObjectKind kind = kinds(object);
+        if (kind == CacheObjectKind::None || kind == CacheObjectKind::Managed)
+            continue;
+        // Every kind but these two is an entity; its type is asked of the object itself.
+        if (static_cast<VKTEntity *>(static_cast<Platform::ManagedObject *>(object))->entityType()
+            == entityType)
             return true;
     }
     return false;
@@ -610,29 +681,42 @@ CacheChanges cacheCollectChanges(const Platform::ObjectSet &inserted,
     const auto isGone = [&deleted](Platform::ManagedObject *object) {
         return object->isDeleted() || deleted.contains(object);
     };
+    CacheObjectKinds kinds;
     for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted }) {
         for (Platform::Object *object : *objects) {
-            auto *managed = dynamic_cast<Platform::ManagedObject *>(object);
-            if (!managed)
+            const CacheObjectKind kind = kinds(object);
+            if (kind == CacheObjectKind::None)
                 continue;
+            auto *managed = static_cast<Platform::ManagedObject *>(object);
             const bool gone = isGone(managed);
             if (gone)
                 changes.goneIDs.push_back(managed->objectID());
-            if (auto *code = dynamic_cast<VKTTag *>(object)) {
+            switch (kind) {
+            case CacheObjectKind::Code: {
+                auto *code = static_cast<VKTTag *>(managed);
                 changes.codes.append(
                     { code->objectID(), !gone && code->queryTerm() != nullptr, gone,
                       objects == &updated
                           && code->changedValues().contains(VKTTagRelationships::queryTerm()),
                       objects == &inserted });
-            } else if (auto *coding = dynamic_cast<VKTTagQuotationLink *>(object)) {
+                break;
+            }
+            case CacheObjectKind::Coding: {
+                auto *coding = static_cast<VKTTagQuotationLink *>(managed);
                 changes.codings.append(
                     { coding->objectID(),
                       cacheLinkEnds<VKTTagQuotationLinkRelationships>(*coding, gone) });
-            } else if (auto *codeLink = dynamic_cast<VKTTagTagLink *>(object)) {
+                break;
+            }
+            case CacheObjectKind::CodeLink: {
+                auto *codeLink = static_cast<VKTTagTagLink *>(managed);
                 changes.codeLinks.append(
                     { codeLink->objectID(),
                       cacheLinkEnds<VKTTagTagLinkRelationships>(*codeLink, gone) });
-            } else if (auto *group = dynamic_cast<VKTEntityGroup *>(object)) {
+                break;
+            }
+            case CacheObjectKind::Group: {
+                auto *group = static_cast<VKTEntityGroup *>(managed);
                 CacheGroupChange change {
                     group->objectID(), gone, !gone && group->queryTerm() != nullptr, {}
                 };
@@ -642,16 +726,28 @@ CacheChanges cacheCollectChanges(const Platform::ObjectSet &inserted,
                     change.members = VKTResultIDs::fromVector(std::move(members));
                 }
                 changes.groups.append(std::move(change));
-            } else if (auto *quotation = dynamic_cast<VKTQuotation *>(object)) {
+                break;
+            }
+            case CacheObjectKind::Quotation: {
+                auto *quotation = static_cast<VKTQuotation *>(managed);
                 changes.quotations.append(
                     { quotation->objectID(),
                       gone ? Platform::ObjectID()
                            : quotation->toOneObjectID(VKTQuotationRelationships::layer()) });
-            } else if (auto *layer = dynamic_cast<VKTLayer *>(object)) {
+                break;
+            }
+            case CacheObjectKind::Layer: {
+                auto *layer = static_cast<VKTLayer *>(managed);
                 changes.layers.append(
                     { layer->objectID(),
                       gone ? Platform::ObjectID()
                            : layer->toOneObjectID(VKTLayerRelationships::document()) });
+                break;
+            }
+            case CacheObjectKind::None:
+            case CacheObjectKind::Managed:
+            case CacheObjectKind::Entity:
+                break;
             }
         }
     }

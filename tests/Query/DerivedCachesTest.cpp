@@ -4,7 +4,8 @@
 // a change clears, kind by kind (a table: codings, code links, groups, codes, a code becoming
 // smart, unrelated changes), the caches that follow the changes without a fetch (and equal a
 // fetch afterwards: codings, code links, groups and their members, the quotations of documents;
-// also when the fetch read the links' rows out of key order),
+// also when the fetch read the links' rows out of key order, and one change of objects of many
+// classes),
 // and the co-occurrence map that a quotation or layer change drops. The caches are computed in the
 // object context itself, as a synchronous pass does; change handling is stood in for by calling its
 // cache invalidation with the changed objects, or reached through the context's change
@@ -17,6 +18,9 @@
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoMemoLink.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -522,6 +526,69 @@ TEST(DerivedCaches, FollowedLinksMembershipsAndDocumentsEqualAFetch)
     p.context()->deleteObject(otherDoc);
     handle();
     expectEqualToAFetch("a document deleted with its layer and quotation");
+}
+
+// One change of objects of more classes than the change handling keeps the kind of (memos and
+// their links of three kinds beside documents, layers, quotations, codes, codings, code links
+// and groups): each cache follows it as it follows the changes one by one, in a change that
+// makes them and in one that deletes them.
+TEST(DerivedCaches, OneChangeOfManyClassesIsFollowedAsItsParts)
+{
+    CacheProject p;
+    ASSERT_TRUE(p.context()->save());
+    auto caches = p.queryContext();
+    p.calculateAll();
+    const auto expectEqualToAFetch = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
+        ASSERT_TRUE(caches->tagIDsLinkedToTagIDsValid());
+        ASSERT_TRUE(caches->memberIDsInGroupIDsValid());
+        ASSERT_TRUE(caches->quotationIDsInDocumentIDsValid());
+        const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
+        p.calculateAll(*fresh);
+        EXPECT_EQ(*caches->quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
+        EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
+        EXPECT_EQ(*caches->tagIDsLinkedToTagIDs(), *fresh->tagIDsLinkedToTagIDs());
+        EXPECT_EQ(*caches->memberIDsInGroupIDs(), *fresh->memberIDsInGroupIDs());
+        EXPECT_EQ(*caches->groupIDsWithMemberIDs(), *fresh->groupIDsWithMemberIDs());
+        EXPECT_EQ(*caches->quotationIDsInDocumentIDs(), *fresh->quotationIDsInDocumentIDs());
+    };
+
+    QList<Platform::ManagedObject *> made;
+    auto *memo = VKTMemo::insertInManagedObjectContext(p.context());
+    auto *doc = VKTDocument::insertInManagedObjectContext(p.context());
+    doc->setNumberValue(2);
+    auto *layer = VKTLayer::insertInManagedObjectContext(p.context());
+    layer->setDocument(doc);
+    auto *q = VKTQuotation::insertInManagedObjectContext(p.context());
+    q->setLayer(layer);
+    auto *code = VKTTag::insertInManagedObjectContext(p.context());
+    auto *toCode = VKTMemoTagLink::insertInManagedObjectContext(p.context());
+    toCode->setSource(memo);
+    toCode->setTarget(code);
+    auto *toQuotation = VKTMemoQuotationLink::insertInManagedObjectContext(p.context());
+    toQuotation->setSource(memo);
+    toQuotation->setTarget(q);
+    auto *toMemo = VKTMemoMemoLink::insertInManagedObjectContext(p.context());
+    toMemo->setSource(memo);
+    toMemo->setTarget(p.memo);
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(p.context());
+    group->setItemEntityTypeValue(VKTEntityTypeTag);
+    group->includedTagsSet().add(code);
+    p.codeGroup->includedTagsSet().add(code);
+    made << memo << doc << layer << q << code << toCode << toQuotation << toMemo << group
+         << p.coding(code, q) << p.coding(p.k1, q) << p.codeLink(code, p.k1)
+         << p.codeLink(p.k2, code);
+    p.context()->processPendingChanges();
+    expectEqualToAFetch("made in one change");
+    EXPECT_EQ(caches->quotationIDsInDocumentIDs()->value(doc->objectID()),
+              CacheProject::ids({ q }));
+
+    for (Platform::ManagedObject *object : std::as_const(made))
+        p.context()->deleteObject(object);
+    p.context()->processPendingChanges();
+    expectEqualToAFetch("deleted in one change");
+    EXPECT_FALSE(caches->quotationIDsInDocumentIDs()->contains(doc->objectID()));
 }
 
 // Which flags a change clears, by the kinds of objects in it.

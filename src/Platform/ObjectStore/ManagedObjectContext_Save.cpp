@@ -326,15 +326,18 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error, const SortedObjects 
 ContextChanges ManagedObjectContextPrivate::collectChanges() const
 {
     ContextChanges changes;
-    for (ManagedObject *object : std::as_const(inserted)) {
+    changes.inserted.reserve(inserted.size());
+    changes.updated.reserve(updated.size());
+    changes.deleted.reserve(deleted.size());
+    ManagedObjectPrivate::forEachPrefetching(inserted.values(), [&](ManagedObject *object) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (!od->deleted)
             changes.inserted.append({ od->objectID, od->entity, od->snapshot(), {}, {} });
-    }
-    for (ManagedObject *object : std::as_const(updated)) {
+    });
+    ManagedObjectPrivate::forEachPrefetching(updated.values(), [&](ManagedObject *object) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (!od->committed)
-            continue;
+            return;
         QStringList keys = changedKeys(*od->entity, *od->committed, od->values);
         // The parent reads only the changed keys (all when none is known): the other
         // relationships stay unknown rather than listed member by member.
@@ -351,7 +354,7 @@ ContextChanges ManagedObjectContextPrivate::collectChanges() const
                 row.read[qsizetype(i)] = slotIDs(slot);
         }
         changes.updated.append(std::move(row));
-    }
+    });
     for (ManagedObject *object : std::as_const(deleted)) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (!od->inserted)
@@ -693,7 +696,9 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
     inserted.clear();
     QList<ManagedObject *> stillInserted;
     stillInserted.reserve(insertedObjects.size());
-    for (ManagedObject *object : insertedObjects) {
+    // A large save's objects lie all over memory: each loop asks for the next ones' parts
+    // while it works on one (ManagedObjectPrivate::forEachPrefetching).
+    ManagedObjectPrivate::forEachPrefetching(insertedObjects, [&](ManagedObject *object) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         od->inserted = false;
         od->committed.reset();
@@ -701,21 +706,24 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
             savedInserted.insert(object);
             stillInserted.append(object);
         }
-    }
-    for (ManagedObject *object : std::exchange(updated, {})) {
-        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
-        od->updated = false;
-        od->committed.reset();
-        // What lies below holds the deltas now (by the to-ones that were saved with them).
-        const auto &slots = std::as_const(od->values.relationships);
-        if (std::any_of(slots.begin(), slots.end(),
-                        [](const RelationshipSlot &slot) { return slot.hasDelta(); })) {
-            for (RelationshipSlot &slot : od->values.relationships)
-                slot.delta.reset();
-        }
-        savedUpdated.insert(object);
-    }
-    for (ManagedObject *object : std::exchange(deleted, {})) {
+    });
+    ManagedObjectPrivate::forEachPrefetching(
+        std::exchange(updated, {}).values(), [&](ManagedObject *object) {
+            ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+            od->updated = false;
+            od->committed.reset();
+            // What lies below holds the deltas now (by the to-ones that were saved with them).
+            const auto &slots = std::as_const(od->values.relationships);
+            if (std::any_of(slots.begin(), slots.end(),
+                            [](const RelationshipSlot &slot) { return slot.hasDelta(); })) {
+                for (RelationshipSlot &slot : od->values.relationships)
+                    slot.delta.reset();
+            }
+            savedUpdated.insert(object);
+        });
+    const QList<ManagedObject *> deletedObjects = std::exchange(deleted, {}).values();
+    savedDeleted.reserve(deletedObjects.size());
+    ManagedObjectPrivate::forEachPrefetching(deletedObjects, [&](ManagedObject *object) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         const bool wasStored = !od->inserted;
         od->inserted = false;
@@ -723,7 +731,7 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
         dropObject(object);
         if (wasStored)
             savedDeleted.insert(object);
-    }
+    });
     for (ManagedObject *object : std::as_const(stillInserted))
         object->didSave();
     for (const ObjectSet *saved : { &savedUpdated, &savedDeleted }) {

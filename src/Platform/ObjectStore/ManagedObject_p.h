@@ -536,6 +536,39 @@ struct ManagedObjectPrivate
 
     static ManagedObjectPrivate *get(ManagedObject *object) { return object->d.get(); }
     static const ManagedObjectPrivate *get(const ManagedObject *object) { return object->d.get(); }
+
+    // Visits each of \a objects in order, with the memory that the visits of later ones read
+    // asked for in stages ahead of them: the object (the address of its private part), the
+    // private part, its saved state, and the values of both. A stage reads only what
+    // the stage before asked for, so none of them waits on memory itself. A save or a batch of
+    // a few hundred thousand objects, scattered over memory, otherwise waits for each of these
+    // loads in turn. (Written out in the loop: a helper holding only prefetches counts as free
+    // of effects and its calls may be dropped.)
+    template<typename Visit>
+    static void forEachPrefetching(const QList<ManagedObject *> &objects, Visit &&visit)
+    {
+        constexpr qsizetype Stage = 6;
+        ManagedObject *const *data = objects.constData();
+        const qsizetype size = objects.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            if (i + 4 * Stage < size)
+                __builtin_prefetch(&data[i + 4 * Stage]->d);
+            if (i + 3 * Stage < size)
+                __builtin_prefetch(&data[i + 3 * Stage]->d->committed);
+            if (i + 2 * Stage < size) {
+                if (const OptionalState &saved = data[i + 2 * Stage]->d->committed)
+                    __builtin_prefetch(&*saved);
+            }
+            if (i + Stage < size) {
+                const ManagedObjectPrivate *od = data[i + Stage]->d.get();
+                __builtin_prefetch(od->values.attributes.constData());
+                __builtin_prefetch(od->values.relationships.constData());
+                if (od->committed)
+                    __builtin_prefetch(od->committed->relationships.constData());
+            }
+            visit(data[i]);
+        }
+    }
 };
 
 // Whether two states hold the same values (relationships compared where both are loaded;

@@ -431,6 +431,146 @@ TEST_F(ContextTest, AChildsDeletionsAmongOtherChangesLeaveEachOwnersListWhole)
 // the ends it named when it was deleted, whichever went first and whether the parent had read
 // those ends; the live ones lose them, the notification lists both, and one undo brings both back
 // linked as before (the save then writes both deletions).
+// A save of many more objects than one visit of them looks ahead (links deleted, terms
+// inserted, quotations renamed), here or through a child: every object leaves the save
+// saved and is named once by the notification, the deleted ones leave the registry, and the
+// owners' lists, the store, an undo and a redo agree.
+TEST_F(ContextTest, ALargeSaveLeavesEveryObjectSavedAndNamedOnce)
+{
+    constexpr int Quotations = 40, LinksEach = 3;
+    const QString Links = QStringLiteral("links");
+    const auto namesIn = [](const Notification &notification, const QString &key) {
+        QStringList names;
+        for (ManagedObject *object : objectsInNotification(notification, key))
+            names.append(label(object));
+        names.sort();
+        return names;
+    };
+    for (const bool throughChild : { false, true }) {
+        SCOPED_TRACE(throughChild ? "through a child" : "here");
+        const QString round = throughChild ? QStringLiteral("b") : QStringLiteral("a");
+        QList<ObjectID> quotationIDs, linkIDs;
+        QStringList linkNames, termNames, quotationNames;
+        ManagedObject *code = make(*context, QStringLiteral("Code"), round + u"-code"_s);
+        for (int q = 0; q < Quotations; ++q) {
+            ManagedObject *quotation
+                = make(*context, QStringLiteral("Quotation"), u"%1-q%2"_s.arg(round).arg(q));
+            quotationIDs.append(quotation->objectID());
+            for (int k = 0; k < LinksEach; ++k) {
+                const QString name = u"%1-l%2-%3"_s.arg(round).arg(q).arg(k);
+                ManagedObject *link = make(*context, QStringLiteral("CodeLink"), name);
+                link->setToOne(QStringLiteral("quotation"), quotation);
+                link->setToOne(QStringLiteral("code"), code);
+                linkIDs.append(link->objectID());
+                linkNames.append(name);
+            }
+            termNames.append(u"%1-t%2"_s.arg(round).arg(q));
+            quotationNames.append(u"%1-r%2"_s.arg(round).arg(q));
+        }
+        save(*context);
+        const ObjectID codeID = code->objectID();
+        linkNames.sort();
+        termNames.sort();
+        QStringList updatedNames = quotationNames + QStringList { round + u"-code"_s };
+        updatedNames.sort();
+
+        auto here = makeContext();
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        QList<ManagedObject *> owners;
+        for (const ObjectID &id : std::as_const(quotationIDs)) {
+            owners.append(here->objectWithID(id));
+            ASSERT_EQ(owners.last()->toMany(Links).size(), LinksEach);
+        }
+        ManagedObject *theCode = here->objectWithID(codeID);
+        ASSERT_EQ(theCode->toMany(Links).size(), Quotations * LinksEach);
+        QList<ManagedObject *> links;
+        for (const ObjectID &id : std::as_const(linkIDs))
+            links.append(here->objectRegisteredForID(id));
+        ASSERT_FALSE(links.contains(nullptr));
+        undo.removeAllActions();
+
+        const auto clear = [&](ManagedObjectContext &where) {
+            for (const ObjectID &id : std::as_const(linkIDs))
+                where.deleteObject(where.objectWithID(id));
+            for (int q = 0; q < Quotations; ++q) {
+                make(where, QStringLiteral("Term"), termNames.at(q));
+                where.objectWithID(quotationIDs.at(q))->setValue(Name, quotationNames.at(q));
+            }
+        };
+        ChangeRecorder saved(here.get(), NSManagedObjectContextDidSaveNotification);
+        if (throughChild) {
+            auto child = makeChild(here);
+            ChangeRecorder childSaved(child.get(), NSManagedObjectContextDidSaveNotification);
+            child->performAndWait([&] {
+                clear(*child);
+                save(*child);
+                EXPECT_FALSE(child->hasChanges());
+                EXPECT_TRUE(child->insertedObjects().isEmpty());
+                EXPECT_TRUE(child->updatedObjects().isEmpty());
+                EXPECT_TRUE(child->deletedObjects().isEmpty());
+                for (const ObjectID &id : std::as_const(linkIDs))
+                    EXPECT_EQ(child->objectRegisteredForID(id), nullptr);
+            });
+            ASSERT_EQ(childSaved.notifications.size(), 1);
+            const Notification &pushed = childSaved.notifications.first();
+            EXPECT_EQ(namesIn(pushed, NSDeletedObjectsKey), linkNames);
+            EXPECT_EQ(namesIn(pushed, NSInsertedObjectsKey), termNames);
+            EXPECT_EQ(namesIn(pushed, NSUpdatedObjectsKey), updatedNames);
+            here->processPendingChanges();
+        } else {
+            clear(*here);
+            here->processPendingChanges();
+        }
+        for (ManagedObject *link : std::as_const(links))
+            EXPECT_TRUE(link->isDeleted());
+        save(*here);
+
+        EXPECT_FALSE(here->hasChanges());
+        EXPECT_TRUE(here->insertedObjects().isEmpty());
+        EXPECT_TRUE(here->updatedObjects().isEmpty());
+        EXPECT_TRUE(here->deletedObjects().isEmpty());
+        ASSERT_EQ(saved.notifications.size(), 1);
+        const Notification &stored = saved.notifications.first();
+        EXPECT_EQ(namesIn(stored, NSDeletedObjectsKey), linkNames);
+        EXPECT_EQ(namesIn(stored, NSInsertedObjectsKey), termNames);
+        EXPECT_EQ(namesIn(stored, NSUpdatedObjectsKey), updatedNames);
+        EXPECT_EQ(stored.userInfo.value(NSDeletedObjectIDsKey).value<QList<ObjectID>>().size(),
+                  linkIDs.size());
+        for (const ObjectID &id : std::as_const(linkIDs))
+            EXPECT_EQ(here->objectRegisteredForID(id), nullptr);
+        for (ManagedObject *owner : std::as_const(owners))
+            EXPECT_TRUE(owner->toMany(Links).isEmpty());
+        EXPECT_TRUE(theCode->toMany(Links).isEmpty());
+        const QString ofRound = u"name BEGINSWITH '%1-'"_s.arg(round);
+        EXPECT_TRUE(storedNames(QStringLiteral("Link"), ofRound).isEmpty());
+        EXPECT_EQ(storedNames(QStringLiteral("Term"), ofRound).size(), Quotations);
+
+        undo.undo();
+        here->processPendingChanges();
+        for (ManagedObject *link : std::as_const(links))
+            EXPECT_FALSE(link->isDeleted());
+        for (qsizetype q = 0; q < owners.size(); ++q) {
+            EXPECT_EQ(owners.at(q)->toMany(Links).size(), LinksEach);
+            EXPECT_EQ(owners.at(q)->stringValue(Name), u"%1-q%2"_s.arg(round).arg(q));
+        }
+        EXPECT_EQ(theCode->toMany(Links).size(), Quotations * LinksEach);
+        save(*here);
+        EXPECT_EQ(storedNames(QStringLiteral("Link"), ofRound), linkNames);
+        EXPECT_TRUE(storedNames(QStringLiteral("Term"), ofRound).isEmpty());
+
+        undo.redo();
+        here->processPendingChanges();
+        for (ManagedObject *owner : std::as_const(owners))
+            EXPECT_TRUE(owner->toMany(Links).isEmpty());
+        save(*here);
+        EXPECT_FALSE(here->hasChanges());
+        EXPECT_TRUE(storedNames(QStringLiteral("Link"), ofRound).isEmpty());
+        EXPECT_EQ(storedNames(QStringLiteral("Term"), ofRound), termNames);
+        here->setUndoManager(nullptr);
+    }
+}
+
 TEST_F(ContextTest, ObjectsDeletedTogetherKeepTheirEndsWhicheverGoesFirst)
 {
     const QString Links = QStringLiteral("links"), QuotationKey = QStringLiteral("quotation");
