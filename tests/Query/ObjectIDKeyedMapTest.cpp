@@ -4,6 +4,7 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/ObjectModelBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -62,8 +65,8 @@ TEST(ObjectIDKeyedMapTest, RandomChangesAgreeWithAHash)
         std::vector<qint64> keys; // and a quarter from these
     };
     const Case cases[] = {
-        { "dense keys from 1", 3000 },
-        { "dense keys far from 0", 3000, 1'000'000 },
+        { "dense keys from 1", 3000, 0, {} },
+        { "dense keys far from 0", 3000, 1'000'000, {} },
         // Met before the array reaches them, they start in the hash and move into the array
         // once it grows past them; the farthest stay in the hash.
         { "far keys before near ones", 3000, 0, { 5000, 6000, 7000, 9000, 50'000, 120'000 } },
@@ -164,4 +167,69 @@ TEST(ObjectIDKeyedMapTest, ReservedMapsKeepFarKeysInTheArray)
             ASSERT_EQ(map.value(Platform::ObjectID(e.quotation, keys[i], e.store), -1),
                       i % 2 ? keys[i] : -1);
     }
+}
+
+TEST(ObjectIDKeyedMapTest, IDsOfOneTreeAreOneKeyWhicheverEntityTheyName)
+{
+    // An ID that names a super-entity of the row's entity equals the exact one: the map finds,
+    // replaces and removes one entry through either, near keys (in the array) and far ones (in
+    // the hash) alike. The same key in another tree or store is another entry.
+    const Platform::ObjectModel model = Platform::ObjectModelBuilder(u"KeyedMapTestModel"_s)
+                                            .entity(u"KeyedMapItem"_s)
+                                            .abstract()
+                                            .entity(u"KeyedMapLeft"_s, u"KeyedMapItem"_s)
+                                            .entity(u"KeyedMapRight"_s, u"KeyedMapItem"_s)
+                                            .entity(u"KeyedMapOther"_s)
+                                            .build();
+    const Platform::EntityDescription *root = model.entityNamed(u"KeyedMapItem"_s);
+    const Platform::EntityDescription *left = model.entityNamed(u"KeyedMapLeft"_s);
+    const Platform::EntityDescription *right = model.entityNamed(u"KeyedMapRight"_s);
+    const Platform::EntityDescription *other = model.entityNamed(u"KeyedMapOther"_s);
+    ASSERT_TRUE(root && left && right && other);
+    const QUuid store = QUuid::createUuid();
+    for (const qint64 key : { qint64(3), qint64(1) << 40, qint64(-2) }) {
+        SCOPED_TRACE(key);
+        VKTObjectIDKeyedMap<int> map;
+        map.insert(Platform::ObjectID(left, key, store), 1);
+        map.insert(Platform::ObjectID(other, key, store), 7);
+        map.insert(Platform::ObjectID(left, key, QUuid()), 8);
+        EXPECT_EQ(map.size(), 3);
+        EXPECT_EQ(map.value(Platform::ObjectID(root, key, store), -1), 1);
+        EXPECT_EQ(map.value(Platform::ObjectID(right, key, store), -1), 1);
+        map.insert(Platform::ObjectID(right, key, store), 2);
+        EXPECT_EQ(map.size(), 3);
+        EXPECT_EQ(map.value(Platform::ObjectID(left, key, store), -1), 2);
+        EXPECT_TRUE(map.remove(Platform::ObjectID(root, key, store)));
+        EXPECT_FALSE(map.contains(Platform::ObjectID(left, key, store)));
+        EXPECT_EQ(map.value(Platform::ObjectID(other, key, store), -1), 7);
+        EXPECT_EQ(map.value(Platform::ObjectID(root, key, QUuid()), -1), 8);
+    }
+}
+
+TEST(ObjectIDKeyedMapTest, FarKeysHeldBeforeAReserveAreFoundOnceTheArrayReachesThem)
+{
+    // Far keys go to the hash; a reserve lets the array grow over them, which moves them into
+    // it; removing one of them, or the entry last in the array, loses no other.
+    const Entities e;
+    VKTObjectIDKeyedMap<qint64> map;
+    const auto id = [&e](qint64 key) { return Platform::ObjectID(e.code, key, e.store); };
+    for (const qint64 key : { 20'000, 10'000, 30'000 })
+        map.insert(id(key), key);
+    map.reserve(10'000);
+    for (const qint64 key : { 1, 25'000, 2 })
+        map.insert(id(key), key);
+    for (const qint64 key : { 1, 2, 10'000, 20'000, 25'000, 30'000 })
+        EXPECT_EQ(map.value(id(key), -1), key) << key;
+    EXPECT_TRUE(map.remove(id(20'000)));
+    EXPECT_TRUE(map.remove(id(2)));
+    EXPECT_FALSE(map.remove(id(2)));
+    for (const qint64 key : { 1, 10'000, 25'000, 30'000 })
+        EXPECT_EQ(map.value(id(key), -1), key) << key;
+    EXPECT_EQ(map.size(), 4);
+    map.clear();
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_FALSE(map.contains(id(1)));
+    map.insert(id(30'000), 5);
+    EXPECT_EQ(map.value(id(30'000), -1), 5);
+    EXPECT_EQ(map.size(), 1);
 }
