@@ -752,7 +752,11 @@ TEST(DerivedCaches, AQuotationOrLayerChangeDropsTheCooccurrenceMap)
     const auto first = readMap();
     caches->invalidateCachesForChanges({}, { p.memo }, {});
     EXPECT_EQ(readMap(), first);
-    caches->invalidateCachesForChanges({}, { p.q1 }, {});
+    // Objects that are no entities, and entities of other kinds, beside none or one quotation.
+    auto *term = VKTQueryTerm::insertInManagedObjectContext(p.context());
+    caches->invalidateCachesForChanges({ term }, { p.memo, p.k1, p.codeGroup }, { term });
+    EXPECT_EQ(readMap(), first);
+    caches->invalidateCachesForChanges({ term }, { p.memo, p.k1, p.q1, p.codeGroup }, {});
     const auto second = readMap();
     EXPECT_NE(second, first);
     caches->invalidateCachesForChanges({ p.layer }, {}, {});

@@ -427,10 +427,6 @@ TEST_F(ContextTest, AChildsDeletionsAmongOtherChangesLeaveEachOwnersListWhole)
     }
 }
 
-// Two objects that name each other deleted in one batch, either first: each deleted object keeps
-// the ends it named when it was deleted, whichever went first and whether the parent had read
-// those ends; the live ones lose them, the notification lists both, and one undo brings both back
-// linked as before (the save then writes both deletions).
 // A save of many more objects than one visit of them looks ahead (links deleted, terms
 // inserted, quotations renamed), here or through a child: every object leaves the save
 // saved and is named once by the notification, the deleted ones leave the registry, and the
@@ -571,6 +567,76 @@ TEST_F(ContextTest, ALargeSaveLeavesEveryObjectSavedAndNamedOnce)
     }
 }
 
+// Saves of as many objects as fall on either side of each stage of the save walks' read-ahead,
+// here and through a child: every object leaves its save saved and named once, and the store
+// holds what was saved.
+TEST_F(ContextTest, SavesAroundTheReadAheadSizesLeaveEveryObjectSaved)
+{
+    const QString Links = QStringLiteral("links");
+    int round = 0;
+    for (const int count : { 1, 2, 6, 7, 12, 13, 18, 19, 24, 25 }) {
+        for (const bool throughChild : { false, true }) {
+            const QString prefix = u"s%1-"_s.arg(++round);
+            SCOPED_TRACE(prefix.toStdString() + (throughChild ? " through a child" : " here"));
+            QList<ObjectID> quotationIDs, linkIDs;
+            for (int i = 0; i < count; ++i) {
+                ManagedObject *quotation
+                    = make(*context, QStringLiteral("Quotation"), u"%1q%2"_s.arg(prefix).arg(i));
+                ManagedObject *link
+                    = make(*context, QStringLiteral("CodeLink"), u"%1l%2"_s.arg(prefix).arg(i));
+                link->setToOne(QStringLiteral("quotation"), quotation);
+                quotationIDs.append(quotation->objectID());
+                linkIDs.append(link->objectID());
+            }
+            save(*context);
+
+            auto here = makeContext();
+            const auto change = [&](ManagedObjectContext &where) {
+                for (int i = 0; i < count; ++i) {
+                    where.deleteObject(where.objectWithID(linkIDs.at(i)));
+                    make(where, QStringLiteral("Term"), u"%1t%2"_s.arg(prefix).arg(i));
+                    where.objectWithID(quotationIDs.at(i))
+                        ->setValue(Name, u"%1r%2"_s.arg(prefix).arg(i));
+                }
+            };
+            ChangeRecorder saved(here.get(), NSManagedObjectContextDidSaveNotification);
+            if (throughChild) {
+                auto child = makeChild(here);
+                child->performAndWait([&] {
+                    change(*child);
+                    save(*child);
+                    EXPECT_FALSE(child->hasChanges());
+                });
+                here->processPendingChanges();
+            } else {
+                change(*here);
+            }
+            save(*here);
+            EXPECT_FALSE(here->hasChanges());
+            ASSERT_EQ(saved.notifications.size(), 1);
+            const Notification &stored = saved.notifications.first();
+            EXPECT_EQ(objectsInNotification(stored, NSInsertedObjectsKey).size(), count);
+            EXPECT_EQ(objectsInNotification(stored, NSUpdatedObjectsKey).size(), count);
+            EXPECT_EQ(objectsInNotification(stored, NSDeletedObjectsKey).size(), count);
+            for (const ObjectID &id : std::as_const(linkIDs))
+                EXPECT_EQ(here->objectRegisteredForID(id), nullptr);
+            for (const ObjectID &id : std::as_const(quotationIDs))
+                EXPECT_TRUE(here->objectWithID(id)->toMany(Links).isEmpty());
+            const QString ofRound = u"name BEGINSWITH '%1'"_s.arg(prefix);
+            EXPECT_TRUE(storedNames(QStringLiteral("Link"), ofRound).isEmpty());
+            EXPECT_EQ(storedNames(QStringLiteral("Term"), ofRound).size(), count);
+            EXPECT_EQ(
+                storedNames(QStringLiteral("Quotation"), u"name BEGINSWITH '%1r'"_s.arg(prefix))
+                    .size(),
+                count);
+        }
+    }
+}
+
+// Two objects that name each other deleted in one batch, either first: each deleted object keeps
+// the ends it named when it was deleted, whichever went first and whether the parent had read
+// those ends; the live ones lose them, the notification lists both, and one undo brings both back
+// linked as before (the save then writes both deletions).
 TEST_F(ContextTest, ObjectsDeletedTogetherKeepTheirEndsWhicheverGoesFirst)
 {
     const QString Links = QStringLiteral("links"), QuotationKey = QStringLiteral("quotation");
