@@ -96,6 +96,22 @@ public:
         caches.calculateQuotationsOfDocumentsInContext(context());
     }
 
+    // The maps that follow code links, group memberships and the quotations of documents are
+    // current and equal those a fresh query context fetches.
+    void expectFollowedMapsEqualAFetch(VKTComputationQueryContext &caches) const
+    {
+        ASSERT_TRUE(caches.tagIDsLinkedToTagIDsValid());
+        ASSERT_TRUE(caches.memberIDsInGroupIDsValid());
+        ASSERT_TRUE(caches.groupIDsWithMemberIDsValid());
+        ASSERT_TRUE(caches.quotationIDsInDocumentIDsValid());
+        const auto fresh = VKTComputationQueryContext::make(context()->shared_from_this());
+        calculateAll(*fresh);
+        EXPECT_EQ(*caches.tagIDsLinkedToTagIDs(), *fresh->tagIDsLinkedToTagIDs());
+        EXPECT_EQ(*caches.memberIDsInGroupIDs(), *fresh->memberIDsInGroupIDs());
+        EXPECT_EQ(*caches.groupIDsWithMemberIDs(), *fresh->groupIDsWithMemberIDs());
+        EXPECT_EQ(*caches.quotationIDsInDocumentIDs(), *fresh->quotationIDsInDocumentIDs());
+    }
+
     VKTQuotation *quotation()
     {
         auto *q = VKTQuotation::insertInManagedObjectContext(context());
@@ -430,18 +446,11 @@ TEST(DerivedCaches, FollowedLinksMembershipsAndDocumentsEqualAFetch)
     const auto handle = [&] { p.context()->processPendingChanges(); };
     const auto expectEqualToAFetch = [&](const char *step) {
         SCOPED_TRACE(step);
-        ASSERT_TRUE(caches->tagIDsLinkedToTagIDsValid());
+        p.expectFollowedMapsEqualAFetch(*caches);
         ASSERT_TRUE(caches->smartGroupIDsValid());
-        ASSERT_TRUE(caches->memberIDsInGroupIDsValid());
-        ASSERT_TRUE(caches->groupIDsWithMemberIDsValid());
-        ASSERT_TRUE(caches->quotationIDsInDocumentIDsValid());
         const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
-        p.calculateAll(*fresh);
-        EXPECT_EQ(*caches->tagIDsLinkedToTagIDs(), *fresh->tagIDsLinkedToTagIDs());
+        fresh->calculateSmartGroupsInContext(p.context());
         EXPECT_EQ(caches->smartGroupIDs(), fresh->smartGroupIDs());
-        EXPECT_EQ(*caches->memberIDsInGroupIDs(), *fresh->memberIDsInGroupIDs());
-        EXPECT_EQ(*caches->groupIDsWithMemberIDs(), *fresh->groupIDsWithMemberIDs());
-        EXPECT_EQ(*caches->quotationIDsInDocumentIDs(), *fresh->quotationIDsInDocumentIDs());
     };
     using P = CacheProject;
 
@@ -540,18 +549,13 @@ TEST(DerivedCaches, OneChangeOfManyClassesIsFollowedAsItsParts)
     p.calculateAll();
     const auto expectEqualToAFetch = [&](const char *step) {
         SCOPED_TRACE(step);
+        p.expectFollowedMapsEqualAFetch(*caches);
         ASSERT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
-        ASSERT_TRUE(caches->tagIDsLinkedToTagIDsValid());
-        ASSERT_TRUE(caches->memberIDsInGroupIDsValid());
-        ASSERT_TRUE(caches->quotationIDsInDocumentIDsValid());
         const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
-        p.calculateAll(*fresh);
+        fresh->calculateSmartTagsInContext(p.context());
+        fresh->calculateTagQuotationLinksInContext(p.context());
         EXPECT_EQ(*caches->quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
         EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
-        EXPECT_EQ(*caches->tagIDsLinkedToTagIDs(), *fresh->tagIDsLinkedToTagIDs());
-        EXPECT_EQ(*caches->memberIDsInGroupIDs(), *fresh->memberIDsInGroupIDs());
-        EXPECT_EQ(*caches->groupIDsWithMemberIDs(), *fresh->groupIDsWithMemberIDs());
-        EXPECT_EQ(*caches->quotationIDsInDocumentIDs(), *fresh->quotationIDsInDocumentIDs());
     };
 
     QList<Platform::ManagedObject *> made;
