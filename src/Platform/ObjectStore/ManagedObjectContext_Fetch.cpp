@@ -402,32 +402,96 @@ ManagedObjectContextPrivate::loadRelationship(const ObjectID &id,
 
 // --- fetching --------------------------------------------------------------------------------
 
+namespace {
+
+// Whether \a a and \a b share their data (so hold the same objects): a set that changed since
+// it was copied has detached from its copy.
+bool sameSetData(const QSet<ManagedObject *> &a, const QSet<ManagedObject *> &b)
+{
+    return a.size() == b.size() && a.constBegin() == b.constBegin();
+}
+
+} // namespace
+
+const ManagedObjectContextPrivate::ChangedByEntity &
+ManagedObjectContextPrivate::changedObjectsByEntity() const
+{
+    ChangedByEntity &index = changedByEntity;
+    if (index.built && sameSetData(index.inserted, inserted) && sameSetData(index.updated, updated)
+        && sameSetData(index.deleted, deleted) && index.batch.isSharedWith(batch)
+        && index.batch.size() == batch.size())
+        return index;
+    index = {};
+    index.inserted = inserted;
+    index.updated = updated;
+    index.deleted = deleted;
+    index.batch = batch;
+    // The sets hold each object once; an object in two of them, or in the batch as well,
+    // keeps its first place.
+    qsizetype place = 0;
+    const auto add = [&](ManagedObject *object) {
+        index.objects[&object->entity()].append({ place++, object });
+    };
+    for (ManagedObject *object : inserted)
+        add(object);
+    for (ManagedObject *object : updated) {
+        if (!inserted.contains(object))
+            add(object);
+    }
+    for (ManagedObject *object : deleted) {
+        if (!inserted.contains(object) && !updated.contains(object))
+            add(object);
+    }
+    QSet<ManagedObject *> batchSeen;
+    for (ManagedObject *object : batch) {
+        if (!inserted.contains(object) && !updated.contains(object) && !deleted.contains(object)
+            && !batchSeen.contains(object)) {
+            batchSeen.insert(object);
+            add(object);
+        }
+    }
+    index.built = true;
+    return index;
+}
+
+QList<ManagedObject *>
+ManagedObjectContextPrivate::changedObjectsOf(const EntityDescription *entity,
+                                              bool subentities) const
+{
+    QList<ManagedObject *> result;
+    if (!entity
+        || (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && batch.isEmpty()))
+        return result;
+    const ChangedByEntity &index = changedObjectsByEntity();
+    QList<const QList<std::pair<qsizetype, ManagedObject *>> *> lists;
+    for (auto it = index.objects.cbegin(); it != index.objects.cend(); ++it) {
+        if (subentities ? it.key()->isKindOfEntity(entity) : it.key() == entity)
+            lists.append(&it.value());
+    }
+    if (lists.size() == 1) {
+        result.reserve(lists.first()->size());
+        for (const auto &[place, object] : *lists.first())
+            result.append(object);
+        return result;
+    }
+    // Objects of several entities: back into the walk's order.
+    QList<std::pair<qsizetype, ManagedObject *>> merged;
+    for (const auto *list : std::as_const(lists))
+        merged += *list;
+    std::sort(merged.begin(), merged.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    result.reserve(merged.size());
+    for (const auto &[place, object] : std::as_const(merged))
+        result.append(object);
+    return result;
+}
+
 QList<ManagedObject *>
 ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request) const
 {
-    QList<ManagedObject *> result;
-    const EntityDescription *entity = model.entityNamed(request.entityName);
-    if (!entity || !request.includesPendingChanges)
-        return result;
-    // The entity first: only the objects of the entity are hashed, so that counting a few
-    // documents beside many changed links does not hash every link.
-    QSet<ManagedObject *> seen;
-    const auto consider = [&](ManagedObject *object) {
-        const EntityDescription &own = object->entity();
-        if (!(request.includesSubentities ? own.isKindOfEntity(entity) : &own == entity))
-            return;
-        if (!seen.contains(object)) {
-            seen.insert(object);
-            result.append(object);
-        }
-    };
-    for (const QSet<ManagedObject *> *set : { &inserted, &updated, &deleted }) {
-        for (ManagedObject *object : *set)
-            consider(object);
-    }
-    for (ManagedObject *object : batch)
-        consider(object);
-    return result;
+    if (!request.includesPendingChanges)
+        return {};
+    return changedObjectsOf(model.entityNamed(request.entityName), request.includesSubentities);
 }
 
 std::optional<QList<ObjectID>>
