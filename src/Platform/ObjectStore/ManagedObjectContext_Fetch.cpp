@@ -426,30 +426,33 @@ ManagedObjectContextPrivate::changedObjectsByEntity() const
     index.updated = updated;
     index.deleted = deleted;
     index.batch = batch;
-    // The sets hold each object once; an object in two of them, or in the batch as well,
-    // keeps its first place.
+    // One read of each object's entity, as a walk over them all costs: the objects are not
+    // hashed here (those of the entities asked for are, once, when first asked for).
     qsizetype place = 0;
+    ChangedByEntity::Objects *last = nullptr;
     const auto add = [&](ManagedObject *object) {
-        index.objects[&object->entity()].append({ place++, object });
-    };
-    for (ManagedObject *object : inserted)
-        add(object);
-    for (ManagedObject *object : updated) {
-        if (!inserted.contains(object))
-            add(object);
-    }
-    for (ManagedObject *object : deleted) {
-        if (!inserted.contains(object) && !updated.contains(object))
-            add(object);
-    }
-    QSet<ManagedObject *> batchSeen;
-    for (ManagedObject *object : batch) {
-        if (!inserted.contains(object) && !updated.contains(object) && !deleted.contains(object)
-            && !batchSeen.contains(object)) {
-            batchSeen.insert(object);
-            add(object);
+        const EntityDescription *entity = &object->entity();
+        if (!last || last->entity != entity) {
+            last = nullptr;
+            for (ChangedByEntity::Objects &objects : index.byEntity) {
+                if (objects.entity == entity) {
+                    last = &objects;
+                    break;
+                }
+            }
+            if (!last) {
+                index.byEntity.append({ entity, {}, false });
+                last = &index.byEntity.last();
+            }
         }
+        last->objects.append({ place++, object });
+    };
+    for (const QSet<ManagedObject *> *set : { &inserted, &updated, &deleted }) {
+        for (ManagedObject *object : *set)
+            add(object);
     }
+    for (ManagedObject *object : batch)
+        add(object);
     index.built = true;
     return index;
 }
@@ -462,11 +465,24 @@ ManagedObjectContextPrivate::changedObjectsOf(const EntityDescription *entity,
     if (!entity
         || (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && batch.isEmpty()))
         return result;
-    const ChangedByEntity &index = changedObjectsByEntity();
+    changedObjectsByEntity();
     QList<const QList<std::pair<qsizetype, ManagedObject *>> *> lists;
-    for (auto it = index.objects.cbegin(); it != index.objects.cend(); ++it) {
-        if (subentities ? it.key()->isKindOfEntity(entity) : it.key() == entity)
-            lists.append(&it.value());
+    for (ChangedByEntity::Objects &objects : changedByEntity.byEntity) {
+        if (!(subentities ? objects.entity->isKindOfEntity(entity) : objects.entity == entity))
+            continue;
+        if (!objects.once) {
+            // An object in two of the sets, or in the batch as well, keeps its first place.
+            QSet<ManagedObject *> seen;
+            seen.reserve(objects.objects.size());
+            objects.objects.removeIf([&](const std::pair<qsizetype, ManagedObject *> &entry) {
+                if (seen.contains(entry.second))
+                    return true;
+                seen.insert(entry.second);
+                return false;
+            });
+            objects.once = true;
+        }
+        lists.append(&objects.objects);
     }
     if (lists.size() == 1) {
         result.reserve(lists.first()->size());

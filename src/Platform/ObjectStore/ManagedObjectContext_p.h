@@ -282,7 +282,15 @@ struct ManagedObjectContextPrivate
         QSet<ManagedObject *> updated;
         QSet<ManagedObject *> deleted;
         QList<ManagedObject *> batch;
-        QHash<const EntityDescription *, QList<std::pair<qsizetype, ManagedObject *>>> objects;
+        // One per entity met: its objects with their places, as often as the walk meets them
+        // until a count or fetch first asks for them (then each once, at its first place).
+        struct Objects
+        {
+            const EntityDescription *entity = nullptr;
+            QList<std::pair<qsizetype, ManagedObject *>> objects;
+            bool once = false;
+        };
+        QList<Objects> byEntity;
         bool built = false;
     };
     mutable ChangedByEntity changedByEntity;
