@@ -3028,6 +3028,101 @@ TEST_F(ContextTest, CountsAndFetchesFollowEachChangeOfSeveralEntities)
     EXPECT_EQ(answers(*fresh), before);
 }
 
+// Counts and fetches asked between changes answer for the state the context is in after an
+// undo, a redo, a rollback and a reset, also for predicates through relationships.
+TEST_F(ContextTest, CountsAndFetchesFollowUndoRedoRollbackAndReset)
+{
+    ManagedObject *d1 = make(*context, QStringLiteral("Document"), QStringLiteral("d1"));
+    ManagedObject *d2 = make(*context, QStringLiteral("Document"), QStringLiteral("d2"));
+    make(*context, QStringLiteral("Layer"), QStringLiteral("l1"))
+        ->setToOne(QStringLiteral("document"), d1);
+    make(*context, QStringLiteral("Layer"), QStringLiteral("l2"))
+        ->setToOne(QStringLiteral("document"), d2);
+    save(*context);
+
+    const auto answers = [](ManagedObjectContext &where) {
+        const struct
+        {
+            const char *entity;
+            const char *predicate;
+        } queries[] = {
+            { "Document", nullptr },
+            { "Layer", nullptr },
+            { "Layer", "document.name == 'd2'" },
+            { "Document", "ANY layers.name == 'l3'" },
+        };
+        QStringList lines;
+        for (const auto &query : queries) {
+            FetchRequest request(QString::fromLatin1(query.entity));
+            if (query.predicate)
+                request.predicate = *Predicate::parse(QString::fromLatin1(query.predicate));
+            const std::optional<qint64> counted = where.count(request);
+            const auto fetched = where.fetch(request);
+            EXPECT_TRUE(counted && fetched);
+            if (!counted || !fetched)
+                return lines;
+            QStringList names;
+            for (ManagedObject *object : *fetched)
+                names.append(object->stringValue(Name));
+            names.sort();
+            lines.append(u"%1 %2: %3 counted, %4"_s.arg(
+                QString::fromLatin1(query.entity), QString::fromLatin1(query.predicate),
+                QString::number(*counted), names.join(u',')));
+        }
+        return lines;
+    };
+
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    const QStringList saved = answers(*context);
+    EXPECT_EQ(answers(*makeContext()), saved);
+
+    undo.beginUndoGrouping();
+    ManagedObject *d3 = make(*context, QStringLiteral("Document"), QStringLiteral("d3"));
+    answers(*context); // asked while the insertion is pending
+    ManagedObject *l3 = make(*context, QStringLiteral("Layer"), QStringLiteral("l3"));
+    l3->setToOne(QStringLiteral("document"), d3);
+    undo.endUndoGrouping();
+    context->processPendingChanges();
+    const QStringList inserted = answers(*context);
+    EXPECT_TRUE(inserted.contains(u"Document : 3 counted, d1,d2,d3"_s))
+        << inserted.join(u'\n').toStdString();
+    EXPECT_TRUE(inserted.contains(u"Document ANY layers.name == 'l3': 1 counted, d3"_s));
+
+    undo.beginUndoGrouping();
+    l3->setToOne(QStringLiteral("document"), d2);
+    d2->setValue(Name, QStringLiteral("d2x"));
+    const auto l2 = context->fetch(
+        FetchRequest(QStringLiteral("Layer"), *Predicate::parse(QStringLiteral("name == 'l2'"))));
+    ASSERT_TRUE(l2 && l2->size() == 1);
+    context->deleteObject(l2->first());
+    undo.endUndoGrouping();
+    context->processPendingChanges();
+    const QStringList changed = answers(*context);
+    EXPECT_TRUE(changed.contains(u"Layer : 2 counted, l1,l3"_s))
+        << changed.join(u'\n').toStdString();
+    EXPECT_TRUE(changed.contains(u"Layer document.name == 'd2': 0 counted, "_s));
+    EXPECT_TRUE(changed.contains(u"Document ANY layers.name == 'l3': 1 counted, d2x"_s));
+
+    undo.undo();
+    EXPECT_EQ(answers(*context), inserted);
+    undo.undo();
+    EXPECT_EQ(answers(*context), saved);
+    undo.redo();
+    EXPECT_EQ(answers(*context), inserted);
+    undo.redo();
+    EXPECT_EQ(answers(*context), changed);
+
+    context->rollback();
+    EXPECT_EQ(answers(*context), saved);
+
+    make(*context, QStringLiteral("Document"), QStringLiteral("d4"));
+    EXPECT_NE(answers(*context), saved);
+    context->reset();
+    EXPECT_EQ(answers(*context), saved);
+    context->setUndoManager(nullptr);
+}
+
 TEST_F(ContextTest, FetchKindsAndObjectConstants)
 {
     ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
