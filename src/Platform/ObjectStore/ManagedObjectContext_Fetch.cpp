@@ -402,32 +402,112 @@ ManagedObjectContextPrivate::loadRelationship(const ObjectID &id,
 
 // --- fetching --------------------------------------------------------------------------------
 
-QList<ManagedObject *>
-ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request) const
+namespace {
+
+// Whether \a a and \a b share their data (so hold the same objects): a set that changed since
+// it was copied has detached from its copy.
+bool sameSetData(const QSet<ManagedObject *> &a, const QSet<ManagedObject *> &b)
 {
-    QList<ManagedObject *> result;
-    const EntityDescription *entity = model.entityNamed(request.entityName);
-    if (!entity || !request.includesPendingChanges)
-        return result;
-    // The entity first: only the objects of the entity are hashed, so that counting a few
-    // documents beside many changed links does not hash every link.
-    QSet<ManagedObject *> seen;
-    const auto consider = [&](ManagedObject *object) {
-        const EntityDescription &own = object->entity();
-        if (!(request.includesSubentities ? own.isKindOfEntity(entity) : &own == entity))
-            return;
-        if (!seen.contains(object)) {
-            seen.insert(object);
-            result.append(object);
+    return a.size() == b.size() && a.constBegin() == b.constBegin();
+}
+
+} // namespace
+
+const ManagedObjectContextPrivate::ChangedByEntity &
+ManagedObjectContextPrivate::changedObjectsByEntity() const
+{
+    ChangedByEntity &index = changedByEntity;
+    if (index.built && sameSetData(index.inserted, inserted) && sameSetData(index.updated, updated)
+        && sameSetData(index.deleted, deleted) && index.batch.isSharedWith(batch)
+        && index.batch.size() == batch.size())
+        return index;
+    index = {};
+    index.inserted = inserted;
+    index.updated = updated;
+    index.deleted = deleted;
+    index.batch = batch;
+    // One read of each object's entity, as a walk over them all costs: the objects are not
+    // hashed here (those of the entities asked for are, once, when first asked for).
+    qsizetype place = 0;
+    ChangedByEntity::Objects *last = nullptr;
+    const auto add = [&](ManagedObject *object) {
+        const EntityDescription *entity = &object->entity();
+        if (!last || last->entity != entity) {
+            last = nullptr;
+            for (ChangedByEntity::Objects &objects : index.byEntity) {
+                if (objects.entity == entity) {
+                    last = &objects;
+                    break;
+                }
+            }
+            if (!last) {
+                index.byEntity.append({ entity, {}, false });
+                last = &index.byEntity.last();
+            }
         }
+        last->objects.append({ place++, object });
     };
     for (const QSet<ManagedObject *> *set : { &inserted, &updated, &deleted }) {
         for (ManagedObject *object : *set)
-            consider(object);
+            add(object);
     }
     for (ManagedObject *object : batch)
-        consider(object);
+        add(object);
+    index.built = true;
+    return index;
+}
+
+QList<ManagedObject *>
+ManagedObjectContextPrivate::changedObjectsOf(const EntityDescription *entity,
+                                              bool subentities) const
+{
+    QList<ManagedObject *> result;
+    if (!entity
+        || (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && batch.isEmpty()))
+        return result;
+    changedObjectsByEntity();
+    QList<const QList<std::pair<qsizetype, ManagedObject *>> *> lists;
+    for (ChangedByEntity::Objects &objects : changedByEntity.byEntity) {
+        if (!(subentities ? objects.entity->isKindOfEntity(entity) : objects.entity == entity))
+            continue;
+        if (!objects.once) {
+            // An object in two of the sets, or in the batch as well, keeps its first place.
+            QSet<ManagedObject *> seen;
+            seen.reserve(objects.objects.size());
+            objects.objects.removeIf([&](const std::pair<qsizetype, ManagedObject *> &entry) {
+                if (seen.contains(entry.second))
+                    return true;
+                seen.insert(entry.second);
+                return false;
+            });
+            objects.once = true;
+        }
+        lists.append(&objects.objects);
+    }
+    if (lists.size() == 1) {
+        result.reserve(lists.first()->size());
+        for (const auto &[place, object] : *lists.first())
+            result.append(object);
+        return result;
+    }
+    // Objects of several entities: back into the walk's order.
+    QList<std::pair<qsizetype, ManagedObject *>> merged;
+    for (const auto *list : std::as_const(lists))
+        merged += *list;
+    std::sort(merged.begin(), merged.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    result.reserve(merged.size());
+    for (const auto &[place, object] : std::as_const(merged))
+        result.append(object);
     return result;
+}
+
+QList<ManagedObject *>
+ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request) const
+{
+    if (!request.includesPendingChanges)
+        return {};
+    return changedObjectsOf(model.entityNamed(request.entityName), request.includesSubentities);
 }
 
 std::optional<QList<ObjectID>>

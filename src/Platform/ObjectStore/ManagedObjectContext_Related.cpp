@@ -54,25 +54,11 @@ void collectKeyPaths(const Predicate &predicate, QList<QStringList> &paths)
 QList<ManagedObject *>
 ManagedObjectContextPrivate::changedObjectsOfKind(const EntityDescription *entity) const
 {
-    QList<ManagedObject *> result;
-    QSet<ManagedObject *> seen;
-    const auto consider = [&](ManagedObject *object) {
-        // An object inserted here is unknown below, so nothing there reaches it; an object
-        // that reaches it here changed itself to do so.
-        if (ManagedObjectPrivate::get(object)->inserted)
-            return;
-        // The entity first: only the objects of the kind are hashed.
-        if (object->entity().isKindOfEntity(entity) && !seen.contains(object)) {
-            seen.insert(object);
-            result.append(object);
-        }
-    };
-    for (const QSet<ManagedObject *> *set : { &inserted, &updated, &deleted }) {
-        for (ManagedObject *object : *set)
-            consider(object);
-    }
-    for (ManagedObject *object : batch)
-        consider(object);
+    // An object inserted here is unknown below, so nothing there reaches it; an object that
+    // reaches it here changed itself to do so.
+    QList<ManagedObject *> result = changedObjectsOf(entity, true);
+    result.removeIf(
+        [](ManagedObject *object) { return ManagedObjectPrivate::get(object)->inserted; });
     return result;
 }
 

@@ -640,6 +640,7 @@ void ManagedObjectContextPrivate::setLoadedMembersByOwner(
 
 void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &changes)
 {
+    forgetChangedByEntity();
     // First: the inserted objects reach the updated ones through their relationships (a new
     // link its quotation), and each such fault would otherwise be read on its own.
     prefetchUpdatedRows(changes);
@@ -686,6 +687,7 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
                                              const QList<ObjectID> &deletedIDs,
                                              const SortedObjects *insertedInOrder)
 {
+    forgetChangedByEntity();
     // The saved objects go straight into the sets the notification carries.
     ObjectSet savedInserted, savedUpdated, savedDeleted;
     savedInserted.reserve(inserted.size());

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace Platform {
 
@@ -267,6 +268,35 @@ struct ManagedObjectContextPrivate
     QList<ManagedObject *> changedObjectsOfEntity(const FetchRequest &request) const;
     // The objects changed (not inserted) here that are of \a entity or a subentity.
     QList<ManagedObject *> changedObjectsOfKind(const EntityDescription *entity) const;
+    // The changed objects (inserted, updated, deleted, then the pending batch; each once) of
+    // \a entity, or of it and its subentities, in the order a walk over those meets them.
+    QList<ManagedObject *> changedObjectsOf(const EntityDescription *entity,
+                                            bool subentities) const;
+    // The changed objects by entity, each with its place in that walk. Built when first asked
+    // for and kept while the sets and the batch are the ones it was built from (held here, so
+    // a change to any of them detaches it from its copy and is seen): the counts and fetches
+    // between two changes each look at the objects of their own entities only.
+    struct ChangedByEntity
+    {
+        QSet<ManagedObject *> inserted;
+        QSet<ManagedObject *> updated;
+        QSet<ManagedObject *> deleted;
+        QList<ManagedObject *> batch;
+        // One per entity met: its objects with their places, as often as the walk meets them
+        // until a count or fetch first asks for them (then each once, at its first place).
+        struct Objects
+        {
+            const EntityDescription *entity = nullptr;
+            QList<std::pair<qsizetype, ManagedObject *>> objects;
+            bool once = false;
+        };
+        QList<Objects> byEntity;
+        bool built = false;
+    };
+    mutable ChangedByEntity changedByEntity;
+    const ChangedByEntity &changedObjectsByEntity() const;
+    // Lets go of the copies held above (a save is about to change the sets).
+    void forgetChangedByEntity() const { changedByEntity = {}; }
     // For a predicate through relationships: conditions ("layer IN {...}", "ANY links IN
     // {...}") that find the objects reaching an object changed here along one of its key
     // paths. Empty when no such object changed (or pending changes are not wanted).

@@ -2939,6 +2939,256 @@ TEST_F(ContextTest, CountsAndIDListsAgreeThroughAChainOfPendingChanges)
     }
 }
 
+// Counts and fetches between changes of several entities (an abstract one with two kinds, the
+// members that name them, notes beside them) follow each change, also after one asked before
+// it, through a child's save, and answer after the save what they answered before it.
+TEST_F(ContextTest, CountsAndFetchesFollowEachChangeOfSeveralEntities)
+{
+    ObjectModelBuilder builder(QStringLiteral("ChangedKinds"), { QStringLiteral("1") });
+    builder.entity(u"Owner"_s)
+        .abstract()
+        .attribute(Name, AttributeType::String)
+        .toMany(u"members"_s, u"Member"_s, u"owner"_s)
+        .entity(u"OwnerA"_s, u"Owner"_s)
+        .entity(u"OwnerB"_s, u"Owner"_s)
+        .entity(u"Member"_s)
+        .attribute(Name, AttributeType::String)
+        .toOne(u"owner"_s, u"Owner"_s, u"members"_s)
+        .entity(u"Note"_s)
+        .attribute(Name, AttributeType::String);
+    useOwnModel(builder);
+
+    QHash<QString, QSet<QString>> expected; // by entity, the names of its objects
+    QHash<QString, ManagedObject *> objects; // by name, in the context
+    const auto add = [&](ManagedObjectContext &where, const QString &entity, const QString &name) {
+        ManagedObject *object = make(where, entity, name);
+        expected[entity].insert(name);
+        if (&where == context.get())
+            objects.insert(name, object);
+        return object;
+    };
+    const auto remove = [&](const QString &entity, const QString &name) {
+        context->deleteObject(objects.take(name));
+        expected[entity].remove(name);
+    };
+    add(*context, u"OwnerA"_s, u"a1"_s);
+    add(*context, u"OwnerA"_s, u"a2"_s);
+    add(*context, u"OwnerB"_s, u"b1"_s);
+    add(*context, u"OwnerB"_s, u"b2"_s);
+    for (int i = 0; i < 6; ++i)
+        add(*context, u"Member"_s, u"m%1"_s.arg(i))
+            ->setToOne(u"owner"_s, objects.value(i % 2 ? u"a1"_s : u"b1"_s));
+    for (int i = 0; i < 3; ++i)
+        add(*context, u"Note"_s, u"n%1"_s.arg(i));
+    save(*context);
+
+    struct Query
+    {
+        QString entity;
+        bool subentities;
+        QStringList kinds; // the entities whose objects it finds
+    };
+    const Query queries[] = {
+        { u"Owner"_s, true, { u"OwnerA"_s, u"OwnerB"_s } },
+        { u"Owner"_s, false, {} },
+        { u"OwnerA"_s, true, { u"OwnerA"_s } },
+        { u"OwnerB"_s, false, { u"OwnerB"_s } },
+        { u"Member"_s, true, { u"Member"_s } },
+        { u"Note"_s, true, { u"Note"_s } },
+    };
+    const auto answers = [&](ManagedObjectContext &where) {
+        QStringList lines;
+        for (const Query &query : queries) {
+            FetchRequest request(query.entity);
+            request.includesSubentities = query.subentities;
+            Error error;
+            const std::optional<qint64> counted = where.count(request, &error);
+            const auto fetched = where.fetch(request, &error);
+            const auto ids = where.fetchObjectIDs(request, &error);
+            EXPECT_TRUE(counted && fetched && ids) << error.debugDescription().toStdString();
+            if (!counted || !fetched || !ids)
+                return lines;
+            QStringList names;
+            for (ManagedObject *object : *fetched)
+                names.append(object->stringValue(Name));
+            names.sort();
+            lines.append(u"%1%2: %3 counted, %4 IDs, %5"_s.arg(
+                query.entity, query.subentities ? u"+"_s : QString(), QString::number(*counted),
+                QString::number(ids->size()), names.join(u',')));
+        }
+        return lines;
+    };
+    const auto expectedAnswers = [&] {
+        QStringList lines;
+        for (const Query &query : queries) {
+            QStringList names;
+            for (const QString &kind : query.kinds)
+                names += expected.value(kind).values();
+            names.sort();
+            lines.append(u"%1%2: %3 counted, %3 IDs, %4"_s.arg(
+                query.entity, query.subentities ? u"+"_s : QString(), QString::number(names.size()),
+                names.join(u',')));
+        }
+        return lines;
+    };
+
+    const struct
+    {
+        const char *change;
+        std::function<void()> make;
+    } steps[] = {
+        { "an owner inserted, its batch pending", [&] { add(*context, u"OwnerA"_s, u"a3"_s); } },
+        { "a saved owner deleted, its members left without it",
+          [&] { remove(u"OwnerB"_s, u"b1"_s); } },
+        { "a member inserted into a saved owner, a note renamed",
+          [&] {
+              add(*context, u"Member"_s, u"m6"_s)->setToOne(u"owner"_s, objects.value(u"b2"_s));
+              objects.value(u"n0"_s)->setValue(Name, u"n0"_s); // the same name: no change
+              ManagedObject *note = objects.take(u"n1"_s);
+              note->setValue(Name, u"n1r"_s);
+              objects.insert(u"n1r"_s, note);
+              expected[u"Note"_s].remove(u"n1"_s);
+              expected[u"Note"_s].insert(u"n1r"_s);
+          } },
+        { "a saved member and the new owner deleted",
+          [&] {
+              remove(u"Member"_s, u"m2"_s);
+              remove(u"OwnerA"_s, u"a3"_s);
+          } },
+        { "the changes processed, then a note inserted",
+          [&] {
+              context->processPendingChanges();
+              add(*context, u"Note"_s, u"n3"_s);
+          } },
+        { "a child's insertions and deletions saved into the context",
+          [&] {
+              auto child = makeChild(context);
+              const ObjectID a2 = objects.value(u"a2"_s)->objectID();
+              const ObjectID n2 = objects.value(u"n2"_s)->objectID();
+              const ObjectID m0 = objects.value(u"m0"_s)->objectID();
+              child->performAndWait([&] {
+                  add(*child, u"OwnerB"_s, u"b3"_s);
+                  add(*child, u"Member"_s, u"m7"_s)->setToOne(u"owner"_s, child->objectWithID(a2));
+                  child->deleteObject(child->objectWithID(n2));
+                  child->deleteObject(child->objectWithID(m0));
+                  save(*child);
+              });
+              objects.remove(u"n2"_s);
+              objects.remove(u"m0"_s);
+              expected[u"Note"_s].remove(u"n2"_s);
+              expected[u"Member"_s].remove(u"m0"_s);
+          } },
+        { "a deletion in the context after the child's save", [&] { remove(u"Note"_s, u"n3"_s); } },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        EXPECT_EQ(answers(*context), expectedAnswers());
+        // Asked again with nothing changed in between: the same.
+        EXPECT_EQ(answers(*context), expectedAnswers());
+    }
+    const QStringList before = answers(*context);
+    save(*context);
+    EXPECT_EQ(answers(*context), before);
+    auto fresh = makeContext();
+    EXPECT_EQ(answers(*fresh), before);
+}
+
+// Counts and fetches asked between changes answer for the state the context is in after an
+// undo, a redo, a rollback and a reset, also for predicates through relationships.
+TEST_F(ContextTest, CountsAndFetchesFollowUndoRedoRollbackAndReset)
+{
+    ManagedObject *d1 = make(*context, QStringLiteral("Document"), QStringLiteral("d1"));
+    ManagedObject *d2 = make(*context, QStringLiteral("Document"), QStringLiteral("d2"));
+    make(*context, QStringLiteral("Layer"), QStringLiteral("l1"))
+        ->setToOne(QStringLiteral("document"), d1);
+    make(*context, QStringLiteral("Layer"), QStringLiteral("l2"))
+        ->setToOne(QStringLiteral("document"), d2);
+    save(*context);
+
+    const auto answers = [](ManagedObjectContext &where) {
+        const struct
+        {
+            const char *entity;
+            const char *predicate;
+        } queries[] = {
+            { "Document", nullptr },
+            { "Layer", nullptr },
+            { "Layer", "document.name == 'd2'" },
+            { "Document", "ANY layers.name == 'l3'" },
+        };
+        QStringList lines;
+        for (const auto &query : queries) {
+            FetchRequest request(QString::fromLatin1(query.entity));
+            if (query.predicate)
+                request.predicate = *Predicate::parse(QString::fromLatin1(query.predicate));
+            const std::optional<qint64> counted = where.count(request);
+            const auto fetched = where.fetch(request);
+            EXPECT_TRUE(counted && fetched);
+            if (!counted || !fetched)
+                return lines;
+            QStringList names;
+            for (ManagedObject *object : *fetched)
+                names.append(object->stringValue(Name));
+            names.sort();
+            lines.append(u"%1 %2: %3 counted, %4"_s.arg(
+                QString::fromLatin1(query.entity), QString::fromLatin1(query.predicate),
+                QString::number(*counted), names.join(u',')));
+        }
+        return lines;
+    };
+
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    const QStringList saved = answers(*context);
+    EXPECT_EQ(answers(*makeContext()), saved);
+
+    undo.beginUndoGrouping();
+    ManagedObject *d3 = make(*context, QStringLiteral("Document"), QStringLiteral("d3"));
+    answers(*context); // asked while the insertion is pending
+    ManagedObject *l3 = make(*context, QStringLiteral("Layer"), QStringLiteral("l3"));
+    l3->setToOne(QStringLiteral("document"), d3);
+    undo.endUndoGrouping();
+    context->processPendingChanges();
+    const QStringList inserted = answers(*context);
+    EXPECT_TRUE(inserted.contains(u"Document : 3 counted, d1,d2,d3"_s))
+        << inserted.join(u'\n').toStdString();
+    EXPECT_TRUE(inserted.contains(u"Document ANY layers.name == 'l3': 1 counted, d3"_s));
+
+    undo.beginUndoGrouping();
+    l3->setToOne(QStringLiteral("document"), d2);
+    d2->setValue(Name, QStringLiteral("d2x"));
+    const auto l2 = context->fetch(
+        FetchRequest(QStringLiteral("Layer"), *Predicate::parse(QStringLiteral("name == 'l2'"))));
+    ASSERT_TRUE(l2 && l2->size() == 1);
+    context->deleteObject(l2->first());
+    undo.endUndoGrouping();
+    context->processPendingChanges();
+    const QStringList changed = answers(*context);
+    EXPECT_TRUE(changed.contains(u"Layer : 2 counted, l1,l3"_s))
+        << changed.join(u'\n').toStdString();
+    EXPECT_TRUE(changed.contains(u"Layer document.name == 'd2': 0 counted, "_s));
+    EXPECT_TRUE(changed.contains(u"Document ANY layers.name == 'l3': 1 counted, d2x"_s));
+
+    undo.undo();
+    EXPECT_EQ(answers(*context), inserted);
+    undo.undo();
+    EXPECT_EQ(answers(*context), saved);
+    undo.redo();
+    EXPECT_EQ(answers(*context), inserted);
+    undo.redo();
+    EXPECT_EQ(answers(*context), changed);
+
+    context->rollback();
+    EXPECT_EQ(answers(*context), saved);
+
+    make(*context, QStringLiteral("Document"), QStringLiteral("d4"));
+    EXPECT_NE(answers(*context), saved);
+    context->reset();
+    EXPECT_EQ(answers(*context), saved);
+    context->setUndoManager(nullptr);
+}
+
 TEST_F(ContextTest, FetchKindsAndObjectConstants)
 {
     ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
