@@ -126,11 +126,13 @@ private:
     "Expected a positive number", "Unexpected result type of sub-term: %@", "Unsupported
     comparator %li").
 
-    Key-value observing: "resultIDs" is announced by setResultIDs(); "result", "resultCount",
-    "validResultIDs" and "validResult" depend on it.
+    Key-value observing: "resultIDs" is announced by setResultIDs() and
+    replaceResultIDsIfDifferent(); "result", "resultCount", "validResultIDs" and "validResult"
+    depend on it.
 
     \note Thread: the query context's object context's queue, except isEqual(), hash() and the
-    fixed fields, which any thread may read, and resultIDs()/setResultIDs(), which are guarded.
+    fixed fields, which any thread may read, and resultIDs(), setResultIDs() and
+    replaceResultIDsIfDifferent(), which are guarded.
 */
 class VKTComputationQueryTerm : public Platform::Object,
                                 public std::enable_shared_from_this<VKTComputationQueryTerm>
