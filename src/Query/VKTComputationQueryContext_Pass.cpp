@@ -1152,12 +1152,8 @@ bool queryPassApplyResults(VKTQueryPassState &pass, const VKTResultIDs &deletedI
                            const std::function<bool()> &cancelled)
 {
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed)) {
-        if (const VKTResultIDs *computed = pass.preliminary.value(*term)) {
-            const VKTResultIDs resultIDs = computed->subtracted(deletedIDs);
-            const VKTResultIDs old = term->resultIDs();
-            if (!resultIDs.isSameAs(old) && resultIDs != old)
-                term->setResultIDs(resultIDs);
-        }
+        if (const VKTResultIDs *computed = pass.preliminary.value(*term))
+            term->replaceResultIDsIfDifferent(computed->subtracted(deletedIDs));
         term->setValid(true);
         if (cancelled && cancelled())
             return false;

@@ -689,6 +689,23 @@ void VKTComputationQueryTerm::setResultIDs(const VKTResultIDs &resultIDs)
     didChangeValueForKey(u"resultIDs"_s);
 }
 
+bool VKTComputationQueryTerm::replaceResultIDsIfDifferent(const VKTResultIDs &resultIDs)
+{
+    {
+        std::lock_guard lock(resultMutex());
+        if (m_resultIDs.isSameAs(resultIDs) || m_resultIDs == resultIDs)
+            return false;
+    }
+    willChangeValueForKey(u"resultIDs"_s);
+    {
+        std::lock_guard lock(resultMutex());
+        m_resultIDs = resultIDs;
+    }
+    resultsGenerationCounter().fetch_add(1, std::memory_order_acq_rel);
+    didChangeValueForKey(u"resultIDs"_s);
+    return true;
+}
+
 QSet<VKTEntity *> VKTComputationQueryTerm::result() const
 {
     const std::shared_ptr<VKTComputationQueryContext> queryContext = context();

@@ -126,11 +126,13 @@ private:
     "Expected a positive number", "Unexpected result type of sub-term: %@", "Unsupported
     comparator %li").
 
-    Key-value observing: "resultIDs" is announced by setResultIDs(); "result", "resultCount",
-    "validResultIDs" and "validResult" depend on it.
+    Key-value observing: "resultIDs" is announced by setResultIDs() and
+    replaceResultIDsIfDifferent(); "result", "resultCount", "validResultIDs" and "validResult"
+    depend on it.
 
     \note Thread: the query context's object context's queue, except isEqual(), hash() and the
-    fixed fields, which any thread may read, and resultIDs()/setResultIDs(), which are guarded.
+    fixed fields, which any thread may read, and resultIDs(), setResultIDs() and
+    replaceResultIDsIfDifferent(), which are guarded.
 */
 class VKTComputationQueryTerm : public Platform::Object,
                                 public std::enable_shared_from_this<VKTComputationQueryTerm>
@@ -180,6 +182,11 @@ public:
     VKTResultIDs resultIDs() const;
     // Announces "resultIDs" (and its dependants) when the value changes.
     void setResultIDs(const VKTResultIDs &resultIDs);
+    // Stores \a resultIDs, announced as setResultIDs() does, unless the stored result has the
+    // same IDs (the same storage or equal sets); answers whether it stored. One look at the
+    // stored result, where reading it first and then setting it would take the lock once more
+    // and copy it.
+    bool replaceResultIDsIfDifferent(const VKTResultIDs &resultIDs);
     // Advances whenever a term is made or any term's stored result changes, in any query
     // context. A reader of many results (a list's largest count) that finds it where it was
     // when it last read them would read the same values again.

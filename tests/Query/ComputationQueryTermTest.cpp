@@ -591,6 +591,41 @@ TEST_F(TermTestFixture, Result_FiltersAndObservers)
     EXPECT_EQ(t->result(), (QSet<VKTEntity *> { code }));
 }
 
+// A pass stores a term's new result only where its IDs differ from the stored ones: an equal set
+// in other storage is neither stored nor announced, so the readers of an unchanged result are not
+// told to read it again.
+TEST_F(TermTestFixture, Result_ReplacedOnlyWhenTheIDsDiffer)
+{
+    const VKTComputationQueryTermPointer t = term(termTestTags, VKTComputationQueryOperationAll);
+    const VKTResultIDs first = VKTResultIDs::fromList({ code->objectID(), quotation->objectID() });
+    t->setResultIDs(first);
+    struct Case
+    {
+        const char *name;
+        VKTResultIDs offered;
+        bool stored;
+    };
+    const Case cases[] = {
+        { "the same storage", first, false },
+        { "equal IDs in other storage",
+          VKTResultIDs::fromList({ quotation->objectID(), code->objectID() }), false },
+        { "other IDs", VKTResultIDs::fromList({ code->objectID() }), true },
+        { "more IDs", VKTResultIDs::fromList({ code->objectID(), otherCode->objectID() }), true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const VKTResultIDs before = t->resultIDs();
+        TermTestObserver observer;
+        t->addObserver(&observer, u"resultIDs"_s, 0, nullptr);
+        const quint64 generation = VKTComputationQueryTerm::resultsGeneration();
+        EXPECT_EQ(t->replaceResultIDsIfDifferent(c.offered), c.stored);
+        t->removeObserver(&observer, u"resultIDs"_s);
+        EXPECT_EQ(observer.counts.value(u"resultIDs"_s), c.stored ? 1 : 0);
+        EXPECT_EQ(VKTComputationQueryTerm::resultsGeneration() != generation, c.stored);
+        EXPECT_TRUE(t->resultIDs().isSameAs(c.stored ? c.offered : before));
+    }
+}
+
 // --- Hash and equality ------------------------------------------------------------------------
 
 TEST_F(TermTestFixture, Hash_FollowsTheFormula)

@@ -27,6 +27,7 @@
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/KeyValueObserver.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
 
@@ -328,6 +329,55 @@ TEST_F(QueryPassTest, DeletedQuotationLeavesEveryResultAtOnce)
 
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(both->resultIDs()), ids({ second }));
+}
+
+// A pass stores and announces a term's new result only where its IDs changed: a union whose
+// sub-term gains an ID the union held already is computed again into new storage, and neither
+// stores it nor tells the readers of its result, while the sub-term is announced once.
+TEST_F(QueryPassTest, RecomputedEqualResultIsNeitherStoredNorAnnounced)
+{
+    class Counter : public Platform::KeyValueObserver
+    {
+    public:
+        void observeValueForKeyPath(const QString &, Platform::Object *,
+                                    const Platform::KeyValueChangeRecord &, void *) override
+        {
+            ++count;
+        }
+        int count = 0;
+    };
+
+    VKTTag *tag = code(u"Linked"_s);
+    VKTTag *other = code(u"Later"_s);
+    VKTQuotation *quoted = quotation();
+    link(*project(), VKTLinkTypeTagQuotation, tag, quoted);
+    save();
+    const VKTComputationQueryTermPointer linked
+        = term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
+               { identity(quoted, quotations()) });
+    const VKTComputationQueryTermPointer either
+        = term(codes(), VKTComputationQueryOperationSetUnion, { linked, identity(other, codes()) });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(either->resultIDs()), ids({ tag, other }));
+
+    Counter linkedCounter;
+    Counter eitherCounter;
+    linked->addObserver(&linkedCounter, u"resultIDs"_s, 0, nullptr);
+    either->addObserver(&eitherCounter, u"resultIDs"_s, 0, nullptr);
+    const VKTResultIDs stored = either->resultIDs();
+    link(*project(), VKTLinkTypeTagQuotation, other, quoted);
+    save();
+    ASSERT_FALSE(invalidations.isEmpty());
+    EXPECT_TRUE(listed(invalidations.constLast(), either));
+    ASSERT_TRUE(settle());
+    linked->removeObserver(&linkedCounter, u"resultIDs"_s);
+    either->removeObserver(&eitherCounter, u"resultIDs"_s);
+
+    EXPECT_EQ(keys(linked->resultIDs()), ids({ tag, other }));
+    EXPECT_EQ(linkedCounter.count, 1);
+    EXPECT_TRUE(either->isValid());
+    EXPECT_EQ(eitherCounter.count, 0);
+    EXPECT_TRUE(either->resultIDs().isSameAs(stored));
 }
 
 // The identities of codes not yet saved are answered together too, from the pending objects of
