@@ -96,6 +96,16 @@ public:
         caches.calculateQuotationsOfDocumentsInContext(context());
     }
 
+    // The two coding maps are current and equal those a fresh query context fetches.
+    void expectCodingMapsEqualAFetch(VKTComputationQueryContext &caches) const
+    {
+        ASSERT_TRUE(caches.quotationIDsLinkedToTagIDsValid());
+        const auto fresh = VKTComputationQueryContext::make(context()->shared_from_this());
+        fresh->calculateSmartTagsInContext(context());
+        fresh->calculateTagQuotationLinksInContext(context());
+        EXPECT_EQ(*caches.quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
+        EXPECT_EQ(*caches.tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
+    }
     // The maps that follow code links, group memberships and the quotations of documents are
     // current and equal those a fresh query context fetches.
     void expectFollowedMapsEqualAFetch(VKTComputationQueryContext &caches) const
@@ -255,13 +265,8 @@ TEST(DerivedCaches, CodingsGroupedBesideLaterReadsEqualAFetch)
     auto caches = p.queryContext();
     const auto expectEqualToAFetch = [&](const char *step) {
         SCOPED_TRACE(step);
-        ASSERT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
         ASSERT_TRUE(caches->tagIDsLinkedToQuotationIDsValid());
-        const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
-        fresh->calculateSmartTagsInContext(p.context());
-        fresh->calculateTagQuotationLinksInContext(p.context());
-        EXPECT_EQ(*caches->quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
-        EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
+        p.expectCodingMapsEqualAFetch(*caches);
     };
     caches->calculateSmartTagsInContext(p.context());
     {
@@ -309,12 +314,9 @@ TEST(DerivedCaches, FollowedCodingsEqualAFetch)
     const auto handle = [&] { p.context()->processPendingChanges(); };
     const auto expectEqualToAFetch = [&](const char *step) {
         SCOPED_TRACE(step);
-        ASSERT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
+        p.expectCodingMapsEqualAFetch(*caches);
         const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
         fresh->calculateSmartTagsInContext(p.context());
-        fresh->calculateTagQuotationLinksInContext(p.context());
-        EXPECT_EQ(*caches->quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
-        EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
         EXPECT_EQ(caches->smartTagIDs(), fresh->smartTagIDs());
     };
 
@@ -550,12 +552,7 @@ TEST(DerivedCaches, OneChangeOfManyClassesIsFollowedAsItsParts)
     const auto expectEqualToAFetch = [&](const char *step) {
         SCOPED_TRACE(step);
         p.expectFollowedMapsEqualAFetch(*caches);
-        ASSERT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
-        const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
-        fresh->calculateSmartTagsInContext(p.context());
-        fresh->calculateTagQuotationLinksInContext(p.context());
-        EXPECT_EQ(*caches->quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
-        EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
+        p.expectCodingMapsEqualAFetch(*caches);
     };
 
     QList<Platform::ManagedObject *> made;
