@@ -849,22 +849,32 @@ class Path:
         self.x.key("Return")
         time.sleep(0.7)
 
-    # 7. Undo every coding from the Edit menu, then redo them all.
+    # 7. Undo every coding from the Edit menu, then redo them all, each checked in the store and
+    # on screen (a screenshot after each) before the next: the Family coding, the two dropped
+    # ones, then the first, which takes its new code Coping with it.
     def step7(self):
-        for _ in range(4):
+        codes = [["Coping"], ["Coping"], ["Coping"], ["Coping", "Family"]]
+        for undone in range(1, 5):
             self.menu(MENU_EDIT, ITEM_UNDO)
-            time.sleep(0.7)
-        undone = self.save()
-        self.shot(7)
-        self.expect("the codes after undoing", undone["codes"], [])
-        self.expect("the quotations after undoing", undone["quotations"], 0)
-        self.expect("the documents after undoing", undone["documents"], 2)
-        for _ in range(4):
+            self.edited(f"undo {undone}")
+            left = 4 - undone
+            found = self.save()
+            self.shot(f"7-undo{undone}" if left else 7)
+            state = (found["codes"], found["quotations"], found["codings"], found["documents"])
+            self.expect(f"the codes, quotations, codings and documents after undo {undone}",
+                        state, (codes[left - 1] if left else [], left, left, 2))
+        for redone in range(1, 5):
             self.menu(MENU_EDIT, ITEM_REDO)
-            time.sleep(0.7)
-        redone = self.save()
-        self.expect("the store after redoing", redone, self.made)
-        log("step 7: four undos back to the uncoded document, four redos")
+            self.edited(f"redo {redone}")
+            found = self.save()
+            self.shot(f"7-redo{redone}")
+            if redone < 4:
+                state = (found["codes"], found["quotations"], found["codings"])
+                self.expect(f"the codes, quotations and codings after redo {redone}", state,
+                            (codes[redone - 1], redone, redone))
+            else:
+                self.expect("the store after redoing", found, self.made)
+        log("step 7: four undos back to the uncoded document and four redos, each checked")
 
     # 6. A new memo, named in the inspector (after the undo and redo of step 7, so that those
     # undo only the codings).
