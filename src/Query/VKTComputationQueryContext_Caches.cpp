@@ -435,9 +435,15 @@ cacheMapFromPairs(const CachePairs &pairs, bool reversed,
         const quint32 store = storeNumber(key);
         if (store >= denseOfKey.size())
             denseOfKey.resize(store + 1);
+        // Grown to the keys met (doubling), not made for the limit at once: the keys of one
+        // side are often far fewer than the pairs (5,000 codes beside 300,000 codings), and an
+        // array for the limit was megabytes of fresh memory to fill.
         std::vector<std::int32_t> &slots = denseOfKey[store];
-        if (slots.empty())
-            slots.assign(keyLimit, -1);
+        if (std::size_t(key.key()) >= slots.size())
+            slots.resize(std::min(keyLimit,
+                                  std::max({ std::size_t(key.key()) + 1, 2 * slots.size(),
+                                             std::size_t(1024) })),
+                         -1);
         std::int32_t &slot = slots[std::size_t(key.key())];
         if (slot < 0) {
             slot = std::int32_t(firstPairOfDense.size());
