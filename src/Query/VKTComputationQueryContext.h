@@ -156,22 +156,37 @@ public:
     // Each recomputes its caches, in \a context, when a flag of them is clear, and sets the flags
     // (unless a change cleared them meanwhile). A pass calls them in this order.
     void calculateSmartTagsInContext(Platform::ManagedObjectContext *context);
-    // \a finish, when given, is set to finish the calculation where there is one to do: the
-    // codings read are then grouped into their maps on a thread of their own, beside the reads of
-    // the caches that follow, and stored under the caches' mutex; calling it (or letting go of its
-    // last copy) waits for them. Unset, the maps are stored when this returns.
+    // \a finish, where a calculation takes it, is set to finish the calculation where there is
+    // one to do and it is worth a thread: the rows read are then computed into the cache on a
+    // thread of their own, beside the reads of the caches that follow, and stored under the
+    // caches' mutex; calling it (or letting go of its last copy) waits for them. Left unset, the
+    // cache is stored when the calculation returns.
     void calculateTagQuotationLinksInContext(Platform::ManagedObjectContext *context,
                                              std::function<void()> *finish = nullptr);
-    void calculateTagTagLinksInContext(Platform::ManagedObjectContext *context);
+    void calculateTagTagLinksInContext(Platform::ManagedObjectContext *context,
+                                       std::function<void()> *finish = nullptr);
     void calculateSmartGroupsInContext(Platform::ManagedObjectContext *context);
     void calculateGroupMembershipsInContext(Platform::ManagedObjectContext *context);
     // The quotations of every document through its layers: a pass computes it when several
     // terms of the quotations of documents are due; from then on it follows the changes.
     // \a quotationIDs, when given and the quotations are read, gets the ID of every quotation
-    // as \a context sees it (a pass's identities of quotations need no read of their own).
+    // as \a context sees it (a pass's identities of quotations need no read of their own) when
+    // this returns. \a finish as above.
     void calculateQuotationsOfDocumentsInContext(Platform::ManagedObjectContext *context,
                                                  std::vector<Platform::ObjectID> *quotationIDs
-                                                 = nullptr);
+                                                 = nullptr,
+                                                 std::function<void()> *finish = nullptr);
+    // The caches a pass reads, each after those it is built from: the smart codes, the codings,
+    // the quotations of documents where \a quotationsOfDocuments, the code links, the smart
+    // groups, the group memberships. \a cancelled, when given, is asked before each: once it
+    // answers true, the caches not reached stay due. The reads run one after the other in
+    // \a context, and what a cache computes from its rows alone runs beside the reads after it
+    // (see \a finish above); every cache is stored when this returns. \a quotationIDs as for
+    // calculateQuotationsOfDocumentsInContext().
+    void calculateCachesInContext(Platform::ManagedObjectContext *context,
+                                  bool quotationsOfDocuments,
+                                  const std::function<bool()> &cancelled = {},
+                                  std::vector<Platform::ObjectID> *quotationIDs = nullptr);
     // Takes the changes of these objects into the caches that can follow them and clears the
     // flags of the others (change handling).
     void invalidateCachesForChanges(const Platform::ObjectSet &inserted,

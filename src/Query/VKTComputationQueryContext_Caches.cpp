@@ -1,4 +1,5 @@
 #include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTComputationQueryContext_p.h"
 
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
@@ -35,6 +36,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -291,7 +293,92 @@ template<typename Work> std::future<std::invoke_result_t<Work &>> cacheRunBeside
     return std::async(std::launch::deferred, std::move(work));
 }
 
-// The map of \a pairs (first → second, or second → first when \a reversed). The pairs are
+// The pairs a map is grouped from, read where they lie: the i-th pair's ends are
+// firsts[i * firstStride] and seconds[i * secondStride], and a pair is passed over where the
+// filter says so (a row without both ends, a coding of a smart code). The rows a fetch read are
+// the pairs themselves, so that no vector of pairs is made from them (300,000 pairs of IDs were
+// 14 MB of fresh memory, most of their building its page faults).
+struct CachePairs
+{
+    const Platform::ObjectID *firsts = nullptr;
+    std::size_t firstStride = 1;
+    const Platform::ObjectID *seconds = nullptr;
+    std::size_t secondStride = 1;
+    std::size_t count = 0;
+    std::function<bool(const Platform::ObjectID &, const Platform::ObjectID &)> passOver;
+
+    // The pairs of ID rows of two to-ones (first, second).
+    static CachePairs ofRows(const Platform::StoreIDRows &rows)
+    {
+        if (rows.width != 2 || rows.toOnes.size() != 2 * rows.objectIDs.size())
+            return {};
+        return { rows.toOnes.data(), 2, rows.toOnes.data() + 1, 2, rows.objectIDs.size(), {} };
+    }
+    // The pairs of a vector of pairs.
+    static CachePairs ofPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs)
+    {
+        static_assert(sizeof(VKTQueryCacheState::LinkEnds) == 2 * sizeof(Platform::ObjectID));
+        if (pairs.empty())
+            return {};
+        return { &pairs.front().first, 2, &pairs.front().second, 2, pairs.size(), {} };
+    }
+
+    std::size_t size() const { return count; }
+    const Platform::ObjectID &first(std::size_t i) const { return firsts[i * firstStride]; }
+    const Platform::ObjectID &second(std::size_t i) const { return seconds[i * secondStride]; }
+    bool kept(std::size_t i) const
+    {
+        const Platform::ObjectID &a = first(i);
+        const Platform::ObjectID &b = second(i);
+        return !a.isNull() && !b.isNull() && !(passOver && passOver(a, b));
+    }
+};
+
+// Whether the computing of a cache from \a rows ID rows goes to a thread of its own, beside the
+// reads that follow: not where the machine has two cores or fewer, nor for a few rows, where
+// starting the thread costs about what it saves.
+std::atomic<VKTQueryBesideWork> cacheBesideWorkMode { VKTQueryBesideWork::BySize };
+constexpr std::size_t cacheBesideMinimumRows = 8192;
+
+bool cacheComputesBeside(std::size_t rows)
+{
+    switch (cacheBesideWorkMode.load(std::memory_order_relaxed)) {
+    case VKTQueryBesideWork::Always:
+        return true;
+    case VKTQueryBesideWork::Never:
+        return false;
+    case VKTQueryBesideWork::BySize:
+        break;
+    }
+    static const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 && rows >= cacheBesideMinimumRows;
+}
+
+// Runs \a work, which reads nothing of an object context and stores what it computes under the
+// caches' mutex: on a thread of its own when \a finish is given and cacheComputesBeside() says
+// so, \a finish then set to wait for it (calling it, or letting go of its last copy); else here,
+// where no thread is to be had too.
+void cacheComputeBeside(std::function<void()> work, std::size_t rows, std::function<void()> *finish)
+{
+    if (finish && cacheComputesBeside(rows)) {
+        try {
+            // The future's last copy waits for the work when it goes, called or not.
+            auto computed
+                = std::make_shared<std::future<void>>(std::async(std::launch::async, work));
+            *finish = [computed] {
+                if (computed->valid())
+                    computed->get();
+            };
+            return;
+        } catch (const std::system_error &) {
+            // No thread to be had: the work runs here.
+        }
+    }
+    work();
+}
+
+// The map of \a pairs (first → second, or second → first when \a reversed), of the pairs kept
+// (both ends set, not passed over). The pairs are
 // grouped by sorting them as integers: an ID is its key and the number of its store among those
 // met, which keeps every key's IDs in one run and equal pairs side by side. Keys are unique
 // within one entity tree of a store, so this holds for pairs whose firsts are all of one tree
@@ -299,9 +386,10 @@ template<typename Work> std::future<std::invoke_result_t<Work &>> cacheRunBeside
 // get equal integers. Each set is then ordered as results are. \a repeated, when given, counts
 // per pair the occurrences beyond the first.
 std::shared_ptr<VKTObjectIDSetMap>
-cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool reversed,
+cacheMapFromPairs(const CachePairs &pairs, bool reversed,
                   QHash<VKTQueryCacheState::LinkEnds, qsizetype> *repeated)
 {
+    using LinkEnds = VKTQueryCacheState::LinkEnds;
     std::vector<const QUuid *> stores;
     const auto storeNumber = [&stores](const Platform::ObjectID &id) -> quint32 {
         const QUuid *store = &id.storeUUID();
@@ -319,17 +407,27 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
         quint32 valueStore;
         quint32 index; // in pairs
     };
+    const auto keyOf = [&pairs, reversed](std::size_t i) -> const Platform::ObjectID & {
+        return reversed ? pairs.second(i) : pairs.first(i);
+    };
+    const auto valueOf = [&pairs, reversed](std::size_t i) -> const Platform::ObjectID & {
+        return reversed ? pairs.first(i) : pairs.second(i);
+    };
 
     // Where the keys are small, as a store's keys are, each key gets a dense number through an
     // array per store, and the pairs are grouped by counting them per number; each group's
     // values are then sorted on their own (a few per key). Otherwise the pairs are sorted whole.
     const std::size_t keyLimit = 4 * pairs.size() + 1024;
     std::vector<std::vector<std::int32_t>> denseOfKey; // per store: key → dense number, -1 none
-    std::vector<std::int32_t> denseOfPair(pairs.size());
+    std::vector<std::int32_t> denseOfPair(pairs.size(), -1); // -1: a pair not kept
     std::vector<std::size_t> firstPairOfDense;
+    std::size_t keptPairs = 0;
     bool dense = true;
     for (std::size_t i = 0; i < pairs.size() && dense; ++i) {
-        const Platform::ObjectID &key = reversed ? pairs[i].second : pairs[i].first;
+        if (!pairs.kept(i))
+            continue;
+        ++keptPairs;
+        const Platform::ObjectID &key = keyOf(i);
         if (key.key() < 0 || std::size_t(key.key()) >= keyLimit) {
             dense = false;
             break;
@@ -337,9 +435,15 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
         const quint32 store = storeNumber(key);
         if (store >= denseOfKey.size())
             denseOfKey.resize(store + 1);
+        // Grown to the keys met (doubling), not made for the limit at once: the keys of one
+        // side are often far fewer than the pairs (5,000 codes beside 300,000 codings), and an
+        // array for the limit was megabytes of fresh memory to fill.
         std::vector<std::int32_t> &slots = denseOfKey[store];
-        if (slots.empty())
-            slots.assign(keyLimit, -1);
+        if (std::size_t(key.key()) >= slots.size())
+            slots.resize(std::min(keyLimit,
+                                  std::max({ std::size_t(key.key()) + 1, 2 * slots.size(),
+                                             std::size_t(1024) })),
+                         -1);
         std::int32_t &slot = slots[std::size_t(key.key())];
         if (slot < 0) {
             slot = std::int32_t(firstPairOfDense.size());
@@ -351,17 +455,18 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
         const std::size_t groups = firstPairOfDense.size();
         std::vector<std::uint32_t> offsets(groups + 1, 0);
         for (const std::int32_t slot : denseOfPair)
-            ++offsets[std::size_t(slot) + 1];
+            if (slot >= 0)
+                ++offsets[std::size_t(slot) + 1];
         for (std::size_t g = 0; g < groups; ++g)
             offsets[g + 1] += offsets[g];
         // Each pair's value moves into its key's group as the pairs are read in their order, so
         // that a group's values lie side by side and no pair is read again out of its order (a
         // cache miss per pair, where the pairs take ten times the cache).
-        VKTResultIDs::Vector grouped(pairs.size());
+        VKTResultIDs::Vector grouped(keptPairs);
         std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
         for (std::size_t i = 0; i < pairs.size(); ++i)
-            grouped[fill[std::size_t(denseOfPair[i])]++]
-                = reversed ? pairs[i].first : pairs[i].second;
+            if (const std::int32_t slot = denseOfPair[i]; slot >= 0)
+                grouped[fill[std::size_t(slot)]++] = valueOf(i);
         // Each group sorted makes a pair that more than one link makes neighbours; the groups are
         // then the map's sets where they lie (made distinct there).
         std::vector<Platform::ObjectID> keys;
@@ -372,13 +477,11 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
             const auto first = grouped.begin() + std::ptrdiff_t(offsets[g]);
             const auto last = grouped.begin() + std::ptrdiff_t(offsets[g + 1]);
             std::sort(first, last, VKTResultIDs::lessThan);
-            const VKTQueryCacheState::LinkEnds &keyPair = pairs[firstPairOfDense[g]];
-            const Platform::ObjectID &key = reversed ? keyPair.second : keyPair.first;
+            const Platform::ObjectID &key = keyOf(firstPairOfDense[g]);
             if (repeated)
                 for (auto value = first; value != last; ++value)
                     if (value != first && *value == *(value - 1))
-                        ++(*repeated)[reversed ? VKTQueryCacheState::LinkEnds(*value, key)
-                                               : VKTQueryCacheState::LinkEnds(key, *value)];
+                        ++(*repeated)[reversed ? LinkEnds(*value, key) : LinkEnds(key, *value)];
             keys.push_back(key);
             ends.push_back(offsets[g + 1]);
         }
@@ -388,8 +491,10 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
     std::vector<Packed> packed;
     packed.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const Platform::ObjectID &key = reversed ? pairs[i].second : pairs[i].first;
-        const Platform::ObjectID &value = reversed ? pairs[i].first : pairs[i].second;
+        if (!pairs.kept(i))
+            continue;
+        const Platform::ObjectID &key = keyOf(i);
+        const Platform::ObjectID &value = valueOf(i);
         packed.push_back(
             { key.key(), value.key(), storeNumber(key), storeNumber(value), quint32(i) });
     }
@@ -405,21 +510,20 @@ cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool r
     const auto sameKey = [](const Packed &a, const Packed &b) {
         return a.key == b.key && a.keyStore == b.keyStore;
     };
-    CacheMapRuns runs(pairs.size());
+    CacheMapRuns runs(packed.size());
     for (std::size_t from = 0; from < packed.size();) {
         std::size_t to = from;
         for (; to < packed.size() && sameKey(packed[to], packed[from]); ++to) {
-            const VKTQueryCacheState::LinkEnds &pair = pairs[packed[to].index];
+            const std::size_t pair = packed[to].index;
             if (to > from && packed[to].value == packed[to - 1].value
                 && packed[to].valueStore == packed[to - 1].valueStore) {
                 if (repeated)
-                    ++(*repeated)[pair];
+                    ++(*repeated)[LinkEnds(pairs.first(pair), pairs.second(pair))];
                 continue;
             }
-            runs.append(reversed ? pair.first : pair.second);
+            runs.append(valueOf(pair));
         }
-        const VKTQueryCacheState::LinkEnds &first = pairs[packed[from].index];
-        runs.endSet(reversed ? first.second : first.first);
+        runs.endSet(keyOf(packed[from].index));
         from = to;
     }
     return runs.map();
@@ -947,6 +1051,11 @@ void cacheApplyDocumentQuotationChanges(VKTQueryCacheState &caches,
 
 } // namespace
 
+void VKTQuerySetBesideWork(VKTQueryBesideWork mode)
+{
+    cacheBesideWorkMode.store(mode, std::memory_order_relaxed);
+}
+
 std::shared_ptr<VKTQueryCacheState> VKTComputationQueryContext::makeCacheState()
 {
     return std::make_shared<VKTQueryCacheState>();
@@ -993,70 +1102,44 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
         { VKTTagQuotationLinkRelationships::source(), VKTTagQuotationLinkRelationships::target() });
     if (!rows)
         return;
-    const VKTResultIDs smartCodes = smartTagIDs();
-    // The pairs of ordinary codes, grouped by code make the first map, by quotation the second:
-    // sorting them costs less than growing one vector per key in a hash. The rows themselves
-    // become the kept ends of every coding with both ends.
-    using Pair = VKTQueryCacheState::LinkEnds;
-    struct Work
-    {
-        Platform::StoreIDRows rows;
-        std::vector<Pair> pairs;
-    };
-    auto work = std::make_shared<Work>();
-    work->rows = std::move(*rows);
-    std::vector<Pair> &pairs = work->pairs;
-    pairs.reserve(size_t(work->rows.size()));
-    for (qsizetype row = 0; row < work->rows.size(); ++row) {
-        const Platform::ObjectID &code = work->rows.toOne(row, 0);
-        const Platform::ObjectID &quotation = work->rows.toOne(row, 1);
-        if (code.isNull() || quotation.isNull())
-            continue;
-        if (!smartCodes.contains(code))
-            pairs.emplace_back(code, quotation);
-    }
-    // Grouping the pairs reads nothing of the object context, so it may run beside the reads
-    // that follow: the content is stored under the mutex, as a calculation on this thread
+    // The pairs of ordinary codes (the rows themselves, the codings of smart codes passed over),
+    // grouped by code make the first map, by quotation the second: sorting them costs less than
+    // growing one vector per key in a hash. The rows become the kept ends of every coding with
+    // both ends. Grouping them reads nothing of the object context, so it may run beside the
+    // reads that follow: the content is stored under the mutex, as a calculation on this thread
     // stores it.
+    const VKTResultIDs smartCodes = smartTagIDs();
+    auto fetched = std::make_shared<Platform::StoreIDRows>(std::move(*rows));
+    const std::size_t rowCount = fetched->objectIDs.size();
     const std::shared_ptr<VKTQueryCacheState> caches = m_caches;
-    const auto group = [caches, work, generation] {
+    const auto group = [caches, fetched, smartCodes, generation] {
+        CachePairs pairs = CachePairs::ofRows(*fetched);
+        if (!smartCodes.isEmpty())
+            pairs.passOver
+                = [&smartCodes](const Platform::ObjectID &code, const Platform::ObjectID &) {
+                      return smartCodes.contains(code);
+                  };
         // The two maps are grouped side by side. The pairs made by more than one coding: equal
         // neighbours once the pairs are grouped.
-        auto codes
-            = cacheRunBeside([&work] { return cacheMapFromPairs(work->pairs, true, nullptr); });
+        auto codes = cacheRunBeside([&pairs] { return cacheMapFromPairs(pairs, true, nullptr); });
         QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
-        auto quotationMap = cacheMapFromPairs(work->pairs, false, &extraLinks);
+        auto quotationMap = cacheMapFromPairs(pairs, false, &extraLinks);
         auto codeMap = codes.get();
-        std::vector<Pair>().swap(work->pairs);
         std::lock_guard lock(caches->mutex);
         caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
         caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
-        caches->tagQuotationLinkEnds.setFetched(std::move(work->rows));
+        caches->tagQuotationLinkEnds.setFetched(std::move(*fetched));
         caches->tagQuotationExtraLinks = std::move(extraLinks);
         if (caches->tagQuotationGeneration == generation) {
             caches->quotationIDsLinkedToTagIDsValid = true;
             caches->tagIDsLinkedToQuotationIDsValid = true;
         }
     };
-    if (finish) {
-        try {
-            // The future's last copy waits for the grouping when it goes, called or not.
-            auto grouped
-                = std::make_shared<std::future<void>>(std::async(std::launch::async, group));
-            *finish = [grouped] {
-                if (grouped->valid())
-                    grouped->get();
-            };
-            return;
-        } catch (const std::system_error &) {
-            // No thread to be had: the grouping runs here.
-        }
-    }
-    group();
+    cacheComputeBeside(group, rowCount, finish);
 }
 
 void VKTComputationQueryContext::calculateTagTagLinksInContext(
-    Platform::ManagedObjectContext *context)
+    Platform::ManagedObjectContext *context, std::function<void()> *finish)
 {
     TAVREL_PARAMETER_ASSERT(context);
     quint64 generation = 0;
@@ -1077,27 +1160,34 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
     if (!rows)
         return;
     const VKTResultIDs smartCodes = smartTagIDs();
-    CacheIDVectors linked;
-    QHash<VKTQueryCacheState::LinkEnds, qsizetype> pairLinks;
-    for (qsizetype row = 0; row < rows->size(); ++row) {
-        const Platform::ObjectID &source = rows->toOne(row, 0);
-        const Platform::ObjectID &target = rows->toOne(row, 1);
-        if (source.isNull() || target.isNull())
-            continue;
-        if (smartCodes.contains(source))
-            continue;
-        if (pairLinks[cacheUnorderedPair({ source, target })]++ > 0)
-            continue;
-        linked[source].push_back(target);
-        linked[target].push_back(source);
-    }
-    auto map = cacheMapFromVectors(std::move(linked));
-    std::lock_guard lock(m_caches->mutex);
-    m_caches->tagIDsLinkedToTagIDs = std::move(map);
-    m_caches->tagTagLinkEnds.setFetched(std::move(*rows));
-    m_caches->tagTagPairLinks = std::move(pairLinks);
-    if (m_caches->tagTagGeneration == generation)
-        m_caches->tagIDsLinkedToTagIDsValid = true;
+    auto fetched = std::make_shared<Platform::StoreIDRows>(std::move(*rows));
+    const std::size_t rowCount = fetched->objectIDs.size();
+    const std::shared_ptr<VKTQueryCacheState> caches = m_caches;
+    const auto group = [caches, fetched, smartCodes, generation] {
+        const Platform::StoreIDRows &rows = *fetched;
+        CacheIDVectors linked;
+        QHash<VKTQueryCacheState::LinkEnds, qsizetype> pairLinks;
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            const Platform::ObjectID &source = rows.toOne(row, 0);
+            const Platform::ObjectID &target = rows.toOne(row, 1);
+            if (source.isNull() || target.isNull())
+                continue;
+            if (smartCodes.contains(source))
+                continue;
+            if (pairLinks[cacheUnorderedPair({ source, target })]++ > 0)
+                continue;
+            linked[source].push_back(target);
+            linked[target].push_back(source);
+        }
+        auto map = cacheMapFromVectors(std::move(linked));
+        std::lock_guard lock(caches->mutex);
+        caches->tagIDsLinkedToTagIDs = std::move(map);
+        caches->tagTagLinkEnds.setFetched(std::move(*fetched));
+        caches->tagTagPairLinks = std::move(pairLinks);
+        if (caches->tagTagGeneration == generation)
+            caches->tagIDsLinkedToTagIDsValid = true;
+    };
+    cacheComputeBeside(group, rowCount, finish);
 }
 
 void VKTComputationQueryContext::calculateSmartGroupsInContext(
@@ -1163,7 +1253,8 @@ void VKTComputationQueryContext::calculateGroupMembershipsInContext(
 }
 
 void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
-    Platform::ManagedObjectContext *context, std::vector<Platform::ObjectID> *quotationIDs)
+    Platform::ManagedObjectContext *context, std::vector<Platform::ObjectID> *quotationIDs,
+    std::function<void()> *finish)
 {
     TAVREL_PARAMETER_ASSERT(context);
     quint64 generation = 0;
@@ -1177,17 +1268,19 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
             m_caches->layerChangesDuringFetch.clear();
         }
     }
-    // The changes met meanwhile are kept until the content is stored (or the fetch fails).
-    const auto fetchEnded = [this] {
-        if (--m_caches->documentQuotationFetches == 0) {
-            m_caches->quotationChangesDuringFetch.clear();
-            m_caches->layerChangesDuringFetch.clear();
+    // The changes met meanwhile are kept until the content is stored (or the fetch fails); under
+    // the mutex.
+    const std::shared_ptr<VKTQueryCacheState> caches = m_caches;
+    const auto fetchEnded = [caches] {
+        if (--caches->documentQuotationFetches == 0) {
+            caches->quotationChangesDuringFetch.clear();
+            caches->layerChangesDuringFetch.clear();
         }
     };
     // Every quotation's layer and every layer's document, as ID rows.
-    const auto quotationRows = cacheFetchRows(context, VKTQuotation::entityName(),
-                                              { VKTQuotationRelationships::layer() });
-    const auto layerRows = quotationRows
+    auto quotationRows = cacheFetchRows(context, VKTQuotation::entityName(),
+                                        { VKTQuotationRelationships::layer() });
+    auto layerRows = quotationRows
         ? cacheFetchRows(context, VKTLayer::entityName(), { VKTLayerRelationships::document() })
         : std::nullopt;
     if (!layerRows) {
@@ -1197,49 +1290,112 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     }
     if (quotationIDs)
         quotationIDs->assign(quotationRows->objectIDs.begin(), quotationRows->objectIDs.end());
-    VKTObjectIDMap layerDocuments;
-    layerDocuments.reserve(layerRows->size());
-    for (qsizetype row = 0; row < layerRows->size(); ++row) {
-        const Platform::ObjectID &document = layerRows->toOne(row, 0);
-        if (!document.isNull())
-            layerDocuments.insert(layerRows->objectIDs[std::size_t(row)], document);
-    }
-    VKTObjectIDMap quotationLayers;
-    quotationLayers.reserve(quotationRows->size());
-    // The (layer, quotation) and (document, quotation) pairs, grouped as the coding maps are:
-    // counting them per key costs less than growing one vector per key in a hash.
-    std::vector<VKTQueryCacheState::LinkEnds> layerPairs;
-    std::vector<VKTQueryCacheState::LinkEnds> documentPairs;
-    layerPairs.reserve(std::size_t(quotationRows->size()));
-    documentPairs.reserve(std::size_t(quotationRows->size()));
-    for (qsizetype row = 0; row < quotationRows->size(); ++row) {
-        const Platform::ObjectID &layer = quotationRows->toOne(row, 0);
-        if (layer.isNull())
-            continue;
-        const Platform::ObjectID &quotation = quotationRows->objectIDs[std::size_t(row)];
-        quotationLayers.insert(quotation, layer);
-        layerPairs.emplace_back(layer, quotation);
-        if (const Platform::ObjectID *document = std::as_const(layerDocuments).find(layer))
-            documentPairs.emplace_back(*document, quotation);
-    }
-    // The two maps are grouped side by side.
-    auto layers
-        = cacheRunBeside([&layerPairs] { return cacheMapFromPairs(layerPairs, false, nullptr); });
-    auto documentQuotations = cacheMapFromPairs(documentPairs, false, nullptr);
-    auto layerQuotations = layers.get();
-    std::lock_guard lock(m_caches->mutex);
-    // Another fetch stored its content first: the changes since then are in that content only.
-    if (!m_caches->quotationIDsInDocumentIDsValid
-        && m_caches->documentQuotationGeneration == generation) {
-        m_caches->quotationLayers = std::move(quotationLayers);
-        m_caches->layerQuotations = std::move(*layerQuotations);
-        m_caches->layerDocuments = std::move(layerDocuments);
-        m_caches->quotationIDsInDocumentIDs = std::move(documentQuotations);
-        cacheApplyDocumentQuotationChanges(*m_caches, m_caches->layerChangesDuringFetch,
-                                           m_caches->quotationChangesDuringFetch);
-        m_caches->quotationIDsInDocumentIDsValid = true;
-    }
-    fetchEnded();
+    struct Fetched
+    {
+        Platform::StoreIDRows quotations;
+        Platform::StoreIDRows layers;
+    };
+    auto fetched
+        = std::make_shared<Fetched>(Fetched { std::move(*quotationRows), std::move(*layerRows) });
+    const std::size_t rowCount = fetched->quotations.objectIDs.size();
+    // The content is computed from the rows alone, so it may be beside the reads that follow;
+    // it is stored, and the fetch ends, under the mutex.
+    const auto compute = [caches, fetched, generation, fetchEnded] {
+        const Platform::StoreIDRows &quotationRows = fetched->quotations;
+        const Platform::StoreIDRows &layerRows = fetched->layers;
+        VKTObjectIDMap layerDocuments;
+        layerDocuments.reserve(layerRows.size());
+        for (qsizetype row = 0; row < layerRows.size(); ++row) {
+            const Platform::ObjectID &document = layerRows.toOne(row, 0);
+            if (!document.isNull())
+                layerDocuments.insert(layerRows.objectIDs[std::size_t(row)], document);
+        }
+        VKTObjectIDMap quotationLayers;
+        quotationLayers.reserve(quotationRows.size());
+        // The (layer, quotation) pairs are the rows themselves; the (document, quotation) pairs
+        // are made. Both are grouped as the coding maps are: counting them per key costs less
+        // than growing one vector per key in a hash.
+        std::vector<VKTQueryCacheState::LinkEnds> documentPairs;
+        documentPairs.reserve(std::size_t(quotationRows.size()));
+        for (qsizetype row = 0; row < quotationRows.size(); ++row) {
+            const Platform::ObjectID &layer = quotationRows.toOne(row, 0);
+            if (layer.isNull())
+                continue;
+            const Platform::ObjectID &quotation = quotationRows.objectIDs[std::size_t(row)];
+            quotationLayers.insert(quotation, layer);
+            if (const Platform::ObjectID *document = std::as_const(layerDocuments).find(layer))
+                documentPairs.emplace_back(*document, quotation);
+        }
+        const CachePairs layerPairs = quotationRows.width == 1
+                && quotationRows.toOnes.size() == quotationRows.objectIDs.size()
+            ? CachePairs { quotationRows.toOnes.data(),    1, quotationRows.objectIDs.data(), 1,
+                           quotationRows.objectIDs.size(), {} }
+            : CachePairs {};
+        // The two maps are grouped side by side.
+        auto layers = cacheRunBeside(
+            [&layerPairs] { return cacheMapFromPairs(layerPairs, false, nullptr); });
+        auto documentQuotations
+            = cacheMapFromPairs(CachePairs::ofPairs(documentPairs), false, nullptr);
+        auto layerQuotations = layers.get();
+        std::lock_guard lock(caches->mutex);
+        // Another fetch stored its content first: the changes since then are in that content
+        // only.
+        if (!caches->quotationIDsInDocumentIDsValid
+            && caches->documentQuotationGeneration == generation) {
+            caches->quotationLayers = std::move(quotationLayers);
+            caches->layerQuotations = std::move(*layerQuotations);
+            caches->layerDocuments = std::move(layerDocuments);
+            caches->quotationIDsInDocumentIDs = std::move(documentQuotations);
+            cacheApplyDocumentQuotationChanges(*caches, caches->layerChangesDuringFetch,
+                                               caches->quotationChangesDuringFetch);
+            caches->quotationIDsInDocumentIDsValid = true;
+        }
+        fetchEnded();
+    };
+    cacheComputeBeside(compute, rowCount, finish);
+}
+
+void VKTComputationQueryContext::calculateCachesInContext(
+    Platform::ManagedObjectContext *context, bool quotationsOfDocuments,
+    const std::function<bool()> &cancelled, std::vector<Platform::ObjectID> *quotationIDs)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    // The codings' rows are the most to compute from and are read first; the quotations of
+    // documents, the next most, come next. The smart codes are stored before anything computed
+    // from them starts, and the group memberships read the groups themselves, so on this thread.
+    // A finisher left uncalled (an exception) still waits for its work when it goes.
+    std::function<void()> finishCodingMaps;
+    std::function<void()> finishDocumentQuotations;
+    std::function<void()> finishCodeLinks;
+    const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
+    const auto calculate = [&] {
+        if (isCancelled())
+            return;
+        calculateSmartTagsInContext(context);
+        if (isCancelled())
+            return;
+        calculateTagQuotationLinksInContext(context, &finishCodingMaps);
+        if (quotationsOfDocuments) {
+            if (isCancelled())
+                return;
+            calculateQuotationsOfDocumentsInContext(context, quotationIDs,
+                                                    &finishDocumentQuotations);
+        }
+        if (isCancelled())
+            return;
+        calculateTagTagLinksInContext(context, &finishCodeLinks);
+        if (isCancelled())
+            return;
+        calculateSmartGroupsInContext(context);
+        if (isCancelled())
+            return;
+        calculateGroupMembershipsInContext(context);
+    };
+    calculate();
+    for (std::function<void()> *finish :
+         { &finishCodingMaps, &finishDocumentQuotations, &finishCodeLinks })
+        if (*finish)
+            std::exchange(*finish, {})();
 }
 
 void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::ObjectSet &inserted,

@@ -1363,46 +1363,24 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
 // documents are read (every quotation's layer and every layer's document) when several terms of
 // them are due, instead of one fetch of "layer.document IN <documents>" per term; once read, they
 // follow the changes, so later passes read nothing. A single due term keeps its own fetch. A
-// cancelled pass stops between two caches: those it skipped stay due. The codings are grouped
-// into their two maps beside the reads of the caches after them, and the maps are stored before
-// this returns.
+// cancelled pass stops between two caches: those it skipped stay due.
 void queryPassCalculateCaches(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
                               Platform::ManagedObjectContext *context,
                               const std::function<bool()> &cancelled = {})
 {
-    std::function<void()> finishCodingMaps;
-    const auto calculate = [&] {
-        using Step = void (VKTComputationQueryContext::*)(Platform::ManagedObjectContext *);
-        if (cancelled && cancelled())
-            return;
-        queryContext.calculateSmartTagsInContext(context);
-        if (cancelled && cancelled())
-            return;
-        queryContext.calculateTagQuotationLinksInContext(context, &finishCodingMaps);
-        for (const Step step :
-             { &VKTComputationQueryContext::calculateTagTagLinksInContext,
-               &VKTComputationQueryContext::calculateSmartGroupsInContext,
-               &VKTComputationQueryContext::calculateGroupMembershipsInContext }) {
-            if (cancelled && cancelled())
-                return;
-            (queryContext.*step)(context);
-        }
-        if (queryContext.quotationIDsInDocumentIDsValid() || (cancelled && cancelled()))
-            return;
-        qsizetype quotationsOfDocuments = 0;
+    bool quotationsOfDocuments = false;
+    if (!queryContext.quotationIDsInDocumentIDsValid()) {
+        qsizetype due = 0;
         for (const VKTComputationQueryTermPointer &term : pass.ordered)
-            if (term->operation() == VKTComputationQueryOperationMemberOfDocument
-                && ++quotationsOfDocuments > 1) {
-                std::vector<Platform::ObjectID> quotationIDs;
-                queryContext.calculateQuotationsOfDocumentsInContext(context, &quotationIDs);
-                if (!quotationIDs.empty())
-                    pass.quotationIDs = std::move(quotationIDs);
-                return;
+            if (term->operation() == VKTComputationQueryOperationMemberOfDocument && ++due > 1) {
+                quotationsOfDocuments = true;
+                break;
             }
-    };
-    calculate();
-    if (finishCodingMaps)
-        std::exchange(finishCodingMaps, {})();
+    }
+    std::vector<Platform::ObjectID> quotationIDs;
+    queryContext.calculateCachesInContext(context, quotationsOfDocuments, cancelled, &quotationIDs);
+    if (!quotationIDs.empty())
+        pass.quotationIDs = std::move(quotationIDs);
 }
 
 void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryContextPrivate &d,

@@ -21,6 +21,12 @@ class OperationQueue;
 class Timer;
 } // namespace Platform
 
+// Where the caches are computed from the rows they read when a calculation is given a finisher
+// (see VKTComputationQueryContext::calculateTagQuotationLinksInContext()): on a thread of their
+// own by the number of rows and the machine's cores, or, to compare the two, always or never.
+enum class VKTQueryBesideWork { BySize, Always, Never };
+void VKTQuerySetBesideWork(VKTQueryBesideWork mode);
+
 // Terms by identity, held strongly (the modified sets and the sets of a pass).
 using VKTQueryTermSet = QHash<const VKTComputationQueryTerm *, VKTComputationQueryTermPointer>;
 using VKTCustomQueryTermSet

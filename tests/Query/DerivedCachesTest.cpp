@@ -6,7 +6,10 @@
 // fetch afterwards: codings, code links, groups and their members, the quotations of documents;
 // also when the fetch read the links' rows out of key order, and one change of objects of many
 // classes),
-// and the co-occurrence map that a quotation or layer change drops. The caches are computed in the
+// and the co-occurrence map that a quotation or layer change drops. The caches a pass reads,
+// computed beside the reads that follow them or each after its read, equal those computed one after
+// the other, also where a change is notified meanwhile; a cancelled pass leaves those it did not
+// reach due. The caches are computed in the
 // object context itself, as a synchronous pass does; change handling is stood in for by calling its
 // cache invalidation with the changed objects, or reached through the context's change
 // notification.
@@ -33,13 +36,25 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTComputationQueryContext_p.h"
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Where the caches are computed from their rows while it is held (BySize again afterwards).
+class BesideWork
+{
+public:
+    explicit BesideWork(VKTQueryBesideWork mode) { VKTQuerySetBesideWork(mode); }
+    ~BesideWork() { VKTQuerySetBesideWork(VKTQueryBesideWork::BySize); }
+    BesideWork(const BesideWork &) = delete;
+    BesideWork &operator=(const BesideWork &) = delete;
+};
 
 class CacheProject
 {
@@ -261,6 +276,7 @@ TEST(DerivedCaches, FollowNotifiedCodingsAndFetchOnlyWhatTheyCannotTake)
 // whichever of the two came first.
 TEST(DerivedCaches, CodingsGroupedBesideLaterReadsEqualAFetch)
 {
+    const BesideWork beside(VKTQueryBesideWork::Always);
     CacheProject p;
     auto caches = p.queryContext();
     const auto expectEqualToAFetch = [&](const char *step) {
@@ -295,6 +311,206 @@ TEST(DerivedCaches, CodingsGroupedBesideLaterReadsEqualAFetch)
     std::function<void()> none;
     caches->calculateTagQuotationLinksInContext(p.context(), &none);
     EXPECT_FALSE(none);
+}
+
+// The caches a pass reads, computed beside the reads that follow them or each after its read,
+// equal those of a fresh query context computing them one after the other on this thread: over
+// the small project with unsaved changes and over one of more rows than a thread is started for
+// (codings of ordinary and smart codes, repeated pairs, quotations in two documents and without
+// a layer). The quotations' IDs are those of every quotation.
+struct PassCachesCase
+{
+    const char *name;
+    VKTQueryBesideWork mode;
+    int extraQuotations;
+};
+
+class PassCaches : public ::testing::TestWithParam<PassCachesCase>
+{
+};
+
+TEST_P(PassCaches, EqualThoseComputedOneAfterTheOther)
+{
+    const PassCachesCase &c = GetParam();
+    CacheProject p;
+    ASSERT_TRUE(p.context()->save());
+    auto *otherDoc = VKTDocument::insertInManagedObjectContext(p.context());
+    otherDoc->setNumberValue(2);
+    auto *otherLayer = VKTLayer::insertInManagedObjectContext(p.context());
+    otherLayer->setDocument(otherDoc);
+    // A save refuses codings of a smart code: those are among the unsaved changes.
+    const QList<VKTTag *> codes { p.k1, p.k2, p.k3, p.smart };
+    const QList<VKTTag *> ordinary { p.k1, p.k2, p.k3 };
+    for (int i = 0; i < c.extraQuotations; ++i) {
+        VKTQuotation *q = p.quotation();
+        if (i % 3 == 1)
+            q->setLayer(otherLayer);
+        p.coding(ordinary[i % ordinary.size()], q);
+        if (i % 5 == 0)
+            p.coding(ordinary[(i + 1) % ordinary.size()], q);
+        if (i % 11 == 0)
+            p.coding(ordinary[i % ordinary.size()], q); // the same pair twice
+        if (i % 7 == 0)
+            p.codeLink(codes[i % codes.size()], codes[(i / 7) % codes.size()]);
+    }
+    ASSERT_TRUE(p.context()->save());
+    // Unsaved changes beside the stored rows.
+    p.coding(p.k3, p.q1);
+    p.coding(p.smart, p.q1);
+    p.q2->setLayer(nullptr);
+    p.codeLink(p.k2, p.k3);
+    p.context()->deleteObject(p.q3);
+    p.codeGroup->includedTagsSet().add(p.k3);
+
+    const auto caches = VKTComputationQueryContext::make(p.context()->shared_from_this());
+    std::vector<Platform::ObjectID> quotationIDs;
+    {
+        const BesideWork beside(c.mode);
+        caches->calculateCachesInContext(p.context(), true, {}, &quotationIDs);
+    }
+    ASSERT_TRUE(caches->smartTagIDsValid());
+    ASSERT_TRUE(caches->smartGroupIDsValid());
+    p.expectCodingMapsEqualAFetch(*caches);
+    p.expectFollowedMapsEqualAFetch(*caches);
+    const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
+    p.calculateAll(*fresh);
+    EXPECT_EQ(caches->smartTagIDs(), fresh->smartTagIDs());
+    EXPECT_EQ(caches->smartGroupIDs(), fresh->smartGroupIDs());
+    const auto all
+        = p.context()->fetchObjectIDs(Platform::FetchRequest(VKTQuotation::entityName()));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(VKTResultIDs::fromVector({ quotationIDs.begin(), quotationIDs.end() }),
+              VKTResultIDs::fromList(*all));
+    EXPECT_EQ(qsizetype(quotationIDs.size()), all->size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DerivedCaches, PassCaches,
+    ::testing::Values(PassCachesCase { "SmallBeside", VKTQueryBesideWork::Always, 0 },
+                      PassCachesCase { "SmallOnThisThread", VKTQueryBesideWork::Never, 0 },
+                      PassCachesCase { "SmallBySize", VKTQueryBesideWork::BySize, 0 },
+                      PassCachesCase { "LargeBeside", VKTQueryBesideWork::Always, 9000 },
+                      PassCachesCase { "LargeOnThisThread", VKTQueryBesideWork::Never, 9000 },
+                      PassCachesCase { "LargeBySize", VKTQueryBesideWork::BySize, 9000 }),
+    [](const ::testing::TestParamInfo<PassCachesCase> &info) { return info.param.name; });
+
+// A pass cancelled between two caches stores those it computed, beside the reads or not, and
+// leaves the others due; the quotations of documents are left alone where they are not due.
+TEST(DerivedCaches, ACancelledPassLeavesTheCachesItDidNotReachDue)
+{
+    struct Reached
+    {
+        bool smartCodes, codings, documents, codeLinks, smartGroups, memberships;
+    };
+    const auto reachedOf = [](VKTComputationQueryContext &caches) {
+        return Reached { caches.smartTagIDsValid(),
+                         caches.quotationIDsLinkedToTagIDsValid()
+                             && caches.tagIDsLinkedToQuotationIDsValid(),
+                         caches.quotationIDsInDocumentIDsValid(),
+                         caches.tagIDsLinkedToTagIDsValid(),
+                         caches.smartGroupIDsValid(),
+                         caches.memberIDsInGroupIDsValid() && caches.groupIDsWithMemberIDsValid() };
+    };
+    // The caches computed when the pass is cancelled at its n-th question, in the pass's order.
+    const std::vector<Reached> expected {
+        { false, false, false, false, false, false }, { true, false, false, false, false, false },
+        { true, true, false, false, false, false },   { true, true, true, false, false, false },
+        { true, true, true, true, false, false },     { true, true, true, true, true, false },
+        { true, true, true, true, true, true },
+    };
+    CacheProject p;
+    for (const VKTQueryBesideWork mode : { VKTQueryBesideWork::Always, VKTQueryBesideWork::Never })
+        for (bool documents : { true, false })
+            for (std::size_t asked = 0; asked < expected.size(); ++asked) {
+                SCOPED_TRACE(testing::Message()
+                             << "beside " << (mode == VKTQueryBesideWork::Always)
+                             << ", documents due " << documents << ", cancelled at " << asked);
+                const BesideWork beside(mode);
+                const auto caches
+                    = VKTComputationQueryContext::make(p.context()->shared_from_this());
+                std::size_t questions = 0;
+                caches->calculateCachesInContext(p.context(), documents,
+                                                 [&] { return questions++ >= asked; });
+                Reached want = expected[std::min(asked, expected.size() - 1)];
+                if (!documents) {
+                    // One question fewer: each cache after the codings is reached one earlier.
+                    const std::size_t shifted = asked >= 3 ? asked + 1 : asked;
+                    want = expected[std::min(shifted, expected.size() - 1)];
+                    want.documents = false;
+                }
+                const Reached got = reachedOf(*caches);
+                EXPECT_EQ(got.smartCodes, want.smartCodes);
+                EXPECT_EQ(got.codings, want.codings);
+                EXPECT_EQ(got.documents, want.documents);
+                EXPECT_EQ(got.codeLinks, want.codeLinks);
+                EXPECT_EQ(got.smartGroups, want.smartGroups);
+                EXPECT_EQ(got.memberships, want.memberships);
+                if (got.codings)
+                    p.expectCodingMapsEqualAFetch(*caches);
+                // Those it left due are computed by the next pass.
+                caches->calculateCachesInContext(p.context(), true);
+                p.expectCodingMapsEqualAFetch(*caches);
+                p.expectFollowedMapsEqualAFetch(*caches);
+            }
+}
+
+// Changes notified while the code links and the quotations of documents are computed beside the
+// reads: a code link leaves the code links' cache due (its rows were read before it), which the
+// next calculation fetches again; a quotation moved to another document and a layer moved are
+// taken into the quotations of documents, which are valid once stored; whichever of the change
+// and the storing comes first.
+TEST(DerivedCaches, ChangesWhileComputedBesideTheReadsEqualAFetch)
+{
+    const BesideWork beside(VKTQueryBesideWork::Always);
+    CacheProject p;
+    auto *otherDoc = VKTDocument::insertInManagedObjectContext(p.context());
+    otherDoc->setNumberValue(2);
+    auto *otherLayer = VKTLayer::insertInManagedObjectContext(p.context());
+    otherLayer->setDocument(otherDoc);
+    auto *thirdLayer = VKTLayer::insertInManagedObjectContext(p.context());
+    thirdLayer->setDocument(p.doc);
+    VKTQuotation *onThird = p.quotation();
+    onThird->setLayer(thirdLayer);
+    ASSERT_TRUE(p.context()->save());
+    auto caches = p.queryContext();
+    caches->calculateSmartTagsInContext(p.context());
+
+    std::function<void()> finishLinks;
+    caches->calculateTagTagLinksInContext(p.context(), &finishLinks);
+    ASSERT_TRUE(finishLinks);
+    std::function<void()> finishDocuments;
+    caches->calculateQuotationsOfDocumentsInContext(p.context(), nullptr, &finishDocuments);
+    ASSERT_TRUE(finishDocuments);
+    p.codeLink(p.k3, p.k1);
+    p.q2->setLayer(otherLayer);
+    thirdLayer->setDocument(otherDoc);
+    p.context()->processPendingChanges();
+    finishLinks();
+    finishDocuments();
+    EXPECT_TRUE(caches->quotationIDsInDocumentIDsValid());
+    EXPECT_EQ(caches->quotationIDsInDocumentIDs()->value(otherDoc->objectID()),
+              CacheProject::ids({ p.q2, onThird }));
+    caches->calculateTagTagLinksInContext(p.context());
+    caches->calculateSmartGroupsInContext(p.context());
+    caches->calculateGroupMembershipsInContext(p.context());
+    p.expectFollowedMapsEqualAFetch(*caches);
+    EXPECT_TRUE(caches->tagIDsLinkedToTagIDs()->value(p.k3->objectID()).contains(p.k1->objectID()));
+
+    // A finisher let go uncalled still stores what it computes.
+    p.codeLink(p.k2, p.k3);
+    p.context()->deleteObject(p.q1);
+    caches->invalidateAllCaches();
+    caches->calculateSmartTagsInContext(p.context());
+    {
+        std::function<void()> links;
+        caches->calculateTagTagLinksInContext(p.context(), &links);
+        std::function<void()> documents;
+        caches->calculateQuotationsOfDocumentsInContext(p.context(), nullptr, &documents);
+        ASSERT_TRUE(links && documents);
+    }
+    caches->calculateSmartGroupsInContext(p.context());
+    caches->calculateGroupMembershipsInContext(p.context());
+    p.expectFollowedMapsEqualAFetch(*caches);
 }
 
 // Codings made, moved and deleted, notified one change at a time, leave the maps

@@ -9,7 +9,7 @@
 // context over the same objects, and the caches kept current from the changes (codings, code
 // links, groups and their members, the quotations of documents) equal to those the new query
 // context fetched. Layers move to other documents and a code group becomes smart and ordinary
-// again too.
+// again too. The same again with the caches computed beside the reads that follow them.
 //
 // RandomMerges: the same project, saved, while another context of the same store saves codings
 // of its codes and quotations (made, deleted, moved at one end or both, a second coding of a
@@ -40,6 +40,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTComputationQueryContext_p.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -631,6 +632,29 @@ protected:
         compareWithFreshComputation();
     }
 
+    // Random steps of changes, undo and redo, each compared with a full computation.
+    void changeAndCompare()
+    {
+        for (int step = 0; step < 40 && !HasFailure(); ++step) {
+            if (step > 0 && random() % 6 == 0 && undo.canUndo()) {
+                log << u"undo"_s;
+                undo.undo();
+            } else if (step > 0 && random() % 5 == 0 && undo.canRedo()) {
+                log << u"redo"_s;
+                undo.redo();
+            } else {
+                log << u"--- step %1"_s.arg(step);
+                undo.beginUndoGrouping();
+                const int changes = 1 + int(random() % 3);
+                for (int i = 0; i < changes; ++i)
+                    changeSomething();
+                project()->processPendingChanges();
+                undo.endUndoGrouping();
+            }
+            compareNowAndThen();
+        }
+    }
+
     ModelKitTest::ModelStores stores;
     Platform::UndoManager undo;
     std::mt19937 random;
@@ -649,25 +673,32 @@ protected:
 
 TEST_P(RandomChanges, LeaveEveryTermEqualToAFullComputation)
 {
-    for (int step = 0; step < 40 && !HasFailure(); ++step) {
-        if (step > 0 && random() % 6 == 0 && undo.canUndo()) {
-            log << u"undo"_s;
-            undo.undo();
-        } else if (step > 0 && random() % 5 == 0 && undo.canRedo()) {
-            log << u"redo"_s;
-            undo.redo();
-        } else {
-            log << u"--- step %1"_s.arg(step);
-            undo.beginUndoGrouping();
-            const int changes = 1 + int(random() % 3);
-            for (int i = 0; i < changes; ++i)
-                changeSomething();
-            project()->processPendingChanges();
-            undo.endUndoGrouping();
-        }
-        compareNowAndThen();
-    }
+    changeAndCompare();
 }
+
+// The same with every cache computed from its rows beside the reads that follow, whatever the
+// number of rows (the project is far below where a pass starts a thread for it).
+class RandomChangesBesideReads : public RandomChanges
+{
+protected:
+    void SetUp() override
+    {
+        VKTQuerySetBesideWork(VKTQueryBesideWork::Always);
+        RandomChanges::SetUp();
+    }
+    void TearDown() override
+    {
+        RandomChanges::TearDown();
+        VKTQuerySetBesideWork(VKTQueryBesideWork::BySize);
+    }
+};
+
+TEST_P(RandomChangesBesideReads, LeaveEveryTermEqualToAFullComputation)
+{
+    changeAndCompare();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomChangesBesideReads, ::testing::Range(1u, 7u));
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomChanges, ::testing::Range(1u, 13u));
 

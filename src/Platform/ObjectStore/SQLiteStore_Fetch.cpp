@@ -13,12 +13,80 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace Platform {
 
 using namespace ValueComparison;
 
 namespace {
+
+// Faults in the pages of fresh memory about to be written, on a thread of its own, while the
+// rows are read into them: the first touch of each page (about 5,000 of them for the 300,000
+// rows of a link table) otherwise falls to the reading thread, a trap per page. Populating
+// changes no content and leaves the memory its owner's; the thread is joined before the memory
+// may move or go. Only where the system populates on request, for large blocks, with cores to
+// spare; elsewhere it does nothing.
+class PagePopulation
+{
+public:
+    void add(const void *data, std::size_t bytes)
+    {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+        static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
+        const std::uintptr_t end = (std::uintptr_t(data) + bytes) & ~(page - 1);
+        if (end > begin && end - begin >= minimumBytes)
+            m_ranges.push_back({ begin, end - begin });
+#else
+        Q_UNUSED(data);
+        Q_UNUSED(bytes);
+#endif
+    }
+    void start()
+    {
+        static const unsigned cores = std::thread::hardware_concurrency();
+        if (m_ranges.empty() || cores <= 2)
+            return;
+        try {
+            m_thread = std::thread([ranges = m_ranges] {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+                for (const Range &range : ranges)
+                    madvise(reinterpret_cast<void *>(range.begin), range.bytes,
+                            MADV_POPULATE_WRITE);
+#endif
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: each page is faulted in where it is first written.
+        }
+    }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    ~PagePopulation()
+    {
+        join();
+    }
+
+private:
+    static constexpr std::size_t minimumBytes = std::size_t(4) << 20;
+    struct Range
+    {
+        std::uintptr_t begin;
+        std::size_t bytes;
+    };
+    std::vector<Range> m_ranges;
+    std::thread m_thread;
+};
 
 Error requestError(const QString &description)
 {
@@ -607,6 +675,12 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
         rows.objectIDs.reserve(std::size_t(keys));
         rows.toOnes.reserve(std::size_t(keys) * std::size_t(rows.width));
     }
+    // The rows never outgrow the span reserved: the vectors stay where they are until the
+    // population is joined.
+    PagePopulation population;
+    population.add(rows.objectIDs.data(), rows.objectIDs.capacity() * sizeof(ObjectID));
+    population.add(rows.toOnes.data(), rows.toOnes.capacity() * sizeof(ObjectID));
+    population.start();
     QHash<QByteArray, Plan> plans;
     // Where the statement picks the rows of the entity alone (one without sub-entities below
     // the root of its tree), every row it gives is of the entity itself: its name column is not
@@ -654,6 +728,7 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
                 rows.toOnes.push_back(plan->destinations[column].withKey(key));
         }
     }
+    population.join();
     if (rc != SQLITE_DONE) {
         setError(error, d->sqliteError(rc, QStringLiteral("The fetch failed")));
         return std::nullopt;

@@ -1648,6 +1648,45 @@ TEST_F(SQLiteStoreTest, IDRowsOfAFewRowsAmongManyOfAnotherEntity)
     }
 }
 
+// The ID rows of a table large enough that its rows' memory is made ready beside the read (some
+// megabytes): every row comes with its own destinations, in key order.
+TEST_F(SQLiteStoreTest, IDRowsOfALargeTable)
+{
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    const ObjectID code = insert(*store, changes, QStringLiteral("Code"), {});
+    const ObjectID quotation = insert(*store, changes, QStringLiteral("Quotation"), {});
+    constexpr int count = 100000;
+    Error error;
+    const QList<ObjectID> links
+        = store->allocateObjectIDs(QStringLiteral("CodeLink"), count, &error);
+    ASSERT_EQ(links.size(), count) << error.debugDescription().toStdString();
+    for (int n = 0; n < count; ++n) {
+        StoreValues values { { QStringLiteral("code"), id(code) } };
+        if (n % 3 == 0)
+            values.insert(QStringLiteral("quotation"), id(quotation));
+        changes.insertedRows += StoreRow { links.at(n), values };
+    }
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    const auto rows
+        = store->fetchToOneIDRows(QStringLiteral("CodeLink"),
+                                  { QStringLiteral("code"), QStringLiteral("quotation") }, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    ASSERT_EQ(rows->size(), count);
+    ASSERT_EQ(rows->toOnes.size(), std::size_t(2 * count));
+    int wrong = 0;
+    for (qsizetype row = 0; row < rows->size(); ++row) {
+        const bool expected = rows->objectIDs[std::size_t(row)] == links.at(row)
+            && rows->toOne(row, 0) == code
+            && (row % 3 == 0 ? rows->toOne(row, 1) == quotation : rows->toOne(row, 1).isNull());
+        if (!expected && ++wrong <= 5)
+            ADD_FAILURE() << "row " << row;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 struct URICase
 {
     const char *name;
