@@ -279,8 +279,12 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
         links.nextFollowing = following;
         following = term;
     }
-    RuleTerms &rule
-        = queryTermsByRule[{ term->operation(), term->resultType(), !followed.isNull() }];
+    const RuleKey ruleKey { term->operation(), term->resultType(), !followed.isNull() };
+    if (!lastListedRule || !(lastListedRuleKey == ruleKey)) {
+        lastListedRule = &queryTermsByRule[ruleKey];
+        lastListedRuleKey = ruleKey;
+    }
+    RuleTerms &rule = *lastListedRule;
     links.previousOfRule = nullptr;
     links.nextOfRule = rule.first;
     if (rule.first)
@@ -348,8 +352,10 @@ void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQuer
             rule.first = links.nextOfRule;
         if (links.nextOfRule)
             linksOf(links.nextOfRule).previousOfRule = links.previousOfRule;
-        if (--rule.count == 0)
+        if (--rule.count == 0) {
             queryTermsByRule.erase(found);
+            lastListedRule = nullptr;
+        }
     }
     links.previous = links.next = links.nextWithHash = links.nextFollowing = nullptr;
     links.previousOfRule = links.nextOfRule = nullptr;

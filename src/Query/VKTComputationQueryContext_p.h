@@ -167,6 +167,12 @@ struct VKTComputationQueryContextPrivate
     };
     VKTQueryFollowedChains queryTermsByFollowedEntity;
     QHash<RuleKey, RuleTerms> queryTermsByRule;
+    // The rule the last listed term joined: terms are mostly made by the thousand of one rule
+    // in a row, so the next one usually finds its rule here without a probe of the hash. Null
+    // whenever the hash loses an entry (the place would be left behind); an entry added moves
+    // the others, so the place is taken again after each lookup that may add one.
+    RuleKey lastListedRuleKey;
+    RuleTerms *lastListedRule = nullptr;
 
     using Links = VKTComputationQueryTerm::RegistryLinks;
 
