@@ -1152,8 +1152,13 @@ bool queryPassApplyResults(VKTQueryPassState &pass, const VKTResultIDs &deletedI
                            const std::function<bool()> &cancelled)
 {
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed)) {
-        if (const VKTResultIDs *computed = pass.preliminary.value(*term))
-            term->replaceResultIDsIfDifferent(computed->subtracted(deletedIDs));
+        if (const VKTResultIDs *computed = pass.preliminary.value(*term)) {
+            // Nothing deleted meanwhile: the computed result as it is, without a copy of it.
+            if (deletedIDs.isEmpty() && !computed->isEmpty())
+                term->replaceResultIDsIfDifferent(*computed);
+            else
+                term->replaceResultIDsIfDifferent(computed->subtracted(deletedIDs));
+        }
         term->setValid(true);
         if (cancelled && cancelled())
             return false;

@@ -699,6 +699,18 @@ void VKTComputationQueryTerm::setResultIDs(const VKTResultIDs &resultIDs)
 
 bool VKTComputationQueryTerm::replaceResultIDsIfDifferent(const VKTResultIDs &resultIDs)
 {
+    // A term nothing observes has no one to tell: the look and the store are one hold of the
+    // lock. (Observers are added on the term's own queue, which is this one.)
+    if (!isObservingKey(u"resultIDs"_s)) {
+        {
+            std::lock_guard lock(resultMutex());
+            if (m_resultIDs.isSameAs(resultIDs) || m_resultIDs == resultIDs)
+                return false;
+            m_resultIDs = resultIDs;
+        }
+        resultsGenerationCounter().fetch_add(1, std::memory_order_acq_rel);
+        return true;
+    }
     {
         std::lock_guard lock(resultMutex());
         if (m_resultIDs.isSameAs(resultIDs) || m_resultIDs == resultIDs)
