@@ -1151,7 +1151,14 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
 bool queryPassApplyResults(VKTQueryPassState &pass, const VKTResultIDs &deletedIDs,
                            const std::function<bool()> &cancelled)
 {
-    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed)) {
+    // The terms some places ahead are fetched while one is stored: they lie scattered through
+    // memory, and each would otherwise wait for its own read.
+    constexpr qsizetype Ahead = 8;
+    const qsizetype count = pass.computed.size();
+    for (qsizetype at = 0; at < count; ++at) {
+        const VKTComputationQueryTermPointer &term = pass.computed.at(at);
+        if (at + Ahead < count)
+            VKTQueryTermMap::prefetch(*pass.computed.at(at + Ahead));
         if (const VKTResultIDs *computed = pass.preliminary.value(*term)) {
             // Nothing deleted meanwhile: the computed result as it is, without a copy of it.
             if (deletedIDs.isEmpty() && !computed->isEmpty())

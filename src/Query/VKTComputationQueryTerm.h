@@ -442,6 +442,9 @@ public:
     bool contains(const VKTComputationQueryTerm &term) const { return value(term) != nullptr; }
     void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
     void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
+    // Asks the processor to fetch what a lookup and a store of \a term's result read (a hint,
+    // for loops over many terms, given some terms ahead).
+    static void prefetch(const VKTComputationQueryTerm &term);
     qsizetype size() const { return qsizetype(m_placed.size()) + m_others.size(); }
     void clear();
 
