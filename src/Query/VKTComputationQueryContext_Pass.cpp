@@ -699,12 +699,22 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
     any = d.registeredTermCount > 0;
     anyValid = false;
     terms.reserve(d.registeredTermCount);
-    for (const VKTComputationQueryTerm *term : d.registeredTerms()) {
+    // Newest first; the terms some places ahead are read while one is taken (a list of some
+    // 230,000 terms scattered through memory).
+    constexpr std::size_t Ahead = 8;
+    const std::vector<const VKTComputationQueryTerm *> &listed = d.registeredList;
+    for (std::size_t at = listed.size(); at-- > 0;) {
+        if (at >= Ahead)
+            if (const VKTComputationQueryTerm *ahead = listed[at - Ahead])
+                d.prefetchRegistered(ahead);
+        const VKTComputationQueryTerm *term = listed[at];
+        if (!term)
+            continue;
         if (term->isValid()) {
             anyValid = true;
             continue;
         }
-        d.lockedQueryTerm(term, terms);
+        d.lockedAppendQueryTerm(term, terms);
     }
     return terms;
 }

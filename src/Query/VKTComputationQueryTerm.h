@@ -397,15 +397,14 @@ private:
     mutable std::atomic<quint64> m_mapPlace { 0 };
 
     // The term's places in its query context's registry, which keeps them under its registry
-    // mutex: the list of every registered term, the chains of the terms of one hash value, of
-    // one followed entity and of one rule, and the terms over this one. So registering a term
-    // allocates nothing but the hash entries that begin a chain.
+    // mutex: the list of every registered term (the term's place in it), the chains of the terms
+    // of one hash value, of one followed entity and of one rule, and the terms over this one.
+    // So registering a term allocates nothing but the hash entries that begin a chain.
     friend struct VKTComputationQueryContextPrivate;
     struct RegistryLinks
     {
         bool listed = false;
-        const VKTComputationQueryTerm *previous = nullptr;
-        const VKTComputationQueryTerm *next = nullptr;
+        std::size_t listPlace = 0;
         const VKTComputationQueryTerm *nextWithHash = nullptr;
         const VKTComputationQueryTerm *nextFollowing = nullptr;
         const VKTComputationQueryTerm *previousOfRule = nullptr;
