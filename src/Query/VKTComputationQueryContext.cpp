@@ -155,7 +155,7 @@ VKTComputationQueryTerms VKTComputationQueryContext::registeredQueryTerms() cons
     std::lock_guard lock(d->registryMutex);
     terms.reserve(d->registeredTermCount);
     for (const VKTComputationQueryTerm *term : d->registeredTerms())
-        d->lockedQueryTerm(term, terms);
+        d->lockedAppendQueryTerm(term, terms);
     return terms;
 }
 
@@ -258,11 +258,8 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
     if (links.listed)
         return;
     links.listed = true;
-    links.previous = nullptr;
-    links.next = firstRegisteredTerm;
-    if (firstRegisteredTerm)
-        firstRegisteredTerm->m_registry.previous = term;
-    firstRegisteredTerm = term;
+    links.listPlace = registeredList.size();
+    registeredList.push_back(term);
     ++registeredTermCount;
 
     // A term that follows an entity is found through the chain of that entity's terms (a few
@@ -279,8 +276,12 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
         links.nextFollowing = following;
         following = term;
     }
-    RuleTerms &rule
-        = queryTermsByRule[{ term->operation(), term->resultType(), !followed.isNull() }];
+    const RuleKey ruleKey { term->operation(), term->resultType(), !followed.isNull() };
+    if (!lastListedRule || !(lastListedRuleKey == ruleKey)) {
+        lastListedRule = &queryTermsByRule[ruleKey];
+        lastListedRuleKey = ruleKey;
+    }
+    RuleTerms &rule = *lastListedRule;
     links.previousOfRule = nullptr;
     links.nextOfRule = rule.first;
     if (rule.first)
@@ -320,13 +321,23 @@ void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQuer
         return;
     links.listed = false;
     const auto linksOf = [](const VKTComputationQueryTerm *t) -> Links & { return t->m_registry; };
-    if (links.previous)
-        linksOf(links.previous).next = links.next;
-    else
-        firstRegisteredTerm = links.next;
-    if (links.next)
-        linksOf(links.next).previous = links.previous;
+    registeredList[links.listPlace] = nullptr;
     --registeredTermCount;
+    while (!registeredList.empty() && !registeredList.back())
+        registeredList.pop_back();
+    // The places left are given back, in order, once they outnumber the terms: each term
+    // then moves once for at least as many that left.
+    if (const std::size_t left = registeredList.size() - std::size_t(registeredTermCount);
+        left > 1024 && left > std::size_t(registeredTermCount)) {
+        std::size_t to = 0;
+        for (const VKTComputationQueryTerm *listed : registeredList) {
+            if (!listed)
+                continue;
+            listed->m_registry.listPlace = to;
+            registeredList[to++] = listed;
+        }
+        registeredList.resize(to);
+    }
 
     // The term is being destroyed, but what it was made with is still there.
     const Platform::ObjectID followed = term->followedEntityID();
@@ -348,10 +359,13 @@ void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQuer
             rule.first = links.nextOfRule;
         if (links.nextOfRule)
             linksOf(links.nextOfRule).previousOfRule = links.previousOfRule;
-        if (--rule.count == 0)
+        if (--rule.count == 0) {
             queryTermsByRule.erase(found);
+            lastListedRule = nullptr;
+        }
     }
-    links.previous = links.next = links.nextWithHash = links.nextFollowing = nullptr;
+    links.listPlace = 0;
+    links.nextWithHash = links.nextFollowing = nullptr;
     links.previousOfRule = links.nextOfRule = nullptr;
 
     for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
@@ -363,16 +377,25 @@ VKTComputationQueryTermPointer
 VKTComputationQueryContextPrivate::lockedQueryTerm(const VKTComputationQueryTerm *term,
                                                    VKTComputationQueryTerms &held)
 {
-    // The weak reference is copied from the term as it is: the const overload of
-    // weak_from_this() converts it, and that conversion locks it into a temporary owner, which
+    return lockedAppendQueryTerm(term, held) ? held.constLast() : nullptr;
+}
+
+bool VKTComputationQueryContextPrivate::lockedAppendQueryTerm(const VKTComputationQueryTerm *term,
+                                                              VKTComputationQueryTerms &terms)
+{
+    // The strong reference is made from the term's own weak one, in place: the const overload
+    // of weak_from_this() converts it, and that conversion locks it into a temporary owner, which
     // would destroy the term here, under the mutex its destructor takes, when another thread
-    // let go of it meanwhile.
-    const std::weak_ptr<VKTComputationQueryTerm> weak
-        = const_cast<VKTComputationQueryTerm *>(term)->weak_from_this();
-    VKTComputationQueryTermPointer strong = weak.lock();
-    if (strong)
-        held.append(strong);
-    return strong;
+    // let go of it meanwhile. A term whose count reached zero (its destructor waits for the
+    // mutex to deregister it) has none to give.
+    VKTComputationQueryTermPointer strong;
+    try {
+        strong = const_cast<VKTComputationQueryTerm *>(term)->shared_from_this();
+    } catch (const std::bad_weak_ptr &) {
+        return false;
+    }
+    terms.append(std::move(strong));
+    return true;
 }
 
 // --- Invalidation -----------------------------------------------------------------------------

@@ -699,12 +699,22 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
     any = d.registeredTermCount > 0;
     anyValid = false;
     terms.reserve(d.registeredTermCount);
-    for (const VKTComputationQueryTerm *term : d.registeredTerms()) {
+    // Newest first; the terms some places ahead are read while one is taken (a list of some
+    // 230,000 terms scattered through memory).
+    constexpr std::size_t Ahead = 8;
+    const std::vector<const VKTComputationQueryTerm *> &listed = d.registeredList;
+    for (std::size_t at = listed.size(); at-- > 0;) {
+        if (at >= Ahead)
+            if (const VKTComputationQueryTerm *ahead = listed[at - Ahead])
+                d.prefetchRegistered(ahead);
+        const VKTComputationQueryTerm *term = listed[at];
+        if (!term)
+            continue;
         if (term->isValid()) {
             anyValid = true;
             continue;
         }
-        d.lockedQueryTerm(term, terms);
+        d.lockedAppendQueryTerm(term, terms);
     }
     return terms;
 }
@@ -1151,9 +1161,21 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
 bool queryPassApplyResults(VKTQueryPassState &pass, const VKTResultIDs &deletedIDs,
                            const std::function<bool()> &cancelled)
 {
-    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed)) {
-        if (const VKTResultIDs *computed = pass.preliminary.value(*term))
-            term->replaceResultIDsIfDifferent(computed->subtracted(deletedIDs));
+    // The terms some places ahead are fetched while one is stored: they lie scattered through
+    // memory, and each would otherwise wait for its own read.
+    constexpr qsizetype Ahead = 8;
+    const qsizetype count = pass.computed.size();
+    for (qsizetype at = 0; at < count; ++at) {
+        const VKTComputationQueryTermPointer &term = pass.computed.at(at);
+        if (at + Ahead < count)
+            VKTQueryTermMap::prefetch(*pass.computed.at(at + Ahead));
+        if (const VKTResultIDs *computed = pass.preliminary.value(*term)) {
+            // Nothing deleted meanwhile: the computed result as it is, without a copy of it.
+            if (deletedIDs.isEmpty() && !computed->isEmpty())
+                term->replaceResultIDsIfDifferent(*computed);
+            else
+                term->replaceResultIDsIfDifferent(computed->subtracted(deletedIDs));
+        }
         term->setValid(true);
         if (cancelled && cancelled())
             return false;

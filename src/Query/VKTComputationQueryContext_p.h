@@ -138,7 +138,11 @@ struct VKTComputationQueryContextPrivate
     // registryMutex, since a term released by a pass deregisters on the pass's thread. A term in
     // the registry stays readable while the mutex is held: its destructor deregisters it first.
     mutable std::mutex registryMutex;
-    const VKTComputationQueryTerm *firstRegisteredTerm = nullptr;
+    // Every registered term in the order of registration, null where a term has left (the
+    // places left are given back once they outnumber the terms). An array rather than links
+    // through the terms, so that a walk of some 230,000 of them knows the terms ahead and has
+    // them read while it works on one.
+    std::vector<const VKTComputationQueryTerm *> registeredList;
     qsizetype registeredTermCount = 0;
     QHash<quint64, const VKTComputationQueryTerm *> queryTermsByHash;
     QHash<const VKTComputationCustomQueryTerm *, std::weak_ptr<VKTComputationCustomQueryTerm>>
@@ -173,6 +177,12 @@ struct VKTComputationQueryContextPrivate
     };
     VKTQueryFollowedChains queryTermsByFollowedEntity;
     QHash<RuleKey, RuleTerms> queryTermsByRule;
+    // The rule the last listed term joined: terms are mostly made by the thousand of one rule
+    // in a row, so the next one usually finds its rule here without a probe of the hash. Null
+    // whenever the hash loses an entry (the place would be left behind); an entry added moves
+    // the others, so the place is taken again after each lookup that may add one.
+    RuleKey lastListedRuleKey;
+    RuleTerms *lastListedRule = nullptr;
 
     using Links = VKTComputationQueryTerm::RegistryLinks;
 
@@ -207,12 +217,48 @@ struct VKTComputationQueryContextPrivate
         const VKTComputationQueryTerm *m_first;
     };
 
-    // Under registryMutex: every registered term, the terms following \a id, the terms of a
-    // rule, and the terms over \a term.
-    TermChain<&Links::next> registeredTerms() const
+    // Under registryMutex: every registered term (the newest first), the terms following \a id,
+    // the terms of a rule, and the terms over \a term.
+    class RegisteredTerms
     {
-        return TermChain<&Links::next>(firstRegisteredTerm);
-    }
+    public:
+        class iterator
+        {
+        public:
+            iterator(const std::vector<const VKTComputationQueryTerm *> &list, std::size_t end)
+                : m_list(&list)
+                , m_end(end)
+            {
+                skipLeft();
+            }
+            const VKTComputationQueryTerm *operator*() const { return (*m_list)[m_end - 1]; }
+            iterator &operator++()
+            {
+                --m_end;
+                skipLeft();
+                return *this;
+            }
+            bool operator==(const iterator &other) const { return m_end == other.m_end; }
+
+        private:
+            void skipLeft()
+            {
+                while (m_end > 0 && !(*m_list)[m_end - 1])
+                    --m_end;
+            }
+            const std::vector<const VKTComputationQueryTerm *> *m_list;
+            std::size_t m_end; // one past the place of the current term
+        };
+        explicit RegisteredTerms(const std::vector<const VKTComputationQueryTerm *> &list)
+            : m_list(list)
+        { }
+        iterator begin() const { return iterator(m_list, m_list.size()); }
+        iterator end() const { return iterator(m_list, 0); }
+
+    private:
+        const std::vector<const VKTComputationQueryTerm *> &m_list;
+    };
+    RegisteredTerms registeredTerms() const { return RegisteredTerms(registeredList); }
     TermChain<&Links::nextFollowing> termsFollowing(const Platform::ObjectID &id) const
     {
         return TermChain<&Links::nextFollowing>(queryTermsByFollowedEntity.value(id));
@@ -220,6 +266,13 @@ struct VKTComputationQueryContextPrivate
     static TermChain<&Links::nextOfRule> termsOfRule(const RuleTerms &rule)
     {
         return TermChain<&Links::nextOfRule>(rule.first);
+    }
+    // Asks the processor to fetch what a walk of the registered terms reads of \a term (its
+    // start, where its count is, and its flags), some terms ahead of the one it works on.
+    static void prefetchRegistered(const VKTComputationQueryTerm *term)
+    {
+        __builtin_prefetch(term);
+        __builtin_prefetch(&term->m_valid);
     }
     static const VKTQueryTermParents &parentsOf(const VKTComputationQueryTerm *term)
     {
@@ -253,6 +306,10 @@ struct VKTComputationQueryContextPrivate
     // \a held so that the caller lets go of it only once the mutex is released.
     static VKTComputationQueryTermPointer lockedQueryTerm(const VKTComputationQueryTerm *term,
                                                           VKTComputationQueryTerms &held);
+    // The same, answering only whether \a term was live and appended to \a terms (no other
+    // strong reference made).
+    static bool lockedAppendQueryTerm(const VKTComputationQueryTerm *term,
+                                      VKTComputationQueryTerms &terms);
 
     std::atomic<bool> valid { false };
     std::atomic<bool> validatingQueryTerms { false };

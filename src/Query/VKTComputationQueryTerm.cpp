@@ -588,7 +588,9 @@ VKTComputationQueryTerm::make(const VKTResultType &resultType, quint64 operation
     term->m_arguments = arguments;
     term->m_subTerms = subTerms;
     term->m_context = context;
-    term->m_entityClass = queryTermEntityClass(resultType);
+    // A result type of no entity class is refused here, as its entity class is read whenever
+    // asked for later.
+    (void)queryTermEntityClass(resultType);
 
     // 4. The operation's own checks, the identity's predicate and the input type; an operation
     // above the table skips them.
@@ -612,6 +614,12 @@ VKTComputationQueryTerm::make(const VKTResultType &resultType, quint64 operation
     // 6. One instance per description: the registered equal term, else this one, registered.
     // The discarded instance was never registered and leaves the registry alone.
     return context->registerQueryTerm(term);
+}
+
+// Made from the result type when asked, rather than kept by each of the hundred thousand terms.
+QString VKTComputationQueryTerm::entityClass() const
+{
+    return queryTermEntityClass(m_resultType);
 }
 
 const Platform::Predicate &VKTComputationQueryTerm::predicate() const
@@ -691,6 +699,18 @@ void VKTComputationQueryTerm::setResultIDs(const VKTResultIDs &resultIDs)
 
 bool VKTComputationQueryTerm::replaceResultIDsIfDifferent(const VKTResultIDs &resultIDs)
 {
+    // A term nothing observes has no one to tell: the look and the store are one hold of the
+    // lock. (Observers are added on the term's own queue, which is this one.)
+    if (!isObservingKey(u"resultIDs"_s)) {
+        {
+            std::lock_guard lock(resultMutex());
+            if (m_resultIDs.isSameAs(resultIDs) || m_resultIDs == resultIDs)
+                return false;
+            m_resultIDs = resultIDs;
+        }
+        resultsGenerationCounter().fetch_add(1, std::memory_order_acq_rel);
+        return true;
+    }
     {
         std::lock_guard lock(resultMutex());
         if (m_resultIDs.isSameAs(resultIDs) || m_resultIDs == resultIDs)
@@ -876,9 +896,9 @@ VKTComputationQueryTerm::subtreeDescriptionWithDepth(quint64 depth,
         break;
     case VKTComputationQueryOperationIdentity: {
         const VKTEntity *entity = nullptr;
-        if (context && !m_entityClass.isEmpty()) {
+        if (const QString entityClass = this->entityClass(); context && !entityClass.isEmpty()) {
             entity = dynamic_cast<const VKTEntity *>(Platform::ObjectStoreConvenience::findFirst(
-                *context, VKTEntityNameFromClassName(m_entityClass), predicate()));
+                *context, VKTEntityNameFromClassName(entityClass), predicate()));
         }
         if (entity && !entity->name().isNull())
             text += u" (%1 is \"%2\")"_s.arg(type, entity->name());

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -36,8 +37,9 @@ using VKTQueryTermsForEntities = QHash<Platform::ObjectID, VKTComputationQueryTe
 
 // The terms over one term (its parents in the registry's index): a few, as a rule, so they are a
 // vector, searched in place; past a handful their places in it are hashed as well, so that
-// adding and removing stay constant-time for a term that thousands of terms are made over.
-// Iterates in no particular order.
+// adding and removing stay constant-time for a term that thousands of terms are made over. A
+// single parent (the identity under one derived term, the most common case by far) is kept in
+// place, with no vector allocated for it. Iterates in no particular order.
 class VKTQueryTermParents
 {
 public:
@@ -45,7 +47,8 @@ public:
 
     VKTQueryTermParents() = default;
     VKTQueryTermParents(const VKTQueryTermParents &other)
-        : m_terms(other.m_terms)
+        : m_one(other.m_one)
+        , m_terms(other.m_terms)
         , m_places(other.m_places ? std::make_unique<QHash<Term, std::size_t>>(*other.m_places)
                                   : nullptr)
     { }
@@ -55,19 +58,43 @@ public:
             *this = VKTQueryTermParents(other);
         return *this;
     }
-    VKTQueryTermParents(VKTQueryTermParents &&) noexcept = default;
-    VKTQueryTermParents &operator=(VKTQueryTermParents &&) noexcept = default;
+    VKTQueryTermParents(VKTQueryTermParents &&other) noexcept
+        : m_one(std::exchange(other.m_one, nullptr))
+        , m_terms(std::move(other.m_terms))
+        , m_places(std::move(other.m_places))
+    {
+        other.m_terms.clear();
+    }
+    VKTQueryTermParents &operator=(VKTQueryTermParents &&other) noexcept
+    {
+        if (this != &other) {
+            m_one = std::exchange(other.m_one, nullptr);
+            m_terms = std::move(other.m_terms);
+            m_places = std::move(other.m_places);
+            other.m_terms.clear();
+        }
+        return *this;
+    }
 
-    bool isEmpty() const { return m_terms.empty(); }
-    std::size_t size() const { return m_terms.size(); }
-    std::vector<Term>::const_iterator begin() const { return m_terms.begin(); }
-    std::vector<Term>::const_iterator end() const { return m_terms.end(); }
+    bool isEmpty() const { return size() == 0; }
+    std::size_t size() const { return m_terms.empty() ? (m_one ? 1 : 0) : m_terms.size(); }
+    const Term *begin() const { return m_terms.empty() ? &m_one : m_terms.data(); }
+    const Term *end() const { return begin() + size(); }
     bool contains(Term term) const { return place(term) != NotFound; }
 
     void insert(Term term)
     {
         if (contains(term))
             return;
+        if (m_terms.empty()) {
+            if (!m_one) {
+                m_one = term;
+                return;
+            }
+            // The second parent: both move into the vector, with room for a few more.
+            m_terms.reserve(4);
+            m_terms.push_back(std::exchange(m_one, nullptr));
+        }
         m_terms.push_back(term);
         if (m_places) {
             m_places->insert(term, m_terms.size() - 1);
@@ -83,10 +110,16 @@ public:
         const std::size_t at = place(term);
         if (at == NotFound)
             return false;
+        if (m_terms.empty()) {
+            m_one = nullptr;
+            return true;
+        }
         const Term last = m_terms.back();
         m_terms[at] = last;
         m_terms.pop_back();
-        if (m_places) {
+        if (m_terms.empty()) {
+            m_places.reset();
+        } else if (m_places) {
             m_places->remove(term);
             if (last != term)
                 m_places->insert(last, at);
@@ -102,10 +135,14 @@ private:
     {
         if (m_places)
             return m_places->value(term, NotFound);
+        if (m_terms.empty())
+            return m_one && m_one == term ? 0 : NotFound;
         const auto found = std::find(m_terms.begin(), m_terms.end(), term);
         return found == m_terms.end() ? NotFound : std::size_t(found - m_terms.begin());
     }
 
+    // The only parent while the vector is empty; null once the vector holds them (or none).
+    Term m_one = nullptr;
     std::vector<Term> m_terms;
     std::unique_ptr<QHash<Term, std::size_t>> m_places;
 };
@@ -167,7 +204,7 @@ public:
     // The query context that registered the term; null when it is gone.
     std::shared_ptr<VKTComputationQueryContext> context() const { return m_context.lock(); }
     // The entity class fetched for the result type; empty for VKTEntityTypeUnknown.
-    QString entityClass() const { return m_entityClass; }
+    QString entityClass() const;
     // An identity's predicate is made when it is first read (thread-safe): a pass finds its
     // identities in batches and never reads it.
     const Platform::Predicate &predicate() const;
@@ -341,7 +378,6 @@ private:
     VKTComputationQueryTerms m_subTerms;
     VKTQueryArguments m_arguments;
     std::weak_ptr<VKTComputationQueryContext> m_context;
-    QString m_entityClass;
     mutable Platform::Predicate m_predicate;
     // Terms are made by the hundred thousand: what only attribute tests have is held apart,
     // and the result's lock is one of a few shared by all terms (held only to copy the result),
@@ -361,15 +397,14 @@ private:
     mutable std::atomic<quint64> m_mapPlace { 0 };
 
     // The term's places in its query context's registry, which keeps them under its registry
-    // mutex: the list of every registered term, the chains of the terms of one hash value, of
-    // one followed entity and of one rule, and the terms over this one. So registering a term
-    // allocates nothing but the hash entries that begin a chain.
+    // mutex: the list of every registered term (the term's place in it), the chains of the terms
+    // of one hash value, of one followed entity and of one rule, and the terms over this one.
+    // So registering a term allocates nothing but the hash entries that begin a chain.
     friend struct VKTComputationQueryContextPrivate;
     struct RegistryLinks
     {
         bool listed = false;
-        const VKTComputationQueryTerm *previous = nullptr;
-        const VKTComputationQueryTerm *next = nullptr;
+        std::size_t listPlace = 0;
         const VKTComputationQueryTerm *nextWithHash = nullptr;
         const VKTComputationQueryTerm *nextFollowing = nullptr;
         const VKTComputationQueryTerm *previousOfRule = nullptr;
@@ -406,6 +441,9 @@ public:
     bool contains(const VKTComputationQueryTerm &term) const { return value(term) != nullptr; }
     void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
     void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
+    // Asks the processor to fetch what a lookup and a store of \a term's result read (a hint,
+    // for loops over many terms, given some terms ahead).
+    static void prefetch(const VKTComputationQueryTerm &term);
     qsizetype size() const { return qsizetype(m_placed.size()) + m_others.size(); }
     void clear();
 

@@ -52,13 +52,32 @@ VKTQueryTermMap &VKTQueryTermMap::operator=(VKTQueryTermMap &&other) noexcept
 
 void VKTQueryTermMap::clear()
 {
-    for (std::size_t place = 0; place < m_placed.size(); ++place) {
+    // Each entry gives its term's place back and lets go of the term and its result in one
+    // visit to the term, the terms some entries ahead fetched meanwhile: a pass's map holds some
+    // 230,000 terms, scattered through memory, and each would otherwise wait for its own read.
+    // A term let go of here is alive until its entry's turn, as the entry holds it, and one
+    // destroyed meanwhile (the last owner of a term it holds) has no entry left here.
+    constexpr std::size_t Ahead = 8;
+    const std::size_t count = m_placed.size();
+    for (std::size_t place = 0; place < count; ++place) {
+        if (place + Ahead < count)
+            prefetch(*m_placed[place + Ahead].term);
+        Entry &entry = m_placed[place];
         quint64 mine = m_number | place;
-        m_placed[place].term->m_mapPlace.compare_exchange_strong(mine, 0,
-                                                                 std::memory_order_acq_rel);
+        entry.term->m_mapPlace.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
+        entry.resultIDs = VKTResultIDs();
+        entry.term.reset();
     }
     m_placed.clear();
     m_others.clear();
+}
+
+void VKTQueryTermMap::prefetch(const VKTComputationQueryTerm &term)
+{
+    // The term's start (its shared count lies just before it, in the same allocation) and its
+    // place, beside its result and flags.
+    __builtin_prefetch(&term, 1);
+    __builtin_prefetch(&term.m_mapPlace, 1);
 }
 
 VKTResultIDs *VKTQueryTermMap::find(const VKTComputationQueryTerm &term)

@@ -211,6 +211,48 @@ TEST_F(ComputationQueryContextTest, RegistryListsEveryTermBeforeItsSubTerms)
     EXPECT_EQ(keys(outer->resultIDs()), ids({ b }));
 }
 
+// The registry lists its terms newest first however many have left: with few gone, and with so
+// many gone that the places they left are given back (the terms after them moving up), terms
+// made afterwards come first, and a pass computes the terms that stayed.
+TEST_F(ComputationQueryContextTest, RegistryListsTheNewestFirstAfterManyLeave)
+{
+    ASSERT_TRUE(settle());
+    QList<VKTTag *> many;
+    for (int i = 0; i < 1200; ++i)
+        many.append(code(u"M%1"_s.arg(i)));
+    save();
+    for (const int keptEvery : { 2, 3, 7 }) {
+        SCOPED_TRACE(keptEvery);
+        VKTComputationQueryTerms made;
+        for (VKTTag *tag : std::as_const(many)) {
+            const auto self = identity(tag, codes());
+            made << self << term(quotations(), VKTComputationQueryOperationHasLinkToTag, { self });
+        }
+        // Every keptEvery-th pair stays; the rest leave, oldest first.
+        VKTComputationQueryTerms kept;
+        for (qsizetype i = 0; i < made.size(); i += 2)
+            if ((i / 2) % keptEvery == 0)
+                kept << made.at(i) << made.at(i + 1);
+        made.clear();
+        const auto expectNewestFirst = [&](const VKTComputationQueryTerms &oldestFirst) {
+            const VKTComputationQueryTerms listed = queryContext->registeredQueryTerms();
+            ASSERT_EQ(listed.size(), oldestFirst.size());
+            for (qsizetype i = 0; i < listed.size(); ++i)
+                ASSERT_EQ(listed.at(i), oldestFirst.at(oldestFirst.size() - 1 - i)) << i;
+        };
+        expectNewestFirst(kept);
+        const auto later = identity(many.constFirst(), quotations());
+        const auto over = term(codes(), VKTComputationQueryOperationHasLinkToQuotation, { later });
+        kept << later << over;
+        expectNewestFirst(kept);
+        ASSERT_TRUE(settle());
+        for (const VKTComputationQueryTermPointer &each : std::as_const(kept))
+            EXPECT_TRUE(each->isValid()) << each->description().toStdString();
+        EXPECT_EQ(keys(kept.constFirst()->resultIDs()), ids({ many.constFirst() }));
+    }
+    EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
+}
+
 TEST_F(ComputationQueryContextTest, TermMadeDuringAPassIsComputedByTheNextOne)
 {
     VKTTag *a = code(u"A"_s);

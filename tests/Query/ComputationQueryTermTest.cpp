@@ -612,17 +612,26 @@ TEST_F(TermTestFixture, Result_ReplacedOnlyWhenTheIDsDiffer)
         { "other IDs", VKTResultIDs::fromList({ code->objectID() }), true },
         { "more IDs", VKTResultIDs::fromList({ code->objectID(), otherCode->objectID() }), true },
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const VKTResultIDs before = t->resultIDs();
-        TermTestObserver observer;
-        t->addObserver(&observer, u"resultIDs"_s, 0, nullptr);
-        const quint64 generation = VKTComputationQueryTerm::resultsGeneration();
-        EXPECT_EQ(t->replaceResultIDsIfDifferent(c.offered), c.stored);
-        t->removeObserver(&observer, u"resultIDs"_s);
-        EXPECT_EQ(observer.counts.value(u"resultIDs"_s), c.stored ? 1 : 0);
-        EXPECT_EQ(VKTComputationQueryTerm::resultsGeneration() != generation, c.stored);
-        EXPECT_TRUE(t->resultIDs().isSameAs(c.stored ? c.offered : before));
+    // Observed through the result itself, through a key that depends on it, or not at all (a
+    // term nobody observes is stored the same way, with nothing to announce).
+    for (const QString &observed : { u"resultIDs"_s, u"resultCount"_s, QString() }) {
+        SCOPED_TRACE(observed.isEmpty() ? "unobserved" : qPrintable(observed));
+        t->setResultIDs(first);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const VKTResultIDs before = t->resultIDs();
+            TermTestObserver observer;
+            if (!observed.isEmpty())
+                t->addObserver(&observer, observed, 0, nullptr);
+            const quint64 generation = VKTComputationQueryTerm::resultsGeneration();
+            EXPECT_EQ(t->replaceResultIDsIfDifferent(c.offered), c.stored);
+            if (!observed.isEmpty()) {
+                t->removeObserver(&observer, observed);
+                EXPECT_EQ(observer.counts.value(observed), c.stored ? 1 : 0);
+            }
+            EXPECT_EQ(VKTComputationQueryTerm::resultsGeneration() != generation, c.stored);
+            EXPECT_TRUE(t->resultIDs().isSameAs(c.stored ? c.offered : before));
+        }
     }
 }
 

@@ -576,6 +576,42 @@ TEST_F(QueryPassTest, ResultMapsThatShareTermsKeepTheirOwnEntries)
     EXPECT_EQ(entry(moved, terms.at(0)), single(0));
 }
 
+// A map that is the last owner of its terms lets go of them as it empties, term by term: a term
+// over a sub-term the map holds too goes first and leaves the registry, the sub-term stays alive
+// until its own entry's turn and then goes as well, and a term someone else holds is placed in
+// the next map that takes it. Enough entries that the map reads ahead of the one it lets go of.
+TEST_F(QueryPassTest, AResultMapThatLastHoldsItsTermsLetsGoOfThemOneByOne)
+{
+    const VKTResultIDs none = VKTResultIDs::empty();
+    const qsizetype registeredBefore = queryContext->registeredQueryTerms().size();
+    std::vector<std::weak_ptr<VKTComputationQueryTerm>> over, under;
+    VKTComputationQueryTermPointer kept;
+    {
+        VKTQueryTermMap map;
+        for (int i = 0; i < 40; ++i) {
+            VKTComputationQueryTermPointer sub = identity(code(u"L%1"_s.arg(i)), codes());
+            VKTComputationQueryTermPointer parent
+                = term(quotations(), VKTComputationQueryOperationHasLinkToTag, { sub });
+            map.insert(parent, VKTResultIDs::single(sub->arguments().constFirst().objectIDValue()));
+            map.insert(sub, none);
+            over.push_back(parent);
+            under.push_back(sub);
+            if (i == 17)
+                kept = sub;
+        }
+        EXPECT_EQ(map.size(), 80);
+    }
+    for (std::size_t i = 0; i < over.size(); ++i) {
+        EXPECT_TRUE(over[i].expired()) << i;
+        EXPECT_EQ(under[i].expired(), under[i].lock() != kept) << i;
+    }
+    EXPECT_EQ(queryContext->registeredQueryTerms().size(), registeredBefore + 1);
+    VKTQueryTermMap next;
+    next.insert(kept, VKTResultIDs::single(kept->arguments().constFirst().objectIDValue()));
+    ASSERT_TRUE(next.value(*kept));
+    EXPECT_EQ(next.value(*kept)->size(), 1);
+}
+
 // A first pass answers the identities, the quotations of documents and the memos of codes of
 // many entities together; each result equals what the term's own calculation answers: a deleted
 // code, a code's ID asked as a quotation and a group asked with another item type find nothing,

@@ -44,6 +44,7 @@ TEST(TermParentsTest, FollowsASetThroughGrowthAndShrinking)
         int steps;
     };
     const Case cases[] = {
+        { "one or two, the only one kept apart", 2, 400 },
         { "a few, searched in place", 6, 200 },
         { "around the threshold", 12, 2000 },
         { "many, hashed", 300, 20000 },
@@ -73,20 +74,37 @@ TEST(TermParentsTest, FollowsASetThroughGrowthAndShrinking)
     }
 }
 
-TEST(TermParentsTest, CopiesAreIndependent)
+TEST(TermParentsTest, CopiesAndMovesAreIndependent)
 {
-    VKTQueryTermParents parents;
-    for (int n = 0; n < 20; ++n)
-        parents.insert(fakeTerm(n));
-    VKTQueryTermParents copy = parents;
-    copy.remove(fakeTerm(3));
-    copy.insert(fakeTerm(40));
-    EXPECT_TRUE(parents.contains(fakeTerm(3)));
-    EXPECT_FALSE(parents.contains(fakeTerm(40)));
-    EXPECT_FALSE(copy.contains(fakeTerm(3)));
-    EXPECT_TRUE(copy.contains(fakeTerm(40)));
-    EXPECT_EQ(parents.size(), 20u);
-    EXPECT_EQ(copy.size(), 20u);
+    // One parent is kept apart from the vector, two or more are in it, many are hashed too.
+    for (const int count : { 1, 2, 20 }) {
+        SCOPED_TRACE(count);
+        VKTQueryTermParents parents;
+        std::set<Term> expected;
+        for (int n = 0; n < count; ++n) {
+            parents.insert(fakeTerm(n));
+            expected.insert(fakeTerm(n));
+        }
+        VKTQueryTermParents copy = parents;
+        copy.remove(fakeTerm(0));
+        copy.insert(fakeTerm(40));
+        EXPECT_EQ(contents(parents), expected);
+        EXPECT_FALSE(copy.contains(fakeTerm(0)));
+        EXPECT_TRUE(copy.contains(fakeTerm(40)));
+        EXPECT_EQ(copy.size(), std::size_t(count));
+
+        VKTQueryTermParents moved = std::move(parents);
+        EXPECT_EQ(contents(moved), expected);
+        VKTQueryTermParents assigned;
+        assigned.insert(fakeTerm(99));
+        assigned = std::move(moved);
+        EXPECT_EQ(contents(assigned), expected);
+        EXPECT_FALSE(assigned.contains(fakeTerm(99)));
+        for (int n = 0; n < count; ++n)
+            EXPECT_TRUE(assigned.remove(fakeTerm(n)));
+        EXPECT_TRUE(assigned.isEmpty());
+        EXPECT_EQ(assigned.begin(), assigned.end());
+    }
 }
 
 TEST(TermParentsTest, FollowedChainsFollowAMapOfEntities)

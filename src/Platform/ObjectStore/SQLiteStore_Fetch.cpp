@@ -451,11 +451,13 @@ static std::optional<FetchPlan> planFetch(SQLiteStorePrivate *d, const FetchRequ
     return plan;
 }
 
+// \a planned, when given, is planFetch()'s plan of \a request.
 std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const FetchRequest &request,
                                                bool idsOnly, Error *error,
-                                               const SQLiteStore::RowVisitor &visit = {})
+                                               const SQLiteStore::RowVisitor &visit = {},
+                                               const FetchPlan *planned = nullptr)
 {
-    const std::optional<FetchPlan> plan = planFetch(d, request, error);
+    const std::optional<FetchPlan> plan = planned ? *planned : planFetch(d, request, error);
     if (!plan)
         return std::nullopt;
     StoreRowAccess access(d, error);
@@ -588,11 +590,89 @@ bool SQLiteStore::visitRows(const FetchRequest &request, const RowVisitor &visit
     return fetchRowsLocked(d.get(), request, false, error, visit).has_value();
 }
 
+// The IDs of a fetch that SQL answers whole (condition, order, limit): read from the key and
+// name columns alone, no row made for them. Each name met is looked up once, and each ID is
+// made from that name's ID of key 0, so that the entity's names and the store's UUID are not
+// looked up per row. A row of an entity outside the fetched tree is a corrupt file, as for a
+// fetch of the rows.
+static std::optional<QList<ObjectID>> fetchIDsBySqlLocked(SQLiteStorePrivate *d,
+                                                          const FetchRequest &request,
+                                                          const FetchPlan &plan, Error *error)
+{
+    QVariantList parameters = plan.parameters;
+    QString sql
+        = QStringLiteral("SELECT t0.\"pk\", t0.\"ent\" FROM %1 t0 WHERE %2 AND %3 ORDER BY ")
+              .arg(StoreSchema::quoted(StoreSchema::tableName(plan.entity)), plan.where,
+                   *plan.predicateSql);
+    if (!plan.orderSql->isEmpty())
+        sql += *plan.orderSql + QStringLiteral(", ");
+    sql += QStringLiteral("t0.\"pk\"");
+    if (request.fetchLimit > 0 || request.fetchOffset > 0) {
+        parameters += request.fetchLimit > 0 ? request.fetchLimit : qint64(-1);
+        parameters += request.fetchOffset;
+        sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2")
+                   .arg(parameters.size() - 1)
+                   .arg(parameters.size());
+    }
+    SQLiteStatement statement(d->prepare(sql, error));
+    if (!statement)
+        return std::nullopt;
+    if (!statement.bind(parameters)) {
+        setError(error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+        return std::nullopt;
+    }
+    const EntityDescription *root = plan.entity->rootEntity();
+    QList<ObjectID> ids;
+    QHash<QByteArray, ObjectID> plans; // the ID of key 0 of each name met
+    QByteArray lastName;
+    const ObjectID *last = nullptr;
+    int rc;
+    {
+        // Several calls into the connection per row: its mutex is taken once for all rows.
+        const SQLiteConnectionHold held(sqlite3_db_handle(statement.get()));
+        while ((rc = statement.step()) == SQLITE_ROW) {
+            const char *name
+                = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1));
+            const QByteArrayView nameBytes(name,
+                                           name ? sqlite3_column_bytes(statement.get(), 1) : 0);
+            if (!last || nameBytes != lastName) {
+                lastName = nameBytes.toByteArray();
+                auto found = plans.find(lastName);
+                if (found == plans.end()) {
+                    const EntityDescription *rowEntity
+                        = d->model.entityNamed(QString::fromUtf8(nameBytes));
+                    if (!rowEntity || rowEntity->rootEntity() != root) {
+                        setError(error,
+                                 Error::make(CocoaErrorDomain, FileReadCorruptFileError,
+                                             QStringLiteral("A row names an entity the "
+                                                            "model lacks.")));
+                        return std::nullopt;
+                    }
+                    found = plans.insert(lastName, ObjectID(rowEntity, 0, d->storeUUID));
+                }
+                last = &*found;
+            }
+            ids.append(last->withKey(sqlite3_column_int64(statement.get(), 0)));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        setError(error, d->sqliteError(rc, QStringLiteral("The fetch failed")));
+        return std::nullopt;
+    }
+    return ids;
+}
+
 std::optional<QList<ObjectID>> SQLiteStore::fetchObjectIDs(const FetchRequest &request,
                                                            Error *error)
 {
     QMutexLocker locker(&d->mutex);
-    const std::optional<QList<StoreRow>> rows = fetchRowsLocked(d.get(), request, true, error);
+    const std::optional<FetchPlan> plan = planFetch(d.get(), request, error);
+    if (!plan)
+        return std::nullopt;
+    if (plan->predicateSql && plan->orderSql)
+        return fetchIDsBySqlLocked(d.get(), request, *plan, error);
+    const std::optional<QList<StoreRow>> rows
+        = fetchRowsLocked(d.get(), request, true, error, {}, &*plan);
     if (!rows)
         return std::nullopt;
     QList<ObjectID> ids;

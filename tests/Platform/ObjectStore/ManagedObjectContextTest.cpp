@@ -3009,9 +3009,15 @@ TEST_F(ContextTest, CountsAndFetchesFollowEachChangeOfSeveralEntities)
             if (!counted || !fetched || !ids)
                 return lines;
             QStringList names;
-            for (ManagedObject *object : *fetched)
+            QSet<ObjectID> fetchedIDs;
+            for (ManagedObject *object : *fetched) {
                 names.append(object->stringValue(Name));
+                fetchedIDs.insert(object->objectID());
+            }
             names.sort();
+            // The IDs are those of the fetched objects, the pending changes laid over the store's.
+            EXPECT_EQ(QSet<ObjectID>(ids->cbegin(), ids->cend()), fetchedIDs)
+                << query.entity.toStdString();
             lines.append(u"%1%2: %3 counted, %4 IDs, %5"_s.arg(
                 query.entity, query.subentities ? u"+"_s : QString(), QString::number(*counted),
                 QString::number(ids->size()), names.join(u',')));

@@ -18,6 +18,7 @@
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -1590,6 +1591,9 @@ TEST_F(SQLiteStoreTest, IDRowsNameEachRowsEntityAndRefuseRowsOfEntitiesTheTableC
         Error fetchError;
         EXPECT_FALSE(store->fetchRows(FetchRequest(QStringLiteral("Layer")), &fetchError));
         EXPECT_EQ(fetchError.code(), FileReadCorruptFileError);
+        Error idsError;
+        EXPECT_FALSE(store->fetchObjectIDs(FetchRequest(QStringLiteral("Layer")), &idsError));
+        EXPECT_EQ(idsError.code(), FileReadCorruptFileError);
         Error rowsError;
         const auto rows = store->fetchToOneIDRows(QStringLiteral("Layer"),
                                                   { QStringLiteral("document") }, &rowsError);
@@ -1601,6 +1605,82 @@ TEST_F(SQLiteStoreTest, IDRowsNameEachRowsEntityAndRefuseRowsOfEntitiesTheTableC
         EXPECT_EQ(rowsError.code(), FileReadCorruptFileError);
         store.reset();
     }
+}
+
+// The IDs of a fetch, read from the key and name columns alone where SQL answers the whole
+// fetch, are those of a fetch of the rows, in the same order: of each row's own entity across a
+// tree, narrowed, sorted and cut as asked, and where the condition is judged in memory.
+TEST_F(SQLiteStoreTest, ObjectIDsAreThoseOfTheFetchedRows)
+{
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    const QString names[] = { QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c"),
+                              QStringLiteral("b"), QStringLiteral("e") };
+    for (int n = 0; n < 5; ++n) {
+        insert(*store, changes, QStringLiteral("CodeLink"),
+               { { QStringLiteral("name"), names[n] } });
+        insert(*store, changes, QStringLiteral("RelationLink"),
+               { { QStringLiteral("name"), names[4 - n] } });
+        insert(*store, changes, QStringLiteral("Code"), { { QStringLiteral("name"), names[n] } });
+    }
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    const auto request = [](const char *entity, const char *format = "TRUEPREDICATE") {
+        return FetchRequest(QString::fromUtf8(entity),
+                            *Predicate::parse(QString::fromUtf8(format), {}));
+    };
+    struct Case
+    {
+        const char *name;
+        FetchRequest request;
+        qsizetype expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back({ "a whole tree", request("Link"), 10 });
+    cases.push_back({ "a sub-entity", request("CodeLink"), 5 });
+    cases.push_back({ "a root without its sub-entities", request("Link"), 0 });
+    cases.back().request.includesSubentities = false;
+    cases.push_back({ "a condition", request("Link", "name < 'c'"), 4 });
+    cases.push_back({ "sorted by name, descending", request("Link"), 10 });
+    cases.back().request.sortDescriptors = { SortDescriptor(QStringLiteral("name"), false) };
+    cases.push_back({ "sorted, a page of it", request("Code"), 2 });
+    cases.back().request.sortDescriptors = { SortDescriptor(QStringLiteral("name")) };
+    cases.back().request.fetchLimit = 2;
+    cases.back().request.fetchOffset = 1;
+    cases.push_back({ "an offset alone", request("CodeLink"), 2 });
+    cases.back().request.fetchOffset = 3;
+    cases.push_back({ "judged in memory", request("Link", "name >= 'b'"), 8 });
+    cases.back().request.evaluation = FetchRequest::Evaluation::InMemory;
+    cases.push_back({ "judged in memory, a page of it", request("Link", "name >= 'b'"), 3 });
+    cases.back().request.evaluation = FetchRequest::Evaluation::InMemory;
+    cases.back().request.sortDescriptors = { SortDescriptor(QStringLiteral("name")) };
+    cases.back().request.fetchLimit = 3;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Error idsError;
+        const auto ids = store->fetchObjectIDs(c.request, &idsError);
+        ASSERT_TRUE(ids) << idsError.debugDescription().toStdString();
+        const auto rows = store->fetchRows(c.request);
+        ASSERT_TRUE(rows);
+        QList<ObjectID> expected;
+        QStringList entities, rowEntities;
+        for (const StoreRow &row : *rows) {
+            expected.append(row.objectID);
+            rowEntities.append(row.objectID.entityName());
+        }
+        for (const ObjectID &id : *ids)
+            entities.append(id.entityName());
+        EXPECT_EQ(*ids, expected);
+        EXPECT_EQ(entities, rowEntities);
+        EXPECT_EQ(ids->size(), c.expected);
+    }
+
+    // A request the store cannot answer fails the same way as a fetch of its rows.
+    Error unknown;
+    EXPECT_FALSE(store->fetchObjectIDs(request("Nothing"), &unknown));
+    EXPECT_EQ(unknown.code(), PredicateInvalidError);
 }
 
 // The ID rows of an entity whose table holds far more rows of another entity, and of one with
