@@ -389,7 +389,8 @@ private:
     in that map is an array index, with no hash probe: a pass's map holds some 230,000 terms of a
     large project. A term whose word another map holds already is kept in a hash by its address.
 
-    \note Thread: one at a time for each map; maps on several threads may hold the same terms.
+    \note Thread: one writer at a time for each map, and readers on several threads only while
+    none writes it; maps on several threads may hold the same terms.
 */
 class VKTQueryTermMap
 {
@@ -405,6 +406,9 @@ public:
     const VKTResultIDs *value(const VKTComputationQueryTerm &term) const;
     bool contains(const VKTComputationQueryTerm &term) const { return value(term) != nullptr; }
     void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
+    // Asks for what an insert() of \a term will write (its map place, its shared count) ahead of
+    // it, for a caller inserting thousands of terms in a row.
+    static void prefetch(const VKTComputationQueryTerm &term);
     void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
     qsizetype size() const { return qsizetype(m_placed.size()) + m_others.size(); }
     void clear();
