@@ -748,7 +748,8 @@ public:
         if (set >= 0) {
             m_wanted = set;
         } else {
-            const unsigned hardware = std::thread::hardware_concurrency();
+            // Read once: it reads the system's list of processors, which every pass would pay.
+            static const unsigned hardware = std::thread::hardware_concurrency();
             m_wanted = hardware <= 2 ? 0 : int(std::min(hardware - 1, 7u));
         }
         const qsizetype minimum = queryPassMinimumTermsSetting.load(std::memory_order_relaxed);
