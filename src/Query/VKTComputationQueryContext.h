@@ -128,6 +128,13 @@ public:
         qsizetype computedTerms = 0;
     };
     Timings lastTimings() const;
+    // The threads a pass computes the terms of one step with, beside its own, where the step
+    // reads only data that stays as it is meanwhile (the terms' fixed parts, the results of the
+    // steps before, the caches' maps): \a workers threads (0: none, every term on the pass's
+    // thread) for a step of at least \a minimumTerms terms. -1 for either is the default: the
+    // hardware's threads less one, at most seven and none with two or fewer, for steps of
+    // 4,096 terms or more. Process-wide, for tests and benchmarks; a pass reads it as it starts.
+    static void setCalculationThreads(int workers, qsizetype minimumTerms);
     // The object context's objects-did-change notification.
     void invalidateQueryTermsWithNotification(const Platform::Notification &notification);
     // The object context's did-save notification. The save discards the context's per-context

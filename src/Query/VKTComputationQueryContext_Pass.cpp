@@ -30,10 +30,16 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -96,6 +102,10 @@ public:
     }
 
     qsizetype size() const { return qsizetype(m_places.size()); }
+    const VKTComputationQueryTermPointer &at(qsizetype place) const
+    {
+        return *m_places[std::size_t(place)];
+    }
     iterator begin() const { return iterator(m_places.cbegin()); }
     iterator end() const { return iterator(m_places.cend()); }
     std::reverse_iterator<iterator> crbegin() const { return std::reverse_iterator(end()); }
@@ -719,6 +729,187 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
     return terms;
 }
 
+// --- Steps beside the pass's thread ---------------------------------------------------------
+//
+// Most steps of a first full computation read, for each of some 100,000 terms, only what stays
+// as it is while the step runs: the terms' fixed parts, the results of earlier steps in the
+// pass's map (which nothing writes meanwhile) and the caches' maps. Such a step computes its
+// terms in chunks on a few workers beside the pass's thread, each chunk into its own output; the
+// pass's thread then takes the outputs into its map in the order of the chunks, which is the
+// order the terms would have been computed in one by one. Nothing a worker reads is a managed
+// object or an object context, and the workers are joined before the pass's state goes.
+
+std::atomic<int> queryPassWorkerSetting { -1 };
+std::atomic<qsizetype> queryPassMinimumTermsSetting { -1 };
+
+// Terms of a step that a worker takes at a time, at most (a quarter of the fewest terms that take
+// the workers, where that is less).
+constexpr qsizetype QueryPassWorkerChunk = 1024;
+constexpr qsizetype QueryPassDefaultMinimumTerms = 4096;
+// How far ahead of the term it inserts a step's merge asks for the next term's memory.
+constexpr qsizetype QueryPassPrefetchDistance = 16;
+
+class QueryPassWorkers
+{
+public:
+    QueryPassWorkers()
+    {
+        const int set = queryPassWorkerSetting.load(std::memory_order_relaxed);
+        if (set >= 0) {
+            m_wanted = set;
+        } else {
+            // Read once: it reads the system's list of processors, which every pass would pay.
+            static const unsigned hardware = std::thread::hardware_concurrency();
+            m_wanted = hardware <= 2 ? 0 : int(std::min(hardware - 1, 7u));
+        }
+        const qsizetype minimum = queryPassMinimumTermsSetting.load(std::memory_order_relaxed);
+        m_minimumTerms
+            = minimum >= 0 ? std::max<qsizetype>(minimum, 1) : QueryPassDefaultMinimumTerms;
+        m_chunk = std::clamp<qsizetype>(m_minimumTerms / 4, 1, QueryPassWorkerChunk);
+    }
+    ~QueryPassWorkers()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    QueryPassWorkers(const QueryPassWorkers &) = delete;
+    QueryPassWorkers &operator=(const QueryPassWorkers &) = delete;
+
+    // The chunks run() splits \a count terms into: one (the pass's thread alone) for a small step.
+    qsizetype chunks(qsizetype count) const
+    {
+        if (!besides(count))
+            return count > 0 ? 1 : 0;
+        return (count + m_chunk - 1) / m_chunk;
+    }
+    // Calls \a work(chunk, from, to) for each chunk of [0, \a count), on the workers and the
+    // pass's thread, and returns when every chunk is done (rethrowing what a chunk threw).
+    void run(qsizetype count, const std::function<void(qsizetype, qsizetype, qsizetype)> &work)
+    {
+        const qsizetype total = chunks(count);
+        if (total == 0)
+            return;
+        if (total == 1 || !startThreads()) {
+            if (total == 1) {
+                work(0, 0, count);
+            } else {
+                for (qsizetype chunk = 0; chunk < total; ++chunk)
+                    work(chunk, chunk * m_chunk, std::min(count, (chunk + 1) * m_chunk));
+            }
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_work = &work;
+            m_count = count;
+            m_total = total;
+            m_next.store(0, std::memory_order_relaxed);
+            m_done = 0;
+            m_failure = nullptr;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        const qsizetype mine = runChunks();
+        std::unique_lock lock(m_mutex);
+        m_done += mine;
+        m_finished.wait(lock, [this] { return m_done == m_total && m_active == 0; });
+        m_work = nullptr;
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
+    // The outputs of \a fill(output, from, to) for the chunks of [0, \a count), in their order.
+    template<class Output, class Fill> std::vector<Output> collect(qsizetype count, Fill &&fill)
+    {
+        std::vector<Output> outputs(std::size_t(chunks(count)));
+        run(count, [&](qsizetype chunk, qsizetype from, qsizetype to) {
+            fill(outputs[std::size_t(chunk)], from, to);
+        });
+        return outputs;
+    }
+
+private:
+    bool besides(qsizetype count) const
+    {
+        return m_wanted > 0 && count >= m_minimumTerms && count > m_chunk;
+    }
+    // Starts the workers the first time a step wants them; false when none could be had.
+    bool startThreads()
+    {
+        if (!m_started) {
+            m_started = true;
+            try {
+                for (int i = 0; i < m_wanted; ++i)
+                    m_threads.emplace_back([this] { workerLoop(); });
+            } catch (const std::system_error &) { }
+        }
+        return !m_threads.empty();
+    }
+    // Takes chunks of the running step until none is left; answers how many it did.
+    qsizetype runChunks()
+    {
+        qsizetype did = 0;
+        for (;;) {
+            const qsizetype chunk = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (chunk >= m_total)
+                return did;
+            try {
+                (*m_work)(chunk, chunk * m_chunk, std::min(m_count, (chunk + 1) * m_chunk));
+            } catch (...) {
+                const std::lock_guard lock(m_mutex);
+                if (!m_failure)
+                    m_failure = std::current_exception();
+            }
+            ++did;
+        }
+    }
+    void workerLoop()
+    {
+        quint64 seen = 0;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            // A worker joins a step only while it is open, and the step waits for the workers
+            // that joined it to leave before it closes: none runs a step that is gone.
+            m_wake.wait(lock, [&] { return m_stopping || (m_work && m_generation != seen); });
+            if (m_stopping)
+                return;
+            seen = m_generation;
+            ++m_active;
+            lock.unlock();
+            const qsizetype did = runChunks();
+            lock.lock();
+            m_done += did;
+            --m_active;
+            if (m_done == m_total && m_active == 0)
+                m_finished.notify_all();
+        }
+    }
+
+    int m_wanted = 0;
+    qsizetype m_minimumTerms = QueryPassDefaultMinimumTerms;
+    qsizetype m_chunk = QueryPassWorkerChunk;
+    bool m_started = false;
+    std::vector<std::thread> m_threads;
+    // The running step, set under the mutex before the workers are woken.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    bool m_stopping = false;
+    quint64 m_generation = 0;
+    const std::function<void(qsizetype, qsizetype, qsizetype)> *m_work = nullptr;
+    qsizetype m_count = 0;
+    qsizetype m_total = 0;
+    std::atomic<qsizetype> m_next { 0 };
+    qsizetype m_done = 0;
+    int m_active = 0; // workers in the running step
+    std::exception_ptr m_failure;
+};
+
 // --- Batched calculations -----------------------------------------------------------------
 //
 // The terms over one entity each (identities, the memos linked to a code) would each fetch on
@@ -840,34 +1031,62 @@ std::optional<QueryPassIDMap> queryPassExistingIDs(const VKTQueryPassState &pass
 }
 
 // Identity terms, one fetch per result type: the entity's ID when it exists, else the empty set.
-void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectContext *context)
+void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectContext *context,
+                              QueryPassWorkers &workers)
 {
-    // The terms as places in pass.ordered, which stays as it is meanwhile.
-    QHash<VKTResultType, QList<const VKTComputationQueryTermPointer *>> byType;
-    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
-        if (term->operation() != VKTComputationQueryOperationIdentity
-            || term->arguments().size() != 1
-            || term->arguments().constFirst().kind() != VKTQueryArgument::Kind::ObjectID
-            || pass.preliminary.contains(*term))
-            continue;
-        byType[term->resultType()].append(&term);
-    }
-    for (auto group = byType.cbegin(); group != byType.cend(); ++group) {
-        if (group->size() < 2)
-            continue;
+    // The due identities with their result types and entities, found beside; the terms as
+    // places in pass.ordered, which stays as it is meanwhile.
+    struct Identity
+    {
+        const VKTComputationQueryTermPointer *term;
+        VKTResultType resultType;
+        Platform::ObjectID id;
+    };
+    const auto found = workers.collect<std::vector<Identity>>(
+        pass.ordered.size(), [&pass](std::vector<Identity> &out, qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                const VKTComputationQueryTermPointer &term = pass.ordered.at(i);
+                if (term->operation() != VKTComputationQueryOperationIdentity
+                    || term->arguments().size() != 1
+                    || term->arguments().constFirst().kind() != VKTQueryArgument::Kind::ObjectID
+                    || pass.preliminary.contains(*term))
+                    continue;
+                out.push_back(
+                    { &term, term->resultType(), term->arguments().constFirst().objectIDValue() });
+            }
+        });
+    struct Group
+    {
+        QList<const VKTComputationQueryTermPointer *> terms;
         QList<Platform::ObjectID> ids;
-        ids.reserve(group->size());
-        for (const VKTComputationQueryTermPointer *term : *group)
-            ids.append((*term)->arguments().constFirst().objectIDValue());
+    };
+    QHash<VKTResultType, Group> byType;
+    for (const std::vector<Identity> &chunk : found)
+        for (const Identity &each : chunk) {
+            Group &group = byType[each.resultType];
+            group.terms.append(each.term);
+            group.ids.append(each.id);
+        }
+    for (auto group = byType.cbegin(); group != byType.cend(); ++group) {
+        if (group->terms.size() < 2)
+            continue;
         const std::optional<QueryPassIDMap> existing
-            = queryPassExistingIDs(pass, context, group.key(), ids);
+            = queryPassExistingIDs(pass, context, group.key(), group->ids);
         if (!existing)
             continue;
         const QueryPassExistingPlaces places(*existing);
-        for (qsizetype i = 0; i < group->size(); ++i) {
-            const VKTComputationQueryTermPointer &term = *group->at(i);
+        // The place of each term's ID among the existing ones (-1 where it has none).
+        std::vector<qsizetype> at(std::size_t(group->ids.size()));
+        workers.run(group->ids.size(), [&](qsizetype, qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i)
+                at[std::size_t(i)] = places.find(group->ids.at(i));
+        });
+        for (qsizetype i = 0; i < group->terms.size(); ++i) {
+            if (i + QueryPassPrefetchDistance < group->terms.size())
+                VKTQueryTermMap::prefetch(**group->terms.at(i + QueryPassPrefetchDistance));
+            const VKTComputationQueryTermPointer &term = *group->terms.at(i);
             // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
-            const qsizetype found = places.find(ids.at(i));
+            const qsizetype found = at[std::size_t(i)];
             pass.preliminary.insert(term,
                                     found >= 0 ? VKTResultIDs::slice(*existing, found, 1)
                                                : VKTResultIDs::empty());
@@ -897,42 +1116,68 @@ struct QueryPassBatchable
     }
 };
 
-std::vector<QueryPassBatchable> queryPassBatchableTerms(VKTQueryPassState &pass, quint64 operation,
+std::vector<QueryPassBatchable> queryPassBatchableTerms(VKTQueryPassState &pass,
+                                                        QueryPassWorkers &workers,
+                                                        quint64 operation,
                                                         const VKTResultType &resultType)
 {
+    using Place = const VKTComputationQueryTermPointer *;
     if (!pass.termsOverOneByOperation) {
+        const auto found = workers.collect<std::vector<std::pair<quint64, Place>>>(
+            pass.ordered.size(), [&pass](auto &out, qsizetype from, qsizetype to) {
+                for (qsizetype i = from; i < to; ++i) {
+                    const VKTComputationQueryTermPointer &term = pass.ordered.at(i);
+                    if (term->subTerms().size() == 1)
+                        out.emplace_back(term->operation(), &term);
+                }
+            });
         auto &groups = pass.termsOverOneByOperation.emplace();
-        for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered))
-            if (term->subTerms().size() == 1)
-                groups[term->operation()].push_back(&term);
+        for (const auto &chunk : found)
+            for (const auto &[termOperation, term] : chunk)
+                groups[termOperation].push_back(term);
     }
-    std::vector<QueryPassBatchable> terms;
     const auto group = pass.termsOverOneByOperation->constFind(operation);
     if (group == pass.termsOverOneByOperation->cend())
-        return terms;
-    for (const VKTComputationQueryTermPointer *each : *group) {
-        const VKTComputationQueryTermPointer &term = *each;
-        if (!(term->resultType() == resultType) || pass.preliminary.contains(*term))
-            continue;
-        const VKTResultIDs *input = pass.preliminary.value(*term->subTerms().constFirst());
-        if (!input || input->isNull())
-            continue;
-        if (input->size() == 1)
-            terms.push_back({ each, 1, *input->begin(), {} });
-        else
-            terms.push_back({ each, input->size(), {}, *input });
-    }
+        return {};
+    const std::vector<Place> &places = *group;
+    auto found = workers.collect<std::vector<QueryPassBatchable>>(
+        qsizetype(places.size()),
+        [&](std::vector<QueryPassBatchable> &out, qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                const Place each = places[std::size_t(i)];
+                const VKTComputationQueryTermPointer &term = *each;
+                if (!(term->resultType() == resultType) || pass.preliminary.contains(*term))
+                    continue;
+                const VKTResultIDs *input = pass.preliminary.value(*term->subTerms().constFirst());
+                if (!input || input->isNull())
+                    continue;
+                if (input->size() == 1)
+                    out.push_back({ each, 1, *input->begin(), {} });
+                else
+                    out.push_back({ each, input->size(), {}, *input });
+            }
+        });
+    if (found.size() == 1)
+        return std::move(found.front());
+    std::vector<QueryPassBatchable> terms;
+    std::size_t count = 0;
+    for (const auto &chunk : found)
+        count += chunk.size();
+    terms.reserve(count);
+    for (auto &chunk : found)
+        std::move(chunk.begin(), chunk.end(), std::back_inserter(terms));
     return terms;
 }
 
 // The memos linked to codes (operation 13 with memos): the ends of every memo-code link, read
 // once, instead of each code's links per term. A link counts for an existing code only, as the
 // term's own calculation reads the links of the codes it finds.
-void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObjectContext *context)
+void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObjectContext *context,
+                                QueryPassWorkers &workers)
 {
     const VKTResultType codes = VKTResultTypeWithEntityType(VKTEntityTypeTag);
     const std::vector<QueryPassBatchable> terms
-        = queryPassBatchableTerms(pass, VKTComputationQueryOperationHasLinkToTag,
+        = queryPassBatchableTerms(pass, workers, VKTComputationQueryOperationHasLinkToTag,
                                   VKTResultTypeWithEntityType(VKTEntityTypeMemo));
     if (terms.size() < 2)
         return;
@@ -988,35 +1233,51 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
 // term's own calculation answers them from it: the entity's entry, or the empty set. \a readsOwn
 // tells whether a term over that entity needs its own calculation (a smart entity's defining
 // result counts).
-void queryPassSweepMap(VKTQueryPassState &pass, quint64 operation, const VKTResultType &resultType,
+void queryPassSweepMap(VKTQueryPassState &pass, QueryPassWorkers &workers, quint64 operation,
+                       const VKTResultType &resultType,
                        const std::shared_ptr<const VKTObjectIDSetMap> &map,
                        const std::function<bool(const Platform::ObjectID &)> &readsOwn)
 {
     if (!map)
         return;
     const std::vector<QueryPassBatchable> terms
-        = queryPassBatchableTerms(pass, operation, resultType);
+        = queryPassBatchableTerms(pass, workers, operation, resultType);
     if (terms.size() < 2)
         return;
-    // The result is copied once, into the term's entry (each copy counts a reference).
+    // Each term's answer, found beside: its entity's entry, the empty set, or null where the
+    // term is left to its own calculation. The result is copied once, into the term's entry
+    // (each copy counts a reference).
     const VKTResultIDs none = VKTResultIDs::empty();
-    for (const QueryPassBatchable &each : terms) {
-        const VKTComputationQueryTermPointer &term = *each.term;
-        const VKTResultIDs *result = &none;
-        if (each.size == 1) {
-            const Platform::ObjectID &id = each.single;
-            if (readsOwn && readsOwn(id))
-                continue;
-            if (const VKTResultIDs *entry = map->find(id)) {
-                if (entry->isNull())
+    std::vector<const VKTResultIDs *> answers(terms.size(), nullptr);
+    workers.run(qsizetype(terms.size()), [&](qsizetype, qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const QueryPassBatchable &each = terms[std::size_t(i)];
+            const VKTResultIDs *result = &none;
+            if (each.size == 1) {
+                const Platform::ObjectID &id = each.single;
+                if (readsOwn && readsOwn(id))
                     continue;
-                if (!entry->isEmpty())
-                    result = entry;
+                if (const VKTResultIDs *entry = map->find(id)) {
+                    if (entry->isNull())
+                        continue;
+                    if (!entry->isEmpty())
+                        result = entry;
+                }
+            } else if (each.size != 0) {
+                continue;
             }
-        } else if (each.size != 0) {
-            continue;
+            answers[std::size_t(i)] = result;
         }
-        pass.preliminary.insert(term, *result);
+    });
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        if (const std::size_t ahead = i + QueryPassPrefetchDistance; ahead < terms.size()) {
+            VKTQueryTermMap::prefetch(**terms[ahead].term);
+            __builtin_prefetch(answers[ahead]);
+        }
+        if (!answers[i])
+            continue;
+        const VKTComputationQueryTermPointer &term = *terms[i].term;
+        pass.preliminary.insert(term, *answers[i]);
         pass.computed.append(term);
     }
 }
@@ -1031,7 +1292,8 @@ bool queryPassAnyDefined(const VKTQueryPassState &pass, const VKTResultIDs &ids)
 }
 
 // The sweeps of the operations that read one derived map entry per entity.
-void queryPassSweepDerivedMaps(VKTQueryPassState &pass, VKTComputationQueryContext &queryContext)
+void queryPassSweepDerivedMaps(VKTQueryPassState &pass, VKTComputationQueryContext &queryContext,
+                               QueryPassWorkers &workers)
 {
     const VKTResultType quotations = VKTResultTypeWithEntityType(VKTEntityTypeQuotation);
     const VKTResultType codes = VKTResultTypeWithEntityType(VKTEntityTypeTag);
@@ -1043,20 +1305,20 @@ void queryPassSweepDerivedMaps(VKTQueryPassState &pass, VKTComputationQueryConte
     // The codes of a quotation; a smart code whose defining term shares a quotation with the
     // input counts too, so only without defined smart codes.
     if (!queryPassAnyDefined(pass, smartCodes))
-        queryPassSweepMap(pass, VKTComputationQueryOperationHasLinkToQuotation, codes,
+        queryPassSweepMap(pass, workers, VKTComputationQueryOperationHasLinkToQuotation, codes,
                           queryContext.tagIDsLinkedToQuotationIDs(), {});
     // The quotations of a code: a smart code's are its defining result.
-    queryPassSweepMap(pass, VKTComputationQueryOperationHasLinkToTag, quotations,
+    queryPassSweepMap(pass, workers, VKTComputationQueryOperationHasLinkToTag, quotations,
                       queryContext.quotationIDsLinkedToTagIDs(),
                       [&](const Platform::ObjectID &code) { return smartCodes.contains(code); });
-    queryPassSweepMap(pass, VKTComputationQueryOperationHasLinkToTag, codes,
+    queryPassSweepMap(pass, workers, VKTComputationQueryOperationHasLinkToTag, codes,
                       queryContext.tagIDsLinkedToTagIDs(), {});
     // The members of a group: a smart group's are its defining result as well.
     const std::shared_ptr<const VKTObjectIDSetMap> members = queryContext.memberIDsInGroupIDs();
     for (VKTEntityType kind : groupItemKinds)
         queryPassSweepMap(
-            pass, VKTComputationQueryOperationMemberOfGroup, VKTResultTypeWithEntityType(kind),
-            members,
+            pass, workers, VKTComputationQueryOperationMemberOfGroup,
+            VKTResultTypeWithEntityType(kind), members,
             [&](const Platform::ObjectID &group) { return pass.entityTerms.contains(group); });
     // The groups of a member; smart groups whose defining result shares a member count too, so
     // only without defined smart groups.
@@ -1064,10 +1326,10 @@ void queryPassSweepDerivedMaps(VKTQueryPassState &pass, VKTComputationQueryConte
         const std::shared_ptr<const VKTObjectIDSetMap> groups
             = queryContext.groupIDsWithMemberIDs();
         for (VKTEntityType kind : groupItemKinds)
-            queryPassSweepMap(pass, VKTComputationQueryOperationGroupContains,
+            queryPassSweepMap(pass, workers, VKTComputationQueryOperationGroupContains,
                               VKTResultTypeWithItemEntityType(kind), groups, {});
     }
-    queryPassSweepMap(pass, VKTComputationQueryOperationMemberOfDocument, quotations,
+    queryPassSweepMap(pass, workers, VKTComputationQueryOperationMemberOfDocument, quotations,
                       queryContext.quotationIDsInDocumentIDs(), {});
 }
 
@@ -1080,6 +1342,7 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
     // The valid results the calculations read: those of the sub-terms and of the defining
     // terms of smart entities (valid terms always have a result; the pass computes the rest).
     pass.preliminary.reserve(pass.ordered.size() + pass.entityTerms.size());
+    pass.computed.reserve(pass.ordered.size());
     const auto addValid = [&pass](const VKTComputationQueryTermPointer &term) {
         if (!term || !term->isValid() || !term->isRegistered() || pass.preliminary.contains(*term))
             return;
@@ -1087,24 +1350,49 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
         if (!resultIDs.isNull())
             pass.preliminary.insert(term, resultIDs);
     };
-    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered))
-        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
-            addValid(subTerm);
+    QueryPassWorkers workers;
+    using Place = const VKTComputationQueryTermPointer *;
+    // The valid sub-terms are found beside (addValid() looks at each again); their results are
+    // read here, in the order of the terms.
+    const auto validSubTerms = workers.collect<std::vector<Place>>(
+        pass.ordered.size(), [&pass](std::vector<Place> &out, qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i)
+                for (const VKTComputationQueryTermPointer &subTerm : pass.ordered.at(i)->subTerms())
+                    if (subTerm && subTerm->isValid() && !pass.preliminary.contains(*subTerm))
+                        out.push_back(&subTerm);
+        });
+    for (const std::vector<Place> &chunk : validSubTerms)
+        for (Place subTerm : chunk)
+            addValid(*subTerm);
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.entityTerms))
         addValid(term);
 
-    queryPassBatchIdentities(pass, context);
-    queryPassBatchMemosOfCodes(pass, context);
-    queryPassSweepDerivedMaps(pass, queryContext);
+    queryPassBatchIdentities(pass, context, workers);
+    queryPassBatchMemosOfCodes(pass, context, workers);
+    queryPassSweepDerivedMaps(pass, queryContext, workers);
     if (cancelled && cancelled())
         return false;
 
+    // The terms the steps left, found beside, sub-terms first: each is calculated here, in the
+    // pass's context, in the order of the sweeps.
+    const qsizetype count = pass.ordered.size();
+    std::vector<Place> left;
+    for (std::vector<Place> &chunk : workers.collect<std::vector<Place>>(
+             count, [&pass, count](std::vector<Place> &out, qsizetype from, qsizetype to) {
+                 for (qsizetype i = from; i < to; ++i) {
+                     const VKTComputationQueryTermPointer &term = pass.ordered.at(count - 1 - i);
+                     if (!pass.preliminary.contains(*term))
+                         out.push_back(&term);
+                 }
+             }))
+        left.insert(left.end(), chunk.begin(), chunk.end());
+
     QSet<const VKTComputationQueryTerm *> pending;
-    pending.reserve(pass.ordered.size());
+    pending.reserve(qsizetype(left.size()));
     for (;;) {
         const QSet<const VKTComputationQueryTerm *> previous = std::exchange(pending, {});
-        for (auto it = pass.ordered.crbegin(); it != pass.ordered.crend(); ++it) {
-            const VKTComputationQueryTermPointer &term = *it;
+        for (Place each : left) {
+            const VKTComputationQueryTermPointer &term = *each;
             if (pass.preliminary.contains(*term))
                 continue;
             const VKTResultIDs resultIDs
@@ -1576,6 +1864,13 @@ void VKTComputationQueryContext::validate()
 }
 
 // --- Synchronous pass -------------------------------------------------------------------------
+
+void VKTComputationQueryContext::setCalculationThreads(int workers, qsizetype minimumTerms)
+{
+    queryPassWorkerSetting.store(workers < 0 ? -1 : workers, std::memory_order_relaxed);
+    queryPassMinimumTermsSetting.store(minimumTerms < 0 ? -1 : minimumTerms,
+                                       std::memory_order_relaxed);
+}
 
 void VKTComputationQueryContext::synchronousValidate()
 {

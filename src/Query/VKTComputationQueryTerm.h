@@ -424,7 +424,8 @@ private:
     in that map is an array index, with no hash probe: a pass's map holds some 230,000 terms of a
     large project. A term whose word another map holds already is kept in a hash by its address.
 
-    \note Thread: one at a time for each map; maps on several threads may hold the same terms.
+    \note Thread: one writer at a time for each map, and readers on several threads only while
+    none writes it; maps on several threads may hold the same terms.
 */
 class VKTQueryTermMap
 {
@@ -440,10 +441,11 @@ public:
     const VKTResultIDs *value(const VKTComputationQueryTerm &term) const;
     bool contains(const VKTComputationQueryTerm &term) const { return value(term) != nullptr; }
     void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
-    void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
-    // Asks the processor to fetch what a lookup and a store of \a term's result read (a hint,
-    // for loops over many terms, given some terms ahead).
+    // Asks the processor to fetch what a lookup, an insert() or a store of \a term's result
+    // reads and writes (its map place, its shared count): a hint for loops over many terms,
+    // given some terms ahead.
     static void prefetch(const VKTComputationQueryTerm &term);
+    void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
     qsizetype size() const { return qsizetype(m_placed.size()) + m_others.size(); }
     void clear();
 

@@ -1,6 +1,7 @@
 #include "Query/VKTComputationQueryTerm.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -72,28 +73,30 @@ void VKTQueryTermMap::clear()
     m_others.clear();
 }
 
-void VKTQueryTermMap::prefetch(const VKTComputationQueryTerm &term)
-{
-    // The term's start (its shared count lies just before it, in the same allocation) and its
-    // place, beside its result and flags.
-    __builtin_prefetch(&term, 1);
-    __builtin_prefetch(&term.m_mapPlace, 1);
-}
-
-VKTResultIDs *VKTQueryTermMap::find(const VKTComputationQueryTerm &term)
+// Reads only: a step of a pass reads one map from several threads while none writes it.
+const VKTResultIDs *VKTQueryTermMap::value(const VKTComputationQueryTerm &term) const
 {
     const quint64 word = term.m_mapPlace.load(std::memory_order_acquire);
     if ((word & ~VKTQueryTermMapPlaceMask) == m_number)
         return &m_placed[std::size_t(word & VKTQueryTermMapPlaceMask)].resultIDs;
     if (m_others.isEmpty())
         return nullptr;
-    const auto found = m_others.find(&term);
-    return found == m_others.end() ? nullptr : &found->resultIDs;
+    const auto found = m_others.constFind(&term);
+    return found == m_others.cend() ? nullptr : &found->resultIDs;
 }
 
-const VKTResultIDs *VKTQueryTermMap::value(const VKTComputationQueryTerm &term) const
+VKTResultIDs *VKTQueryTermMap::find(const VKTComputationQueryTerm &term)
 {
-    return const_cast<VKTQueryTermMap *>(this)->find(term);
+    return const_cast<VKTResultIDs *>(std::as_const(*this).value(term));
+}
+
+void VKTQueryTermMap::prefetch(const VKTComputationQueryTerm &term)
+{
+    // The term's shared count sits just before it (make() allocates both in one block), then
+    // the term's start and its place, beside its result and flags.
+    __builtin_prefetch(reinterpret_cast<const char *>(&term) - 16, 1);
+    __builtin_prefetch(&term, 1);
+    __builtin_prefetch(&term.m_mapPlace, 1);
 }
 
 void VKTQueryTermMap::insert(const VKTComputationQueryTermPointer &term,

@@ -1315,3 +1315,169 @@ TEST_F(QueryPassTest, DerivedMapTermsOverNoneOrSeveralEntitiesAnswerTheUnion)
 }
 
 } // namespace
+
+namespace {
+
+// A project whose first computation has terms of every step of a pass: identities, the memos of
+// codes, the sweeps of the derived maps (with a smart code, whose terms are calculated on their
+// own), and terms that only their own calculation answers (over several sub-terms, over a test
+// of the codes' names, which reads the codes).
+class SideBySideCalculationTest : public QueryPassTest
+{
+protected:
+    void TearDown() override
+    {
+        VKTComputationQueryContext::setCalculationThreads(-1, -1);
+        QueryPassTest::TearDown();
+    }
+
+    void buildProject(int codeCount, int quotationCount)
+    {
+        for (int i = 0; i < codeCount; ++i)
+            m_codes.append(code(u"K%1"_s.arg(i)));
+        VKTQuotation *elsewhere = quotationInNewDocument(2);
+        m_documents = { elsewhere->layer()->document() };
+        m_quotations.append(elsewhere);
+        for (int i = 1; i < quotationCount; ++i)
+            m_quotations.append(quotation());
+        m_documents.append(m_quotations.constLast()->layer()->document());
+        for (int i = 0; i < quotationCount; ++i) {
+            link(*project(), VKTLinkTypeTagQuotation, m_codes.at(i % codeCount),
+                 m_quotations.at(i));
+            if (i % 3 == 0)
+                link(*project(), VKTLinkTypeTagQuotation, m_codes.at((i * 7 + 1) % codeCount),
+                     m_quotations.at(i));
+        }
+        for (int i = 0; i + 1 < codeCount; i += 2)
+            link(*project(), VKTLinkTypeTagTag, m_codes.at(i), m_codes.at(i + 1));
+        for (int g = 0; g < 3; ++g) {
+            VKTEntityGroup *group = codeGroup(u"G%1"_s.arg(g));
+            for (int i = g; i < codeCount; i += 3 + g)
+                group->includedTagsSet().add(m_codes.at(i));
+            m_groups.append(group);
+        }
+        for (int i = 0; i < codeCount; i += 4) {
+            auto *memo = VKTMemo::insertInManagedObjectContext(project());
+            link(*project(), VKTLinkTypeMemoTag, memo, m_codes.at(i));
+            if (i + 1 < codeCount)
+                link(*project(), VKTLinkTypeMemoTag, memo, m_codes.at(i + 1));
+        }
+        save();
+        // The first code is smart: its quotations are those of the second and third codes.
+        makeSmart(m_codes.at(0),
+                  term(quotations(), VKTComputationQueryOperationSetUnion,
+                       { term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                              { identity(m_codes.at(1), codes()) }),
+                         term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                              { identity(m_codes.at(2), codes()) }) }));
+
+        const VKTResultType memos = VKTResultTypeWithEntityType(VKTEntityTypeMemo);
+        const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+        for (int i = 0; i < codeCount; ++i) {
+            const auto self = identity(m_codes.at(i), codes());
+            m_terms << self
+                    << term(quotations(), VKTComputationQueryOperationHasLinkToTag, { self })
+                    << term(codes(), VKTComputationQueryOperationHasLinkToTag, { self })
+                    << term(memos, VKTComputationQueryOperationHasLinkToTag, { self })
+                    << term(codeGroups(), VKTComputationQueryOperationGroupContains, { self });
+            if (i > 0)
+                m_terms << term(codes(), VKTComputationQueryOperationSetUnion,
+                                { self, identity(m_codes.at(i - 1), codes()) });
+        }
+        for (int i = 0; i < quotationCount; ++i)
+            m_terms << term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
+                            { identity(m_quotations.at(i), quotations()) });
+        for (VKTDocument *document : std::as_const(m_documents))
+            m_terms << term(quotations(), VKTComputationQueryOperationMemberOfDocument,
+                            { identity(document, documents) });
+        for (VKTEntityGroup *group : std::as_const(m_groups))
+            m_terms << term(codes(), VKTComputationQueryOperationMemberOfGroup,
+                            { identity(group, codeGroups()) });
+        // A test of the codes' names fetches them, in the pass's context only.
+        const auto named = queryContext->queryTermWithResultType(
+            codes(), VKTComputationQueryOperationName,
+            { VKTQueryArgument::number(4), VKTQueryArgument::number(0),
+              VKTQueryArgument::string(u"K3"_s) });
+        m_terms << named << term(quotations(), VKTComputationQueryOperationHasLinkToTag, { named });
+    }
+
+    // Every term computed anew with \a workers threads for steps of at least \a minimumTerms:
+    // the results as keys, and the terms the passes computed, in their order.
+    struct Computed
+    {
+        QList<QList<qint64>> results;
+        TermIdentities order;
+    };
+    Computed computeAll(int workers, qsizetype minimumTerms)
+    {
+        VKTComputationQueryContext::setCalculationThreads(workers, minimumTerms);
+        const qsizetype before = finished.size();
+        for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+            queryContext->invalidateQueryTerm(each.get());
+        Computed computed;
+        if (!settle() || finished.size() == before) {
+            ADD_FAILURE() << "no pass finished";
+            return computed;
+        }
+        for (qsizetype pass = before; pass < finished.size(); ++pass)
+            computed.order += finished.at(pass);
+        for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+            computed.results.append(keys(each->resultIDs()));
+        return computed;
+    }
+
+    QList<VKTTag *> m_codes;
+    QList<VKTQuotation *> m_quotations;
+    QList<VKTDocument *> m_documents;
+    QList<VKTEntityGroup *> m_groups;
+    VKTComputationQueryTerms m_terms;
+};
+
+// The steps computed in chunks beside the pass's thread answer, term by term and in the same
+// order, what the pass's thread computes alone; on either side of the fewest terms that take the
+// workers, with chunks of one term and of many.
+TEST_F(SideBySideCalculationTest, StepsBesideThePassAnswerWhatThePassAloneAnswers)
+{
+    buildProject(40, 300);
+    ASSERT_TRUE(settle());
+    for (qsizetype i = 0; i < m_terms.size(); ++i)
+        ASSERT_EQ(keys(m_terms.at(i)->resultIDs()), ownCalculation(m_terms.at(i)))
+            << m_terms.at(i)->description().toStdString();
+
+    const Computed alone = computeAll(0, -1);
+    ASSERT_GE(alone.order.size(), m_terms.size());
+    const struct
+    {
+        int workers;
+        qsizetype minimumTerms;
+    } cases[] = {
+        { 3, 1 }, // a chunk for each term
+        { 3, 64 }, // chunks of 16: some steps beside, the smaller ones not
+        { 7, 200 }, // only the steps over every term of the pass
+        { 3, 100000 }, // no step large enough
+        { -1, -1 }, // as configured for the machine
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(testing::Message() << each.workers << " workers, from " << each.minimumTerms);
+        const Computed beside = computeAll(each.workers, each.minimumTerms);
+        EXPECT_EQ(beside.results, alone.results);
+        EXPECT_EQ(beside.order, alone.order);
+    }
+}
+
+// A pass cancelled while its steps run beside it (a synchronous validation takes over) leaves
+// nothing of its own: every term ends with what its own calculation answers.
+TEST_F(SideBySideCalculationTest, CancelledPassLeavesNoWrongResult)
+{
+    buildProject(60, 400);
+    VKTComputationQueryContext::setCalculationThreads(3, 1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([this] { return queryContext->isValidatingQueryTerms(); }));
+    queryContext->synchronousValidate();
+    ASSERT_TRUE(settle());
+    for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+            << each->description().toStdString();
+}
+
+} // namespace
