@@ -92,11 +92,9 @@ VKTResultIDs *VKTQueryTermMap::find(const VKTComputationQueryTerm &term)
 
 void VKTQueryTermMap::prefetch(const VKTComputationQueryTerm &term)
 {
-    // The term's shared count sits just before it (make() allocates both in one block), then
-    // the term's start and its place, beside its result and flags.
-    __builtin_prefetch(reinterpret_cast<const char *>(&term) - 16, 1);
-    __builtin_prefetch(&term, 1);
     __builtin_prefetch(&term.m_mapPlace, 1);
+    // The term's shared count sits just before it: make() allocates both in one block.
+    __builtin_prefetch(reinterpret_cast<const char *>(&term) - 16, 1);
 }
 
 void VKTQueryTermMap::insert(const VKTComputationQueryTermPointer &term,
