@@ -849,11 +849,12 @@ class Path:
         self.x.key("Return")
         time.sleep(0.7)
 
-    # 7. Undo every coding from the Edit menu, then redo them all, each checked in the store and
-    # on screen (a screenshot after each) before the next: the Family coding, the two dropped
-    # ones, then the first, which takes its new code Coping with it.
+    # 7. Undo every coding from the Edit menu, then redo them all, each checked in the store
+    # before the next, with a screenshot after each: the Family coding goes first, then the two
+    # dropped ones, then the first, which takes its new code Coping with it.
     def step7(self):
-        codes = [["Coping"], ["Coping"], ["Coping"], ["Coping", "Family"]]
+        # The codes saved after n codings.
+        codes = [[], ["Coping"], ["Coping"], ["Coping"]]
         for undone in range(1, 5):
             self.menu(MENU_EDIT, ITEM_UNDO)
             self.edited(f"undo {undone}")
@@ -862,16 +863,16 @@ class Path:
             self.shot(f"7-undo{undone}" if left else 7)
             state = (found["codes"], found["quotations"], found["codings"], found["documents"])
             self.expect(f"the codes, quotations, codings and documents after undo {undone}",
-                        state, (codes[left - 1] if left else [], left, left, 2))
+                        state, (codes[left], left, left, 2))
         for redone in range(1, 5):
             self.menu(MENU_EDIT, ITEM_REDO)
             self.edited(f"redo {redone}")
             found = self.save()
             self.shot(f"7-redo{redone}")
             if redone < 4:
-                state = (found["codes"], found["quotations"], found["codings"])
-                self.expect(f"the codes, quotations and codings after redo {redone}", state,
-                            (codes[redone - 1], redone, redone))
+                state = (found["codes"], found["quotations"], found["codings"], found["documents"])
+                self.expect(f"the codes, quotations, codings and documents after redo {redone}",
+                            state, (codes[redone], redone, redone, 2))
             else:
                 self.expect("the store after redoing", found, self.made)
         log("step 7: four undos back to the uncoded document and four redos, each checked")
