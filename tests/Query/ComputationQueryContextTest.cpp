@@ -253,6 +253,73 @@ TEST_F(ComputationQueryContextTest, RegistryListsTheNewestFirstAfterManyLeave)
     EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
 }
 
+// Thousands of terms let go of on other threads, so that the places they leave are given back
+// while the main thread lists the registry and makes terms of its own: each listing has every
+// term once, alive, before its sub-terms, and at the end exactly the terms still held are listed,
+// newest first.
+TEST_F(ComputationQueryContextTest, ManyTermsReleasedOnOtherThreadsWhileTheRegistryIsListed)
+{
+    ASSERT_TRUE(settle());
+    QList<VKTTag *> many;
+    for (int i = 0; i < 1500; ++i)
+        many.append(code(u"R%1"_s.arg(i)));
+    save();
+    const auto expectOrdered = [](const VKTComputationQueryTerms &listed) {
+        QHash<const VKTComputationQueryTerm *, qsizetype> places;
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            ASSERT_TRUE(listed.at(i));
+            ASSERT_FALSE(places.contains(listed.at(i).get())) << i;
+            places.insert(listed.at(i).get(), i);
+        }
+        for (qsizetype i = 0; i < listed.size(); ++i)
+            for (const VKTComputationQueryTermPointer &subTerm : listed.at(i)->subTerms())
+                ASSERT_LT(i, places.value(subTerm.get(), -1)) << i;
+    };
+    std::mt19937 random(5);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<VKTComputationQueryTerms> batches(4);
+        for (VKTTag *tag : std::as_const(many)) {
+            const auto self = identity(tag, codes());
+            batches[random() % batches.size()]
+                << self << term(quotations(), VKTComputationQueryOperationHasLinkToTag, { self });
+        }
+        for (VKTComputationQueryTerms &batch : batches)
+            std::shuffle(batch.begin(), batch.end(), random);
+        std::atomic<int> running = int(batches.size());
+        std::vector<std::thread> threads;
+        for (VKTComputationQueryTerms &batch : batches)
+            threads.emplace_back([&running, released = std::exchange(batch, {})]() mutable {
+                // In small groups, so that listings fall between them.
+                while (!released.isEmpty()) {
+                    released.removeLast();
+                    if (released.size() % 16 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                --running;
+            });
+        // Meanwhile terms of the main thread's own come and stay.
+        VKTComputationQueryTerms stayed;
+        int listings = 0;
+        while (running > 0 || listings < 2) {
+            stayed << identity(many.at(listings % many.size()), quotations());
+            expectOrdered(queryContext->registeredQueryTerms());
+            ++listings;
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        const VKTComputationQueryTerms listed = queryContext->registeredQueryTerms();
+        QSet<const VKTComputationQueryTerm *> expected;
+        for (const VKTComputationQueryTermPointer &each : std::as_const(stayed))
+            expected.insert(each.get());
+        EXPECT_EQ(listed.size(), expected.size());
+        for (qsizetype i = 1; i < listed.size(); ++i)
+            EXPECT_LT(stayed.indexOf(listed.at(i)), stayed.indexOf(listed.at(i - 1))) << i;
+        for (const VKTComputationQueryTermPointer &each : listed)
+            EXPECT_TRUE(expected.contains(each.get()));
+    }
+}
+
 TEST_F(ComputationQueryContextTest, TermMadeDuringAPassIsComputedByTheNextOne)
 {
     VKTTag *a = code(u"A"_s);
