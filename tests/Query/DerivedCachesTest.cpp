@@ -513,6 +513,121 @@ TEST(DerivedCaches, ChangesWhileComputedBesideTheReadsEqualAFetch)
     p.expectFollowedMapsEqualAFetch(*caches);
 }
 
+// The caches of a project with no links, quotations or groups, and of one with a single coding,
+// computed beside the reads or each after its read: every cache is valid and equals a fetch.
+TEST(DerivedCaches, PassCachesOfAnEmptyProjectAndOfOneCoding)
+{
+    for (const VKTQueryBesideWork mode : { VKTQueryBesideWork::Always, VKTQueryBesideWork::Never })
+        for (const bool oneCoding : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "beside " << (mode == VKTQueryBesideWork::Always)
+                                            << ", one coding " << oneCoding);
+            ModelKitTest::ModelStores stores;
+            VKTManagedObjectContext *context = stores.project();
+            VKTTag *code = nullptr;
+            VKTQuotation *quotation = nullptr;
+            if (oneCoding) {
+                auto *doc = VKTDocument::insertInManagedObjectContext(context);
+                doc->setNumberValue(1);
+                auto *layer = VKTLayer::insertInManagedObjectContext(context);
+                layer->setDocument(doc);
+                quotation = VKTQuotation::insertInManagedObjectContext(context);
+                quotation->setLayer(layer);
+                code = VKTTag::insertInManagedObjectContext(context);
+                auto *link = VKTTagQuotationLink::insertInManagedObjectContext(context);
+                link->setSource(code);
+                link->setTarget(quotation);
+            }
+            const auto caches = VKTComputationQueryContext::make(context->shared_from_this());
+            std::vector<Platform::ObjectID> quotationIDs;
+            {
+                const BesideWork beside(mode);
+                caches->calculateCachesInContext(context, true, {}, &quotationIDs);
+            }
+            EXPECT_TRUE(caches->smartTagIDsValid());
+            EXPECT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
+            EXPECT_TRUE(caches->tagIDsLinkedToQuotationIDsValid());
+            EXPECT_TRUE(caches->tagIDsLinkedToTagIDsValid());
+            EXPECT_TRUE(caches->smartGroupIDsValid());
+            EXPECT_TRUE(caches->memberIDsInGroupIDsValid());
+            EXPECT_TRUE(caches->quotationIDsInDocumentIDsValid());
+            EXPECT_TRUE(caches->tagIDsLinkedToTagIDs()->isEmpty());
+            EXPECT_TRUE(caches->memberIDsInGroupIDs()->isEmpty());
+            if (!oneCoding) {
+                EXPECT_TRUE(caches->quotationIDsLinkedToTagIDs()->isEmpty());
+                EXPECT_TRUE(caches->tagIDsLinkedToQuotationIDs()->isEmpty());
+                EXPECT_TRUE(caches->quotationIDsInDocumentIDs()->isEmpty());
+                EXPECT_TRUE(quotationIDs.empty());
+                continue;
+            }
+            EXPECT_EQ(caches->quotationIDsLinkedToTagIDs()->size(), 1);
+            EXPECT_EQ(caches->quotationIDsLinkedToTagIDs()->value(code->objectID()),
+                      CacheProject::ids({ quotation }));
+            EXPECT_EQ(caches->tagIDsLinkedToQuotationIDs()->value(quotation->objectID()),
+                      CacheProject::ids({ code }));
+            EXPECT_EQ(caches->quotationIDsInDocumentIDs()->size(), 1);
+            EXPECT_EQ(quotationIDs, std::vector<Platform::ObjectID> { quotation->objectID() });
+        }
+}
+
+// A code made smart while the codings and the code links are computed beside the reads leaves
+// both due, whichever of the change and the storing comes first; computed again, they leave the
+// code's links out.
+TEST(DerivedCaches, ACodeMadeSmartWhileItsLinksAreComputedBesideLeavesThemDue)
+{
+    const BesideWork beside(VKTQueryBesideWork::Always);
+    CacheProject p;
+    ASSERT_TRUE(p.context()->save());
+    auto caches = p.queryContext();
+    caches->calculateSmartTagsInContext(p.context());
+    std::function<void()> finishCodings;
+    caches->calculateTagQuotationLinksInContext(p.context(), &finishCodings);
+    std::function<void()> finishLinks;
+    caches->calculateTagTagLinksInContext(p.context(), &finishLinks);
+    ASSERT_TRUE(finishCodings && finishLinks);
+    p.k1->setQueryTerm(VKTQueryTerm::insertInManagedObjectContext(p.context()));
+    p.context()->processPendingChanges();
+    finishCodings();
+    finishLinks();
+    EXPECT_FALSE(caches->quotationIDsLinkedToTagIDsValid());
+    EXPECT_FALSE(caches->tagIDsLinkedToQuotationIDsValid());
+    EXPECT_FALSE(caches->tagIDsLinkedToTagIDsValid());
+    caches->calculateCachesInContext(p.context(), true);
+    p.expectCodingMapsEqualAFetch(*caches);
+    p.expectFollowedMapsEqualAFetch(*caches);
+    EXPECT_FALSE(caches->quotationIDsLinkedToTagIDs()->contains(p.k1->objectID()));
+    EXPECT_EQ(caches->tagIDsLinkedToQuotationIDs()->value(p.q2->objectID()),
+              CacheProject::ids({ p.k2 }));
+}
+
+// A pass whose cancellation question throws after the codings and the quotations of documents
+// went beside the reads: the exception reaches the caller only once both are stored, and the
+// caches after them stay due.
+TEST(DerivedCaches, AnExceptionBetweenTheReadsWaitsForTheComputingBeside)
+{
+    struct Thrown
+    {
+    };
+    const BesideWork beside(VKTQueryBesideWork::Always);
+    CacheProject p;
+    const auto caches = VKTComputationQueryContext::make(p.context()->shared_from_this());
+    int questions = 0;
+    EXPECT_THROW(caches->calculateCachesInContext(p.context(), true,
+                                                  [&] {
+                                                      if (++questions > 3)
+                                                          throw Thrown {};
+                                                      return false;
+                                                  }),
+                 Thrown);
+    EXPECT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
+    EXPECT_TRUE(caches->tagIDsLinkedToQuotationIDsValid());
+    EXPECT_TRUE(caches->quotationIDsInDocumentIDsValid());
+    EXPECT_FALSE(caches->tagIDsLinkedToTagIDsValid());
+    EXPECT_FALSE(caches->memberIDsInGroupIDsValid());
+    p.expectCodingMapsEqualAFetch(*caches);
+    caches->calculateCachesInContext(p.context(), true);
+    p.expectFollowedMapsEqualAFetch(*caches);
+}
+
 // Codings made, moved and deleted, notified one change at a time, leave the maps
 // equal to those a fetch makes: two codings of one pair count twice (whether the fetch or a
 // change brought them), a coding moved to another code or quotation leaves its old pair, a coding

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <system_error>
 #include <thread>
@@ -32,8 +33,10 @@ namespace {
 // rows are read into them: the first touch of each page (about 5,000 of them for the 300,000
 // rows of a link table) otherwise falls to the reading thread, a trap per page. Populating
 // changes no content and leaves the memory its owner's; the thread is joined before the memory
-// may move or go. Only where the system populates on request, for large blocks, with cores to
-// spare; elsewhere it does nothing.
+// may move or go. It populates a megabyte at a time and stops once the read is done: the room
+// reserved is the table's span of keys, which may be far more than the rows it holds (most of
+// them deleted), and the pages past the rows read are then not made resident. Only where the
+// system populates on request, for large blocks, with cores to spare; elsewhere it does nothing.
 class PagePopulation
 {
 public:
@@ -56,19 +59,28 @@ public:
         if (m_ranges.empty() || cores <= 2)
             return;
         try {
-            m_thread = std::thread([ranges = m_ranges] {
+            m_thread = std::thread([ranges = m_ranges, &done = m_done] {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
                 for (const Range &range : ranges)
-                    madvise(reinterpret_cast<void *>(range.begin), range.bytes,
-                            MADV_POPULATE_WRITE);
+                    for (std::size_t from = 0;
+                         from < range.bytes && !done.load(std::memory_order_relaxed);
+                         from += chunkBytes)
+                        madvise(reinterpret_cast<void *>(range.begin + from),
+                                std::min(chunkBytes, range.bytes - from), MADV_POPULATE_WRITE);
+#else
+                Q_UNUSED(ranges);
+                Q_UNUSED(done);
 #endif
             });
         } catch (const std::system_error &) {
             // No thread to be had: each page is faulted in where it is first written.
         }
     }
+    // The rows are read: the pages not populated yet are left to be faulted in where they are
+    // written, if ever.
     void join()
     {
+        m_done.store(true, std::memory_order_relaxed);
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -79,12 +91,14 @@ public:
 
 private:
     static constexpr std::size_t minimumBytes = std::size_t(4) << 20;
+    static constexpr std::size_t chunkBytes = std::size_t(1) << 20;
     struct Range
     {
         std::uintptr_t begin;
         std::size_t bytes;
     };
     std::vector<Range> m_ranges;
+    std::atomic<bool> m_done { false };
     std::thread m_thread;
 };
 

@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -1765,6 +1766,63 @@ TEST_F(SQLiteStoreTest, IDRowsOfALargeTable)
             ADD_FAILURE() << "row " << row;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// The ID rows of a table whose keys span far more than its rows (most of its rows deleted): the
+// read takes no more memory, nor time, than its few rows need, though room is reserved for the
+// span.
+TEST_F(SQLiteStoreTest, IDRowsOfAFewRowsOverAWideSpanOfKeys)
+{
+#if defined(__linux__)
+    // The peak of the resident memory is set back to the memory resident now; where the system
+    // does not let the process do that, the peak cannot be told apart from the earlier tests'.
+    const auto resetPeak = [] {
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+    };
+    const auto residentKiB = [](const char *field) -> qint64 {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(qsizetype(qstrlen(field)))
+                    .trimmed()
+                    .split(' ')
+                    .value(0)
+                    .toLongLong();
+        return -1;
+    };
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    const ObjectID code = insert(*store, changes, QStringLiteral("Code"), {});
+    const ObjectID first = insert(*store, changes, QStringLiteral("CodeLink"),
+                                  { { QStringLiteral("code"), id(code) } });
+    // Room for four million rows of two to-ones is some 300 MB.
+    const ObjectID last = first.withKey(first.key() + 4'000'000);
+    changes.insertedRows += StoreRow { last, { { QStringLiteral("code"), id(code) } } };
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    if (!resetPeak())
+        GTEST_SKIP() << "the peak of resident memory cannot be set back here";
+    const qint64 before = residentKiB("VmHWM:");
+    QElapsedTimer timer;
+    timer.start();
+    const auto rows
+        = store->fetchToOneIDRows(QStringLiteral("CodeLink"),
+                                  { QStringLiteral("code"), QStringLiteral("quotation") }, &error);
+    const qint64 elapsed = timer.elapsed();
+    const qint64 peak = residentKiB("VmHWM:");
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    ASSERT_EQ(rows->size(), 2);
+    EXPECT_EQ(rows->objectIDs, (std::vector<ObjectID> { first, last }));
+    EXPECT_EQ(rows->toOne(1, 0), code);
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 64 * 1024) << "KiB more resident at the peak, in " << elapsed << " ms";
+#else
+    GTEST_SKIP() << "Linux only";
+#endif
 }
 
 struct URICase
