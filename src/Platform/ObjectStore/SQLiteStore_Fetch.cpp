@@ -465,6 +465,25 @@ static std::optional<FetchPlan> planFetch(SQLiteStorePrivate *d, const FetchRequ
     return plan;
 }
 
+// Ends \a sql with its order: the plan's sort where SQL sorts (\a sqlOrder), then the key, so that
+// rows of equal sort keys keep one order; and, where SQL sorts, with the request's limit and offset
+// as two more parameters.
+static void appendOrderAndLimit(QString &sql, QVariantList &parameters, const FetchPlan &plan,
+                                const FetchRequest &request, bool sqlOrder)
+{
+    sql += QStringLiteral(" ORDER BY ");
+    if (sqlOrder && !plan.orderSql->isEmpty())
+        sql += *plan.orderSql + QStringLiteral(", ");
+    sql += QStringLiteral("t0.\"pk\"");
+    if (sqlOrder && (request.fetchLimit > 0 || request.fetchOffset > 0)) {
+        parameters += request.fetchLimit > 0 ? request.fetchLimit : qint64(-1);
+        parameters += request.fetchOffset;
+        sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2")
+                   .arg(parameters.size() - 1)
+                   .arg(parameters.size());
+    }
+}
+
 // \a planned, when given, is planFetch()'s plan of \a request.
 std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const FetchRequest &request,
                                                bool idsOnly, Error *error,
@@ -498,18 +517,7 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
     QVariantList parameters = plan->parameters;
     if (sqlWhere)
         sql += QStringLiteral(" AND ") + *plan->predicateSql;
-    sql += QStringLiteral(" ORDER BY ");
-    if (sqlOrder && !plan->orderSql->isEmpty())
-        sql += *plan->orderSql + QStringLiteral(", ");
-    sql += QStringLiteral("t0.\"pk\"");
-    const bool sqlLimit = sqlOrder && (request.fetchLimit > 0 || request.fetchOffset > 0);
-    if (sqlLimit) {
-        parameters += request.fetchLimit > 0 ? request.fetchLimit : qint64(-1);
-        parameters += request.fetchOffset;
-        sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2")
-                   .arg(parameters.size() - 1)
-                   .arg(parameters.size());
-    }
+    appendOrderAndLimit(sql, parameters, *plan, request, sqlOrder);
     SQLiteStatement statement(d->prepare(sql, error));
     if (!statement)
         return std::nullopt;
@@ -614,20 +622,10 @@ static std::optional<QList<ObjectID>> fetchIDsBySqlLocked(SQLiteStorePrivate *d,
                                                           const FetchPlan &plan, Error *error)
 {
     QVariantList parameters = plan.parameters;
-    QString sql
-        = QStringLiteral("SELECT t0.\"pk\", t0.\"ent\" FROM %1 t0 WHERE %2 AND %3 ORDER BY ")
-              .arg(StoreSchema::quoted(StoreSchema::tableName(plan.entity)), plan.where,
-                   *plan.predicateSql);
-    if (!plan.orderSql->isEmpty())
-        sql += *plan.orderSql + QStringLiteral(", ");
-    sql += QStringLiteral("t0.\"pk\"");
-    if (request.fetchLimit > 0 || request.fetchOffset > 0) {
-        parameters += request.fetchLimit > 0 ? request.fetchLimit : qint64(-1);
-        parameters += request.fetchOffset;
-        sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2")
-                   .arg(parameters.size() - 1)
-                   .arg(parameters.size());
-    }
+    QString sql = QStringLiteral("SELECT t0.\"pk\", t0.\"ent\" FROM %1 t0 WHERE %2 AND %3")
+                      .arg(StoreSchema::quoted(StoreSchema::tableName(plan.entity)), plan.where,
+                           *plan.predicateSql);
+    appendOrderAndLimit(sql, parameters, plan, request, true);
     SQLiteStatement statement(d->prepare(sql, error));
     if (!statement)
         return std::nullopt;
