@@ -1481,3 +1481,30 @@ TEST_F(SideBySideCalculationTest, CancelledPassLeavesNoWrongResult)
 }
 
 } // namespace
+
+namespace {
+
+// Codings, a code link and a deletion made while a pass computes its steps beside its thread:
+// the passes after it bring every term to what its own calculation answers.
+TEST_F(SideBySideCalculationTest, ChangesWhileStepsRunBesideEndInTheTermsOwnResults)
+{
+    buildProject(60, 400);
+    ASSERT_TRUE(settle());
+    VKTComputationQueryContext::setCalculationThreads(3, 1);
+    for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+        queryContext->invalidateQueryTerm(each.get());
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([this] { return queryContext->isValidatingQueryTerms(); }));
+    for (int i = 0; i < 20; ++i)
+        link(*project(), VKTLinkTypeTagQuotation, m_codes.at((i * 11 + 5) % 60),
+             m_quotations.at(i * 17 % 400));
+    link(*project(), VKTLinkTypeTagTag, m_codes.at(3), m_codes.at(8));
+    project()->deleteObject(m_quotations.at(7));
+    project()->processPendingChanges();
+    ASSERT_TRUE(settle());
+    for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+            << each->description().toStdString();
+}
+
+} // namespace
