@@ -850,8 +850,8 @@ class Path:
         time.sleep(0.7)
 
     # 7. Undo every coding from the Edit menu, then redo them all, each checked in the store
-    # before the next, with a screenshot after each: the Family coding goes first, then the two
-    # dropped ones, then the first, which takes its new code Coping with it.
+    # before the next, with a screenshot after each: the Family coding goes first and takes its
+    # new code Family with it, then the two dropped ones, then the first, which takes Coping.
     def step7(self):
         # The codes saved after n codings.
         codes = [[], ["Coping"], ["Coping"], ["Coping"]]
