@@ -441,9 +441,9 @@ public:
     const VKTResultIDs *value(const VKTComputationQueryTerm &term) const;
     bool contains(const VKTComputationQueryTerm &term) const { return value(term) != nullptr; }
     void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
-    // Asks the processor to fetch what a lookup, an insert() or a store of \a term's result
-    // reads and writes (its map place, its shared count): a hint for loops over many terms,
-    // given some terms ahead.
+    // Asks the processor to fetch what a lookup or an insert() of \a term reads and writes of
+    // the term (its map place, its shared count): a hint for loops over many terms, given some
+    // terms ahead.
     static void prefetch(const VKTComputationQueryTerm &term);
     void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
     qsizetype size() const { return qsizetype(m_placed.size()) + m_others.size(); }
