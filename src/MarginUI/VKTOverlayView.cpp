@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using G = VKTOverlayGeometry;
@@ -762,8 +764,6 @@ void VKTOverlayView::updateOverlayViews(VKTOverlay *overlay, bool selected, bool
 
 void VKTOverlayView::updateHandleViewsForOverlay(VKTOverlay *overlay)
 {
-    const VKTWeakReferenceKey key(overlay);
-    const QList<Platform::View *> existing = m_handleViews.value(key);
     qint64 count = 0;
     if (overlay->canBecomeSelected() && overlay->canBeChanged()) {
         if (dynamic_cast<VKTRectOverlay *>(overlay)) {
@@ -772,11 +772,20 @@ void VKTOverlayView::updateHandleViewsForOverlay(VKTOverlay *overlay)
             count = text->range().isValid() && !isCaret(text) ? 2 : 0;
         }
     }
-    QList<Platform::View *> views;
+    // Every place is asked for before the handles are looked up: an answer may lay the page out
+    // again and run a full update, which sets this overlay's handles itself. Handles looked up
+    // before it would be written back over the update's own, which would then belong to no list
+    // and leave this view at the next update without being deleted.
+    std::vector<std::pair<qint64, Rect>> places;
     for (qint64 handle = 0; handle < count; ++handle) {
         const Rect r = rectForHandle(handle, overlay);
-        if (!(r.size.width > 0) || !(r.size.height > 0))
-            continue;
+        if (r.size.width > 0 && r.size.height > 0)
+            places.emplace_back(handle, r);
+    }
+    const VKTWeakReferenceKey key(overlay);
+    const QList<Platform::View *> existing = m_handleViews.value(key);
+    QList<Platform::View *> views;
+    for (const auto &[handle, r] : places) {
         Platform::View *view
             = handle < existing.size() ? existing[qsizetype(handle)] : makeHandleView(this);
         view->update();

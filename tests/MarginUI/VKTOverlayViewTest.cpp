@@ -23,6 +23,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -59,6 +60,8 @@ public:
         ++rectQuestions;
         if (whileAnswering)
             std::exchange(whileAnswering, nullptr)();
+        if (whilePlacingACaret && VKTNaturalRangeBoxing::naturalRangeValue(range).length == 0)
+            whilePlacingACaret();
         if (timestampRects)
             return *timestampRects;
         if (textRects)
@@ -141,6 +144,8 @@ public:
     int rectQuestions = 0;
     // Run once, from inside the next rectangle question.
     std::function<void()> whileAnswering;
+    // Run from inside every question about an empty range (where a caret or a text handle goes).
+    std::function<void()> whilePlacingACaret;
 };
 
 class Recorder : public VKTOverlayViewDelegate
@@ -608,6 +613,32 @@ TEST_F(OverlayViewTest, ColoursAndHandlesByState)
     view.setInResizeMode(false);
     for (Platform::View *h : view.handleViewsForOverlay(b.get()))
         EXPECT_FALSE(h->isHidden());
+}
+
+TEST_F(OverlayViewTest, AFullUpdateWhileAHandleIsPlacedLeavesNoViewBehind)
+{
+    // A caret becomes a selection and is reloaded; asked where its handles go, the owner lays
+    // the page out again, which runs a full update in between. The handles the view keeps are
+    // its children, and no handle is left without a parent (a window nobody deletes).
+    auto selection = text(3, 0);
+    view.setOverlays({ selection });
+    view.setSelectedOverlays({ selection });
+    view.reloadOverlays();
+    ASSERT_TRUE(view.handleViewsForOverlay(selection.get()).isEmpty());
+    const qsizetype windows = QApplication::topLevelWidgets().size();
+
+    selection->setRange(textRange(3, 14));
+    document.whilePlacingACaret = [&] { view.reloadOverlays(); };
+    view.reloadOverlay(selection.get());
+    document.whilePlacingACaret = nullptr;
+    view.reloadOverlays();
+
+    const QList<Platform::View *> handles = view.handleViewsForOverlay(selection.get());
+    ASSERT_EQ(handles.size(), 2);
+    for (Platform::View *h : handles)
+        EXPECT_FALSE(h->isHidden());
+    EXPECT_EQ(view.subviews(), handles);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
 }
 
 TEST_F(OverlayViewTest, AnOverlayListedTwiceIsKeptOnce)
