@@ -168,8 +168,9 @@ std::int64_t TavrelBench::rawInsertRound(benchmark::State *state)
     QTemporaryDir folder;
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(folder.filePath(QStringLiteral("Raw.sqlite"))).constData(), &db);
+    // The store's own pragmas, its page cache among them.
     sqlite3_exec(db,
-                 "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;"
+                 "PRAGMA cache_size=-32768; PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;"
                  "CREATE TABLE q (pk INTEGER PRIMARY KEY, ent TEXT NOT NULL, a_name, a_number,"
                  " a_data, r_layer, r_document); CREATE INDEX i1 ON q (r_layer); CREATE INDEX i2 "
                  "ON q (r_document);",
