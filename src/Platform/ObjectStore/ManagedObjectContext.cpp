@@ -1338,9 +1338,9 @@ void ManagedObjectContext::rollback()
         od->batchStart.reset();
     }
     d->deletesToProcess.clear();
-    const QSet<ManagedObject *> inserted = std::exchange(d->inserted, {});
-    const QSet<ManagedObject *> updated = std::exchange(d->updated, {});
-    const QSet<ManagedObject *> deleted = std::exchange(d->deleted, {});
+    const OrderedObjectSet inserted = std::exchange(d->inserted, {});
+    const OrderedObjectSet updated = std::exchange(d->updated, {});
+    const OrderedObjectSet deleted = std::exchange(d->deleted, {});
     const auto restore = [&](ManagedObject *object) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (od->committed) {

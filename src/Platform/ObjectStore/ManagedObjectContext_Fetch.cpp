@@ -402,23 +402,13 @@ ManagedObjectContextPrivate::loadRelationship(const ObjectID &id,
 
 // --- fetching --------------------------------------------------------------------------------
 
-namespace {
-
-// Whether \a a and \a b share their data (so hold the same objects): a set that changed since
-// it was copied has detached from its copy.
-bool sameSetData(const QSet<ManagedObject *> &a, const QSet<ManagedObject *> &b)
-{
-    return a.size() == b.size() && a.constBegin() == b.constBegin();
-}
-
-} // namespace
-
 const ManagedObjectContextPrivate::ChangedByEntity &
 ManagedObjectContextPrivate::changedObjectsByEntity() const
 {
     ChangedByEntity &index = changedByEntity;
-    if (index.built && sameSetData(index.inserted, inserted) && sameSetData(index.updated, updated)
-        && sameSetData(index.deleted, deleted) && index.batch.isSharedWith(batch)
+    // A set that changed since it was copied has detached from its copy.
+    if (index.built && index.inserted.isSharedWith(inserted) && index.updated.isSharedWith(updated)
+        && index.deleted.isSharedWith(deleted) && index.batch.isSharedWith(batch)
         && index.batch.size() == batch.size())
         return index;
     index = {};
@@ -447,7 +437,7 @@ ManagedObjectContextPrivate::changedObjectsByEntity() const
         }
         last->objects.append({ place++, object });
     };
-    for (const QSet<ManagedObject *> *set : { &inserted, &updated, &deleted }) {
+    for (const OrderedObjectSet *set : { &inserted, &updated, &deleted }) {
         for (ManagedObject *object : *set)
             add(object);
     }
@@ -1120,7 +1110,7 @@ dataRowsIncludingPending(ManagedObjectContext *context, const QStringList &entit
         if (!keepsItsRow(object))
             consider(object);
     }
-    for (const QSet<ManagedObject *> *set : { &d->inserted, &d->deleted }) {
+    for (const OrderedObjectSet *set : { &d->inserted, &d->deleted }) {
         for (ManagedObject *object : *set)
             consider(object);
     }

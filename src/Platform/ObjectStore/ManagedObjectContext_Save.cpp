@@ -15,7 +15,7 @@
 
 namespace Platform {
 
-QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
+QList<ManagedObject *> sortedByID(const OrderedObjectSet &objects)
 {
     // Sorted as (key, object) pairs: each object is looked at once, and the sort runs over
     // contiguous memory. Keys differ within one entity tree; equal keys of different trees
@@ -35,12 +35,18 @@ QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
     entries.reserve(size_t(objects.size()));
     qint64 lowest = std::numeric_limits<qint64>::max(),
            highest = std::numeric_limits<qint64>::min();
+    // The set keeps the order objects were added in: new objects of one entity tree, inserted
+    // one after another, come with rising keys and need no sorting at all.
+    bool ascending = true;
     for (ManagedObject *object : objects) {
         const qint64 key = ManagedObjectPrivate::get(object)->objectID.key();
+        ascending = ascending && (entries.empty() || entries.back().key < key);
         entries.push_back({ key, object });
         lowest = std::min(lowest, key);
         highest = std::max(highest, key);
     }
+    if (ascending)
+        return objects.values();
     // The new objects of one save mostly have keys that follow one another: when the keys lie
     // close together, each entry goes straight to its place by key (a count per key, then the
     // first place of each), and only entries of equal keys are sorted among themselves.
@@ -915,7 +921,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
         // What the cascade reaches, however deep, stays deleted through every undo and redo.
         // Deletions made here before the merge are applied first: they are not the merge's.
         d->applyPendingDeletes();
-        const QSet<ManagedObject *> deletedBefore = d->deleted;
+        const OrderedObjectSet deletedBefore = d->deleted;
         for (ManagedObject *member : std::as_const(cascaded)) {
             if (!member->isDeleted() && !ManagedObjectPrivate::get(member)->removed)
                 deleteObject(member);

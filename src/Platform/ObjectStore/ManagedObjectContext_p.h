@@ -8,6 +8,7 @@
 #include "Platform/ObjectStore/ManagedObject_p.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/ObjectRegistry.h"
+#include "Platform/ObjectStore/OrderedObjectSet.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 
 #include <QByteArray>
@@ -66,7 +67,7 @@ struct UndoRecord
 
 // \a objects in ID order: by key, and objects of equal keys (of different entity trees) by
 // their whole ID.
-QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects);
+QList<ManagedObject *> sortedByID(const OrderedObjectSet &objects);
 
 struct ManagedObjectContextPrivate
 {
@@ -94,9 +95,9 @@ struct ManagedObjectContextPrivate
     QSet<const ManagedObject *> cascadedByMerges;
 
     // Since the last save.
-    QSet<ManagedObject *> inserted;
-    QSet<ManagedObject *> updated;
-    QSet<ManagedObject *> deleted;
+    OrderedObjectSet inserted;
+    OrderedObjectSet updated;
+    OrderedObjectSet deleted;
     // The pending batch.
     QList<ManagedObject *> batch;
     QList<ManagedObject *> deletesToProcess;
@@ -231,7 +232,7 @@ struct ManagedObjectContextPrivate
     // comparing them costs nothing.
     struct SortedObjects
     {
-        QSet<ManagedObject *> from;
+        OrderedObjectSet from;
         QList<ManagedObject *> objects;
     };
     bool validateChanges(Error *error, SortedObjects *sortedInserted);
@@ -278,9 +279,9 @@ struct ManagedObjectContextPrivate
     // between two changes each look at the objects of their own entities only.
     struct ChangedByEntity
     {
-        QSet<ManagedObject *> inserted;
-        QSet<ManagedObject *> updated;
-        QSet<ManagedObject *> deleted;
+        OrderedObjectSet inserted;
+        OrderedObjectSet updated;
+        OrderedObjectSet deleted;
         QList<ManagedObject *> batch;
         // One per entity met: its objects with their places, as often as the walk meets them
         // until a count or fetch first asks for them (then each once, at its first place).

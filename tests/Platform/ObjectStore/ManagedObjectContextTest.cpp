@@ -4813,7 +4813,7 @@ class IDOrder : public ContextTest, public ::testing::WithParamInterface<IDOrder
 TEST_P(IDOrder, FollowsKeyThenWholeID)
 {
     const IDOrderCase &c = GetParam();
-    QSet<ManagedObject *> objects;
+    OrderedObjectSet objects;
     int made = 0;
     for (const auto &[entity, count] :
          { std::pair { u"Document"_s, c.documents }, std::pair { u"Layer"_s, c.layers } }) {
@@ -4873,7 +4873,7 @@ TEST_P(IDLayout, FollowsKeyThenWholeID)
     QList<std::pair<int, qint64>> ids = GetParam().ids();
     std::mt19937 random(7);
     std::shuffle(ids.begin(), ids.end(), random);
-    QSet<ManagedObject *> objects;
+    OrderedObjectSet objects;
     for (const auto &[source, key] : std::as_const(ids))
         objects.insert(
             context->objectWithID(ObjectID(entities[source % 3], key, stores[source / 3 % 2])));
