@@ -46,6 +46,12 @@ bool sameData(const QVariant &a, const QVariant &b)
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
+    // An empty variant is nil: the same as \a b exactly when that is nil too (what the general
+    // test below answers), found without it. A new object's values start so.
+    if (!a.isValid())
+        return isNil(b);
+    if (!b.isValid())
+        return isNil(a);
     if (sameData(a, b))
         return true;
     const bool aNil = isNil(a);
