@@ -595,6 +595,8 @@ private:
             }
         }
         LastingText text(characters);
+        // Each bind and the step re-enter the connection's mutex, held here once.
+        const SQLiteConnectionHold held(d->db);
         SQLiteStatement statement(prepared);
         int index = 1;
         bool bound = true;
