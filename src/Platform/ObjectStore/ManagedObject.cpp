@@ -1301,13 +1301,14 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
     if (!known && !attribute)
         relationship = d->entity->relationshipNamed(key);
     if (attribute) {
-        if (isNil(value) && !attribute->isOptional()) {
+        const bool nil = isNil(value);
+        if (nil && !attribute->isOptional()) {
             return setError(error,
                             validationError(this, ValidationMissingMandatoryPropertyError, key,
                                             value,
                                             QStringLiteral("%1 is a required value.").arg(key)));
         }
-        if (!isNil(value)) {
+        if (!nil) {
             Error rangeError;
             if (!attribute->validateIntegerRange(value, &rangeError)) {
                 return setError(error,
