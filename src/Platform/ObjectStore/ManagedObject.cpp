@@ -46,6 +46,12 @@ bool sameData(const QVariant &a, const QVariant &b)
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
+    // An empty variant is nil: the same as \a b exactly when that is nil too (what the general
+    // test below answers), found without it. A new object's values start so.
+    if (!a.isValid())
+        return isNil(b);
+    if (!b.isValid())
+        return isNil(a);
     if (sameData(a, b))
         return true;
     const bool aNil = isNil(a);
@@ -1295,13 +1301,14 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
     if (!known && !attribute)
         relationship = d->entity->relationshipNamed(key);
     if (attribute) {
-        if (isNil(value) && !attribute->isOptional()) {
+        const bool nil = isNil(value);
+        if (nil && !attribute->isOptional()) {
             return setError(error,
                             validationError(this, ValidationMissingMandatoryPropertyError, key,
                                             value,
                                             QStringLiteral("%1 is a required value.").arg(key)));
         }
-        if (!isNil(value)) {
+        if (!nil) {
             Error rangeError;
             if (!attribute->validateIntegerRange(value, &rangeError)) {
                 return setError(error,

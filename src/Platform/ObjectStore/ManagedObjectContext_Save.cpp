@@ -157,6 +157,19 @@ void fillStoreRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
     row.values.truncate(filled);
 }
 
+// Asks for the heap data of the strings and byte arrays among \a values (what reading or
+// binding them touches first).
+void prefetchValueData(const QList<QVariant> &values)
+{
+    for (const QVariant &value : values) {
+        const int type = value.typeId();
+        if (type == QMetaType::QString)
+            __builtin_prefetch(static_cast<const QString *>(value.constData())->constData());
+        else if (type == QMetaType::QByteArray)
+            __builtin_prefetch(static_cast<const QByteArray *>(value.constData())->constData());
+    }
+}
+
 // Points \a view at the values of the inserted \a od, its to-ones' IDs put in \a toOnes; false
 // when it has a to-many that the store keeps from this end (the row is made then).
 bool viewStoreRow(const ManagedObjectPrivate &od, std::vector<ObjectID> &toOnes, StoreRowView &view)
@@ -207,7 +220,24 @@ bool ManagedObjectContextPrivate::validateChanges(Error *error, SortedObjects *s
     const ValidatorTableScope validators;
     sortedInserted->from = inserted;
     sortedInserted->objects = sortedByID(inserted);
-    for (ManagedObject *object : std::as_const(sortedInserted->objects)) {
+    // Each object's values are read where they lie: the later objects' parts are asked for
+    // ahead, in stages (the object, its private part, its value lists, their data).
+    constexpr qsizetype Stage = 6;
+    ManagedObject *const *objects = sortedInserted->objects.constData();
+    const qsizetype count = sortedInserted->objects.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + 4 * Stage < count)
+            __builtin_prefetch(&objects[i + 4 * Stage]->d);
+        if (i + 3 * Stage < count)
+            __builtin_prefetch(objects[i + 3 * Stage]->d.get());
+        if (i + 2 * Stage < count) {
+            const ManagedObjectPrivate *ahead = objects[i + 2 * Stage]->d.get();
+            __builtin_prefetch(ahead->values.attributes.constData());
+            __builtin_prefetch(ahead->values.relationships.constData());
+        }
+        if (i + Stage < count)
+            prefetchValueData(objects[i + Stage]->d->values.attributes);
+        ManagedObject *object = objects[i];
         Error failure;
         if (!object->isDeleted() && !object->validateForInsert(&failure))
             appendFlattened(errors, failure);
@@ -296,8 +326,23 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error, const SortedObjects 
         fillStoreRow(*insertedObjects.at(index), nullptr, idVariants, row);
     };
     std::vector<ObjectID> toOnes;
+    // The store asks for the rows in order: the objects' parts that the later rows read are
+    // asked for ahead of them, in stages, as forEachPrefetching does (the private part, its
+    // value lists, the data of its strings and byte arrays).
     changes.viewRow = [&](qsizetype index, StoreRowView &view) {
-        return viewStoreRow(*insertedObjects.at(index), toOnes, view);
+        constexpr qsizetype Stage = 6;
+        const ManagedObjectPrivate *const *data = insertedObjects.constData();
+        const qsizetype size = insertedObjects.size();
+        if (index + 3 * Stage < size)
+            __builtin_prefetch(data[index + 3 * Stage]);
+        if (index + 2 * Stage < size) {
+            const ManagedObjectPrivate *ahead = data[index + 2 * Stage];
+            __builtin_prefetch(ahead->values.attributes.constData());
+            __builtin_prefetch(ahead->values.relationships.constData());
+        }
+        if (index + Stage < size)
+            prefetchValueData(data[index + Stage]->values.attributes);
+        return viewStoreRow(*data[index], toOnes, view);
     };
     for (ManagedObject *object : std::as_const(updated)) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);

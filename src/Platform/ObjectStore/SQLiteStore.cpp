@@ -168,6 +168,23 @@ bool SQLiteStatement::bindBytes(int index, const QByteArray &bytes, bool text)
     return rc == SQLITE_OK;
 }
 
+bool SQLiteStatement::bindLastingText(int index, const char *utf8, qsizetype size)
+{
+    return sqlite3_bind_text64(m_statement, index, size == 0 ? "" : utf8, sqlite3_uint64(size),
+                               SQLITE_STATIC, SQLITE_UTF8)
+        == SQLITE_OK;
+}
+
+bool SQLiteStatement::bindLastingBlob(int index, const QByteArray &bytes)
+{
+    // Empty data stays empty data, not NULL.
+    if (bytes.isEmpty())
+        return sqlite3_bind_zeroblob(m_statement, index, 0) == SQLITE_OK;
+    return sqlite3_bind_blob64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                               SQLITE_STATIC)
+        == SQLITE_OK;
+}
+
 bool SQLiteStatement::bind(const QVariantList &values)
 {
     // A translated condition may drop a value it found it does not need ("name < 5" is

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 namespace Platform {
@@ -24,6 +25,43 @@ namespace Platform {
 using namespace ValueComparison;
 
 namespace {
+
+// Copies of strings as UTF-8 for binding, in one block sized for the characters of all of
+// them: the copies stay where they are while more are made. Only strings of ASCII characters
+// are copied (their UTF-8 is one byte a character); others are left to QString::toUtf8().
+class LastingText
+{
+public:
+    explicit LastingText(qsizetype characters)
+        : m_bytes(characters > 0 ? std::make_unique<char[]>(size_t(characters)) : nullptr)
+        , m_left(characters)
+    { }
+
+    // The copy of \a text, or null when it is not ASCII.
+    const char *copyIfAscii(const QString &text)
+    {
+        const qsizetype size = text.size();
+        if (size > m_left)
+            return nullptr;
+        const auto *units = text.utf16();
+        char *copy = m_bytes.get() + m_used;
+        unsigned all = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            all |= units[i];
+            copy[i] = char(units[i]);
+        }
+        if (all >= 0x80)
+            return nullptr;
+        m_used += size;
+        m_left -= size;
+        return size == 0 ? "" : copy;
+    }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    qsizetype m_used = 0;
+    qsizetype m_left = 0;
+};
 
 class SaveOperation
 {
@@ -297,26 +335,35 @@ private:
 
     // Binds \a value of \a attribute at \a index unless \a *bound is false already (then
     // only checks it). A value in its stored form already, as every value of an object is,
-    // is bound as it stands; others go through attributeValue().
+    // is bound as it stands; others go through attributeValue(). With \a lasting, \a value
+    // stays until the statement's bindings are cleared: its bytes are bound without being
+    // held, and a string of ASCII characters is bound from its copy in \a lasting's buffer.
     bool bindAttribute(SQLiteStatement &statement, int index, const ObjectID &id,
-                       const AttributeDescription &attribute, const QVariant &value, bool *bound)
+                       const AttributeDescription &attribute, const QVariant &value, bool *bound,
+                       LastingText *lasting = nullptr)
     {
         const int type = value.typeId();
         switch (attribute.attributeType()) {
         case AttributeType::String:
             if (type == QMetaType::QString) {
-                *bound = *bound
-                    && statement.bindText(
-                        index, static_cast<const QString *>(value.constData())->toUtf8());
+                const QString &text = *static_cast<const QString *>(value.constData());
+                if (lasting) {
+                    if (const char *ascii = lasting->copyIfAscii(text)) {
+                        *bound = *bound && statement.bindLastingText(index, ascii, text.size());
+                        return true;
+                    }
+                }
+                *bound = *bound && statement.bindText(index, text.toUtf8());
                 return true;
             }
             break;
         case AttributeType::Binary:
         case AttributeType::Transformable:
             if (type == QMetaType::QByteArray) {
+                const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
                 *bound = *bound
-                    && statement.bindBlob(index,
-                                          *static_cast<const QByteArray *>(value.constData()));
+                    && (lasting ? statement.bindLastingBlob(index, bytes)
+                                : statement.bindBlob(index, bytes));
                 return true;
             }
             break;
@@ -537,6 +584,19 @@ private:
         sqlite3_stmt *prepared = insertStatement(plan, rows);
         if (!prepared)
             return false;
+        // Room for the rows' strings as ASCII, made before the statement that points into it.
+        qsizetype characters = 0;
+        for (qsizetype row = first; row < first + rows; ++row) {
+            const QVariant *attributes = m_pendingRows[size_t(row)].attributes;
+            for (size_t i = 0; i < plan->attributes.size(); ++i) {
+                const QVariant &value = attributes[plan->attributePositions[i]];
+                if (value.typeId() == QMetaType::QString)
+                    characters += static_cast<const QString *>(value.constData())->size();
+            }
+        }
+        LastingText text(characters);
+        // Each bind and the step re-enter the connection's mutex, held here once.
+        const SQLiteConnectionHold held(d->db);
         SQLiteStatement statement(prepared);
         int index = 1;
         bool bound = true;
@@ -553,7 +613,7 @@ private:
             return setError(m_error, failure);
         };
         for (qsizetype row = first; row < first + rows; ++row) {
-            if (!bindPendingRow(statement, &index, plan, row, &bound))
+            if (!bindPendingRow(statement, &index, plan, row, &bound, &text))
                 return failAfterRowsBefore(row, m_error ? *m_error : Error());
             if (!bound && unboundRow < 0) {
                 unboundRow = row;
@@ -585,17 +645,20 @@ private:
         return true;
     }
 
-    // Binds the values of the pending row \a row from \a *index on, advancing it.
+    // Binds the values of the pending row \a row from \a *index on, advancing it. Its values
+    // and the plan last until the statement is done with: their bytes are bound without being
+    // held, its ASCII strings from their copies in \a text.
     bool bindPendingRow(SQLiteStatement &statement, int *index, const InsertPlan *plan,
-                        qsizetype row, bool *bound)
+                        qsizetype row, bool *bound, LastingText *text)
     {
         const PendingRow &pending = m_pendingRows[size_t(row)];
         const ObjectID &id = pending.id;
         *bound = *bound && statement.bindInteger((*index)++, id.key())
-            && statement.bindText((*index)++, plan->entityName);
+            && statement.bindLastingText((*index)++, plan->entityName.constData(),
+                                         plan->entityName.size());
         for (size_t i = 0; i < plan->attributes.size(); ++i) {
             if (!bindAttribute(statement, (*index)++, id, *plan->attributes[i],
-                               pending.attributes[plan->attributePositions[i]], bound))
+                               pending.attributes[plan->attributePositions[i]], bound, text))
                 return false;
         }
         const ObjectID *targets = m_pendingToOnes.data() + size_t(row) * plan->toOnes.size();

@@ -40,6 +40,10 @@ public:
     // Binds UTF-8 text (held like the other bound bytes).
     bool bindText(int index, const QByteArray &utf8);
     bool bindBlob(int index, const QByteArray &bytes) { return bindBytes(index, bytes, false); }
+    // The same for bytes that the caller keeps, unchanged, until the bindings are cleared:
+    // bound without holding them.
+    bool bindLastingText(int index, const char *utf8, qsizetype size);
+    bool bindLastingBlob(int index, const QByteArray &bytes);
     bool bindInteger(int index, qint64 value);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();

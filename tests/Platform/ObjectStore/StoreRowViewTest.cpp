@@ -160,6 +160,63 @@ TEST_P(StoreRowViewTest, RowsLandAsMadeOnesAndFailuresNameTheirRow)
     }
 }
 
+// Strings of every kind, bound several rows to a statement: each reads back as its UTF-8
+// (a lone surrogate as a made row stores it), an empty string as empty text, empty data as
+// empty data, none of them as nil.
+TEST(StoreRowViewValuesTest, StringsAndDataLandAsMadeRowsStoreThem)
+{
+    const QList<QString> names = {
+        QStringLiteral("plain"),
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("Zitat \u00fc \u00e9"),
+        QStringLiteral("\u5f15\u7528"),
+        QStringLiteral("pair \U0001F600 end"),
+        QStringLiteral("ASCII, then \u00e4"),
+        QString(QChar(0xd800)) + QStringLiteral(" lone"),
+        QString(QChar(0x7f)),
+    };
+    const QList<QByteArray> data = { QByteArray("bytes"), QByteArray(""), QByteArray(1, '\0') };
+    StoreFixture fixture;
+    auto store = fixture.openStore();
+    ASSERT_TRUE(store);
+    Error error;
+    const int count = 3 * int(names.size()) + 5; // full runs and a short end
+    const QList<ObjectID> quotations = store->allocateObjectIDs(QStringLiteral("Quotation"), count);
+    ASSERT_EQ(quotations.size(), count);
+    std::vector<QList<QVariant>> rows;
+    const std::vector<ObjectID> noTargets(3);
+    StoreChangeSet changes;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back({ names[i % names.size()], qint64(i), 0.5, data[i % data.size()] });
+        changes.madeRowIDs += quotations[i];
+    }
+    changes.viewRow = [&](qsizetype index, StoreRowView &view) {
+        view.attributes = rows[size_t(index)].constData();
+        view.toOnes = noTargets.data();
+        return true;
+    };
+    changes.makeRow = [](qsizetype, StoreRow &) { ADD_FAILURE() << "every row has a view"; };
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    const auto stored = store->fetchRows(FetchRequest(QStringLiteral("Quotation")), &error);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), count);
+    std::map<qint64, StoreValues> byKey;
+    for (const StoreRow &row : *stored)
+        byKey[row.objectID.key()] = row.values;
+    for (int i = 0; i < count; ++i) {
+        const StoreValues &values = byKey[quotations[i].key()];
+        const QString &name = names[i % names.size()];
+        const QVariant storedName = values.value(QStringLiteral("name"));
+        EXPECT_EQ(storedName.typeId(), QMetaType::QString) << i;
+        EXPECT_EQ(storedName.toString(), QString::fromUtf8(name.toUtf8())) << i;
+        const QVariant storedData = values.value(QStringLiteral("locator"));
+        EXPECT_EQ(storedData.typeId(), QMetaType::QByteArray) << i;
+        EXPECT_EQ(storedData.toByteArray(), data[i % data.size()]) << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, StoreRowViewTest,
     ::testing::Values(
