@@ -43,7 +43,9 @@ public:
         const qsizetype size = text.size();
         if (size > m_left)
             return nullptr;
-        const auto *units = text.utf16();
+        // Read through a view: QString::utf16() would give a null or raw-data string a buffer
+        // of its own, writing to the object's value.
+        const char16_t *units = QStringView(text).utf16();
         char *copy = m_bytes.get() + m_used;
         unsigned all = 0;
         for (qsizetype i = 0; i < size; ++i) {

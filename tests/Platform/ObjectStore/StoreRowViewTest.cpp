@@ -197,7 +197,17 @@ TEST(StoreRowViewValuesTest, StringsAndDataLandAsMadeRowsStoreThem)
         return true;
     };
     changes.makeRow = [](qsizetype, StoreRow &) { ADD_FAILURE() << "every row has a view"; };
+    std::vector<const QChar *> characters;
+    for (const QList<QVariant> &row : rows)
+        characters.push_back(static_cast<const QString *>(row[0].constData())->constData());
     ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    // The viewed values are the objects' own: read where they lie, never written to (a null
+    // string stays null, a literal's characters stay where they are).
+    for (int i = 0; i < count; ++i) {
+        const QString &viewed = *static_cast<const QString *>(rows[size_t(i)][0].constData());
+        EXPECT_EQ(viewed.isNull(), names[i % names.size()].isNull()) << i;
+        EXPECT_EQ(viewed.constData(), characters[size_t(i)]) << i;
+    }
 
     const auto stored = store->fetchRows(FetchRequest(QStringLiteral("Quotation")), &error);
     ASSERT_TRUE(stored);
