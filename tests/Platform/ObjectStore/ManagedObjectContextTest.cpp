@@ -633,6 +633,62 @@ TEST_F(ContextTest, SavesAroundTheReadAheadSizesLeaveEveryObjectSaved)
     }
 }
 
+// Many new objects, every third deleted again one by one with a count between the deletions,
+// then the deletions undone and redone: the context lists and counts exactly the objects still
+// new at each point, and its save writes exactly those.
+TEST_F(ContextTest, NewObjectsDeletedAgainAmongManyLeaveExactlyTheRestToSave)
+{
+    constexpr int Made = 60;
+    auto here = makeContext();
+    UndoManager undo;
+    here->setUndoManager(&undo);
+    const FetchRequest quotations(QStringLiteral("Quotation"));
+    const auto namesOf = [](const QList<ManagedObject *> &objects) {
+        QStringList names;
+        for (ManagedObject *object : objects)
+            names.append(label(object));
+        names.sort();
+        return names;
+    };
+    QList<ManagedObject *> made;
+    QStringList all, kept;
+    for (int i = 0; i < Made; ++i) {
+        const QString name = u"n%1"_s.arg(i, 2, 10, QChar(u'0'));
+        made.append(make(*here, QStringLiteral("Quotation"), name));
+        all.append(name);
+        if (i % 3 != 0)
+            kept.append(name);
+        if (i % 7 == 0)
+            EXPECT_EQ(*here->count(quotations), i + 1);
+    }
+    here->processPendingChanges();
+    undo.removeAllActions();
+    int left = Made;
+    for (int i = 0; i < Made; i += 3) {
+        here->deleteObject(made.at(i));
+        here->processPendingChanges();
+        EXPECT_EQ(*here->count(quotations), --left) << i;
+    }
+    EXPECT_EQ(namesOf(here->insertedObjects()), kept);
+    EXPECT_TRUE(here->deletedObjects().isEmpty());
+
+    while (undo.canUndo())
+        undo.undo();
+    here->processPendingChanges();
+    EXPECT_EQ(namesOf(here->insertedObjects()), all);
+    EXPECT_EQ(*here->count(quotations), Made);
+    while (undo.canRedo())
+        undo.redo();
+    here->processPendingChanges();
+    EXPECT_EQ(namesOf(here->insertedObjects()), kept);
+    EXPECT_EQ(*here->count(quotations), kept.size());
+
+    save(*here);
+    EXPECT_FALSE(here->hasChanges());
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation")), kept);
+    here->setUndoManager(nullptr);
+}
+
 // Two objects that name each other deleted in one batch, either first: each deleted object keeps
 // the ends it named when it was deleted, whichever went first and whether the parent had read
 // those ends; the live ones lose them, the notification lists both, and one undo brings both back
