@@ -693,12 +693,14 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
     QList<ManagedObject *> result;
     result.reserve(ids->size());
     for (const ObjectID &id : *ids) {
-        ManagedObject *object = objectWithID(id);
-        if (!object)
-            continue;
-        if (!request.returnsObjectsAsFaults)
+        if (ManagedObject *object = objectWithID(id))
+            result.append(object);
+    }
+    // Filled once every object is registered: the faults fetched together then fire in batches
+    // of neighbouring keys through a parent, not one visit to it each.
+    if (!request.returnsObjectsAsFaults) {
+        for (ManagedObject *object : std::as_const(result))
             ManagedObjectPrivate::get(object)->ensureLoaded();
-        result.append(object);
     }
     return result;
 }

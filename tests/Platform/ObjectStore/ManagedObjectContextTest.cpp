@@ -3312,6 +3312,50 @@ TEST_F(ContextTest, FetchKindsAndObjectConstants)
               QStringLiteral("l"));
 }
 
+// A child's fetch of whole objects fills each one as its parent sees it, its faults taken in
+// batches: the parent's unsaved renames and deletion are read, and rows deleted behind both
+// contexts are left out.
+TEST_F(ContextTest, AChildsFetchOfWholeObjectsReadsItsParentsView)
+{
+    constexpr int Count = 120;
+    QList<ObjectID> ids;
+    for (int i = 0; i < Count; ++i)
+        ids.append(make(*context, QStringLiteral("Quotation"), u"q%1"_s.arg(i))->objectID());
+    save(*context);
+    context->reset();
+    {
+        auto other = makeContext();
+        other->deleteObject(other->objectWithID(ids.at(50)));
+        save(*other);
+    }
+    for (const int i : { 3, 40, 90 })
+        context->objectWithID(ids.at(i))->setValue(Name, u"renamed%1"_s.arg(i));
+    context->deleteObject(context->objectWithID(ids.at(70)));
+    context->processPendingChanges();
+
+    auto child = makeChild(context);
+    child->performAndWait([&] {
+        FetchRequest all(QStringLiteral("Quotation"));
+        all.returnsObjectsAsFaults = false;
+        const auto loaded = child->fetch(all);
+        ASSERT_TRUE(loaded);
+        QStringList names;
+        for (ManagedObject *object : *loaded) {
+            EXPECT_FALSE(object->isFault());
+            names.append(object->stringValue(Name));
+        }
+        names.sort();
+        QStringList expected;
+        for (int i = 0; i < Count; ++i) {
+            if (i == 50 || i == 70)
+                continue;
+            expected.append(i == 3 || i == 40 || i == 90 ? u"renamed%1"_s.arg(i) : u"q%1"_s.arg(i));
+        }
+        expected.sort();
+        EXPECT_EQ(names, expected);
+    });
+}
+
 // Ties of a sort keep key order with pending changes too: the stored objects by key, whether
 // the store found them or this context did, then those inserted here in insertion order; a
 // child keeps its parent's order and puts its own new objects after it.
