@@ -3312,11 +3312,54 @@ TEST_F(ContextTest, FetchKindsAndObjectConstants)
               QStringLiteral("l"));
 }
 
+// A probe for fetches that fill their objects in batches: each awake in the watched context
+// notes how many of its registered objects are already whole but have not awoken yet.
+class FillProbe : public ManagedObject
+{
+    TAVREL_OBJECT(FillProbe, ManagedObject)
+public:
+    using ManagedObject::ManagedObject;
+    void awakeFromFetch() override
+    {
+        ManagedObject::awakeFromFetch();
+        if (managedObjectContext() != watched)
+            return;
+        awoken.insert(this);
+        qsizetype ahead = 0;
+        for (ManagedObject *object : watched->registeredObjects()) {
+            if (!object->isFault() && !awoken.contains(object))
+                ++ahead;
+        }
+        mostAhead = std::max(mostAhead, ahead);
+    }
+    static inline const ManagedObjectContext *watched = nullptr;
+    static inline QSet<const ManagedObject *> awoken;
+    static inline qsizetype mostAhead = 0;
+};
+
+const ObjectClass &FillProbe::staticObjectClass()
+{
+    static const ObjectClass info
+        = ObjectClass::Builder<FillProbe>(QStringLiteral("FillProbe")).build();
+    return info;
+}
+
 // A child's fetch of whole objects fills each one as its parent sees it, its faults taken in
 // batches: the parent's unsaved renames and deletion are read, and rows deleted behind both
 // contexts are left out.
 TEST_F(ContextTest, AChildsFetchOfWholeObjectsReadsItsParentsView)
 {
+    ObjectModel probeModel = freshModel();
+    probeModel.registerClass(QStringLiteral("Quotation"), QStringLiteral("FillProbe"),
+                             [](const EntityDescription &e) { return new FillProbe(e); });
+    useModel(probeModel);
+    FillProbe::awoken.clear();
+    FillProbe::mostAhead = 0;
+    const auto cleanUp = qScopeGuard([] {
+        FillProbe::watched = nullptr;
+        FillProbe::awoken.clear();
+    });
+
     constexpr int Count = 120;
     QList<ObjectID> ids;
     for (int i = 0; i < Count; ++i)
@@ -3334,11 +3377,15 @@ TEST_F(ContextTest, AChildsFetchOfWholeObjectsReadsItsParentsView)
     context->processPendingChanges();
 
     auto child = makeChild(context);
+    FillProbe::watched = child.get();
     child->performAndWait([&] {
         FetchRequest all(QStringLiteral("Quotation"));
         all.returnsObjectsAsFaults = false;
         const auto loaded = child->fetch(all);
         ASSERT_TRUE(loaded);
+        // Some came along with another's fault instead of visiting the parent alone.
+        EXPECT_GT(FillProbe::mostAhead, 0);
+        EXPECT_EQ(FillProbe::awoken.size(), loaded->size());
         QStringList names;
         for (ManagedObject *object : *loaded) {
             EXPECT_FALSE(object->isFault());
