@@ -1249,6 +1249,11 @@ bool repairKeyCounters(SQLiteStorePrivate *d, Error *error)
 
 } // namespace
 
+QByteArray storeFileHeader(sqlite3 *db, int size, QString *reason)
+{
+    return readStoreHeader(db, size, reason);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Open and metadata
 

@@ -40,6 +40,12 @@ namespace {
 class PagePopulation
 {
 public:
+    PagePopulation() = default;
+    // For populate(): the number of threads it populates with, itself included.
+    explicit PagePopulation(int threads)
+        : m_threads(std::max(threads, 1))
+    { }
+
     void add(const void *data, std::size_t bytes)
     {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
@@ -76,6 +82,41 @@ public:
             // No thread to be had: each page is faulted in where it is first written.
         }
     }
+    // Populates every range now, in equal slices on the threads given, and returns when all
+    // are done (where there is no thread to be had, on this one).
+    void populate()
+    {
+        static const unsigned cores = std::thread::hardware_concurrency();
+        if (m_ranges.empty() || cores <= 2)
+            return;
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+        static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        std::vector<Range> slices;
+        for (const Range &range : m_ranges) {
+            const std::size_t slice
+                = (range.bytes / std::size_t(m_threads) + page - 1) / page * page;
+            for (std::size_t from = 0; from < range.bytes; from += slice)
+                slices.push_back({ range.begin + from, std::min(slice, range.bytes - from) });
+        }
+        std::atomic<std::size_t> next { 0 };
+        const auto work = [&slices, &next] {
+            for (std::size_t i; (i = next.fetch_add(1)) < slices.size();)
+                madvise(reinterpret_cast<void *>(slices[i].begin), slices[i].bytes,
+                        MADV_POPULATE_WRITE);
+        };
+        std::vector<std::thread> threads;
+        for (int i = 1; i < m_threads; ++i) {
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
+        work();
+        for (std::thread &thread : threads)
+            thread.join();
+#endif
+    }
     // The rows are read: the pages not populated yet are left to be faulted in where they are
     // written, if ever.
     void join()
@@ -97,6 +138,7 @@ private:
         std::uintptr_t begin;
         std::size_t bytes;
     };
+    int m_threads = 1;
     std::vector<Range> m_ranges;
     std::atomic<bool> m_done { false };
     std::thread m_thread;
@@ -694,6 +736,297 @@ std::optional<QList<ObjectID>> SQLiteStore::fetchObjectIDs(const FetchRequest &r
     return ids;
 }
 
+namespace {
+
+// How the ID rows of a large table are read: in ranges of keys side by side, the first on the
+// store's own connection and each other one on a read-only connection of its own to the same
+// file, once the table spans this many keys and the machine has cores to spare.
+std::atomic<int> idRowRangesSetting { -1 }; // -1: by the machine
+std::atomic<qint64> idRowRangesMinimumKeys { 65536 };
+std::atomic<qint64> idRowRangedReads { 0 };
+
+int idRowRanges(qint64 keys)
+{
+    const int set = idRowRangesSetting.load(std::memory_order_relaxed);
+    if (keys < idRowRangesMinimumKeys.load(std::memory_order_relaxed))
+        return 1;
+    if (set >= 0)
+        return std::max(set, 1);
+    static const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 ? int(std::min(4u, cores - 1)) : 1;
+}
+
+// The IDs an ID row of one entity is made from: the row's own of key 0 and each to-one's
+// destination's of key 0, so that the entity's names and the store's UUID are looked up once
+// per entity, not once per ID. None where a to-one is not one stored as a key column.
+struct IDRowPlan
+{
+    ObjectID row;
+    std::vector<ObjectID> destinations;
+
+    static std::optional<IDRowPlan> of(const EntityDescription *rowEntity,
+                                       const QStringList &toOnes, const QUuid &storeUUID)
+    {
+        IDRowPlan plan { ObjectID(rowEntity, 0, storeUUID), {} };
+        for (const QString &name : toOnes) {
+            const RelationshipDescription *relationship = rowEntity->relationshipNamed(name);
+            if (!relationship || relationship->isToMany()
+                || relationship->storage() != RelationshipDescription::Storage::KeyColumn)
+                return std::nullopt;
+            plan.destinations.emplace_back(relationship->destinationEntity(), 0, storeUUID);
+        }
+        return plan;
+    }
+};
+
+// What every part of one read of ID rows shares; read only while the parts run.
+struct IDRowRead
+{
+    const ObjectModel &model;
+    const QUuid &storeUUID;
+    const EntityDescription *entity;
+    const QStringList &toOnes;
+    const IDRowPlan &entityPlan;
+    // Whether the statement picks the rows of the entity alone (one without sub-entities below
+    // the root of its tree): every row it gives is of the entity itself, and its name column is
+    // not read. A root's table is read whole, so there each row's name is still checked.
+    bool rowsOfOneEntity;
+};
+
+enum class IDRowsEnd { Done, Failed, Corrupt };
+
+// Appends the rows \a statement gives to \a rows (its columns: the key, the entity's name, then
+// one key column per to-one). Corrupt: a row names an entity the table cannot hold; Failed:
+// SQLite failed, with its code in \a rc.
+IDRowsEnd readIDRows(const IDRowRead &read, sqlite3_stmt *statement, StoreIDRows &rows, int *rc)
+{
+    QHash<QByteArray, IDRowPlan> plans;
+    const IDRowPlan *plan = read.rowsOfOneEntity ? &read.entityPlan : nullptr;
+    QByteArray lastName;
+    // Several calls into the connection per row: its mutex is taken once for all rows.
+    const SQLiteConnectionHold held(sqlite3_db_handle(statement));
+    while ((*rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (!read.rowsOfOneEntity) {
+            const char *name = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+            const QByteArrayView nameBytes(name, name ? sqlite3_column_bytes(statement, 1) : 0);
+            if (!plan || nameBytes != lastName) {
+                lastName = nameBytes.toByteArray();
+                auto found = plans.find(lastName);
+                if (found == plans.end()) {
+                    const EntityDescription *rowEntity
+                        = read.model.entityNamed(QString::fromUtf8(nameBytes));
+                    std::optional<IDRowPlan> made;
+                    if (rowEntity && rowEntity->isKindOfEntity(read.entity))
+                        made = IDRowPlan::of(rowEntity, read.toOnes, read.storeUUID);
+                    if (!made)
+                        return IDRowsEnd::Corrupt;
+                    found = plans.insert(lastName, std::move(*made));
+                }
+                plan = &*found;
+            }
+        }
+        rows.objectIDs.push_back(plan->row.withKey(sqlite3_column_int64(statement, 0)));
+        for (std::size_t column = 0; column < plan->destinations.size(); ++column) {
+            const int index = int(column) + 2;
+            // A key column holds an integer or null, and null reads as 0: the type is asked
+            // only then.
+            const qint64 key = sqlite3_column_int64(statement, index);
+            if (key == 0 && sqlite3_column_type(statement, index) == SQLITE_NULL)
+                rows.toOnes.emplace_back();
+            else
+                rows.toOnes.push_back(plan->destinations[column].withKey(key));
+        }
+    }
+    return *rc == SQLITE_DONE ? IDRowsEnd::Done : IDRowsEnd::Failed;
+}
+
+// Binds \a parameters (the entity names of the statement's condition) and the range of keys
+// \a first to \a last after them.
+bool bindIDRowRange(sqlite3_stmt *statement, const QVariantList &parameters, qint64 first,
+                    qint64 last)
+{
+    int index = 1;
+    for (const QVariant &parameter : parameters) {
+        const QByteArray utf8 = parameter.toString().toUtf8();
+        if (sqlite3_bind_text(statement, index++, utf8.constData(), int(utf8.size()),
+                              SQLITE_TRANSIENT)
+            != SQLITE_OK)
+            return false;
+    }
+    return sqlite3_bind_int64(statement, index++, first) == SQLITE_OK
+        && sqlite3_bind_int64(statement, index, last) == SQLITE_OK;
+}
+
+// A read-only connection of its own to the file that \a db has open, for one part of a read
+// while \a db holds its read lock (so that no write can be committed to the file meanwhile):
+// none where the file at the path is not the one \a db reads (its first page differs).
+sqlite3 *openIDRowReader(sqlite3 *db, const QByteArray &mainHeader)
+{
+    const char *path = sqlite3_db_filename(db, "main");
+    if (!path || !*path || mainHeader.size() < 100)
+        return nullptr;
+    sqlite3 *reader = nullptr;
+    if (sqlite3_open_v2(path, &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close_v2(reader);
+        return nullptr;
+    }
+    QString reason;
+    if (storeFileHeader(reader, 100, &reason) != mainHeader
+        || sqlite3_exec(reader, "PRAGMA query_only=1; PRAGMA mmap_size=1073741824", nullptr,
+                        nullptr, nullptr)
+            != SQLITE_OK) {
+        sqlite3_close_v2(reader);
+        return nullptr;
+    }
+    return reader;
+}
+
+// The rows of keys \a first to \a last read in \a ranges ranges side by side, each by
+// \a rangedSql (the read's statement with the range's two parameters last), the first on the
+// store's own connection. Called inside a read transaction of that connection, which keeps
+// every write out until all parts are read, so that the parts read one state of the file.
+// None where any part could not be read so (a connection, a thread or a lock not to be had, a
+// failure or a corrupt row): the caller then reads the rows whole on its own connection, which
+// also reports any failure as a read of the whole table does.
+std::optional<StoreIDRows> readIDRowRanges(SQLiteStorePrivate *d, const IDRowRead &read,
+                                           const QString &rangedSql, const QVariantList &parameters,
+                                           qint64 first, qint64 last, int ranges)
+{
+    const char *path = sqlite3_db_filename(d->db, "main");
+    if (!path || !*path)
+        return std::nullopt; // a store in memory or in a temporary file
+    QString reason;
+    const QByteArray header = storeFileHeader(d->db, 100, &reason);
+    if (!reason.isEmpty())
+        return std::nullopt;
+    const QByteArray sql = rangedSql.toUtf8();
+    struct Part
+    {
+        qint64 first = 0;
+        qint64 last = 0;
+        sqlite3 *connection = nullptr; // its own, for all parts but the first
+        StoreIDRows rows;
+        bool read = false;
+    };
+    std::vector<Part> parts(static_cast<std::size_t>(ranges));
+    const qint64 keys = last - first + 1;
+    for (int i = 0; i < ranges; ++i) {
+        Part &part = parts[std::size_t(i)];
+        part.first = first + keys * i / ranges;
+        part.last = first + keys * (i + 1) / ranges - 1;
+        part.rows.width = read.toOnes.size();
+    }
+    // The first part is read into the rows returned, reserved for the whole span; each other
+    // part into rows of its own, appended to them at the end. (Their memory is not made ready
+    // beside the read, as a read on one connection does: the other readers' own allocations
+    // would wait on it.)
+    StoreIDRows rows;
+    rows.width = read.toOnes.size();
+    const auto reserve = [](StoreIDRows &rows, qint64 keys) {
+        rows.objectIDs.reserve(std::size_t(keys));
+        rows.toOnes.reserve(std::size_t(keys) * std::size_t(rows.width));
+    };
+    reserve(rows, keys);
+    const auto readPart = [&](Part &part, sqlite3 *connection, StoreIDRows &into) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &statement, nullptr)
+                == SQLITE_OK
+            && bindIDRowRange(statement, parameters, part.first, part.last)) {
+            int rc = SQLITE_OK;
+            part.read = readIDRows(read, statement, into, &rc) == IDRowsEnd::Done;
+        }
+        sqlite3_finalize(statement);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        try {
+            threads.emplace_back([&, i] {
+                Part &part = parts[i];
+                part.connection = openIDRowReader(d->db, header);
+                if (!part.connection)
+                    return;
+                reserve(part.rows, part.last - part.first + 1);
+                readPart(part, part.connection, part.rows);
+            });
+        } catch (const std::system_error &) {
+            break; // the parts without a thread stay unread
+        }
+    }
+    readPart(parts.front(), d->db, rows);
+    for (std::thread &thread : threads)
+        thread.join();
+    bool complete = true;
+    std::size_t rowCount = 0;
+    for (Part &part : parts) {
+        if (part.connection)
+            sqlite3_close_v2(part.connection);
+        complete = complete && part.read;
+        rowCount += part.rows.objectIDs.size();
+    }
+    if (!complete)
+        return std::nullopt;
+    // The room the other parts are copied into is made ready by as many threads as there were
+    // parts, then each part is copied.
+    {
+        PagePopulation objectIDs(ranges);
+        objectIDs.add(rows.objectIDs.data() + rows.objectIDs.size(),
+                      (rowCount - rows.objectIDs.size()) * sizeof(ObjectID));
+        objectIDs.add(rows.toOnes.data() + rows.toOnes.size(),
+                      (rowCount * std::size_t(rows.width) - rows.toOnes.size()) * sizeof(ObjectID));
+        objectIDs.populate();
+    }
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const StoreIDRows &part = parts[i].rows;
+        rows.objectIDs.insert(rows.objectIDs.end(), part.objectIDs.begin(), part.objectIDs.end());
+        rows.toOnes.insert(rows.toOnes.end(), part.toOnes.begin(), part.toOnes.end());
+    }
+    if (rows.objectIDs.capacity() > 2 * rows.objectIDs.size() + 1024) {
+        rows.objectIDs.shrink_to_fit();
+        rows.toOnes.shrink_to_fit();
+    }
+    return rows;
+}
+
+// A read transaction of the store's connection for the time of one read, where none is open:
+// the statements in it read one state of the file.
+class IDRowReadTransaction
+{
+public:
+    explicit IDRowReadTransaction(sqlite3 *db)
+        : m_db(sqlite3_get_autocommit(db) ? db : nullptr)
+    {
+        if (m_db && sqlite3_exec(m_db, "BEGIN DEFERRED", nullptr, nullptr, nullptr) != SQLITE_OK)
+            m_db = nullptr;
+    }
+    ~IDRowReadTransaction()
+    {
+        if (m_db && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    IDRowReadTransaction(const IDRowReadTransaction &) = delete;
+    IDRowReadTransaction &operator=(const IDRowReadTransaction &) = delete;
+
+    // Whether this read opened the transaction (none was open before).
+    bool isOwn() const { return m_db != nullptr; }
+
+private:
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+void setIDRowRanges(int ranges, qint64 minimumKeys)
+{
+    idRowRangesSetting.store(ranges, std::memory_order_relaxed);
+    idRowRangesMinimumKeys.store(minimumKeys, std::memory_order_relaxed);
+}
+
+qint64 idRowReadsInRanges()
+{
+    return idRowRangedReads.load(std::memory_order_relaxed);
+}
+
 std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityName,
                                                          const QStringList &toOnes, Error *error)
 {
@@ -706,25 +1039,7 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     }
     // The destinations of each to-one for the rows of one entity: sibling entities may share a
     // key column for relationships of one name to different trees.
-    // Each row's IDs are made from the plan's IDs of key 0, so that the entity's names and the
-    // store's UUID are looked up once per plan, not once per ID.
-    struct Plan
-    {
-        ObjectID row;
-        std::vector<ObjectID> destinations;
-    };
-    const auto planFor = [&](const EntityDescription *rowEntity) -> std::optional<Plan> {
-        Plan plan { ObjectID(rowEntity, 0, d->storeUUID), {} };
-        for (const QString &name : toOnes) {
-            const RelationshipDescription *relationship = rowEntity->relationshipNamed(name);
-            if (!relationship || relationship->isToMany()
-                || relationship->storage() != RelationshipDescription::Storage::KeyColumn)
-                return std::nullopt;
-            plan.destinations.emplace_back(relationship->destinationEntity(), 0, d->storeUUID);
-        }
-        return plan;
-    };
-    const std::optional<Plan> entityPlan = planFor(entity);
+    const std::optional<IDRowPlan> entityPlan = IDRowPlan::of(entity, toOnes, d->storeUUID);
     if (!entityPlan) {
         setError(error,
                  requestError(QStringLiteral("The entity %1 has no to-one stored as a key column "
@@ -740,10 +1055,48 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     QString columns = QStringLiteral("t0.\"pk\", t0.\"ent\"");
     for (const QString &name : toOnes)
         columns += QStringLiteral(", t0.") + StoreSchema::quoted(StoreSchema::keyColumn(name));
-    const QString sql
-        = QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3 ORDER BY t0.\"pk\"")
-              .arg(columns, StoreSchema::quoted(StoreSchema::tableName(entity)), where);
-    SQLiteStatement statement(d->prepare(sql, error));
+    const QString table = StoreSchema::quoted(StoreSchema::tableName(entity));
+    const QString select
+        = QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3").arg(columns, table, where);
+    const IDRowRead read {
+        d->model, d->storeUUID, entity,
+        toOnes,   *entityPlan,  entity->subentities().isEmpty() && entity != entity->rootEntity()
+    };
+
+    // The span of keys and the rows are read in one transaction, one state of the file.
+    const IDRowReadTransaction transaction(d->db);
+    // The table holds no more rows than its span of keys, which its first and last rows tell at
+    // once (the key is the row ID, and each of min() and max() alone reads one end of it): the
+    // vectors are reserved for that many, so that they do not grow row by row, copying and touching
+    // each ID again at every doubling. A table shared with other entities may hold far fewer rows
+    // of this one; the spare room is given back below, which then copies only the few rows read.
+    const std::optional<QVariantList> ends = d->queryColumn(
+        QStringLiteral("SELECT (SELECT min(\"pk\") FROM %1) UNION ALL SELECT (SELECT max(\"pk\") "
+                       "FROM %1)")
+            .arg(table),
+        {}, nullptr);
+    const bool spanned
+        = ends && ends->size() == 2 && !ends->constFirst().isNull() && !ends->constLast().isNull();
+    const qint64 firstKey = spanned ? ends->constFirst().toLongLong() : 0;
+    const qint64 lastKey = spanned ? ends->constLast().toLongLong() : -1;
+    const qint64 keys = lastKey - firstKey + 1;
+
+    // A large table is read in ranges side by side, where this read holds the transaction that
+    // keeps every write out meanwhile (inside a transaction of its own caller's, the other
+    // connections would not see what it has written yet).
+    if (const int ranges = idRowRanges(keys);
+        ranges > 1 && transaction.isOwn() && d->transactionDepth == 0) {
+        std::optional<StoreIDRows> rows = readIDRowRanges(
+            d.get(), read,
+            select + QStringLiteral(" AND t0.\"pk\" BETWEEN ? AND ? ORDER BY t0.\"pk\""),
+            parameters, firstKey, lastKey, ranges);
+        if (rows) {
+            idRowRangedReads.fetch_add(1, std::memory_order_relaxed);
+            return rows;
+        }
+    }
+
+    SQLiteStatement statement(d->prepare(select + QStringLiteral(" ORDER BY t0.\"pk\""), error));
     if (!statement)
         return std::nullopt;
     if (!statement.bind(parameters)) {
@@ -752,18 +1105,8 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     }
     StoreIDRows rows;
     rows.width = toOnes.size();
-    // The table holds no more rows than its span of keys, which its first and last rows tell at
-    // once (the key is the row ID, and each of min() and max() alone reads one end of it): the
-    // vectors are reserved for that many, so that they do not grow row by row, copying and touching
-    // each ID again at every doubling. A table shared with other entities may hold far fewer rows
-    // of this one; the spare room is given back below, which then copies only the few rows read.
-    const std::optional<QVariantList> span = d->queryColumn(
-        QStringLiteral("SELECT (SELECT max(\"pk\") FROM %1) - (SELECT min(\"pk\") FROM %1) + 1")
-            .arg(StoreSchema::quoted(StoreSchema::tableName(entity))),
-        {}, nullptr);
     constexpr qint64 reservedRowLimit = qint64(1) << 22;
-    if (const qint64 keys = span && !span->isEmpty() ? span->constFirst().toLongLong() : 0;
-        keys > 0 && keys <= reservedRowLimit) {
+    if (keys > 0 && keys <= reservedRowLimit) {
         rows.objectIDs.reserve(std::size_t(keys));
         rows.toOnes.reserve(std::size_t(keys) * std::size_t(rows.width));
     }
@@ -773,55 +1116,16 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     population.add(rows.objectIDs.data(), rows.objectIDs.capacity() * sizeof(ObjectID));
     population.add(rows.toOnes.data(), rows.toOnes.capacity() * sizeof(ObjectID));
     population.start();
-    QHash<QByteArray, Plan> plans;
-    // Where the statement picks the rows of the entity alone (one without sub-entities below
-    // the root of its tree), every row it gives is of the entity itself: its name column is not
-    // read. A root's table is read whole, so there each row's name is still checked: a row of
-    // an entity the tree cannot hold is a corrupt file, as for a fetch of the rows.
-    const bool rowsOfOneEntity = entity->subentities().isEmpty() && entity != entity->rootEntity();
-    const Plan *plan = rowsOfOneEntity ? &*entityPlan : nullptr;
-    QByteArray lastName;
-    int rc;
-    // Several calls into the connection per row: its mutex is taken once for all rows.
-    const SQLiteConnectionHold held(sqlite3_db_handle(statement.get()));
-    while ((rc = statement.step()) == SQLITE_ROW) {
-        const char *name = rowsOfOneEntity
-            ? nullptr
-            : reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1));
-        const QByteArrayView nameBytes(name, name ? sqlite3_column_bytes(statement.get(), 1) : 0);
-        if (!rowsOfOneEntity && (!plan || nameBytes != lastName)) {
-            lastName = nameBytes.toByteArray();
-            auto found = plans.find(lastName);
-            if (found == plans.end()) {
-                const EntityDescription *rowEntity
-                    = d->model.entityNamed(QString::fromUtf8(nameBytes));
-                std::optional<Plan> made;
-                if (rowEntity && rowEntity->isKindOfEntity(entity))
-                    made = planFor(rowEntity);
-                if (!made) {
-                    setError(error,
-                             Error::make(CocoaErrorDomain, FileReadCorruptFileError,
-                                         QStringLiteral("A row names an entity the model lacks.")));
-                    return std::nullopt;
-                }
-                found = plans.insert(lastName, *made);
-            }
-            plan = &*found;
-        }
-        rows.objectIDs.push_back(plan->row.withKey(statement.columnInt64(0)));
-        for (std::size_t column = 0; column < plan->destinations.size(); ++column) {
-            const int index = int(column) + 2;
-            // A key column holds an integer or null, and null reads as 0: the type is asked
-            // only then.
-            const qint64 key = sqlite3_column_int64(statement.get(), index);
-            if (key == 0 && sqlite3_column_type(statement.get(), index) == SQLITE_NULL)
-                rows.toOnes.emplace_back();
-            else
-                rows.toOnes.push_back(plan->destinations[column].withKey(key));
-        }
-    }
+    int rc = SQLITE_OK;
+    const IDRowsEnd end = readIDRows(read, statement.get(), rows, &rc);
     population.join();
-    if (rc != SQLITE_DONE) {
+    if (end == IDRowsEnd::Corrupt) {
+        setError(error,
+                 Error::make(CocoaErrorDomain, FileReadCorruptFileError,
+                             QStringLiteral("A row names an entity the model lacks.")));
+        return std::nullopt;
+    }
+    if (end == IDRowsEnd::Failed) {
         setError(error, d->sqliteError(rc, QStringLiteral("The fetch failed")));
         return std::nullopt;
     }

@@ -158,6 +158,18 @@ std::optional<QList<ObjectID>> relationshipTargetsOf(SQLiteStorePrivate *d, cons
 bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &source,
                   Error *error);
 
+// The first \a size bytes of the store file that \a db has open, fewer when the file is shorter;
+// empty, with \a reason, when they cannot be read (SQLiteStore.cpp).
+QByteArray storeFileHeader(sqlite3 *db, int size, QString *reason);
+
+// How fetchToOneIDRows() reads a table of at least \a minimumKeys keys: in \a ranges ranges of
+// keys side by side (1: on the store's own connection alone; -1: as many as the machine has
+// cores to spare, up to four). For tests; the default is -1 from 65,536 keys
+// (SQLiteStore_Fetch.cpp).
+void setIDRowRanges(int ranges, qint64 minimumKeys);
+// How many reads of ID rows were answered in ranges side by side so far (for tests).
+qint64 idRowReadsInRanges();
+
 // Converts a stored value back to an attribute's value form.
 QVariant valueFromStorage(const AttributeDescription &attribute, const QVariant &stored);
 

@@ -18,6 +18,7 @@
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/SQLiteStore_p.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 
 #include <QDateTime>
@@ -1766,6 +1767,135 @@ TEST_F(SQLiteStoreTest, IDRowsOfALargeTable)
             ADD_FAILURE() << "row " << row;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// A large table's ID rows are read in ranges of keys side by side, on connections of their own
+// to the store file: the rows are those of one read on the store's own connection, in the same
+// order, for a tree's root and leaves sharing one table with gaps in its keys, a leaf among
+// them, a tree of one entity, and ranges that hold no row of the entity at all.
+TEST_F(SQLiteStoreTest, IDRowsReadInRangesAreThoseOfOneRead)
+{
+    struct RangesSetting
+    {
+        ~RangesSetting() { setIDRowRanges(-1, 65536); }
+    } restore;
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    const ObjectID code = insert(*store, changes, QStringLiteral("Code"), {});
+    const ObjectID quotation = insert(*store, changes, QStringLiteral("Quotation"), {});
+    const ObjectID document = insert(*store, changes, QStringLiteral("Document"), {});
+    QList<ObjectID> gone;
+    for (int n = 0; n < 3000; ++n) {
+        // Code links and relation links in turn, some without one end or the other; the relation
+        // links only in the first and the last tenth of the keys.
+        const bool relation = (n < 300 || n >= 2700) && n % 2 == 1;
+        StoreValues values;
+        if (n % 5 != 0)
+            values.insert(QStringLiteral("quotation"), id(quotation));
+        if (!relation && n % 7 != 0)
+            values.insert(QStringLiteral("code"), id(code));
+        const ObjectID link = insert(
+            *store, changes, relation ? QStringLiteral("RelationLink") : QStringLiteral("CodeLink"),
+            values);
+        if (n % 11 == 0 || (n > 1000 && n < 1400))
+            gone += link;
+        if (n % 3 == 0)
+            insert(*store, changes, QStringLiteral("Layer"),
+                   n % 2 ? StoreValues {}
+                         : StoreValues { { QStringLiteral("document"), id(document) } });
+    }
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    StoreChangeSet deletions;
+    deletions.deletedObjectIDs = gone;
+    ASSERT_TRUE(store->save(deletions, nullptr, &error)) << error.debugDescription().toStdString();
+
+    const struct
+    {
+        const char *entity;
+        QStringList toOnes;
+    } cases[] = {
+        { "Link", { QStringLiteral("code"), QStringLiteral("quotation") } },
+        { "CodeLink", { QStringLiteral("quotation") } },
+        { "RelationLink", { QStringLiteral("quotation") } },
+        { "Layer", { QStringLiteral("document") } },
+        { "Layer", {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entity);
+        setIDRowRanges(1, 1);
+        const auto whole = store->fetchToOneIDRows(QString::fromUtf8(c.entity), c.toOnes, &error);
+        ASSERT_TRUE(whole) << error.debugDescription().toStdString();
+        ASSERT_GT(whole->size(), 0);
+        for (const int ranges : { 2, 3, 7, 64 }) {
+            SCOPED_TRACE(ranges);
+            setIDRowRanges(ranges, 1);
+            const qint64 before = idRowReadsInRanges();
+            const auto ranged
+                = store->fetchToOneIDRows(QString::fromUtf8(c.entity), c.toOnes, &error);
+            ASSERT_TRUE(ranged) << error.debugDescription().toStdString();
+            EXPECT_EQ(idRowReadsInRanges(), before + 1) << "read in ranges";
+            EXPECT_EQ(ranged->width, whole->width);
+            EXPECT_EQ(ranged->objectIDs, whole->objectIDs);
+            EXPECT_EQ(ranged->toOnes, whole->toOnes);
+            QSet<QString> entities;
+            for (const ObjectID &each : ranged->objectIDs)
+                entities.insert(each.entityName());
+            EXPECT_EQ(entities.contains(QStringLiteral("RelationLink")),
+                      qstrcmp(c.entity, "CodeLink") != 0 && qstrcmp(c.entity, "Layer") != 0);
+        }
+    }
+}
+
+// A read in ranges reads the file the store has open, as one read does, and fails as one read
+// fails: where another file has been put at the store's path since it was opened, and where a
+// row names an entity its table cannot hold.
+TEST_F(SQLiteStoreTest, IDRowsReadInRangesReadTheOpenFileAndFailAsOneRead)
+{
+    struct RangesSetting
+    {
+        ~RangesSetting() { setIDRowRanges(-1, 65536); }
+    } restore;
+    const auto addLayers = [this](SQLiteStore &store, int count) {
+        StoreChangeSet changes;
+        for (int n = 0; n < count; ++n)
+            insert(store, changes, QStringLiteral("Layer"), {});
+        Error error;
+        return store.save(changes, nullptr, &error);
+    };
+    const QString other = folderPath() + QStringLiteral("/Other.store");
+    {
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(addLayers(*store, 30));
+    }
+    ASSERT_TRUE(QFile::copy(storePath(), other));
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(addLayers(*store, 20));
+    // The copy of 30 layers replaces the file at the path; the store still has its own open.
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(other).constData(), QFile::encodeName(storePath()).constData()),
+        0);
+    setIDRowRanges(4, 1);
+    Error error;
+    const qint64 before = idRowReadsInRanges();
+    const auto rows = store->fetchToOneIDRows(QStringLiteral("Layer"), {}, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    EXPECT_EQ(rows->size(), 50);
+    EXPECT_EQ(idRowReadsInRanges(), before) << "the other file is not read";
+    store.reset();
+
+    // Now the file at the path is the store's own again, with one row that is no layer.
+    rawExec(storePath(),
+            "UPDATE \"T_Layer\" SET \"ent\" = 'Nothing' WHERE \"pk\" = "
+            "(SELECT max(\"pk\") FROM \"T_Layer\")");
+    store = openStore();
+    ASSERT_TRUE(store);
+    Error corrupt;
+    EXPECT_FALSE(store->fetchToOneIDRows(QStringLiteral("Layer"), {}, &corrupt));
+    EXPECT_EQ(corrupt.code(), FileReadCorruptFileError);
 }
 
 // The ID rows of a table whose keys span far more than its rows (most of its rows deleted): the
