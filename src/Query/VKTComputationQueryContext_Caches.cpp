@@ -250,14 +250,15 @@ public:
 
     std::shared_ptr<VKTObjectIDSetMap> map() { return map(std::move(m_runs), m_keys, m_ends); }
     // The map of the sets held one after the other in \a runs, the i-th ending at ends[i], of
-    // the keys \a keys (see VKTResultIDs::fromRuns()).
+    // the keys \a keys (see VKTResultIDs::fromRuns(), also for \a runsSorted).
     static std::shared_ptr<VKTObjectIDSetMap> map(VKTResultIDs::Vector runs,
                                                   const std::vector<Platform::ObjectID> &keys,
-                                                  const std::vector<std::size_t> &ends)
+                                                  const std::vector<std::size_t> &ends,
+                                                  bool runsSorted = false)
     {
         auto map = std::make_shared<VKTObjectIDSetMap>();
         map->reserve(qsizetype(keys.size()));
-        std::vector<VKTResultIDs> sets = VKTResultIDs::fromRuns(std::move(runs), ends);
+        std::vector<VKTResultIDs> sets = VKTResultIDs::fromRuns(std::move(runs), ends, runsSorted);
         for (std::size_t i = 0; i < keys.size(); ++i)
             map->insert(keys[i], std::move(sets[i]));
         return map;
@@ -468,7 +469,7 @@ cacheMapFromPairs(const CachePairs &pairs, bool reversed,
             if (const std::int32_t slot = denseOfPair[i]; slot >= 0)
                 grouped[fill[std::size_t(slot)]++] = valueOf(i);
         // Each group sorted makes a pair that more than one link makes neighbours; the groups are
-        // then the map's sets where they lie (made distinct there).
+        // then the map's sets where they lie (made distinct there, and not sorted again).
         std::vector<Platform::ObjectID> keys;
         keys.reserve(groups);
         std::vector<std::size_t> ends;
@@ -485,7 +486,7 @@ cacheMapFromPairs(const CachePairs &pairs, bool reversed,
             keys.push_back(key);
             ends.push_back(offsets[g + 1]);
         }
-        return CacheMapRuns::map(std::move(grouped), keys, ends);
+        return CacheMapRuns::map(std::move(grouped), keys, ends, true);
     }
 
     std::vector<Packed> packed;

@@ -64,7 +64,8 @@ VKTResultIDs VKTResultIDs::single(const Platform::ObjectID &id)
     return owning(Vector { id });
 }
 
-std::vector<VKTResultIDs> VKTResultIDs::fromRuns(Vector runs, const std::vector<std::size_t> &ends)
+std::vector<VKTResultIDs> VKTResultIDs::fromRuns(Vector runs, const std::vector<std::size_t> &ends,
+                                                 bool runsSorted)
 {
     // Each run is sorted and made distinct where it is, then moved down over what the runs
     // before it dropped.
@@ -75,7 +76,8 @@ std::vector<VKTResultIDs> VKTResultIDs::fromRuns(Vector runs, const std::vector<
         const std::size_t end = std::min(std::max(ends[run], from), runs.size());
         const auto first = runs.begin() + std::ptrdiff_t(from);
         const auto last = runs.begin() + std::ptrdiff_t(end);
-        std::sort(first, last, Less());
+        if (!runsSorted)
+            std::sort(first, last, Less());
         const auto distinct = std::unique(first, last);
         // Until a run drops an ID, each run is in its place already (std::move must not write
         // into the range it reads).

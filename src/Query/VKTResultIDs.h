@@ -38,8 +38,10 @@ public:
     static VKTResultIDs single(const Platform::ObjectID &id);
     // The sets held one after the other in \a runs, the i-th ending at ends[i] (ascending, the
     // last at most runs.size()), each sorted and without duplicates here; all of them share
-    // one vector.
-    static std::vector<VKTResultIDs> fromRuns(Vector runs, const std::vector<std::size_t> &ends);
+    // one vector. Where \a runsSorted, each run is in the order of a set already (only its
+    // duplicates are dropped here).
+    static std::vector<VKTResultIDs> fromRuns(Vector runs, const std::vector<std::size_t> &ends,
+                                              bool runsSorted = false);
     // The \a count IDs of \a ids from the place \a from (within its size), sharing its vector.
     static VKTResultIDs slice(const VKTResultIDs &ids, qsizetype from, qsizetype count);
 
