@@ -188,12 +188,15 @@ public:
     // groups, the group memberships. \a cancelled, when given, is asked before each: once it
     // answers true, the caches not reached stay due. The reads run one after the other in
     // \a context, and what a cache computes from its rows alone runs beside the reads after it
-    // (see \a finish above); every cache is stored when this returns. \a quotationIDs as for
+    // (see \a finish above); every cache is stored when this returns, or, where \a finish is
+    // given, once \a finish has been called (or its last copy let go), which this sets to wait
+    // for what still runs beside. \a quotationIDs as for
     // calculateQuotationsOfDocumentsInContext().
     void calculateCachesInContext(Platform::ManagedObjectContext *context,
                                   bool quotationsOfDocuments,
                                   const std::function<bool()> &cancelled = {},
-                                  std::vector<Platform::ObjectID> *quotationIDs = nullptr);
+                                  std::vector<Platform::ObjectID> *quotationIDs = nullptr,
+                                  std::function<void()> *finish = nullptr);
     // Takes the changes of these objects into the caches that can follow them and clears the
     // flags of the others (change handling).
     void invalidateCachesForChanges(const Platform::ObjectSet &inserted,

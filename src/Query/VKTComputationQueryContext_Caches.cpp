@@ -1358,7 +1358,8 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
 
 void VKTComputationQueryContext::calculateCachesInContext(
     Platform::ManagedObjectContext *context, bool quotationsOfDocuments,
-    const std::function<bool()> &cancelled, std::vector<Platform::ObjectID> *quotationIDs)
+    const std::function<bool()> &cancelled, std::vector<Platform::ObjectID> *quotationIDs,
+    std::function<void()> *finish)
 {
     TAVREL_PARAMETER_ASSERT(context);
     // The codings' rows are the most to compute from and are read first; the quotations of
@@ -1393,10 +1394,18 @@ void VKTComputationQueryContext::calculateCachesInContext(
         calculateGroupMembershipsInContext(context);
     };
     calculate();
-    for (std::function<void()> *finish :
-         { &finishCodingMaps, &finishDocumentQuotations, &finishCodeLinks })
-        if (*finish)
-            std::exchange(*finish, {})();
+    auto finishAll = [finishCodingMaps = std::move(finishCodingMaps),
+                      finishDocumentQuotations = std::move(finishDocumentQuotations),
+                      finishCodeLinks = std::move(finishCodeLinks)]() mutable {
+        for (std::function<void()> *each :
+             { &finishCodingMaps, &finishDocumentQuotations, &finishCodeLinks })
+            if (*each)
+                std::exchange(*each, {})();
+    };
+    if (finish)
+        *finish = std::move(finishAll);
+    else
+        finishAll();
 }
 
 void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::ObjectSet &inserted,

@@ -1337,7 +1337,7 @@ void queryPassSweepDerivedMaps(VKTQueryPassState &pass, VKTComputationQueryConte
 // \a cancelled answered true (nothing more is calculated then).
 bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &queryContext,
                         Platform::ManagedObjectContext *context,
-                        const std::function<bool()> &cancelled)
+                        const std::function<bool()> &cancelled, std::function<void()> &finishCaches)
 {
     // The valid results the calculations read: those of the sub-terms and of the defining
     // terms of smart entities (valid terms always have a result; the pass computes the rest).
@@ -1367,8 +1367,11 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.entityTerms))
         addValid(term);
 
+    // The identities and the memos of codes read none of the caches' maps.
     queryPassBatchIdentities(pass, context, workers);
     queryPassBatchMemosOfCodes(pass, context, workers);
+    if (finishCaches)
+        std::exchange(finishCaches, {})();
     queryPassSweepDerivedMaps(pass, queryContext, workers);
     if (cancelled && cancelled())
         return false;
@@ -1674,9 +1677,12 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
 // them are due, instead of one fetch of "layer.document IN <documents>" per term; once read, they
 // follow the changes, so later passes read nothing. A single due term keeps its own fetch. A
 // cancelled pass stops between two caches: those it skipped stay due.
+// The caches the pass reads; what is still computed beside when this returns is waited for by
+// \a finish, where given (see VKTComputationQueryContext::calculateCachesInContext()).
 void queryPassCalculateCaches(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
                               Platform::ManagedObjectContext *context,
-                              const std::function<bool()> &cancelled = {})
+                              const std::function<bool()> &cancelled = {},
+                              std::function<void()> *finish = nullptr)
 {
     bool quotationsOfDocuments = false;
     if (!queryContext.quotationIDsInDocumentIDsValid()) {
@@ -1688,7 +1694,8 @@ void queryPassCalculateCaches(VKTComputationQueryContext &queryContext, VKTQuery
             }
     }
     std::vector<Platform::ObjectID> quotationIDs;
-    queryContext.calculateCachesInContext(context, quotationsOfDocuments, cancelled, &quotationIDs);
+    queryContext.calculateCachesInContext(context, quotationsOfDocuments, cancelled, &quotationIDs,
+                                          finish);
     if (!quotationIDs.empty())
         pass.quotationIDs = std::move(quotationIDs);
 }
@@ -1716,9 +1723,12 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         pass.libraryChild->performAndWait([&] {
             pass.projectChild->performAndWait([&] {
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
-                queryPassCalculateCaches(queryContext, pass, in, cancelled);
+                // The maps still grouped beside once the reads are done are waited for only
+                // before the first step that reads them (let go unwaited, it waits as it goes).
+                std::function<void()> finishCaches;
+                queryPassCalculateCaches(queryContext, pass, in, cancelled, &finishCaches);
                 queryPassCheckDependencies(queryContext, d, pass);
-                completed = queryPassCalculate(pass, queryContext, in, cancelled);
+                completed = queryPassCalculate(pass, queryContext, in, cancelled, finishCaches);
                 if (completed)
                     queryPassInvalidateReadersOfChangedEntities(queryContext, d, pass, changedIDs);
                 VKTModel::stopObservationsIfNecessary(in);
@@ -1915,7 +1925,8 @@ void VKTComputationQueryContext::synchronousValidate()
         pass.ordered = VKTQueryPassOrder(pass.terms);
         Platform::ManagedObjectContext *in = context.get();
         queryPassCalculateCaches(*this, pass, in);
-        queryPassCalculate(pass, *this, in, {});
+        std::function<void()> cachesStored; // every cache is stored already
+        queryPassCalculate(pass, *this, in, {}, cachesStored);
         queryPassApplyResults(pass, VKTResultIDs::empty(), {});
     } catch (...) {
         d->validatingQueryTerms = false;
