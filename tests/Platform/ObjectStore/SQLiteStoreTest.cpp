@@ -34,7 +34,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <set>
 #include <thread>
 
@@ -1896,6 +1899,42 @@ TEST_F(SQLiteStoreTest, IDRowsReadInRangesReadTheOpenFileAndFailAsOneRead)
     Error corrupt;
     EXPECT_FALSE(store->fetchToOneIDRows(QStringLiteral("Layer"), {}, &corrupt));
     EXPECT_EQ(corrupt.code(), FileReadCorruptFileError);
+}
+
+// A table of a few rows whose keys lie far apart, the last a quarter of the way to the largest
+// key a row can have: the ranges split a span no count of rows could fill, and give the rows of
+// one read without room reserved for the span.
+TEST_F(SQLiteStoreTest, IDRowsReadInRangesOverAVastSpanOfKeys)
+{
+    struct RangesSetting
+    {
+        ~RangesSetting() { setIDRowRanges(-1, 65536); }
+    } restore;
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    const ObjectID code = insert(*store, changes, QStringLiteral("Code"), {});
+    const ObjectID first = insert(*store, changes, QStringLiteral("CodeLink"),
+                                  { { QStringLiteral("code"), id(code) } });
+    std::vector<ObjectID> expected { first };
+    for (const qint64 key : { qint64(1) << 40, (qint64(1) << 62) - 1, (qint64(1) << 62) + 3 }) {
+        expected.push_back(first.withKey(key));
+        changes.insertedRows
+            += StoreRow { expected.back(), { { QStringLiteral("code"), id(code) } } };
+    }
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    for (const int ranges : { 1, 2, 3, 4 }) {
+        SCOPED_TRACE(ranges);
+        setIDRowRanges(ranges, 1);
+        const qint64 before = idRowReadsInRanges();
+        const auto rows = store->fetchToOneIDRows(QStringLiteral("CodeLink"),
+                                                  { QStringLiteral("code") }, &error);
+        ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+        EXPECT_EQ(idRowReadsInRanges(), before + (ranges > 1 ? 1 : 0)) << "read in ranges";
+        EXPECT_EQ(rows->objectIDs, expected);
+        EXPECT_EQ(rows->toOnes, std::vector<ObjectID>(expected.size(), code));
+    }
 }
 
 // The ID rows of a table whose keys span far more than its rows (most of its rows deleted): the
