@@ -761,6 +761,14 @@ qint64 keysFromTo(qint64 first, qint64 last)
                                                                : qint64(span) + 1;
 }
 
+// Whether the file at the path of \a db's store file is another one than that it has open (or
+// none), as SQLite tells from the file's identity on its device.
+bool storeFileMoved(sqlite3 *db)
+{
+    int moved = 1;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved;
+}
+
 int idRowRanges(qint64 keys)
 {
     const int set = idRowRangesSetting.load(std::memory_order_relaxed);
@@ -873,13 +881,13 @@ bool bindIDRowRange(sqlite3_stmt *statement, const QVariantList &parameters, qin
         && sqlite3_bind_int64(statement, index, last) == SQLITE_OK;
 }
 
-// A read-only connection of its own to the file that \a db has open, for one part of a read
-// while \a db holds its read lock (so that no write can be committed to the file meanwhile):
-// none where the file at the path is not the one \a db reads (its first page differs).
-sqlite3 *openIDRowReader(sqlite3 *db, const QByteArray &mainHeader)
+// A read-only connection of its own to the store file at \a path, for one part of a read while
+// the store's connection holds its read lock (so that no write can be committed to the file
+// meanwhile): none where the file's first bytes are not \a mainHeader, those the store's
+// connection reads.
+sqlite3 *openIDRowReader(const char *path, const QByteArray &mainHeader)
 {
-    const char *path = sqlite3_db_filename(db, "main");
-    if (!path || !*path || mainHeader.size() < 100)
+    if (mainHeader.size() < 100)
         return nullptr;
     sqlite3 *reader = nullptr;
     if (sqlite3_open_v2(path, &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
@@ -914,7 +922,9 @@ std::optional<StoreIDRows> readIDRowRanges(SQLiteStorePrivate *d, const IDRowRea
         return std::nullopt; // a store in memory or in a temporary file
     QString reason;
     const QByteArray header = storeFileHeader(d->db, 100, &reason);
-    if (!reason.isEmpty())
+    // Another file put at the path since the store opened its own is not read, even where it
+    // begins with the same bytes (a copy of it, written to since).
+    if (!reason.isEmpty() || storeFileMoved(d->db))
         return std::nullopt;
     const QByteArray sql = rangedSql.toUtf8();
     struct Part
@@ -967,7 +977,7 @@ std::optional<StoreIDRows> readIDRowRanges(SQLiteStorePrivate *d, const IDRowRea
         try {
             threads.emplace_back([&, i] {
                 Part &part = parts[i];
-                part.connection = openIDRowReader(d->db, header);
+                part.connection = openIDRowReader(path, header);
                 if (!part.connection)
                     return;
                 reserve(part.rows, keysFromTo(part.first, part.last));
@@ -988,7 +998,8 @@ std::optional<StoreIDRows> readIDRowRanges(SQLiteStorePrivate *d, const IDRowRea
         complete = complete && part.read;
         rowCount += part.rows.objectIDs.size();
     }
-    if (!complete)
+    // The readers opened the file at the path: still the store's own, it was so when they did.
+    if (!complete || storeFileMoved(d->db))
         return std::nullopt;
     // The room the other parts are copied into (all rows' where the span was too wide to
     // reserve it for) is made ready by as many threads as there were parts, then each part is

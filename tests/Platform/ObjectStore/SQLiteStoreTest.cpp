@@ -1937,6 +1937,54 @@ TEST_F(SQLiteStoreTest, IDRowsReadInRangesOverAVastSpanOfKeys)
     }
 }
 
+// A read in ranges reads the file the store has open even where another file put at its path
+// begins with the same bytes: a copy of the store file with other rows, its first page set back
+// to the store's.
+TEST_F(SQLiteStoreTest, IDRowsReadInRangesTellACopyWithTheSameHeader)
+{
+    struct RangesSetting
+    {
+        ~RangesSetting() { setIDRowRanges(-1, 65536); }
+    } restore;
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    const ObjectID document = insert(*store, changes, QStringLiteral("Document"), {});
+    std::vector<ObjectID> layers;
+    for (int n = 0; n < 40; ++n)
+        layers.push_back(insert(*store, changes, QStringLiteral("Layer"),
+                                { { QStringLiteral("document"), id(document) } }));
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    const QString other = folderPath() + QStringLiteral("/Other.store");
+    ASSERT_TRUE(QFile::copy(storePath(), other));
+    rawExec(other, "UPDATE \"T_Layer\" SET \"r_document\" = NULL");
+    const QByteArray header = readAll(storePath()).left(100);
+    {
+        QFile copy(other);
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        ASSERT_EQ(copy.write(header), 100);
+    }
+    ASSERT_EQ(readAll(other).left(100), header);
+    ASSERT_NE(readAll(other), readAll(storePath()));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(other).constData(), QFile::encodeName(storePath()).constData()),
+        0);
+
+    setIDRowRanges(4, 1);
+    const qint64 before = idRowReadsInRanges();
+    const auto rows
+        = store->fetchToOneIDRows(QStringLiteral("Layer"), { QStringLiteral("document") }, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    EXPECT_EQ(rows->objectIDs, layers);
+    ASSERT_EQ(rows->toOnes.size(), layers.size());
+    EXPECT_EQ(std::count(rows->toOnes.begin(), rows->toOnes.end(), document),
+              qsizetype(layers.size()))
+        << "layers with the store's document";
+    EXPECT_EQ(idRowReadsInRanges(), before) << "the other file is not read";
+}
+
 // The ID rows of a table whose keys span far more than its rows (most of its rows deleted): the
 // read takes no more memory, nor time, than its few rows need, though room is reserved for the
 // span.
