@@ -1985,6 +1985,79 @@ TEST_F(SQLiteStoreTest, IDRowsReadInRangesTellACopyWithTheSameHeader)
     EXPECT_EQ(idRowReadsInRanges(), before) << "the other file is not read";
 }
 
+// Reads in ranges while another store of this process saves to the same file on another
+// thread: each save deletes the lowest layers and adds as many, and each read gives the layers
+// of one state of the file, never some of two.
+TEST_F(SQLiteStoreTest, IDRowsReadInRangesReadOneStateBesideSaves)
+{
+    struct RangesSetting
+    {
+        ~RangesSetting() { setIDRowRanges(-1, 65536); }
+    } restore;
+    constexpr int layerCount = 20000, turnover = 2000, saves = 40;
+    auto store = openStore();
+    auto writer = openStore();
+    ASSERT_TRUE(store && writer);
+    std::deque<ObjectID> live;
+    const auto addLayers = [&writer, &live](StoreChangeSet &changes, int count) {
+        Error error;
+        const QList<ObjectID> added
+            = writer->allocateObjectIDs(QStringLiteral("Layer"), count, &error);
+        for (const ObjectID &layer : added) {
+            changes.insertedRows += StoreRow { layer, {} };
+            live.push_back(layer);
+        }
+        return added.size() == count;
+    };
+    {
+        StoreChangeSet changes;
+        ASSERT_TRUE(addLayers(changes, layerCount));
+        Error error;
+        ASSERT_TRUE(writer->save(changes, nullptr, &error))
+            << error.debugDescription().toStdString();
+    }
+    setIDRowRanges(4, 1);
+    std::atomic<bool> done { false };
+    std::atomic<int> failedSaves { 0 };
+    std::thread saving([&] {
+        for (int s = 0; s < saves; ++s) {
+            StoreChangeSet changes;
+            for (int n = 0; n < turnover; ++n) {
+                changes.deletedObjectIDs += live.front();
+                live.pop_front();
+            }
+            Error error;
+            if (!addLayers(changes, turnover) || !writer->save(changes, nullptr, &error))
+                ++failedSaves;
+            // The reads get their turn between saves.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        done = true;
+    });
+    const qint64 before = idRowReadsInRanges();
+    int reads = 0, mixed = 0;
+    while (!done || reads == 0) {
+        Error error;
+        const auto rows = store->fetchToOneIDRows(QStringLiteral("Layer"), {}, &error);
+        ++reads;
+        if (!rows) {
+            ADD_FAILURE() << error.debugDescription().toStdString();
+            break;
+        }
+        const bool inOrder = std::adjacent_find(rows->objectIDs.begin(), rows->objectIDs.end(),
+                                                [](const ObjectID &a, const ObjectID &b) {
+                                                    return a.key() >= b.key();
+                                                })
+            == rows->objectIDs.end();
+        if ((rows->size() != layerCount || !inOrder) && ++mixed <= 3)
+            ADD_FAILURE() << rows->size() << " layers" << (inOrder ? "" : ", out of order");
+    }
+    saving.join();
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    EXPECT_GT(idRowReadsInRanges(), before) << "some were read in ranges";
+}
+
 // The ID rows of a table whose keys span far more than its rows (most of its rows deleted): the
 // read takes no more memory, nor time, than its few rows need, though room is reserved for the
 // span.
