@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -745,6 +746,29 @@ std::atomic<int> idRowRangesSetting { -1 }; // -1: by the machine
 std::atomic<qint64> idRowRangesMinimumKeys { 65536 };
 std::atomic<qint64> idRowRangedReads { 0 };
 
+// Room for the rows of a span of keys is reserved before they are read only up to this many
+// keys: a wider span is that of a few rows far apart, which the vectors hold as they grow.
+constexpr qint64 reservedRowLimit = qint64(1) << 22;
+
+// The number of keys from \a first to \a last, at most the largest qint64 (a span from a
+// negative key to a large one holds more).
+qint64 keysFromTo(qint64 first, qint64 last)
+{
+    if (last < first)
+        return 0;
+    const quint64 span = quint64(last) - quint64(first);
+    return span >= quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                               : qint64(span) + 1;
+}
+
+// Whether the file at the path of \a db's store file is another one than that it has open (or
+// none), as SQLite tells from the file's identity on its device.
+bool storeFileMoved(sqlite3 *db)
+{
+    int moved = 1;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved;
+}
+
 int idRowRanges(qint64 keys)
 {
     const int set = idRowRangesSetting.load(std::memory_order_relaxed);
@@ -857,13 +881,13 @@ bool bindIDRowRange(sqlite3_stmt *statement, const QVariantList &parameters, qin
         && sqlite3_bind_int64(statement, index, last) == SQLITE_OK;
 }
 
-// A read-only connection of its own to the file that \a db has open, for one part of a read
-// while \a db holds its read lock (so that no write can be committed to the file meanwhile):
-// none where the file at the path is not the one \a db reads (its first page differs).
-sqlite3 *openIDRowReader(sqlite3 *db, const QByteArray &mainHeader)
+// A read-only connection of its own to the store file at \a path, for one part of a read while
+// the store's connection holds its read lock (so that no write can be committed to the file
+// meanwhile): none where the file's first bytes are not \a mainHeader, those the store's
+// connection reads.
+sqlite3 *openIDRowReader(const char *path, const QByteArray &mainHeader)
 {
-    const char *path = sqlite3_db_filename(db, "main");
-    if (!path || !*path || mainHeader.size() < 100)
+    if (mainHeader.size() < 100)
         return nullptr;
     sqlite3 *reader = nullptr;
     if (sqlite3_open_v2(path, &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
@@ -898,7 +922,9 @@ std::optional<StoreIDRows> readIDRowRanges(SQLiteStorePrivate *d, const IDRowRea
         return std::nullopt; // a store in memory or in a temporary file
     QString reason;
     const QByteArray header = storeFileHeader(d->db, 100, &reason);
-    if (!reason.isEmpty())
+    // Another file put at the path since the store opened its own is not read, even where it
+    // begins with the same bytes (a copy of it, written to since).
+    if (!reason.isEmpty() || storeFileMoved(d->db))
         return std::nullopt;
     const QByteArray sql = rangedSql.toUtf8();
     struct Part
@@ -909,25 +935,33 @@ std::optional<StoreIDRows> readIDRowRanges(SQLiteStorePrivate *d, const IDRowRea
         StoreIDRows rows;
         bool read = false;
     };
+    // The span is split evenly, in wider integers than the keys': it may hold nearly as many
+    // keys as a key has values. No more ranges than keys, so that each range holds one or more.
+    using Wide = unsigned __int128;
+    const Wide span = Wide(quint64(last) - quint64(first)) + 1;
+    ranges = int(std::min<Wide>(Wide(ranges), span));
+    const auto rangeFirst
+        = [&](int i) { return qint64(quint64(first) + quint64(span * Wide(i) / Wide(ranges))); };
     std::vector<Part> parts(static_cast<std::size_t>(ranges));
-    const qint64 keys = last - first + 1;
     for (int i = 0; i < ranges; ++i) {
         Part &part = parts[std::size_t(i)];
-        part.first = first + keys * i / ranges;
-        part.last = first + keys * (i + 1) / ranges - 1;
+        part.first = rangeFirst(i);
+        part.last = i + 1 < ranges ? rangeFirst(i + 1) - 1 : last;
         part.rows.width = read.toOnes.size();
     }
-    // The first part is read into the rows returned, reserved for the whole span; each other
-    // part into rows of its own, appended to them at the end. (Their memory is not made ready
-    // beside the read, as a read on one connection does: the other readers' own allocations
-    // would wait on it.)
+    // The first part is read into the rows returned, reserved for the whole span (where it is not
+    // too wide); each other part into rows of its own, appended to them at the end. (Their
+    // memory is not made ready beside the read, as a read on one connection does: the other
+    // readers' own allocations would wait on it.)
     StoreIDRows rows;
     rows.width = read.toOnes.size();
     const auto reserve = [](StoreIDRows &rows, qint64 keys) {
+        if (keys > reservedRowLimit)
+            return;
         rows.objectIDs.reserve(std::size_t(keys));
         rows.toOnes.reserve(std::size_t(keys) * std::size_t(rows.width));
     };
-    reserve(rows, keys);
+    reserve(rows, keysFromTo(first, last));
     const auto readPart = [&](Part &part, sqlite3 *connection, StoreIDRows &into) {
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &statement, nullptr)
@@ -943,10 +977,10 @@ std::optional<StoreIDRows> readIDRowRanges(SQLiteStorePrivate *d, const IDRowRea
         try {
             threads.emplace_back([&, i] {
                 Part &part = parts[i];
-                part.connection = openIDRowReader(d->db, header);
+                part.connection = openIDRowReader(path, header);
                 if (!part.connection)
                     return;
-                reserve(part.rows, part.last - part.first + 1);
+                reserve(part.rows, keysFromTo(part.first, part.last));
                 readPart(part, part.connection, part.rows);
             });
         } catch (const std::system_error &) {
@@ -964,10 +998,14 @@ std::optional<StoreIDRows> readIDRowRanges(SQLiteStorePrivate *d, const IDRowRea
         complete = complete && part.read;
         rowCount += part.rows.objectIDs.size();
     }
-    if (!complete)
+    // The readers opened the file at the path: still the store's own, it was so when they did.
+    if (!complete || storeFileMoved(d->db))
         return std::nullopt;
-    // The room the other parts are copied into is made ready by as many threads as there were
-    // parts, then each part is copied.
+    // The room the other parts are copied into (all rows' where the span was too wide to
+    // reserve it for) is made ready by as many threads as there were parts, then each part is
+    // copied.
+    rows.objectIDs.reserve(rowCount);
+    rows.toOnes.reserve(rowCount * std::size_t(rows.width));
     {
         PagePopulation objectIDs(ranges);
         objectIDs.add(rows.objectIDs.data() + rows.objectIDs.size(),
@@ -1079,7 +1117,7 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
         = ends && ends->size() == 2 && !ends->constFirst().isNull() && !ends->constLast().isNull();
     const qint64 firstKey = spanned ? ends->constFirst().toLongLong() : 0;
     const qint64 lastKey = spanned ? ends->constLast().toLongLong() : -1;
-    const qint64 keys = lastKey - firstKey + 1;
+    const qint64 keys = keysFromTo(firstKey, lastKey);
 
     // A large table is read in ranges side by side, where this read holds the transaction that
     // keeps every write out meanwhile (inside a transaction of its own caller's, the other
@@ -1105,7 +1143,6 @@ std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityNa
     }
     StoreIDRows rows;
     rows.width = toOnes.size();
-    constexpr qint64 reservedRowLimit = qint64(1) << 22;
     if (keys > 0 && keys <= reservedRowLimit) {
         rows.objectIDs.reserve(std::size_t(keys));
         rows.toOnes.reserve(std::size_t(keys) * std::size_t(rows.width));

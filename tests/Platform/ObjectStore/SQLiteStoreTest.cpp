@@ -34,7 +34,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <set>
 #include <thread>
 
@@ -1896,6 +1899,163 @@ TEST_F(SQLiteStoreTest, IDRowsReadInRangesReadTheOpenFileAndFailAsOneRead)
     Error corrupt;
     EXPECT_FALSE(store->fetchToOneIDRows(QStringLiteral("Layer"), {}, &corrupt));
     EXPECT_EQ(corrupt.code(), FileReadCorruptFileError);
+}
+
+// A table of a few rows whose keys lie far apart, the last a quarter of the way to the largest
+// key a row can have: the ranges split a span no count of rows could fill, and give the rows of
+// one read without room reserved for the span.
+TEST_F(SQLiteStoreTest, IDRowsReadInRangesOverAVastSpanOfKeys)
+{
+    struct RangesSetting
+    {
+        ~RangesSetting() { setIDRowRanges(-1, 65536); }
+    } restore;
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    const ObjectID code = insert(*store, changes, QStringLiteral("Code"), {});
+    const ObjectID first = insert(*store, changes, QStringLiteral("CodeLink"),
+                                  { { QStringLiteral("code"), id(code) } });
+    std::vector<ObjectID> expected { first };
+    for (const qint64 key : { qint64(1) << 40, (qint64(1) << 62) - 1, (qint64(1) << 62) + 3 }) {
+        expected.push_back(first.withKey(key));
+        changes.insertedRows
+            += StoreRow { expected.back(), { { QStringLiteral("code"), id(code) } } };
+    }
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    for (const int ranges : { 1, 2, 3, 4 }) {
+        SCOPED_TRACE(ranges);
+        setIDRowRanges(ranges, 1);
+        const qint64 before = idRowReadsInRanges();
+        const auto rows = store->fetchToOneIDRows(QStringLiteral("CodeLink"),
+                                                  { QStringLiteral("code") }, &error);
+        ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+        EXPECT_EQ(idRowReadsInRanges(), before + (ranges > 1 ? 1 : 0)) << "read in ranges";
+        EXPECT_EQ(rows->objectIDs, expected);
+        EXPECT_EQ(rows->toOnes, std::vector<ObjectID>(expected.size(), code));
+    }
+}
+
+// A read in ranges reads the file the store has open even where another file put at its path
+// begins with the same bytes: a copy of the store file with other rows, its first page set back
+// to the store's.
+TEST_F(SQLiteStoreTest, IDRowsReadInRangesTellACopyWithTheSameHeader)
+{
+    struct RangesSetting
+    {
+        ~RangesSetting() { setIDRowRanges(-1, 65536); }
+    } restore;
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    const ObjectID document = insert(*store, changes, QStringLiteral("Document"), {});
+    std::vector<ObjectID> layers;
+    for (int n = 0; n < 40; ++n)
+        layers.push_back(insert(*store, changes, QStringLiteral("Layer"),
+                                { { QStringLiteral("document"), id(document) } }));
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    const QString other = folderPath() + QStringLiteral("/Other.store");
+    ASSERT_TRUE(QFile::copy(storePath(), other));
+    rawExec(other, "UPDATE \"T_Layer\" SET \"r_document\" = NULL");
+    const QByteArray header = readAll(storePath()).left(100);
+    {
+        QFile copy(other);
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        ASSERT_EQ(copy.write(header), 100);
+    }
+    ASSERT_EQ(readAll(other).left(100), header);
+    ASSERT_NE(readAll(other), readAll(storePath()));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(other).constData(), QFile::encodeName(storePath()).constData()),
+        0);
+
+    setIDRowRanges(4, 1);
+    const qint64 before = idRowReadsInRanges();
+    const auto rows
+        = store->fetchToOneIDRows(QStringLiteral("Layer"), { QStringLiteral("document") }, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    EXPECT_EQ(rows->objectIDs, layers);
+    ASSERT_EQ(rows->toOnes.size(), layers.size());
+    EXPECT_EQ(std::count(rows->toOnes.begin(), rows->toOnes.end(), document),
+              qsizetype(layers.size()))
+        << "layers with the store's document";
+    EXPECT_EQ(idRowReadsInRanges(), before) << "the other file is not read";
+}
+
+// Reads in ranges while another store of this process saves to the same file on another
+// thread: each save deletes the lowest layers and adds as many, and each read gives the layers
+// of one state of the file, never some of two.
+TEST_F(SQLiteStoreTest, IDRowsReadInRangesReadOneStateBesideSaves)
+{
+    struct RangesSetting
+    {
+        ~RangesSetting() { setIDRowRanges(-1, 65536); }
+    } restore;
+    constexpr int layerCount = 20000, turnover = 2000, saves = 40;
+    auto store = openStore();
+    auto writer = openStore();
+    ASSERT_TRUE(store && writer);
+    std::deque<ObjectID> live;
+    const auto addLayers = [&writer, &live](StoreChangeSet &changes, int count) {
+        Error error;
+        const QList<ObjectID> added
+            = writer->allocateObjectIDs(QStringLiteral("Layer"), count, &error);
+        for (const ObjectID &layer : added) {
+            changes.insertedRows += StoreRow { layer, {} };
+            live.push_back(layer);
+        }
+        return added.size() == count;
+    };
+    {
+        StoreChangeSet changes;
+        ASSERT_TRUE(addLayers(changes, layerCount));
+        Error error;
+        ASSERT_TRUE(writer->save(changes, nullptr, &error))
+            << error.debugDescription().toStdString();
+    }
+    setIDRowRanges(4, 1);
+    std::atomic<bool> done { false };
+    std::atomic<int> failedSaves { 0 };
+    std::thread saving([&] {
+        for (int s = 0; s < saves; ++s) {
+            StoreChangeSet changes;
+            for (int n = 0; n < turnover; ++n) {
+                changes.deletedObjectIDs += live.front();
+                live.pop_front();
+            }
+            Error error;
+            if (!addLayers(changes, turnover) || !writer->save(changes, nullptr, &error))
+                ++failedSaves;
+            // The reads get their turn between saves.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        done = true;
+    });
+    const qint64 before = idRowReadsInRanges();
+    int reads = 0, mixed = 0;
+    while (!done || reads == 0) {
+        Error error;
+        const auto rows = store->fetchToOneIDRows(QStringLiteral("Layer"), {}, &error);
+        ++reads;
+        if (!rows) {
+            ADD_FAILURE() << error.debugDescription().toStdString();
+            break;
+        }
+        const bool inOrder = std::adjacent_find(rows->objectIDs.begin(), rows->objectIDs.end(),
+                                                [](const ObjectID &a, const ObjectID &b) {
+                                                    return a.key() >= b.key();
+                                                })
+            == rows->objectIDs.end();
+        if ((rows->size() != layerCount || !inOrder) && ++mixed <= 3)
+            ADD_FAILURE() << rows->size() << " layers" << (inOrder ? "" : ", out of order");
+    }
+    saving.join();
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    EXPECT_GT(idRowReadsInRanges(), before) << "some were read in ranges";
 }
 
 // The ID rows of a table whose keys span far more than its rows (most of its rows deleted): the
