@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -977,17 +978,29 @@ std::optional<StoreIDRows> readIDRowRanges(SQLiteStorePrivate *d, const IDRowRea
         try {
             threads.emplace_back([&, i] {
                 Part &part = parts[i];
-                part.connection = openIDRowReader(path, header);
-                if (!part.connection)
-                    return;
-                reserve(part.rows, keysFromTo(part.first, part.last));
-                readPart(part, part.connection, part.rows);
+                // A part that runs out of memory stays unread (the rows are then read whole on
+                // the store's connection, which reports it): an exception must not leave the
+                // thread.
+                try {
+                    part.connection = openIDRowReader(path, header);
+                    if (!part.connection)
+                        return;
+                    reserve(part.rows, keysFromTo(part.first, part.last));
+                    readPart(part, part.connection, part.rows);
+                } catch (const std::bad_alloc &) {
+                    part.read = false;
+                }
             });
         } catch (const std::system_error &) {
             break; // the parts without a thread stay unread
         }
     }
-    readPart(parts.front(), d->db, rows);
+    // The threads read locals of this call: they are joined before anything leaves it.
+    try {
+        readPart(parts.front(), d->db, rows);
+    } catch (const std::bad_alloc &) {
+        parts.front().read = false;
+    }
     for (std::thread &thread : threads)
         thread.join();
     bool complete = true;
