@@ -1465,6 +1465,44 @@ TEST_F(SideBySideCalculationTest, StepsBesideThePassAnswerWhatThePassAloneAnswer
     }
 }
 
+// A term whose result is observed, among terms whose steps run beside the pass: the results are
+// stored in the pass's order on the object context's queue, and the observed one is announced.
+TEST_F(SideBySideCalculationTest, ObservedResultAmongStepsBesideThePassIsAnnounced)
+{
+    class Counter : public Platform::KeyValueObserver
+    {
+    public:
+        void observeValueForKeyPath(const QString &, Platform::Object *,
+                                    const Platform::KeyValueChangeRecord &, void *) override
+        {
+            ++count;
+        }
+        int count = 0;
+    };
+
+    buildProject(40, 300);
+    ASSERT_TRUE(settle());
+    VKTComputationQueryContext::setCalculationThreads(3, 1);
+    const VKTComputationQueryTermPointer observed
+        = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+               { identity(m_codes.at(5), codes()) });
+    ASSERT_FALSE(keys(observed->resultIDs()).contains(m_quotations.at(1)->objectID().key()));
+    Counter counter;
+    observed->addObserver(&counter, u"resultIDs"_s, 0, nullptr);
+    link(*project(), VKTLinkTypeTagQuotation, m_codes.at(5), m_quotations.at(1));
+    project()->processPendingChanges();
+    for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+        queryContext->invalidateQueryTerm(each.get());
+    ASSERT_TRUE(settle());
+    observed->removeObserver(&counter, u"resultIDs"_s);
+
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_TRUE(keys(observed->resultIDs()).contains(m_quotations.at(1)->objectID().key()));
+    for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+            << each->description().toStdString();
+}
+
 // A pass cancelled while its steps run beside it (a synchronous validation takes over) leaves
 // nothing of its own: every term ends with what its own calculation answers.
 TEST_F(SideBySideCalculationTest, CancelledPassLeavesNoWrongResult)
