@@ -938,6 +938,35 @@ void VKTQueryPassState::releaseOnObjectContextQueue()
     termsOverOneByOperation.reset();
 }
 
+// Enters the answers of \a count terms into the preliminary map and the computed list, as an
+// insert() and an append() per term in their order would: the results here (many of them share
+// one vector, whose count one thread counts fastest), each term's place and references beside
+// (the terms lie scattered through memory). The terms are the pass's, with no entry yet.
+void queryPassEnter(VKTQueryPassState &pass, QueryPassWorkers &workers, qsizetype count,
+                    const std::function<const VKTComputationQueryTermPointer &(qsizetype)> &termAt,
+                    const std::function<VKTResultIDs(qsizetype)> &resultAt)
+{
+    if (count <= 0)
+        return;
+    const qsizetype first = pass.preliminary.append(count, resultAt);
+    const qsizetype firstComputed = pass.computed.size();
+    pass.computed.resize(firstComputed + count);
+    VKTComputationQueryTermPointer *computed = pass.computed.data() + firstComputed;
+    std::vector<char> placed(std::size_t(count), 0);
+    workers.run(count, [&](qsizetype, qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (i + QueryPassPrefetchDistance < to)
+                VKTQueryTermMap::prefetch(*termAt(i + QueryPassPrefetchDistance));
+            const VKTComputationQueryTermPointer &term = termAt(i);
+            placed[std::size_t(i)] = pass.preliminary.place(first + i, term);
+            computed[i] = term;
+        }
+    });
+    for (qsizetype i = 0; i < count; ++i)
+        if (!placed[std::size_t(i)])
+            pass.preliminary.placeRest(first + i, termAt(i));
+}
+
 // --- Batched calculations -----------------------------------------------------------------
 //
 // The terms over one entity each (identities, the memos linked to a code) would each fetch on
@@ -1109,17 +1138,17 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
             for (qsizetype i = from; i < to; ++i)
                 at[std::size_t(i)] = places.find(group->ids.at(i));
         });
-        for (qsizetype i = 0; i < group->terms.size(); ++i) {
-            if (i + QueryPassPrefetchDistance < group->terms.size())
-                VKTQueryTermMap::prefetch(**group->terms.at(i + QueryPassPrefetchDistance));
-            const VKTComputationQueryTermPointer &term = *group->terms.at(i);
-            // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
-            const qsizetype found = at[std::size_t(i)];
-            pass.preliminary.insert(term,
-                                    found >= 0 ? VKTResultIDs::slice(*existing, found, 1)
-                                               : VKTResultIDs::empty());
-            pass.computed.append(term);
-        }
+        // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
+        const VKTResultIDs none = VKTResultIDs::empty();
+        queryPassEnter(
+            pass, workers, group->terms.size(),
+            [&](qsizetype i) -> const VKTComputationQueryTermPointer & {
+                return *group->terms.at(i);
+            },
+            [&](qsizetype i) {
+                const qsizetype found = at[std::size_t(i)];
+                return found >= 0 ? VKTResultIDs::slice(*existing, found, 1) : none;
+            });
     }
 }
 
@@ -1297,17 +1326,22 @@ void queryPassSweepMap(VKTQueryPassState &pass, QueryPassWorkers &workers, quint
             answers[std::size_t(i)] = result;
         }
     });
-    for (std::size_t i = 0; i < terms.size(); ++i) {
-        if (const std::size_t ahead = i + QueryPassPrefetchDistance; ahead < terms.size()) {
-            VKTQueryTermMap::prefetch(**terms[ahead].term);
-            __builtin_prefetch(answers[ahead]);
-        }
-        if (!answers[i])
-            continue;
-        const VKTComputationQueryTermPointer &term = *terms[i].term;
-        pass.preliminary.insert(term, *answers[i]);
-        pass.computed.append(term);
-    }
+    std::vector<std::uint32_t> answered;
+    answered.reserve(terms.size());
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        if (answers[i])
+            answered.push_back(std::uint32_t(i));
+    const qsizetype count = qsizetype(answered.size());
+    queryPassEnter(
+        pass, workers, count,
+        [&](qsizetype i) -> const VKTComputationQueryTermPointer & {
+            return *terms[answered[std::size_t(i)]].term;
+        },
+        [&](qsizetype i) {
+            if (i + QueryPassPrefetchDistance < count)
+                __builtin_prefetch(answers[answered[std::size_t(i + QueryPassPrefetchDistance)]]);
+            return *answers[answered[std::size_t(i)]];
+        });
 }
 
 // Whether any of \a ids has a defining term in the pass.

@@ -451,12 +451,21 @@ public:
     // changed on several threads at once while nothing else writes the map.
     VKTResultIDs *find(const VKTComputationQueryTerm &term);
     void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
+    // Inserts many terms that have no entry here yet, as insert() one by one would, in three
+    // steps: append() the results of \a count of them (on one thread: results that share one
+    // vector count their references fastest there) and answer the first place, then place()
+    // each term at its place (on several threads at once, each place once, while nothing else
+    // reads or writes the map), and finally placeRest() the terms that another map holds (whose
+    // place() answered false), in their order.
+    qsizetype append(qsizetype count, const std::function<VKTResultIDs(qsizetype)> &resultAt);
+    bool place(qsizetype place, const VKTComputationQueryTermPointer &term);
+    void placeRest(qsizetype place, const VKTComputationQueryTermPointer &term);
     // Asks the processor to fetch what a lookup or an insert() of \a term reads and writes of
     // the term (its map place, its shared count): a hint for loops over many terms, given some
     // terms ahead.
     static void prefetch(const VKTComputationQueryTerm &term);
     void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
-    qsizetype size() const { return qsizetype(m_placed.size()) + m_others.size(); }
+    qsizetype size() const { return qsizetype(m_placed.size()) - m_unplaced + m_others.size(); }
     void clear();
     // The entries kept by place, and letting go of the terms of those at the places [from, to)
     // as clear() does (each term's place and the term), their results left to clear(): for a
@@ -476,5 +485,6 @@ private:
 
     quint64 m_number; // in the high half of the terms' words
     std::vector<Entry> m_placed;
+    qsizetype m_unplaced = 0; // entries of m_placed left empty (see placeRest())
     QHash<const VKTComputationQueryTerm *, Entry> m_others;
 };

@@ -32,6 +32,7 @@ VKTQueryTermMap::~VKTQueryTermMap()
 VKTQueryTermMap::VKTQueryTermMap(VKTQueryTermMap &&other) noexcept
     : m_number(std::exchange(other.m_number, queryTermMapNumber()))
     , m_placed(std::move(other.m_placed))
+    , m_unplaced(std::exchange(other.m_unplaced, 0))
     , m_others(std::move(other.m_others))
 {
     other.m_placed.clear();
@@ -45,6 +46,7 @@ VKTQueryTermMap &VKTQueryTermMap::operator=(VKTQueryTermMap &&other) noexcept
     clear();
     std::swap(m_number, other.m_number);
     m_placed = std::move(other.m_placed);
+    m_unplaced = std::exchange(other.m_unplaced, 0);
     m_others = std::move(other.m_others);
     other.m_placed.clear();
     other.m_others.clear();
@@ -72,6 +74,7 @@ void VKTQueryTermMap::clear()
         entry.term.reset();
     }
     m_placed.clear();
+    m_unplaced = 0;
     m_others.clear();
 }
 
@@ -138,4 +141,34 @@ void VKTQueryTermMap::insert(const VKTComputationQueryTermPointer &term,
         return;
     }
     m_others.insert(term.get(), Entry { term, resultIDs });
+}
+
+qsizetype VKTQueryTermMap::append(qsizetype count,
+                                  const std::function<VKTResultIDs(qsizetype)> &resultAt)
+{
+    const qsizetype first = qsizetype(m_placed.size());
+    m_placed.reserve(std::size_t(first + count));
+    for (qsizetype i = 0; i < count; ++i)
+        m_placed.push_back(Entry { {}, resultAt(i) });
+    return first;
+}
+
+bool VKTQueryTermMap::place(qsizetype place, const VKTComputationQueryTermPointer &term)
+{
+    quint64 free = 0;
+    if (quint64(place) > VKTQueryTermMapPlaceMask
+        || !term->m_mapPlace.compare_exchange_strong(free, m_number | quint64(place),
+                                                     std::memory_order_acq_rel))
+        return false;
+    m_placed[std::size_t(place)].term = term;
+    return true;
+}
+
+void VKTQueryTermMap::placeRest(qsizetype place, const VKTComputationQueryTermPointer &term)
+{
+    // The entry stays empty: no term's word names its place.
+    const VKTResultIDs resultIDs
+        = std::exchange(m_placed[std::size_t(place)].resultIDs, VKTResultIDs());
+    ++m_unplaced;
+    insert(term, resultIDs);
 }
