@@ -115,6 +115,8 @@ private:
     Places m_places;
 };
 
+class QueryPassWorkers;
+
 struct VKTQueryPassState
 {
     VKTComputationQueryTerms terms; // the invalid ones registered at the start
@@ -135,20 +137,11 @@ struct VKTQueryPassState
     QHash<const VKTComputationCustomQueryTerm *, QVariant> customResults;
     std::shared_ptr<Platform::ManagedObjectContext> libraryChild;
     std::shared_ptr<Platform::ManagedObjectContext> projectChild;
+    // The calculation's workers, kept for the apply step (which runs on the object context's
+    // queue while the pass's thread waits) and let go of on the pass's thread.
+    std::shared_ptr<QueryPassWorkers> workers;
 
-    void releaseOnObjectContextQueue()
-    {
-        VKTQueryPassState dropped;
-        ordered = VKTQueryPassOrder(); // places in terms
-        std::swap(terms, dropped.terms);
-        std::swap(held, dropped.held);
-        std::swap(customTerms, dropped.customTerms);
-        std::swap(entityTerms, dropped.entityTerms);
-        std::swap(preliminary, dropped.preliminary);
-        std::swap(computed, dropped.computed);
-        std::swap(customResults, dropped.customResults);
-        termsOverOneByOperation.reset();
-    }
+    void releaseOnObjectContextQueue();
 };
 
 // The query context whose results this thread is storing (or whose synchronous pass it runs): a
@@ -910,6 +903,70 @@ private:
     std::exception_ptr m_failure;
 };
 
+void VKTQueryPassState::releaseOnObjectContextQueue()
+{
+    // Every term of the preliminary map is held by the term lists as well, as a term of the pass,
+    // a sub-term of one or a defining term, until they are let go of below: the map's terms are
+    // let go of beside, none of them the last reference.
+    if (workers)
+        workers->run(preliminary.placedCount(), [this](qsizetype, qsizetype from, qsizetype to) {
+            preliminary.releasePlacedTerms(from, to);
+        });
+    ordered = VKTQueryPassOrder(); // places in terms
+    // Each computed term is one of the pass's terms, computed once: where all of them were
+    // computed, the computed list, let go of below, holds every one of them, and the list of the
+    // pass's terms is let go of beside as well.
+    if (workers && computed.size() == terms.size() && terms.isDetached()) {
+        VKTComputationQueryTermPointer *at = terms.data();
+        workers->run(terms.size(), [at](qsizetype, qsizetype from, qsizetype to) {
+            constexpr qsizetype Ahead = 8;
+            for (qsizetype i = from; i < to; ++i) {
+                if (i + Ahead < to && at[i + Ahead])
+                    VKTQueryTermMap::prefetch(*at[i + Ahead]);
+                at[i].reset();
+            }
+        });
+    }
+    VKTQueryPassState dropped;
+    std::swap(terms, dropped.terms);
+    std::swap(held, dropped.held);
+    std::swap(customTerms, dropped.customTerms);
+    std::swap(entityTerms, dropped.entityTerms);
+    std::swap(preliminary, dropped.preliminary);
+    std::swap(computed, dropped.computed);
+    std::swap(customResults, dropped.customResults);
+    termsOverOneByOperation.reset();
+}
+
+// Enters the answers of \a count terms into the preliminary map and the computed list, as an
+// insert() and an append() per term in their order would: the results here (many of them share
+// one vector, whose count one thread counts fastest), each term's place and references beside
+// (the terms lie scattered through memory). The terms are the pass's, with no entry yet.
+void queryPassEnter(VKTQueryPassState &pass, QueryPassWorkers &workers, qsizetype count,
+                    const std::function<const VKTComputationQueryTermPointer &(qsizetype)> &termAt,
+                    const std::function<VKTResultIDs(qsizetype)> &resultAt)
+{
+    if (count <= 0)
+        return;
+    const qsizetype first = pass.preliminary.append(count, resultAt);
+    const qsizetype firstComputed = pass.computed.size();
+    pass.computed.resize(firstComputed + count);
+    VKTComputationQueryTermPointer *computed = pass.computed.data() + firstComputed;
+    std::vector<char> placed(std::size_t(count), 0);
+    workers.run(count, [&](qsizetype, qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (i + QueryPassPrefetchDistance < to)
+                VKTQueryTermMap::prefetch(*termAt(i + QueryPassPrefetchDistance));
+            const VKTComputationQueryTermPointer &term = termAt(i);
+            placed[std::size_t(i)] = pass.preliminary.place(first + i, term);
+            computed[i] = term;
+        }
+    });
+    for (qsizetype i = 0; i < count; ++i)
+        if (!placed[std::size_t(i)])
+            pass.preliminary.placeRest(first + i, termAt(i));
+}
+
 // --- Batched calculations -----------------------------------------------------------------
 //
 // The terms over one entity each (identities, the memos linked to a code) would each fetch on
@@ -1081,17 +1138,17 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
             for (qsizetype i = from; i < to; ++i)
                 at[std::size_t(i)] = places.find(group->ids.at(i));
         });
-        for (qsizetype i = 0; i < group->terms.size(); ++i) {
-            if (i + QueryPassPrefetchDistance < group->terms.size())
-                VKTQueryTermMap::prefetch(**group->terms.at(i + QueryPassPrefetchDistance));
-            const VKTComputationQueryTermPointer &term = *group->terms.at(i);
-            // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
-            const qsizetype found = at[std::size_t(i)];
-            pass.preliminary.insert(term,
-                                    found >= 0 ? VKTResultIDs::slice(*existing, found, 1)
-                                               : VKTResultIDs::empty());
-            pass.computed.append(term);
-        }
+        // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
+        const VKTResultIDs none = VKTResultIDs::empty();
+        queryPassEnter(
+            pass, workers, group->terms.size(),
+            [&](qsizetype i) -> const VKTComputationQueryTermPointer & {
+                return *group->terms.at(i);
+            },
+            [&](qsizetype i) {
+                const qsizetype found = at[std::size_t(i)];
+                return found >= 0 ? VKTResultIDs::slice(*existing, found, 1) : none;
+            });
     }
 }
 
@@ -1269,17 +1326,22 @@ void queryPassSweepMap(VKTQueryPassState &pass, QueryPassWorkers &workers, quint
             answers[std::size_t(i)] = result;
         }
     });
-    for (std::size_t i = 0; i < terms.size(); ++i) {
-        if (const std::size_t ahead = i + QueryPassPrefetchDistance; ahead < terms.size()) {
-            VKTQueryTermMap::prefetch(**terms[ahead].term);
-            __builtin_prefetch(answers[ahead]);
-        }
-        if (!answers[i])
-            continue;
-        const VKTComputationQueryTermPointer &term = *terms[i].term;
-        pass.preliminary.insert(term, *answers[i]);
-        pass.computed.append(term);
-    }
+    std::vector<std::uint32_t> answered;
+    answered.reserve(terms.size());
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        if (answers[i])
+            answered.push_back(std::uint32_t(i));
+    const qsizetype count = qsizetype(answered.size());
+    queryPassEnter(
+        pass, workers, count,
+        [&](qsizetype i) -> const VKTComputationQueryTermPointer & {
+            return *terms[answered[std::size_t(i)]].term;
+        },
+        [&](qsizetype i) {
+            if (i + QueryPassPrefetchDistance < count)
+                __builtin_prefetch(answers[answered[std::size_t(i + QueryPassPrefetchDistance)]]);
+            return *answers[answered[std::size_t(i)]];
+        });
 }
 
 // Whether any of \a ids has a defining term in the pass.
@@ -1350,7 +1412,9 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
         if (!resultIDs.isNull())
             pass.preliminary.insert(term, resultIDs);
     };
-    QueryPassWorkers workers;
+    if (!pass.workers)
+        pass.workers = std::make_shared<QueryPassWorkers>();
+    QueryPassWorkers &workers = *pass.workers;
     using Place = const VKTComputationQueryTermPointer *;
     // The valid sub-terms are found beside (addValid() looks at each again); their results are
     // read here, in the order of the terms.
@@ -1446,30 +1510,95 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
     return true;
 }
 
+// Whether anything observes the result of a computed term, looked at on the workers (observers
+// are added on the object context's queue, which waits for them).
+bool queryPassAnyResultObserved(const VKTQueryPassState &pass, QueryPassWorkers &workers)
+{
+    const QString key = u"resultIDs"_s;
+    std::atomic<bool> observed { false };
+    workers.run(pass.computed.size(), [&](qsizetype, qsizetype from, qsizetype to) {
+        constexpr qsizetype Ahead = 8;
+        for (qsizetype at = from; at < to; ++at) {
+            if (observed.load(std::memory_order_relaxed))
+                return;
+            if (at + Ahead < to)
+                __builtin_prefetch(pass.computed.at(at + Ahead).get());
+            if (pass.computed.at(at)->isObservingKey(key)) {
+                observed.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    return observed.load(std::memory_order_relaxed);
+}
+
+// The results of the computed terms stored and the terms marked valid on the workers, where
+// nothing observes them: no store is announced, so their order tells no one anything. Each
+// result is taken over from the preliminary map, which holds none afterwards (the store counts
+// no reference on the vectors that many results share); \a deletedIDs are left out.
+void queryPassStoreUnobservedResults(VKTQueryPassState &pass, QueryPassWorkers &workers,
+                                     const VKTResultIDs &deletedIDs)
+{
+    std::atomic<bool> stored { false };
+    workers.run(pass.computed.size(), [&](qsizetype, qsizetype from, qsizetype to) {
+        constexpr qsizetype Ahead = 8;
+        bool any = false;
+        for (qsizetype at = from; at < to; ++at) {
+            const VKTComputationQueryTermPointer &term = pass.computed.at(at);
+            if (at + Ahead < to)
+                VKTQueryTermMap::prefetch(*pass.computed.at(at + Ahead));
+            if (VKTResultIDs *computed = pass.preliminary.find(*term)) {
+                if (computed->isNull()) {
+                    VKTResultIDs none = VKTResultIDs::empty();
+                    any |= term->takeUnobservedResultIDsIfDifferent(none);
+                } else if (deletedIDs.isEmpty() || computed->isEmpty()) {
+                    any |= term->takeUnobservedResultIDsIfDifferent(*computed);
+                } else {
+                    VKTResultIDs kept = computed->subtracted(deletedIDs);
+                    any |= term->takeUnobservedResultIDsIfDifferent(kept);
+                }
+            }
+            term->setValid(true);
+        }
+        if (any)
+            stored.store(true, std::memory_order_relaxed);
+    });
+    if (stored.load(std::memory_order_relaxed))
+        VKTComputationQueryTerm::advanceResultsGeneration();
+}
+
 // Stores the results of the computed terms and custom terms (where they differ) and marks them
 // valid; \a deletedIDs (objects deleted while the pass ran) are left out of them. False when
 // \a cancelled answered true.
 bool queryPassApplyResults(VKTQueryPassState &pass, const VKTResultIDs &deletedIDs,
                            const std::function<bool()> &cancelled)
 {
-    // The terms some places ahead are fetched while one is stored: they lie scattered through
-    // memory, and each would otherwise wait for its own read.
-    constexpr qsizetype Ahead = 8;
     const qsizetype count = pass.computed.size();
-    for (qsizetype at = 0; at < count; ++at) {
-        const VKTComputationQueryTermPointer &term = pass.computed.at(at);
-        if (at + Ahead < count)
-            VKTQueryTermMap::prefetch(*pass.computed.at(at + Ahead));
-        if (const VKTResultIDs *computed = pass.preliminary.value(*term)) {
-            // Nothing deleted meanwhile: the computed result as it is, without a copy of it.
-            if (deletedIDs.isEmpty() && !computed->isEmpty())
-                term->replaceResultIDsIfDifferent(*computed);
-            else
-                term->replaceResultIDsIfDifferent(computed->subtracted(deletedIDs));
-        }
-        term->setValid(true);
+    QueryPassWorkers *workers = pass.workers.get();
+    if (workers && workers->chunks(count) > 1 && !queryPassAnyResultObserved(pass, *workers)) {
+        // A cancellation meanwhile is seen once they are stored, as after the last term.
+        queryPassStoreUnobservedResults(pass, *workers, deletedIDs);
         if (cancelled && cancelled())
             return false;
+    } else {
+        // The terms some places ahead are fetched while one is stored: they lie scattered
+        // through memory, and each would otherwise wait for its own read.
+        constexpr qsizetype Ahead = 8;
+        for (qsizetype at = 0; at < count; ++at) {
+            const VKTComputationQueryTermPointer &term = pass.computed.at(at);
+            if (at + Ahead < count)
+                VKTQueryTermMap::prefetch(*pass.computed.at(at + Ahead));
+            if (const VKTResultIDs *computed = pass.preliminary.value(*term)) {
+                // Nothing deleted meanwhile: the computed result as it is, without a copy of it.
+                if (deletedIDs.isEmpty() && !computed->isEmpty())
+                    term->replaceResultIDsIfDifferent(*computed);
+                else
+                    term->replaceResultIDsIfDifferent(computed->subtracted(deletedIDs));
+            }
+            term->setValid(true);
+            if (cancelled && cancelled())
+                return false;
+        }
     }
     for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term :
          std::as_const(pass.customTerms)) {
@@ -1741,6 +1870,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
             d.deletedDuringPass = VKTResultIDs::empty();
             pass.releaseOnObjectContextQueue();
         });
+        pass.workers.reset();
         throw;
     }
 
@@ -1779,6 +1909,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                     QVariant::fromValue(computed) } });
         });
     });
+    pass.workers.reset();
 }
 
 // Clears the marks of modified terms and gives the object context a pass is due in: none, with

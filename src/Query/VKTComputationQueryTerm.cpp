@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -724,6 +725,23 @@ bool VKTComputationQueryTerm::replaceResultIDsIfDifferent(const VKTResultIDs &re
     resultsGenerationCounter().fetch_add(1, std::memory_order_acq_rel);
     didChangeValueForKey(u"resultIDs"_s);
     return true;
+}
+
+bool VKTComputationQueryTerm::takeUnobservedResultIDsIfDifferent(VKTResultIDs &resultIDs)
+{
+    VKTResultIDs previous;
+    {
+        std::lock_guard lock(resultMutex());
+        if (m_resultIDs.isSameAs(resultIDs) || m_resultIDs == resultIDs)
+            return false;
+        previous = std::exchange(m_resultIDs, std::exchange(resultIDs, VKTResultIDs()));
+    }
+    return true;
+}
+
+void VKTComputationQueryTerm::advanceResultsGeneration()
+{
+    resultsGenerationCounter().fetch_add(1, std::memory_order_acq_rel);
 }
 
 QSet<VKTEntity *> VKTComputationQueryTerm::result() const

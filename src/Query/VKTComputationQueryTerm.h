@@ -224,6 +224,13 @@ public:
     // stored result, where reading it first and then setting it would take the lock once more
     // and copy it.
     bool replaceResultIDsIfDifferent(const VKTResultIDs &resultIDs);
+    // replaceResultIDsIfDifferent() for a term whose result nothing observes (nor starts to
+    // meanwhile), on any thread: stores by taking the value over from \a resultIDs (which is
+    // none then), so that storing the results of many terms that share one vector counts no
+    // reference on it; resultsGeneration() is left to the caller, who advances it once after a
+    // batch of such stores (advanceResultsGeneration()).
+    bool takeUnobservedResultIDsIfDifferent(VKTResultIDs &resultIDs);
+    static void advanceResultsGeneration();
     // Advances whenever a term is made or any term's stored result changes, in any query
     // context. A reader of many results (a list's largest count) that finds it where it was
     // when it last read them would read the same values again.
@@ -440,14 +447,33 @@ public:
     // The term's entry; null when it has none.
     const VKTResultIDs *value(const VKTComputationQueryTerm &term) const;
     bool contains(const VKTComputationQueryTerm &term) const { return value(term) != nullptr; }
+    // The term's entry to change in place; null when it has none. Distinct terms' entries may be
+    // changed on several threads at once while nothing else writes the map.
+    VKTResultIDs *find(const VKTComputationQueryTerm &term);
     void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
+    // Inserts many terms that have no entry here yet, as insert() one by one would, in three
+    // steps: append() the results of \a count of them (on one thread: results that share one
+    // vector count their references fastest there) and answer the first place, then place()
+    // each term at its place (on several threads at once, each place once, while nothing else
+    // reads or writes the map), and finally placeRest() the terms that another map holds (whose
+    // place() answered false), in their order.
+    qsizetype append(qsizetype count, const std::function<VKTResultIDs(qsizetype)> &resultAt);
+    bool place(qsizetype place, const VKTComputationQueryTermPointer &term);
+    void placeRest(qsizetype place, const VKTComputationQueryTermPointer &term);
     // Asks the processor to fetch what a lookup or an insert() of \a term reads and writes of
     // the term (its map place, its shared count): a hint for loops over many terms, given some
     // terms ahead.
     static void prefetch(const VKTComputationQueryTerm &term);
     void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
-    qsizetype size() const { return qsizetype(m_placed.size()) + m_others.size(); }
+    qsizetype size() const { return qsizetype(m_placed.size()) - m_unplaced + m_others.size(); }
     void clear();
+    // The entries kept by place, and letting go of the terms of those at the places [from, to)
+    // as clear() does (each term's place and the term), their results left to clear(): for a
+    // map of many terms, whose terms lie scattered through memory, in disjoint ranges on
+    // several threads at once while nothing else reads or writes the map. Only for terms that
+    // are held elsewhere meanwhile, so that none is destroyed there.
+    qsizetype placedCount() const { return qsizetype(m_placed.size()); }
+    void releasePlacedTerms(qsizetype from, qsizetype to);
 
 private:
     struct Entry
@@ -455,9 +481,10 @@ private:
         VKTComputationQueryTermPointer term;
         VKTResultIDs resultIDs;
     };
-    VKTResultIDs *find(const VKTComputationQueryTerm &term);
+    void givePlaceBack(std::size_t place);
 
     quint64 m_number; // in the high half of the terms' words
     std::vector<Entry> m_placed;
+    qsizetype m_unplaced = 0; // entries of m_placed left empty (see placeRest())
     QHash<const VKTComputationQueryTerm *, Entry> m_others;
 };

@@ -32,6 +32,7 @@ VKTQueryTermMap::~VKTQueryTermMap()
 VKTQueryTermMap::VKTQueryTermMap(VKTQueryTermMap &&other) noexcept
     : m_number(std::exchange(other.m_number, queryTermMapNumber()))
     , m_placed(std::move(other.m_placed))
+    , m_unplaced(std::exchange(other.m_unplaced, 0))
     , m_others(std::move(other.m_others))
 {
     other.m_placed.clear();
@@ -45,6 +46,7 @@ VKTQueryTermMap &VKTQueryTermMap::operator=(VKTQueryTermMap &&other) noexcept
     clear();
     std::swap(m_number, other.m_number);
     m_placed = std::move(other.m_placed);
+    m_unplaced = std::exchange(other.m_unplaced, 0);
     m_others = std::move(other.m_others);
     other.m_placed.clear();
     other.m_others.clear();
@@ -57,20 +59,46 @@ void VKTQueryTermMap::clear()
     // visit to the term, the terms some entries ahead fetched meanwhile: a pass's map holds some
     // 230,000 terms, scattered through memory, and each would otherwise wait for its own read.
     // A term let go of here is alive until its entry's turn, as the entry holds it, and one
-    // destroyed meanwhile (the last owner of a term it holds) has no entry left here.
+    // destroyed meanwhile (the last owner of a term it holds) has no entry left here. Entries
+    // whose terms releasePlacedTerms() let go of already hold their results only.
     constexpr std::size_t Ahead = 8;
     const std::size_t count = m_placed.size();
     for (std::size_t place = 0; place < count; ++place) {
         if (place + Ahead < count)
-            prefetch(*m_placed[place + Ahead].term);
+            if (const VKTComputationQueryTerm *ahead = m_placed[place + Ahead].term.get())
+                prefetch(*ahead);
         Entry &entry = m_placed[place];
-        quint64 mine = m_number | place;
-        entry.term->m_mapPlace.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
+        if (entry.term)
+            givePlaceBack(place);
         entry.resultIDs = VKTResultIDs();
         entry.term.reset();
     }
     m_placed.clear();
+    m_unplaced = 0;
     m_others.clear();
+}
+
+void VKTQueryTermMap::releasePlacedTerms(qsizetype from, qsizetype to)
+{
+    constexpr qsizetype Ahead = 8;
+    for (qsizetype place = from; place < to; ++place) {
+        if (place + Ahead < to)
+            if (const VKTComputationQueryTerm *ahead
+                = m_placed[std::size_t(place + Ahead)].term.get())
+                prefetch(*ahead);
+        Entry &entry = m_placed[std::size_t(place)];
+        if (entry.term) {
+            givePlaceBack(std::size_t(place));
+            entry.term.reset();
+        }
+    }
+}
+
+// The term of the entry at \a place keeps no place in this map any more.
+void VKTQueryTermMap::givePlaceBack(std::size_t place)
+{
+    quint64 mine = m_number | place;
+    m_placed[place].term->m_mapPlace.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
 }
 
 // Reads only: a step of a pass reads one map from several threads while none writes it.
@@ -113,4 +141,34 @@ void VKTQueryTermMap::insert(const VKTComputationQueryTermPointer &term,
         return;
     }
     m_others.insert(term.get(), Entry { term, resultIDs });
+}
+
+qsizetype VKTQueryTermMap::append(qsizetype count,
+                                  const std::function<VKTResultIDs(qsizetype)> &resultAt)
+{
+    const qsizetype first = qsizetype(m_placed.size());
+    m_placed.reserve(std::size_t(first + count));
+    for (qsizetype i = 0; i < count; ++i)
+        m_placed.push_back(Entry { {}, resultAt(i) });
+    return first;
+}
+
+bool VKTQueryTermMap::place(qsizetype place, const VKTComputationQueryTermPointer &term)
+{
+    quint64 free = 0;
+    if (quint64(place) > VKTQueryTermMapPlaceMask
+        || !term->m_mapPlace.compare_exchange_strong(free, m_number | quint64(place),
+                                                     std::memory_order_acq_rel))
+        return false;
+    m_placed[std::size_t(place)].term = term;
+    return true;
+}
+
+void VKTQueryTermMap::placeRest(qsizetype place, const VKTComputationQueryTermPointer &term)
+{
+    // The entry stays empty: no term's word names its place.
+    const VKTResultIDs resultIDs
+        = std::exchange(m_placed[std::size_t(place)].resultIDs, VKTResultIDs());
+    ++m_unplaced;
+    insert(term, resultIDs);
 }

@@ -467,24 +467,57 @@ TEST_F(ComputationQueryContextTest, ChainOverAnInvalidSubTermTakesOnePassPerLeve
     EXPECT_EQ(keys(top->resultIDs()), ids({ a, b, c }));
 }
 
+// Terms let go of by their owner while a pass runs: the pass holds the last references, and
+// each term is destroyed on the main thread. One term on the pass's thread alone, and many whose
+// steps, results and references the workers beside it take part in.
 TEST_F(ComputationQueryContextTest, TermReleasedDuringAPassIsDestroyedOnTheMainThread)
 {
-    VKTTag *a = code(u"A"_s);
+    struct Threads
+    {
+        ~Threads() { VKTComputationQueryContext::setCalculationThreads(-1, -1); }
+    } restore;
+    QList<VKTTag *> tags;
+    for (int i = 0; i < 30; ++i)
+        tags << code(u"K%1"_s.arg(i));
     save(); // the insertions are handled before the terms exist
-    auto released = identity(a, codes());
-    std::atomic<bool> destroyed = false;
-    std::atomic<bool> onMainThread = false;
-    const Platform::DestructionConnection connection
-        = released->onDestruction([&](Platform::Object *) {
-              onMainThread = Platform::isMainThread();
-              destroyed = true;
-          });
-    queryContext->validate();
-    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
-    released.reset(); // the pass holds the last reference
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return destroyed.load(); }));
-    EXPECT_TRUE(onMainThread);
-    EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
+    const struct
+    {
+        const char *name;
+        qsizetype codes;
+        int workers;
+        qsizetype minimumTerms;
+    } cases[] = {
+        { "one term", 1, -1, -1 },
+        { "many terms beside the pass", 30, 3, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTComputationQueryContext::setCalculationThreads(c.workers, c.minimumTerms);
+        VKTComputationQueryTerms released;
+        for (qsizetype i = 0; i < c.codes; ++i) {
+            const auto self = identity(tags.at(i), codes());
+            released << self;
+            if (c.codes > 1)
+                released << term(quotations(), VKTComputationQueryOperationHasLinkToTag, { self })
+                         << term(codes(), VKTComputationQueryOperationHasLinkToTag, { self });
+        }
+        const qsizetype count = released.size();
+        std::atomic<qsizetype> destroyed = 0;
+        std::atomic<qsizetype> elsewhere = 0;
+        std::vector<Platform::DestructionConnection> connections;
+        for (const VKTComputationQueryTermPointer &each : std::as_const(released))
+            connections.push_back(each->onDestruction([&](Platform::Object *) {
+                if (!Platform::isMainThread())
+                    ++elsewhere;
+                ++destroyed;
+            }));
+        queryContext->validate();
+        ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+        released.clear(); // the pass holds the last references
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return destroyed.load() == count; }));
+        EXPECT_EQ(elsewhere.load(), 0);
+        EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
+    }
 }
 
 // A pass over many terms of one operation over one sub-term (computed together, in batches and

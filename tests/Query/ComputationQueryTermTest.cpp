@@ -633,6 +633,19 @@ TEST_F(TermTestFixture, Result_ReplacedOnlyWhenTheIDsDiffer)
             EXPECT_TRUE(t->resultIDs().isSameAs(c.stored ? c.offered : before));
         }
     }
+    // A term nobody observes may take the value over instead: the value offered is left as it
+    // was where it is not stored, and the generation is the caller's to advance.
+    t->setResultIDs(first);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const VKTResultIDs before = t->resultIDs();
+        VKTResultIDs offered = c.offered;
+        const quint64 generation = VKTComputationQueryTerm::resultsGeneration();
+        EXPECT_EQ(t->takeUnobservedResultIDsIfDifferent(offered), c.stored);
+        EXPECT_EQ(VKTComputationQueryTerm::resultsGeneration(), generation);
+        EXPECT_TRUE(t->resultIDs().isSameAs(c.stored ? c.offered : before));
+        EXPECT_TRUE(c.stored ? offered.isNull() : offered.isSameAs(c.offered));
+    }
 }
 
 // --- Hash and equality ------------------------------------------------------------------------

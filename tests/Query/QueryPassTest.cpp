@@ -576,6 +576,46 @@ TEST_F(QueryPassTest, ResultMapsThatShareTermsKeepTheirOwnEntries)
     EXPECT_EQ(entry(moved, terms.at(0)), single(0));
 }
 
+// Terms taken in steps (their results, then their places, then the terms another map holds)
+// answer as terms inserted one by one: a term placed in another map is hashed, counted once, and
+// each is free for the next map once this one lets go of them.
+TEST_F(QueryPassTest, ResultMapTakingManyTermsAtOnceAnswersAsOneByOne)
+{
+    const QList<VKTTag *> tags { code(u"A"_s), code(u"B"_s), code(u"C"_s) };
+    VKTComputationQueryTerms terms;
+    for (VKTTag *tag : tags)
+        terms << identity(tag, codes());
+    const auto single = [&](qsizetype i) { return VKTResultIDs::single(tags.at(i)->objectID()); };
+    const auto entry = [](const VKTQueryTermMap &map, const VKTComputationQueryTermPointer &term) {
+        const VKTResultIDs *found = map.value(*term);
+        return found ? std::optional<VKTResultIDs>(*found) : std::nullopt;
+    };
+
+    VKTQueryTermMap other;
+    other.insert(terms.at(1), VKTResultIDs::empty());
+    {
+        VKTQueryTermMap map;
+        map.insert(terms.at(0), single(0));
+        const qsizetype first = map.append(2, [&](qsizetype i) { return single(i + 1); });
+        EXPECT_EQ(first, 1);
+        EXPECT_FALSE(map.place(first, terms.at(1))); // placed in the other map
+        EXPECT_TRUE(map.place(first + 1, terms.at(2)));
+        map.placeRest(first, terms.at(1));
+        EXPECT_EQ(map.size(), 3);
+        for (qsizetype i = 0; i < terms.size(); ++i)
+            EXPECT_EQ(entry(map, terms.at(i)), single(i)) << i;
+        EXPECT_EQ(entry(other, terms.at(1)), VKTResultIDs::empty());
+        map.releasePlacedTerms(0, map.placedCount());
+        EXPECT_FALSE(map.contains(*terms.at(2)));
+        EXPECT_EQ(entry(map, terms.at(1)), single(1)); // hashed, let go of by clear()
+    }
+    VKTQueryTermMap next;
+    const qsizetype at = next.append(1, [&](qsizetype) { return single(0); });
+    EXPECT_TRUE(next.place(at, terms.at(2)));
+    EXPECT_EQ(entry(next, terms.at(2)), single(0));
+    EXPECT_EQ(next.size(), 1);
+}
+
 // A map that is the last owner of its terms lets go of them as it empties, term by term: a term
 // over a sub-term the map holds too goes first and leaves the registry, the sub-term stays alive
 // until its own entry's turn and then goes as well, and a term someone else holds is placed in
@@ -1463,6 +1503,44 @@ TEST_F(SideBySideCalculationTest, StepsBesideThePassAnswerWhatThePassAloneAnswer
         EXPECT_EQ(beside.results, alone.results);
         EXPECT_EQ(beside.order, alone.order);
     }
+}
+
+// A term whose result is observed, among terms whose steps run beside the pass: the results are
+// stored in the pass's order on the object context's queue, and the observed one is announced.
+TEST_F(SideBySideCalculationTest, ObservedResultAmongStepsBesideThePassIsAnnounced)
+{
+    class Counter : public Platform::KeyValueObserver
+    {
+    public:
+        void observeValueForKeyPath(const QString &, Platform::Object *,
+                                    const Platform::KeyValueChangeRecord &, void *) override
+        {
+            ++count;
+        }
+        int count = 0;
+    };
+
+    buildProject(40, 300);
+    ASSERT_TRUE(settle());
+    VKTComputationQueryContext::setCalculationThreads(3, 1);
+    const VKTComputationQueryTermPointer observed
+        = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+               { identity(m_codes.at(5), codes()) });
+    ASSERT_FALSE(keys(observed->resultIDs()).contains(m_quotations.at(1)->objectID().key()));
+    Counter counter;
+    observed->addObserver(&counter, u"resultIDs"_s, 0, nullptr);
+    link(*project(), VKTLinkTypeTagQuotation, m_codes.at(5), m_quotations.at(1));
+    project()->processPendingChanges();
+    for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+        queryContext->invalidateQueryTerm(each.get());
+    ASSERT_TRUE(settle());
+    observed->removeObserver(&counter, u"resultIDs"_s);
+
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_TRUE(keys(observed->resultIDs()).contains(m_quotations.at(1)->objectID().key()));
+    for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+            << each->description().toStdString();
 }
 
 // A pass cancelled while its steps run beside it (a synchronous validation takes over) leaves
