@@ -15,7 +15,8 @@
 // so do the code links, group memberships and documents' quotations read for many entities at
 // once, with deleted objects, unsaved changes, repeated pairs and smart entities; batched
 // identities of IDs their kind does not hold find nothing, and the codings grouped by a first
-// pass follow codings completed, moved and deleted after it.
+// pass follow codings completed, moved and deleted after it; a pass after a code becomes smart
+// answers the linked codes from the links grouped again beside its reads.
 
 #include "QueryContextFixture.h"
 
@@ -30,6 +31,9 @@
 #include "Platform/Foundation/KeyValueObserver.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
+#include "Query/VKTComputationQueryContext_p.h"
+
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -1352,6 +1356,68 @@ TEST_F(QueryPassTest, DerivedMapTermsOverNoneOrSeveralEntitiesAnswerTheUnion)
         EXPECT_EQ(keys(each.term->resultIDs()), ownCalculation(each.term))
             << each.term->description().toStdString();
     }
+}
+
+// A code made smart after a first pass takes the links it is the source of out of the linked
+// codes: the next pass groups the links again beside its reads while the first pass's map is
+// still held, and the linked codes it answers are those of the new map. Enough links that the
+// grouping outlasts the reads after it.
+TEST_F(QueryPassTest, APassAfterACodeBecomesSmartAnswersFromTheLinksGroupedAgain)
+{
+    VKTQuerySetBesideWork(VKTQueryBesideWork::Always);
+    const auto bySize = qScopeGuard([] { VKTQuerySetBesideWork(VKTQueryBesideWork::BySize); });
+    constexpr int CodeCount = 48;
+    QList<VKTTag *> codeList;
+    for (int i = 0; i < CodeCount; ++i)
+        codeList << code(u"K%1"_s.arg(i));
+    QList<std::pair<int, int>> codeLinks;
+    for (int i = 0; i < 3000; ++i) {
+        const int source = i % CodeCount;
+        const int target = (i * 7 + i / CodeCount) % CodeCount;
+        codeLinks << std::pair(source, target);
+        link(*project(), VKTLinkTypeTagTag, codeList.at(source), codeList.at(target));
+    }
+    VKTQuotation *quoted = quotation();
+    link(*project(), VKTLinkTypeTagQuotation, codeList.at(1), quoted);
+    save();
+
+    QList<VKTComputationQueryTermPointer> linkedCodeTerms;
+    for (const VKTTag *each : std::as_const(codeList))
+        linkedCodeTerms << term(codes(), VKTComputationQueryOperationHasLinkToTag,
+                                { identity(each, codes()) });
+    // The other ends of every link of code \a k, but those whose source is \a smart.
+    const auto linkedCodes = [&](int k, int smart) {
+        QList<Platform::ObjectID> ends;
+        for (const auto &[source, target] : std::as_const(codeLinks)) {
+            if (source == smart)
+                continue;
+            if (source == k)
+                ends << codeList.at(target)->objectID();
+            if (target == k)
+                ends << codeList.at(source)->objectID();
+        }
+        return keys(VKTResultIDs::fromList(ends));
+    };
+    const auto expectLinkedCodes = [&](const char *step, int smart) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(settle());
+        for (int k = 0; k < CodeCount; ++k) {
+            EXPECT_EQ(keys(linkedCodeTerms.at(k)->resultIDs()), linkedCodes(k, smart)) << "K" << k;
+            EXPECT_EQ(keys(linkedCodeTerms.at(k)->resultIDs()),
+                      ownCalculation(linkedCodeTerms.at(k)))
+                << "K" << k;
+        }
+    };
+    expectLinkedCodes("first pass", -1);
+    ASSERT_TRUE(queryContext->tagIDsLinkedToTagIDsValid());
+
+    makeSmart(codeList.at(0),
+              term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                   { identity(codeList.at(1), codes()) }));
+    project()->processPendingChanges();
+    EXPECT_FALSE(queryContext->tagIDsLinkedToTagIDsValid());
+    expectLinkedCodes("K0 made smart", 0);
+    EXPECT_TRUE(queryContext->tagIDsLinkedToTagIDsValid());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // IDs of \a count memos of one project store, in insertion order.
@@ -60,9 +62,9 @@ TEST(ResultIDsTest, SetOperationsMergeSortedIDs)
     EXPECT_TRUE(a.subtracted(of(ids, { 2 })).isSameAs(a));
 }
 
-// Sets made from runs of one vector, or as slices of another set, share its storage: each must
-// answer its own IDs only (sorted and distinct), compare by its IDs, and outlive the set or
-// vector it was made from.
+// Sets made from runs of one vector (also of runs already sorted), or as slices of another set,
+// share its storage: each must answer its own IDs only (sorted and distinct), compare by its IDs,
+// and outlive the set or vector it was made from.
 TEST(ResultIDsTest, SetsSharingOneVectorAnswerTheirOwnRunsOnly)
 {
     ModelKitTest::ModelStores stores;
@@ -94,6 +96,14 @@ TEST(ResultIDsTest, SetsSharingOneVectorAnswerTheirOwnRunsOnly)
             ends.push_back(all.size());
             expected.push_back(VKTResultIDs::fromList(picked));
         }
+        // Runs already in the order of a set only lose their repeats.
+        VKTResultIDs::Vector sortedRuns = all;
+        for (std::size_t run = 0, from = 0; run < ends.size(); from = ends[run++])
+            std::sort(sortedRuns.begin() + std::ptrdiff_t(from),
+                      sortedRuns.begin() + std::ptrdiff_t(ends[run]), VKTResultIDs::lessThan);
+        const std::vector<VKTResultIDs> fromSorted
+            = VKTResultIDs::fromRuns(std::move(sortedRuns), ends, true);
+        EXPECT_EQ(fromSorted, expected);
         const std::vector<VKTResultIDs> sets = VKTResultIDs::fromRuns(std::move(all), ends);
         ASSERT_EQ(sets.size(), expected.size());
         for (std::size_t i = 0; i < sets.size(); ++i) {
