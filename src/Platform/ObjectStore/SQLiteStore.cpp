@@ -45,14 +45,6 @@ namespace {
 
 const QString SQLiteErrorDomain = QStringLiteral("NSSQLiteErrorDomain");
 
-// SQLite counts the memory it allocates under one mutex of the process unless told not to before
-// its first use: connections reading side by side (their schema, their statements) then take
-// turns at every allocation. Nothing here reads those counts.
-const bool sqliteMemoryCountsOff = [] {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    return true;
-}();
-
 Error fileError(qint64 code, const QString &path, const QString &reason)
 {
     const QString name = QFileInfo(path).fileName();

@@ -778,7 +778,7 @@ int idRowRanges(qint64 keys)
     if (set >= 0)
         return std::max(set, 1);
     static const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 2 ? int(std::min(8u, cores - 1)) : 1;
+    return cores > 2 ? int(std::min(4u, cores - 1)) : 1;
 }
 
 // The IDs an ID row of one entity is made from: the row's own of key 0 and each to-one's

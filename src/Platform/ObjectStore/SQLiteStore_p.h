@@ -164,7 +164,7 @@ QByteArray storeFileHeader(sqlite3 *db, int size, QString *reason);
 
 // How fetchToOneIDRows() reads a table of at least \a minimumKeys keys: in \a ranges ranges of
 // keys side by side (1: on the store's own connection alone; -1: as many as the machine has
-// cores to spare, up to eight). For tests; the default is -1 from 65,536 keys
+// cores to spare, up to four). For tests; the default is -1 from 65,536 keys
 // (SQLiteStore_Fetch.cpp).
 void setIDRowRanges(int ranges, qint64 minimumKeys);
 // How many reads of ID rows were answered in ranges side by side so far (for tests).
