@@ -44,6 +44,14 @@ namespace {
 class QueryPassTest : public QueryTest::QueryContextFixture
 {
 protected:
+    // The entry of \a term in \a map, none where it has none.
+    static std::optional<VKTResultIDs> entry(const VKTQueryTermMap &map,
+                                             const VKTComputationQueryTermPointer &term)
+    {
+        const VKTResultIDs *found = map.value(*term);
+        return found ? std::optional<VKTResultIDs>(*found) : std::nullopt;
+    }
+
     // A new link of \a type from \a source to \a target, in \a context.
     static Platform::ManagedObject *link(Platform::ManagedObjectContext &context, VKTLinkType type,
                                          const VKTEntity *source, const VKTEntity *target)
@@ -534,10 +542,6 @@ TEST_F(QueryPassTest, ResultMapsThatShareTermsKeepTheirOwnEntries)
     for (VKTTag *tag : tags)
         terms << identity(tag, codes());
     const auto single = [&](qsizetype i) { return VKTResultIDs::single(tags.at(i)->objectID()); };
-    const auto entry = [](const VKTQueryTermMap &map, const VKTComputationQueryTermPointer &term) {
-        const VKTResultIDs *found = map.value(*term);
-        return found ? std::optional<VKTResultIDs>(*found) : std::nullopt;
-    };
 
     VKTQueryTermMap second;
     {
@@ -590,10 +594,6 @@ TEST_F(QueryPassTest, ResultMapTakingManyTermsAtOnceAnswersAsOneByOne)
     for (VKTTag *tag : tags)
         terms << identity(tag, codes());
     const auto single = [&](qsizetype i) { return VKTResultIDs::single(tags.at(i)->objectID()); };
-    const auto entry = [](const VKTQueryTermMap &map, const VKTComputationQueryTermPointer &term) {
-        const VKTResultIDs *found = map.value(*term);
-        return found ? std::optional<VKTResultIDs>(*found) : std::nullopt;
-    };
 
     VKTQueryTermMap other;
     other.insert(terms.at(1), VKTResultIDs::empty());

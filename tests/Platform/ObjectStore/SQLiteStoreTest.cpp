@@ -1772,16 +1772,19 @@ TEST_F(SQLiteStoreTest, IDRowsOfALargeTable)
     EXPECT_EQ(wrong, 0);
 }
 
+// Puts the reading of ID rows in ranges back to its default when a test that set it ends.
+struct IDRowRangesRestored
+{
+    ~IDRowRangesRestored() { setIDRowRanges(-1, 65536); }
+};
+
 // A large table's ID rows are read in ranges of keys side by side, on connections of their own
 // to the store file: the rows are those of one read on the store's own connection, in the same
 // order, for a tree's root and leaves sharing one table with gaps in its keys, a leaf among
 // them, a tree of one entity, and ranges that hold no row of the entity at all.
 TEST_F(SQLiteStoreTest, IDRowsReadInRangesAreThoseOfOneRead)
 {
-    struct RangesSetting
-    {
-        ~RangesSetting() { setIDRowRanges(-1, 65536); }
-    } restore;
+    const IDRowRangesRestored restore;
     auto store = openStore();
     ASSERT_TRUE(store);
     StoreChangeSet changes;
@@ -1856,10 +1859,7 @@ TEST_F(SQLiteStoreTest, IDRowsReadInRangesAreThoseOfOneRead)
 // row names an entity its table cannot hold.
 TEST_F(SQLiteStoreTest, IDRowsReadInRangesReadTheOpenFileAndFailAsOneRead)
 {
-    struct RangesSetting
-    {
-        ~RangesSetting() { setIDRowRanges(-1, 65536); }
-    } restore;
+    const IDRowRangesRestored restore;
     const auto addLayers = [this](SQLiteStore &store, int count) {
         StoreChangeSet changes;
         for (int n = 0; n < count; ++n)
@@ -1906,10 +1906,7 @@ TEST_F(SQLiteStoreTest, IDRowsReadInRangesReadTheOpenFileAndFailAsOneRead)
 // one read without room reserved for the span.
 TEST_F(SQLiteStoreTest, IDRowsReadInRangesOverAVastSpanOfKeys)
 {
-    struct RangesSetting
-    {
-        ~RangesSetting() { setIDRowRanges(-1, 65536); }
-    } restore;
+    const IDRowRangesRestored restore;
     auto store = openStore();
     ASSERT_TRUE(store);
     StoreChangeSet changes;
@@ -1942,10 +1939,7 @@ TEST_F(SQLiteStoreTest, IDRowsReadInRangesOverAVastSpanOfKeys)
 // to the store's.
 TEST_F(SQLiteStoreTest, IDRowsReadInRangesTellACopyWithTheSameHeader)
 {
-    struct RangesSetting
-    {
-        ~RangesSetting() { setIDRowRanges(-1, 65536); }
-    } restore;
+    const IDRowRangesRestored restore;
     auto store = openStore();
     ASSERT_TRUE(store);
     StoreChangeSet changes;
@@ -1990,10 +1984,7 @@ TEST_F(SQLiteStoreTest, IDRowsReadInRangesTellACopyWithTheSameHeader)
 // of one state of the file, never some of two.
 TEST_F(SQLiteStoreTest, IDRowsReadInRangesReadOneStateBesideSaves)
 {
-    struct RangesSetting
-    {
-        ~RangesSetting() { setIDRowRanges(-1, 65536); }
-    } restore;
+    const IDRowRangesRestored restore;
     constexpr int layerCount = 20000, turnover = 2000, saves = 40;
     auto store = openStore();
     auto writer = openStore();
