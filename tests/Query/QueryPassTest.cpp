@@ -41,6 +41,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Counts the changes it is told of.
+class ChangeCounter : public Platform::KeyValueObserver
+{
+public:
+    void observeValueForKeyPath(const QString &, Platform::Object *,
+                                const Platform::KeyValueChangeRecord &, void *) override
+    {
+        ++count;
+    }
+    int count = 0;
+};
+
 class QueryPassTest : public QueryTest::QueryContextFixture
 {
 protected:
@@ -348,16 +360,6 @@ TEST_F(QueryPassTest, DeletedQuotationLeavesEveryResultAtOnce)
 // stores it nor tells the readers of its result, while the sub-term is announced once.
 TEST_F(QueryPassTest, RecomputedEqualResultIsNeitherStoredNorAnnounced)
 {
-    class Counter : public Platform::KeyValueObserver
-    {
-    public:
-        void observeValueForKeyPath(const QString &, Platform::Object *,
-                                    const Platform::KeyValueChangeRecord &, void *) override
-        {
-            ++count;
-        }
-        int count = 0;
-    };
 
     VKTTag *tag = code(u"Linked"_s);
     VKTTag *other = code(u"Later"_s);
@@ -372,8 +374,8 @@ TEST_F(QueryPassTest, RecomputedEqualResultIsNeitherStoredNorAnnounced)
     ASSERT_TRUE(settle());
     ASSERT_EQ(keys(either->resultIDs()), ids({ tag, other }));
 
-    Counter linkedCounter;
-    Counter eitherCounter;
+    ChangeCounter linkedCounter;
+    ChangeCounter eitherCounter;
     linked->addObserver(&linkedCounter, u"resultIDs"_s, 0, nullptr);
     either->addObserver(&eitherCounter, u"resultIDs"_s, 0, nullptr);
     const VKTResultIDs stored = either->resultIDs();
@@ -1575,16 +1577,6 @@ TEST_F(SideBySideCalculationTest, StepsBesideThePassAnswerWhatThePassAloneAnswer
 // stored in the pass's order on the object context's queue, and the observed one is announced.
 TEST_F(SideBySideCalculationTest, ObservedResultAmongStepsBesideThePassIsAnnounced)
 {
-    class Counter : public Platform::KeyValueObserver
-    {
-    public:
-        void observeValueForKeyPath(const QString &, Platform::Object *,
-                                    const Platform::KeyValueChangeRecord &, void *) override
-        {
-            ++count;
-        }
-        int count = 0;
-    };
 
     buildProject(40, 300);
     ASSERT_TRUE(settle());
@@ -1593,7 +1585,7 @@ TEST_F(SideBySideCalculationTest, ObservedResultAmongStepsBesideThePassIsAnnounc
         = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
                { identity(m_codes.at(5), codes()) });
     ASSERT_FALSE(keys(observed->resultIDs()).contains(m_quotations.at(1)->objectID().key()));
-    Counter counter;
+    ChangeCounter counter;
     observed->addObserver(&counter, u"resultIDs"_s, 0, nullptr);
     link(*project(), VKTLinkTypeTagQuotation, m_codes.at(5), m_quotations.at(1));
     project()->processPendingChanges();
