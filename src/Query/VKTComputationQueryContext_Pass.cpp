@@ -1868,6 +1868,8 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         context.performAndWait([&] {
             d.validatingQueryTerms = false;
             d.deletedDuringPass = VKTResultIDs::empty();
+            // The terms changed meanwhile are due, as after a pass that applied its results.
+            queryPassApplyModifiedQueryTerms(queryContext, d);
             pass.releaseOnObjectContextQueue();
         });
         pass.workers.reset();
@@ -2092,6 +2094,9 @@ void VKTComputationQueryContext::stop()
     }
     // A pass cancelled before it began never ran to clear the mark.
     d->validatingQueryTerms = false;
+    // Nor did a cancelled pass make due the terms changed while it ran (some of them it may have
+    // marked valid already).
+    queryPassApplyModifiedQueryTerms(*this, *d);
 }
 
 bool VKTComputationQueryContext::isStopped() const

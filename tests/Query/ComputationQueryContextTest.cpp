@@ -20,6 +20,7 @@
 #include "Platform/Foundation/DestructionConnection.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Query/VKTComputationCustomQueryTerm.h"
 
 #include <QMultiHash>
 
@@ -469,7 +470,8 @@ TEST_F(ComputationQueryContextTest, ChainOverAnInvalidSubTermTakesOnePassPerLeve
 
 // Terms let go of by their owner while a pass runs: the pass holds the last references, and
 // each term is destroyed on the main thread. One term on the pass's thread alone, and many whose
-// steps, results and references the workers beside it take part in.
+// steps, results and references the workers beside it take part in, in a pass that applies its
+// results and in one that fails after computing them all.
 TEST_F(ComputationQueryContextTest, TermReleasedDuringAPassIsDestroyedOnTheMainThread)
 {
     struct Threads
@@ -486,9 +488,11 @@ TEST_F(ComputationQueryContextTest, TermReleasedDuringAPassIsDestroyedOnTheMainT
         qsizetype codes;
         int workers;
         qsizetype minimumTerms;
+        bool failing;
     } cases[] = {
-        { "one term", 1, -1, -1 },
-        { "many terms beside the pass", 30, 3, 1 },
+        { "one term", 1, -1, -1, false },
+        { "many terms beside the pass", 30, 3, 1, false },
+        { "many terms beside a pass that fails", 30, 3, 1, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,12 +515,26 @@ TEST_F(ComputationQueryContextTest, TermReleasedDuringAPassIsDestroyedOnTheMainT
                     ++elsewhere;
                 ++destroyed;
             }));
+        // No result fails the pass, after the computation terms.
+        std::shared_ptr<VKTComputationCustomQueryTerm> failing;
+        if (c.failing)
+            failing = queryContext->customQueryTermWithCalculationBlock(
+                [](Platform::ManagedObjectContext *) { return QVariant(); },
+                [](const Platform::ObjectSet &, const Platform::ObjectSet &,
+                   const Platform::ObjectSet &) { return false; });
         queryContext->validate();
         ASSERT_TRUE(queryContext->isValidatingQueryTerms());
         released.clear(); // the pass holds the last references
-        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return destroyed.load() == count; }));
+        {
+            Platform::CapturingDiagnosticsSink sink;
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+                return destroyed.load() == count && !queryContext->isValidatingQueryTerms();
+            }));
+        }
         EXPECT_EQ(elsewhere.load(), 0);
         EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
+        failing.reset();
+        queryContext->validate(); // nothing is due after a failed pass until something asks
     }
 }
 

@@ -173,6 +173,52 @@ TEST_F(CustomQueryTermTest, InvalidatedDuringAPassIsCalculatedAgainByTheNextOne)
     EXPECT_EQ(calculations, 2);
 }
 
+// A change handled while a pass runs is recorded and takes effect once the pass is over, also
+// where the pass fails (the next one computes the changed term again) or is stopped.
+TEST_F(CustomQueryTermTest, ChangeDuringAFailedOrStoppedPassTakesEffectAfterIt)
+{
+    VKTQuotation *first = quotation();
+    save();
+    const auto all = term(quotations(), VKTComputationQueryOperationAll);
+    std::atomic<bool> failing = false;
+    const auto custom = queryContext->customQueryTermWithCalculationBlock(
+        [&](Platform::ManagedObjectContext *) {
+            return failing ? QVariant() : QVariant(QVariantList { 1 });
+        },
+        [](const Platform::ObjectSet &, const Platform::ObjectSet &, const Platform::ObjectSet &) {
+            return false;
+        });
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(all->isValid());
+
+    failing = true;
+    custom->invalidate();
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    VKTQuotation *second = quotation();
+    project()->processPendingChanges(); // recorded: the pass is running
+    {
+        Platform::CapturingDiagnosticsSink sink;
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [this] { return !queryContext->isValidatingQueryTerms(); }));
+    }
+    failing = false;
+    custom->invalidate();
+    queryContext->validate();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(all->isValid());
+    EXPECT_EQ(keys(all->resultIDs()), ids({ first, second }));
+
+    // A pass stopped while it runs leaves the changed term as due as it would be without one.
+    custom->invalidate();
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    quotation();
+    project()->processPendingChanges();
+    queryContext->stop();
+    EXPECT_FALSE(all->isValid());
+}
+
 TEST_F(CustomQueryTermTest, MissingBlocksAreRefusedAndReleasedTermsLeaveTheRegistry)
 {
     const auto valid = [](const Platform::ObjectSet &, const Platform::ObjectSet &,

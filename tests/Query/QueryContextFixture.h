@@ -52,8 +52,10 @@ protected:
 
     void TearDown() override
     {
-        // No pass may outlive the stores: it waits for the main thread to apply its results.
-        settle();
+        // No pass may outlive the stores: it waits for the main thread to apply its results (a
+        // stopped query context has none left).
+        if (!queryContext->isStopped())
+            settle();
         for (auto token : std::as_const(m_tokens))
             Platform::NotificationCenter::defaultCenter().removeObserver(token);
     }

@@ -1577,28 +1577,38 @@ TEST_F(SideBySideCalculationTest, StepsBesideThePassAnswerWhatThePassAloneAnswer
 // stored in the pass's order on the object context's queue, and the observed one is announced.
 TEST_F(SideBySideCalculationTest, ObservedResultAmongStepsBesideThePassIsAnnounced)
 {
-
     buildProject(40, 300);
     ASSERT_TRUE(settle());
     VKTComputationQueryContext::setCalculationThreads(3, 1);
-    const VKTComputationQueryTermPointer observed
-        = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
-               { identity(m_codes.at(5), codes()) });
-    ASSERT_FALSE(keys(observed->resultIDs()).contains(m_quotations.at(1)->objectID().key()));
-    ChangeCounter counter;
-    observed->addObserver(&counter, u"resultIDs"_s, 0, nullptr);
-    link(*project(), VKTLinkTypeTagQuotation, m_codes.at(5), m_quotations.at(1));
-    project()->processPendingChanges();
-    for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
-        queryContext->invalidateQueryTerm(each.get());
-    ASSERT_TRUE(settle());
-    observed->removeObserver(&counter, u"resultIDs"_s);
+    // The result itself, and a key that depends on it.
+    const struct
+    {
+        QString key;
+        qsizetype code;
+        qsizetype quotation;
+    } cases[] = { { u"resultIDs"_s, 5, 1 }, { u"resultCount"_s, 6, 2 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        const VKTComputationQueryTermPointer observed
+            = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                   { identity(m_codes.at(c.code), codes()) });
+        const qint64 linked = m_quotations.at(c.quotation)->objectID().key();
+        ASSERT_FALSE(keys(observed->resultIDs()).contains(linked));
+        ChangeCounter counter;
+        observed->addObserver(&counter, c.key, 0, nullptr);
+        link(*project(), VKTLinkTypeTagQuotation, m_codes.at(c.code), m_quotations.at(c.quotation));
+        project()->processPendingChanges();
+        for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+            queryContext->invalidateQueryTerm(each.get());
+        ASSERT_TRUE(settle());
+        observed->removeObserver(&counter, c.key);
 
-    EXPECT_EQ(counter.count, 1);
-    EXPECT_TRUE(keys(observed->resultIDs()).contains(m_quotations.at(1)->objectID().key()));
-    for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
-        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
-            << each->description().toStdString();
+        EXPECT_EQ(counter.count, 1);
+        EXPECT_TRUE(keys(observed->resultIDs()).contains(linked));
+        for (const VKTComputationQueryTermPointer &each : std::as_const(m_terms))
+            EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+                << each->description().toStdString();
+    }
 }
 
 // A pass cancelled while its steps run beside it (a synchronous validation takes over) leaves
