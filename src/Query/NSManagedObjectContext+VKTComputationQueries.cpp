@@ -21,7 +21,7 @@ std::shared_ptr<VKTComputationQueryContext> queryContext(Platform::ManagedObject
     thread_local std::weak_ptr<VKTComputationQueryContext> lastQueryContext;
     if (lastContext == context) {
         std::shared_ptr<VKTComputationQueryContext> known = lastQueryContext.lock();
-        if (known && known->context().get() == context)
+        if (known && known->isQueryContextOf(context))
             return known;
     }
     std::shared_ptr<VKTComputationQueryContext> made

@@ -95,6 +95,7 @@ VKTComputationQueryContext::make(const std::shared_ptr<Platform::ManagedObjectCo
     TAVREL_PARAMETER_ASSERT(context);
     std::shared_ptr<VKTComputationQueryContext> queryContext(new VKTComputationQueryContext);
     queryContext->d->context = context;
+    queryContext->d->contextAddress = context.get();
     const std::weak_ptr<VKTComputationQueryContext> weak = queryContext;
     queryContext->d->changeObserver = Platform::NotificationCenter::defaultCenter().addObserver(
         Platform::NSManagedObjectContextObjectsDidChangeNotification, context.get(),
@@ -120,12 +121,18 @@ std::shared_ptr<Platform::ManagedObjectContext> VKTComputationQueryContext::cont
     return d->context.lock();
 }
 
+bool VKTComputationQueryContext::isQueryContextOf(
+    const Platform::ManagedObjectContext *context) const
+{
+    // An object context that still exists is the one at its address; the count is only read.
+    return context && d->contextAddress == context && !d->context.expired();
+}
+
 VKTComputationQueryTermPointer VKTComputationQueryContext::queryTermWithResultType(
     const VKTResultType &resultType, quint64 operation, const VKTQueryArguments &arguments,
     const VKTComputationQueryTerms &subTerms)
 {
-    return VKTComputationQueryTerm::make(resultType, operation, arguments, subTerms,
-                                         shared_from_this());
+    return VKTComputationQueryTerm::make(resultType, operation, arguments, subTerms, this);
 }
 
 std::shared_ptr<VKTComputationCustomQueryTerm>

@@ -79,6 +79,8 @@ public:
 
     // The object context; null when it is gone.
     std::shared_ptr<Platform::ManagedObjectContext> context() const;
+    // Whether \a context is the object context (which still exists), without a reference taken.
+    bool isQueryContextOf(const Platform::ManagedObjectContext *context) const;
 
     // --- Factory and registry -------------------------------------------------------------
     VKTComputationQueryTermPointer

@@ -129,6 +129,7 @@ struct VKTQueryPassState
     bool anyValidAtStart = true; // whether a registered term was valid when the pass began
     // Every quotation's ID as the pass's context saw it, when the pass read them all already.
     std::optional<std::vector<Platform::ObjectID>> quotationIDs;
+    std::optional<VKTResultIDs> existingQuotationIDs; // the same, once identities took them
     // The terms of pass.ordered over one sub-term, by operation (made by the first batch).
     std::optional<QHash<quint64, std::vector<const VKTComputationQueryTermPointer *>>>
         termsOverOneByOperation;
@@ -1038,20 +1039,20 @@ private:
 // result type's kind (its restriction included), in chunks of "self IN"; past a few chunks every
 // ID of the kind is fetched once instead (as ID rows when the kind has no restriction, so that
 // the store reads no other column). None when a fetch failed.
-std::optional<QueryPassIDMap> queryPassExistingIDs(const VKTQueryPassState &pass,
-                                                   Platform::ManagedObjectContext *context,
-                                                   const VKTResultType &resultType,
-                                                   const QList<Platform::ObjectID> &ids)
+std::optional<QueryPassIDMap>
+queryPassExistingIDs(VKTQueryPassState &pass, Platform::ManagedObjectContext *context,
+                     const VKTResultType &resultType, qsizetype count,
+                     const std::function<Platform::ObjectID(qsizetype)> &idAt)
 {
     const QString entityName = VKTEntityNameFromResultType(resultType);
     if (entityName.isEmpty())
         return std::nullopt;
     QList<Platform::Predicate> predicates;
-    if (ids.size() <= 4 * QueryPassBatchChunk) {
-        for (qsizetype from = 0; from < ids.size(); from += QueryPassBatchChunk) {
+    if (count <= 4 * QueryPassBatchChunk) {
+        for (qsizetype from = 0; from < count; from += QueryPassBatchChunk) {
             QVariantList chunk;
-            for (const Platform::ObjectID &id : ids.mid(from, QueryPassBatchChunk))
-                chunk.append(QVariant::fromValue(id));
+            for (qsizetype i = from; i < std::min(count, from + QueryPassBatchChunk); ++i)
+                chunk.append(QVariant::fromValue(idAt(i)));
             predicates.append(Platform::Predicate::comparison(
                 Platform::Expression::evaluatedObject(), Platform::Predicate::Operator::In,
                 Platform::Expression::constant(QVariant(chunk))));
@@ -1060,13 +1061,18 @@ std::optional<QueryPassIDMap> queryPassExistingIDs(const VKTQueryPassState &pass
         predicates.append(Platform::Predicate());
     }
     VKTResultIDs::Vector existing;
-    if (ids.size() > 4 * QueryPassBatchChunk
+    if (count > 4 * QueryPassBatchChunk
         && VKTComputationQueryTerm::combinePredicate(Platform::Predicate(), resultType).isNull()) {
         // Every object of the kind, as IDs only: the store reads no other column. The pass's
-        // quotations of documents read every quotation already.
-        if (pass.quotationIDs && resultType.entityType == VKTEntityTypeQuotation) {
-            existing = *pass.quotationIDs;
-            return VKTResultIDs::fromVector(std::move(existing));
+        // quotations of documents read every quotation already: taken over by the first
+        // identities of quotations, and kept for any others.
+        if (resultType.entityType == VKTEntityTypeQuotation) {
+            if (pass.quotationIDs) {
+                pass.existingQuotationIDs = VKTResultIDs::fromVector(std::move(*pass.quotationIDs));
+                pass.quotationIDs.reset();
+            }
+            if (pass.existingQuotationIDs)
+                return *pass.existingQuotationIDs;
         }
         Platform::Error error;
         const auto rows = context->fetchToOneIDsIncludingPendingChanges(entityName, {}, &error);
@@ -1093,14 +1099,26 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
 {
     // The due identities with their result types and entities, found beside; the terms as
     // places in pass.ordered, which stays as it is meanwhile.
-    struct Identity
+    // A project's identities are of a few result types: each chunk groups its own by type
+    // (looking through its few groups), and the chunks' groups are joined in their order.
+    struct Group
     {
-        const VKTComputationQueryTermPointer *term;
         VKTResultType resultType;
-        Platform::ObjectID id;
+        std::vector<const VKTComputationQueryTermPointer *> terms;
     };
-    const auto found = workers.collect<std::vector<Identity>>(
-        pass.ordered.size(), [&pass](std::vector<Identity> &out, qsizetype from, qsizetype to) {
+    const auto groupOf = [](std::vector<Group> &groups, const VKTResultType &resultType,
+                            std::size_t &last) -> Group & {
+        if (last < groups.size() && VKTResultTypeEquals(groups[last].resultType, resultType))
+            return groups[last];
+        for (last = 0; last < groups.size(); ++last)
+            if (VKTResultTypeEquals(groups[last].resultType, resultType))
+                return groups[last];
+        return groups.emplace_back(Group { resultType, {} });
+    };
+    const auto found = workers.collect<std::vector<Group>>(
+        pass.ordered.size(),
+        [&pass, &groupOf](std::vector<Group> &out, qsizetype from, qsizetype to) {
+            std::size_t last = 0;
             for (qsizetype i = from; i < to; ++i) {
                 const VKTComputationQueryTermPointer &term = pass.ordered.at(i);
                 if (term->operation() != VKTComputationQueryOperationIdentity
@@ -1108,42 +1126,52 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
                     || term->arguments().constFirst().kind() != VKTQueryArgument::Kind::ObjectID
                     || pass.preliminary.contains(*term))
                     continue;
-                out.push_back(
-                    { &term, term->resultType(), term->arguments().constFirst().objectIDValue() });
+                groupOf(out, term->resultType(), last).terms.push_back(&term);
             }
         });
-    struct Group
+    std::vector<Group> groups;
     {
-        QList<const VKTComputationQueryTermPointer *> terms;
-        QList<Platform::ObjectID> ids;
+        std::vector<std::size_t> sizes;
+        std::size_t last = 0;
+        for (const std::vector<Group> &chunk : found)
+            for (const Group &each : chunk) {
+                Group &group = groupOf(groups, each.resultType, last);
+                sizes.resize(groups.size());
+                sizes[std::size_t(&group - groups.data())] += each.terms.size();
+            }
+        for (std::size_t at = 0; at < groups.size(); ++at)
+            groups[at].terms.reserve(sizes[at]);
+        for (const std::vector<Group> &chunk : found)
+            for (const Group &each : chunk) {
+                Group &group = groupOf(groups, each.resultType, last);
+                group.terms.insert(group.terms.end(), each.terms.begin(), each.terms.end());
+            }
+    }
+    // An identity's entity, read from the term (on the workers for the most).
+    const auto idOf = [](const VKTComputationQueryTermPointer *term) {
+        return (*term)->arguments().constFirst().objectIDValue();
     };
-    QHash<VKTResultType, Group> byType;
-    for (const std::vector<Identity> &chunk : found)
-        for (const Identity &each : chunk) {
-            Group &group = byType[each.resultType];
-            group.terms.append(each.term);
-            group.ids.append(each.id);
-        }
-    for (auto group = byType.cbegin(); group != byType.cend(); ++group) {
-        if (group->terms.size() < 2)
+    for (const Group &group : groups) {
+        if (group.terms.size() < 2)
             continue;
         const std::optional<QueryPassIDMap> existing
-            = queryPassExistingIDs(pass, context, group.key(), group->ids);
+            = queryPassExistingIDs(pass, context, group.resultType, qsizetype(group.terms.size()),
+                                   [&](qsizetype i) { return idOf(group.terms[std::size_t(i)]); });
         if (!existing)
             continue;
         const QueryPassExistingPlaces places(*existing);
         // The place of each term's ID among the existing ones (-1 where it has none).
-        std::vector<qsizetype> at(std::size_t(group->ids.size()));
-        workers.run(group->ids.size(), [&](qsizetype, qsizetype from, qsizetype to) {
+        std::vector<qsizetype> at(group.terms.size());
+        workers.run(qsizetype(group.terms.size()), [&](qsizetype, qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i)
-                at[std::size_t(i)] = places.find(group->ids.at(i));
+                at[std::size_t(i)] = places.find(idOf(group.terms[std::size_t(i)]));
         });
         // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
         const VKTResultIDs none = VKTResultIDs::empty();
         queryPassEnter(
-            pass, workers, group->terms.size(),
+            pass, workers, qsizetype(group.terms.size()),
             [&](qsizetype i) -> const VKTComputationQueryTermPointer & {
-                return *group->terms.at(i);
+                return *group.terms[std::size_t(i)];
             },
             [&](qsizetype i) {
                 const qsizetype found = at[std::size_t(i)];
@@ -1180,18 +1208,39 @@ std::vector<QueryPassBatchable> queryPassBatchableTerms(VKTQueryPassState &pass,
 {
     using Place = const VKTComputationQueryTermPointer *;
     if (!pass.termsOverOneByOperation) {
-        const auto found = workers.collect<std::vector<std::pair<quint64, Place>>>(
-            pass.ordered.size(), [&pass](auto &out, qsizetype from, qsizetype to) {
+        // Each chunk groups its terms by operation (a project's terms have a few), and the
+        // chunks' groups are joined in their order.
+        using Groups = std::vector<std::pair<quint64, std::vector<Place>>>;
+        const auto groupOf
+            = [](Groups &groups, quint64 operation, std::size_t &last) -> std::vector<Place> & {
+            if (last < groups.size() && groups[last].first == operation)
+                return groups[last].second;
+            for (last = 0; last < groups.size(); ++last)
+                if (groups[last].first == operation)
+                    return groups[last].second;
+            return groups.emplace_back(operation, std::vector<Place>()).second;
+        };
+        const auto found = workers.collect<Groups>(
+            pass.ordered.size(), [&pass, &groupOf](Groups &out, qsizetype from, qsizetype to) {
+                std::size_t last = 0;
                 for (qsizetype i = from; i < to; ++i) {
                     const VKTComputationQueryTermPointer &term = pass.ordered.at(i);
                     if (term->subTerms().size() == 1)
-                        out.emplace_back(term->operation(), &term);
+                        groupOf(out, term->operation(), last).push_back(&term);
                 }
             });
+        QHash<quint64, std::size_t> sizes;
+        for (const Groups &chunk : found)
+            for (const auto &[termOperation, terms] : chunk)
+                sizes[termOperation] += terms.size();
         auto &groups = pass.termsOverOneByOperation.emplace();
-        for (const auto &chunk : found)
-            for (const auto &[termOperation, term] : chunk)
-                groups[termOperation].push_back(term);
+        for (auto size = sizes.cbegin(); size != sizes.cend(); ++size)
+            groups[size.key()].reserve(size.value());
+        for (const Groups &chunk : found)
+            for (const auto &[termOperation, terms] : chunk) {
+                std::vector<Place> &group = groups[termOperation];
+                group.insert(group.end(), terms.begin(), terms.end());
+            }
     }
     const auto group = pass.termsOverOneByOperation->constFind(operation);
     if (group == pass.termsOverOneByOperation->cend())
@@ -1254,14 +1303,15 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
         if (!memo.isNull() && !code.isNull())
             memosByCode[code].push_back(memo);
     }
-    QList<Platform::ObjectID> linkedCodes;
+    std::vector<Platform::ObjectID> linkedCodes;
     for (const QueryPassBatchable &term : terms)
         for (const Platform::ObjectID &code : term.ids())
             if (memosByCode.contains(code))
-                linkedCodes.append(code);
+                linkedCodes.push_back(code);
     std::optional<QueryPassIDMap> existing = VKTResultIDs::empty();
-    if (!linkedCodes.isEmpty())
-        existing = queryPassExistingIDs(pass, context, codes, linkedCodes);
+    if (!linkedCodes.empty())
+        existing = queryPassExistingIDs(pass, context, codes, qsizetype(linkedCodes.size()),
+                                        [&](qsizetype i) { return linkedCodes[std::size_t(i)]; });
     if (!existing)
         return;
     for (const QueryPassBatchable &each : terms) {
@@ -1405,6 +1455,9 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
     // terms of smart entities (valid terms always have a result; the pass computes the rest).
     pass.preliminary.reserve(pass.ordered.size() + pass.entityTerms.size());
     pass.computed.reserve(pass.ordered.size());
+    if (!pass.workers)
+        pass.workers = std::make_shared<QueryPassWorkers>();
+    QueryPassWorkers &workers = *pass.workers;
     const auto addValid = [&pass](const VKTComputationQueryTermPointer &term) {
         if (!term || !term->isValid() || !term->isRegistered() || pass.preliminary.contains(*term))
             return;
@@ -1412,9 +1465,6 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
         if (!resultIDs.isNull())
             pass.preliminary.insert(term, resultIDs);
     };
-    if (!pass.workers)
-        pass.workers = std::make_shared<QueryPassWorkers>();
-    QueryPassWorkers &workers = *pass.workers;
     using Place = const VKTComputationQueryTermPointer *;
     // The valid sub-terms are found beside (addValid() looks at each again); their results are
     // read here, in the order of the terms.

@@ -129,6 +129,9 @@ private:
 struct VKTComputationQueryContextPrivate
 {
     std::weak_ptr<Platform::ManagedObjectContext> context;
+    // The same object context by address, for telling it from another one without taking a
+    // reference (valid only while context has not expired).
+    const Platform::ManagedObjectContext *contextAddress = nullptr;
     VKTComputationQueryContext::EntityTermResolver entityTermResolver;
 
     // The registry: every registered term in a list through the terms themselves, and the

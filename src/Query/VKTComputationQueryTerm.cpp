@@ -552,11 +552,9 @@ VKTComputationQueryTerm::~VKTComputationQueryTerm()
         context->deregisterQueryTerm(this);
 }
 
-VKTComputationQueryTermPointer
-VKTComputationQueryTerm::make(const VKTResultType &resultType, quint64 operation,
-                              const VKTQueryArguments &arguments,
-                              const VKTComputationQueryTerms &subTerms,
-                              const std::shared_ptr<VKTComputationQueryContext> &context)
+VKTComputationQueryTermPointer VKTComputationQueryTerm::make(
+    const VKTResultType &resultType, quint64 operation, const VKTQueryArguments &arguments,
+    const VKTComputationQueryTerms &subTerms, VKTComputationQueryContext *context)
 {
     // 1. Preconditions on the result type and the context.
     QUERY_TERM_REQUIRE(resultType.entityType != VKTEntityTypeUnknown
@@ -588,7 +586,7 @@ VKTComputationQueryTerm::make(const VKTResultType &resultType, quint64 operation
     term->m_operation = operation;
     term->m_arguments = arguments;
     term->m_subTerms = subTerms;
-    term->m_context = context;
+    term->m_context = context->weak_from_this();
     // A result type of no entity class is refused here, as its entity class is read whenever
     // asked for later.
     (void)queryTermEntityClass(resultType);

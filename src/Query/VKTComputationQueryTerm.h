@@ -179,12 +179,12 @@ public:
     using PredicateBlock = std::function<bool(VKTEntity *entity)>;
 
     // The construction (checks, predicate, input type, hash, registration): the registered term
-    // equal to the one described, or the new one, now registered. Use the query context's
-    // factory rather than calling this.
-    static VKTComputationQueryTermPointer
-    make(const VKTResultType &resultType, quint64 operation, const VKTQueryArguments &arguments,
-         const VKTComputationQueryTerms &subTerms,
-         const std::shared_ptr<VKTComputationQueryContext> &context);
+    // equal to the one described, or the new one, now registered (holding \a context weakly).
+    // Use the query context's factory rather than calling this.
+    static VKTComputationQueryTermPointer make(const VKTResultType &resultType, quint64 operation,
+                                               const VKTQueryArguments &arguments,
+                                               const VKTComputationQueryTerms &subTerms,
+                                               VKTComputationQueryContext *context);
     // The tag is complete only beside make(), so only make() constructs a term: it allocates the
     // term and its shared count in one block.
     struct MakeTag;

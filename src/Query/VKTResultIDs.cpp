@@ -44,8 +44,14 @@ VKTResultIDs VKTResultIDs::empty()
 
 VKTResultIDs VKTResultIDs::fromVector(Vector ids)
 {
-    std::sort(ids.begin(), ids.end(), Less());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // IDs read from the store come in key order, distinct already: one look at each then.
+    const auto unordered = std::adjacent_find(
+        ids.begin(), ids.end(),
+        [](const Platform::ObjectID &a, const Platform::ObjectID &b) { return !Less()(a, b); });
+    if (unordered != ids.end()) {
+        std::sort(ids.begin(), ids.end(), Less());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
     return owning(std::move(ids));
 }
 

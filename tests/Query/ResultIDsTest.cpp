@@ -62,6 +62,39 @@ TEST(ResultIDsTest, SetOperationsMergeSortedIDs)
     EXPECT_TRUE(a.subtracted(of(ids, { 2 })).isSameAs(a));
 }
 
+// IDs read in key order come sorted and distinct already; any other order, or a repeated ID
+// next to itself, is sorted and made distinct.
+TEST(ResultIDsTest, SetsMadeFromIDsInAnyOrderAreSortedAndDistinct)
+{
+    ModelKitTest::ModelStores stores;
+    const auto ids = memoIDs(stores, 5);
+    VKTResultIDs::Vector sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end(), &VKTResultIDs::lessThan);
+    const struct
+    {
+        const char *name;
+        std::vector<int> picks; // places in the sorted IDs
+        std::vector<int> expected;
+    } cases[] = {
+        { "in order", { 0, 1, 3 }, { 0, 1, 3 } },
+        { "repeated in order", { 0, 1, 1, 3 }, { 0, 1, 3 } },
+        { "repeated last", { 0, 4, 4 }, { 0, 4 } },
+        { "reversed", { 4, 3, 1 }, { 1, 3, 4 } },
+        { "one", { 2 }, { 2 } },
+        { "none", {}, {} },
+    };
+    for (const auto &each : cases) {
+        VKTResultIDs::Vector picked;
+        for (int pick : each.picks)
+            picked.push_back(sorted[std::size_t(pick)]);
+        const VKTResultIDs made = VKTResultIDs::fromVector(std::move(picked));
+        ASSERT_EQ(made.size(), qsizetype(each.expected.size())) << each.name;
+        qsizetype at = 0;
+        for (const Platform::ObjectID &id : made)
+            EXPECT_EQ(id, sorted[std::size_t(each.expected[std::size_t(at++)])]) << each.name;
+    }
+}
+
 // Sets made from runs of one vector (also of runs already sorted), or as slices of another set,
 // share its storage: each must answer its own IDs only (sorted and distinct), compare by its IDs,
 // and outlive the set or vector it was made from.
