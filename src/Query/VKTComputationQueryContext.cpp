@@ -265,6 +265,7 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
     if (links.listed)
         return;
     links.listed = true;
+    links.listing = listings++;
     links.listPlace = registeredList.size();
     registeredList.push_back(term);
     ++registeredTermCount;

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <system_error>
@@ -127,6 +128,7 @@ struct VKTQueryPassState
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
     QList<Platform::ObjectID> smartEntityIDs;
     bool anyValidAtStart = true; // whether a registered term was valid when the pass began
+    quint32 listedBefore = 0; // the registry's listings when the pass began
     // Every quotation's ID as the pass's context saw it, when the pass read them all already.
     std::optional<std::vector<Platform::ObjectID>> quotationIDs;
     std::optional<VKTResultIDs> existingQuotationIDs; // the same, once identities took them
@@ -695,8 +697,13 @@ void queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
 // So every sub-term of this registry comes after each term over it, and a pass needs no sort of
 // its own (sorting the 231,600 terms of a first full computation took a fifth of the pass's
 // thread).
+// \a listedBefore, where given, leaves out the terms listed since the registry had listed that
+// many (those made after a pass began): while a pass runs no term's flag changes (the change
+// handling only marks them), so the terms answered are those that were invalid as it began, but
+// for those let go of since.
 VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate &d, bool &any,
-                                               bool &anyValid)
+                                               bool &anyValid,
+                                               std::optional<quint32> listedBefore = {})
 {
     VKTComputationQueryTerms terms;
     std::lock_guard lock(d.registryMutex);
@@ -713,6 +720,8 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
                 d.prefetchRegistered(ahead);
         const VKTComputationQueryTerm *term = listed[at];
         if (!term)
+            continue;
+        if (listedBefore && !d.listedBefore(*term, *listedBefore))
             continue;
         if (term->isValid()) {
             anyValid = true;
@@ -1852,26 +1861,32 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
 }
 
 // The derived caches a pass reads, each after those it is built from. The quotations of
-// documents are read (every quotation's layer and every layer's document) when several terms of
-// them are due, instead of one fetch of "layer.document IN <documents>" per term; once read, they
-// follow the changes, so later passes read nothing. A single due term keeps its own fetch. A
-// cancelled pass stops between two caches: those it skipped stay due.
+// documents are read (every quotation's layer and every layer's document) where the map of them
+// is not valid and several terms of them are registered, instead of one fetch of
+// "layer.document IN <documents>" per term; once read, they follow the changes, so later passes
+// read nothing. A single term keeps its own fetch. (The terms are counted among the registered
+// ones, as a pass reads the caches before it knows which terms are due.) A cancelled pass stops
+// between two caches: those it skipped stay due.
+bool queryPassReadsDocumentQuotations(const VKTComputationQueryContext &queryContext,
+                                      VKTComputationQueryContextPrivate &d)
+{
+    if (queryContext.quotationIDsInDocumentIDsValid())
+        return false;
+    std::lock_guard lock(d.registryMutex);
+    qsizetype registered = 0;
+    for (auto rule = d.queryTermsByRule.cbegin(); rule != d.queryTermsByRule.cend(); ++rule)
+        if (rule.key().operation == VKTComputationQueryOperationMemberOfDocument)
+            registered += rule->count;
+    return registered > 1;
+}
+
 // The caches the pass reads; what is still computed beside when this returns is waited for by
 // \a finish, where given (see VKTComputationQueryContext::calculateCachesInContext()).
 void queryPassCalculateCaches(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
-                              Platform::ManagedObjectContext *context,
+                              Platform::ManagedObjectContext *context, bool quotationsOfDocuments,
                               const std::function<bool()> &cancelled = {},
                               std::function<void()> *finish = nullptr)
 {
-    bool quotationsOfDocuments = false;
-    if (!queryContext.quotationIDsInDocumentIDsValid()) {
-        qsizetype due = 0;
-        for (const VKTComputationQueryTermPointer &term : pass.ordered)
-            if (term->operation() == VKTComputationQueryOperationMemberOfDocument && ++due > 1) {
-                quotationsOfDocuments = true;
-                break;
-            }
-    }
     std::vector<Platform::ObjectID> quotationIDs;
     queryContext.calculateCachesInContext(context, quotationsOfDocuments, cancelled, &quotationIDs,
                                           finish);
@@ -1887,7 +1902,28 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
     const auto started = std::chrono::steady_clock::now();
     bool completed = false;
     try {
-        pass.ordered = VKTQueryPassOrder(pass.terms);
+        // The invalid terms are taken (made strong) here, on a thread beside the caches' reads
+        // where the codings are to be read, which take far longer: the walk over every
+        // registered term (some 230,000 in a first full computation) then costs the pass
+        // nothing. The thread is joined before the terms are read, and before anything leaves
+        // this block.
+        const bool quotationsOfDocuments = queryPassReadsDocumentQuotations(queryContext, d);
+        std::future<void> collecting;
+        const auto collect = [&pass, &d] {
+            bool anyTerm = false;
+            pass.terms = queryPassInvalidTerms(d, anyTerm, pass.anyValidAtStart, pass.listedBefore);
+            pass.ordered = VKTQueryPassOrder(pass.terms);
+        };
+        if (!queryContext.quotationIDsLinkedToTagIDsValid()
+            || !queryContext.tagIDsLinkedToQuotationIDsValid()) {
+            try {
+                collecting = std::async(std::launch::async, collect);
+            } catch (const std::system_error &) {
+                collect();
+            }
+        } else {
+            collect();
+        }
 
         // The smart entities whose defining term is new, another one or due.
         QSet<Platform::ObjectID> changedIDs;
@@ -1905,7 +1941,10 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 // The maps still grouped beside once the reads are done are waited for only
                 // before the first step that reads them (let go unwaited, it waits as it goes).
                 std::function<void()> finishCaches;
-                queryPassCalculateCaches(queryContext, pass, in, cancelled, &finishCaches);
+                queryPassCalculateCaches(queryContext, pass, in, quotationsOfDocuments, cancelled,
+                                         &finishCaches);
+                if (collecting.valid())
+                    collecting.get();
                 queryPassCheckDependencies(queryContext, d, pass);
                 completed = queryPassCalculate(pass, queryContext, in, cancelled, finishCaches);
                 if (completed)
@@ -1998,8 +2037,13 @@ void VKTComputationQueryContext::validate()
     pass->previousEntityTerms = d->queryTermsForEntities;
     if (d->entityTermResolver)
         queryPassCollectEntityTerms(*this, *context, pass->entityTerms, &pass->smartEntityIDs);
+    // The invalid terms themselves are taken by the pass as it starts: those listed by now.
     bool anyTerm = false;
-    pass->terms = queryPassInvalidTerms(*d, anyTerm, pass->anyValidAtStart);
+    {
+        std::lock_guard lock(d->registryMutex);
+        anyTerm = d->registeredTermCount > 0;
+        pass->listedBefore = d->listings;
+    }
     pass->customTerms = registeredCustomQueryTerms();
     if (!anyTerm && pass->customTerms.isEmpty()) {
         invalidateTimer();
@@ -2107,7 +2151,7 @@ void VKTComputationQueryContext::synchronousValidate()
     try {
         pass.ordered = VKTQueryPassOrder(pass.terms);
         Platform::ManagedObjectContext *in = context.get();
-        queryPassCalculateCaches(*this, pass, in);
+        queryPassCalculateCaches(*this, pass, in, queryPassReadsDocumentQuotations(*this, *d));
         std::function<void()> cachesStored; // every cache is stored already
         queryPassCalculate(pass, *this, in, {}, cachesStored);
         queryPassApplyResults(pass, VKTResultIDs::empty(), {});

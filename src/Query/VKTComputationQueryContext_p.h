@@ -147,6 +147,8 @@ struct VKTComputationQueryContextPrivate
     // them read while it works on one.
     std::vector<const VKTComputationQueryTerm *> registeredList;
     qsizetype registeredTermCount = 0;
+    // Terms listed so far (wrapping; see RegistryLinks::listing).
+    quint32 listings = 0;
     QHash<quint64, const VKTComputationQueryTerm *> queryTermsByHash;
     QHash<const VKTComputationCustomQueryTerm *, std::weak_ptr<VKTComputationCustomQueryTerm>>
         customQueryTermReferences;
@@ -313,6 +315,12 @@ struct VKTComputationQueryContextPrivate
     // strong reference made).
     static bool lockedAppendQueryTerm(const VKTComputationQueryTerm *term,
                                       VKTComputationQueryTerms &terms);
+    // Whether \a term was listed before the registry had listed \a listings terms: counted back
+    // from that number, so that a count that wrapped meanwhile still tells.
+    static bool listedBefore(const VKTComputationQueryTerm &term, quint32 listings)
+    {
+        return quint32(listings - term.m_registry.listing - 1) < 0x80000000u;
+    }
 
     std::atomic<bool> valid { false };
     std::atomic<bool> validatingQueryTerms { false };

@@ -411,6 +411,9 @@ private:
     struct RegistryLinks
     {
         bool listed = false;
+        // The registry's count of listings when the term was listed (wrapping), which tells the
+        // terms listed before a pass began from those listed while it runs.
+        quint32 listing = 0;
         std::size_t listPlace = 0;
         const VKTComputationQueryTerm *nextWithHash = nullptr;
         const VKTComputationQueryTerm *nextFollowing = nullptr;
