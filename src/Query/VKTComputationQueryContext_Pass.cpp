@@ -13,6 +13,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/PagePopulation.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
@@ -1917,7 +1918,23 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         if (!queryContext.quotationIDsLinkedToTagIDsValid()
             || !queryContext.tagIDsLinkedToQuotationIDsValid()) {
             try {
-                collecting = std::async(std::launch::async, collect);
+                collecting = std::async(std::launch::async, [&pass, &collect] {
+                    collect();
+                    // The steps fill the pass's map and its list of computed terms one after
+                    // another on the pass's thread: their room (some 2,000 fresh pages for a
+                    // first full computation) is made ready here, beside the caches' reads,
+                    // rather than page by page as each step first writes it.
+                    pass.preliminary.reserve(pass.ordered.size() + pass.entityTerms.size());
+                    pass.computed.reserve(pass.ordered.size());
+                    Platform::PagePopulation room;
+                    const auto [spare, bytes] = pass.preliminary.spareRoom();
+                    room.add(spare, bytes, 0);
+                    room.add(pass.computed.constData() + pass.computed.size(),
+                             std::size_t(pass.computed.capacity() - pass.computed.size())
+                                 * sizeof(VKTComputationQueryTermPointer),
+                             0);
+                    room.populate();
+                });
             } catch (const std::system_error &) {
                 collect();
             }

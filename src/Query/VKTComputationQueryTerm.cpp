@@ -658,10 +658,16 @@ std::mutex &VKTComputationQueryTerm::resultMutex() const
     // Each lock is held for a copy of the result, with nothing else locked meanwhile: a few
     // locks, picked by the term's address, serve all terms. The address is mixed first: terms
     // lie a fixed stride apart (a multiple of 8 units of alignment), which would leave most
-    // locks unused if the address were taken modulo their count.
-    static std::mutex locks[64];
+    // locks unused if the address were taken modulo their count. Each lock has a cache line of
+    // its own: the apply step stores results on several threads at once, and locks sharing a
+    // line passed it between the threads at every store.
+    struct alignas(64) Lock
+    {
+        std::mutex mutex;
+    };
+    static Lock locks[64];
     const std::uint64_t unit = reinterpret_cast<std::uintptr_t>(this) / alignof(std::max_align_t);
-    return locks[(unit * 0x9E3779B97F4A7C15ull) >> 58];
+    return locks[(unit * 0x9E3779B97F4A7C15ull) >> 58].mutex;
 }
 
 const VKTComputationQueryTerm::PredicateBlock &VKTComputationQueryTerm::predicateBlock() const

@@ -468,6 +468,13 @@ public:
     // terms ahead.
     static void prefetch(const VKTComputationQueryTerm &term);
     void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
+    // The room reserved past the entries kept by place (to make it ready ahead): its start and
+    // its size in bytes.
+    std::pair<const void *, std::size_t> spareRoom() const
+    {
+        return { m_placed.data() + m_placed.size(),
+                 (m_placed.capacity() - m_placed.size()) * sizeof(Entry) };
+    }
     qsizetype size() const { return qsizetype(m_placed.size()) - m_unplaced + m_others.size(); }
     void clear();
     // The entries kept by place, and letting go of the terms of those at the places [from, to)

@@ -3,6 +3,7 @@
 #include "Platform/ObjectStore/SQLiteStore.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/PagePopulation.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/SQLiteStore_p.h"
@@ -20,131 +21,11 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace Platform {
 
 using namespace ValueComparison;
 
 namespace {
-
-// Faults in the pages of fresh memory about to be written, on a thread of its own, while the
-// rows are read into them: the first touch of each page (about 5,000 of them for the 300,000
-// rows of a link table) otherwise falls to the reading thread, a trap per page. Populating
-// changes no content and leaves the memory its owner's; the thread is joined before the memory
-// may move or go. It populates a megabyte at a time and stops once the read is done: the room
-// reserved is the table's span of keys, which may be far more than the rows it holds (most of
-// them deleted), and the pages past the rows read are then not made resident. Only where the
-// system populates on request, for large blocks, with cores to spare; elsewhere it does nothing.
-class PagePopulation
-{
-public:
-    PagePopulation() = default;
-    // For populate(): the number of threads it populates with, itself included.
-    explicit PagePopulation(int threads)
-        : m_threads(std::max(threads, 1))
-    { }
-
-    void add(const void *data, std::size_t bytes)
-    {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-        static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-        const std::uintptr_t begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
-        const std::uintptr_t end = (std::uintptr_t(data) + bytes) & ~(page - 1);
-        if (end > begin && end - begin >= minimumBytes)
-            m_ranges.push_back({ begin, end - begin });
-#else
-        Q_UNUSED(data);
-        Q_UNUSED(bytes);
-#endif
-    }
-    void start()
-    {
-        static const unsigned cores = std::thread::hardware_concurrency();
-        if (m_ranges.empty() || cores <= 2)
-            return;
-        try {
-            m_thread = std::thread([ranges = m_ranges, &done = m_done] {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-                for (const Range &range : ranges)
-                    for (std::size_t from = 0;
-                         from < range.bytes && !done.load(std::memory_order_relaxed);
-                         from += chunkBytes)
-                        madvise(reinterpret_cast<void *>(range.begin + from),
-                                std::min(chunkBytes, range.bytes - from), MADV_POPULATE_WRITE);
-#else
-                Q_UNUSED(ranges);
-                Q_UNUSED(done);
-#endif
-            });
-        } catch (const std::system_error &) {
-            // No thread to be had: each page is faulted in where it is first written.
-        }
-    }
-    // Populates every range now, in equal slices on the threads given, and returns when all
-    // are done (where there is no thread to be had, on this one).
-    void populate()
-    {
-        static const unsigned cores = std::thread::hardware_concurrency();
-        if (m_ranges.empty() || cores <= 2)
-            return;
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-        static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-        std::vector<Range> slices;
-        for (const Range &range : m_ranges) {
-            const std::size_t slice
-                = (range.bytes / std::size_t(m_threads) + page - 1) / page * page;
-            for (std::size_t from = 0; from < range.bytes; from += slice)
-                slices.push_back({ range.begin + from, std::min(slice, range.bytes - from) });
-        }
-        std::atomic<std::size_t> next { 0 };
-        const auto work = [&slices, &next] {
-            for (std::size_t i; (i = next.fetch_add(1)) < slices.size();)
-                madvise(reinterpret_cast<void *>(slices[i].begin), slices[i].bytes,
-                        MADV_POPULATE_WRITE);
-        };
-        std::vector<std::thread> threads;
-        for (int i = 1; i < m_threads; ++i) {
-            try {
-                threads.emplace_back(work);
-            } catch (const std::system_error &) {
-                break;
-            }
-        }
-        work();
-        for (std::thread &thread : threads)
-            thread.join();
-#endif
-    }
-    // The rows are read: the pages not populated yet are left to be faulted in where they are
-    // written, if ever.
-    void join()
-    {
-        m_done.store(true, std::memory_order_relaxed);
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    ~PagePopulation()
-    {
-        join();
-    }
-
-private:
-    static constexpr std::size_t minimumBytes = std::size_t(4) << 20;
-    static constexpr std::size_t chunkBytes = std::size_t(1) << 20;
-    struct Range
-    {
-        std::uintptr_t begin;
-        std::size_t bytes;
-    };
-    int m_threads = 1;
-    std::vector<Range> m_ranges;
-    std::atomic<bool> m_done { false };
-    std::thread m_thread;
-};
 
 Error requestError(const QString &description)
 {
