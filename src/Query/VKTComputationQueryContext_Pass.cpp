@@ -914,6 +914,27 @@ private:
     std::exception_ptr m_failure;
 };
 
+// Lets go of the references of \a terms on the workers (a list of many terms, scattered through
+// memory, whose counts would each wait for its own read), where nothing else shares the list.
+// With \a lastOnes false a term whose last reference the list holds keeps it, to go with the
+// list where the caller lets go of it.
+void queryPassReleaseBeside(QueryPassWorkers *workers, VKTComputationQueryTerms &terms,
+                            bool lastOnes)
+{
+    if (!workers || !terms.isDetached())
+        return;
+    VKTComputationQueryTermPointer *at = terms.data();
+    workers->run(terms.size(), [at, lastOnes](qsizetype, qsizetype from, qsizetype to) {
+        constexpr qsizetype Ahead = 8;
+        for (qsizetype i = from; i < to; ++i) {
+            if (i + Ahead < to && at[i + Ahead])
+                VKTQueryTermMap::prefetch(*at[i + Ahead]);
+            if (lastOnes || at[i].use_count() > 1)
+                at[i].reset();
+        }
+    });
+}
+
 void VKTQueryPassState::releaseOnObjectContextQueue()
 {
     // Every term of the preliminary map is held by the term lists as well, as a term of the pass,
@@ -927,17 +948,8 @@ void VKTQueryPassState::releaseOnObjectContextQueue()
     // Each computed term is one of the pass's terms, computed once: where all of them were
     // computed, the computed list, let go of below, holds every one of them, and the list of the
     // pass's terms is let go of beside as well.
-    if (workers && computed.size() == terms.size() && terms.isDetached()) {
-        VKTComputationQueryTermPointer *at = terms.data();
-        workers->run(terms.size(), [at](qsizetype, qsizetype from, qsizetype to) {
-            constexpr qsizetype Ahead = 8;
-            for (qsizetype i = from; i < to; ++i) {
-                if (i + Ahead < to && at[i + Ahead])
-                    VKTQueryTermMap::prefetch(*at[i + Ahead]);
-                at[i].reset();
-            }
-        });
-    }
+    if (computed.size() == terms.size())
+        queryPassReleaseBeside(workers.get(), terms, true);
     VKTQueryPassState dropped;
     std::swap(terms, dropped.terms);
     std::swap(held, dropped.held);
@@ -2003,7 +2015,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
             d.valid = true;
             d.validatingQueryTerms = false;
             queryPassApplyModifiedQueryTerms(queryContext, d);
-            const VKTComputationQueryTerms computed = pass.computed;
+            VKTComputationQueryTerms computed = pass.computed;
             pass.releaseOnObjectContextQueue();
             {
                 std::lock_guard lock(d.timingsMutex);
@@ -2015,6 +2027,9 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 VKTComputationQueryContextDidFinishComputation, &queryContext,
                 { { VKTComputationQueryContextValidatedQueryTerms,
                     QVariant::fromValue(computed) } });
+            // The terms are let go of beside where no observer kept the list; this queue waits
+            // meanwhile, and a term whose last reference the list holds goes here, with it.
+            queryPassReleaseBeside(pass.workers.get(), computed, false);
         });
     });
     pass.workers.reset();

@@ -1611,6 +1611,40 @@ TEST_F(SideBySideCalculationTest, ObservedResultAmongStepsBesideThePassIsAnnounc
     }
 }
 
+// Terms let go of by their owners while a first computation runs its steps beside its thread,
+// with nothing keeping the pass's list of computed terms: each goes once the pass is over (the
+// list's references are let go of beside it, the last ones with the list), and those kept are
+// answered as their own calculation answers.
+TEST_F(SideBySideCalculationTest, TermsLetGoOfDuringAPassGoOnceItEnds)
+{
+    VKTComputationQueryContext::setCalculationThreads(3, 1);
+    buildProject(40, 300);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([this] { return queryContext->isValidatingQueryTerms(); }));
+    std::vector<std::weak_ptr<VKTComputationQueryTerm>> letGo;
+    VKTComputationQueryTerms kept;
+    for (qsizetype i = 0; i < m_terms.size(); ++i)
+        if (i % 2 == 0)
+            kept << m_terms.at(i);
+        else
+            letGo.push_back(m_terms.at(i));
+    m_terms.clear();
+    ASSERT_TRUE(settle());
+    qsizetype alive = 0;
+    for (const auto &each : letGo)
+        if (const VKTComputationQueryTermPointer term = each.lock())
+            if (!std::any_of(kept.cbegin(), kept.cend(), [&](const auto &k) {
+                    return k == term
+                        || std::any_of(k->subTerms().cbegin(), k->subTerms().cend(),
+                                       [&](const auto &sub) { return sub == term; });
+                }))
+                ++alive;
+    EXPECT_EQ(alive, 0);
+    for (const VKTComputationQueryTermPointer &each : std::as_const(kept))
+        EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+            << each->description().toStdString();
+}
+
 // A pass cancelled while its steps run beside it (a synchronous validation takes over) leaves
 // nothing of its own: every term ends with what its own calculation answers.
 TEST_F(SideBySideCalculationTest, CancelledPassLeavesNoWrongResult)
