@@ -1930,7 +1930,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         if (!queryContext.quotationIDsLinkedToTagIDsValid()
             || !queryContext.tagIDsLinkedToQuotationIDsValid()) {
             try {
-                collecting = std::async(std::launch::async, [&pass, &collect] {
+                collecting = std::async(std::launch::async, [&pass, collect] {
                     collect();
                     // The steps fill the pass's map and its list of computed terms one after
                     // another on the pass's thread: their room (some 2,000 fresh pages for a

@@ -14,9 +14,10 @@
 // quotation hold the other ends of the live codings, also after a pair coded twice loses one;
 // so do the code links, group memberships and documents' quotations read for many entities at
 // once, with deleted objects, unsaved changes, repeated pairs and smart entities; batched
-// identities of IDs their kind does not hold find nothing, and the codings grouped by a first
-// pass follow codings completed, moved and deleted after it; a pass after a code becomes smart
-// answers the linked codes from the links grouped again beside its reads.
+// identities of IDs their kind does not hold find nothing, those of several kinds in one pass
+// find their own objects, and the codings grouped by a first pass follow codings completed,
+// moved and deleted after it; a pass after a code becomes smart answers the linked codes from the
+// links grouped again beside its reads.
 
 #include "QueryContextFixture.h"
 
@@ -532,6 +533,82 @@ TEST_F(QueryPassTest, BatchedIdentitiesOfIDsTheKindDoesNotHoldFindNothing)
             project()->deleteObject(each);
         project()->deleteObject(const_cast<VKTQuotation *>(quotation));
         save();
+    }
+}
+
+// Identities of several kinds made in turn, so that each chunk of the pass's terms holds some of
+// every kind: each kind answers its own objects, alone on the pass's thread and in chunks beside
+// it. A few (one fetch of "self IN"), a few hundred (several, also for a kind with a restriction)
+// and more than a thousand (every ID of the kind; for quotations those the quotations of
+// documents read), a deleted object among each.
+TEST_F(QueryPassTest, BatchedIdentitiesOfSeveralKindsInOnePassFindTheirOwnObjects)
+{
+    struct Threads
+    {
+        ~Threads() { VKTComputationQueryContext::setCalculationThreads(-1, -1); }
+    } restore;
+    QList<VKTTag *> codes;
+    QList<VKTQuotation *> quotations;
+    QList<VKTMemo *> memos;
+    QList<VKTEntityGroup *> groups;
+    for (int i = 0; i < 1100; ++i) {
+        codes << code(u"K%1"_s.arg(i));
+        quotations << quotation();
+        if (i < 300)
+            memos << VKTMemo::insertInManagedObjectContext(project());
+        if (i < 300)
+            groups << codeGroup(u"G%1"_s.arg(i));
+    }
+    const QList<VKTDocument *> documents { quotations.at(0)->layer()->document(),
+                                           quotationInNewDocument(2)->layer()->document() };
+    save();
+    const QList<const VKTEntity *> deleted { codes.at(5), quotations.at(9), memos.at(100),
+                                             groups.at(200) };
+    for (const VKTEntity *each : deleted)
+        project()->deleteObject(const_cast<VKTEntity *>(each));
+    project()->processPendingChanges();
+
+    const VKTResultType memoType = VKTResultTypeWithEntityType(VKTEntityTypeMemo);
+    const VKTResultType documentType = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    ExpectedIdentities expected;
+    const auto expect = [&](const VKTEntity *entity, const VKTResultType &type) {
+        expected.append({ identity(entity, type), deleted.contains(entity) ? nullptr : entity });
+    };
+    for (int i = 0; i < 1100; ++i) {
+        expect(codes.at(i), this->codes());
+        expect(quotations.at(i), this->quotations());
+        if (i < memos.size())
+            expect(memos.at(i), memoType);
+        if (i < groups.size())
+            expect(groups.at(i), codeGroups());
+        if (i < documents.size())
+            expect(documents.at(i), documentType);
+    }
+    const VKTComputationQueryTerms ofDocuments {
+        term(this->quotations(), VKTComputationQueryOperationMemberOfDocument,
+             { identity(documents.at(0), documentType) }),
+        term(this->quotations(), VKTComputationQueryOperationMemberOfDocument,
+             { term(documentType, VKTComputationQueryOperationAll) }),
+    };
+    const struct
+    {
+        const char *name;
+        int workers;
+        qsizetype minimumTerms;
+    } cases[] = { { "alone", 0, -1 }, { "beside", 3, 1 } };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        VKTComputationQueryContext::setCalculationThreads(each.workers, each.minimumTerms);
+        // Every pass reads the quotations of documents anew.
+        queryContext->invalidateAllCaches();
+        for (const auto &[term, entity] : std::as_const(expected))
+            queryContext->invalidateQueryTerm(term.get());
+        for (const VKTComputationQueryTermPointer &term : ofDocuments)
+            queryContext->invalidateQueryTerm(term.get());
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(queryContext->quotationIDsInDocumentIDsValid());
+        expectIdentities(expected);
+        EXPECT_EQ(keys(ofDocuments.at(1)->resultIDs()).size(), 1100 + 1 - 1);
     }
 }
 
