@@ -262,10 +262,9 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
                                                       const VKTComputationQueryTerm **chainSlot)
 {
     Links &links = term->m_registry;
-    if (links.listed)
+    if (links.listing != 0)
         return;
-    links.listed = true;
-    links.listing = listings++;
+    links.listing = ++listings;
     links.listPlace = registeredList.size();
     registeredList.push_back(term);
     ++registeredTermCount;
@@ -298,7 +297,7 @@ void VKTComputationQueryContextPrivate::listQueryTerm(const VKTComputationQueryT
     ++rule.count;
 
     for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
-        if (subTerm && sameContext(*subTerm, *term) && subTerm->m_registry.listed)
+        if (subTerm && sameContext(*subTerm, *term) && subTerm->m_registry.listing != 0)
             subTerm->m_registry.parents.insert(term);
 }
 
@@ -325,9 +324,9 @@ bool registryUnchain(
 void VKTComputationQueryContextPrivate::unlistQueryTerm(const VKTComputationQueryTerm *term)
 {
     Links &links = term->m_registry;
-    if (!links.listed)
+    if (links.listing == 0)
         return;
-    links.listed = false;
+    links.listing = 0;
     const auto linksOf = [](const VKTComputationQueryTerm *t) -> Links & { return t->m_registry; };
     registeredList[links.listPlace] = nullptr;
     --registeredTermCount;

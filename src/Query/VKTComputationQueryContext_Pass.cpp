@@ -129,7 +129,7 @@ struct VKTQueryPassState
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
     QList<Platform::ObjectID> smartEntityIDs;
     bool anyValidAtStart = true; // whether a registered term was valid when the pass began
-    quint32 listedBefore = 0; // the registry's listings when the pass began
+    quint64 listedBefore = 0; // the registry's listings when the pass began
     // Every quotation's ID as the pass's context saw it, when the pass read them all already.
     std::optional<std::vector<Platform::ObjectID>> quotationIDs;
     std::optional<VKTResultIDs> existingQuotationIDs; // the same, once identities took them
@@ -704,7 +704,7 @@ void queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
 // for those let go of since.
 VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate &d, bool &any,
                                                bool &anyValid,
-                                               std::optional<quint32> listedBefore = {})
+                                               std::optional<quint64> listedBefore = {})
 {
     VKTComputationQueryTerms terms;
     std::lock_guard lock(d.registryMutex);

@@ -147,8 +147,8 @@ struct VKTComputationQueryContextPrivate
     // them read while it works on one.
     std::vector<const VKTComputationQueryTerm *> registeredList;
     qsizetype registeredTermCount = 0;
-    // Terms listed so far (wrapping; see RegistryLinks::listing).
-    quint32 listings = 0;
+    // Terms listed so far (see RegistryLinks::listing).
+    quint64 listings = 0;
     QHash<quint64, const VKTComputationQueryTerm *> queryTermsByHash;
     QHash<const VKTComputationCustomQueryTerm *, std::weak_ptr<VKTComputationCustomQueryTerm>>
         customQueryTermReferences;
@@ -315,11 +315,10 @@ struct VKTComputationQueryContextPrivate
     // strong reference made).
     static bool lockedAppendQueryTerm(const VKTComputationQueryTerm *term,
                                       VKTComputationQueryTerms &terms);
-    // Whether \a term was listed before the registry had listed \a listings terms: counted back
-    // from that number, so that a count that wrapped meanwhile still tells.
-    static bool listedBefore(const VKTComputationQueryTerm &term, quint32 listings)
+    // Whether \a term is listed and was among the first \a listings terms the registry listed.
+    static bool listedBefore(const VKTComputationQueryTerm &term, quint64 listings)
     {
-        return quint32(listings - term.m_registry.listing - 1) < 0x80000000u;
+        return term.m_registry.listing != 0 && term.m_registry.listing <= listings;
     }
 
     std::atomic<bool> valid { false };

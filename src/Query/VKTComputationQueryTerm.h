@@ -410,10 +410,10 @@ private:
     friend struct VKTComputationQueryContextPrivate;
     struct RegistryLinks
     {
-        bool listed = false;
-        // The registry's count of listings when the term was listed (wrapping), which tells the
-        // terms listed before a pass began from those listed while it runs.
-        quint32 listing = 0;
+        // The term's number in the order of the registry's listings (from 1) while it is listed,
+        // 0 while it is not: it tells the terms listed before a pass began from those listed
+        // while it runs (64 bits: no count of listings wraps).
+        quint64 listing = 0;
         std::size_t listPlace = 0;
         const VKTComputationQueryTerm *nextWithHash = nullptr;
         const VKTComputationQueryTerm *nextFollowing = nullptr;
