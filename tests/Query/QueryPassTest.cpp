@@ -30,12 +30,14 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/KeyValueObserver.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
 #include "Query/VKTComputationQueryContext_p.h"
 
 #include <QScopeGuard>
 
+#include <atomic>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -144,6 +146,12 @@ protected:
                 subResults.insert(it.value(), it.value()->resultIDs());
         }
         return keys(each->calculateResultIDsInContext(project(), entityTerms, subResults));
+    }
+
+    // The smart entities' defining terms, by entity.
+    const QHash<Platform::ObjectID, VKTComputationQueryTermPointer> &definitions() const
+    {
+        return m_definitions;
     }
 
 private:
@@ -1720,6 +1728,116 @@ TEST_F(SideBySideCalculationTest, TermsLetGoOfDuringAPassGoOnceItEnds)
     for (const VKTComputationQueryTermPointer &each : std::as_const(kept))
         EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
             << each->description().toStdString();
+}
+
+// What observers of the pass's end do with its list of computed terms, while terms are let go of
+// during a first computation whose steps run beside its thread: a list kept as it is and a copy
+// of its own keep every term alive and answered; where nothing keeps it, the list's terms that
+// nobody else holds go with it, also those let go of by the observer itself.
+class ComputedTermsObserverTest : public SideBySideCalculationTest
+{
+protected:
+    enum class Observer { KeepsTheList, KeepsACopyOfItsOwn, LetsGoOfItsTerms };
+    void observeFirstComputation(Observer observer)
+    {
+        VKTComputationQueryContext::setCalculationThreads(3, 1);
+        buildProject(40, 300);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [this] { return queryContext->isValidatingQueryTerms(); }));
+        VKTComputationQueryTerms kept;
+        VKTComputationQueryTerms others; // held by the observer, let go of as it observes
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            VKTComputationQueryContextDidFinishComputation, queryContext.get(),
+            [&](const Platform::Notification &notification) {
+                const auto list
+                    = notification.userInfo.value(VKTComputationQueryContextValidatedQueryTerms);
+                if (observer == Observer::KeepsTheList) {
+                    kept = list.value<VKTComputationQueryTerms>();
+                } else if (observer == Observer::KeepsACopyOfItsOwn) {
+                    kept = list.value<VKTComputationQueryTerms>();
+                    kept.detach();
+                } else {
+                    others.clear();
+                }
+            });
+        const auto removeObserver = qScopeGuard(
+            [token] { Platform::NotificationCenter::defaultCenter().removeObserver(token); });
+        // Where the terms end: each on the object context's queue, the main thread here.
+        struct Ends
+        {
+            std::atomic<int> here { 0 };
+            std::atomic<int> elsewhere { 0 };
+        };
+        const auto ends = std::make_shared<Ends>();
+        std::vector<std::weak_ptr<VKTComputationQueryTerm>> letGo;
+        VKTComputationQueryTerms held;
+        for (qsizetype i = 0; i < m_terms.size(); ++i) {
+            (void)m_terms.at(i)->onDestruction([ends](Platform::Object *) {
+                ++(Platform::isMainThread() ? ends->here : ends->elsewhere);
+            });
+            if (i % 2 == 0)
+                held << m_terms.at(i);
+            else
+                letGo.push_back(m_terms.at(i));
+            if (i % 3 == 0)
+                others << m_terms.at(i);
+        }
+        m_terms.clear();
+        ASSERT_TRUE(settle());
+
+        EXPECT_EQ(kept.isEmpty(), observer == Observer::LetsGoOfItsTerms);
+        for (const VKTComputationQueryTermPointer &each : std::as_const(kept)) {
+            ASSERT_TRUE(each);
+            EXPECT_TRUE(each->isValid()) << each->description().toStdString();
+            EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+                << each->description().toStdString();
+        }
+        for (const VKTComputationQueryTermPointer &each : std::as_const(held))
+            EXPECT_EQ(keys(each->resultIDs()), ownCalculation(each))
+                << each->description().toStdString();
+        // Every term still held by someone: the lists above, the smart entities' definitions,
+        // and the sub-terms of those.
+        QSet<const VKTComputationQueryTerm *> owned;
+        std::function<void(const VKTComputationQueryTermPointer &)> own
+            = [&](const VKTComputationQueryTermPointer &term) {
+                  if (!owned.contains(term.get())) {
+                      owned.insert(term.get());
+                      for (const VKTComputationQueryTermPointer &sub : term->subTerms())
+                          own(sub);
+                  }
+              };
+        for (const VKTComputationQueryTerms *list : { &kept, &held, &others })
+            for (const VKTComputationQueryTermPointer &each : *list)
+                own(each);
+        for (const VKTComputationQueryTermPointer &each : definitions())
+            own(each);
+        qsizetype alive = 0;
+        for (const auto &each : letGo)
+            if (const VKTComputationQueryTermPointer term = each.lock();
+                term && !owned.contains(term.get()))
+                ++alive;
+        EXPECT_EQ(alive, 0);
+        EXPECT_EQ(others.isEmpty(), observer == Observer::LetsGoOfItsTerms);
+        // Where the observer lets go of its terms, the list holds the last references of many.
+        if (observer == Observer::LetsGoOfItsTerms)
+            EXPECT_GT(ends->here.load(), 0);
+        EXPECT_EQ(ends->elsewhere.load(), 0);
+    }
+};
+
+TEST_F(ComputedTermsObserverTest, KeepsTheList)
+{
+    observeFirstComputation(Observer::KeepsTheList);
+}
+
+TEST_F(ComputedTermsObserverTest, KeepsACopyOfItsOwn)
+{
+    observeFirstComputation(Observer::KeepsACopyOfItsOwn);
+}
+
+TEST_F(ComputedTermsObserverTest, LetsGoOfItsTerms)
+{
+    observeFirstComputation(Observer::LetsGoOfItsTerms);
 }
 
 // A pass cancelled while its steps run beside it (a synchronous validation takes over) leaves
