@@ -1002,6 +1002,53 @@ void queryPassEnter(VKTQueryPassState &pass, QueryPassWorkers &workers, qsizetyp
 
 constexpr qsizetype QueryPassBatchChunk = 256;
 
+// Terms grouped by a key of a few values (the result types of a project's identities, the
+// operations of its terms), the groups in the order their keys were first met and each group's
+// terms in theirs. A lookup tries the group of the last key first: terms come by the thousand
+// of one key in a row.
+template<class Key> class QueryPassFewGroups
+{
+public:
+    using Place = const VKTComputationQueryTermPointer *;
+    using Group = std::pair<Key, std::vector<Place>>;
+
+    std::vector<Place> &operator[](const Key &key)
+    {
+        if (m_last < m_groups.size() && m_groups[m_last].first == key)
+            return m_groups[m_last].second;
+        for (m_last = 0; m_last < m_groups.size(); ++m_last)
+            if (m_groups[m_last].first == key)
+                return m_groups[m_last].second;
+        return m_groups.emplace_back(key, std::vector<Place>()).second;
+    }
+    std::vector<Group> &groups() { return m_groups; }
+
+    // The groups of \a chunks (each grouped on its own, beside) joined in the chunks' order.
+    static QueryPassFewGroups joined(const std::vector<QueryPassFewGroups> &chunks)
+    {
+        QueryPassFewGroups all;
+        std::vector<std::size_t> sizes;
+        for (const QueryPassFewGroups &chunk : chunks)
+            for (const auto &[key, places] : chunk.m_groups) {
+                (void)all[key]; // the lookup leaves the group's place in m_last
+                sizes.resize(all.m_groups.size());
+                sizes[all.m_last] += places.size();
+            }
+        for (std::size_t at = 0; at < all.m_groups.size(); ++at)
+            all.m_groups[at].second.reserve(sizes[at]);
+        for (const QueryPassFewGroups &chunk : chunks)
+            for (const auto &[key, places] : chunk.m_groups) {
+                std::vector<Place> &group = all[key];
+                group.insert(group.end(), places.begin(), places.end());
+            }
+        return all;
+    }
+
+private:
+    std::vector<Group> m_groups;
+    std::size_t m_last = 0;
+};
+
 // The existing IDs as the store gives them, sorted as results are (one binary search a lookup,
 // no hash of 100,000 IDs built for one pass).
 using QueryPassIDMap = VKTResultIDs;
@@ -1121,26 +1168,11 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
 {
     // The due identities with their result types and entities, found beside; the terms as
     // places in pass.ordered, which stays as it is meanwhile.
-    // A project's identities are of a few result types: each chunk groups its own by type
-    // (looking through its few groups), and the chunks' groups are joined in their order.
-    struct Group
-    {
-        VKTResultType resultType;
-        std::vector<const VKTComputationQueryTermPointer *> terms;
-    };
-    const auto groupOf = [](std::vector<Group> &groups, const VKTResultType &resultType,
-                            std::size_t &last) -> Group & {
-        if (last < groups.size() && VKTResultTypeEquals(groups[last].resultType, resultType))
-            return groups[last];
-        for (last = 0; last < groups.size(); ++last)
-            if (VKTResultTypeEquals(groups[last].resultType, resultType))
-                return groups[last];
-        return groups.emplace_back(Group { resultType, {} });
-    };
-    const auto found = workers.collect<std::vector<Group>>(
-        pass.ordered.size(),
-        [&pass, &groupOf](std::vector<Group> &out, qsizetype from, qsizetype to) {
-            std::size_t last = 0;
+    // A project's identities are of a few result types: each chunk groups its own by type,
+    // and the chunks' groups are joined in their order.
+    using Groups = QueryPassFewGroups<VKTResultType>;
+    Groups byType = Groups::joined(workers.collect<Groups>(
+        pass.ordered.size(), [&pass](Groups &out, qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i) {
                 const VKTComputationQueryTermPointer &term = pass.ordered.at(i);
                 if (term->operation() != VKTComputationQueryOperationIdentity
@@ -1148,52 +1180,34 @@ void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectCo
                     || term->arguments().constFirst().kind() != VKTQueryArgument::Kind::ObjectID
                     || pass.preliminary.contains(*term))
                     continue;
-                groupOf(out, term->resultType(), last).terms.push_back(&term);
+                out[term->resultType()].push_back(&term);
             }
-        });
-    std::vector<Group> groups;
-    {
-        std::vector<std::size_t> sizes;
-        std::size_t last = 0;
-        for (const std::vector<Group> &chunk : found)
-            for (const Group &each : chunk) {
-                Group &group = groupOf(groups, each.resultType, last);
-                sizes.resize(groups.size());
-                sizes[std::size_t(&group - groups.data())] += each.terms.size();
-            }
-        for (std::size_t at = 0; at < groups.size(); ++at)
-            groups[at].terms.reserve(sizes[at]);
-        for (const std::vector<Group> &chunk : found)
-            for (const Group &each : chunk) {
-                Group &group = groupOf(groups, each.resultType, last);
-                group.terms.insert(group.terms.end(), each.terms.begin(), each.terms.end());
-            }
-    }
+        }));
     // An identity's entity, read from the term (on the workers for the most).
     const auto idOf = [](const VKTComputationQueryTermPointer *term) {
         return (*term)->arguments().constFirst().objectIDValue();
     };
-    for (const Group &group : groups) {
-        if (group.terms.size() < 2)
+    for (const auto &[resultType, terms] : byType.groups()) {
+        if (terms.size() < 2)
             continue;
         const std::optional<QueryPassIDMap> existing
-            = queryPassExistingIDs(pass, context, group.resultType, qsizetype(group.terms.size()),
-                                   [&](qsizetype i) { return idOf(group.terms[std::size_t(i)]); });
+            = queryPassExistingIDs(pass, context, resultType, qsizetype(terms.size()),
+                                   [&](qsizetype i) { return idOf(terms[std::size_t(i)]); });
         if (!existing)
             continue;
         const QueryPassExistingPlaces places(*existing);
         // The place of each term's ID among the existing ones (-1 where it has none).
-        std::vector<qsizetype> at(group.terms.size());
-        workers.run(qsizetype(group.terms.size()), [&](qsizetype, qsizetype from, qsizetype to) {
+        std::vector<qsizetype> at(terms.size());
+        workers.run(qsizetype(terms.size()), [&](qsizetype, qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i)
-                at[std::size_t(i)] = places.find(idOf(group.terms[std::size_t(i)]));
+                at[std::size_t(i)] = places.find(idOf(terms[std::size_t(i)]));
         });
         // Each found ID is a run of the existing IDs' vector: no set is allocated per term.
         const VKTResultIDs none = VKTResultIDs::empty();
         queryPassEnter(
-            pass, workers, qsizetype(group.terms.size()),
+            pass, workers, qsizetype(terms.size()),
             [&](qsizetype i) -> const VKTComputationQueryTermPointer & {
-                return *group.terms[std::size_t(i)];
+                return *terms[std::size_t(i)];
             },
             [&](qsizetype i) {
                 const qsizetype found = at[std::size_t(i)];
@@ -1232,37 +1246,18 @@ std::vector<QueryPassBatchable> queryPassBatchableTerms(VKTQueryPassState &pass,
     if (!pass.termsOverOneByOperation) {
         // Each chunk groups its terms by operation (a project's terms have a few), and the
         // chunks' groups are joined in their order.
-        using Groups = std::vector<std::pair<quint64, std::vector<Place>>>;
-        const auto groupOf
-            = [](Groups &groups, quint64 operation, std::size_t &last) -> std::vector<Place> & {
-            if (last < groups.size() && groups[last].first == operation)
-                return groups[last].second;
-            for (last = 0; last < groups.size(); ++last)
-                if (groups[last].first == operation)
-                    return groups[last].second;
-            return groups.emplace_back(operation, std::vector<Place>()).second;
-        };
-        const auto found = workers.collect<Groups>(
-            pass.ordered.size(), [&pass, &groupOf](Groups &out, qsizetype from, qsizetype to) {
-                std::size_t last = 0;
+        using Groups = QueryPassFewGroups<quint64>;
+        Groups byOperation = Groups::joined(workers.collect<Groups>(
+            pass.ordered.size(), [&pass](Groups &out, qsizetype from, qsizetype to) {
                 for (qsizetype i = from; i < to; ++i) {
                     const VKTComputationQueryTermPointer &term = pass.ordered.at(i);
                     if (term->subTerms().size() == 1)
-                        groupOf(out, term->operation(), last).push_back(&term);
+                        out[term->operation()].push_back(&term);
                 }
-            });
-        QHash<quint64, std::size_t> sizes;
-        for (const Groups &chunk : found)
-            for (const auto &[termOperation, terms] : chunk)
-                sizes[termOperation] += terms.size();
+            }));
         auto &groups = pass.termsOverOneByOperation.emplace();
-        for (auto size = sizes.cbegin(); size != sizes.cend(); ++size)
-            groups[size.key()].reserve(size.value());
-        for (const Groups &chunk : found)
-            for (const auto &[termOperation, terms] : chunk) {
-                std::vector<Place> &group = groups[termOperation];
-                group.insert(group.end(), terms.begin(), terms.end());
-            }
+        for (auto &[termOperation, terms] : byOperation.groups())
+            groups.insert(termOperation, std::move(terms));
     }
     const auto group = pass.termsOverOneByOperation->constFind(operation);
     if (group == pass.termsOverOneByOperation->cend())
