@@ -1257,7 +1257,7 @@ std::vector<QueryPassBatchable> queryPassBatchableTerms(VKTQueryPassState &pass,
             }));
         auto &groups = pass.termsOverOneByOperation.emplace();
         for (auto &[termOperation, terms] : byOperation.groups())
-            groups.insert(termOperation, std::move(terms));
+            groups.emplace(termOperation, std::move(terms));
     }
     const auto group = pass.termsOverOneByOperation->constFind(operation);
     if (group == pass.termsOverOneByOperation->cend())
