@@ -3,6 +3,7 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
@@ -13,6 +14,7 @@
 #include "Query/VKTComputationQueryContext_p.h"
 #include "Query/VKTEntity+VKTQueries.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -55,12 +57,16 @@ void queryContextInvalidateOrMark(VKTComputationQueryContextPrivate &d, Term *te
     if (d.validatingQueryTerms) {
         std::shared_ptr<Term> strong = term->shared_from_this();
         std::lock_guard lock(d.modifiedMutex);
-        if (!marks)
-            marks.emplace();
-        marks->insert(term, std::move(strong));
-    } else {
-        term->setValid(false);
+        // Looked at again under the mutex the end of a pass takes the marks under: a pass that
+        // ended meanwhile would never see the mark.
+        if (d.validatingQueryTerms) {
+            if (!marks)
+                marks.emplace();
+            marks->insert(term, std::move(strong));
+            return;
+        }
     }
+    term->setValid(false);
 }
 
 } // namespace
@@ -96,6 +102,8 @@ VKTComputationQueryContext::make(const std::shared_ptr<Platform::ManagedObjectCo
     std::shared_ptr<VKTComputationQueryContext> queryContext(new VKTComputationQueryContext);
     queryContext->d->context = context;
     queryContext->d->contextAddress = context.get();
+    queryContext->d->mainQueueContext
+        = context->concurrencyType() == Platform::ManagedObjectContext::ConcurrencyType::MainQueue;
     const std::weak_ptr<VKTComputationQueryContext> weak = queryContext;
     queryContext->d->changeObserver = Platform::NotificationCenter::defaultCenter().addObserver(
         Platform::NSManagedObjectContextObjectsDidChangeNotification, context.get(),
@@ -481,17 +489,30 @@ bool VKTComputationQueryContext::containsEntityWithEntityType(VKTEntityType enti
 
 void VKTComputationQueryContext::scheduleTimer()
 {
-    invalidateTimer();
     if (d->stopped)
         return;
-    // Run-loop timers fire on the main thread only: a query context invalidated on another
-    // thread (that of a private context) gets no timer, as its thread's run loop would never
-    // fire one; its terms are brought up to date by synchronousValidate().
-    if (!Platform::isMainThread())
+    // Run-loop timers fire on the main thread only, and the timer is the main thread's to
+    // change. A query context of a main-queue object context invalidated on another thread (a
+    // term made or invalidated there) has it scheduled there, unless it is valid or running by
+    // then. That of a private context gets none, as its thread's run loop would never fire one;
+    // its terms are brought up to date by synchronousValidate().
+    if (!Platform::isMainThread()) {
+        if (d->mainQueueContext)
+            Platform::DispatchQueue::main().async([weak = weak_from_this()] {
+                if (const std::shared_ptr<VKTComputationQueryContext> strong = weak.lock())
+                    if (!strong->isValid() && !strong->isValidatingQueryTerms())
+                        strong->scheduleTimer();
+            });
         return;
+    }
+    invalidateTimer();
+    // After passes that failed in a row the next waits twice as long for each, up to some half
+    // a minute: a store that keeps failing is not read again and again.
+    const int failed = std::clamp(d->failedPasses.load(), 0, 11);
+    const auto delay = queryContextValidationDelay * double(1 << failed);
     const std::weak_ptr<VKTComputationQueryContext> weak = weak_from_this();
     std::shared_ptr<Platform::Timer> timer = Platform::Timer::make(
-        std::chrono::duration_cast<Platform::Clock::Duration>(queryContextValidationDelay), false,
+        std::chrono::duration_cast<Platform::Clock::Duration>(delay), false,
         [weak](Platform::Timer &) { performQueryContextValidateFromTimer(weak); });
     Platform::RunLoop::main().addTimer(timer,
                                        Platform::RunLoopModes(Platform::RunLoopMode::Default)

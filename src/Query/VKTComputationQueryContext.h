@@ -163,25 +163,26 @@ public:
 
     // --- Derived relationship caches ----------------------------------------------------------
     // Each recomputes its caches, in \a context, when a flag of them is clear, and sets the flags
-    // (unless a change cleared them meanwhile). A pass calls them in this order.
-    void calculateSmartTagsInContext(Platform::ManagedObjectContext *context);
+    // (unless a change cleared them meanwhile). A pass calls them in this order. Each answers
+    // false when a read failed (logged): its caches then keep what they held, flags clear.
+    bool calculateSmartTagsInContext(Platform::ManagedObjectContext *context);
     // \a finish, where a calculation takes it, is set to finish the calculation where there is
     // one to do and it is worth a thread: the rows read are then computed into the cache on a
     // thread of their own, beside the reads of the caches that follow, and stored under the
     // caches' mutex; calling it (or letting go of its last copy) waits for them. Left unset, the
     // cache is stored when the calculation returns.
-    void calculateTagQuotationLinksInContext(Platform::ManagedObjectContext *context,
+    bool calculateTagQuotationLinksInContext(Platform::ManagedObjectContext *context,
                                              std::function<void()> *finish = nullptr);
-    void calculateTagTagLinksInContext(Platform::ManagedObjectContext *context,
+    bool calculateTagTagLinksInContext(Platform::ManagedObjectContext *context,
                                        std::function<void()> *finish = nullptr);
-    void calculateSmartGroupsInContext(Platform::ManagedObjectContext *context);
-    void calculateGroupMembershipsInContext(Platform::ManagedObjectContext *context);
+    bool calculateSmartGroupsInContext(Platform::ManagedObjectContext *context);
+    bool calculateGroupMembershipsInContext(Platform::ManagedObjectContext *context);
     // The quotations of every document through its layers: a pass computes it when several
     // terms of the quotations of documents are due; from then on it follows the changes.
     // \a quotationIDs, when given and the quotations are read, gets the ID of every quotation
     // as \a context sees it (a pass's identities of quotations need no read of their own) when
     // this returns. \a finish as above.
-    void calculateQuotationsOfDocumentsInContext(Platform::ManagedObjectContext *context,
+    bool calculateQuotationsOfDocumentsInContext(Platform::ManagedObjectContext *context,
                                                  std::vector<Platform::ObjectID> *quotationIDs
                                                  = nullptr,
                                                  std::function<void()> *finish = nullptr);
@@ -193,8 +194,9 @@ public:
     // (see \a finish above); every cache is stored when this returns, or, where \a finish is
     // given, once \a finish has been called (or its last copy let go), which this sets to wait
     // for what still runs beside. \a quotationIDs as for
-    // calculateQuotationsOfDocumentsInContext().
-    void calculateCachesInContext(Platform::ManagedObjectContext *context,
+    // calculateQuotationsOfDocumentsInContext(). False when a read failed: the caches after it
+    // are not read either, and a pass must not answer from any of them.
+    bool calculateCachesInContext(Platform::ManagedObjectContext *context,
                                   bool quotationsOfDocuments,
                                   const std::function<bool()> &cancelled = {},
                                   std::vector<Platform::ObjectID> *quotationIDs = nullptr,

@@ -1062,7 +1062,7 @@ std::shared_ptr<VKTQueryCacheState> VKTComputationQueryContext::makeCacheState()
     return std::make_shared<VKTQueryCacheState>();
 }
 
-void VKTComputationQueryContext::calculateSmartTagsInContext(
+bool VKTComputationQueryContext::calculateSmartTagsInContext(
     Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
@@ -1070,21 +1070,22 @@ void VKTComputationQueryContext::calculateSmartTagsInContext(
     {
         std::lock_guard lock(m_caches->mutex);
         if (m_caches->smartTagIDsValid)
-            return;
+            return true;
         generation = m_caches->smartTagGeneration;
     }
     const auto ids = cacheFetchIDs(context, VKTTag::entityName(),
                                    cacheNilPredicate(VKTTagRelationships::queryTerm(), false));
     if (!ids)
-        return;
+        return false;
     const VKTResultIDs smartTags = VKTResultIDs::fromList(*ids);
     std::lock_guard lock(m_caches->mutex);
     m_caches->smartTagIDs = smartTags;
     if (m_caches->smartTagGeneration == generation)
         m_caches->smartTagIDsValid = true;
+    return true;
 }
 
-void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
+bool VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     Platform::ManagedObjectContext *context, std::function<void()> *finish)
 {
     TAVREL_PARAMETER_ASSERT(context);
@@ -1092,7 +1093,7 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     {
         std::lock_guard lock(m_caches->mutex);
         if (m_caches->quotationIDsLinkedToTagIDsValid && m_caches->tagIDsLinkedToQuotationIDsValid)
-            return;
+            return true;
         generation = m_caches->tagQuotationGeneration;
     }
     // The links' ends as ID rows (stored rows with the pending changes laid over them), so no
@@ -1102,7 +1103,7 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
         context, VKTTagQuotationLink::entityName(),
         { VKTTagQuotationLinkRelationships::source(), VKTTagQuotationLinkRelationships::target() });
     if (!rows)
-        return;
+        return false;
     // The pairs of ordinary codes (the rows themselves, the codings of smart codes passed over),
     // grouped by code make the first map, by quotation the second: sorting them costs less than
     // growing one vector per key in a hash. The rows become the kept ends of every coding with
@@ -1137,9 +1138,10 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
         }
     };
     cacheComputeBeside(group, rowCount, finish);
+    return true;
 }
 
-void VKTComputationQueryContext::calculateTagTagLinksInContext(
+bool VKTComputationQueryContext::calculateTagTagLinksInContext(
     Platform::ManagedObjectContext *context, std::function<void()> *finish)
 {
     TAVREL_PARAMETER_ASSERT(context);
@@ -1147,7 +1149,7 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
     {
         std::lock_guard lock(m_caches->mutex);
         if (m_caches->tagIDsLinkedToTagIDsValid)
-            return;
+            return true;
         generation = m_caches->tagTagGeneration;
     }
     // The links' ends as ID rows. Links whose source is smart (the smart-code cache, computed
@@ -1159,7 +1161,7 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
         context, VKTTagTagLink::entityName(),
         { VKTTagTagLinkRelationships::source(), VKTTagTagLinkRelationships::target() });
     if (!rows)
-        return;
+        return false;
     const VKTResultIDs smartCodes = smartTagIDs();
     auto fetched = std::make_shared<Platform::StoreIDRows>(std::move(*rows));
     const std::size_t rowCount = fetched->objectIDs.size();
@@ -1189,9 +1191,10 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
             caches->tagIDsLinkedToTagIDsValid = true;
     };
     cacheComputeBeside(group, rowCount, finish);
+    return true;
 }
 
-void VKTComputationQueryContext::calculateSmartGroupsInContext(
+bool VKTComputationQueryContext::calculateSmartGroupsInContext(
     Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
@@ -1199,22 +1202,23 @@ void VKTComputationQueryContext::calculateSmartGroupsInContext(
     {
         std::lock_guard lock(m_caches->mutex);
         if (m_caches->smartGroupIDsValid)
-            return;
+            return true;
         generation = m_caches->smartGroupGeneration;
     }
     const auto ids
         = cacheFetchIDs(context, VKTEntityGroup::entityName(),
                         cacheNilPredicate(VKTEntityGroupRelationships::queryTerm(), false));
     if (!ids)
-        return;
+        return false;
     const VKTResultIDs smartGroups = VKTResultIDs::fromList(*ids);
     std::lock_guard lock(m_caches->mutex);
     m_caches->smartGroupIDs = smartGroups;
     if (m_caches->smartGroupGeneration == generation)
         m_caches->smartGroupIDsValid = true;
+    return true;
 }
 
-void VKTComputationQueryContext::calculateGroupMembershipsInContext(
+bool VKTComputationQueryContext::calculateGroupMembershipsInContext(
     Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
@@ -1222,14 +1226,14 @@ void VKTComputationQueryContext::calculateGroupMembershipsInContext(
     {
         std::lock_guard lock(m_caches->mutex);
         if (m_caches->memberIDsInGroupIDsValid && m_caches->groupIDsWithMemberIDsValid)
-            return;
+            return true;
         generation = m_caches->groupMembershipGeneration;
     }
     const auto groups
         = cacheFetchObjects(context, VKTEntityGroup::entityName(),
                             cacheNilPredicate(VKTEntityGroupRelationships::queryTerm(), true));
     if (!groups)
-        return;
+        return false;
     CacheIDVectors membersByGroup;
     CacheIDVectors groupsByMember;
     for (Platform::ManagedObject *object : *groups) {
@@ -1251,9 +1255,10 @@ void VKTComputationQueryContext::calculateGroupMembershipsInContext(
         m_caches->memberIDsInGroupIDsValid = true;
         m_caches->groupIDsWithMemberIDsValid = true;
     }
+    return true;
 }
 
-void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
+bool VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     Platform::ManagedObjectContext *context, std::vector<Platform::ObjectID> *quotationIDs,
     std::function<void()> *finish)
 {
@@ -1262,7 +1267,7 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     {
         std::lock_guard lock(m_caches->mutex);
         if (m_caches->quotationIDsInDocumentIDsValid)
-            return;
+            return true;
         generation = m_caches->documentQuotationGeneration;
         if (m_caches->documentQuotationFetches++ == 0) {
             m_caches->quotationChangesDuringFetch.clear();
@@ -1287,7 +1292,7 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     if (!layerRows) {
         std::lock_guard lock(m_caches->mutex);
         fetchEnded();
-        return;
+        return false;
     }
     if (quotationIDs)
         quotationIDs->assign(quotationRows->objectIDs.begin(), quotationRows->objectIDs.end());
@@ -1354,9 +1359,10 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
         fetchEnded();
     };
     cacheComputeBeside(compute, rowCount, finish);
+    return true;
 }
 
-void VKTComputationQueryContext::calculateCachesInContext(
+bool VKTComputationQueryContext::calculateCachesInContext(
     Platform::ManagedObjectContext *context, bool quotationsOfDocuments,
     const std::function<bool()> &cancelled, std::vector<Platform::ObjectID> *quotationIDs,
     std::function<void()> *finish)
@@ -1370,30 +1376,36 @@ void VKTComputationQueryContext::calculateCachesInContext(
     std::function<void()> finishDocumentQuotations;
     std::function<void()> finishCodeLinks;
     const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
+    // After a failed read the rest are not read: what reads the caches cannot go on anyway.
     const auto calculate = [&] {
         if (isCancelled())
-            return;
-        calculateSmartTagsInContext(context);
+            return true;
+        if (!calculateSmartTagsInContext(context))
+            return false;
         if (isCancelled())
-            return;
-        calculateTagQuotationLinksInContext(context, &finishCodingMaps);
+            return true;
+        if (!calculateTagQuotationLinksInContext(context, &finishCodingMaps))
+            return false;
         if (quotationsOfDocuments) {
             if (isCancelled())
-                return;
-            calculateQuotationsOfDocumentsInContext(context, quotationIDs,
-                                                    &finishDocumentQuotations);
+                return true;
+            if (!calculateQuotationsOfDocumentsInContext(context, quotationIDs,
+                                                         &finishDocumentQuotations))
+                return false;
         }
         if (isCancelled())
-            return;
-        calculateTagTagLinksInContext(context, &finishCodeLinks);
+            return true;
+        if (!calculateTagTagLinksInContext(context, &finishCodeLinks))
+            return false;
         if (isCancelled())
-            return;
-        calculateSmartGroupsInContext(context);
+            return true;
+        if (!calculateSmartGroupsInContext(context))
+            return false;
         if (isCancelled())
-            return;
-        calculateGroupMembershipsInContext(context);
+            return true;
+        return calculateGroupMembershipsInContext(context);
     };
-    calculate();
+    const bool read = calculate();
     auto finishAll = [finishCodingMaps = std::move(finishCodingMaps),
                       finishDocumentQuotations = std::move(finishDocumentQuotations),
                       finishCodeLinks = std::move(finishCodeLinks)]() mutable {
@@ -1406,6 +1418,7 @@ void VKTComputationQueryContext::calculateCachesInContext(
         *finish = std::move(finishAll);
     else
         finishAll();
+    return read;
 }
 
 void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::ObjectSet &inserted,

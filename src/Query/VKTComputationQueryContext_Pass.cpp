@@ -1841,21 +1841,34 @@ void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &que
     }
 }
 
-// Step 15e: the terms recorded while the pass ran become due, and the next pass is scheduled.
-void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
-                                      VKTComputationQueryContextPrivate &d)
+// How a pass ended: its results applied, none (cancelled, or nothing to compute), or it failed
+// (a read or a calculation could not be done, or the apply step was interrupted).
+enum class QueryPassEnd { Applied, NotApplied, Failed };
+
+// Step 15e, on the object context's queue: the pass stops counting as running, the terms
+// recorded while it ran become due, and the next pass is scheduled where any are. After a pass
+// that failed, the next is tried all the same, later for each failure in a row (see
+// VKTComputationQueryContext::scheduleTimer()): without a try nothing would be computed again,
+// as an invalidation finds the query context due already.
+void queryPassEnd(VKTComputationQueryContext &queryContext, VKTComputationQueryContextPrivate &d,
+                  QueryPassEnd end)
 {
     std::optional<VKTQueryTermSet> modified;
     std::optional<VKTCustomQueryTermSet> modifiedCustom;
     {
+        // Under the mutex that marks are made under: a term marked on another thread as the pass
+        // ends is either among those taken here or invalidated at once.
         std::lock_guard lock(d.modifiedMutex);
+        d.validatingQueryTerms = false;
         modified = std::exchange(d.modifiedQueryTerms, std::nullopt);
         modifiedCustom = std::exchange(d.modifiedCustomQueryTerms, std::nullopt);
     }
+    if (end == QueryPassEnd::Applied)
+        d.failedPasses = 0;
+    else if (end == QueryPassEnd::Failed)
+        ++d.failedPasses;
     const bool any
         = (modified && !modified->isEmpty()) || (modifiedCustom && !modifiedCustom->isEmpty());
-    if (!any)
-        return;
     if (modified) {
         for (const VKTComputationQueryTermPointer &term : std::as_const(*modified))
             term->setValid(false);
@@ -1865,7 +1878,12 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
              std::as_const(*modifiedCustom))
             term->setValid(false);
     }
-    queryContext.invalidate();
+    // Scheduled here rather than through invalidate(): an invalidation on another thread may
+    // have found the query context due already, and left the timer to this end.
+    if (any || end == QueryPassEnd::Failed) {
+        d.valid = false;
+        queryContext.scheduleTimer();
+    }
 }
 
 // The derived caches a pass reads, each after those it is built from. The quotations of
@@ -1889,17 +1907,20 @@ bool queryPassReadsDocumentQuotations(const VKTComputationQueryContext &queryCon
 }
 
 // The caches the pass reads; what is still computed beside when this returns is waited for by
-// \a finish, where given (see VKTComputationQueryContext::calculateCachesInContext()).
-void queryPassCalculateCaches(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
+// \a finish, where given (see VKTComputationQueryContext::calculateCachesInContext()). False
+// when one could not be read: the terms that read it would answer from what it held before (or
+// from nothing), so the pass fails instead.
+bool queryPassCalculateCaches(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
                               Platform::ManagedObjectContext *context, bool quotationsOfDocuments,
                               const std::function<bool()> &cancelled = {},
                               std::function<void()> *finish = nullptr)
 {
     std::vector<Platform::ObjectID> quotationIDs;
-    queryContext.calculateCachesInContext(context, quotationsOfDocuments, cancelled, &quotationIDs,
-                                          finish);
+    const bool read = queryContext.calculateCachesInContext(context, quotationsOfDocuments,
+                                                            cancelled, &quotationIDs, finish);
     if (!quotationIDs.empty())
         pass.quotationIDs = std::move(quotationIDs);
+    return read;
 }
 
 void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryContextPrivate &d,
@@ -1909,6 +1930,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
     const auto cancelled = [&operation] { return operation.isCancelled(); };
     const auto started = std::chrono::steady_clock::now();
     bool completed = false;
+    bool cachesRead = false;
     try {
         // The invalid terms are taken (made strong) here, on a thread beside the caches' reads
         // where the codings are to be read, which take far longer: the walk over every
@@ -1965,12 +1987,14 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 // The maps still grouped beside once the reads are done are waited for only
                 // before the first step that reads them (let go unwaited, it waits as it goes).
                 std::function<void()> finishCaches;
-                queryPassCalculateCaches(queryContext, pass, in, quotationsOfDocuments, cancelled,
-                                         &finishCaches);
+                cachesRead = queryPassCalculateCaches(queryContext, pass, in, quotationsOfDocuments,
+                                                      cancelled, &finishCaches);
                 if (collecting.valid())
                     collecting.get();
-                queryPassCheckDependencies(queryContext, d, pass);
-                completed = queryPassCalculate(pass, queryContext, in, cancelled, finishCaches);
+                if (cachesRead) {
+                    queryPassCheckDependencies(queryContext, d, pass);
+                    completed = queryPassCalculate(pass, queryContext, in, cancelled, finishCaches);
+                }
                 if (completed)
                     queryPassInvalidateReadersOfChangedEntities(queryContext, d, pass, changedIDs);
                 VKTModel::stopObservationsIfNecessary(in);
@@ -1979,10 +2003,9 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         });
     } catch (...) {
         context.performAndWait([&] {
-            d.validatingQueryTerms = false;
             d.deletedDuringPass = VKTResultIDs::empty();
             // The terms changed meanwhile are due, as after a pass that applied its results.
-            queryPassApplyModifiedQueryTerms(queryContext, d);
+            queryPassEnd(queryContext, d, QueryPassEnd::Failed);
             pass.releaseOnObjectContextQueue();
         });
         pass.workers.reset();
@@ -1996,20 +2019,37 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
             const QueryPassApplyingScope applying(&queryContext);
             const VKTResultIDs deletedIDs
                 = std::exchange(d.deletedDuringPass, VKTResultIDs::empty());
-            if (!completed || operation.isCancelled()
-                || !queryPassApplyResults(pass, deletedIDs, cancelled)) {
-                d.validatingQueryTerms = false;
+            // An exception while the results are applied (an observer of a result that throws)
+            // leaves the terms not reached due, and the pass ends as one that failed.
+            bool ended = false;
+            try {
+                if (!cachesRead && !operation.isCancelled()) {
+                    queryPassEnd(queryContext, d, QueryPassEnd::Failed);
+                    ended = true;
+                    pass.releaseOnObjectContextQueue();
+                    return;
+                }
+                if (!completed || operation.isCancelled()
+                    || !queryPassApplyResults(pass, deletedIDs, cancelled)) {
+                    queryPassEnd(queryContext, d, QueryPassEnd::NotApplied);
+                    ended = true;
+                    pass.releaseOnObjectContextQueue();
+                    return;
+                }
+                QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> entityTerms;
+                entityTerms.reserve(pass.entityTerms.size());
+                for (auto it = pass.entityTerms.cbegin(); it != pass.entityTerms.cend(); ++it)
+                    entityTerms.insert(it.key(), it.value());
+                d.queryTermsForEntities = std::move(entityTerms);
+                d.valid = true;
+                queryPassEnd(queryContext, d, QueryPassEnd::Applied);
+                ended = true;
+            } catch (...) {
+                if (!ended)
+                    queryPassEnd(queryContext, d, QueryPassEnd::Failed);
                 pass.releaseOnObjectContextQueue();
-                return;
+                throw;
             }
-            QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> entityTerms;
-            entityTerms.reserve(pass.entityTerms.size());
-            for (auto it = pass.entityTerms.cbegin(); it != pass.entityTerms.cend(); ++it)
-                entityTerms.insert(it.key(), it.value());
-            d.queryTermsForEntities = std::move(entityTerms);
-            d.valid = true;
-            d.validatingQueryTerms = false;
-            queryPassApplyModifiedQueryTerms(queryContext, d);
             VKTComputationQueryTerms computed = pass.computed;
             pass.releaseOnObjectContextQueue();
             {
@@ -2064,6 +2104,11 @@ void VKTComputationQueryContext::validate()
     pass->previousEntityTerms = d->queryTermsForEntities;
     if (d->entityTermResolver)
         queryPassCollectEntityTerms(*this, *context, pass->entityTerms, &pass->smartEntityIDs);
+    // The pass counts as running before the registry is read: a term made on another thread
+    // from here on is either listed by then (and computed by this pass) or marked as it is
+    // registered (and due once the pass ends), never invalidated unseen by a pass that ends
+    // with the query context valid.
+    d->validatingQueryTerms = true;
     // The invalid terms themselves are taken by the pass as it starts: those listed by now.
     bool anyTerm = false;
     {
@@ -2075,17 +2120,23 @@ void VKTComputationQueryContext::validate()
     if (!anyTerm && pass->customTerms.isEmpty()) {
         invalidateTimer();
         d->valid = true;
+        queryPassEnd(*this, *d, QueryPassEnd::Applied);
         return;
     }
 
-    // Checked before the pass counts as running, so that a failed check leaves a pass due.
-    const std::shared_ptr<Platform::ManagedObjectContext> library
-        = VKTModel::libraryManagedObjectContext(context.get());
-    TAVREL_ASSERT(library, u"Missing library context"_s);
-    const QUrl dataURL = VKTModel::dataURL(library.get());
-    TAVREL_ASSERT(!dataURL.isEmpty(), u"Missing data URL"_s);
+    // A failed check ends the pass before it starts and leaves it due.
+    std::shared_ptr<Platform::ManagedObjectContext> library;
+    QUrl dataURL;
+    try {
+        library = VKTModel::libraryManagedObjectContext(context.get());
+        TAVREL_ASSERT(library, u"Missing library context"_s);
+        dataURL = VKTModel::dataURL(library.get());
+        TAVREL_ASSERT(!dataURL.isEmpty(), u"Missing data URL"_s);
+    } catch (...) {
+        queryPassEnd(*this, *d, QueryPassEnd::NotApplied);
+        throw;
+    }
 
-    d->validatingQueryTerms = true;
     d->deletedDuringPass = VKTResultIDs::empty();
     d->queue->cancelAllOperations();
 
@@ -2159,37 +2210,46 @@ void VKTComputationQueryContext::synchronousValidate()
     VKTQueryPassState pass;
     if (d->entityTermResolver)
         queryPassCollectEntityTerms(*this, *context, pass.entityTerms, nullptr);
+    // Running before the registry is read, as in validate().
+    d->validatingQueryTerms = true;
     bool anyTerm = false;
     pass.terms = queryPassInvalidTerms(*d, anyTerm, pass.anyValidAtStart);
     pass.customTerms = registeredCustomQueryTerms();
     if (!anyTerm && pass.customTerms.isEmpty()) {
         invalidateTimer();
         d->valid = true;
+        queryPassEnd(*this, *d, QueryPassEnd::Applied);
         return;
     }
-    const std::shared_ptr<Platform::ManagedObjectContext> library
-        = VKTModel::libraryManagedObjectContext(context.get());
-    TAVREL_ASSERT(library, u"Missing library context"_s);
-    TAVREL_ASSERT(!VKTModel::dataURL(library.get()).isEmpty(), u"Missing data URL"_s);
-
-    d->validatingQueryTerms = true;
-    d->queue->cancelAllOperations();
     const QueryPassApplyingScope applying(this);
+    QueryPassEnd end = QueryPassEnd::NotApplied; // a failed check leaves the pass due
     try {
+        const std::shared_ptr<Platform::ManagedObjectContext> library
+            = VKTModel::libraryManagedObjectContext(context.get());
+        TAVREL_ASSERT(library, u"Missing library context"_s);
+        TAVREL_ASSERT(!VKTModel::dataURL(library.get()).isEmpty(), u"Missing data URL"_s);
+        d->queue->cancelAllOperations();
+        end = QueryPassEnd::Failed;
         pass.ordered = VKTQueryPassOrder(pass.terms);
         Platform::ManagedObjectContext *in = context.get();
-        queryPassCalculateCaches(*this, pass, in, queryPassReadsDocumentQuotations(*this, *d));
+        // Caches that could not be read leave every term as it was, and the pass is tried again.
+        if (!queryPassCalculateCaches(*this, pass, in,
+                                      queryPassReadsDocumentQuotations(*this, *d))) {
+            invalidateTimer();
+            queryPassEnd(*this, *d, QueryPassEnd::Failed);
+            return;
+        }
         std::function<void()> cachesStored; // every cache is stored already
         queryPassCalculate(pass, *this, in, {}, cachesStored);
         queryPassApplyResults(pass, VKTResultIDs::empty(), {});
     } catch (...) {
-        d->validatingQueryTerms = false;
+        invalidateTimer();
+        queryPassEnd(*this, *d, end);
         throw;
     }
     d->valid = true;
-    d->validatingQueryTerms = false;
     invalidateTimer();
-    queryPassApplyModifiedQueryTerms(*this, *d);
+    queryPassEnd(*this, *d, QueryPassEnd::Applied);
     Platform::NotificationCenter::defaultCenter().post(
         VKTComputationQueryContextDidFinishComputation, this,
         { { VKTComputationQueryContextValidatedQueryTerms, QVariant::fromValue(pass.computed) } });
@@ -2213,11 +2273,9 @@ void VKTComputationQueryContext::stop()
         else
             d->queue->waitUntilAllOperationsAreFinished();
     }
-    // A pass cancelled before it began never ran to clear the mark.
-    d->validatingQueryTerms = false;
-    // Nor did a cancelled pass make due the terms changed while it ran (some of them it may have
-    // marked valid already).
-    queryPassApplyModifiedQueryTerms(*this, *d);
+    // A pass cancelled before it began never ran to clear the mark, nor to make due the terms
+    // changed while it ran (some of them it may have marked valid already).
+    queryPassEnd(*this, *d, QueryPassEnd::NotApplied);
 }
 
 bool VKTComputationQueryContext::isStopped() const

@@ -325,6 +325,12 @@ struct VKTComputationQueryContextPrivate
     std::atomic<bool> validatingQueryTerms { false };
     // Set by stop(): no pass starts and no timer is scheduled any more.
     std::atomic<bool> stopped { false };
+    // The passes that failed in a row (none once one applies its results): each waits longer
+    // for the next try.
+    std::atomic<int> failedPasses { 0 };
+    // Whether the object context is a main-queue one, whose query context's timer is the main
+    // thread's.
+    bool mainQueueContext = false;
     std::shared_ptr<Platform::Timer> validateTimer;
     std::shared_ptr<Platform::OperationQueue> queue;
 

@@ -8,8 +8,11 @@
 // pass (destroyed on the main thread, not on the pass's), many terms computed together while
 // their owners let go of some and make others, an object deleted during a pass (kept
 // out of the results that pass applies; the terms over the pass's new results still reached by a
-// change meanwhile), an object context released during a pass (no hang), and
-// the synchronous pass (its warning, the wait for a running pass).
+// change meanwhile), an object context released during a pass (no hang),
+// the synchronous pass (its warning, the wait for a running pass), passes that fail (caches that
+// cannot be read, an observer that throws as results are applied: nothing wrong applied, tried
+// again, later after each failure), and terms made and invalidated on another thread as passes
+// start and end (all computed).
 
 #include "QueryContextFixture.h"
 
@@ -19,14 +22,22 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DestructionConnection.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/KeyValueObserver.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/ObjectStore/EntityDescription.h"
 #include "Query/VKTComputationCustomQueryTerm.h"
 
+#include <QFile>
 #include <QMultiHash>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -36,6 +47,47 @@ namespace {
 
 class ComputationQueryContextTest : public QueryTest::QueryContextFixture
 {
+protected:
+    // Renames the project store's table of \a entityName through a connection of its own, as
+    // another process could: every read of it fails until it is renamed back.
+    void renameTable(const QString &entityName, bool away)
+    {
+        const QString table = u"T_"_s
+            + stores.projectCoordinator()
+                  ->managedObjectModel()
+                  .entityNamed(entityName)
+                  ->rootEntity()
+                  ->name();
+        const QString gone = table + u"_away"_s;
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(stores.projectStorePath()).constData(), &db),
+                  SQLITE_OK);
+        const QByteArray sql
+            = u"ALTER TABLE \"%1\" RENAME TO \"%2\""_s.arg(away ? table : gone, away ? gone : table)
+                  .toUtf8();
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+};
+
+// Counts the changes it is told of; throws on the first \a throwing of them.
+class ThrowingObserver : public Platform::KeyValueObserver
+{
+public:
+    explicit ThrowingObserver(int throwing)
+        : m_throwing(throwing)
+    { }
+    void observeValueForKeyPath(const QString &, Platform::Object *,
+                                const Platform::KeyValueChangeRecord &, void *) override
+    {
+        if (++calls <= m_throwing)
+            throw std::runtime_error("observer refused the change");
+    }
+    int calls = 0;
+
+private:
+    int m_throwing;
 };
 
 TEST_F(ComputationQueryContextTest, OneQueryContextPerObjectContextAndAContextIsRequired)
@@ -729,6 +781,134 @@ TEST_F(ComputationQueryContextTest, SynchronousPassWaitsForARunningPass)
     EXPECT_FALSE(queryContext->isValidatingQueryTerms());
     EXPECT_TRUE(identityTerm->isValid());
     EXPECT_EQ(finished.size(), 1); // the background pass's; nothing was left to compute
+}
+
+// A pass that cannot read the caches (another connection took the codings' table away) applies
+// nothing: its terms stay due, with no result, and nothing is announced. It is tried again
+// without anything else asking, each try later than the one before, and the first try after the
+// table is back computes the terms.
+TEST_F(ComputationQueryContextTest, PassThatCannotReadTheCachesAppliesNothingAndIsTriedAgain)
+{
+    VKTTag *a = code(u"A"_s);
+    VKTQuotation *q = quotation();
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(project());
+    coding->setSource(a);
+    coding->setTarget(q);
+    save(); // the insertions are handled before the terms exist
+    renameTable(VKTTagQuotationLink::entityName(), true);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    std::vector<std::chrono::steady_clock::time_point> tries;
+    const auto failedTries = [&] {
+        qsizetype count = 0;
+        for (const auto &line : sink.lines())
+            count += line.message.startsWith(u"Unable to fetch"_s) ? 1 : 0;
+        while (qsizetype(tries.size()) < count)
+            tries.push_back(std::chrono::steady_clock::now());
+        return count;
+    };
+    const auto own = identity(a, codes());
+    const auto linked = term(quotations(), VKTComputationQueryOperationHasLinkToTag, { own });
+
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return failedTries() >= 1 && !queryContext->isValidatingQueryTerms(); }));
+    EXPECT_FALSE(linked->isValid());
+    EXPECT_FALSE(own->isValid());
+    EXPECT_TRUE(linked->resultIDs().isNull());
+    EXPECT_FALSE(queryContext->isValid());
+    EXPECT_TRUE(finished.isEmpty());
+    // Three more tries, each after twice the wait of the one before (2, 4 and 8 times 1/60 s at
+    // least): a store that keeps failing is not read at the pace of the changes.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return failedTries() >= 4; }));
+    EXPECT_GE(tries.at(3) - tries.at(0), std::chrono::milliseconds(14 * 1000 / 60));
+    EXPECT_TRUE(finished.isEmpty());
+
+    renameTable(VKTTagQuotationLink::entityName(), false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return linked->isValid(); }));
+    EXPECT_EQ(keys(linked->resultIDs()), ids({ q }));
+    EXPECT_EQ(keys(own->resultIDs()), ids({ a }));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(listed(finished.constFirst(), linked));
+}
+
+// An exception while a pass applies its results (an observer of a custom term's result that
+// throws) ends the pass as one that failed: the query context does not stay running, the terms
+// applied before keep their results, and the next try applies the rest.
+TEST_F(ComputationQueryContextTest, ResultObserverThatThrowsEndsThePassAndTheNextTryAppliesIt)
+{
+    VKTTag *a = code(u"A"_s);
+    save(); // the insertions are handled before the terms exist
+    const auto own = identity(a, codes());
+    const auto custom = queryContext->customQueryTermWithCalculationBlock(
+        [](Platform::ManagedObjectContext *) { return QVariant(7); },
+        [](const Platform::ObjectSet &, const Platform::ObjectSet &, const Platform::ObjectSet &) {
+            return false;
+        });
+    ThrowingObserver observer(1);
+    custom->addObserver(&observer, u"result"_s, 0, nullptr);
+    const auto removeObserver
+        = qScopeGuard([&] { custom->removeObserver(&observer, u"result"_s); });
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning); // the failure is logged
+
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return observer.calls >= 1 && !queryContext->isValidatingQueryTerms(); }));
+    EXPECT_TRUE(own->isValid());
+    EXPECT_EQ(keys(own->resultIDs()), ids({ a }));
+    EXPECT_FALSE(custom->isValid());
+    EXPECT_TRUE(finished.isEmpty());
+
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(custom->isValid());
+    EXPECT_EQ(custom->result(), QVariant(7));
+    EXPECT_EQ(finished.size(), 1);
+}
+
+// Terms made and invalidated on another thread while passes come and go on the main thread, so
+// that some are made just as a pass starts and some marked just as one ends: once the other
+// thread is done, passes reach every term, none is left due under a query context that counts
+// as valid, and each answers its own code.
+TEST_F(ComputationQueryContextTest, TermsMadeAndInvalidatedOnAnotherThreadAreAllComputed)
+{
+    QList<Platform::ObjectID> codeIDs;
+    for (int i = 0; i < 200; ++i)
+        codeIDs << code(u"K%1"_s.arg(i))->objectID();
+    save(); // the insertions are handled before the terms exist
+    ASSERT_TRUE(settle());
+
+    std::mutex mutex;
+    VKTComputationQueryTerms made;
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        std::mt19937 random(7);
+        for (int round = 0; round < 4; ++round) {
+            for (const Platform::ObjectID &id : std::as_const(codeIDs)) {
+                VKTComputationQueryTermPointer term = queryContext->queryTermWithResultType(
+                    codes(), VKTComputationQueryOperationIdentity,
+                    { VKTQueryArgument::objectID(id) });
+                VKTComputationQueryTermPointer again;
+                {
+                    std::lock_guard lock(mutex);
+                    made << term;
+                    again = made.at(qsizetype(random() % std::size_t(made.size())));
+                }
+                queryContext->invalidateQueryTerm(again.get());
+                if (random() % 8 == 0)
+                    std::this_thread::yield();
+            }
+        }
+        done = true;
+    });
+    // Passes meanwhile, as fast as they come.
+    const bool ended
+        = TavrelTest::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(60));
+    other.join();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(settle());
+    std::lock_guard lock(mutex);
+    for (const VKTComputationQueryTermPointer &term : std::as_const(made)) {
+        ASSERT_TRUE(term->isValid()) << term->description().toStdString();
+        EXPECT_EQ(term->resultIDs().size(), 1);
+    }
 }
 
 } // namespace

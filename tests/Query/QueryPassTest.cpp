@@ -1819,8 +1819,9 @@ protected:
         EXPECT_EQ(alive, 0);
         EXPECT_EQ(others.isEmpty(), observer == Observer::LetsGoOfItsTerms);
         // Where the observer lets go of its terms, the list holds the last references of many.
-        if (observer == Observer::LetsGoOfItsTerms)
+        if (observer == Observer::LetsGoOfItsTerms) {
             EXPECT_GT(ends->here.load(), 0);
+        }
         EXPECT_EQ(ends->elsewhere.load(), 0);
     }
 };
