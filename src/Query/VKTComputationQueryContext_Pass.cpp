@@ -129,6 +129,8 @@ struct VKTQueryPassState
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
     QList<Platform::ObjectID> smartEntityIDs;
     bool anyValidAtStart = true; // whether a registered term was valid when the pass began
+    bool fetchFailed = false; // whether a term's own fetch failed (the term is left due)
+    bool entityTermsRead = true; // whether the smart entities' definitions could be fetched
     quint64 listedBefore = 0; // the registry's listings when the pass began
     // Every quotation's ID as the pass's context saw it, when the pass read them all already.
     std::optional<std::vector<Platform::ObjectID>> quotationIDs;
@@ -662,8 +664,9 @@ namespace {
 
 // The entity-term map: each code and group with a stored query term whose defining computation
 // term the query context knows. Only those are asked: an entity without a stored query term has
-// no defining term.
-void queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
+// no defining term. False when they could not be fetched (logged): the pass would compute the
+// terms over smart entities as if they had no definition.
+bool queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
                                  Platform::ManagedObjectContext &context,
                                  VKTQueryTermsForEntities &entityTerms,
                                  QList<Platform::ObjectID> *smartEntityIDs)
@@ -671,8 +674,16 @@ void queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
     static const Platform::Predicate hasQueryTerm
         = Platform::Predicate::parse(u"queryTerm != nil"_s).value_or(Platform::Predicate());
     for (VKTEntityType type : { VKTEntityTypeTag, VKTEntityTypeGroup }) {
+        const QString entityName = VKTEntityNameFromEntityType(type);
+        Platform::Error error;
         const QList<Platform::ManagedObject *> objects = Platform::ObjectStoreConvenience::findAll(
-            context, VKTEntityNameFromEntityType(type), hasQueryTerm);
+            context, entityName, hasQueryTerm, {}, &error);
+        if (error) {
+            TAVREL_LOG(lcQuery, Warning).noquote()
+                << "Unable to fetch" << entityName
+                << "for the smart entities' definitions:" << error.debugDescription();
+            return false;
+        }
         for (Platform::ManagedObject *object : objects) {
             auto *entity = dynamic_cast<VKTEntity *>(object);
             if (!entity)
@@ -685,6 +696,7 @@ void queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
             }
         }
     }
+    return true;
 }
 
 // The registered terms that are invalid (the terms a pass computes), made strong; \a any tells
@@ -1523,15 +1535,22 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
 
     QSet<const VKTComputationQueryTerm *> pending;
     pending.reserve(qsizetype(left.size()));
+    // The terms whose fetch failed (logged) are not asked again in this pass: they keep their
+    // previous results, stay due, and the pass ends as one that failed.
+    QSet<const VKTComputationQueryTerm *> unread;
     for (;;) {
         const QSet<const VKTComputationQueryTerm *> previous = std::exchange(pending, {});
         for (Place each : left) {
             const VKTComputationQueryTermPointer &term = *each;
-            if (pass.preliminary.contains(*term))
+            if (pass.preliminary.contains(*term) || unread.contains(term.get()))
                 continue;
-            const VKTResultIDs resultIDs
-                = term->calculateResultIDsInContext(context, pass.entityTerms, pass.preliminary);
-            if (resultIDs.isNull()) {
+            bool fetchFailed = false;
+            const VKTResultIDs resultIDs = term->calculateResultIDsInContext(
+                context, pass.entityTerms, pass.preliminary, &fetchFailed);
+            if (fetchFailed) {
+                unread.insert(term.get());
+                pass.fetchFailed = true;
+            } else if (resultIDs.isNull()) {
                 pending.insert(term.get());
             } else {
                 pass.preliminary.insert(term, resultIDs);
@@ -1543,6 +1562,9 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
         if (pending.isEmpty())
             break;
         if (pending == previous) {
+            // The terms over one whose fetch failed wait for it, which is no cycle.
+            if (pass.fetchFailed)
+                break;
             TAVREL_LOG(lcQuery, Info).noquote()
                 << u"WARNING: Unable complete calculation of the query term, because of a cycle "
                    u"in the calculation:"_s;
@@ -1987,8 +2009,9 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 // The maps still grouped beside once the reads are done are waited for only
                 // before the first step that reads them (let go unwaited, it waits as it goes).
                 std::function<void()> finishCaches;
-                cachesRead = queryPassCalculateCaches(queryContext, pass, in, quotationsOfDocuments,
-                                                      cancelled, &finishCaches);
+                cachesRead = pass.entityTermsRead
+                    && queryPassCalculateCaches(queryContext, pass, in, quotationsOfDocuments,
+                                                cancelled, &finishCaches);
                 if (collecting.valid())
                     collecting.get();
                 if (cachesRead) {
@@ -2041,8 +2064,11 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 for (auto it = pass.entityTerms.cbegin(); it != pass.entityTerms.cend(); ++it)
                     entityTerms.insert(it.key(), it.value());
                 d.queryTermsForEntities = std::move(entityTerms);
-                d.valid = true;
-                queryPassEnd(queryContext, d, QueryPassEnd::Applied);
+                // The terms whose fetch failed are still due: the pass is tried again as one
+                // that failed, once the others' results are applied and announced.
+                d.valid = !pass.fetchFailed;
+                queryPassEnd(queryContext, d,
+                             pass.fetchFailed ? QueryPassEnd::Failed : QueryPassEnd::Applied);
                 ended = true;
             } catch (...) {
                 if (!ended)
@@ -2058,10 +2084,12 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 d.timings.applyNanoseconds = queryPassNanosecondsSince(applyStarted);
                 d.timings.computedTerms = computed.size();
             }
-            Platform::NotificationCenter::defaultCenter().post(
-                VKTComputationQueryContextDidFinishComputation, &queryContext,
-                { { VKTComputationQueryContextValidatedQueryTerms,
-                    QVariant::fromValue(computed) } });
+            // A try that computed nothing, as each fetch failed again, has nothing to announce.
+            if (!pass.fetchFailed || !computed.isEmpty())
+                Platform::NotificationCenter::defaultCenter().post(
+                    VKTComputationQueryContextDidFinishComputation, &queryContext,
+                    { { VKTComputationQueryContextValidatedQueryTerms,
+                        QVariant::fromValue(computed) } });
             // The terms are let go of beside where no observer kept the list; this queue waits
             // meanwhile, and a term whose last reference the list holds goes here, with it.
             queryPassReleaseBeside(pass.workers.get(), computed, false);
@@ -2103,7 +2131,8 @@ void VKTComputationQueryContext::validate()
     auto pass = std::make_shared<VKTQueryPassState>();
     pass->previousEntityTerms = d->queryTermsForEntities;
     if (d->entityTermResolver)
-        queryPassCollectEntityTerms(*this, *context, pass->entityTerms, &pass->smartEntityIDs);
+        pass->entityTermsRead = queryPassCollectEntityTerms(*this, *context, pass->entityTerms,
+                                                            &pass->smartEntityIDs);
     // The pass counts as running before the registry is read: a term made on another thread
     // from here on is either listed by then (and computed by this pass) or marked as it is
     // registered (and due once the pass ends), never invalidated unseen by a pass that ends
@@ -2209,7 +2238,8 @@ void VKTComputationQueryContext::synchronousValidate()
 
     VKTQueryPassState pass;
     if (d->entityTermResolver)
-        queryPassCollectEntityTerms(*this, *context, pass.entityTerms, nullptr);
+        pass.entityTermsRead
+            = queryPassCollectEntityTerms(*this, *context, pass.entityTerms, nullptr);
     // Running before the registry is read, as in validate().
     d->validatingQueryTerms = true;
     bool anyTerm = false;
@@ -2232,9 +2262,11 @@ void VKTComputationQueryContext::synchronousValidate()
         end = QueryPassEnd::Failed;
         pass.ordered = VKTQueryPassOrder(pass.terms);
         Platform::ManagedObjectContext *in = context.get();
-        // Caches that could not be read leave every term as it was, and the pass is tried again.
-        if (!queryPassCalculateCaches(*this, pass, in,
-                                      queryPassReadsDocumentQuotations(*this, *d))) {
+        // Caches (or definitions) that could not be read leave every term as it was, and the
+        // pass is tried again.
+        if (!pass.entityTermsRead
+            || !queryPassCalculateCaches(*this, pass, in,
+                                         queryPassReadsDocumentQuotations(*this, *d))) {
             invalidateTimer();
             queryPassEnd(*this, *d, QueryPassEnd::Failed);
             return;
@@ -2247,12 +2279,14 @@ void VKTComputationQueryContext::synchronousValidate()
         queryPassEnd(*this, *d, end);
         throw;
     }
-    d->valid = true;
+    d->valid = !pass.fetchFailed;
     invalidateTimer();
-    queryPassEnd(*this, *d, QueryPassEnd::Applied);
-    Platform::NotificationCenter::defaultCenter().post(
-        VKTComputationQueryContextDidFinishComputation, this,
-        { { VKTComputationQueryContextValidatedQueryTerms, QVariant::fromValue(pass.computed) } });
+    queryPassEnd(*this, *d, pass.fetchFailed ? QueryPassEnd::Failed : QueryPassEnd::Applied);
+    if (!pass.fetchFailed || !pass.computed.isEmpty())
+        Platform::NotificationCenter::defaultCenter().post(
+            VKTComputationQueryContextDidFinishComputation, this,
+            { { VKTComputationQueryContextValidatedQueryTerms,
+                QVariant::fromValue(pass.computed) } });
 }
 
 // --- Stopping ---------------------------------------------------------------------------------

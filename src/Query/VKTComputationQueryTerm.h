@@ -288,10 +288,12 @@ public:
 
     // --- Calculation (validation passes only) -------------------------------------------------
     // The result's IDs, read in \a context; none when a result this one needs is not in
-    // \a preliminaryResults yet (the pass asks again in its next sweep). Reads only.
+    // \a preliminaryResults yet (the pass asks again in its next sweep), and none where a fetch
+    // failed (logged), which sets \a fetchFailed where given. Reads only.
     VKTResultIDs calculateResultIDsInContext(Platform::ManagedObjectContext *context,
                                              const VKTQueryTermsForEntities &queryTermsForEntities,
-                                             const VKTQueryTermMap &preliminaryResults) const;
+                                             const VKTQueryTermMap &preliminaryResults,
+                                             bool *fetchFailed = nullptr) const;
 
 private:
     enum class InvalidationScope { Whole, RegardlessOfEntity };

@@ -465,7 +465,7 @@ private:
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &queryTermsForEntities,
-    const VKTQueryTermMap &preliminaryResults) const
+    const VKTQueryTermMap &preliminaryResults, bool *fetchFailed) const
 {
     TAVREL_PARAMETER_ASSERT(context);
     calculationFetchFailed = false;
@@ -553,6 +553,8 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsInContext(
             return {};
         }
     }();
+    if (fetchFailed)
+        *fetchFailed = calculationFetchFailed;
     if (calculationFetchFailed) {
         calculationFetchFailed = false;
         return {};

@@ -17,6 +17,7 @@
 #include "QueryContextFixture.h"
 
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -909,6 +910,96 @@ TEST_F(ComputationQueryContextTest, TermsMadeAndInvalidatedOnAnotherThreadAreAll
         ASSERT_TRUE(term->isValid()) << term->description().toStdString();
         EXPECT_EQ(term->resultIDs().size(), 1);
     }
+}
+
+// A term whose own fetch fails (another connection took the documents' table away) keeps no
+// result the store never gave and stays due, and so do the terms over it; the terms beside it
+// are applied. That is no cycle, and the query context is not valid: the pass is tried again
+// without anything else asking, and the first try after the table is back computes them.
+TEST_F(ComputationQueryContextTest, TermWhoseFetchFailsStaysDueAndIsTriedAgain)
+{
+    VKTTag *a = code(u"A"_s);
+    VKTQuotation *q = quotation();
+    VKTDocument *document = q->layer()->document();
+    save(); // the insertions are handled before the terms exist
+    renameTable(VKTDocument::entityName(), true);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    const auto failedTries = [&] {
+        qsizetype count = 0;
+        for (const auto &line : sink.lines())
+            count += line.message.startsWith(u"Unable to fetch Document"_s) ? 1 : 0;
+        return count;
+    };
+    const auto own = identity(a, codes());
+    const auto documentTerm
+        = identity(document, VKTResultTypeWithEntityType(VKTEntityTypeDocument));
+    const auto inDocument
+        = term(quotations(), VKTComputationQueryOperationMemberOfDocument, { documentTerm });
+
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return failedTries() >= 2 && !queryContext->isValidatingQueryTerms(); }));
+    EXPECT_TRUE(own->isValid());
+    EXPECT_EQ(keys(own->resultIDs()), ids({ a }));
+    EXPECT_FALSE(documentTerm->isValid());
+    EXPECT_FALSE(inDocument->isValid());
+    EXPECT_TRUE(inDocument->resultIDs().isNull());
+    EXPECT_FALSE(queryContext->isValid());
+    for (const auto &line : sink.lines())
+        EXPECT_FALSE(line.message.contains(u"cycle"_s)) << line.message.toStdString();
+    ASSERT_EQ(finished.size(), 1); // the tries that computed nothing announce nothing
+    EXPECT_TRUE(listed(finished.constFirst(), own));
+
+    renameTable(VKTDocument::entityName(), false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return inDocument->isValid(); }));
+    EXPECT_EQ(keys(documentTerm->resultIDs()), ids({ document }));
+    EXPECT_EQ(keys(inDocument->resultIDs()), ids({ q }));
+    EXPECT_TRUE(settle());
+}
+
+// The smart codes' definitions are read as each pass starts: where they cannot be (the codes'
+// table taken away, the caches valid from before), a term over a smart code must not be
+// computed as if the code had none (from its own codings): the pass applies nothing and is
+// tried again.
+TEST_F(ComputationQueryContextTest, PassThatCannotReadTheSmartDefinitionsAppliesNothing)
+{
+    VKTTag *a = code(u"A"_s);
+    VKTTag *smart = code(u"Smart"_s);
+    VKTQuotation *q = quotation();
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(project());
+    coding->setSource(a);
+    coding->setTarget(q);
+    auto *stored = VKTQueryTerm::insertInManagedObjectContext(project());
+    stored->setOperationValue(VKTQueryOperationEmpty);
+    smart->setQueryTerm(stored);
+    save(); // the insertions are handled before the terms exist
+    const auto definition
+        = term(quotations(), VKTComputationQueryOperationHasLinkToTag, { identity(a, codes()) });
+    const Platform::ObjectID smartID = smart->objectID();
+    queryContext->setEntityTermResolver(
+        [&](VKTEntity *entity) { return entity->objectID() == smartID ? definition : nullptr; });
+    const auto smartTerm = identity(smart, codes());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(definition->resultIDs()), ids({ q }));
+
+    renameTable(VKTTag::entityName(), true);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    const qsizetype passes = finished.size();
+    const auto linked = term(quotations(), VKTComputationQueryOperationHasLinkToTag, { smartTerm });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        qsizetype count = 0;
+        for (const auto &line : sink.lines())
+            count += line.message.startsWith(u"Unable to fetch"_s) ? 1 : 0;
+        return (count >= 2 || linked->isValid()) && !queryContext->isValidatingQueryTerms();
+    }));
+    EXPECT_FALSE(linked->isValid()) << "answered " << keys(linked->resultIDs()).size();
+    EXPECT_TRUE(linked->resultIDs().isNull());
+    EXPECT_FALSE(queryContext->isValid());
+    EXPECT_EQ(finished.size(), passes);
+
+    renameTable(VKTTag::entityName(), false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return linked->isValid(); }));
+    EXPECT_EQ(keys(linked->resultIDs()), ids({ q }));
+    EXPECT_TRUE(settle());
 }
 
 } // namespace
