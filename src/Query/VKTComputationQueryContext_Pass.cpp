@@ -2275,7 +2275,9 @@ void VKTComputationQueryContext::synchronousValidate()
         queryPassCalculate(pass, *this, in, {}, cachesStored);
         queryPassApplyResults(pass, VKTResultIDs::empty(), {});
     } catch (...) {
-        invalidateTimer();
+        // A failed check leaves the timer that was due; a failed pass is tried again by its own.
+        if (end == QueryPassEnd::Failed)
+            invalidateTimer();
         queryPassEnd(*this, *d, end);
         throw;
     }
