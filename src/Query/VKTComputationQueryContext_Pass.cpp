@@ -130,6 +130,9 @@ struct VKTQueryPassState
     QList<Platform::ObjectID> smartEntityIDs;
     bool anyValidAtStart = true; // whether a registered term was valid when the pass began
     bool fetchFailed = false; // whether a term's own fetch failed (the term is left due)
+    // The terms whose fetch failed (logged): not asked again in this pass, they keep their
+    // previous results and stay due.
+    QSet<const VKTComputationQueryTerm *> unread;
     bool entityTermsRead = true; // whether the smart entities' definitions could be fetched
     quint64 listedBefore = 0; // the registry's listings when the pass began
     // Every quotation's ID as the pass's context saw it, when the pass read them all already.
@@ -1321,8 +1324,16 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
         = { VKTMemoTagLinkRelationships::source(), VKTMemoTagLinkRelationships::target() };
     Platform::Error error;
     const auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
-    if (!rows)
+    if (!rows) {
+        // Their own calculations would read the same links through the codes, where a failed
+        // read answers no memos: they stay due instead.
+        TAVREL_LOG(lcQuery, Warning).noquote() << "Unable to fetch" << VKTMemoTagLink::entityName()
+                                               << "for a query term:" << error.debugDescription();
+        for (const QueryPassBatchable &each : terms)
+            pass.unread.insert(each.term->get());
+        pass.fetchFailed = true;
         return;
+    }
     QHash<Platform::ObjectID, VKTResultIDs::Vector> memosByCode;
     for (const Platform::StoreRow &row : *rows) {
         const auto memo
@@ -1476,6 +1487,50 @@ void queryPassSweepDerivedMaps(VKTQueryPassState &pass, VKTComputationQueryConte
 
 // The preliminary results, the sweeps and the custom terms, in \a context. False when
 // \a cancelled answered true (nothing more is calculated then).
+// Of the terms left \a pending beside terms whose fetch failed, takes out those that wait for
+// one of these: the pending terms are asked again, in a map of their own, where each unread term
+// answers the empty set. Those still pending then wait for one another, a cycle.
+void queryPassTakeOutWaitingTerms(const VKTQueryPassState &pass,
+                                  Platform::ManagedObjectContext *context,
+                                  QSet<const VKTComputationQueryTerm *> &pending)
+{
+    VKTQueryTermMap probe;
+    const auto copy = [&](const VKTComputationQueryTermPointer &term) {
+        if (!term || probe.contains(*term))
+            return;
+        if (const VKTResultIDs *found = pass.preliminary.value(*term))
+            probe.insert(term, *found);
+        else if (pass.unread.contains(term.get()))
+            probe.insert(term, VKTResultIDs::empty());
+    };
+    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.entityTerms))
+        copy(term);
+    std::vector<VKTComputationQueryTermPointer> asked;
+    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
+        if (!pending.contains(term.get()))
+            continue;
+        asked.push_back(term);
+        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
+            copy(subTerm);
+    }
+    for (bool answered = true; answered;) {
+        answered = false;
+        for (auto it = asked.begin(); it != asked.end();) {
+            bool fetchFailed = false;
+            const VKTResultIDs resultIDs = (*it)->calculateResultIDsInContext(
+                context, pass.entityTerms, probe, &fetchFailed);
+            if (!fetchFailed && resultIDs.isNull()) {
+                ++it;
+                continue;
+            }
+            probe.insert(*it, fetchFailed ? VKTResultIDs::empty() : resultIDs);
+            pending.remove(it->get());
+            it = asked.erase(it);
+            answered = true;
+        }
+    }
+}
+
 bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &queryContext,
                         Platform::ManagedObjectContext *context,
                         const std::function<bool()> &cancelled, std::function<void()> &finishCaches)
@@ -1535,9 +1590,9 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
 
     QSet<const VKTComputationQueryTerm *> pending;
     pending.reserve(qsizetype(left.size()));
-    // The terms whose fetch failed (logged) are not asked again in this pass: they keep their
-    // previous results, stay due, and the pass ends as one that failed.
-    QSet<const VKTComputationQueryTerm *> unread;
+    // The terms whose fetch failed are not asked again in this pass: the pass ends as one that
+    // failed.
+    QSet<const VKTComputationQueryTerm *> &unread = pass.unread;
     for (;;) {
         const QSet<const VKTComputationQueryTerm *> previous = std::exchange(pending, {});
         for (Place each : left) {
@@ -1562,8 +1617,10 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
         if (pending.isEmpty())
             break;
         if (pending == previous) {
-            // The terms over one whose fetch failed wait for it, which is no cycle.
+            // The terms that wait for one whose fetch failed are no cycle.
             if (pass.fetchFailed)
+                queryPassTakeOutWaitingTerms(pass, context, pending);
+            if (pending.isEmpty())
                 break;
             TAVREL_LOG(lcQuery, Info).noquote()
                 << u"WARNING: Unable complete calculation of the query term, because of a cycle "

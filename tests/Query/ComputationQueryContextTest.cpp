@@ -17,6 +17,7 @@
 #include "QueryContextFixture.h"
 
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
@@ -999,6 +1000,96 @@ TEST_F(ComputationQueryContextTest, PassThatCannotReadTheSmartDefinitionsApplies
     renameTable(VKTTag::entityName(), false);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return linked->isValid(); }));
     EXPECT_EQ(keys(linked->resultIDs()), ids({ q }));
+    EXPECT_TRUE(settle());
+}
+
+// A smart code whose definition reads the documents' table, taken away, beside a smart code
+// whose definition reads its own result: the terms over the first wait for its fetch, the second
+// is a cycle, and it is logged as one in the same pass (its term only).
+TEST_F(ComputationQueryContextTest, CycleBesideATermWhoseFetchFailsIsStillLogged)
+{
+    VKTTag *waiting = code(u"Waiting"_s);
+    VKTTag *looping = code(u"Looping"_s);
+    VKTQuotation *q = quotation();
+    VKTDocument *document = q->layer()->document();
+    for (VKTTag *smart : { waiting, looping }) {
+        auto *stored = VKTQueryTerm::insertInManagedObjectContext(project());
+        stored->setOperationValue(VKTQueryOperationEmpty);
+        smart->setQueryTerm(stored);
+    }
+    save(); // the insertions are handled before the terms exist
+    renameTable(VKTDocument::entityName(), true);
+    const auto inDocument
+        = term(quotations(), VKTComputationQueryOperationMemberOfDocument,
+               { identity(document, VKTResultTypeWithEntityType(VKTEntityTypeDocument)) });
+    const auto ofItself = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                               { identity(looping, codes()) });
+    const Platform::ObjectID waitingID = waiting->objectID();
+    const Platform::ObjectID loopingID = looping->objectID();
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    queryContext->setEntityTermResolver([&](VKTEntity *entity) {
+        if (entity->objectID() == waitingID)
+            return inDocument;
+        return entity->objectID() == loopingID ? ofItself : VKTComputationQueryTermPointer();
+    });
+    const auto overWaiting = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                                  { identity(waiting, codes()) });
+    const auto incomplete = [&] {
+        QStringList terms;
+        for (const auto &line : sink.lines())
+            if (line.message.startsWith(u"Incomplete Query Term: "_s))
+                terms.append(line.message.mid(23));
+        return terms;
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !incomplete().isEmpty() && !queryContext->isValidatingQueryTerms(); }));
+    EXPECT_EQ(incomplete().constFirst(), ofItself->descriptionWithContext(project()));
+    EXPECT_FALSE(incomplete().contains(overWaiting->descriptionWithContext(project())));
+    EXPECT_FALSE(incomplete().contains(inDocument->descriptionWithContext(project())));
+    EXPECT_FALSE(overWaiting->isValid());
+    EXPECT_FALSE(queryContext->isValid());
+    renameTable(VKTDocument::entityName(), false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return overWaiting->isValid(); }));
+    EXPECT_EQ(keys(overWaiting->resultIDs()), ids({ q }));
+}
+
+// Memos of codes are read for many terms at once from every memo-code link; where the links'
+// table cannot be read, the terms must not fall back on reading each code's links, which a
+// failed read leaves empty ("no memos"): they stay due and are computed once the table is back.
+TEST_F(ComputationQueryContextTest, MemosOfCodesWhoseLinksCannotBeReadStayDue)
+{
+    VKTTag *a = code(u"A"_s);
+    VKTTag *b = code(u"B"_s);
+    VKTMemo *memo = VKTMemo::insertInManagedObjectContext(project());
+    auto *link = VKTMemoTagLink::insertInManagedObjectContext(project());
+    link->setSource(memo);
+    link->setTarget(a);
+    save(); // the insertions are handled before the terms exist
+    // The codes' links are read from the store again, not from what the project holds.
+    project()->refreshObject(a, false);
+    project()->refreshObject(b, false);
+    renameTable(VKTMemoTagLink::entityName(), true);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    const VKTResultType memos = VKTResultTypeWithEntityType(VKTEntityTypeMemo);
+    const auto ofA
+        = term(memos, VKTComputationQueryOperationHasLinkToTag, { identity(a, codes()) });
+    const auto ofB
+        = term(memos, VKTComputationQueryOperationHasLinkToTag, { identity(b, codes()) });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        qsizetype count = 0;
+        for (const auto &line : sink.lines())
+            count += line.message.startsWith(u"Unable to fetch"_s) ? 1 : 0;
+        return (count >= 2 || ofA->isValid()) && !queryContext->isValidatingQueryTerms();
+    }));
+    EXPECT_FALSE(ofA->isValid()) << "answered " << keys(ofA->resultIDs()).size();
+    EXPECT_TRUE(ofA->resultIDs().isNull());
+    EXPECT_FALSE(ofB->isValid());
+    EXPECT_FALSE(queryContext->isValid());
+
+    renameTable(VKTMemoTagLink::entityName(), false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return ofA->isValid() && ofB->isValid(); }));
+    EXPECT_EQ(keys(ofA->resultIDs()), ids({ memo }));
+    EXPECT_EQ(keys(ofB->resultIDs()), none());
     EXPECT_TRUE(settle());
 }
 
