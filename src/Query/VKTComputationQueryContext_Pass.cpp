@@ -1505,8 +1505,11 @@ void queryPassTakeOutWaitingTerms(const VKTQueryPassState &pass,
     };
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.entityTerms))
         copy(term);
+    // Sub-terms first (pass.ordered has each term before its sub-terms), so that a chain of
+    // terms waiting for an unread one is answered in one round.
     std::vector<VKTComputationQueryTermPointer> asked;
-    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
+    for (qsizetype i = pass.ordered.size() - 1; i >= 0; --i) {
+        const VKTComputationQueryTermPointer &term = pass.ordered.at(i);
         if (!pending.contains(term.get()))
             continue;
         asked.push_back(term);
