@@ -1053,6 +1053,45 @@ TEST_F(ComputationQueryContextTest, CycleBesideATermWhoseFetchFailsIsStillLogged
     EXPECT_EQ(keys(overWaiting->resultIDs()), ids({ q }));
 }
 
+// Identities of one kind are read together; where that read fails (the quotations' table taken
+// away), each falls back on its own fetch, which fails too: none takes the empty set the store
+// never gave, and the terms over them wait without a cycle.
+TEST_F(ComputationQueryContextTest, IdentitiesReadTogetherWhoseFetchFailsStayDue)
+{
+    VKTTag *a = code(u"A"_s);
+    VKTQuotation *q1 = quotation();
+    VKTQuotation *q2 = quotation();
+    save(); // the insertions are handled before the terms exist
+    renameTable(VKTQuotation::entityName(), true);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    const auto first = identity(q1, quotations());
+    const auto second = identity(q2, quotations());
+    const auto codesOfFirst
+        = term(codes(), VKTComputationQueryOperationHasLinkToQuotation, { first });
+    const auto own = identity(a, codes());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        qsizetype count = 0;
+        for (const auto &line : sink.lines())
+            count += line.message.startsWith(u"Unable to fetch Quotation"_s) ? 1 : 0;
+        return count >= 4 && !queryContext->isValidatingQueryTerms();
+    }));
+    for (const auto &term : { first, second, codesOfFirst }) {
+        EXPECT_FALSE(term->isValid());
+        EXPECT_TRUE(term->resultIDs().isNull());
+    }
+    EXPECT_TRUE(own->isValid());
+    EXPECT_FALSE(queryContext->isValid());
+    for (const auto &line : sink.lines())
+        EXPECT_FALSE(line.message.contains(u"cycle"_s)) << line.message.toStdString();
+
+    renameTable(VKTQuotation::entityName(), false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return codesOfFirst->isValid(); }));
+    EXPECT_EQ(keys(first->resultIDs()), ids({ q1 }));
+    EXPECT_EQ(keys(second->resultIDs()), ids({ q2 }));
+    EXPECT_EQ(keys(codesOfFirst->resultIDs()), none());
+    EXPECT_TRUE(settle());
+}
+
 // Memos of codes are read for many terms at once from every memo-code link; where the links'
 // table cannot be read, the terms must not fall back on reading each code's links, which a
 // failed read leaves empty ("no memos"): they stay due and are computed once the table is back.
