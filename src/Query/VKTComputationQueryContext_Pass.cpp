@@ -1485,8 +1485,6 @@ void queryPassSweepDerivedMaps(VKTQueryPassState &pass, VKTComputationQueryConte
                       queryContext.quotationIDsInDocumentIDs(), {});
 }
 
-// The preliminary results, the sweeps and the custom terms, in \a context. False when
-// \a cancelled answered true (nothing more is calculated then).
 // Of the terms left \a pending beside terms whose fetch failed, takes out those that wait for
 // one of these: the pending terms are asked again, in a map of their own, where each unread term
 // answers the empty set. Those still pending then wait for one another, a cycle.
@@ -1534,6 +1532,8 @@ void queryPassTakeOutWaitingTerms(const VKTQueryPassState &pass,
     }
 }
 
+// The preliminary results, the sweeps and the custom terms, in \a context. False when
+// \a cancelled answered true (nothing more is calculated then).
 bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &queryContext,
                         Platform::ManagedObjectContext *context,
                         const std::function<bool()> &cancelled, std::function<void()> &finishCaches)
