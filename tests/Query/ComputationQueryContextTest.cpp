@@ -1053,6 +1053,62 @@ TEST_F(ComputationQueryContextTest, CycleBesideATermWhoseFetchFailsIsStillLogged
     EXPECT_EQ(keys(overWaiting->resultIDs()), ids({ q }));
 }
 
+// Two smart codes whose definitions read each other's quotations, one of them beside a term
+// whose fetch fails (the documents' table taken away): whatever that term answers, the two
+// still wait for one another, so they are logged as a cycle; the unread term and the one over
+// it are not.
+TEST_F(ComputationQueryContextTest, CycleOverATermWhoseFetchFailsIsStillLogged)
+{
+    VKTTag *first = code(u"First"_s);
+    VKTTag *second = code(u"Second"_s);
+    VKTQuotation *q = quotation();
+    VKTDocument *document = q->layer()->document();
+    for (VKTTag *smart : { first, second }) {
+        auto *stored = VKTQueryTerm::insertInManagedObjectContext(project());
+        stored->setOperationValue(VKTQueryOperationEmpty);
+        smart->setQueryTerm(stored);
+    }
+    save(); // the insertions are handled before the terms exist
+    renameTable(VKTDocument::entityName(), true);
+    const auto documentTerm
+        = identity(document, VKTResultTypeWithEntityType(VKTEntityTypeDocument));
+    const auto inDocument
+        = term(quotations(), VKTComputationQueryOperationMemberOfDocument, { documentTerm });
+    const auto ofSecond = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                               { identity(second, codes()) });
+    const auto firstDefinition
+        = term(quotations(), VKTComputationQueryOperationSetUnion, { ofSecond, inDocument });
+    const auto secondDefinition = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                                       { identity(first, codes()) });
+    const Platform::ObjectID firstID = first->objectID();
+    const Platform::ObjectID secondID = second->objectID();
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    queryContext->setEntityTermResolver([&](VKTEntity *entity) {
+        if (entity->objectID() == firstID)
+            return firstDefinition;
+        return entity->objectID() == secondID ? secondDefinition : VKTComputationQueryTermPointer();
+    });
+    const auto incomplete = [&] {
+        QStringList terms;
+        for (const auto &line : sink.lines())
+            if (line.message.startsWith(u"Incomplete Query Term: "_s))
+                terms.append(line.message.mid(23));
+        return terms;
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !incomplete().isEmpty() && !queryContext->isValidatingQueryTerms(); }));
+    const QStringList logged = incomplete();
+    for (const auto &cycle : { firstDefinition, secondDefinition, ofSecond })
+        EXPECT_TRUE(logged.contains(cycle->descriptionWithContext(project())))
+            << cycle->descriptionWithContext(project()).toStdString();
+    for (const auto &waiting : { inDocument, documentTerm })
+        EXPECT_FALSE(logged.contains(waiting->descriptionWithContext(project())))
+            << waiting->descriptionWithContext(project()).toStdString();
+    for (const auto &each : { firstDefinition, secondDefinition, inDocument })
+        EXPECT_FALSE(each->isValid());
+    EXPECT_FALSE(queryContext->isValid());
+}
+
 // Identities of one kind are read together; where that read fails (the quotations' table taken
 // away), each falls back on its own fetch, which fails too: none takes the empty set the store
 // never gave, and the terms over them wait without a cycle.
