@@ -9,10 +9,11 @@
 // their owners let go of some and make others, an object deleted during a pass (kept
 // out of the results that pass applies; the terms over the pass's new results still reached by a
 // change meanwhile), an object context released during a pass (no hang),
-// the synchronous pass (its warning, the wait for a running pass), passes that fail (caches that
-// cannot be read, an observer that throws as results are applied: nothing wrong applied, tried
-// again, later after each failure), and terms made and invalidated on another thread as passes
-// start and end (all computed).
+// the synchronous pass (its warning, the wait for a running pass), passes that fail (caches, a
+// term's own read, the smart definitions or the memos of codes that cannot be read, an observer
+// that throws as results are applied: nothing wrong applied, tried again, later after each
+// failure; a real cycle beside a failed read still logged), and terms made and invalidated on
+// another thread as passes start and end (all computed).
 
 #include "QueryContextFixture.h"
 
@@ -70,6 +71,40 @@ protected:
         EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(db);
         sqlite3_close(db);
+    }
+
+    // Makes \a smartCodes smart: each gets a stored query term (empty; the definitions come from
+    // defineSmartCodes()).
+    void markSmart(std::initializer_list<VKTTag *> smartCodes)
+    {
+        for (VKTTag *smart : smartCodes) {
+            auto *stored = VKTQueryTerm::insertInManagedObjectContext(project());
+            stored->setOperationValue(VKTQueryOperationEmpty);
+            smart->setQueryTerm(stored);
+        }
+    }
+    // The defining terms of the smart codes, by code.
+    void defineSmartCodes(const QHash<Platform::ObjectID, VKTComputationQueryTermPointer> &terms)
+    {
+        queryContext->setEntityTermResolver(
+            [terms](VKTEntity *entity) { return terms.value(entity->objectID()); });
+    }
+    // The reads that failed, as \a sink has them logged.
+    static qsizetype failedReads(const Platform::CapturingDiagnosticsSink &sink)
+    {
+        qsizetype count = 0;
+        for (const auto &line : sink.lines())
+            count += line.message.startsWith(u"Unable to fetch"_s) ? 1 : 0;
+        return count;
+    }
+    // The terms the cycle log has listed in \a sink.
+    static QStringList incompleteTerms(const Platform::CapturingDiagnosticsSink &sink)
+    {
+        QStringList terms;
+        for (const auto &line : sink.lines())
+            if (line.message.startsWith(u"Incomplete Query Term: "_s))
+                terms.append(line.message.mid(23));
+        return terms;
     }
 };
 
@@ -801,9 +836,7 @@ TEST_F(ComputationQueryContextTest, PassThatCannotReadTheCachesAppliesNothingAnd
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     std::vector<std::chrono::steady_clock::time_point> tries;
     const auto failedTries = [&] {
-        qsizetype count = 0;
-        for (const auto &line : sink.lines())
-            count += line.message.startsWith(u"Unable to fetch"_s) ? 1 : 0;
+        const qsizetype count = failedReads(sink);
         while (qsizetype(tries.size()) < count)
             tries.push_back(std::chrono::steady_clock::now());
         return count;
@@ -969,15 +1002,11 @@ TEST_F(ComputationQueryContextTest, PassThatCannotReadTheSmartDefinitionsApplies
     auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(project());
     coding->setSource(a);
     coding->setTarget(q);
-    auto *stored = VKTQueryTerm::insertInManagedObjectContext(project());
-    stored->setOperationValue(VKTQueryOperationEmpty);
-    smart->setQueryTerm(stored);
+    markSmart({ smart });
     save(); // the insertions are handled before the terms exist
     const auto definition
         = term(quotations(), VKTComputationQueryOperationHasLinkToTag, { identity(a, codes()) });
-    const Platform::ObjectID smartID = smart->objectID();
-    queryContext->setEntityTermResolver(
-        [&](VKTEntity *entity) { return entity->objectID() == smartID ? definition : nullptr; });
+    defineSmartCodes({ { smart->objectID(), definition } });
     const auto smartTerm = identity(smart, codes());
     ASSERT_TRUE(settle());
     ASSERT_EQ(keys(definition->resultIDs()), ids({ q }));
@@ -987,10 +1016,8 @@ TEST_F(ComputationQueryContextTest, PassThatCannotReadTheSmartDefinitionsApplies
     const qsizetype passes = finished.size();
     const auto linked = term(quotations(), VKTComputationQueryOperationHasLinkToTag, { smartTerm });
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
-        qsizetype count = 0;
-        for (const auto &line : sink.lines())
-            count += line.message.startsWith(u"Unable to fetch"_s) ? 1 : 0;
-        return (count >= 2 || linked->isValid()) && !queryContext->isValidatingQueryTerms();
+        return (failedReads(sink) >= 2 || linked->isValid())
+            && !queryContext->isValidatingQueryTerms();
     }));
     EXPECT_FALSE(linked->isValid()) << "answered " << keys(linked->resultIDs()).size();
     EXPECT_TRUE(linked->resultIDs().isNull());
@@ -1012,11 +1039,7 @@ TEST_F(ComputationQueryContextTest, CycleBesideATermWhoseFetchFailsIsStillLogged
     VKTTag *looping = code(u"Looping"_s);
     VKTQuotation *q = quotation();
     VKTDocument *document = q->layer()->document();
-    for (VKTTag *smart : { waiting, looping }) {
-        auto *stored = VKTQueryTerm::insertInManagedObjectContext(project());
-        stored->setOperationValue(VKTQueryOperationEmpty);
-        smart->setQueryTerm(stored);
-    }
+    markSmart({ waiting, looping });
     save(); // the insertions are handled before the terms exist
     renameTable(VKTDocument::entityName(), true);
     const auto inDocument
@@ -1024,23 +1047,11 @@ TEST_F(ComputationQueryContextTest, CycleBesideATermWhoseFetchFailsIsStillLogged
                { identity(document, VKTResultTypeWithEntityType(VKTEntityTypeDocument)) });
     const auto ofItself = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
                                { identity(looping, codes()) });
-    const Platform::ObjectID waitingID = waiting->objectID();
-    const Platform::ObjectID loopingID = looping->objectID();
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
-    queryContext->setEntityTermResolver([&](VKTEntity *entity) {
-        if (entity->objectID() == waitingID)
-            return inDocument;
-        return entity->objectID() == loopingID ? ofItself : VKTComputationQueryTermPointer();
-    });
+    defineSmartCodes({ { waiting->objectID(), inDocument }, { looping->objectID(), ofItself } });
     const auto overWaiting = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
                                   { identity(waiting, codes()) });
-    const auto incomplete = [&] {
-        QStringList terms;
-        for (const auto &line : sink.lines())
-            if (line.message.startsWith(u"Incomplete Query Term: "_s))
-                terms.append(line.message.mid(23));
-        return terms;
-    };
+    const auto incomplete = [&] { return incompleteTerms(sink); };
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !incomplete().isEmpty() && !queryContext->isValidatingQueryTerms(); }));
     EXPECT_EQ(incomplete().constFirst(), ofItself->descriptionWithContext(project()));
@@ -1063,11 +1074,7 @@ TEST_F(ComputationQueryContextTest, CycleOverATermWhoseFetchFailsIsStillLogged)
     VKTTag *second = code(u"Second"_s);
     VKTQuotation *q = quotation();
     VKTDocument *document = q->layer()->document();
-    for (VKTTag *smart : { first, second }) {
-        auto *stored = VKTQueryTerm::insertInManagedObjectContext(project());
-        stored->setOperationValue(VKTQueryOperationEmpty);
-        smart->setQueryTerm(stored);
-    }
+    markSmart({ first, second });
     save(); // the insertions are handled before the terms exist
     renameTable(VKTDocument::entityName(), true);
     const auto documentTerm
@@ -1080,21 +1087,10 @@ TEST_F(ComputationQueryContextTest, CycleOverATermWhoseFetchFailsIsStillLogged)
         = term(quotations(), VKTComputationQueryOperationSetUnion, { ofSecond, inDocument });
     const auto secondDefinition = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
                                        { identity(first, codes()) });
-    const Platform::ObjectID firstID = first->objectID();
-    const Platform::ObjectID secondID = second->objectID();
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
-    queryContext->setEntityTermResolver([&](VKTEntity *entity) {
-        if (entity->objectID() == firstID)
-            return firstDefinition;
-        return entity->objectID() == secondID ? secondDefinition : VKTComputationQueryTermPointer();
-    });
-    const auto incomplete = [&] {
-        QStringList terms;
-        for (const auto &line : sink.lines())
-            if (line.message.startsWith(u"Incomplete Query Term: "_s))
-                terms.append(line.message.mid(23));
-        return terms;
-    };
+    defineSmartCodes(
+        { { first->objectID(), firstDefinition }, { second->objectID(), secondDefinition } });
+    const auto incomplete = [&] { return incompleteTerms(sink); };
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !incomplete().isEmpty() && !queryContext->isValidatingQueryTerms(); }));
     const QStringList logged = incomplete();
@@ -1171,10 +1167,8 @@ TEST_F(ComputationQueryContextTest, MemosOfCodesWhoseLinksCannotBeReadStayDue)
     const auto ofB
         = term(memos, VKTComputationQueryOperationHasLinkToTag, { identity(b, codes()) });
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
-        qsizetype count = 0;
-        for (const auto &line : sink.lines())
-            count += line.message.startsWith(u"Unable to fetch"_s) ? 1 : 0;
-        return (count >= 2 || ofA->isValid()) && !queryContext->isValidatingQueryTerms();
+        return (failedReads(sink) >= 2 || ofA->isValid())
+            && !queryContext->isValidatingQueryTerms();
     }));
     EXPECT_FALSE(ofA->isValid()) << "answered " << keys(ofA->resultIDs()).size();
     EXPECT_TRUE(ofA->resultIDs().isNull());
