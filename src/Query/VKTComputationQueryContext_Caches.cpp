@@ -1376,36 +1376,25 @@ bool VKTComputationQueryContext::calculateCachesInContext(
     std::function<void()> finishDocumentQuotations;
     std::function<void()> finishCodeLinks;
     const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
-    // After a failed read the rest are not read: what reads the caches cannot go on anyway.
-    const auto calculate = [&] {
-        if (isCancelled())
-            return true;
-        if (!calculateSmartTagsInContext(context))
-            return false;
-        if (isCancelled())
-            return true;
-        if (!calculateTagQuotationLinksInContext(context, &finishCodingMaps))
-            return false;
-        if (quotationsOfDocuments) {
-            if (isCancelled())
-                return true;
-            if (!calculateQuotationsOfDocumentsInContext(context, quotationIDs,
-                                                         &finishDocumentQuotations))
-                return false;
-        }
-        if (isCancelled())
-            return true;
-        if (!calculateTagTagLinksInContext(context, &finishCodeLinks))
-            return false;
-        if (isCancelled())
-            return true;
-        if (!calculateSmartGroupsInContext(context))
-            return false;
-        if (isCancelled())
-            return true;
-        return calculateGroupMembershipsInContext(context);
+    // In order, each after asking about a cancellation (the quotations of documents only where
+    // they are wanted); after a failed read the rest are not read: what reads the caches cannot
+    // go on anyway.
+    const std::pair<bool, std::function<bool()>> steps[] = {
+        { true, [&] { return calculateSmartTagsInContext(context); } },
+        { true, [&] { return calculateTagQuotationLinksInContext(context, &finishCodingMaps); } },
+        { quotationsOfDocuments,
+          [&] {
+              return calculateQuotationsOfDocumentsInContext(context, quotationIDs,
+                                                             &finishDocumentQuotations);
+          } },
+        { true, [&] { return calculateTagTagLinksInContext(context, &finishCodeLinks); } },
+        { true, [&] { return calculateSmartGroupsInContext(context); } },
+        { true, [&] { return calculateGroupMembershipsInContext(context); } },
     };
-    const bool read = calculate();
+    bool read = true;
+    for (const auto &[wanted, step] : steps)
+        if (wanted && (isCancelled() || !(read = step())))
+            break;
     auto finishAll = [finishCodingMaps = std::move(finishCodingMaps),
                       finishDocumentQuotations = std::move(finishDocumentQuotations),
                       finishCodeLinks = std::move(finishCodeLinks)]() mutable {

@@ -129,9 +129,8 @@ struct VKTQueryPassState
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
     QList<Platform::ObjectID> smartEntityIDs;
     bool anyValidAtStart = true; // whether a registered term was valid when the pass began
-    bool fetchFailed = false; // whether a term's own fetch failed (the term is left due)
     // The terms whose fetch failed (logged): not asked again in this pass, they keep their
-    // previous results and stay due.
+    // previous results and stay due, and the pass ends as one that failed.
     QSet<const VKTComputationQueryTerm *> unread;
     bool entityTermsRead = true; // whether the smart entities' definitions could be fetched
     quint64 listedBefore = 0; // the registry's listings when the pass began
@@ -1331,7 +1330,6 @@ void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObject
                                                << "for a query term:" << error.debugDescription();
         for (const QueryPassBatchable &each : terms)
             pass.unread.insert(each.term->get());
-        pass.fetchFailed = true;
         return;
     }
     QHash<Platform::ObjectID, VKTResultIDs::Vector> memosByCode;
@@ -1593,21 +1591,17 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
 
     QSet<const VKTComputationQueryTerm *> pending;
     pending.reserve(qsizetype(left.size()));
-    // The terms whose fetch failed are not asked again in this pass: the pass ends as one that
-    // failed.
-    QSet<const VKTComputationQueryTerm *> &unread = pass.unread;
     for (;;) {
         const QSet<const VKTComputationQueryTerm *> previous = std::exchange(pending, {});
         for (Place each : left) {
             const VKTComputationQueryTermPointer &term = *each;
-            if (pass.preliminary.contains(*term) || unread.contains(term.get()))
+            if (pass.preliminary.contains(*term) || pass.unread.contains(term.get()))
                 continue;
             bool fetchFailed = false;
             const VKTResultIDs resultIDs = term->calculateResultIDsInContext(
                 context, pass.entityTerms, pass.preliminary, &fetchFailed);
             if (fetchFailed) {
-                unread.insert(term.get());
-                pass.fetchFailed = true;
+                pass.unread.insert(term.get());
             } else if (resultIDs.isNull()) {
                 pending.insert(term.get());
             } else {
@@ -1621,7 +1615,7 @@ bool queryPassCalculate(VKTQueryPassState &pass, VKTComputationQueryContext &que
             break;
         if (pending == previous) {
             // The terms that wait for one whose fetch failed are no cycle.
-            if (pass.fetchFailed)
+            if (!pass.unread.isEmpty())
                 queryPassTakeOutWaitingTerms(pass, context, pending);
             if (pending.isEmpty())
                 break;
@@ -2106,15 +2100,13 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
             // leaves the terms not reached due, and the pass ends as one that failed.
             bool ended = false;
             try {
-                if (!cachesRead && !operation.isCancelled()) {
-                    queryPassEnd(queryContext, d, QueryPassEnd::Failed);
-                    ended = true;
-                    pass.releaseOnObjectContextQueue();
-                    return;
-                }
-                if (!completed || operation.isCancelled()
+                // Caches not read (and not for a cancellation) fail the pass before anything is
+                // applied.
+                const bool unreadCaches = !cachesRead && !operation.isCancelled();
+                if (unreadCaches || !completed || operation.isCancelled()
                     || !queryPassApplyResults(pass, deletedIDs, cancelled)) {
-                    queryPassEnd(queryContext, d, QueryPassEnd::NotApplied);
+                    queryPassEnd(queryContext, d,
+                                 unreadCaches ? QueryPassEnd::Failed : QueryPassEnd::NotApplied);
                     ended = true;
                     pass.releaseOnObjectContextQueue();
                     return;
@@ -2126,9 +2118,10 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 d.queryTermsForEntities = std::move(entityTerms);
                 // The terms whose fetch failed are still due: the pass is tried again as one
                 // that failed, once the others' results are applied and announced.
-                d.valid = !pass.fetchFailed;
+                const bool unread = !pass.unread.isEmpty();
+                d.valid = !unread;
                 queryPassEnd(queryContext, d,
-                             pass.fetchFailed ? QueryPassEnd::Failed : QueryPassEnd::Applied);
+                             unread ? QueryPassEnd::Failed : QueryPassEnd::Applied);
                 ended = true;
             } catch (...) {
                 if (!ended)
@@ -2145,7 +2138,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 d.timings.computedTerms = computed.size();
             }
             // A try that computed nothing, as each fetch failed again, has nothing to announce.
-            if (!pass.fetchFailed || !computed.isEmpty())
+            if (pass.unread.isEmpty() || !computed.isEmpty())
                 Platform::NotificationCenter::defaultCenter().post(
                     VKTComputationQueryContextDidFinishComputation, &queryContext,
                     { { VKTComputationQueryContextValidatedQueryTerms,
@@ -2341,10 +2334,11 @@ void VKTComputationQueryContext::synchronousValidate()
         queryPassEnd(*this, *d, end);
         throw;
     }
-    d->valid = !pass.fetchFailed;
+    const bool unread = !pass.unread.isEmpty();
+    d->valid = !unread;
     invalidateTimer();
-    queryPassEnd(*this, *d, pass.fetchFailed ? QueryPassEnd::Failed : QueryPassEnd::Applied);
-    if (!pass.fetchFailed || !pass.computed.isEmpty())
+    queryPassEnd(*this, *d, unread ? QueryPassEnd::Failed : QueryPassEnd::Applied);
+    if (!unread || !pass.computed.isEmpty())
         Platform::NotificationCenter::defaultCenter().post(
             VKTComputationQueryContextDidFinishComputation, this,
             { { VKTComputationQueryContextValidatedQueryTerms,
