@@ -1,8 +1,8 @@
 // Deleting entities through the pipeline: codes used by smart queries, orphaned quotations by
-// policy and by the user's answer, documents with transcripts and their media back along the
-// predecessors (also when the chain loops), the compound of mixed kinds (its order, its name, a
-// refusal of one kind keeping every kind, kinds nothing deletes here), nodes of an ad hoc
-// network, and undo and redo of a delete.
+// policy and by the user's answer (a quotation link in either direction keeps a quotation),
+// documents with transcripts and their media back along the predecessors (also when the chain
+// loops), the compound of mixed kinds (its order, its name, a refusal of one kind keeping every
+// kind, kinds nothing deletes here), nodes of an ad hoc network, and undo and redo of a delete.
 
 #include "EditingActions/VKTActionQuestion.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"

@@ -329,7 +329,7 @@ TEST(DuplicationSettings, AStoredKeyMissingReadsNoANeverStoredSettingReadsYes)
 
 } // namespace
 
-// Codes, memos, groups and relations.
+// Codes (their groups, codings and comments), memos, groups and relations.
 
 #include "EditingActions/VKTDuplicateGroupsAction.h"
 #include "EditingActions/VKTDuplicateMemosAction.h"

@@ -1,5 +1,6 @@
 // The entity list area over a real project opened headless: the columns of each result type and
-// view mode and the default order, the rows of a code list with its results row, a rename that
+// view mode and the default order, the rows of a code list with its results row, the results
+// row's count of group, user and relation lists (their own kind only), a rename that
 // ends the load it began and runs what waited for it, a failed fetch that ends loading, a
 // selected code deleted, a long list turned round that keeps its selection and its top row, a
 // header click that sorts and saves its direction, the saved state read back, the compact

@@ -1,6 +1,6 @@
 // The link relation pane over an opened project: titles and pop-up by link kind, the relations
 // of the inspected kind in their order, common values and placeholders, one step for a new
-// relation of several links.
+// relation of several links, a refused change shown with its error.
 
 #include "FormPanesFixture.h"
 
