@@ -1,8 +1,8 @@
 // VKTTabArea. Cases: the strip height in the limits of an empty tab area per style; the saved
-// selection (a good index, one beyond the children and values of the wrong kind); a tab moved
-// to the front; "Close Other Tabs"; renaming and growing children; "Move Tab to New Window"
-// from a window at (100, 200); a click on the selected tab; and every close path committing the
-// child's pending edits first, closing nothing when the commit fails.
+// selection (a good index, indexes at and beyond the number of children, values of the wrong
+// kind); a tab moved to the front; "Close Other Tabs"; renaming and growing children; "Move Tab
+// to New Window" from a window at (100, 200); a click on the selected tab; and every close path
+// committing the child's pending edits first, closing nothing when the commit fails.
 
 #include "Areas/VKTTabArea.h"
 #include "Areas/AreaTestSupport.h"
@@ -142,15 +142,16 @@ TEST_P(VKTTabAreaIndexTest, SavedIndexSelectsOnlyAChild)
     EXPECT_EQ(tabs->selectedArea()->areaIdentifier(), QString::fromUtf8(GetParam().selected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VKTTabAreaIndexTest,
-                         ::testing::Values(TabAreaIndexCase { "Third", QVariant(quint64(2)), "c" },
-                                           TabAreaIndexCase { "BeyondTheChildren", QVariant(5),
-                                                              "b" },
-                                           TabAreaIndexCase { "Negative", QVariant(-1), "b" },
-                                           TabAreaIndexCase { "Fraction", QVariant(0.5), "b" },
-                                           TabAreaIndexCase { "NaN", QVariant(std::nan("")), "b" },
-                                           TabAreaIndexCase { "Text", QVariant(u"0"_s), "b" }),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VKTTabAreaIndexTest,
+    ::testing::Values(TabAreaIndexCase { "Third", QVariant(quint64(2)), "c" },
+                      TabAreaIndexCase { "OnePastTheEnd", QVariant(quint64(3)), "b" },
+                      TabAreaIndexCase { "BeyondTheChildren", QVariant(5), "b" },
+                      TabAreaIndexCase { "Negative", QVariant(-1), "b" },
+                      TabAreaIndexCase { "Fraction", QVariant(0.5), "b" },
+                      TabAreaIndexCase { "NaN", QVariant(std::nan("")), "b" },
+                      TabAreaIndexCase { "Text", QVariant(u"0"_s), "b" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VKTTabAreaTest, SavedStateHasTheSelectionWhenThereIsOne)
 {

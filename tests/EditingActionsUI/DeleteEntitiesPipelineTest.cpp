@@ -1,8 +1,8 @@
 // Deleting entities through the pipeline: codes used by smart queries, orphaned quotations by
-// policy and by the user's answer, documents with transcripts and their media back along the
-// predecessors (also when the chain loops), the compound of mixed kinds (its order, its name, a
-// refusal of one kind keeping every kind, kinds nothing deletes here), nodes of an ad hoc
-// network, and undo and redo of a delete.
+// policy and by the user's answer (a quotation link in either direction keeps a quotation),
+// documents with transcripts and their media back along the predecessors (also when the chain
+// loops), the compound of mixed kinds (its order, its name, a refusal of one kind keeping every
+// kind, kinds nothing deletes here), nodes of an ad hoc network, and undo and redo of a delete.
 
 #include "EditingActions/VKTActionQuestion.h"
 #include "EditingActions/VKTDeleteDocumentsAction.h"
@@ -21,6 +21,7 @@
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTTagNode.h"
@@ -74,6 +75,16 @@ protected:
             link->setRelation(VKTRelation::memoQuotationRelationForManagedObjectContext(c));
             link->setSource(memo);
             link->setTarget(quotation);
+        });
+    }
+    void linkQuotations(VKTQuotation *source, VKTQuotation *target)
+    {
+        stored([&](Platform::ManagedObjectContext *c) {
+            auto *link = VKTQuotationQuotationLink::insertInManagedObjectContext(c);
+            link->setRelation(
+                *VKTRelation::defaultQuotationQuotationRelationsForManagedObjectContext(c).begin());
+            link->setSource(source);
+            link->setTarget(target);
         });
     }
     // \a owner becomes a smart code whose query holds \a used.
@@ -305,6 +316,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, OrphanPolicy,
                                            PolicyCase { "Delete", 1, 2, { 6, 8, 8 } },
                                            PolicyCase { "Keep", 2, 3, { 8, 8 } },
                                            PolicyCase { "Unknown", 7, 3, { 8, 8 } }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A quotation whose only code goes but that keeps a link to or from another quotation is no
+// orphan: even with the policy that deletes orphans it stays, and so does its link.
+struct QuotationLinkCase
+{
+    const char *name;
+    bool outgoing; // quotation 1 is the link's source, else its target
+};
+
+class OrphanWithQuotationLink : public Deletes,
+                                public ::testing::WithParamInterface<QuotationLinkCase>
+{
+};
+
+TEST_P(OrphanWithQuotationLink, StaysWithItsLink)
+{
+    code(codes[0], quotations[0]);
+    if (GetParam().outgoing)
+        linkQuotations(quotations[0], quotations[2]);
+    else
+        linkQuotations(quotations[2], quotations[0]);
+
+    ASSERT_TRUE(perform(std::make_shared<VKTDeleteTagsAction>(QList { codes[0] }, 1))->isSuccess());
+
+    EXPECT_FALSE(quotations[0]->isDeleted());
+    EXPECT_EQ(count(VKTQuotation::entityName()), 3);
+    EXPECT_EQ(count(VKTQuotationQuotationLink::entityName()), 1);
+    EXPECT_EQ(tombstones(), (QList<quint64> { 8 }));
+    expectSaves();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OrphanWithQuotationLink,
+                         ::testing::Values(QuotationLinkCase { "Outgoing", true },
+                                           QuotationLinkCase { "Incoming", false }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // An interactive library: the question reaches the installed handler.

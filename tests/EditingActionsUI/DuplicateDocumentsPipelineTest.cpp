@@ -329,7 +329,7 @@ TEST(DuplicationSettings, AStoredKeyMissingReadsNoANeverStoredSettingReadsYes)
 
 } // namespace
 
-// Codes, memos, groups and relations.
+// Codes (their groups, codings and comments), memos, groups and relations.
 
 #include "EditingActions/VKTDuplicateGroupsAction.h"
 #include "EditingActions/VKTDuplicateMemosAction.h"
@@ -341,7 +341,7 @@ TEST(DuplicationSettings, AStoredKeyMissingReadsNoANeverStoredSettingReadsYes)
 
 namespace {
 
-TEST_F(Duplicates, ACodeCopyJoinsItsGroupsAndCodesTheSameQuotations)
+TEST_F(Duplicates, ACodeCopyJoinsItsGroupsCodesTheSameQuotationsAndCopiesItsComment)
 {
     VKTEntityGroup *feelings = group(u"Feelings"_s, VKTEntityTypeTag, { codes[0] });
     VKTEntityGroup *strong = group(u"Strong"_s, VKTEntityTypeTag, { codes[0] });
@@ -354,6 +354,7 @@ TEST_F(Duplicates, ACodeCopyJoinsItsGroupsAndCodesTheSameQuotations)
         coding->setName(u"Coded"_s);
         coding->setCreatingUser(other);
     });
+    VKTComment *note = comment(codes[0], u"On the code"_s);
 
     const auto action = std::make_shared<VKTDuplicateTagsAction>(QList { codes[0] });
     ASSERT_TRUE(perform(action)->isSuccess());
@@ -372,6 +373,15 @@ TEST_F(Duplicates, ACodeCopyJoinsItsGroupsAndCodesTheSameQuotations)
     EXPECT_EQ(copy->linksToQuotations().first()->target(), quotations[0]);
     EXPECT_EQ(copy->linksToQuotations().first()->creatingUser(), me);
     EXPECT_EQ(copy->linksToQuotations().first()->name(), u"Coded"_s);
+    // The copy's comment is a comment of its own that keeps the original's author and dates.
+    ASSERT_EQ(copy->comments().size(), 1);
+    const VKTComment *copied = copy->comments().first();
+    EXPECT_NE(copied, note);
+    EXPECT_EQ(copied->name(), u"On the code"_s);
+    EXPECT_EQ(copied->plainText(), u"Text of On the code"_s);
+    EXPECT_EQ(copied->creatingUser(), other);
+    EXPECT_EQ(copied->creationDate(), longAgo());
+    EXPECT_EQ(codes[0]->comments(), QList<VKTComment *> { note });
     EXPECT_EQ(undoName(), u"Copy Code(s)"_s);
     expectSaves();
 }

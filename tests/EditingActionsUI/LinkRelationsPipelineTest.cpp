@@ -1,8 +1,8 @@
 // Relations of links through the pipeline: relating codes with codes and quotations with
 // quotations (either direction counts, no self-links, repeated and crossed lists linked once,
 // walk order, no or a deleted relation), changing the relation of links (stamps only on changed
-// ones, a link of another type refused) and flipping links (by the relation's formal type,
-// refusals, a mixed selection).
+// ones, links gone underneath passed over, a link of another type refused) and flipping links
+// (by the relation's formal type, refusals, a mixed selection).
 
 #include "EditingActions/VKTChangeRelationAction.h"
 #include "EditingActions/VKTFlipLinksAction.h"
@@ -135,6 +135,28 @@ TEST_F(Relating, ChangingTheRelationStampsOnlyTheLinksThatChange)
     EXPECT_TRUE(perform(std::make_shared<VKTChangeRelationAction>(
                             QList<VKTLink *> { first, second }, causes))
                     ->isUnchanged());
+}
+
+// Links deleted after the choice was offered (in another window, say) are passed over: the
+// rest still change, and with none left the run changes nothing and reports no error.
+TEST_F(Relating, LinksGoneUnderneathArePassedOver)
+{
+    VKTTagTagLink *kept = link<VKTTagTagLink>(codes[0], codes[1], related);
+    VKTTagTagLink *gone = link<VKTTagTagLink>(codes[1], codes[2], related);
+    const auto action
+        = std::make_shared<VKTChangeRelationAction>(QList<VKTLink *> { kept, gone }, causes);
+    drop(gone);
+
+    ASSERT_TRUE(perform(action)->isSuccess());
+    EXPECT_EQ(kept->relationObject(), causes);
+    EXPECT_EQ(count(VKTTagTagLink::entityName()), 1);
+
+    const auto late = std::make_shared<VKTChangeRelationAction>(QList<VKTLink *> { kept }, related);
+    drop(kept);
+    const VKTActionResultPtr result = perform(late);
+    EXPECT_TRUE(result->isUnchanged());
+    EXPECT_TRUE(result->error().isNull());
+    EXPECT_EQ(count(VKTTagTagLink::entityName()), 0);
 }
 
 // A link of another type than the relation's (a caller's slip, or a damaged store) refuses

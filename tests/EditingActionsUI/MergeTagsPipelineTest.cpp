@@ -108,6 +108,33 @@ TEST_F(MergingCodes, SharedPartnersGetOneLinkOfTheTarget)
     expectSaves();
 }
 
+// The target joins every group of every absorbed code, once where it is a member already, and
+// keeps its own groups untouched.
+TEST_F(MergingCodes, TheTargetJoinsTheGroupsOfEveryAbsorbedCode)
+{
+    VKTEntityGroup *moods = group(u"Moods"_s, VKTEntityTypeTag, { codes[0] });
+    VKTEntityGroup *feelings = group(u"Feelings"_s, VKTEntityTypeTag, { codes[0], codes[1] });
+    VKTEntityGroup *strong = group(u"Strong"_s, VKTEntityTypeTag, { codes[1], codes[3] });
+    VKTEntityGroup *mild = group(u"Mild"_s, VKTEntityTypeTag, { codes[2] });
+
+    ASSERT_TRUE(perform(merge(codes[0], { codes[1], codes[2] }))->isSuccess());
+
+    QList<VKTEntityGroup *> joined = codes[0]->entityGroupsIncludedIn();
+    std::sort(joined.begin(), joined.end(),
+              [](VKTEntityGroup *a, VKTEntityGroup *b) { return a->name() < b->name(); });
+    EXPECT_EQ(joined, (QList { feelings, mild, moods, strong }));
+    EXPECT_EQ(feelings->includedTags(), QList { codes[0] });
+    EXPECT_EQ(mild->includedTags(), QList { codes[0] });
+    EXPECT_EQ(strong->includedTags().size(), 2);
+    EXPECT_TRUE(strong->includedTags().contains(codes[3]));
+    for (VKTEntityGroup *g : { strong, mild }) {
+        EXPECT_NE(g->modificationDate(), longAgo()) << g->name().toStdString();
+        EXPECT_EQ(g->modifyingUser(), me) << g->name().toStdString();
+    }
+    EXPECT_EQ(moods->modificationDate(), longAgo());
+    expectSaves();
+}
+
 TEST_F(MergingCodes, ARebuiltLinkKeepsItsDirectionAndRelation)
 {
     link<VKTTagTagLink>(codes[3], codes[1], related);

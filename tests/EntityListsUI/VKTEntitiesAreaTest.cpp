@@ -1,5 +1,6 @@
 // The entity list area over a real project opened headless: the columns of each result type and
-// view mode and the default order, the rows of a code list with its results row, a rename that
+// view mode and the default order, the rows of a code list with its results row, the results
+// row's count of group, user and relation lists (their own kind only), a rename that
 // ends the load it began and runs what waited for it, a failed fetch that ends loading, a
 // selected code deleted, a long list turned round that keeps its selection and its top row, a
 // header click that sorts and saves its direction, the saved state read back, the compact
@@ -40,6 +41,7 @@
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTUser.h"
@@ -323,6 +325,54 @@ TEST_F(EntitiesAreaTest, ACodeListShowsItsCodesByNameAndTheResultsRow)
     VKTEntitiesArea *userList = install(users);
     for (VKTEntity *entity : userList->entities())
         EXPECT_NE(QUuid::fromRfc4122(entity->uuidData()), VKTUser::superUserUUID());
+}
+
+// The results row counts only the entities of the list's own kind: the groups of its item
+// type, the users without the built-in super user, the relations of its relation type.
+TEST_F(EntitiesAreaTest, TheResultsRowCountsOnlyTheListsOwnKind)
+{
+    openProject(0);
+    change([&] {
+        auto group = [&](const QString &name, quint64 itemType) {
+            auto *made = VKTEntityGroup::insertInManagedObjectContext(context.get());
+            made->setName(name);
+            made->setItemEntityTypeValue(itemType);
+        };
+        group(u"Interviews"_s, VKTEntityTypeDocument);
+        group(u"Field notes"_s, VKTEntityTypeDocument);
+        group(u"Ideas"_s, VKTEntityTypeMemo);
+        for (const QString &name : { u"Ann"_s, u"Ben"_s })
+            VKTUser::insertInManagedObjectContext(context.get())->setName(name);
+        VKTUser::superUserForManagedObjectContext(context.get(), nullptr);
+        auto relation = [&](const QString &name, quint64 relationType) {
+            auto *made = VKTRelation::insertInManagedObjectContext(context.get());
+            made->setName(name);
+            made->setRelationTypeValue(relationType);
+        };
+        relation(u"is part of"_s, VKTRelationTypeTagTag);
+        relation(u"contradicts"_s, VKTRelationTypeTagTag);
+        relation(u"explains"_s, VKTRelationTypeQuotationQuotation);
+    });
+    struct Case
+    {
+        const char *name;
+        VKTResultType type;
+        QString results;
+    };
+    const Case cases[] = {
+        { "document groups", { 11, VKTEntityTypeDocument, 0, 0 }, u"Result: 2 of 2 Group(s)"_s },
+        { "memo groups", { 11, VKTEntityTypeMemo, 0, 0 }, u"Result: 1 of 1 Group(s)"_s },
+        { "users", users, u"Result: 2 of 2 User(s)"_s },
+        { "code-code relations",
+          { 10, 0, 0, VKTRelationTypeTagTag },
+          u"Result: 2 of 2 Code Code Relation(s)"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTEntitiesArea *area = install(c.type);
+        ASSERT_FALSE(shownRows(area).isEmpty());
+        EXPECT_EQ(shownRows(area).last(), c.results);
+    }
 }
 
 TEST_F(EntitiesAreaTest, ARenameEndsTheLoadItBeganAndRunsWhatWaited)

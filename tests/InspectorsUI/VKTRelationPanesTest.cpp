@@ -1,6 +1,6 @@
 // The link relation pane over an opened project: titles and pop-up by link kind, the relations
 // of the inspected kind in their order, common values and placeholders, one step for a new
-// relation of several links.
+// relation of several links, a refused change shown with its error.
 
 #include "FormPanesFixture.h"
 
@@ -18,6 +18,8 @@
 #include "Platform/AppKit/PopUpButton.h"
 
 #include <QLabel>
+
+#include <functional>
 
 using namespace FormPanesTest;
 
@@ -363,6 +365,63 @@ TEST_F(RelationPanes, ALinkDeletedWhileShownLeavesThePaneAndComesBackWithTheUndo
     EXPECT_EQ(title(), u"Code-Code Link"_s);
     EXPECT_EQ(linkPane()->relationButton()->titleOfSelectedItem(), u"first"_s);
     EXPECT_TRUE(linkPane()->relationButton()->isEnabled());
+}
+
+// A change the action refuses (the chosen relation deleted, or made a relation of another link
+// type, before the pane's next pass) shows the action's error, changes no link, and the pop-up
+// shows the links' relation again.
+TEST_F(RelationPanes, ARefusedRelationChangeShowsItsErrorAndThePopUpShowsTheStoredRelation)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(VKTRelation *)> spoil;
+    };
+    const Case cases[] = {
+        { "deleted", [this](VKTRelation *chosen) { context()->deleteObject(chosen); } },
+        { "another link type",
+          [](VKTRelation *chosen) {
+              chosen->setRelationTypeValue(VKTRelationTypeQuotationQuotation);
+          } },
+    };
+    QList<Platform::Error> presented;
+    fixture.library->setErrorPresenter([&](const Platform::Error &error, QObject *) {
+        presented.append(error);
+        return false;
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        presented.clear();
+        VKTTagTagLink *shown = nullptr;
+        VKTRelation *first = nullptr;
+        VKTRelation *chosen = nullptr;
+        stored([&](VKTManagedObjectContext *) {
+            first = relation(u"first "_s + QString::fromUtf8(c.name), 1);
+            chosen = relation(u"chosen "_s + QString::fromUtf8(c.name), 1);
+            shown = link<VKTTagTagLink>(named<VKTTag>(u"A"_s), named<VKTTag>(u"B"_s), first);
+        });
+        inspect({ shown });
+        Platform::MenuItem *choice = item(chosen->name());
+        ASSERT_NE(choice, nullptr);
+        const QDateTime modified = shown->modificationDate();
+
+        undo()->beginUndoGrouping();
+        c.spoil(chosen);
+        context()->processPendingChanges();
+        undo()->endUndoGrouping();
+        linkPane()->relationButton()->selectItem(choice);
+        vkt_binding(linkPane()->relationButton()).sendAction(choice);
+
+        ASSERT_EQ(presented.size(), 1);
+        EXPECT_FALSE(presented.first().localizedDescription().isEmpty());
+        EXPECT_EQ(linkPane()->relationButton()->titleOfSelectedItem(), first->name());
+        EXPECT_EQ(shown->relation(), first);
+        EXPECT_EQ(shown->modificationDate(), modified);
+        settle();
+        EXPECT_EQ(linkPane()->relationButton()->titleOfSelectedItem(), first->name());
+        EXPECT_EQ(presented.size(), 1);
+        undo()->undo();
+    }
 }
 
 TEST_F(RelationPanes, ARelationChangedElsewhereShowsItsNewNameAndFormalType)

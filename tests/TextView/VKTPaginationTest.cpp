@@ -85,6 +85,14 @@ TEST(VKTPagination, PagesFromThePagesClientRectangles)
           100,
           { 0, 20, 120 },
           { 20, 100, 80 } },
+        // The block crosses the first page's cut line at 50 as well as its lower edge: it does
+        // not stretch that page down to its bottom.
+        { "a block taller than a page beside a line",
+          QList<QPair<double, double>> { { 0, 250 }, { 0, 250 }, { 50, 150 } },
+          250,
+          100,
+          { 0, 50, 150 },
+          { 50, 100, 100 } },
     };
     for (const PageCase &c : cases) {
         SCOPED_TRACE(c.name);
