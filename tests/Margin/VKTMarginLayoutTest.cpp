@@ -10,6 +10,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -68,6 +69,12 @@ TEST_P(MarginTracks, AssignsTracks)
     const auto r = VKTMarginLayout::compute(inputFor(c.quotations, c.flipped));
     ASSERT_TRUE(r);
     EXPECT_EQ(tracksByInput(*r), c.tracks);
+    // As many tracks as the highest placed track number calls for, and never none.
+    quint64 tracks = 1;
+    for (const quint64 track : c.tracks)
+        if (track != VKTMarginLayout::NoTrack)
+            tracks = std::max(tracks, track / 20 + 1);
+    EXPECT_EQ(r->numberOfTracks, tracks);
 }
 
 std::vector<Q> overlapping(int count)
@@ -90,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TrackCase { "ZeroLengthTakesNoRoom", { { 30, 30, 3 }, { 0, 10 } }, true, { None, 0 } },
         TrackCase { "ApartShareTrackZero", { { 0, 10 }, { 20, 30 } }, true, { 0, 0 } },
+        // Consecutive paragraphs coded apart: the second starts where the first ends.
+        TrackCase { "TouchingShareTrackZero", { { 0, 10 }, { 10, 20 } }, true, { 0, 0 } },
         // Q1's labels (0-36) end before Q2 starts: Q2 fits beside it in subtrack 1.
         TrackCase { "BesideLabels", { { 0, 100, 2 }, { 50, 150 } }, true, { 0, 1 } },
         // Q2 starts inside Q1's labels: a new track.
