@@ -1115,7 +1115,8 @@ void VKTMarginView::framePass()
                 VKTSubAnnotationView *label = m_subAnnotationViews.value(LabelKey { object });
                 if (!label)
                     continue;
-                const Rect labelFrame = VKTMarginLayout::labelFrame(n++, height, frame.trackWidth);
+                Rect labelFrame = VKTMarginLayout::labelFrame(n++, height, frame.trackWidth);
+                labelFrame.size.width = frame.labelWidth;
                 if (!(label->frame() == labelFrame))
                     label->setFrame(labelFrame);
             }

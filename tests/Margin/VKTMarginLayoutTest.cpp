@@ -240,6 +240,36 @@ TEST(MarginFrames, HorizontalScrollingKeepsBarsInView)
     }
 }
 
+// A track wider than what shows: its labels end 3 before the visible part's right edge, never
+// past it, so their titles are shortened rather than cut by the margin's edge; they keep the
+// track's width where the track fits, and scrolled sideways they follow the visible part.
+TEST(MarginFrames, LabelsEndInsideTheVisiblePart)
+{
+    auto in = inputFor({ { 0, 100, 1 } });
+    // "Student engagement" measured: the track is as wide as its label needs, 150.
+    in.labelWidth = [](quint64, quint64) { return 128.0; };
+    const auto r = VKTMarginLayout::compute(in);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->trackWidths, (std::vector<double> { 150 }));
+    struct Case
+    {
+        double vx, vw, labelWidth;
+    } cases[] = {
+        { 0, 300, 128 }, // the bar at 2, its labels at 21 as wide as the track's
+        { 0, 152, 128 }, // the track fits exactly
+        { 0, 120, 96 }, // ending at 117
+        { 30, 120, 126 }, // scrolled sideways: visible 30-150, ending at 147
+        { 0, 10, 0 }, // no room at all
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vw);
+        const auto f = VKTMarginLayout::frames(*r, frameInput(c.vx, c.vw));
+        ASSERT_EQ(f.bars.size(), 1u);
+        EXPECT_EQ(f.bars[0].trackWidth, 150);
+        EXPECT_EQ(f.bars[0].labelWidth, c.labelWidth);
+    }
+}
+
 TEST(MarginFrames, SnapsBarsOutwardsAtTwoX)
 {
     auto in = inputFor({ { 0, 100 } });

@@ -606,6 +606,36 @@ TEST_F(MarginViewTest, PlacesBarsInTracksWithLabelsBelowTheirTop)
     EXPECT_EQ(bars.last(), margin->annotationViewForQuotation(q3));
 }
 
+// A margin narrower than a track: the label ends inside the margin and its title is shortened
+// in the middle ("Stud…ment"), never cut by the margin's edge ("Student engagemen"); as wide as
+// the track again, the whole title shows.
+TEST_F(MarginViewTest, ALabelWiderThanTheMarginShortensItsTitle)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    coding(code(u"Student engagement"_s), q);
+    project()->processPendingChanges();
+    margin->setQuotations({ q });
+    margin->setFrame(Rect(0, 0, 100, 400));
+    install();
+    const auto labels = margin->subAnnotationObjectsForQuotation(q);
+    ASSERT_EQ(labels.size(), 1);
+    VKTSubAnnotationView *label = margin->viewForEntityAssociation(labels[0]);
+    ASSERT_TRUE(label);
+    ASSERT_GT(margin->layout()->maxWidth, 100) << "the track is wider than the margin";
+    const auto shown = [&] {
+        turn();
+        return label->title() ? label->title()->string() : QString();
+    };
+    const Rect inMargin = label->convertRectToView(label->bounds(), margin);
+    EXPECT_LE(inMargin.maxX(), 100 - 3);
+    EXPECT_TRUE(shown().startsWith(u"Stud"_s) && shown().contains(u"\u2026"_s)) << shown().toStdString();
+
+    margin->setFrame(Rect(0, 0, 300, 400));
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return shown() == u"Student engagement"_s; }))
+        << shown().toStdString();
+}
+
 TEST_F(MarginViewTest, ScrollingToAQuotationWaitsForTheBars)
 {
     VKTQuotation *far = quoted(1, 3000, 3100);
