@@ -730,7 +730,8 @@ void VKTTextDocumentEditorArea::updateMarginViewFrame()
     const double zoom = zoomFactor();
     margin->setScrollRange(
         VKTLocationRangeMake(frame.origin.y * zoom, (frame.origin.y + frame.size.height) * zoom));
-    margin->setScrollLocation(viewPort.origin.y * zoom);
+    m_marginScrollLocation = viewPort.origin.y * zoom;
+    margin->setScrollLocation(m_marginScrollLocation);
     margin->setLocationRange(VKTLocationRangeMake(bounds.origin.y * zoom,
                                                   (bounds.origin.y + bounds.size.height) * zoom));
 }

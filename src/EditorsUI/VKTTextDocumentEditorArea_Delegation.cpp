@@ -372,6 +372,11 @@ void VKTTextDocumentEditorArea::marginViewDidChangeScrollLocation(VKTMarginView 
 {
     if (m_updatingMarginScrollLocation || !m_textView)
         return;
+    // The margin tells after every layout and resize too. Where it only says it stands where
+    // the text put it, the text, which the page may have scrolled meanwhile, stays.
+    if (std::abs(location - m_marginScrollLocation) < 0.0001)
+        return;
+    m_marginScrollLocation = location;
     {
         m_updatingMarginScrollLocation = true;
         const auto done = qScopeGuard([this] { m_updatingMarginScrollLocation = false; });

@@ -988,7 +988,10 @@ void VKTMarginView::updateLayout()
         m_updatingLayout = false;
         return;
     }
+    // Before the first collection the content still takes the scroll range's height, so the
+    // clip view can already go where the owner scrolls it.
     if (!m_collected) {
+        updateAnnotationViewFrames();
         m_updatingLayout = false;
         return;
     }

@@ -993,12 +993,14 @@ TEST_F(TextDocumentEditor, TheMarginAndTheTextScrollTogether)
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] {
             return web->hasCurrentGeometry()
-                && margin->scrollRange().maximum - margin->scrollRange().minimum > 2000;
+                && margin->scrollRange().maximum - margin->scrollRange().minimum > 2000
+                && margin->layout() && margin->layout()->maxWidth > margin->bounds().width();
         },
         pageWait));
     EXPECT_FALSE(margin->scrollView()->verticalScrollBar()->isVisible())
         << "the text's scroll bar is the one beside text and margin";
-    EXPECT_TRUE(margin->scrollView()->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return margin->scrollView()->horizontalScrollBar()->isVisible(); }));
 
     const auto textTop = [&] { return editor->textView()->viewPortBounds().origin.y; };
     // Where the margin shows the passage's bar, against where the text view draws the passage,
@@ -1023,6 +1025,14 @@ TEST_F(TextDocumentEditor, TheMarginAndTheTextScrollTogether)
     const double top = std::floor(passageTop - 300);
     web->runScript(u"window.scrollTo(0, %1); ''"_s.arg(top));
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textTop() == top; }, pageWait));
+    EXPECT_TRUE(inStep()) << "margin at " << clip->bounds().origin.y << ", text at " << textTop();
+
+    // The margin tells where it stands after every layout and resize too: standing where the
+    // text put it, it leaves the text where the page has scrolled it meanwhile.
+    web->runScript(u"window.scrollTo(0, %1); ''"_s.arg(top + 50));
+    editor->marginViewDidChangeScrollLocation(margin, margin->scrollLocation());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textTop() == top + 50; }, pageWait))
+        << "text at " << textTop();
     EXPECT_TRUE(inStep()) << "margin at " << clip->bounds().origin.y << ", text at " << textTop();
 
     // The wheel over the margin: the text follows.
