@@ -32,13 +32,13 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
-#include "Platform/AppKit/ClipView.h"
-#include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/ClipView.h"
 #include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
@@ -64,8 +64,8 @@
 #include <QPointer>
 #include <QPointingDevice>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QUuid>

@@ -153,8 +153,8 @@ int main(int argc, char **argv)
             VKTLayer *layer = document->document()->layers().first();
             for (const Passage &passage : coded) {
                 const QList<VKTLocatorPtr> locators { std::make_shared<VKTTextLocator>(
-                    VKTHTMLRangeMakeWithTextOffsetsInElement(
-                        passage.element, passage.offset, passage.offset + passage.length),
+                    VKTHTMLRangeMakeWithTextOffsetsInElement(passage.element, passage.offset,
+                                                             passage.offset + passage.length),
                     VKTNaturalRangeMake(passage.location, passage.length)) };
                 // A passage without codes is a quotation alone.
                 if (passage.codes.isEmpty()) {

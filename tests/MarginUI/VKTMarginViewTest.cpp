@@ -628,11 +628,11 @@ TEST_F(MarginViewTest, ALabelWiderThanTheMarginShortensItsTitle)
     };
     const Rect inMargin = label->convertRectToView(label->bounds(), margin);
     EXPECT_LE(inMargin.maxX(), 100 - 3);
-    EXPECT_TRUE(shown().startsWith(u"Stud"_s) && shown().contains(u"\u2026"_s)) << shown().toStdString();
+    EXPECT_TRUE(shown().startsWith(u"Stud"_s) && shown().contains(u"\u2026"_s))
+        << shown().toStdString();
 
     margin->setFrame(Rect(0, 0, 300, 400));
-    EXPECT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return shown() == u"Student engagement"_s; }))
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown() == u"Student engagement"_s; }))
         << shown().toStdString();
 }
 
