@@ -481,6 +481,28 @@ TEST_F(MarginViewTest, RangesAndScrollLocation)
     EXPECT_EQ(margin->scrollLocation(), 180);
 }
 
+// The owner scrolls a margin that has not collected its labels yet (an editor opening on a text
+// that is already scrolled): the clip view goes there at once, and the first collection leaves it
+// there, so the delegate never hears a clamped location it would follow.
+TEST_F(MarginViewTest, AScrollBeforeTheFirstCollectionHolds)
+{
+    margin->setQuotations({ quoted(1, 0, 100) });
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([this] { return margin->isInstalled(); }));
+    ASSERT_EQ(margin->counters().collections, 0u) << "the collection waits for the next turn";
+    margin->setScrollRange({ 0, 4000 });
+    margin->setScrollLocation(1500);
+    EXPECT_EQ(margin->clipView()->bounds().origin.y, 1500);
+    recorder.scrollLocations.clear();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([this] { return margin->counters().collections > 0; }));
+    turn();
+    EXPECT_EQ(margin->clipView()->bounds().origin.y, 1500);
+    EXPECT_EQ(margin->scrollLocation(), 1500);
+    for (const double told : std::as_const(recorder.scrollLocations))
+        EXPECT_EQ(told, 1500);
+}
+
 TEST_F(MarginViewTest, NotANumberKeepsThePreviousValue)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
