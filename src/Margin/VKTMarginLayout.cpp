@@ -291,7 +291,7 @@ VKTMarginLayout::Frames VKTMarginLayout::frames(const Result &layout, const Fram
                                    NameStripWidth, std::round(vhi - vlo - 2));
 
         // A label reaching past the visible part ends at its edge, so that its title is
-        // shortened in the middle instead of cut by the margin's edge.
+        // shortened with an ellipsis instead of cut by the margin's edge.
         const double trackLabelWidth = w - LabelInset - LabelEndInset;
         const double shownLabelWidth = vx + vw - LabelEndInset - (bar.minX() + LabelInset);
         const double labelWidth = std::max(0.0, std::min(trackLabelWidth, shownLabelWidth));

@@ -629,7 +629,7 @@ TEST_F(MarginViewTest, PlacesBarsInTracksWithLabelsBelowTheirTop)
 }
 
 // A margin narrower than a track: the label ends inside the margin and its title is shortened
-// in the middle ("Stud…ment"), never cut by the margin's edge ("Student engagemen"); as wide as
+// with an ellipsis ("Studen…"), never cut by the margin's edge ("Student engagemen"); as wide as
 // the track again, the whole title shows.
 TEST_F(MarginViewTest, ALabelWiderThanTheMarginShortensItsTitle)
 {
