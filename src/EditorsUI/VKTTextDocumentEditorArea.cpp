@@ -22,6 +22,7 @@
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
@@ -241,6 +242,10 @@ VKTTextDocumentEditorArea::loadMarginViewForScreenWithFrame(const Platform::Rect
 {
     VKTMarginView *margin = VKTDocumentEditorArea::loadMarginViewForScreenWithFrame(frame);
     margin->setFlipped(true);
+    // The margin follows the text's scrolling, and the text the margin's: one vertical scroll
+    // bar stands beside the two, the text's. The margin still scrolls under the wheel.
+    if (Platform::ScrollView *scroll = margin->scrollView())
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return margin;
 }
 
@@ -725,7 +730,8 @@ void VKTTextDocumentEditorArea::updateMarginViewFrame()
     const double zoom = zoomFactor();
     margin->setScrollRange(
         VKTLocationRangeMake(frame.origin.y * zoom, (frame.origin.y + frame.size.height) * zoom));
-    margin->setScrollLocation(viewPort.origin.y * zoom);
+    m_marginScrollLocation = viewPort.origin.y * zoom;
+    margin->setScrollLocation(m_marginScrollLocation);
     margin->setLocationRange(VKTLocationRangeMake(bounds.origin.y * zoom,
                                                   (bounds.origin.y + bounds.size.height) * zoom));
 }

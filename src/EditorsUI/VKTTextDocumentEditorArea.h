@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <limits>
 
 class QNativeGestureEvent;
 class VKTEditor;
@@ -504,6 +505,9 @@ private:
     bool m_updatingView = false;
     bool m_updatingModel = false;
     bool m_updatingMarginScrollLocation = false;
+    // Where the editor last put the margin: a margin that tells it is there again (after a
+    // layout, a resize) has not been scrolled.
+    double m_marginScrollLocation = std::numeric_limits<double>::quiet_NaN();
     bool m_updatingMarginLocations = false;
     bool m_updatingTextViewSelection = false;
     bool m_updatingMarginViewSelection = false;

@@ -26,6 +26,8 @@
 
 #include <QScopeGuard>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -370,8 +372,19 @@ void VKTTextDocumentEditorArea::marginViewDidChangeScrollLocation(VKTMarginView 
 {
     if (m_updatingMarginScrollLocation || !m_textView)
         return;
-    m_updatingMarginScrollLocation = true;
-    const auto done = qScopeGuard([this] { m_updatingMarginScrollLocation = false; });
-    m_textView->scrollToPoint(
-        Platform::Point { m_textView->viewPortBounds().origin.x, location / zoomFactor() });
+    // The margin tells after every layout and resize too. Where it only says it stands where
+    // the text put it, the text, which the page may have scrolled meanwhile, stays.
+    if (std::abs(location - m_marginScrollLocation) < 0.0001)
+        return;
+    m_marginScrollLocation = location;
+    {
+        m_updatingMarginScrollLocation = true;
+        const auto done = qScopeGuard([this] { m_updatingMarginScrollLocation = false; });
+        m_textView->scrollToPoint(
+            Platform::Point { m_textView->viewPortBounds().origin.x, location / zoomFactor() });
+    }
+    // The text stops at its ends, where the margin, a clip view of another height, may go
+    // further: the margin comes back beside the text.
+    if (std::abs(m_textView->viewPortBounds().origin.y * zoomFactor() - location) > 0.0001)
+        updateMarginViewFrame();
 }

@@ -290,7 +290,13 @@ VKTMarginLayout::Frames VKTMarginLayout::frames(const Result &layout, const Fram
         const Platform::Rect strip(stripContentX - bar.minX(), std::round(offset + 1),
                                    NameStripWidth, std::round(vhi - vlo - 2));
 
-        out.bars.push_back({ k, track, w, bar, strip });
+        // A label reaching past the visible part ends at its edge, so that its title is
+        // shortened with an ellipsis instead of cut by the margin's edge.
+        const double trackLabelWidth = w - LabelInset - LabelEndInset;
+        const double shownLabelWidth = vx + vw - LabelEndInset - (bar.minX() + LabelInset);
+        const double labelWidth = std::max(0.0, std::min(trackLabelWidth, shownLabelWidth));
+
+        out.bars.push_back({ k, track, w, labelWidth, bar, strip });
     }
     std::stable_sort(out.bars.begin(), out.bars.end(),
                      [](const BarFrame &a, const BarFrame &b) { return a.zOrder < b.zOrder; });
@@ -300,6 +306,6 @@ VKTMarginLayout::Frames VKTMarginLayout::frames(const Result &layout, const Fram
 Platform::Rect VKTMarginLayout::labelFrame(quint64 index, double barHeight, double trackWidth)
 {
     const double top = barHeight;
-    return Platform::Rect(LabelInset, top - (17 * double(index) + 2 + LabelHeight), trackWidth - 22,
-                          LabelHeight);
+    return Platform::Rect(LabelInset, top - (17 * double(index) + 2 + LabelHeight),
+                          trackWidth - LabelInset - LabelEndInset, LabelHeight);
 }

@@ -45,6 +45,8 @@ public:
     static constexpr double NameStripWidth = 16;
     static constexpr double LabelInset = 19;
     static constexpr double KeptInView = 4;
+    // Labels end this far before the bar's right edge, and before the visible part's.
+    static constexpr double LabelEndInset = 3;
 
     struct Input
     {
@@ -112,6 +114,8 @@ public:
         quint64 position = 0; // layout position
         quint64 zOrder = 0; // the track number
         double trackWidth = 0;
+        // The width of the bar's labels: the track's, less where the visible part ends first.
+        double labelWidth = 0;
         Platform::Rect bar; // content coordinates, snapped outwards
         Platform::Rect nameStrip; // in the bar's own, unflipped coordinates
     };

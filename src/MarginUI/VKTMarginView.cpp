@@ -988,7 +988,10 @@ void VKTMarginView::updateLayout()
         m_updatingLayout = false;
         return;
     }
+    // Before the first collection the content still takes the scroll range's height, so the
+    // clip view can already go where the owner scrolls it.
     if (!m_collected) {
+        updateAnnotationViewFrames();
         m_updatingLayout = false;
         return;
     }
@@ -1115,7 +1118,8 @@ void VKTMarginView::framePass()
                 VKTSubAnnotationView *label = m_subAnnotationViews.value(LabelKey { object });
                 if (!label)
                     continue;
-                const Rect labelFrame = VKTMarginLayout::labelFrame(n++, height, frame.trackWidth);
+                Rect labelFrame = VKTMarginLayout::labelFrame(n++, height, frame.trackWidth);
+                labelFrame.size.width = frame.labelWidth;
                 if (!(label->frame() == labelFrame))
                     label->setFrame(labelFrame);
             }

@@ -4,9 +4,17 @@
 #include "Externals/WZFoundation/Views/WZVerticalCenteredTextFieldCell.h"
 #include "MarginUI/VKTMarginColor_p.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The text field cell's padding at either end of its line.
+constexpr double StripTextPadding = 2.0;
+
+} // namespace
 
 const Platform::ObjectClass &VKTTrackView::staticObjectClass()
 {
@@ -91,6 +99,15 @@ void VKTTrackView::drawRect(QPainter &painter, const Platform::Rect &dirtyRect)
     painter.translate(b.minX(), b.minY() + b.height());
     painter.rotate(-90);
     m_cell->setStringValue(m_name);
+    // A strip too short for the name's first character and an ellipsis (a one-line passage)
+    // shows the beginning of its name, "1:4", not a lone ellipsis, which reads as a colon on
+    // its side.
+    const QFontMetricsF metrics(m_cell->font());
+    const double length = b.height() - 2 * StripTextPadding;
+    const bool roomForEllipsis = metrics.horizontalAdvance(m_name) <= length
+        || metrics.elidedText(m_name, Qt::ElideRight, length).size() > 1;
+    m_cell->setLineBreakMode(roomForEllipsis ? Platform::LineBreakMode::ByTruncatingTail
+                                             : Platform::LineBreakMode::ByClipping);
     m_cell->setTextColor(m_selected ? VKTInterfaceColor::white() : VKTInterfaceColor::text());
     m_cell->drawWithFrame(painter, Platform::Rect(0, 0, b.height(), b.width()), this);
     painter.restore();

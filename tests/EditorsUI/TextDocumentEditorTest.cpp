@@ -21,6 +21,7 @@
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "Margin/VKTSynchroListEntryTextOverlay.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTAnnotationView.h"
 #include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
@@ -29,12 +30,15 @@
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/ClipView.h"
 #include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
@@ -61,6 +65,7 @@
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QUuid>
@@ -951,6 +956,107 @@ TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassagesAtEveryZoom)
         editor->textView()->scrollToPoint(Platform::Point(0, 0));
     }
     web->setTextSizeMultiplier(1.0);
+}
+
+// In a long text the margin keeps in step with the text both ways, with one vertical scroll bar
+// beside them, the text's: the page scrolled (as its wheel, keys and scroll bar scroll it) brings
+// the margin along, and the wheel over the margin scrolls the text, also at the very end, where
+// the margin, a horizontal scroll bar shorter than the text, could go further than the text.
+TEST_F(TextDocumentEditor, TheMarginAndTheTextScrollTogether)
+{
+    QString text = u"<html><body>"_s;
+    for (int line = 0; line < 200; ++line)
+        text += u"<p id=\"%1\">line %2</p>"_s.arg(line + 1).arg(line);
+    text += u"<p id=\"201\">The passage far down</p>"_s;
+    for (int line = 0; line < 50; ++line)
+        text += u"<p id=\"%1\">after %2</p>"_s.arg(line + 202).arg(line);
+    ASSERT_TRUE(loadedEditor(text + u"</body></html>"_s));
+    const VKTLocatorPtr locator = editor->locatorsForText(u"passage"_s, false).value().first();
+    VKTQuotation *far = quotation(editor->document(), *locator);
+    auto *code = VKTTag::insertInManagedObjectContext(stores.project());
+    // Wider than the margin: the margin shows its horizontal scroll bar.
+    code->setName(u"Student engagement in the morning group"_s);
+    auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(stores.project());
+    coding->setSource(code);
+    coding->setTarget(far);
+    stores.project()->processPendingChanges();
+    editor->setShowOnlySelectedQuotations(false);
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    window.setContentView(host);
+    window.resize(600, 400);
+    host->setArea(editor);
+    window.show();
+    VKTTextWebView *web = editor->textView()->textWebView();
+    VKTMarginView *margin = editor->marginView();
+    Platform::ClipView *clip = margin->clipView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return web->hasCurrentGeometry()
+                && margin->scrollRange().maximum - margin->scrollRange().minimum > 2000
+                && margin->layout() && margin->layout()->maxWidth > margin->bounds().width();
+        },
+        pageWait));
+    EXPECT_FALSE(margin->scrollView()->verticalScrollBar()->isVisible())
+        << "the text's scroll bar is the one beside text and margin";
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return margin->scrollView()->horizontalScrollBar()->isVisible(); }));
+
+    const auto textTop = [&] { return editor->textView()->viewPortBounds().origin.y; };
+    // Where the margin shows the passage's bar, against where the text view draws the passage,
+    // both from the top of what shows.
+    const auto inStep = [&] {
+        const VKTAnnotationView *bar = margin->annotationViewForQuotation(far);
+        if (!bar)
+            return false;
+        const double barTop = bar->frame().origin.y;
+        const Platform::Rect passage = editor->textView()->overlayView()->convertRectFromLocation(
+            editor->boundsForLocator(locator.get()));
+        return std::abs(clip->bounds().origin.y - textTop()) < 0.5
+            && std::abs((barTop - clip->bounds().origin.y)
+                        - (passage.origin.y - editor->textView()->overlayView()->bounds().origin.y))
+            < 1.0;
+    };
+
+    // The page scrolled by itself, as by its wheel, its keys or its scroll bar, to a little above
+    // the passage.
+    const double passageTop = editor->boundsForLocator(locator.get()).origin.y;
+    ASSERT_GT(passageTop, 2000);
+    const double top = std::floor(passageTop - 300);
+    web->runScript(u"window.scrollTo(0, %1); ''"_s.arg(top));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textTop() == top; }, pageWait));
+    EXPECT_TRUE(inStep()) << "margin at " << clip->bounds().origin.y << ", text at " << textTop();
+
+    // The margin tells where it stands after every layout and resize too: standing where the
+    // text put it, it leaves the text where the page has scrolled it meanwhile.
+    web->runScript(u"window.scrollTo(0, %1); ''"_s.arg(top + 50));
+    editor->marginViewDidChangeScrollLocation(margin, margin->scrollLocation());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return textTop() == top + 50; }, pageWait))
+        << "text at " << textTop();
+    EXPECT_TRUE(inStep()) << "margin at " << clip->bounds().origin.y << ", text at " << textTop();
+
+    // The wheel over the margin: the text follows.
+    const auto wheel = [&](int steps) {
+        QWheelEvent event({ 10, 10 }, margin->mapToGlobal(QPointF(10, 10)), {}, { 0, -120 * steps },
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(clip, &event);
+    };
+    wheel(3);
+    EXPECT_GT(clip->bounds().origin.y, top);
+    EXPECT_TRUE(inStep()) << "margin at " << clip->bounds().origin.y << ", text at " << textTop();
+
+    // To the end: the margin stops where the text stops.
+    for (int step = 0; step < 40; ++step)
+        wheel(5);
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_NEAR(textTop(),
+                editor->textView()->documentFrame().height()
+                    - editor->textView()->viewPortBounds().height(),
+                1.0)
+        << "the text is at its end";
+    EXPECT_TRUE(inStep()) << "margin at " << clip->bounds().origin.y << ", text at " << textTop();
+    host->setArea(nullptr);
+    editor->setParent(&window);
 }
 
 TEST_F(TextDocumentEditor, DraggedOverlays)

@@ -3,12 +3,16 @@
 // one text document, "Interview 1", and three coded quotations — the first two overlapping, the
 // second with three codes, the third alone further down — each code in its own colour.
 //
-//   MarginProjectMaker
+//   MarginProjectMaker [long]
 //     uses the library of the user it runs as (its home and XDG folders, as the program does);
 //     prints "made <project>" and exits 0, or names the step that failed and exits 1.
+//     With "long" the document is a long interview of many lines, and its passages lie far
+//     apart: "Student engagement" on line 60, an uncoded passage on line 64, two consecutive
+//     lines coded apart on lines 70 and 71, "Work" near the end.
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTCreateTextDocumentAction.h"
 #include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -72,6 +76,24 @@ const QList<Passage> passages {
     { 4, 38, 188, 94, { u"Work"_s }, { u"#9020C0"_s } },
 };
 
+// One line per paragraph, each a little different, long enough to read but never wrapped in the
+// editor's first width.
+QString longInterview(int lines)
+{
+    QString text;
+    for (int line = 0; line < lines; ++line)
+        text += u"Line %1: the students talked.\n"_s.arg(
+            QString::number(line + 1).rightJustified(3, u'0'));
+    return text;
+}
+
+// A passage of the whole line \a line (from 0) of longInterview().
+Passage longPassage(int line, const QStringList &codes, const QStringList &colours)
+{
+    const quint32 length = quint32(longInterview(1).size() - 1);
+    return { quint32(2 + 2 * line), 0, quint64(line) * (length + 1), length, codes, colours };
+}
+
 int failed(const char *step, const VKTActionResultPtr &result)
 {
     std::fprintf(stderr, "%s failed: %s\n", step,
@@ -84,6 +106,15 @@ int failed(const char *step, const VKTActionResultPtr &result)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    const bool isLong = argc > 1 && qstrcmp(argv[1], "long") == 0;
+    const QString text = isLong ? longInterview(160) : interview;
+    const QList<Passage> coded = isLong
+        ? QList<Passage> { longPassage(60, { u"Student engagement"_s }, { u"#20A020"_s }),
+                           longPassage(64, {}, {}),
+                           longPassage(70, { u"Coping"_s }, { u"#D02020"_s }),
+                           longPassage(71, { u"Routine"_s }, { u"#2060E0"_s }),
+                           longPassage(150, { u"Work"_s }, { u"#9020C0"_s }) }
+        : passages;
     Platform::Error error;
     const auto library = VKTProjectLibraryController::makeStarted(
         VKTProjectLibraryControllerOptionHeadless | VKTProjectLibraryControllerOptionCheck, &error);
@@ -113,22 +144,32 @@ int main(int argc, char **argv)
         auto *project = dynamic_cast<VKTProject *>(
             Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
         const auto document
-            = std::make_shared<VKTCreateTextDocumentAction>(project, u"Interview 1"_s, interview);
+            = std::make_shared<VKTCreateTextDocumentAction>(project, u"Interview 1"_s, text);
         if (const auto result = VKTActions::performAction(controller, document); !result
             || !result->isSuccess() || !document->document()
             || document->document()->layers().isEmpty()) {
             status = failed("creating the document", result);
         } else {
             VKTLayer *layer = document->document()->layers().first();
-            for (const Passage &passage : passages) {
+            for (const Passage &passage : coded) {
+                const QList<VKTLocatorPtr> locators { std::make_shared<VKTTextLocator>(
+                    VKTHTMLRangeMakeWithTextOffsetsInElement(passage.element, passage.offset,
+                                                             passage.offset + passage.length),
+                    VKTNaturalRangeMake(passage.location, passage.length)) };
+                // A passage without codes is a quotation alone.
+                if (passage.codes.isEmpty()) {
+                    const auto quotation
+                        = std::make_shared<VKTCreateQuotationsAction>(layer, locators);
+                    if (const auto result = VKTActions::performAction(controller, quotation);
+                        !result || !result->isSuccess()) {
+                        status = failed("making a quotation", result);
+                        break;
+                    }
+                    continue;
+                }
                 const auto coding
                     = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
-                        layer,
-                        QList<VKTLocatorPtr> { std::make_shared<VKTTextLocator>(
-                            VKTHTMLRangeMakeWithTextOffsetsInElement(
-                                passage.element, passage.offset, passage.offset + passage.length),
-                            VKTNaturalRangeMake(passage.location, passage.length)) },
-                        passage.codes);
+                        layer, locators, passage.codes);
                 if (const auto result = VKTActions::performAction(controller, coding);
                     !result || !result->isSuccess()) {
                     status = failed("coding a passage", result);

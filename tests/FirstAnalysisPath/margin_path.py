@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The coding margin beside a text, seen and clicked in the real executable on a virtual X server.
 
-    margin_path.py <Tavrel executable> <MarginProjectMaker> <folder for screenshots and logs>
+    margin_path.py <Tavrel executable> <MarginProjectMaker> <folder for screenshots and logs> [long]
 
 The run shares the first session's machinery (first_analysis_path.py): its own display under
 `xvfb-run -a`, an unprivileged user with a fresh home and fresh XDG folders, xdotool for the
@@ -12,6 +12,12 @@ own. The program opens the project from the library window and the document from
 list; the margin must show three bars in two tracks, each label filled with its code's colour,
 and a click on a label selects it (margin1.png, margin2.png). Exit status 0 passes, 77 skips,
 anything else fails with the step that failed.
+
+With "long" the project's document is a long text with passages far apart (MarginProjectMaker
+long); with every quotation shown, the text is scrolled by the wheel, by Ctrl+End and by its
+scroll bar, and the margin by the wheel: each time every label in the margin stands beside a
+passage the text draws, and one vertical scroll bar, the text's, stands beside the two
+(marginL1.png … marginL4.png).
 """
 
 import os
@@ -46,9 +52,10 @@ LABEL_AREA = (885, 122, 60, 16)
 
 
 class MarginPath(fap.Path):
-    def __init__(self, executable, maker, out):
+    def __init__(self, executable, maker, out, long=False):
         super().__init__(executable, out)
         self.maker = self.sandbox._reachable(maker) if maker != executable else maker
+        self.long = long
 
     def shot(self, step):
         self.x.screenshot(os.path.join(self.out, f"margin{step}.png"))
@@ -58,7 +65,8 @@ class MarginPath(fap.Path):
 
     def make_project(self):
         env = dict(self.sandbox.env, QT_QPA_PLATFORM="offscreen")
-        result = subprocess.run(self.sandbox.drop + [self.maker], env=env, cwd=self.sandbox.home,
+        result = subprocess.run(self.sandbox.drop + [self.maker] + (["long"] if self.long else []),
+                                env=env, cwd=self.sandbox.home,
                                 capture_output=True, text=True, timeout=60)
         if result.returncode != 0 or f"made {PROJECT}" not in result.stdout:
             raise fap.Failure(f"the project was not made ({result.returncode}): "
@@ -158,6 +166,123 @@ class MarginPath(fap.Path):
             raise fap.Failure(f"cannot read {shot}")
         return result.stdout
 
+    # The long text (MarginProjectMaker long): the text and the margin beside it, the checkbox
+    # "Show All Quotations" under them, the text's scroll bar, and the label hues of its codes.
+    LONG_TEXT_AREA = (270, 110, 430, 650)
+    LONG_MARGIN_AREA = (765, 110, 185, 650)
+    SHOW_ALL = (491, 788)
+    TEXT_SCROLL_BAR_X = 753
+    LONG_HUES = {"Student engagement": 120, "Coping": 0, "Routine": 220, "Work": 282}
+
+    def bands(self, step, area, match, least):
+        """The tops of the runs of rows of `area` in which at least `least` pixels match."""
+        left, top, width, height = area
+        data = self.pixels(step, area)
+        rows = []
+        for row in range(height):
+            line = data[row * width * 3:(row + 1) * width * 3]
+            count = sum(1 for i in range(0, len(line) - 2, 3) if match(*line[i:i + 3]))
+            rows.append(count >= least)
+        return [top + row for row in range(height) if rows[row] and (row == 0 or not rows[row - 1])]
+
+    @staticmethod
+    def overlay_fill(r, g, b):
+        # A passage's fill over the page: the quotations' light blue at a third, over white.
+        return b > 235 and b - r >= 8 and b >= g >= r
+
+    def label_fill(self, r, g, b):
+        hue, saturation, _ = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)
+        return saturation >= 0.15 and any(
+            min(abs(hue * 360 - h), 360 - abs(hue * 360 - h)) < 5 for h in self.LONG_HUES.values())
+
+    def scroll_bar_columns(self, step, left, width):
+        """The columns from `left` on, `width` of them, that are drawn from top to bottom of the
+        text's height, as a vertical scroll bar's track is (labels and bars never are)."""
+        top, height = self.LONG_TEXT_AREA[1] + 20, self.LONG_TEXT_AREA[3] - 60
+        data = self.pixels(step, (left, top, width, height))
+        found = []
+        for column in range(width):
+            drawn = sum(1 for row in range(height)
+                        if min(data[(row * width + column) * 3:(row * width + column) * 3 + 3]) < 250)
+            if drawn >= height * 0.9:
+                found.append(left + column)
+        return found
+
+    def one_scroll_bar(self, step):
+        """The text's scroll bar stands beside text and margin; the margin has none of its own."""
+        text = self.scroll_bar_columns(step, self.TEXT_SCROLL_BAR_X - 6, 12)
+        margin = self.scroll_bar_columns(step, 952, 14)
+        if not text:
+            raise fap.Failure("the text's scroll bar is not found")
+        if margin:
+            raise fap.Failure(f"a second vertical scroll bar beside the margin (columns {margin})")
+        fap.log(f"one vertical scroll bar, the text's (columns {text[0]}-{text[-1]})")
+
+    def in_step(self, step, what):
+        """Every label in the margin stands beside a passage the text draws, at most 4 pixels
+        from the passage's top, and some label is in view."""
+        self.shot(step)
+        labels = self.bands(step, self.LONG_MARGIN_AREA, self.label_fill, 40)
+        passages = self.bands(step, self.LONG_TEXT_AREA, self.overlay_fill, 40)
+        if not labels:
+            raise fap.Failure(f"{what}: no label in the margin (passages at {passages})")
+        # Each passage's label hangs 2 points below its top.
+        off = [y for y in labels if not any(abs(y - 2 - p) <= 4 for p in passages)]
+        if off:
+            raise fap.Failure(f"{what}: labels at {off} stand beside no passage (labels "
+                              f"{labels}, passages {passages})")
+        fap.log(f"{what}: labels at {labels} beside the passages at {passages}")
+        self.one_scroll_bar(step)
+
+    def scroll_long_text(self):
+        """The text scrolled by the wheel, the keys and its scroll bar, and the margin by the
+        wheel: each time the labels stay beside their passages (marginL1.png … marginL4.png)."""
+        window = self.project_window()
+        self.x.focus(window)
+        time.sleep(1)
+        for _ in range(3):
+            self.click_in(DOCUMENT_MENU)
+            try:
+                fap.wait_for("the document menu",
+                             lambda: [w for w, t in self.x.visible() if t == "Tavrel"], 3)
+                break
+            except fap.Failure:
+                continue
+        else:
+            raise fap.Failure("the document menu did not open")
+        time.sleep(0.5)
+        self.click_in(DOCUMENT_ITEM)
+        # The passages are drawn in the text once every quotation is shown.
+        time.sleep(3)
+        self.click_in(self.SHOW_ALL)
+        ox, oy = self.origin()
+        text = (ox + 480, oy + 420)
+        self.x.move(*text)
+        self.x.run("click", "--repeat", "12", "--delay", "40", "5")
+        fap.wait_for("the wheel's scroll", lambda: self.try_in_step("L1", "the wheel over the "
+                                                                     "text"), 30, 1.0)
+        # To the end of the text, where "Work" stands.
+        self.click_in((480, 420))
+        self.x.key("ctrl+End")
+        fap.wait_for("the keys' scroll", lambda: self.try_in_step("L2", "Ctrl+End in the text"),
+                     30, 1.0)
+        # A click into the scroll bar's track above its thumb: a page up.
+        self.click_in((self.TEXT_SCROLL_BAR_X, 125))
+        fap.wait_for("the scroll bar's scroll",
+                     lambda: self.try_in_step("L3", "the text's scroll bar"), 30, 1.0)
+        self.x.move(ox + 850, oy + 420)
+        self.x.run("click", "--repeat", "4", "--delay", "40", "4")
+        fap.wait_for("the margin's scroll",
+                     lambda: self.try_in_step("L4", "the wheel over the margin"), 30, 1.0)
+
+    def try_in_step(self, step, what):
+        try:
+            self.in_step(step, what)
+            return True
+        except fap.Failure as failure:
+            fap.log(f"not yet: {failure}")
+            return False
+
     def click_label(self):
         before = self.pixels(1, LABEL_AREA)
         self.click_in(LABEL_COPING)
@@ -180,7 +305,8 @@ class MarginPath(fap.Path):
 
 
 def main(argv):
-    if len(argv) != 4:
+    long = len(argv) == 5 and argv[4] == "long"
+    if len(argv) != 4 and not long:
         print(__doc__)
         return 2
     executable, maker, out = (os.path.abspath(a) for a in argv[1:4])
@@ -195,12 +321,13 @@ def main(argv):
         env.pop("WAYLAND_DISPLAY", None)
         command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
                    sys.executable, os.path.abspath(__file__), executable, maker, out]
+        command += ["long"] if long else []
         return fap.run_under_xvfb(command, env)
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
         signal.signal(number, fap.stop_on_signal)
     signal.alarm(fap.HARD_LIMIT)
     try:
-        path = MarginPath(executable, maker, out)
+        path = MarginPath(executable, maker, out, long)
     except fap.SkipRun as reason:
         print(f"MarginPath skipped: {reason}")
         return fap.SKIP
@@ -210,8 +337,11 @@ def main(argv):
     try:
         path.make_project()
         path.open_project()
-        path.open_document()
-        path.click_label()
+        if long:
+            path.scroll_long_text()
+        else:
+            path.open_document()
+            path.click_label()
     except fap.Failure as failure:
         fap.log(f"FAILED: {failure}")
         path.x.screenshot(os.path.join(out, "failure.png"))

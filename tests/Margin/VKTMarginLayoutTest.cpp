@@ -10,6 +10,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -68,6 +69,12 @@ TEST_P(MarginTracks, AssignsTracks)
     const auto r = VKTMarginLayout::compute(inputFor(c.quotations, c.flipped));
     ASSERT_TRUE(r);
     EXPECT_EQ(tracksByInput(*r), c.tracks);
+    // As many tracks as the highest placed track number calls for, and never none.
+    quint64 tracks = 1;
+    for (const quint64 track : c.tracks)
+        if (track != VKTMarginLayout::NoTrack)
+            tracks = std::max(tracks, track / 20 + 1);
+    EXPECT_EQ(r->numberOfTracks, tracks);
 }
 
 std::vector<Q> overlapping(int count)
@@ -90,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TrackCase { "ZeroLengthTakesNoRoom", { { 30, 30, 3 }, { 0, 10 } }, true, { None, 0 } },
         TrackCase { "ApartShareTrackZero", { { 0, 10 }, { 20, 30 } }, true, { 0, 0 } },
+        // Consecutive paragraphs coded apart: the second starts where the first ends.
+        TrackCase { "TouchingShareTrackZero", { { 0, 10 }, { 10, 20 } }, true, { 0, 0 } },
         // Q1's labels (0-36) end before Q2 starts: Q2 fits beside it in subtrack 1.
         TrackCase { "BesideLabels", { { 0, 100, 2 }, { 50, 150 } }, true, { 0, 1 } },
         // Q2 starts inside Q1's labels: a new track.
@@ -228,6 +237,36 @@ TEST(MarginFrames, HorizontalScrollingKeepsBarsInView)
     for (const auto &bar : f.bars) {
         EXPECT_EQ(bar.bar.maxX(), 104);
         EXPECT_EQ(bar.bar.minX() + bar.nameStrip.maxX(), 104);
+    }
+}
+
+// A track wider than what shows: its labels end 3 before the visible part's right edge, never
+// past it, so their titles are shortened rather than cut by the margin's edge; they keep the
+// track's width where the track fits, and scrolled sideways they follow the visible part.
+TEST(MarginFrames, LabelsEndInsideTheVisiblePart)
+{
+    auto in = inputFor({ { 0, 100, 1 } });
+    // "Student engagement" measured: the track is as wide as its label needs, 150.
+    in.labelWidth = [](quint64, quint64) { return 128.0; };
+    const auto r = VKTMarginLayout::compute(in);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->trackWidths, (std::vector<double> { 150 }));
+    struct Case
+    {
+        double vx, vw, labelWidth;
+    } cases[] = {
+        { 0, 300, 128 }, // the bar at 2, its labels at 21 as wide as the track's
+        { 0, 152, 128 }, // the track fits exactly
+        { 0, 120, 96 }, // ending at 117
+        { 30, 120, 126 }, // scrolled sideways: visible 30-150, ending at 147
+        { 0, 10, 0 }, // no room at all
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vw);
+        const auto f = VKTMarginLayout::frames(*r, frameInput(c.vx, c.vw));
+        ASSERT_EQ(f.bars.size(), 1u);
+        EXPECT_EQ(f.bars[0].trackWidth, 150);
+        EXPECT_EQ(f.bars[0].labelWidth, c.labelWidth);
     }
 }
 

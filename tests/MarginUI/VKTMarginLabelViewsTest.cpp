@@ -351,6 +351,23 @@ TEST(MarginBars, TrackAndBarColoursFollowStateWithFallbacks)
     EXPECT_EQ(bar.backgroundColor(), pale);
 }
 
+// The strip of a one-line passage is too short for its name: it shows the name's beginning,
+// not a lone ellipsis (which, turned, reads as a colon); a longer strip still shortens the name
+// at its end.
+TEST(MarginBars, AShortStripShowsTheBeginningOfItsName)
+{
+    const auto picture = [](const QString &name, double length) {
+        VKTTrackView track(Rect(0, 0, 16, length));
+        track.setName(name);
+        return track.grab().toImage();
+    };
+    const QString name = u"1:65 Line 065: the students talked."_s;
+    EXPECT_NE(picture(name, 14), picture(u"\u2026"_s, 14)) << "more than the ellipsis shows";
+    EXPECT_EQ(picture(name, 14), picture(u"1:65 Line 065"_s, 14)) << "the beginning, clipped";
+    EXPECT_EQ(picture(name, 60), picture(u"1:65 Line 065: the students talked, and more"_s, 60))
+        << "a strip with room shortens the name at its end";
+}
+
 TEST(MarginBars, BarsOrderByTrackAndBeforeOtherViews)
 {
     VKTMarginContentView content;

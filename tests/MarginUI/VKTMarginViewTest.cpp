@@ -481,6 +481,28 @@ TEST_F(MarginViewTest, RangesAndScrollLocation)
     EXPECT_EQ(margin->scrollLocation(), 180);
 }
 
+// The owner scrolls a margin that has not collected its labels yet (an editor opening on a text
+// that is already scrolled): the clip view goes there at once, and the first collection leaves it
+// there, so the delegate never hears a clamped location it would follow.
+TEST_F(MarginViewTest, AScrollBeforeTheFirstCollectionHolds)
+{
+    margin->setQuotations({ quoted(1, 0, 100) });
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([this] { return margin->isInstalled(); }));
+    ASSERT_EQ(margin->counters().collections, 0u) << "the collection waits for the next turn";
+    margin->setScrollRange({ 0, 4000 });
+    margin->setScrollLocation(1500);
+    EXPECT_EQ(margin->clipView()->bounds().origin.y, 1500);
+    recorder.scrollLocations.clear();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([this] { return margin->counters().collections > 0; }));
+    turn();
+    EXPECT_EQ(margin->clipView()->bounds().origin.y, 1500);
+    EXPECT_EQ(margin->scrollLocation(), 1500);
+    for (const double told : std::as_const(recorder.scrollLocations))
+        EXPECT_EQ(told, 1500);
+}
+
 TEST_F(MarginViewTest, NotANumberKeepsThePreviousValue)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -604,6 +626,36 @@ TEST_F(MarginViewTest, PlacesBarsInTracksWithLabelsBelowTheirTop)
     const auto bars = shownBars();
     ASSERT_EQ(bars.size(), 3);
     EXPECT_EQ(bars.last(), margin->annotationViewForQuotation(q3));
+}
+
+// A margin narrower than a track: the label ends inside the margin and its title is shortened
+// with an ellipsis ("Studen…"), never cut by the margin's edge ("Student engagemen"); as wide as
+// the track again, the whole title shows.
+TEST_F(MarginViewTest, ALabelWiderThanTheMarginShortensItsTitle)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    coding(code(u"Student engagement"_s), q);
+    project()->processPendingChanges();
+    margin->setQuotations({ q });
+    margin->setFrame(Rect(0, 0, 100, 400));
+    install();
+    const auto labels = margin->subAnnotationObjectsForQuotation(q);
+    ASSERT_EQ(labels.size(), 1);
+    VKTSubAnnotationView *label = margin->viewForEntityAssociation(labels[0]);
+    ASSERT_TRUE(label);
+    ASSERT_GT(margin->layout()->maxWidth, 100) << "the track is wider than the margin";
+    const auto shown = [&] {
+        turn();
+        return label->title() ? label->title()->string() : QString();
+    };
+    const Rect inMargin = label->convertRectToView(label->bounds(), margin);
+    EXPECT_LE(inMargin.maxX(), 100 - 3);
+    EXPECT_TRUE(shown().startsWith(u"Stud"_s) && shown().contains(u"\u2026"_s))
+        << shown().toStdString();
+
+    margin->setFrame(Rect(0, 0, 300, 400));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown() == u"Student engagement"_s; }))
+        << shown().toStdString();
 }
 
 TEST_F(MarginViewTest, ScrollingToAQuotationWaitsForTheBars)
