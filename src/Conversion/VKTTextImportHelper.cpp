@@ -1,5 +1,7 @@
 #include "Conversion/VKTTextImportHelper.h"
 
+#include "Actions/VKTActionProgressTask.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Conversion/ConversionLogging.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -26,16 +28,34 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
                    .arg(type);
         return false;
     }
+    // The stages a long text takes seconds in, as a task of the work's monitor (an import's
+    // bar), each weighted by its share of the time: parsing about 45 %, the page data 15 %,
+    // the table 40 % (a plain text of 5 MB). Without a monitor nothing is reported.
+    constexpr quint64 normalizingUnits = 2;
+    constexpr quint64 parsingUnits = 9;
+    constexpr quint64 pageDataUnits = 3;
+    constexpr quint64 tableUnits = 8;
+    constexpr quint64 serializingUnits = 2;
+    VKTActionProgressTask task(VKTProgressMonitor::hasCurrentProgressMonitor()
+                                   ? VKTProgressMonitor::currentProgressMonitor()
+                                   : nullptr,
+                               parsingUnits + pageDataUnits + tableUnits
+                                   + (convertToNFC ? normalizingUnits + serializingUnits : 0));
     const QString text
         = convertToNFC ? Platform::normalizedString(html, Platform::NormalizationForm::C) : html;
+    if (convertToNFC)
+        task.advance(normalizingUnits);
     std::shared_ptr<Platform::DOM::Document> document
         = Platform::DOM::HTMLParser::parseDocument(text);
     if (!document)
         return false;
+    task.advance(parsingUnits);
     // The page data is empty (with the reason logged) for a text the table cannot describe.
     const QJsonObject pageData = VKTLookupTablePageData::pageDataForDocument(*document);
+    task.advance(pageDataUnits);
     std::shared_ptr<VKTHTMLLookupTable> table
         = pageData.isEmpty() ? nullptr : VKTHTMLLookupTable::tableWithLUTData(pageData);
+    task.advance(tableUnits);
     if (!table) {
         TAVREL_LOG(lcConversion, Warning).noquote()
             << QStringLiteral("Unable to create lookup table: the text cannot be loaded");
@@ -48,6 +68,8 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
             = Platform::DOM::HTMLSerializer::outerHTML(m_currentDocument.get());
         *convertedHTML = serialized == html ? html : serialized;
     }
+    if (convertToNFC)
+        task.advance(serializingUnits);
     return true;
 }
 

@@ -147,6 +147,8 @@ VKTActionResultPtr VKTCreateDocumentsAction::performWithContext(VKTActionContext
             { { Platform::UnderlyingErrorKey, QVariant::fromValue(acting.result->error()) } }));
     }
     VKTUser *user = acting.user;
+    // The user step has its unit: the task's units are all advanced, and the bar fills.
+    task.advance();
 
     const auto handlesStep = std::make_shared<VKTCreateContentHandlesAction>(
         m_URLs, m_linked, m_skipContentHandleChecks);

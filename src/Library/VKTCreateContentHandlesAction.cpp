@@ -209,8 +209,9 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
         VKTConversionResult refused;
         refused.status = 3;
         refused.title = name;
+        // One line under the file's name: the refusal is its description, and there is no
+        // converter's error to add.
         refused.userFacingDescription = error.localizedDescription();
-        refused.errorDescription = error.localizedDescription();
         refused.transparent = false;
         conversionResults.append(refused);
     };
@@ -310,10 +311,27 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
                     = preparePlainTextContent(url, &temporaryFolders.folders, &preparationError);
             break;
         case FileKind::Presentation:
+            // Without the converter application nothing turns these into a document: the
+            // refusal says which files do import.
+            refuse(fileError(conversionError,
+                             "No converter is available for presentation files yet. Plain text "
+                             "(.txt), web pages (.html), PDF, image, audio and video files "
+                             "import. (Error code: %li)",
+                             u"No converter is available for presentation files yet. Plain text "
+                             "(.txt), web pages (.html), PDF, image, audio and video files "
+                             "import. (Error code: %1)"_s,
+                             url),
+                   name);
+            continue;
         case FileKind::WordProcessor:
             refuse(fileError(conversionError,
-                             "No converter is available for this file. (Error code: %li)",
-                             u"No converter is available for this file. (Error code: %1)"_s, url),
+                             "No converter is available for Word, OpenDocument and RTF files "
+                             "yet. Plain text (.txt), web pages (.html), PDF, image, audio and "
+                             "video files import. (Error code: %li)",
+                             u"No converter is available for Word, OpenDocument and RTF files "
+                             "yet. Plain text (.txt), web pages (.html), PDF, image, audio and "
+                             "video files import. (Error code: %1)"_s,
+                             url),
                    name);
             continue;
         case FileKind::Unsupported:

@@ -133,7 +133,9 @@ bool isStoreTemporaryName(const QString &name)
     static const QRegularExpression pattern(
         u"^\\..+\\.(copy|new|probe)-[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-"
         "[0-9A-Fa-f]{12}(-journal|-wal|-shm)?$"_s);
-    return pattern.match(name).hasMatch();
+    // The checked copy a backup refresh makes beside the backup before it takes its name.
+    static const QRegularExpression backupCopy(u"^\\..+\\.vrqbak\\.new(-journal|-wal|-shm)?$"_s);
+    return pattern.match(name).hasMatch() || backupCopy.match(name).hasMatch();
 }
 
 bool isReplacementName(const QString &name, QString *original)

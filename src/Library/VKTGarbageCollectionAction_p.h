@@ -19,7 +19,8 @@ namespace VKTLibraryLeftovers {
 constexpr std::chrono::hours keptCopiesPeriod { 24 * 30 };
 
 // A hidden temporary of a store copy, build or probe beside a store: ".<name>.copy-<uuid>",
-// ".<name>.new-<uuid>", ".<name>.probe-<uuid>", each perhaps with "-journal", "-wal" or "-shm".
+// ".<name>.new-<uuid>", ".<name>.probe-<uuid>", and the checked copy of a backup refresh,
+// ".<name>.vrqbak.new", each perhaps with "-journal", "-wal" or "-shm".
 bool isStoreTemporaryName(const QString &name);
 // The replacement folder or backup of an atomic copy of \a original's item:
 // ".<name>.replace-XXXXXX" or ".<name>.replace-backup"; \a original (may be null) receives

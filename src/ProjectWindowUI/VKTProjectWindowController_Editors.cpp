@@ -47,6 +47,23 @@ QString openEventName(const QString &rendererType)
     return {};
 }
 
+// Why a document of \a rendererType has no editor, in the user's words: the kinds whose editors
+// this build lacks by name, any other (an undefined or unknown renderer type) as such.
+QString missingEditorReason(const QString &rendererType)
+{
+    if (rendererType == VKTRendererTypePDF)
+        return VKTProjectWindowController::tr("PDF documents cannot be opened yet.");
+    if (rendererType == VKTRendererTypeImage)
+        return VKTProjectWindowController::tr("Image documents cannot be opened yet.");
+    if (rendererType == VKTRendererTypeAudio)
+        return VKTProjectWindowController::tr("Audio documents cannot be opened yet.");
+    if (rendererType == VKTRendererTypeVideo)
+        return VKTProjectWindowController::tr("Video documents cannot be opened yet.");
+    if (rendererType == VKTRendererTypeGeo)
+        return VKTProjectWindowController::tr("Geo documents cannot be opened yet.");
+    return VKTProjectWindowController::tr("Its content is of a kind Tavrel cannot open.");
+}
+
 qint64 quotationCount(const VKTDocument *document)
 {
     qint64 count = 0;
@@ -66,11 +83,15 @@ VKTArea *VKTProjectWindowController::createAreaForDocument(VKTDocument *document
     const VKTEditorAreas::DocumentEditorMaker *maker
         = VKTEditorAreas::documentEditorMaker(rendererType);
     if (!maker) {
+        // The user reads the kind in words; the renderer type itself goes to the log only.
+        TAVREL_LOG(lcProjectWindowUI, Info).noquote()
+            << u"No editor for renderer type %1 of document %2"_s.arg(rendererType,
+                                                                      document->name());
         if (error)
             *error = Platform::Error::make(
                 VKTErrorDomain, 131,
-                tr("Unable to open document \"%1\" with unsupported renderer type %2.")
-                    .arg(document->name(), rendererType));
+                tr("Unable to open document \"%1\". %2")
+                    .arg(document->name(), missingEditorReason(rendererType)));
         return nullptr;
     }
     return (*maker)(document, VKTWindowedProjectController::from(projectController().get()), error);

@@ -10,6 +10,7 @@
 #include "PdfFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -312,6 +314,54 @@ TEST_F(CreateDocuments, APlainTextFileBecomesATextDocument)
         << content.toStdString();
     // The page is the program's own text dialect, which the text editor opens.
     EXPECT_EQ(document->medium()->contentHandle()->mainContent()->type(), UTTypeQHTML2);
+}
+
+// A long plain text moves the import's progress while its table is made, stage by stage (the
+// file's share of the bar, its last third: the user and the library's copy come first), and the
+// bar ends full.
+TEST_F(CreateDocuments, ALongPlainTextMovesTheProgressAsItIsImported)
+{
+    save();
+    QByteArray lines;
+    for (int i = 0; lines.size() < 2'000'000; ++i)
+        lines += "Line " + QByteArray::number(i) + ": we met every morning, and talked.\n";
+    const QUrl url = file(u"Long.txt"_s, lines);
+
+    VKTProgressMonitor monitor;
+    std::mutex mutex;
+    QList<double> fractions;
+    monitor.addObserver([&](VKTProgressMonitor::Property property) {
+        if (property != VKTProgressMonitor::Property::ProgressPercent)
+            return;
+        const std::lock_guard lock(mutex);
+        fractions.append(monitor.progressPercent());
+    });
+    VKTActionContext context;
+    VKTActionResultPtr result;
+    const auto action = std::make_shared<VKTCreateDocumentsAction>(project, QList { url }, false);
+    std::thread worker(
+        [&] { result = LibraryTest::performAction(stores, action, context, monitor); });
+    worker.join();
+    ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+    // The observers have seen every change once the monitor's queue has run them (the
+    // description waits for it).
+    EXPECT_FALSE(monitor.description().isEmpty());
+    const std::lock_guard lock(mutex);
+    QSet<double> whileTheTableIsMade;
+    for (double fraction : std::as_const(fractions)) {
+        if (fraction > 2.0 / 3 + 1e-9 && fraction < 1 - 1e-9)
+            whileTheTableIsMade.insert(fraction);
+    }
+    EXPECT_GE(whileTheTableIsMade.size(), 2) << QStringList([&] {
+                                                    QStringList all;
+                                                    for (double fraction : std::as_const(fractions))
+                                                        all.append(QString::number(fraction));
+                                                    return all;
+                                                }())
+                                                    .join(u", "_s)
+                                                    .toStdString();
+    ASSERT_FALSE(fractions.isEmpty());
+    EXPECT_DOUBLE_EQ(fractions.last(), 1.0) << "the bar ends full";
 }
 
 // Texts at the edges still become text documents with a lookup table: an empty text, one with

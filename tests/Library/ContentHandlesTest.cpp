@@ -807,6 +807,15 @@ TEST_P(RefusedType, IsAFailedEntryAndAConversionResultThatMakesTheRunMixed)
     EXPECT_EQ(summary.first().status, 3);
     EXPECT_EQ(summary.first().title, QString::fromLatin1(c.fileName));
     EXPECT_TRUE(summary.first().userFacingDescription.contains(QString::number(c.code)));
+    // The report shows one line under the file's name: the refusal, not twice.
+    EXPECT_TRUE(summary.first().errorDescription.isEmpty())
+        << summary.first().errorDescription.toStdString();
+    // A file no converter takes is told which files do import.
+    if (c.code == 142) {
+        for (const QString &word : { u"(.txt)"_s, u"(.html)"_s, u"PDF"_s })
+            EXPECT_TRUE(summary.first().userFacingDescription.contains(word))
+                << summary.first().userFacingDescription.toStdString();
+    }
     EXPECT_EQ(action->contentHandles(), QList<VKTContentHandle *> { nullptr });
     EXPECT_TRUE(contentFiles().isEmpty());
 }

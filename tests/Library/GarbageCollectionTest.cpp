@@ -36,8 +36,10 @@
 
 #include <algorithm>
 #include <thread>
-
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -334,6 +336,26 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     write(temporary);
     write(fixture + u"/.Project.sqlite.vrqbak.keep"_s);
+    // The checked copies of backup refreshes: one a killed refresh left, with its journal, one
+    // of this process (a refresh running beside the clean-up), one a link to a file elsewhere.
+    const QString refreshed = fixture + u"/.Project.sqlite.vrqbak.new"_s;
+    const QString refreshing = fixture + u"/.Other.sqlite.vrqbak.new"_s;
+    const QString linkedCopy = fixture + u"/.Linked.sqlite.vrqbak.new"_s;
+    const QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    write(refreshed);
+    write(refreshed + u"-journal"_s);
+    write(refreshing);
+    write(elsewhere.filePath(u"target"_s));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(u"target"_s), linkedCopy));
+    // The link, and the file it names, as old as the rest (the loop below dates what is in the
+    // project folders): only its being a link keeps it.
+    ASSERT_TRUE(FS::setModificationDate(elsewhere.filePath(u"target"_s), past));
+    const timespec pastTimes[2]
+        = { { past.toSecsSinceEpoch(), 0 }, { past.toSecsSinceEpoch(), 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(linkedCopy).constData(), pastTimes,
+                          AT_SYMLINK_NOFOLLOW),
+              0);
     for (const QString &name :
          QDir(projects).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString path = projects + u'/' + name;
@@ -342,6 +364,8 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
         ASSERT_TRUE(FS::setModificationDate(path, past));
     }
     ASSERT_TRUE(FS::setModificationDate(temporary, past));
+    // A refresh of this process is writing its copy.
+    ASSERT_TRUE(FS::setModificationDate(refreshing, QDateTime::currentDateTimeUtc().addSecs(5)));
     // Not old, but older than this process: a store no plain read can take.
     ASSERT_TRUE(FS::setModificationDate(projects + u'/' + unreadable + u"/Project.sqlite"_s,
                                         QDateTime::currentDateTimeUtc().addDays(-1)));
@@ -385,6 +409,11 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
         << "the records whose folders came back stay, and the one still being built";
     EXPECT_FALSE(FS::exists(temporary));
     EXPECT_TRUE(FS::exists(fixture + u"/.Project.sqlite.vrqbak.keep"_s));
+    EXPECT_FALSE(FS::exists(refreshed)) << "a killed backup refresh's copy stays";
+    EXPECT_FALSE(FS::exists(refreshed + u"-journal"_s));
+    EXPECT_TRUE(FS::exists(refreshing)) << "a copy of this process is taken";
+    EXPECT_TRUE(QFileInfo(linkedCopy).isSymLink()) << "a link is taken";
+    EXPECT_TRUE(FS::exists(elsewhere.filePath(u"target"_s)));
 }
 
 // The converter of repaired texts: the text as it is.

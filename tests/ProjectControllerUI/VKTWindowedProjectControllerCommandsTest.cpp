@@ -631,6 +631,8 @@ TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
         {
             auto &open = static_cast<Platform::OpenPanel &>(panel);
             types = open.allowedFileTypes();
+            filters = open.fileTypeFilters();
+            title = open.title();
             multiple = open.allowsMultipleSelection();
             folders = open.canChooseDirectories();
             if (paths.isEmpty())
@@ -645,16 +647,48 @@ TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
         }
         QStringList paths;
         QStringList types;
+        QList<Platform::FileTypeFilter> filters;
+        QString title;
         bool multiple = false;
         bool folders = true;
     } panel;
+    // The filters by name, each with its types.
+    const auto filtered = [&panel] {
+        QList<std::pair<QString, QStringList>> found;
+        for (const Platform::FileTypeFilter &filter : std::as_const(panel.filters))
+            found.append({ filter.name, filter.types });
+        return found;
+    };
     panel.paths = { u"/in/a.txt"_s, u"/in/b.pdf"_s };
     EXPECT_TRUE(project->performAction(u"importDocuments:"_s, nullptr));
     EXPECT_EQ(panel.types, VKTConstants::importableDocumentFiletypes());
+    EXPECT_TRUE(panel.title.isEmpty()) << "the panel keeps its own title";
+    // Every importable file first, then each kind, then every file.
+    const QList<std::pair<QString, QStringList>> documents {
+        { u"Documents"_s, VKTConstants::importableDocumentFiletypes() },
+        { u"Text"_s,
+          { u"public.rtf"_s, u"com.microsoft.word.doc"_s,
+            u"org.openxmlformats.wordprocessingml.document"_s,
+            u"org.oasis-open.opendocument.text"_s, u"public.html"_s, u"txt"_s } },
+        { u"PDF"_s, { u"com.adobe.pdf"_s } },
+        { u"Images"_s,
+          { u"public.jpeg"_s, u"public.tiff"_s, u"public.png"_s, u"com.compuserve.gif"_s,
+            u"com.microsoft.bmp"_s, u"public.heif"_s, u"public.heic"_s } },
+        { u"Audio and video"_s,
+          { u"com.apple.quicktime-movie"_s, u"public.mpeg"_s, u"public.mpeg-4"_s, u"public.mp3"_s,
+            u"public.mpeg-4-audio"_s, u"com.microsoft.waveform-audio"_s, u"wav"_s } },
+        { u"All files"_s, {} },
+    };
+    EXPECT_EQ(filtered(), documents);
     EXPECT_TRUE(panel.multiple);
     EXPECT_FALSE(panel.folders);
     project->importLinkedDocuments(nullptr);
     EXPECT_EQ(panel.types, VKTConstants::importableLinkedDocumentFiletypes());
+    const QList<std::pair<QString, QStringList>> linked {
+        { u"Audio and video"_s, VKTConstants::importableLinkedDocumentFiletypes() },
+        { u"All files"_s, {} },
+    };
+    EXPECT_EQ(filtered(), linked);
     EXPECT_EQ(project->imports,
               QStringList({ u"copied: a.txt, b.pdf"_s, u"linked: a.txt, b.pdf"_s }));
 

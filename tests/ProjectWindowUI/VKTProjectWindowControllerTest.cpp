@@ -4,6 +4,7 @@
 
 #include "ProjectWindowFixture.h"
 
+#include "Common/NSKeyedArchiver+VKTError.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InspectorsUI/VKTInspector.h"
@@ -366,15 +367,15 @@ TEST_F(ProjectWindow, ADocumentWithoutEditorShowsError131AndPostsNoUsageEvent)
     Platform::Error error;
     EXPECT_EQ(controller->createAreaForDocument(odd, &error), nullptr);
     EXPECT_EQ(error.code(), 131);
+    EXPECT_EQ(error.domain(), VKTErrorDomain);
     EXPECT_EQ(error.localizedDescription(),
-              u"Unable to open document \"Odd\" with unsupported renderer type "
-              u"VKTRendererTypeUndefined."_s);
+              u"Unable to open document \"Odd\". Its content is of a kind Tavrel cannot open."_s);
     EXPECT_EQ(controller->openDocument(odd), nullptr);
     // Reported once: the warning, then the error handed on for presentation (the library
     // controller's, absent here, which says so).
     QStringList reports;
     for (const auto &line : sink.lines())
-        if (line.message.contains(u"unsupported renderer type"_s))
+        if (line.message.contains(u"cannot open"_s))
             reports.append(line.message);
     ASSERT_EQ(reports.size(), 2) << reports.join(u"\n"_s).toStdString();
     EXPECT_TRUE(reports.first().startsWith(u"Unable to open document Odd: "_s));
@@ -383,6 +384,31 @@ TEST_F(ProjectWindow, ADocumentWithoutEditorShowsError131AndPostsNoUsageEvent)
 
     controller->openDocument(document(u"Text"_s));
     EXPECT_EQ(analytics->names, QStringList({ u"OpenTextDocument"_s }));
+}
+
+// The kinds whose editors this build lacks are named in words: the user never reads a renderer
+// type's internal name.
+TEST_F(ProjectWindow, ADocumentOfAKindWithoutEditorNamesTheKindInWords)
+{
+    const std::pair<QString, QString> kinds[] = {
+        { VKTRendererTypePDF, u"PDF documents cannot be opened yet."_s },
+        { VKTRendererTypeImage, u"Image documents cannot be opened yet."_s },
+        { VKTRendererTypeAudio, u"Audio documents cannot be opened yet."_s },
+        { VKTRendererTypeVideo, u"Video documents cannot be opened yet."_s },
+        { VKTRendererTypeGeo, u"Geo documents cannot be opened yet."_s },
+    };
+    for (const auto &[rendererType, reason] : kinds) {
+        SCOPED_TRACE(rendererType.toStdString());
+        Platform::Error error;
+        EXPECT_EQ(
+            controller->createAreaForDocument(document(u"libtasn1.pdf"_s, rendererType), &error),
+            nullptr);
+        EXPECT_EQ(error.code(), 131);
+        EXPECT_EQ(error.domain(), VKTErrorDomain);
+        EXPECT_EQ(error.localizedDescription(),
+                  u"Unable to open document \"libtasn1.pdf\". "_s + reason);
+        EXPECT_FALSE(error.localizedDescription().contains(u"VKTRendererType"_s));
+    }
 }
 
 TEST_F(ProjectWindow, AMemoOpenOutsideTheFirstTabAreaGetsASecondEditor)

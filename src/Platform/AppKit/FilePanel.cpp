@@ -74,14 +74,33 @@ private:
     static void configure(QFileDialog &dialog, SavePanel &panel)
     {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setWindowTitle(panel.title());
+        // An empty title would leave the window to the application's name: the dialog keeps
+        // its own, which follows the accept and file modes set below.
+        if (!panel.title().isEmpty())
+            dialog.setWindowTitle(panel.title());
         if (!panel.directory().isEmpty())
             dialog.setDirectory(panel.directory());
-        QStringList patterns;
-        for (const QString &extension : allowedExtensions(panel.allowedFileTypes()))
-            patterns.append(QStringLiteral("*.") + extension);
-        if (!patterns.isEmpty())
+        const auto patternsOf = [](const QStringList &types) {
+            QStringList patterns;
+            for (const QString &extension : allowedExtensions(types))
+                patterns.append(QStringLiteral("*.") + extension);
+            return patterns;
+        };
+        if (!panel.fileTypeFilters().isEmpty()) {
+            QStringList filters;
+            for (const FileTypeFilter &filter : panel.fileTypeFilters()) {
+                const QStringList patterns = patternsOf(filter.types);
+                filters.append(QStringLiteral("%1 (%2)").arg(
+                    filter.name, patterns.isEmpty() ? QStringLiteral("*") : patterns.join(u' ')));
+            }
+            // The names alone: the types of a filter of every importable kind fill a line.
+            dialog.setOption(QFileDialog::HideNameFilterDetails);
+            dialog.setNameFilters(filters);
+            dialog.selectNameFilter(filters.constFirst());
+        } else if (const QStringList patterns = patternsOf(panel.allowedFileTypes());
+                   !patterns.isEmpty()) {
             dialog.setNameFilter(patterns.join(u' '));
+        }
         if (!panel.prompt().isEmpty())
             dialog.setLabelText(QFileDialog::Accept, panel.prompt());
         if (!panel.nameFieldLabel().isEmpty())

@@ -15,6 +15,16 @@ class SavePanel;
 class Window;
 
 /*!
+    \brief A named choice of the panel's file list: "Images" and the types it shows, given as
+    allowedFileTypes() are (type identifiers or extensions). No types: every file.
+*/
+struct FileTypeFilter
+{
+    QString name;
+    QStringList types;
+};
+
+/*!
     \brief Shows open and save panels: QFileDialog by default, a scripted one in tests.
 
     The presenter fills the panel's chosen paths (setPaths()) and answers ModalResponseOK, or
@@ -31,9 +41,10 @@ public:
 };
 
 /*!
-    \brief A save panel: title, message, prompt, name-field label and proposed name, the folder
-    to start in, the allowed file types (extensions without the dot; empty: any), an accessory
-    view. OpenPanel adds files or folders and multiple selection.
+    \brief A save panel: title (empty: the toolkit's own, "Open" or "Save As"), message, prompt,
+    name-field label and proposed name, the folder to start in, the allowed file types
+    (extensions without the dot; empty: any), named filters, an accessory view. OpenPanel adds
+    files or folders and multiple selection.
 
     The sheet form's handler runs from a zero-second timer after the panel has gone. paths() are
     absolute; for a save panel with allowed types, a name without one of the extensions gets the
@@ -65,6 +76,10 @@ public:
     void setDirectory(const QString &directory) { m_directory = directory; }
     QStringList allowedFileTypes() const { return m_allowedFileTypes; }
     void setAllowedFileTypes(const QStringList &types) { m_allowedFileTypes = types; }
+    // The named filters the user narrows the list with, the first shown first; none: one
+    // unnamed filter of the allowed types.
+    QList<FileTypeFilter> fileTypeFilters() const { return m_fileTypeFilters; }
+    void setFileTypeFilters(const QList<FileTypeFilter> &filters) { m_fileTypeFilters = filters; }
     bool canCreateDirectories() const { return m_canCreateDirectories; }
     void setCanCreateDirectories(bool can) { m_canCreateDirectories = can; }
     QWidget *accessoryView() const { return m_accessoryView; }
@@ -96,6 +111,7 @@ private:
     QString m_nameFieldStringValue;
     QString m_directory;
     QStringList m_allowedFileTypes;
+    QList<FileTypeFilter> m_fileTypeFilters;
     bool m_canCreateDirectories = true;
     QPointer<QWidget> m_accessoryView;
     QStringList m_paths;

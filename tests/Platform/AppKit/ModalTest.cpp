@@ -514,4 +514,32 @@ TEST(DialogFilePanelPresenterTest, TypeIdentifiersBecomeTheirExtensionsInTheFilt
     window.orderOut();
 }
 
+// Named filters list their types' extensions, the first chosen, one without types every file;
+// an open panel without a title keeps the dialog's own, never the application's name.
+TEST(DialogFilePanelPresenterTest, NamedFiltersNarrowTheListAndAnUntitledPanelIsOpen)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    OpenPanel panel;
+    panel.setAllowedFileTypes({ u"public.png"_s, u"txt"_s });
+    panel.setFileTypeFilters({ { u"Documents"_s, { u"public.png"_s, u"txt"_s } },
+                               { u"Images"_s, { u"public.png"_s } },
+                               { u"All files"_s, {} } });
+    ModalResponse response = -5;
+    panel.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    auto *dialog = window.findChild<QFileDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(
+        dialog->nameFilters(),
+        QStringList({ u"Documents (*.png *.txt)"_s, u"Images (*.png)"_s, u"All files (*)"_s }));
+    // The list shows the names alone.
+    EXPECT_EQ(dialog->selectedNameFilter(), u"Documents"_s);
+    EXPECT_EQ(dialog->windowTitle(), u"Open"_s);
+    dialog->reject();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
+    window.orderOut();
+}
+
 } // namespace
