@@ -357,6 +357,69 @@ TEST_F(EntitiesAreaTest, ARenameEndsTheLoadItBeganAndRunsWhatWaited)
     EXPECT_TRUE(now);
 }
 
+// The area's entities follow every change of its list, wherever in the list it falls: at the
+// head, between rows, at the tail, a row moved by a rename, and removals at each place.
+TEST_F(EntitiesAreaTest, TheEntitiesFollowChangesAtEveryPlaceOfTheList)
+{
+    openProject(5);
+    VKTEntitiesArea *area = install(codes);
+    const auto named = [](const QList<VKTEntity *> &entities) {
+        QStringList names;
+        for (VKTEntity *entity : entities)
+            names.append(dynamic_cast<VKTTag *>(entity) ? static_cast<VKTTag *>(entity)->name()
+                                                         : u"?"_s);
+        return names;
+    };
+    const auto insertCode = [&](const QString &name) {
+        change([&] { VKTTag::insertInManagedObjectContext(context.get())->setName(name); });
+    };
+    const auto deleteCode = [&](const QString &name) {
+        change([&] { context->deleteObject(tagNamed(name)); });
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> edit;
+        QStringList listed;
+    } cases[] = {
+        { "a code between two rows",
+          [&] { insertCode(u"Code 00"_s); },
+          { u"Code 0"_s, u"Code 00"_s, u"Code 1"_s, u"Code 2"_s, u"Code 3"_s, u"Code 4"_s } },
+        { "a code at the head",
+          [&] { insertCode(u"A code"_s); },
+          { u"A code"_s, u"Code 0"_s, u"Code 00"_s, u"Code 1"_s, u"Code 2"_s, u"Code 3"_s,
+            u"Code 4"_s } },
+        { "a code at the tail",
+          [&] { insertCode(u"Zed"_s); },
+          { u"A code"_s, u"Code 0"_s, u"Code 00"_s, u"Code 1"_s, u"Code 2"_s, u"Code 3"_s,
+            u"Code 4"_s, u"Zed"_s } },
+        { "a rename that moves a row",
+          [&] { change([&] { tagNamed(u"Code 1"_s)->setName(u"Code 9"_s); }); },
+          { u"A code"_s, u"Code 0"_s, u"Code 00"_s, u"Code 2"_s, u"Code 3"_s, u"Code 4"_s,
+            u"Code 9"_s, u"Zed"_s } },
+        { "the head removed",
+          [&] { deleteCode(u"A code"_s); },
+          { u"Code 0"_s, u"Code 00"_s, u"Code 2"_s, u"Code 3"_s, u"Code 4"_s, u"Code 9"_s,
+            u"Zed"_s } },
+        { "the tail removed",
+          [&] { deleteCode(u"Zed"_s); },
+          { u"Code 0"_s, u"Code 00"_s, u"Code 2"_s, u"Code 3"_s, u"Code 4"_s, u"Code 9"_s } },
+        { "a row between others removed",
+          [&] { deleteCode(u"Code 3"_s); },
+          { u"Code 0"_s, u"Code 00"_s, u"Code 2"_s, u"Code 4"_s, u"Code 9"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return !area->isLoadingEntities() && named(area->entities()) == c.listed; }))
+            << named(area->entities()).join(u", "_s).toStdString();
+        QStringList shown = shownRows(area);
+        shown.removeLast(); // the results row
+        EXPECT_EQ(shown, c.listed);
+    }
+}
+
 TEST_F(EntitiesAreaTest, AFailedFetchEndsLoadingAndKeepsTheBlocksForTheNextLoad)
 {
     openProject(2);
