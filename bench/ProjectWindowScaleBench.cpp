@@ -12,9 +12,11 @@
 // shown, the project window's inspector shows the new quotation and the margin of the coded
 // document shows its quotations; timed until both lists have ended their loads with the new
 // counts, the margin has laid out and painted the new bar, the inspector is up to date and the
-// query context is valid again; then its undo to the same state. Beside them the limit: one link
-// row inserted and one code row updated in one committed transaction on a copy of the store.
-// Goal: each under 100 ms.
+// query context is valid again; then its undo to the same state, timed by a benchmark of its own
+// over the same rounds. Each prints its parts (the change itself, the lists, the margin, the
+// inspector, the window's frame, the wait for the query context, the 1/60 s delay of its pass
+// included) beside the limit: one link row inserted and one code row updated in one committed
+// transaction on a copy of the store. Goal: each under 40 ms.
 //
 // Window controllers: the opened project's window controllers made, the project window shown
 // and painted once (the default layout: the project navigator in front, the other navigators'
@@ -76,6 +78,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -333,7 +336,37 @@ bool openForBenchmark(benchmark::State &state, DisplayedProject &displayed)
     return true;
 }
 
-void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
+// Where the time of one change goes until the screen has followed it: the change itself (the
+// pipeline with its autosave, or the undo with the processing of its changes), the lists' loads,
+// the margin, the inspector, the project window's frame and the wait for the query context.
+struct ScreenStages
+{
+    enum Stage { Change, Lists, Margin, Inspector, WindowPaint, QueryWait, Count };
+    qint64 time[Count] = {};
+    qint64 total = 0;
+    // The query context's own parts of the wait: its change handling, the pass's calculation
+    // (on the pass's thread) and the apply step, from its last timings.
+    qint64 changeHandling = 0;
+    qint64 calculation = 0;
+    qint64 apply = 0;
+
+    void report(benchmark::State &state, const char *prefix, double iterations) const
+    {
+        static const char *const names[Count]
+            = { "change_ms", "lists_ms", "margin_ms", "inspector_ms", "window_paint_ms",
+                "query_wait_ms" };
+        for (int i = 0; i < Count; ++i)
+            state.counters[std::string(prefix) + names[i]] = double(time[i]) / 1e6 / iterations;
+        state.counters[std::string(prefix) + "change_handling_ms"]
+            = double(changeHandling) / 1e6 / iterations;
+        state.counters[std::string(prefix) + "pass_ms"] = double(calculation) / 1e6 / iterations;
+        state.counters[std::string(prefix) + "apply_ms"] = double(apply) / 1e6 / iterations;
+    }
+};
+
+// One coding of a new selection and its undo per round, the screen followed after each; the
+// round's time is the coding's (\a timeUndo false) or the undo's.
+void runCodingAndUndo(benchmark::State &state, bool timeUndo)
 {
     ScaleProject &project = ScaleProject::shared();
     DisplayedProject displayed;
@@ -362,35 +395,39 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
                 qPrintable(u"the lists hold %1 codes and %2 quotations"_s.arg(codes.rows())
                                .arg(quotationRows)));
         }
+        ScreenStages coding;
+        ScreenStages undoing;
+        int pendingAfterPass = 0;
         // The screen after a change: both lists loaded, the margin and the inspector up to date,
         // the query context valid again.
-        // Where the time goes, summed over the coding and its undo: the lists, the margin, the
-        // inspector, the project window's frame, the wait for the query context.
-        qint64 stages[5] = { 0, 0, 0, 0, 0 };
-        int pendingAfterPass = 0;
-        const auto follow = [&](VKTQuotation *selected) {
+        const auto follow = [&](ScreenStages &stages, VKTQuotation *selected) {
             QElapsedTimer stage;
             stage.start();
             QCoreApplication::processEvents();
             codes.waitUntilLoaded();
             quotations.waitUntilLoaded();
-            stages[0] += stage.nsecsElapsed();
+            stages.time[ScreenStages::Lists] += stage.nsecsElapsed();
             stage.restart();
             margin.show(layer);
-            stages[1] += stage.nsecsElapsed();
+            stages.time[ScreenStages::Margin] += stage.nsecsElapsed();
             stage.restart();
             VKTSelectionList selection;
             if (selected)
                 selection.append(VKTSelectedObject(static_cast<Platform::Object *>(selected)));
             inspector->setSelection(selection);
             inspector->updateInspectedObjects();
-            stages[2] += stage.nsecsElapsed();
+            stages.time[ScreenStages::Inspector] += stage.nsecsElapsed();
             stage.restart();
             (void)displayed.window->window()->grab();
-            stages[3] += stage.nsecsElapsed();
+            stages.time[ScreenStages::WindowPaint] += stage.nsecsElapsed();
             stage.restart();
             waitUntilValid(controller);
-            stages[4] += stage.nsecsElapsed();
+            stages.time[ScreenStages::QueryWait] += stage.nsecsElapsed();
+            const VKTComputationQueryContext::Timings timings
+                = VKTComputationQueries::queryContext(context.get())->lastTimings();
+            stages.changeHandling += timings.changeHandlingNanoseconds;
+            stages.calculation += timings.calculationNanoseconds;
+            stages.apply += timings.applyNanoseconds;
             // The end of the pass schedules the lists' fetch again: the screen is up to date
             // once that fetch has run too.
             stage.restart();
@@ -398,12 +435,9 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
                 += codes.area->isLoadingEntities() || quotations.area->isLoadingEntities();
             codes.waitUntilLoaded();
             quotations.waitUntilLoaded();
-            stages[0] += stage.nsecsElapsed();
+            stages.time[ScreenStages::Lists] += stage.nsecsElapsed();
         };
-        qint64 actionTotal = 0;
-        qint64 undoTotal = 0;
         qint64 limitTotal = 0;
-        qint64 pipelineTotal = 0;
         int round = 0;
         // A failure ends the benchmark with its description instead of an alert.
         VKTPerformOptions quietly;
@@ -420,19 +454,20 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
             timer.start();
             const VKTActionResultPtr result
                 = VKTActions::performAction(displayed.controller, action, quietly);
-            pipelineTotal += timer.nsecsElapsed();
+            coding.time[ScreenStages::Change] += timer.nsecsElapsed();
             if (!result->isSuccess() || action->quotations().size() != 1) {
                 state.SkipWithError(qPrintable(u"the coding failed: "_s + result->description()));
                 break;
             }
-            follow(action->quotations().first());
+            follow(coding, action->quotations().first());
             const qint64 run = timer.nsecsElapsed();
             const bool shown = quotations.rows() == quotationRows + 1
                 && margin.shown == marginBars + 1 && !inspector->visibleInspectors().isEmpty();
             timer.restart();
             controller.undoManager()->undo();
             context->processPendingChanges();
-            follow(nullptr);
+            undoing.time[ScreenStages::Change] += timer.nsecsElapsed();
+            follow(undoing, nullptr);
             const qint64 undo = timer.nsecsElapsed();
             if (!shown || quotations.rows() != quotationRows || margin.shown != marginBars) {
                 state.SkipWithError("the screen did not follow the coding and its undo");
@@ -444,32 +479,45 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
                 state.SkipWithError("the raw limit failed");
                 break;
             }
-            actionTotal += run;
-            undoTotal += undo;
+            coding.total += run;
+            undoing.total += undo;
             limitTotal += limit;
-            state.SetIterationTime(double(run) / 1e9);
+            state.SetIterationTime(double(timeUndo ? undo : run) / 1e9);
         }
         const double iterations = double(std::max<int64_t>(1, state.iterations()));
-        state.counters["action_ms"] = double(actionTotal) / 1e6 / iterations;
-        // The pipeline to its end (autosave included) before the screen follows.
-        state.counters["pipeline_ms"] = double(pipelineTotal) / 1e6 / iterations;
-        state.counters["undo_ms"] = double(undoTotal) / 1e6 / iterations;
+        const ScreenStages &timed = timeUndo ? undoing : coding;
+        const ScreenStages &other = timeUndo ? coding : undoing;
+        // The timed change's parts, each beside the limit and the goal of the same run.
+        timed.report(state, "", iterations);
         state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
-        state.counters["ratio"] = limitTotal > 0 ? double(actionTotal) / double(limitTotal) : 0.0;
-        state.counters["undo_ratio"]
-            = limitTotal > 0 ? double(undoTotal) / double(limitTotal) : 0.0;
-        state.counters["goal_ms"] = 100;
-        const char *stageNames[]
-            = { "lists_ms", "margin_ms", "inspector_ms", "window_paint_ms", "query_wait_ms" };
-        for (int i = 0; i < 5; ++i)
-            state.counters[stageNames[i]] = double(stages[i]) / 1e6 / iterations;
+        state.counters["ratio"]
+            = limitTotal > 0 ? double(timed.total) / double(limitTotal) : 0.0;
+        state.counters["goal_ms"] = 40;
+        state.counters[timeUndo ? "coding_ms" : "undo_ms"]
+            = double(other.total) / 1e6 / iterations;
         // How often a list was still loading when the query context had become valid.
         state.counters["fetches_after_pass"] = double(pendingAfterPass) / iterations;
         inspector->setSelection({});
     }
     displayed.close();
 }
+
+void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
+{
+    runCodingAndUndo(state, false);
+}
 BENCHMARK(BM_ScaleUI_CodingWithListsMarginAndInspector)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same rounds, timed by the coding's undo (the undo manager's undo and the changes processed)
+// until the screen has followed it.
+void BM_ScaleUI_CodingUndoWithListsMarginAndInspector(benchmark::State &state)
+{
+    runCodingAndUndo(state, true);
+}
+BENCHMARK(BM_ScaleUI_CodingUndoWithListsMarginAndInspector)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -81,6 +81,36 @@ QList<VKTEntity *> entitiesOfObjects(const QList<Platform::ManagedObject *> &obj
     return entities;
 }
 
+// The entities of \a objects, the list \a previousObjects had become as \a previousEntities:
+// where each of those was an entity, the stretches at both ends that the two lists share are
+// taken over as they were, and only the objects between them are looked at. A change inserts or
+// removes a few objects of a long list; reading every object of it again touched each of the
+// 100,000 quotations' memory after every coding.
+QList<VKTEntity *> entitiesOfChangedObjects(const QList<Platform::ManagedObject *> &objects,
+                                            const QList<Platform::ManagedObject *> &previousObjects,
+                                            const QList<VKTEntity *> &previousEntities)
+{
+    if (previousEntities.size() != previousObjects.size() || previousObjects.isEmpty())
+        return entitiesOfObjects(objects);
+    const qsizetype shorter = std::min(objects.size(), previousObjects.size());
+    qsizetype head = 0;
+    while (head < shorter && objects.at(head) == previousObjects.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head
+           && objects.at(objects.size() - 1 - tail)
+               == previousObjects.at(previousObjects.size() - 1 - tail))
+        ++tail;
+    const QList<VKTEntity *> middle
+        = entitiesOfObjects(objects.mid(head, objects.size() - head - tail));
+    QList<VKTEntity *> entities;
+    entities.reserve(head + middle.size() + tail);
+    entities.append(previousEntities.first(head));
+    entities.append(middle);
+    entities.append(previousEntities.last(tail));
+    return entities;
+}
+
 QList<VKTEntity *> withoutRepeats(const QList<VKTEntity *> &entities)
 {
     QList<VKTEntity *> kept;
@@ -1052,8 +1082,9 @@ void VKTEntitiesArea::controllerDidChangeContent(VKTFetchedResultsController *co
     // were: the entities are only made again from a list that changed.
     if (const QList<Platform::ManagedObject *> &grouped = controller->groupedFetchedObjects();
         grouped != m_groupedObjects) {
+        const QList<VKTEntity *> entities
+            = entitiesOfChangedObjects(grouped, m_groupedObjects, m_entities);
         m_groupedObjects = grouped;
-        const QList<VKTEntity *> entities = entitiesOfObjects(grouped);
         if (entities != m_entities)
             changeValueForKey(u"entities"_s, [&] { m_entities = entities; });
     }

@@ -28,8 +28,11 @@ using DerivedTermSlotPointer = std::shared_ptr<DerivedTermSlot>;
 
 DerivedTermSlot *derivedTermSlot(const VKTEntity *entity, const void *slotKey)
 {
+    // Read in place: the entity's value holds the slot, the copy of it here as well.
     const QVariant value = entity->associatedValue(slotKey);
-    return value.isValid() ? value.value<DerivedTermSlotPointer>().get() : nullptr;
+    if (value.metaType() != QMetaType::fromType<DerivedTermSlotPointer>())
+        return nullptr;
+    return static_cast<const DerivedTermSlotPointer *>(value.constData())->get();
 }
 
 DerivedTermSlot &derivedTermSlotOrCreate(VKTEntity *entity, const void *slotKey)
@@ -80,9 +83,14 @@ VKTComputationQueryTermPointer cachedDerivedTerm(VKTEntity *entity, const void *
                                                  const VKTResultType &identityType,
                                                  const QList<DerivedTermStep> &steps)
 {
-    Platform::ManagedObjectContext *context = entity->managedObjectContext();
+    // Most calls find the term made already (a list reads one per listed entity after every
+    // change): nothing is built for them.
+    if (const DerivedTermSlot *slot = derivedTermSlot(entity, slotKey); slot && slot->term)
+        return slot->term;
     return cachedDerivedTerm(entity, slotKey, identityType,
                              [&](const VKTComputationQueryTermPointer &identity) {
+                                 Platform::ManagedObjectContext *context
+                                     = entity->managedObjectContext();
                                  VKTComputationQueryTermPointer term = identity;
                                  for (const DerivedTermStep &step : steps)
                                      term = VKTComputationQueries::queryTermWithResultType(

@@ -61,10 +61,13 @@ bool usingEntity(const VKTTag *tag, const VKTEntity *usedEntity)
 
 VKTComputationQueryTermPointer linkedWithTagsComputationQueryTerm(VKTTag *tag)
 {
+    // The steps are made once: the code list reads this term of every listed code after each
+    // change.
+    static const QList<VKTEntityQueries::DerivedTermStep> steps {
+        { VKTResultTypeWithEntityType(VKTEntityTypeTag), VKTComputationQueryOperationHasLinkToTag }
+    };
     return VKTEntityQueries::cachedDerivedTerm(tag, &tagLinkedWithTagsTermKey,
-                                               VKTResultTypeWithEntityType(VKTEntityTypeTag),
-                                               { { VKTResultTypeWithEntityType(VKTEntityTypeTag),
-                                                   VKTComputationQueryOperationHasLinkToTag } });
+                                               VKTResultTypeWithEntityType(VKTEntityTypeTag), steps);
 }
 
 QSet<VKTEntity *> linkedWithTags(VKTTag *tag)
@@ -84,10 +87,12 @@ QSet<VKTEntity *> validLinkedWithTags(VKTTag *tag)
 
 VKTComputationQueryTermPointer linkedWithQuotationsComputationQueryTerm(VKTTag *tag)
 {
+    static const QList<VKTEntityQueries::DerivedTermStep> steps {
+        { VKTResultTypeWithEntityType(VKTEntityTypeQuotation),
+          VKTComputationQueryOperationHasLinkToTag }
+    };
     return VKTEntityQueries::cachedDerivedTerm(
-        tag, &tagLinkedWithQuotationsTermKey, VKTResultTypeWithEntityType(VKTEntityTypeTag),
-        { { VKTResultTypeWithEntityType(VKTEntityTypeQuotation),
-            VKTComputationQueryOperationHasLinkToTag } });
+        tag, &tagLinkedWithQuotationsTermKey, VKTResultTypeWithEntityType(VKTEntityTypeTag), steps);
 }
 
 QSet<VKTEntity *> linkedWithQuotations(VKTTag *tag)

@@ -407,6 +407,136 @@ TEST_F(EntitiesAreaTest, ARenameEndsTheLoadItBeganAndRunsWhatWaited)
     EXPECT_TRUE(now);
 }
 
+// The area's entities follow every change of its list, wherever in the list it falls: at the
+// head, between rows, at the tail, a row moved by a rename, and removals at each place.
+TEST_F(EntitiesAreaTest, TheEntitiesFollowChangesAtEveryPlaceOfTheList)
+{
+    openProject(5);
+    VKTEntitiesArea *area = install(codes);
+    const auto named = [](const QList<VKTEntity *> &entities) {
+        QStringList names;
+        for (VKTEntity *entity : entities)
+            names.append(dynamic_cast<VKTTag *>(entity) ? static_cast<VKTTag *>(entity)->name()
+                                                         : u"?"_s);
+        return names;
+    };
+    const auto insertCode = [&](const QString &name) {
+        change([&] { VKTTag::insertInManagedObjectContext(context.get())->setName(name); });
+    };
+    const auto deleteCode = [&](const QString &name) {
+        change([&] { context->deleteObject(tagNamed(name)); });
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> edit;
+        QStringList listed;
+    } cases[] = {
+        { "a code between two rows",
+          [&] { insertCode(u"Code 00"_s); },
+          { u"Code 0"_s, u"Code 00"_s, u"Code 1"_s, u"Code 2"_s, u"Code 3"_s, u"Code 4"_s } },
+        { "a code at the head",
+          [&] { insertCode(u"A code"_s); },
+          { u"A code"_s, u"Code 0"_s, u"Code 00"_s, u"Code 1"_s, u"Code 2"_s, u"Code 3"_s,
+            u"Code 4"_s } },
+        { "a code at the tail",
+          [&] { insertCode(u"Zed"_s); },
+          { u"A code"_s, u"Code 0"_s, u"Code 00"_s, u"Code 1"_s, u"Code 2"_s, u"Code 3"_s,
+            u"Code 4"_s, u"Zed"_s } },
+        { "a rename that moves a row",
+          [&] { change([&] { tagNamed(u"Code 1"_s)->setName(u"Code 9"_s); }); },
+          { u"A code"_s, u"Code 0"_s, u"Code 00"_s, u"Code 2"_s, u"Code 3"_s, u"Code 4"_s,
+            u"Code 9"_s, u"Zed"_s } },
+        { "the head removed",
+          [&] { deleteCode(u"A code"_s); },
+          { u"Code 0"_s, u"Code 00"_s, u"Code 2"_s, u"Code 3"_s, u"Code 4"_s, u"Code 9"_s,
+            u"Zed"_s } },
+        { "the tail removed",
+          [&] { deleteCode(u"Zed"_s); },
+          { u"Code 0"_s, u"Code 00"_s, u"Code 2"_s, u"Code 3"_s, u"Code 4"_s, u"Code 9"_s } },
+        { "a row between others removed",
+          [&] { deleteCode(u"Code 3"_s); },
+          { u"Code 0"_s, u"Code 00"_s, u"Code 2"_s, u"Code 4"_s, u"Code 9"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return !area->isLoadingEntities() && named(area->entities()) == c.listed; }))
+            << named(area->entities()).join(u", "_s).toStdString();
+        QStringList shown = shownRows(area);
+        shown.removeLast(); // the results row
+        EXPECT_EQ(shown, c.listed);
+    }
+}
+
+// A grouped list lists a code once in each of its groups: the same objects follow one another
+// at both ends of the list, and a change still gives one row and one entity per membership.
+TEST_F(EntitiesAreaTest, AGroupedListFollowsCodesListedInEachOfTheirGroups)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    QList<VKTEntityGroup *> groups;
+    change([&] {
+        groups.append(codeGroup(u"A"_s, { 0, 1, 2 }));
+        groups.append(codeGroup(u"B"_s, { 0, 1, 2 }));
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    area->setGrouping(3);
+    Platform::TableView *table = area->tableView();
+    const int nameSection = int(table->columnWithIdentifier(VKTTableColumnName));
+    const auto query = VKTComputationQueries::queryContext(context.get());
+    const auto entityRows = [&] {
+        QList<VKTEntity *> entities;
+        for (qint64 row = 0; row < table->numberOfRows(); ++row) {
+            if (VKTEntity *entity = area->entityAtRow(row))
+                entities.append(entity);
+        }
+        return entities;
+    };
+    const QString a3 = groupHeader(u"A"_s, 3), b3 = groupHeader(u"B"_s, 3);
+    const QString c0 = u"Code 0"_s, c1 = u"Code 1"_s, c2 = u"Code 2"_s;
+    const struct
+    {
+        const char *what;
+        std::function<void()> edit;
+        QStringList shown;
+    } cases[] = {
+        { "every code in two groups", [] {}, { a3, c0, c1, c2, b3, c0, c1, c2 } },
+        { "every code in a third group",
+          [&] { change([&] { groups.append(codeGroup(u"C"_s, { 0, 1, 2 })); }); },
+          { a3, c0, c1, c2, b3, c0, c1, c2, groupHeader(u"C"_s, 3), c0, c1, c2 } },
+        { "the order turned round",
+          [&] { Q_EMIT table->horizontalHeader()->sectionClicked(nameSection); },
+          { a3, c2, c1, c0, b3, c2, c1, c0, groupHeader(u"C"_s, 3), c2, c1, c0 } },
+        { "the third group deleted",
+          [&] { change([&] { context->deleteObject(groups.takeLast()); }); },
+          { a3, c2, c1, c0, b3, c2, c1, c0 } },
+        { "a code deleted and another of its name made in one change",
+          [&] {
+              change([&] {
+                  context->deleteObject(tagNamed(c1));
+                  VKTTag::insertInManagedObjectContext(context.get())->setName(c1);
+              });
+          },
+          { groupHeader(u"A"_s, 2), c2, c0, groupHeader(u"B"_s, 2), c2, c0, u"No code group"_s,
+            c1 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit();
+        // The groups' header rows follow the query pass, and the lists' fetch follows it.
+        for (int settle = 0; settle < 2; ++settle) {
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+                QStringList shown = shownRows(area);
+                shown.removeLast(); // the results row
+                return query->isValid() && !area->isLoadingEntities() && shown == c.shown;
+            })) << shownRows(area).join(u", "_s).toStdString();
+        }
+        EXPECT_EQ(area->entities(), entityRows());
+    }
+}
+
 TEST_F(EntitiesAreaTest, AFailedFetchEndsLoadingAndKeepsTheBlocksForTheNextLoad)
 {
     openProject(2);
