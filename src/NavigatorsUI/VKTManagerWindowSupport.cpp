@@ -391,6 +391,12 @@ void updateMinimumSize(Platform::Window *window, VKTAreaHost *host)
         window->resize(grown);
 }
 
+int toolbarRightMargin()
+{
+    // The button moves one button further left in a window that offers full screen.
+    return VKTPinnableWindow::pinButtonRightInset + VKTPinnableWindow::pinButtonSize + 4;
+}
+
 QToolButton *makeQueryButton(QWidget *parent, Platform::Responder *target)
 {
     auto *action = new Platform::ValidatedAction(parent);

@@ -119,6 +119,10 @@ bool isPreviewableEntity(const VKTEntity *entity);
 // and grows the window to it.
 void updateMinimumSize(Platform::Window *window, VKTAreaHost *host);
 
+// The right margin of a manager's toolbar: room for the window's pin button, which stands in
+// the window's top right corner, beside the search field rather than over it.
+int toolbarRightMargin();
+
 // The toolbar's query toggle: a checkable button sending "toggleQuery:" to \a target, validated
 // (and its on state set) by the target. validateQueryButton() revalidates it at once.
 QToolButton *makeQueryButton(QWidget *parent, Platform::Responder *target);
