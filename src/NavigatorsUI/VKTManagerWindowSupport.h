@@ -115,8 +115,8 @@ VKTArea *makePreviewHostArea(VKTEntityPreviewArea *preview);
 // Documents, quotations, codes and memos have a preview.
 bool isPreviewableEntity(const VKTEntity *entity);
 
-// Holds \a window's minimum size at the area tree's minimum (plus what lies above the host)
-// and grows the window to it.
+// Holds \a window's minimum size at the area tree's minimum (plus what lies above the host, and
+// at least as wide as the window's layout, its toolbar, needs) and grows the window to it.
 void updateMinimumSize(Platform::Window *window, VKTAreaHost *host);
 
 // The right margin of a manager's toolbar: room for the window's pin button, which stands in

@@ -43,6 +43,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -1132,12 +1133,15 @@ TEST_F(EntityGroupBrowserWindowTest, ThePinButtonStandsBesideTheSearchField)
     const auto check = [&](VKTWindowController *manager, QWidget *searchField) {
         auto *window = qobject_cast<VKTPinnableWindow *>(manager->window());
         ASSERT_TRUE(window && window->pinButton());
-        for (const int width : { 1000, 1400 }) {
-            SCOPED_TRACE(width);
-            window->resize(width, 560);
+        for (const int asked : { 400, 1400 }) {
+            SCOPED_TRACE(asked);
+            // Asked for less than the toolbar needs, the window keeps the toolbar's width.
+            window->resize(asked, 560);
             ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
-                return window->width() == width && searchField->isVisible();
-            })) << window->width();
+                return window->width() == std::max(asked, window->minimumWidth())
+                    && window->minimumWidth() >= window->layout()->minimumSize().width()
+                    && searchField->isVisible();
+            })) << window->width() << " for " << window->layout()->minimumSize().width();
             const QRect pin = inWindow(window->pinButton());
             const QRect field = inWindow(searchField);
             EXPECT_FALSE(pin.intersects(field)) << "pin " << pin.x() << " field ends "
