@@ -448,8 +448,8 @@ void VKTEntityFilterArea::updateSizes()
     // At least 160 wide, and wide enough for the search field's placeholder, which a narrower
     // area cut off ("Search Code ...") where the system font is larger.
     const QSizeF min = m_splitArea->minSize();
-    const double width = std::max(
-        { 160.0, min.width(), filterAreaBarWidthForPlaceholder(m_searchField.data()) });
+    const double width
+        = std::max({ 160.0, min.width(), filterAreaBarWidthForPlaceholder(m_searchField.data()) });
     setMinSize(QSizeF(width, min.height() + 21 + 1));
 }
 

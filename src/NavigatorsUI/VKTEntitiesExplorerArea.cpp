@@ -215,11 +215,10 @@ void VKTEntitiesExplorerArea::loadView()
                     return;
                 const QList<Platform::ManagedObject *> deleted
                     = Platform::objectsInNotification(notification, Platform::NSDeletedObjectsKey);
-                const QList<Platform::ManagedObject *> inserted = Platform::objectsInNotification(
-                    notification, Platform::NSInsertedObjectsKey);
-                weak->contextObjectsDidChange(deleted,
-                                              changesKindCounts(inserted)
-                                                  || changesKindCounts(deleted));
+                const QList<Platform::ManagedObject *> inserted
+                    = Platform::objectsInNotification(notification, Platform::NSInsertedObjectsKey);
+                weak->contextObjectsDidChange(
+                    deleted, changesKindCounts(inserted) || changesKindCounts(deleted));
             }));
         if (const auto queries = VKTComputationQueries::queryContext(m_context.get())) {
             m_observerTokens.append(

@@ -1,7 +1,8 @@
 // The placeholder view's seven cases: what a fresh view shows, the image against the progress
-// indicator, the main text on the centre line or below the image (its whole line shown), a secondary text alone, an
-// emptied text, insets moving the centre, and a progress value that changes without a layout.
-// A 400 × 300 view, so the centre is (200, 150) and the centre line's label sits at y 141.
+// indicator, the main text on the centre line or below the image (its whole line shown), a
+// secondary text alone, an emptied text, insets moving the centre, and a progress value that
+// changes without a layout. A 400 × 300 view, so the centre is (200, 150) and the centre line's
+// label sits at y 141.
 
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "TestSupport/TavrelTest.h"
@@ -61,9 +62,8 @@ TEST_F(PlaceholderView, ProgressTakesTheImagesPlaceAndGivesItBack)
 // cut off; the secondary text starts where the main one ends.
 TEST_F(PlaceholderView, MainTextOnTheCentreLineOrBelowTheImage)
 {
-    const auto top = [this](const QWidget *label) {
-        return frame(label).origin.y + frame(label).size.height;
-    };
+    const auto top
+        = [this](const QWidget *label) { return frame(label).origin.y + frame(label).size.height; };
     const auto lineFits = [this](const QLabel *label) {
         return frame(label).size.height >= std::ceil(label->fontMetrics().height())
             && frame(label).size.height >= 18;

@@ -368,7 +368,8 @@ TEST_F(EntitiesExplorerAreaTest, KindCountsAreDrawnAtTheChangeBeforeTheRefresh)
     } paints;
     VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
     ASSERT_TRUE(refreshed(area));
-    ASSERT_TRUE(TavrelTest::processEventsUntil([area] { return area->outlineView()->isVisible(); }));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([area] { return area->outlineView()->isVisible(); }));
     QCoreApplication::processEvents();
     area->outlineView()->viewport()->installEventFilter(&paints);
     WZDelayedInvocationIncreasePauseCount();

@@ -1141,11 +1141,12 @@ TEST_F(EntityGroupBrowserWindowTest, ThePinButtonStandsBesideTheSearchField)
                 return window->width() == std::max(asked, window->minimumWidth())
                     && window->minimumWidth() >= window->layout()->minimumSize().width()
                     && searchField->isVisible();
-            })) << window->width() << " for " << window->layout()->minimumSize().width();
+            })) << window->width()
+                << " for " << window->layout()->minimumSize().width();
             const QRect pin = inWindow(window->pinButton());
             const QRect field = inWindow(searchField);
-            EXPECT_FALSE(pin.intersects(field)) << "pin " << pin.x() << " field ends "
-                                                << field.right();
+            EXPECT_FALSE(pin.intersects(field))
+                << "pin " << pin.x() << " field ends " << field.right();
             EXPECT_GE(pin.left(), field.right()) << "the pin is at the field's right";
         }
     };

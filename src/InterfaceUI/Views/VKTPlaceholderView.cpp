@@ -177,8 +177,9 @@ void VKTPlaceholderView::resizeSubviews()
     // where the main one ends.
     const double labelTop = labelY + placeholderLineHeight;
     const double labelHeight = std::max(placeholderLineHeight, placeholderLabelHeight(m_label));
-    setSubviewFrame(m_label, Platform::Rect(content.origin.x, labelTop - labelHeight,
-                                            content.size.width, labelHeight));
+    setSubviewFrame(
+        m_label,
+        Platform::Rect(content.origin.x, labelTop - labelHeight, content.size.width, labelHeight));
     const double secondaryHeight
         = std::max(placeholderLineHeight, placeholderLabelHeight(m_secondaryLabel));
     setSubviewFrame(m_secondaryLabel,
