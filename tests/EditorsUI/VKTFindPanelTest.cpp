@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <ostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -19,6 +21,10 @@ struct CounterCase
 {
     int barWidth;
     QString status;
+    friend void PrintTo(const CounterCase &c, std::ostream *out)
+    {
+        *out << c.barWidth << " wide, " << c.status.toStdString();
+    }
 };
 
 class FindPanelCounter : public ::testing::TestWithParam<CounterCase>
