@@ -829,8 +829,9 @@ void VKTEntitiesArea::restoreStateWithData(const QVariantMap &data)
         if (!weak || !weak->m_tableView)
             return;
         // The listed entities by UUID: the selected and checked ones that are gone are dropped.
+        // A long list is not hashed for an empty selection.
         QHash<QString, VKTEntity *> byUUID;
-        if (kept.selectedEntities || kept.checkedEntities) {
+        if ((kept.selectedEntities && !kept.selectedEntities->isEmpty()) || kept.checkedEntities) {
             byUUID.reserve(weak->m_entities.size());
             for (VKTEntity *entity : std::as_const(weak->m_entities))
                 byUUID.insert(uuidStringOfEntity(entity), entity);
