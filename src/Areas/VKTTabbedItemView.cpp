@@ -198,7 +198,9 @@ void VKTTabbedItemView::updateParts()
     m_closeButtonBackground->setGeometry(
         widgetRectForFrame(buttonBackgroundFrameForButtonFrame(button)));
     m_cellEnabled = m_active;
-    m_cellOn = m_selected && m_active;
+    // The selected tab stays marked in a bar whose area has no focus: it is the one its area
+    // shows, drawn disabled like the others but still on.
+    m_cellOn = m_selected;
 }
 
 void VKTTabbedItemView::resizeEvent(QResizeEvent *event)

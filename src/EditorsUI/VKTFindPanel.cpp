@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -79,6 +81,8 @@ VKTFindPanel::VKTFindPanel(const Platform::Rect &frame, QWidget *parent)
     field->setFont(findPanelFont(this));
     field->setFrame(true);
     field->installEventFilter(this);
+    if (QToolButton *clear = Platform::SearchField::clearButtonOf(*field))
+        clear->installEventFilter(this);
     m_searchField = field;
     connect(field, &QLineEdit::textEdited, this, [this] { search(m_searchField); });
     row->addWidget(field, 1);
@@ -181,7 +185,8 @@ void VKTFindPanel::setStatusText(const QString &text)
 
 void VKTFindPanel::layoutStatus()
 {
-    // The status stands at the field's right end; the text area ends 2 points before it.
+    // The status stands at the right end of the field's text area, before the clear button
+    // the field shows while it holds text; the text ends 2 points before the status.
     const int width = m_statusText.isEmpty()
         ? 0
         : QFontMetrics(m_statusLabel->font()).horizontalAdvance(m_statusText) + 1;
@@ -189,7 +194,11 @@ void VKTFindPanel::layoutStatus()
     margins.setRight(width > 0 ? width + 2 : 0);
     m_searchField->setTextMargins(margins);
     const QRect field = m_searchField->rect();
-    m_statusLabel->setGeometry(field.right() - width - 4, 0, width, field.height());
+    int right = field.right() - 4;
+    if (QToolButton *clear = Platform::SearchField::clearButtonOf(*m_searchField);
+        clear && clear->isVisibleTo(m_searchField))
+        right = std::min(right, clear->geometry().left() - 2);
+    m_statusLabel->setGeometry(right - width, 0, width, field.height());
 }
 
 void VKTFindPanel::search(QObject *)
@@ -251,6 +260,11 @@ bool VKTFindPanel::eventFilter(QObject *watched, QEvent *event)
             }
         }
         if (type == QEvent::Resize)
+            layoutStatus();
+    } else if (m_searchField && watched == Platform::SearchField::clearButtonOf(*m_searchField)) {
+        // The clear button comes and goes with the text and is placed by the field itself.
+        const auto type = event->type();
+        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move)
             layoutStatus();
     }
     return WZView::eventFilter(watched, event);

@@ -48,6 +48,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -535,6 +536,17 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
+// A fill of opacity \a alpha that shows as \a color on white and lets what lies beneath show
+// through (each component as far as \a alpha allows).
+QColor translucentOverWhite(const QColor &color, double alpha)
+{
+    const auto beneath = [alpha](double component) {
+        return std::clamp((component - (1.0 - alpha)) / alpha, 0.0, 1.0);
+    };
+    return QColor::fromRgbF(float(beneath(color.redF())), float(beneath(color.greenF())),
+                            float(beneath(color.blueF())), float(alpha));
+}
+
 template<typename Setter>
 void setWhenDifferent(const QColor &current, const QColor &wanted, Setter set)
 {
@@ -602,12 +614,14 @@ void VKTTextDocumentEditorArea::updateView()
         textOverlays.insert(quotation, overlay);
     }
 
-    // Find matches: the first ones and the current one, overlays reused by position.
+    // Find matches: the first ones and the current one, overlays reused by position. The
+    // overlays lie over the text, so the found words show through a translucent fill that
+    // gives the find colour on white paper (opaque, the fill hid them).
     if (!m_findLocators.isEmpty()) {
-        const QColor fill
-            = VKTInterfaceColor::calibratedRed_0_980_green_0_966_blue_0_784_alpha_1_0();
-        const QColor current
-            = VKTInterfaceColor::calibratedRed_0_863_green_0_830_blue_0_453_alpha_1_0();
+        const QColor fill = translucentOverWhite(
+            VKTInterfaceColor::calibratedRed_0_980_green_0_966_blue_0_784_alpha_1_0(), 0.35);
+        const QColor current = translucentOverWhite(
+            VKTInterfaceColor::calibratedRed_0_863_green_0_830_blue_0_453_alpha_1_0(), 0.55);
         VKTOverlayList findOverlays;
         for (qsizetype index :
              VKTTextEditorRules::shownFindIndices(m_findLocators.size(), m_findIndex)) {

@@ -96,6 +96,34 @@ std::optional<QList<VKTEntitiesAreaColumnState>> readColumns(const QVariant &val
     return columns;
 }
 
+// The UUID strings under \a key, normalized and without repeats; none when the key is missing
+// or not a list. \a what names the entities in the warnings ("checked").
+std::optional<QStringList> uuidListOf(const QVariantMap &data, const QString &key,
+                                      const QString &what)
+{
+    if (!data.contains(key))
+        return std::nullopt;
+    const QVariant uuids = data.value(key);
+    if (uuids.typeId() != QMetaType::QVariantList) {
+        warn(u"Ignoring the saved %1 entities: not a list"_s.arg(what));
+        return std::nullopt;
+    }
+    QStringList found;
+    QSet<QString> seen; // thousands of checked entities: no quadratic search
+    for (const QVariant &uuid : uuids.toList()) {
+        const QString normalized = uuid.typeId() == QMetaType::QString
+            ? VKTEntitiesAreaState::normalizedUUIDString(uuid.toString())
+            : QString();
+        if (normalized.isEmpty())
+            warn(u"Ignoring a saved %1 entity: not a UUID: %2"_s.arg(what, uuid.toString()));
+        else if (!seen.contains(normalized)) {
+            seen.insert(normalized);
+            found.append(normalized);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 QString VKTEntitiesAreaState::normalizedUUIDString(const QString &uuid)
@@ -138,6 +166,12 @@ QVariantMap VKTEntitiesAreaState::stateData() const
             uuids.append(normalized.isEmpty() ? uuid : normalized);
         }
         data.insert(u"CheckedEntities"_s, uuids);
+    }
+    if (selectedEntities) {
+        QVariantList uuids;
+        for (const QString &uuid : *selectedEntities)
+            uuids.append(uuid);
+        data.insert(u"SelectedEntities"_s, uuids);
     }
     return data;
 }
@@ -193,27 +227,8 @@ VKTEntitiesAreaState VKTEntitiesAreaState::fromStateData(const QVariantMap &data
         }
     }
 
-    if (data.contains(u"CheckedEntities"_s)) {
-        const QVariant uuids = data.value(u"CheckedEntities"_s);
-        if (uuids.typeId() != QMetaType::QVariantList) {
-            warn(u"Ignoring the saved checked entities: not a list"_s);
-        } else {
-            QStringList checked;
-            QSet<QString> seen; // thousands of checked entities: no quadratic search
-            for (const QVariant &uuid : uuids.toList()) {
-                const QString normalized = uuid.typeId() == QMetaType::QString
-                    ? normalizedUUIDString(uuid.toString())
-                    : QString();
-                if (normalized.isEmpty())
-                    warn(u"Ignoring a saved checked entity: not a UUID: %1"_s.arg(uuid.toString()));
-                else if (!seen.contains(normalized)) {
-                    seen.insert(normalized);
-                    checked.append(normalized);
-                }
-            }
-            state.checkedEntities = checked;
-        }
-    }
+    state.checkedEntities = uuidListOf(data, u"CheckedEntities"_s, u"checked"_s);
+    state.selectedEntities = uuidListOf(data, u"SelectedEntities"_s, u"selected"_s);
     return state;
 }
 

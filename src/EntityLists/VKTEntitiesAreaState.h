@@ -14,8 +14,10 @@
 
     Keys: "Columns" (one dictionary per table column in table order: "Identifier", "Width",
     "Hidden" only for hidden columns; full modes only), "Grouping", "SortByColumn" (when set),
-    "SortAscending", "SelectedRows" (ascending row indexes) and "CheckedEntities" (the UUID
-    strings of the checked entities, upper case, when the list has checked entities).
+    "SortAscending", "SelectedRows" (ascending row indexes), "SelectedEntities" (the UUID
+    strings of the selected entities, upper case; restored in preference to the rows) and
+    "CheckedEntities" (the UUID strings of the checked entities, upper case, when the list has
+    checked entities).
 
     Reading is hardened against states of the wrong shape: every key (and every entry of a
     list) that does not have its form is ignored on its own, with one Warning line each, and the
@@ -38,6 +40,9 @@ struct VKTEntitiesAreaState
     bool sortAscending = false;
     QList<qint64> selectedRows;
     std::optional<QStringList> checkedEntities;
+    // The selected entities' UUID strings, the selection's own record: the rows name other
+    // entities once the list holds others (a restart after changes that were not saved).
+    std::optional<QStringList> selectedEntities;
 
     bool operator==(const VKTEntitiesAreaState &) const = default;
 

@@ -805,9 +805,14 @@ std::optional<QVariantMap> VKTEntitiesArea::stateDataForRestoration() const
     if (!m_sortByColumn.isEmpty())
         state.sortByColumn = m_sortByColumn;
     state.sortAscending = m_sortAscending;
-    if (m_tableView)
+    if (m_tableView) {
         m_tableView->selectedRowIndexes().enumerateIndexes(
             [&](qint64 row, bool *) { state.selectedRows.append(row); });
+        QStringList selected;
+        for (const VKTEntity *entity : m_selectedEntities)
+            selected.append(uuidStringOfEntity(entity));
+        state.selectedEntities = selected;
+    }
     if (m_viewMode == 2 || !m_checkedEntities.isEmpty()) {
         QStringList uuids;
         for (const VKTEntity *entity : m_checkedEntities)
@@ -853,16 +858,30 @@ void VKTEntitiesArea::restoreStateWithData(const QVariantMap &data)
     performAfterLoading([weak, kept] {
         if (!weak || !weak->m_tableView)
             return;
-        weak->m_tableView->selectRowIndexes(
-            kept.selectedRowsWithin(weak->m_tableView->numberOfRows()), false);
+        // The listed entities by UUID: the selected and checked ones that are gone are dropped.
+        // A long list is not hashed for an empty selection.
+        QHash<QString, VKTEntity *> byUUID;
+        if ((kept.selectedEntities && !kept.selectedEntities->isEmpty()) || kept.checkedEntities) {
+            byUUID.reserve(weak->m_entities.size());
+            for (VKTEntity *entity : std::as_const(weak->m_entities))
+                byUUID.insert(uuidStringOfEntity(entity), entity);
+        }
+        // The selection goes by its entities where the state names them: its rows hold other
+        // entities once the list changed after the state was written (changes not saved).
+        if (kept.selectedEntities) {
+            QList<VKTEntity *> selected;
+            for (const QString &uuid : *kept.selectedEntities) {
+                if (VKTEntity *entity = byUUID.value(uuid))
+                    selected.append(entity);
+            }
+            weak->m_tableView->selectRowIndexes(weak->rowsForEntities(selected), false);
+        } else {
+            weak->m_tableView->selectRowIndexes(
+                kept.selectedRowsWithin(weak->m_tableView->numberOfRows()), false);
+        }
         weak->applySelectionFromTable();
         if (!kept.checkedEntities)
             return;
-        // The listed entities by UUID: the checked ones that are gone are dropped.
-        QHash<QString, VKTEntity *> byUUID;
-        byUUID.reserve(weak->m_entities.size());
-        for (VKTEntity *entity : std::as_const(weak->m_entities))
-            byUUID.insert(uuidStringOfEntity(entity), entity);
         QList<VKTEntity *> checked;
         for (const QString &uuid : *kept.checkedEntities) {
             if (VKTEntity *entity = byUUID.value(VKTEntitiesAreaState::normalizedUUIDString(uuid)))

@@ -36,10 +36,14 @@
 #include "Query/VKTEntityFilter.h"
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using VKTLocalization::VKTLocalizedString;
@@ -422,12 +426,31 @@ void VKTEntityFilterArea::updateSortButton()
     }
 }
 
+namespace {
+
+// The bar's width that shows the search field's whole placeholder ("Search Code Groups"): the
+// add and sort items (25 and 20), the field's right inset (2), the field's leading search icon
+// with its margins (26), its frame and text margins (12) and the text.
+double filterAreaBarWidthForPlaceholder(const QLineEdit *field)
+{
+    if (!field || field->placeholderText().isEmpty())
+        return 0;
+    return 25 + 20 + 2 + 26 + 12
+        + std::ceil(QFontMetricsF(field->font()).horizontalAdvance(field->placeholderText()));
+}
+
+} // namespace
+
 void VKTEntityFilterArea::updateSizes()
 {
     if (!m_splitArea)
         return;
+    // At least 160 wide, and wide enough for the search field's placeholder, which a narrower
+    // area cut off ("Search Code ...") where the system font is larger.
     const QSizeF min = m_splitArea->minSize();
-    setMinSize(QSizeF(std::max(160.0, min.width()), min.height() + 21 + 1));
+    const double width
+        = std::max({ 160.0, min.width(), filterAreaBarWidthForPlaceholder(m_searchField.data()) });
+    setMinSize(QSizeF(width, min.height() + 21 + 1));
 }
 
 void VKTEntityFilterArea::sort(qint64 tag)

@@ -17,6 +17,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -130,17 +132,27 @@ namespace {
 // The width of the row labels, which end 4 points before the values.
 constexpr int RowLabelWidth = 101;
 
-// A label wider than its column (a long row name in a large system font) takes a smaller font,
-// half a point at a time down to 70 % of its own, so that it is not cut off at its start.
-void fitLabelToWidth(QLabel *label, int width)
+// Labels wider than their column (a long row name in a large system font) are not cut off at
+// their start: the rows take one smaller font together, half a point at a time down to 70 % of
+// their own, so that the widest fits and no row's name looks smaller than its neighbours'.
+void fitLabelsToWidth(const QList<QLabel *> &labels, int width)
 {
-    QFont font = label->font();
+    if (labels.isEmpty())
+        return;
+    QFont font = labels.first()->font();
     if (font.pointSizeF() <= 0)
         return;
+    const auto widest = [&labels] {
+        int most = 0;
+        for (const QLabel *label : labels)
+            most = std::max(most, label->sizeHint().width());
+        return most;
+    };
     const qreal smallest = font.pointSizeF() * 0.7;
-    while (label->sizeHint().width() > width && font.pointSizeF() - 0.5 >= smallest) {
+    while (widest() > width && font.pointSizeF() - 0.5 >= smallest) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
-        label->setFont(font);
+        for (QLabel *label : labels)
+            label->setFont(font);
     }
 }
 
@@ -153,13 +165,15 @@ QWidget *VKTProjectInspector::buildView(QObject *owner)
     view->setFrame(Platform::Rect(0, 0, 260, 300));
     pane->m_titleLabel = makeTitleLabel(tr("Project"), view);
     pane->m_nameTextField = makeNameField(view);
+    QList<QLabel *> labels;
     for (const ValueRow &row : valueRows()) {
         auto *label = new QLabel(tr(row.label), view);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        fitLabelToWidth(label, RowLabelWidth);
+        labels.append(label);
         pane->m_rowLabels.append(label);
         pane->m_valueTextFields.append(makeProjectValueField(view));
     }
+    fitLabelsToWidth(labels, RowLabelWidth);
     pane->m_separator = new WZSeparator(view);
     return view;
 }

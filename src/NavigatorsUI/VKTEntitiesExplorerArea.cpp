@@ -7,7 +7,12 @@
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/TableColumn.h"
@@ -26,9 +31,22 @@
 #include <QGridLayout>
 #include <QHeaderView>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Whether \a objects hold an entity of a kind the kind rows count (documents, codes, memos,
+// networks, groups).
+bool changesKindCounts(const QList<Platform::ManagedObject *> &objects)
+{
+    return std::any_of(objects.cbegin(), objects.cend(), [](Platform::ManagedObject *object) {
+        return dynamic_cast<VKTDocument *>(object) || dynamic_cast<VKTTag *>(object)
+            || dynamic_cast<VKTMemo *>(object) || dynamic_cast<VKTNetwork *>(object)
+            || dynamic_cast<VKTEntityGroup *>(object);
+    });
+}
 
 const QString columnIdentifier = u"VKTExplorerColumnCompact"_s;
 
@@ -193,9 +211,14 @@ void VKTEntitiesExplorerArea::loadView()
         m_observerTokens.append(center.addObserver(
             Platform::NSManagedObjectContextObjectsDidChangeNotification, m_context.get(),
             [weak](const Platform::Notification &notification) {
-                if (weak)
-                    weak->contextObjectsDidChange(Platform::objectsInNotification(
-                        notification, Platform::NSDeletedObjectsKey));
+                if (!weak)
+                    return;
+                const QList<Platform::ManagedObject *> deleted
+                    = Platform::objectsInNotification(notification, Platform::NSDeletedObjectsKey);
+                const QList<Platform::ManagedObject *> inserted
+                    = Platform::objectsInNotification(notification, Platform::NSInsertedObjectsKey);
+                weak->contextObjectsDidChange(
+                    deleted, changesKindCounts(inserted) || changesKindCounts(deleted));
             }));
         if (const auto queries = VKTComputationQueries::queryContext(m_context.get())) {
             m_observerTokens.append(
@@ -264,7 +287,7 @@ bool VKTEntitiesExplorerArea::isUpdateScheduled() const
 }
 
 void VKTEntitiesExplorerArea::contextObjectsDidChange(
-    const QList<Platform::ManagedObject *> &deleted)
+    const QList<Platform::ManagedObject *> &deleted, bool kindCountsChange)
 {
     // Deleted entities leave the selection at once, before their rows go at the refresh; the
     // rows stay selected as they are.
@@ -285,6 +308,12 @@ void VKTEntitiesExplorerArea::contextObjectsDidChange(
     // loading run then (a dropped folder's new documents are selected in their rows).
     m_loadingEntities = true;
     scheduleUpdateView();
+    // The counts beside the kind rows are read as they are drawn: drawn again now, they follow
+    // the change at once, as the inspector's counts do, while the rows wait for the refresh
+    // (coalesced, and held back for a second after any expansion in the process). A coding,
+    // which adds no entity of a counted kind, draws nothing more.
+    if (m_outlineView && kindCountsChange)
+        m_outlineView->viewport()->update();
 }
 
 void VKTEntitiesExplorerArea::updateView()

@@ -201,7 +201,8 @@ protected:
     void viewWillUnload() override;
 
 private:
-    void contextObjectsDidChange(const QList<Platform::ManagedObject *> &deleted);
+    void contextObjectsDidChange(const QList<Platform::ManagedObject *> &deleted,
+                                 bool kindCountsChange);
     void didFinishLoading();
     void performDeferredBlocksAfterLoading();
     void updatePlaceholderView();

@@ -272,7 +272,7 @@ QWidget *VKTEntityBrowserWindowController::makeBar(QWidget *parent)
     auto *bar = new QWidget(parent);
     bar->setObjectName(u"Toolbar"_s);
     auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 3, 8, 3);
+    layout->setContentsMargins(0, 3, VKTManagerWindowSupport::toolbarRightMargin(), 3);
     layout->setSpacing(6);
     QPointer<VKTEntityBrowserWindowController> weak(this);
 

@@ -144,7 +144,7 @@ void VKTEntityExplorerWindowController::loadWindow()
     auto *bar = new QWidget(window);
     bar->setObjectName(u"Toolbar"_s);
     auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 3, 8, 3);
+    barLayout->setContentsMargins(8, 3, VKTManagerWindowSupport::toolbarRightMargin(), 3);
     barLayout->setSpacing(6);
     QPointer<VKTEntityExplorerWindowController> weak(this);
     const char *segmentTexts[] = { "Preview", "Inspector" };

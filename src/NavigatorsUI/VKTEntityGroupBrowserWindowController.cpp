@@ -134,7 +134,7 @@ void VKTEntityGroupBrowserWindowController::loadWindow()
     auto *bar = new QWidget(window);
     bar->setObjectName(u"Toolbar"_s);
     auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 3, 8, 3);
+    barLayout->setContentsMargins(8, 3, VKTManagerWindowSupport::toolbarRightMargin(), 3);
     barLayout->setSpacing(6);
     QPointer<VKTEntityGroupBrowserWindowController> weak(this);
     m_groupButton = new QToolButton(bar);

@@ -105,12 +105,24 @@ template<class T> QList<T *> entitiesOf(const QList<Platform::ManagedObject *> &
     return typed;
 }
 
+// The active entities that still exist: an editor may still hold one whose insertion was undone
+// or that was deleted, until it closes.
+template<class T> QList<T *> living(const QList<T *> &entities)
+{
+    QList<T *> kept;
+    kept.reserve(entities.size());
+    for (T *entity : entities)
+        if (entity && !entity->isDeleted())
+            kept.append(entity);
+    return kept;
+}
+
 template<class T> QList<Platform::ObjectID> idsOf(const QList<T *> &entities)
 {
     QList<Platform::ObjectID> ids;
     ids.reserve(entities.size());
-    for (T *entity : entities)
-        ids.append(entity ? entity->objectID() : Platform::ObjectID());
+    for (T *entity : living(entities))
+        ids.append(entity->objectID());
     return ids;
 }
 
@@ -364,12 +376,19 @@ void VKTJumpBarController::contextObjectsDidChange(const Platform::Notification 
         if (kindsSeen == 4)
             break;
     }
+    // The quotations listed are the active document's: a change of the documents (the active
+    // one deleted, or its insertion undone) may change them too.
+    if (seen[Documents])
+        seen[Quotations] = true;
     // The lists are fetched when they are looked at: a coding in a large project does not
-    // refetch every code and the active document's quotations on every change.
+    // refetch every code and the active document's quotations on every change. The labels
+    // follow at once: an active entity renamed, deleted or its insertion undone shows as it is
+    // now, not as it was when it became active.
     for (Kind kind : allKinds) {
         if (!seen[kind])
             continue;
         m_kinds[kind].listStale = true;
+        updateLabel(kind);
         refreshOpenMenu(kind);
     }
 }
@@ -398,28 +417,28 @@ QString VKTJumpBarController::activeTitle(Kind kind, qsizetype *count) const
     QString title;
     switch (kind) {
     case Documents: {
-        const QList<VKTDocument *> active = VKTActions::activeDocuments(self);
+        const QList<VKTDocument *> active = living(VKTActions::activeDocuments(self));
         *count = active.size();
         if (active.size() == 1 && active.first())
             title = VKTDocumentView::numberAndName(*active.first());
         break;
     }
     case Quotations: {
-        const QList<VKTQuotation *> active = VKTActions::activeQuotations(self);
+        const QList<VKTQuotation *> active = living(VKTActions::activeQuotations(self));
         *count = active.size();
         if (active.size() == 1 && active.first())
             title = VKTQuotationView::numberAndName(*active.first());
         break;
     }
     case Tags: {
-        const QList<VKTTag *> active = VKTActions::activeTags(self);
+        const QList<VKTTag *> active = living(VKTActions::activeTags(self));
         *count = active.size();
         if (active.size() == 1 && active.first())
             title = active.first()->name();
         break;
     }
     case Memos: {
-        const QList<VKTMemo *> active = VKTActions::activeMemos(self);
+        const QList<VKTMemo *> active = living(VKTActions::activeMemos(self));
         *count = active.size();
         if (active.size() == 1 && active.first())
             title = active.first()->name();
@@ -449,7 +468,7 @@ QList<VKTJumpBarMenuModel::Entity> VKTJumpBarController::fetchEntities(Kind kind
     }
     case Quotations: {
         const QList<VKTDocument *> active
-            = VKTActions::activeDocuments(const_cast<VKTJumpBarController *>(this));
+            = living(VKTActions::activeDocuments(const_cast<VKTJumpBarController *>(this)));
         if (active.size() != 1 || !active.first())
             break;
         const std::optional<Platform::Predicate> predicate = Platform::Predicate::parse(
@@ -512,14 +531,22 @@ void VKTJumpBarController::refreshOpenMenu(Kind kind)
         buildMenu(kind);
 }
 
-void VKTJumpBarController::updateSelection(Kind kind)
+void VKTJumpBarController::updateLabel(Kind kind)
 {
+    VKTJumpBarSegmentedControl *control = this->control(kind);
+    if (!control)
+        return;
     qsizetype count = 0;
     const QString title = activeTitle(kind, &count);
-    if (VKTJumpBarSegmentedControl *control = this->control(kind)) {
-        const QString label = VKTJumpBarMenuModel::labelFor(count, title);
-        control->setLabel(count == 1 ? label : tr(qPrintable(label)), 1);
-    }
+    const QString label = VKTJumpBarMenuModel::labelFor(count, title);
+    const QString shown = count == 1 ? label : tr(qPrintable(label));
+    if (control->labelForSegment(1) != shown)
+        control->setLabel(shown, 1);
+}
+
+void VKTJumpBarController::updateSelection(Kind kind)
+{
+    updateLabel(kind);
     m_kinds[kind].model.setActive(activeIDs(kind));
     refreshOpenMenu(kind);
     if (kind == Documents)

@@ -153,6 +153,8 @@ private:
     void contextObjectsDidChange(const Platform::Notification &notification);
     QList<Platform::ObjectID> activeIDs(Kind kind) const;
     QString activeTitle(Kind kind, qsizetype *count) const;
+    // The label of the kind's entity segment, for the active entities as they are now.
+    void updateLabel(Kind kind);
     QList<VKTJumpBarMenuModel::Entity> fetchEntities(Kind kind) const;
     void buildMenu(Kind kind);
     void refreshOpenMenu(Kind kind);

@@ -37,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -377,18 +378,62 @@ void toggleAreaCollapse(VKTArea *area)
         split->collapseArea(area, false);
 }
 
+namespace {
+
+// The width the window's layout needs: the toolbar's, whose buttons and search field know their
+// sizes only once they are polished and titled.
+int laidOutWidth(const QWidget *window)
+{
+    return window->layout() ? window->layout()->minimumSize().width() : 0;
+}
+
+// Keeps a manager window at least as wide as its toolbar whenever the layout asks again.
+class ToolbarWidthKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::LayoutRequest || type == QEvent::Show || type == QEvent::Resize) {
+            auto *window = static_cast<QWidget *>(watched);
+            const int needed = laidOutWidth(window);
+            if (window->minimumWidth() < needed)
+                window->setMinimumWidth(needed);
+            if (window->width() < needed)
+                window->resize(needed, window->height());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void updateMinimumSize(Platform::Window *window, VKTAreaHost *host)
 {
     if (!window || !host || !host->area())
         return;
+    if (!window->property("tavrelToolbarWidthKept").toBool()) {
+        window->setProperty("tavrelToolbarWidthKept", true);
+        window->installEventFilter(new ToolbarWidthKeeper(window));
+    }
     const QSizeF minimum = host->area()->minSize();
     const int above = std::max(0, window->height() - host->height());
-    const QSize content(int(std::ceil(std::min(minimum.width(), 16384.0))),
+    // As wide as the toolbar above the host needs too: a narrower window let the toolbar run
+    // past its right edge, under the pin button.
+    const int toolbar = laidOutWidth(window);
+    const QSize content(std::max(toolbar, int(std::ceil(std::min(minimum.width(), 16384.0)))),
                         int(std::ceil(std::min(minimum.height(), 16384.0))) + above);
     window->setMinimumSize(content);
     const QSize grown = window->size().expandedTo(content);
     if (grown != window->size())
         window->resize(grown);
+}
+
+int toolbarRightMargin()
+{
+    // The button moves one button further left in a window that offers full screen.
+    return VKTPinnableWindow::pinButtonRightInset + VKTPinnableWindow::pinButtonSize + 4;
 }
 
 QToolButton *makeQueryButton(QWidget *parent, Platform::Responder *target)

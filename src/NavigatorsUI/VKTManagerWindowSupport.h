@@ -115,9 +115,13 @@ VKTArea *makePreviewHostArea(VKTEntityPreviewArea *preview);
 // Documents, quotations, codes and memos have a preview.
 bool isPreviewableEntity(const VKTEntity *entity);
 
-// Holds \a window's minimum size at the area tree's minimum (plus what lies above the host)
-// and grows the window to it.
+// Holds \a window's minimum size at the area tree's minimum (plus what lies above the host, and
+// at least as wide as the window's layout, its toolbar, needs) and grows the window to it.
 void updateMinimumSize(Platform::Window *window, VKTAreaHost *host);
+
+// The right margin of a manager's toolbar: room for the window's pin button, which stands in
+// the window's top right corner, beside the search field rather than over it.
+int toolbarRightMargin();
 
 // The toolbar's query toggle: a checkable button sending "toggleQuery:" to \a target, validated
 // (and its on state set) by the target. validateQueryButton() revalidates it at once.

@@ -1,11 +1,12 @@
 // The tab item and its view. Cases: the close button, backdrop and title frames of a 120 x 23
-// tab at either side; a selected tab in an inactive bar; renaming while installed; the close
+// tab at either side; a selected tab marked in an inactive bar; renaming while installed; the close
 // report; a transparent tab over another control; the item's description.
 
 #include "Areas/VKTTabbedItemView.h"
 #include "Areas/VKTTabbedItem.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -54,16 +55,22 @@ TEST_F(VKTTabbedItemViewTest, CloseButtonAtTheRightMovesTheTitle)
     EXPECT_EQ(view.closeButton()->geometry().x(), 104);
 }
 
-TEST_F(VKTTabbedItemViewTest, SelectedTabOfAnInactiveBarIsOffAndDisabled)
+// The selected tab is marked whether or not its bar's area has the focus; only the focused bar
+// draws its tabs enabled.
+TEST_F(VKTTabbedItemViewTest, SelectedTabIsMarkedInAnInactiveBarToo)
 {
+    const QImage unselected = view.grab().toImage();
     view.setSelected(true);
-    EXPECT_FALSE(view.grab().isNull());
-    EXPECT_FALSE(view.cellIsOn());
+    const QImage selected = view.grab().toImage();
+    EXPECT_NE(selected, unselected) << "the selected tab looks selected without the focus";
+    EXPECT_TRUE(view.cellIsOn());
     EXPECT_FALSE(view.cellIsEnabled());
     EXPECT_FALSE(view.closeButton()->isEnabled());
     view.setActive(true);
     EXPECT_TRUE(view.cellIsOn());
+    EXPECT_TRUE(view.cellIsEnabled());
     EXPECT_TRUE(view.closeButton()->isEnabled());
+    EXPECT_NE(view.grab().toImage(), selected) << "and looks enabled with it";
 }
 
 TEST_F(VKTTabbedItemViewTest, RenamingWhileInstalledUpdatesTitleAndToolTip)

@@ -24,6 +24,7 @@
 #include "MarginUI/VKTAnnotationView.h"
 #include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
+#include "MarginUI/VKTTextOverlayView.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -57,6 +58,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -652,8 +654,30 @@ TEST_F(TextDocumentEditor, FindOverlays)
     EXPECT_EQ(editor->textView()->overlays(), found);
     const auto *current = static_cast<const VKTTextOverlay *>(found.last().get());
     EXPECT_EQ(current->naturalRange(), VKTNaturalRangeMake(180 * 3, 2));
-    EXPECT_NEAR(current->fillColor().redF(), 0.863, 0.002);
-    EXPECT_NEAR(found.first()->fillColor().redF(), 0.980, 0.002);
+    // The matches lie over the text: a glyph beneath a match stays dark, and white paper shows
+    // the find colours (the current match darker).
+    const auto drawnOver = [](const VKTOverlay &match, const QColor &beneath) {
+        VKTTextOverlayView view(Platform::Rect(0, 0, 8, 8));
+        view.setBackgroundColor(match.fillColor());
+        QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(beneath);
+        view.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image.pixelColor(4, 4);
+    };
+    const struct
+    {
+        const VKTOverlay *match;
+        double red, green, blue;
+    } findColours[]
+        = { { current, 0.863, 0.830, 0.453 }, { found.first().get(), 0.980, 0.966, 0.784 } };
+    for (const auto &expected : findColours) {
+        const QColor onPaper = drawnOver(*expected.match, Qt::white);
+        EXPECT_NEAR(onPaper.redF(), expected.red, 0.01);
+        EXPECT_NEAR(onPaper.greenF(), expected.green, 0.01);
+        EXPECT_NEAR(onPaper.blueF(), expected.blue, 0.01);
+        EXPECT_LT(drawnOver(*expected.match, Qt::black).lightnessF(), 0.5)
+            << "the found text stays readable through " << expected.red;
+    }
     EXPECT_FALSE(found.first()->canBecomeSelected());
     EXPECT_FALSE(found.first()->canBeChanged());
 

@@ -637,7 +637,9 @@ TEST_F(EntitiesAreaTest, SavedStateComesBackKeyByKey)
     table->tableColumnWithIdentifier(VKTTableColumnComments)->setHidden(true);
     table->tableColumnWithIdentifier(VKTTableColumnName)->setWidth(250);
     area->setSortAscending(false);
-    area->setSelectedEntities({ area->entityAtRow(1) });
+    VKTEntity *above = area->entityAtRow(0);
+    VKTEntity *chosen = area->entityAtRow(1);
+    area->setSelectedEntities({ chosen });
     const QVariantMap state = *area->stateDataForRestoration();
     EXPECT_EQ(state.value(u"SelectedRows"_s).toList(), QVariantList { 1 });
 
@@ -658,6 +660,22 @@ TEST_F(EntitiesAreaTest, SavedStateComesBackKeyByKey)
     compact->restoreStateWithData(partial);
     EXPECT_FALSE(compact->sortAscending());
     EXPECT_EQ(compact->columnIdentifiers(), QStringList { VKTTableColumnCompact });
+
+    // The list holds other entities than when the state was written (the code above the chosen
+    // one gone, as after a restart without saving): the chosen code is selected again, not the
+    // row it stood in; a state of rows alone still selects by row.
+    change([&] { context->deleteObject(above); });
+    VKTEntitiesArea *changed = install(codes);
+    changed->restoreStateWithData(state);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !changed->isLoadingEntities(); }));
+    EXPECT_EQ(changed->selectedEntities(), (QList<VKTEntity *> { chosen }));
+    EXPECT_EQ(changed->tableView()->selectedRowIndexes(), (Platform::IndexSet { 0 }));
+    QVariantMap rowsOnly = state;
+    rowsOnly.remove(u"SelectedEntities"_s);
+    VKTEntitiesArea *byRow = install(codes);
+    byRow->restoreStateWithData(rowsOnly);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !byRow->isLoadingEntities(); }));
+    EXPECT_EQ(byRow->tableView()->selectedRowIndexes(), (Platform::IndexSet { 1 }));
 }
 
 TEST_F(EntitiesAreaTest, TheResultsRowCountsTheProjectAndGivesWayToThePlaceholder)

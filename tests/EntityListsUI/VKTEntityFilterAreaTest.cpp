@@ -24,6 +24,7 @@
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -90,6 +91,28 @@ TEST(EntityFilterArea, CodeGroupsAreCreatedSelectedAndSearched)
     EXPECT_EQ(area->entitiesArea()->viewMode(), 1u);
     EXPECT_EQ(area->entitiesArea()->filterQueryTerm(), nullptr);
     EXPECT_EQ(area->minSize().height(), area->splitArea()->minSize().height() + 22);
+    EXPECT_GE(area->minSize().width(), 160);
+
+    // At its narrowest the area shows the search field's whole placeholder, right of the
+    // field's search icon.
+    {
+        QLineEdit *field = area->searchField();
+        shown.window.resize(int(area->minSize().width()), 400);
+        // The field follows the window's width through the bar's layout.
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return shown.window.width() == int(area->minSize().width())
+                && field->width() < shown.window.width() - 45;
+        }));
+        int iconEnd = 0;
+        for (const QWidget *icon : field->findChildren<QWidget *>())
+            if (icon->isVisibleTo(field) && icon->geometry().center().x() < field->width() / 2)
+                iconEnd = std::max(iconEnd, icon->geometry().right());
+        const int text = field->fontMetrics().horizontalAdvance(field->placeholderText());
+        EXPECT_LE(iconEnd + text, field->width() - 4)
+            << "the placeholder is cut off: field " << field->width() << ", icon ends " << iconEnd
+            << ", text " << text;
+        shown.window.resize(250, 400);
+    }
 
     // The bar: the add item with its picture, menu and tool tip, the search field in the width
     // left, the sort item with the picture of the sort order.

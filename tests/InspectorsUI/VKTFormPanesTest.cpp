@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -46,10 +47,35 @@ TEST_F(FormPanes, TheProjectPaneShowsNameUserAndCountsAndFollowsChanges)
     EXPECT_EQ(groups.y() - (documents.y() + documents.height()), 8);
     EXPECT_EQ(projectPane->rowLabels().at(1)->geometry(),
               QRect(4, documents.y(), 101, projectPane->rowLabels().at(1)->sizeHint().height()));
-    // Every label's text fits its 101 points ("Document Groups:" the longest), none is cut.
+    // Every label's text fits its 101 points ("Document Groups:" the longest), none is cut, and
+    // all are in one font: no row's name looks smaller than its neighbours'.
+    const QFont first = projectPane->rowLabels().first()->font();
     for (QWidget *label : projectPane->rowLabels()) {
         SCOPED_TRACE(qobject_cast<QLabel *>(label)->text().toStdString());
         EXPECT_LE(label->sizeHint().width(), label->width());
+        EXPECT_EQ(label->font().pointSizeF(), first.pointSizeF());
+    }
+}
+
+// In a larger system font "Document Groups:" is wider than its column: the row labels shrink
+// together and keep one size.
+TEST_F(FormPanes, TheProjectPanesRowLabelsShareOneFontInALargeSystemFont)
+{
+    const QFont system = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(system); });
+    for (const qreal size : { 11.0, 12.0 }) {
+        SCOPED_TRACE(size);
+        QFont large = system;
+        large.setPointSizeF(size);
+        QApplication::setFont(large);
+        VKTProjectInspector pane(controller.get());
+        pane.view();
+        const QList<QWidget *> labels = pane.rowLabels();
+        ASSERT_EQ(labels.size(), 11);
+        for (QWidget *label : labels) {
+            SCOPED_TRACE(qobject_cast<QLabel *>(label)->text().toStdString());
+            EXPECT_EQ(label->font().pointSizeF(), labels.first()->font().pointSizeF());
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // The placeholder view's seven cases: what a fresh view shows, the image against the progress
-// indicator, the main text on the centre line or below the image, a secondary text alone, an
-// emptied text, insets moving the centre, and a progress value that changes without a layout.
-// A 400 × 300 view, so the centre is (200, 150) and the centre line's label sits at y 141.
+// indicator, the main text on the centre line or below the image (its whole line shown), a
+// secondary text alone, an emptied text, insets moving the centre, and a progress value that
+// changes without a layout. A 400 × 300 view, so the centre is (200, 150) and the centre line's
+// label sits at y 141.
 
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "TestSupport/TavrelTest.h"
@@ -9,6 +10,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QProgressBar>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -54,16 +57,34 @@ TEST_F(PlaceholderView, ProgressTakesTheImagesPlaceAndGivesItBack)
     EXPECT_TRUE(view.progressIndicator()->isHidden());
 }
 
+// The main text's line starts 18 points above its place (y 141 on the centre line, 22 below the
+// image's bottom) and is as tall as its font's line, so that descenders ("No Groups") are not
+// cut off; the secondary text starts where the main one ends.
 TEST_F(PlaceholderView, MainTextOnTheCentreLineOrBelowTheImage)
 {
-    view.setString(u"No Documents"_s);
+    const auto top
+        = [this](const QWidget *label) { return frame(label).origin.y + frame(label).size.height; };
+    const auto lineFits = [this](const QLabel *label) {
+        return frame(label).size.height >= std::ceil(label->fontMetrics().height())
+            && frame(label).size.height >= 18;
+    };
+    view.setString(u"No Groups"_s);
     EXPECT_FALSE(view.label()->isHidden());
-    EXPECT_EQ(frame(view.label()).origin.y, 141);
+    EXPECT_EQ(top(view.label()), 141 + 18);
+    EXPECT_TRUE(lineFits(view.label())) << frame(view.label()).size.height;
     EXPECT_EQ(frame(view.label()).size.width, 400);
     EXPECT_TRUE(view.label()->font().bold());
 
     view.setImage(image(40, 20));
-    EXPECT_EQ(frame(view.label()).origin.y, frame(view.imageView()).origin.y - 22);
+    EXPECT_EQ(top(view.label()), frame(view.imageView()).origin.y - 22 + 18);
+
+    // A larger font: the line grows downwards from the same top.
+    QFont large = view.label()->font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    view.label()->setFont(large);
+    view.setImage(image(40, 22)); // lays the view out again
+    EXPECT_EQ(top(view.label()), frame(view.imageView()).origin.y - 22 + 18);
+    EXPECT_TRUE(lineFits(view.label())) << frame(view.label()).size.height;
 }
 
 TEST_F(PlaceholderView, SecondaryTextAloneSitsBelowTheMainTextsPlace)
@@ -71,7 +92,11 @@ TEST_F(PlaceholderView, SecondaryTextAloneSitsBelowTheMainTextsPlace)
     view.setSecondaryString(u"Add documents to the project."_s);
     EXPECT_TRUE(view.label()->isHidden());
     EXPECT_FALSE(view.secondaryLabel()->isHidden());
-    EXPECT_EQ(frame(view.secondaryLabel()).origin.y, 141 - 18);
+    const Platform::Rect main = frame(view.label());
+    const Platform::Rect secondary = frame(view.secondaryLabel());
+    EXPECT_EQ(main.origin.y + main.size.height, 141 + 18);
+    EXPECT_EQ(secondary.origin.y + secondary.size.height, main.origin.y);
+    EXPECT_GE(secondary.size.height, std::ceil(view.secondaryLabel()->fontMetrics().height()));
     EXPECT_FALSE(view.secondaryLabel()->font().bold());
 }
 

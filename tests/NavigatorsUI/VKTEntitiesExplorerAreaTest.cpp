@@ -351,6 +351,38 @@ TEST_F(EntitiesExplorerAreaTest, BlocksAfterLoadingWaitForTheRowsOfAChange)
               u"Invalid parameter not satisfying: block"_s);
 }
 
+// The counts beside the kind rows are the model's at the change, not at the refresh: while the
+// refresh is held back (an expansion's pause), the rows shown are drawn again with the new
+// count, as the project pane counts at once.
+TEST_F(EntitiesExplorerAreaTest, KindCountsAreDrawnAtTheChangeBeforeTheRefresh)
+{
+    struct PaintCounter : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } paints;
+    VKTEntitiesExplorerArea *area = install(VKTEntitiesExplorerViewModeProject);
+    ASSERT_TRUE(refreshed(area));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([area] { return area->outlineView()->isVisible(); }));
+    QCoreApplication::processEvents();
+    area->outlineView()->viewport()->installEventFilter(&paints);
+    WZDelayedInvocationIncreasePauseCount();
+    const auto resume = qScopeGuard([] { WZDelayedInvocationDecreasePauseCount(); });
+    addCode(u"Alpha"_s);
+    ASSERT_TRUE(area->isUpdateScheduled());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return paints.count > 0; }))
+        << "the rows shown are not drawn again until the refresh";
+    EXPECT_TRUE(area->isUpdateScheduled()) << "the refresh still waits";
+    EXPECT_EQ(area->tree().titleOfObject(QVariant(Kinds::tags)), u"Codes (1)"_s);
+    area->outlineView()->viewport()->removeEventFilter(&paints);
+}
+
 // A double click on a kind item opens its manager, on an entity row (a link row: the linked
 // code) tells the delegate, on the transcripts item or outside the rows beeps.
 TEST_F(EntitiesExplorerAreaTest, DoubleClicksGoByTheRow)

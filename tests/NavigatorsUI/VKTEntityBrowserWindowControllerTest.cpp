@@ -35,6 +35,7 @@
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTPinnableWindow.h"
 #include "ProjectControllerUI/VKTProjectSheets.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
@@ -42,6 +43,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -1119,4 +1121,37 @@ TEST_F(EntityBrowserWindowTest, SuggestionsTakeTheTextBeforeTheCaret)
     EXPECT_EQ(manager->querySuggestionController()->defaultSuggestionText(), u"Code"_s);
     EXPECT_EQ(field->text(), u"Code"_s);
     EXPECT_EQ(field->cursorPosition(), 4);
+}
+
+// The window's pin button stands in its top right corner, beside the toolbar's search field and
+// never over it, in the Code Manager and the Code Group Manager, whatever their width.
+TEST_F(EntityGroupBrowserWindowTest, ThePinButtonStandsBesideTheSearchField)
+{
+    const auto inWindow = [](QWidget *widget) {
+        return QRect(widget->mapTo(widget->window(), QPoint()), widget->size());
+    };
+    const auto check = [&](VKTWindowController *manager, QWidget *searchField) {
+        auto *window = qobject_cast<VKTPinnableWindow *>(manager->window());
+        ASSERT_TRUE(window && window->pinButton());
+        for (const int asked : { 400, 1400 }) {
+            SCOPED_TRACE(asked);
+            // Asked for less than the toolbar needs, the window keeps the toolbar's width.
+            window->resize(asked, 560);
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+                return window->width() == std::max(asked, window->minimumWidth())
+                    && window->minimumWidth() >= window->layout()->minimumSize().width()
+                    && searchField->isVisible();
+            })) << window->width()
+                << " for " << window->layout()->minimumSize().width();
+            const QRect pin = inWindow(window->pinButton());
+            const QRect field = inWindow(searchField);
+            EXPECT_FALSE(pin.intersects(field))
+                << "pin " << pin.x() << " field ends " << field.right();
+            EXPECT_GE(pin.left(), field.right()) << "the pin is at the field's right";
+        }
+    };
+    VKTEntityBrowserWindowController *codes = open(VKTResultTypeWithEntityType(8));
+    check(codes, codes->searchField());
+    VKTEntityGroupBrowserWindowController *groups = openGroups(8);
+    check(groups, groups->searchField());
 }

@@ -1,8 +1,9 @@
 // The jump bar of a project window over a real store: the labels and menus of an empty project,
 // of one open document (its quotations listed by number) and after a change that touches one
 // kind only; an open menu following a change at once; a menu choice making a document and a code
-// active; the label asking for the kind's manager and the entity segment opening its menu; the
-// toggles collapsing the side columns and following them; and a closed window's bar following
+// active; the labels following a rename, a deletion and an undone insertion of the active
+// entity at once; the label asking for the kind's manager and the entity segment opening its menu;
+// the toggles collapsing the side columns and following them; and a closed window's bar following
 // nothing more, and a window controller that goes taking its bar with it.
 
 #include "ProjectWindowFixture.h"
@@ -15,6 +16,7 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "Presentation/VKTQuotation+VKTView.h"
 #include "TestSupport/InputState.h"
@@ -235,6 +237,46 @@ TEST_F(JumpBar, AMenuChoiceMakesTheEntityActiveAndMarksIt)
     EXPECT_EQ(controller->activeDocuments(), QList<VKTDocument *> { second });
     EXPECT_EQ(label(Kind::Documents), VKTDocumentView::numberAndName(*second));
     EXPECT_EQ(label(Kind::Tags), u"No Selection"_s) << "the new editor holds no codes";
+}
+
+// The label names the active entity as it is now: a rename in the inspector, a deletion and an
+// undone insertion (an import taken back) show at the change itself, before any other notice.
+TEST_F(JumpBar, TheLabelFollowsTheActiveEntityAtTheChange)
+{
+    VKTMemo *notes = memo(u"Notes"_s);
+    VKTDocument *kept = document(u"Kept"_s);
+    kept->setNumberValue(1);
+    settle();
+    controller->openMemo(notes);
+    ASSERT_EQ(label(Kind::Memos), u"Notes"_s);
+    notes->setName(u"Field notes"_s);
+    settle();
+    EXPECT_EQ(label(Kind::Memos), u"Field notes"_s) << "renamed";
+    stores.project()->deleteObject(notes);
+    settle();
+    EXPECT_EQ(label(Kind::Memos), u"No Selection"_s) << "deleted";
+
+    // An import, one undo step, taken back while its document is open.
+    Platform::UndoManager undo;
+    stores.project()->setUndoManager(&undo);
+    undo.beginUndoGrouping();
+    VKTDocument *imported = document(u"Imported"_s);
+    imported->setNumberValue(2);
+    quotation(imported, 1, u"first"_s);
+    settle();
+    undo.endUndoGrouping();
+    controller->openDocument(imported);
+    const QString importedTitle = VKTDocumentView::numberAndName(*imported);
+    ASSERT_EQ(label(Kind::Documents), importedTitle);
+    ASSERT_EQ(shown(Kind::Quotations).size(), 3);
+    undo.undo();
+    settle();
+    stores.project()->setUndoManager(nullptr);
+    ASSERT_TRUE(imported->isDeleted());
+    EXPECT_NE(label(Kind::Documents), importedTitle) << "the undone import's document";
+    EXPECT_FALSE(shown(Kind::Documents).contains(importedTitle));
+    EXPECT_TRUE(shown(Kind::Documents).contains(VKTDocumentView::numberAndName(*kept)));
+    EXPECT_EQ(shown(Kind::Quotations), QStringList { u"*No Selection"_s }) << "nor its quotations";
 }
 
 TEST_F(JumpBar, ClickingTheLabelAsksForTheKindsManagerAndTheEntitySegmentDoesNot)

@@ -36,11 +36,15 @@ QLabel *placeholderMakeLabel(QWidget *parent, bool bold)
     return label;
 }
 
-// The height one line of the label's font needs, at most \a limit.
-double placeholderLabelHeight(const QLabel *label, double limit)
+// The height one line of the label's font needs, descenders included.
+double placeholderLabelHeight(const QLabel *label)
 {
-    return std::min(std::ceil(QFontMetricsF(label->font()).height()), limit);
+    return std::ceil(QFontMetricsF(label->font()).height());
 }
+
+// The main label's top edge lies 18 points above the bottom of the place it is given (the
+// design's 18-point line): a taller line grows downwards, so that its descenders are not cut.
+constexpr double placeholderLineHeight = 18;
 
 } // namespace
 
@@ -169,12 +173,18 @@ void VKTPlaceholderView::resizeSubviews()
         labelY = progressFrame.origin.y - 22;
     else if (!m_image.isNull())
         labelY = imageFrame.origin.y - 22;
-    const double labelHeight = placeholderLabelHeight(m_label, 18);
-    setSubviewFrame(m_label,
-                    Platform::Rect(content.origin.x, labelY, content.size.width, labelHeight));
+    // Unflipped: the top edge is the place's bottom plus the line; the secondary text starts
+    // where the main one ends.
+    const double labelTop = labelY + placeholderLineHeight;
+    const double labelHeight = std::max(placeholderLineHeight, placeholderLabelHeight(m_label));
+    setSubviewFrame(
+        m_label,
+        Platform::Rect(content.origin.x, labelTop - labelHeight, content.size.width, labelHeight));
+    const double secondaryHeight
+        = std::max(placeholderLineHeight, placeholderLabelHeight(m_secondaryLabel));
     setSubviewFrame(m_secondaryLabel,
-                    Platform::Rect(content.origin.x, labelY - 18, content.size.width,
-                                   placeholderLabelHeight(m_secondaryLabel, labelHeight)));
+                    Platform::Rect(content.origin.x, labelTop - labelHeight - secondaryHeight,
+                                   content.size.width, secondaryHeight));
 }
 
 Platform::Rect VKTPlaceholderView::frameOfSubview(const QWidget *subview) const
