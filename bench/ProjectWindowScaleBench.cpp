@@ -353,8 +353,8 @@ struct ScreenStages
     void report(benchmark::State &state, const char *prefix, double iterations) const
     {
         static const char *const names[Count]
-            = { "change_ms", "lists_ms", "margin_ms", "inspector_ms", "window_paint_ms",
-                "query_wait_ms" };
+            = { "change_ms",    "lists_ms",        "margin_ms",
+                "inspector_ms", "window_paint_ms", "query_wait_ms" };
         for (int i = 0; i < Count; ++i)
             state.counters[std::string(prefix) + names[i]] = double(time[i]) / 1e6 / iterations;
         state.counters[std::string(prefix) + "change_handling_ms"]
@@ -490,11 +490,9 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo)
         // The timed change's parts, each beside the limit and the goal of the same run.
         timed.report(state, "", iterations);
         state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
-        state.counters["ratio"]
-            = limitTotal > 0 ? double(timed.total) / double(limitTotal) : 0.0;
+        state.counters["ratio"] = limitTotal > 0 ? double(timed.total) / double(limitTotal) : 0.0;
         state.counters["goal_ms"] = 40;
-        state.counters[timeUndo ? "coding_ms" : "undo_ms"]
-            = double(other.total) / 1e6 / iterations;
+        state.counters[timeUndo ? "coding_ms" : "undo_ms"] = double(other.total) / 1e6 / iterations;
         // How often a list was still loading when the query context had become valid.
         state.counters["fetches_after_pass"] = double(pendingAfterPass) / iterations;
         inspector->setSelection({});

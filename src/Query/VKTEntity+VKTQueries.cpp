@@ -87,16 +87,15 @@ VKTComputationQueryTermPointer cachedDerivedTerm(VKTEntity *entity, const void *
     // change): nothing is built for them.
     if (const DerivedTermSlot *slot = derivedTermSlot(entity, slotKey); slot && slot->term)
         return slot->term;
-    return cachedDerivedTerm(entity, slotKey, identityType,
-                             [&](const VKTComputationQueryTermPointer &identity) {
-                                 Platform::ManagedObjectContext *context
-                                     = entity->managedObjectContext();
-                                 VKTComputationQueryTermPointer term = identity;
-                                 for (const DerivedTermStep &step : steps)
-                                     term = VKTComputationQueries::queryTermWithResultType(
-                                         context, step.resultType, step.operation, {}, { term });
-                                 return term;
-                             });
+    return cachedDerivedTerm(
+        entity, slotKey, identityType, [&](const VKTComputationQueryTermPointer &identity) {
+            Platform::ManagedObjectContext *context = entity->managedObjectContext();
+            VKTComputationQueryTermPointer term = identity;
+            for (const DerivedTermStep &step : steps)
+                term = VKTComputationQueries::queryTermWithResultType(context, step.resultType,
+                                                                      step.operation, {}, { term });
+            return term;
+        });
 }
 
 VKTComputationQueryTermPointer storedDerivedTerm(const VKTEntity *entity, const void *slotKey)

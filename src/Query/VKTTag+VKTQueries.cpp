@@ -66,8 +66,8 @@ VKTComputationQueryTermPointer linkedWithTagsComputationQueryTerm(VKTTag *tag)
     static const QList<VKTEntityQueries::DerivedTermStep> steps {
         { VKTResultTypeWithEntityType(VKTEntityTypeTag), VKTComputationQueryOperationHasLinkToTag }
     };
-    return VKTEntityQueries::cachedDerivedTerm(tag, &tagLinkedWithTagsTermKey,
-                                               VKTResultTypeWithEntityType(VKTEntityTypeTag), steps);
+    return VKTEntityQueries::cachedDerivedTerm(
+        tag, &tagLinkedWithTagsTermKey, VKTResultTypeWithEntityType(VKTEntityTypeTag), steps);
 }
 
 QSet<VKTEntity *> linkedWithTags(VKTTag *tag)

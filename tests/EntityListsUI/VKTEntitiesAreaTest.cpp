@@ -417,15 +417,14 @@ TEST_F(EntitiesAreaTest, TheEntitiesFollowChangesAtEveryPlaceOfTheList)
         QStringList names;
         for (VKTEntity *entity : entities)
             names.append(dynamic_cast<VKTTag *>(entity) ? static_cast<VKTTag *>(entity)->name()
-                                                         : u"?"_s);
+                                                        : u"?"_s);
         return names;
     };
     const auto insertCode = [&](const QString &name) {
         change([&] { VKTTag::insertInManagedObjectContext(context.get())->setName(name); });
     };
-    const auto deleteCode = [&](const QString &name) {
-        change([&] { context->deleteObject(tagNamed(name)); });
-    };
+    const auto deleteCode
+        = [&](const QString &name) { change([&] { context->deleteObject(tagNamed(name)); }); };
     const struct
     {
         const char *what;
@@ -461,9 +460,9 @@ TEST_F(EntitiesAreaTest, TheEntitiesFollowChangesAtEveryPlaceOfTheList)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         c.edit();
-        ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return !area->isLoadingEntities() && named(area->entities()) == c.listed; }))
-            << named(area->entities()).join(u", "_s).toStdString();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return !area->isLoadingEntities() && named(area->entities()) == c.listed;
+        })) << named(area->entities()).join(u", "_s).toStdString();
         QStringList shown = shownRows(area);
         shown.removeLast(); // the results row
         EXPECT_EQ(shown, c.listed);
@@ -504,7 +503,9 @@ TEST_F(EntitiesAreaTest, AGroupedListFollowsCodesListedInEachOfTheirGroups)
     } cases[] = {
         { "every code in two groups", [] {}, { a3, c0, c1, c2, b3, c0, c1, c2 } },
         { "every code in a third group",
-          [&] { change([&] { groups.append(codeGroup(u"C"_s, { 0, 1, 2 })); }); },
+          [&] { change([&] {
+                    groups.append(codeGroup(u"C"_s, { 0, 1, 2 }));
+                }); },
           { a3, c0, c1, c2, b3, c0, c1, c2, groupHeader(u"C"_s, 3), c0, c1, c2 } },
         { "the order turned round",
           [&] { Q_EMIT table->horizontalHeader()->sectionClicked(nameSection); },
