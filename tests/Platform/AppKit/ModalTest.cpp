@@ -20,12 +20,14 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -197,6 +199,117 @@ TEST(WidgetAlertPresenterTest, AlertGoneBeforeItsSheetEndsStillAnswers)
     EXPECT_EQ(response, 1000);
     window.orderOut();
 }
+
+// After an alert, a sheet or a modal window has gone, the window that was active is active
+// again with the focus on the widget that had it: without a window manager to hand the
+// activation back, keys (the main menu's Ctrl+Z) would reach no window until a click.
+struct FocusReturnCase
+{
+    const char *name;
+    // Runs the modal thing over \a window and ends it; returns once it has gone.
+    std::function<void(Window &window)> run;
+};
+
+class FocusReturnTest : public ::testing::TestWithParam<FocusReturnCase>
+{
+};
+
+// Clicks the default button of the first message box that shows, once it is active (as the
+// user's click finds it), on a later pass.
+void clickMessageBoxLater()
+{
+    QTimer::singleShot(0, [] {
+        TavrelTest::processEventsUntil([] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (box && box->isVisible() && box->isActiveWindow()) {
+                    box->defaultButton()->click();
+                    return true;
+                }
+            }
+            return false;
+        });
+    });
+}
+
+TEST_P(FocusReturnTest, FocusGoesBackToTheWidgetThatHadIt)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.resize(300, 200);
+    auto *first = new QLineEdit(&window);
+    auto *second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.makeKeyAndOrderFront();
+    second->setFocus();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return QApplication::activeWindow() == &window && QApplication::focusWidget() == second;
+    }));
+    (void)first;
+
+    GetParam().run(window);
+
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return QApplication::activeWindow() == &window && QApplication::focusWidget() == second;
+    })) << "active "
+        << (QApplication::activeWindow() ? "other" : "none");
+    EXPECT_EQ(Application::shared().keyWindow(), &window);
+    window.orderOut();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FocusReturnTest,
+    ::testing::Values(
+        FocusReturnCase { "ModalAlert",
+                          [](Window &) {
+                              Alert alert;
+                              alert.setMessageText(u"Delete orphaned quotations?"_s);
+                              alert.addButton(u"Delete"_s);
+                              alert.addButton(u"Cancel"_s);
+                              clickMessageBoxLater();
+                              EXPECT_EQ(alert.runModal(), ModalResponseFirstButton);
+                          } },
+        FocusReturnCase {
+            "AlertSheet",
+            [](Window &window) {
+                Alert alert;
+                alert.addButton(u"OK"_s);
+                ModalResponse response = 0;
+                alert.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+                clickMessageBoxLater();
+                ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return response != 0; }));
+            } },
+        FocusReturnCase { "WindowSheet",
+                          [](Window &window) {
+                              Window sheet;
+                              sheet.resize(100, 50);
+                              auto *field = new QLineEdit(&sheet);
+                              ModalResponse response = 0;
+                              window.beginSheet(&sheet, [&](ModalResponse r) { response = r; });
+                              field->setFocus();
+                              TavrelTest::processEventsUntil(
+                                  [&] { return QApplication::focusWidget() == field; });
+                              window.endSheet(&sheet, ModalResponseOK);
+                              ASSERT_TRUE(
+                                  TavrelTest::processEventsUntil([&] { return response != 0; }));
+                          } },
+        FocusReturnCase { "ModalWindow",
+                          [](Window &) {
+                              Window dialog;
+                              dialog.resize(100, 50);
+                              auto *field = new QLineEdit(&dialog);
+                              QTimer::singleShot(0, [&] {
+                                  field->setFocus();
+                                  TavrelTest::processEventsUntil(
+                                      [&] { return QApplication::focusWidget() == field; });
+                                  Application::shared().stopModalWithCode(ModalResponseOK);
+                              });
+                              Application::shared().runModalForWindow(&dialog);
+                              dialog.orderOut();
+                          } }),
+    [](const ::testing::TestParamInfo<FocusReturnCase> &info) {
+        return std::string(info.param.name);
+    });
 
 class SheetTest : public ::testing::Test
 {
