@@ -1,5 +1,6 @@
 #include "Platform/AppKit/Application.h"
 
+#include "Platform/AppKit/BlockedRequests_p.h"
 #include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
@@ -79,6 +80,8 @@ Application::Application()
             manager.cancel();
     });
     addActionHandler(QStringLiteral("terminate:"), [this](QObject *sender) { terminate(sender); });
+    // A close request of a window that a sheet or modal window blocks waits for it.
+    BlockedRequests::installCloseRequestFilter();
 }
 
 Application::~Application()

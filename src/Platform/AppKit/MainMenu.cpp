@@ -1,13 +1,10 @@
 #include "Platform/AppKit/MainMenu.h"
 
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/BlockedRequests_p.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
-#include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/Timer.h"
 
 #include <QActionEvent>
 #include <QApplication>
@@ -82,13 +79,7 @@ protected:
 private:
     // Quit and Close pressed while a sheet, an alert or a modal run blocks the windows (the
     // progress sheet of an import): Qt matches no shortcut of a blocked window, so the request
-    // would be dropped. It waits instead, and runs once nothing modal is up any more.
-    struct BlockedRequest
-    {
-        QPointer<MenuItem> item;
-        QPointer<Window> window; // the window to close; null for Quit
-    };
-
+    // would be dropped. It waits instead (BlockedRequests_p.h).
     static bool waitsWhileBlocked(const QString &selector)
     {
         return selector == QLatin1String("terminate:")
@@ -123,65 +114,21 @@ private:
         return Application::shared().keyWindow();
     }
 
-    static bool isBlocked()
-    {
-        auto *active = dynamic_cast<Window *>(QApplication::activeWindow());
-        return Application::shared().isModalWindowShowing() || (active && active->isSheet());
-    }
-
     bool takeBlockedRequest(const QKeyEvent &key)
     {
-        if (!m_menu || key.isAutoRepeat() || !isBlocked())
+        if (!m_menu || key.isAutoRepeat() || !BlockedRequests::isBlocked())
             return false;
         MenuItem *item = itemForKey(menu(), QKeySequence(key.keyCombination()));
         if (!item)
             return false;
-        BlockedRequest request { item, nullptr };
+        Window *window = nullptr;
         if (item->selector() == QLatin1String("performClose:")) {
-            request.window = blockedWindow();
-            if (!request.window)
+            window = blockedWindow();
+            if (!window)
                 return false;
         }
-        for (const BlockedRequest &waiting : std::as_const(m_blockedRequests)) {
-            if (waiting.item == request.item && waiting.window == request.window)
-                return true;
-        }
-        TAVREL_LOG(lcPlatformUI, Info).noquote()
-            << QStringLiteral("%1 waits until the modal window has gone").arg(item->selector());
-        m_blockedRequests.append(request);
-        if (!m_blockedTimer) {
-            // Default mode only: the timer never fires inside a modal run or its progress loop.
-            m_blockedTimer = Timer::schedule(std::chrono::milliseconds(100), true,
-                                             [this](Timer &) { runBlockedRequests(); });
-        }
+        BlockedRequests::enqueue(item->selector(), window, item);
         return true;
-    }
-
-    void runBlockedRequests()
-    {
-        if (isBlocked())
-            return;
-        for (const BlockedRequest &request : std::as_const(m_blockedRequests)) {
-            if (request.window && request.window->attachedSheet())
-                return;
-        }
-        if (m_blockedTimer)
-            std::exchange(m_blockedTimer, nullptr)->invalidate();
-        const QList<BlockedRequest> requests = std::exchange(m_blockedRequests, {});
-        for (const BlockedRequest &request : requests) {
-            if (!request.item)
-                continue;
-            if (request.item->selector() == QLatin1String("performClose:")) {
-                if (!request.window || !request.window->isVisible())
-                    continue;
-                request.window->makeKeyAndOrderFront();
-                Application::shared().sendActionFromEvent(request.item->selector(), request.window,
-                                                          request.item);
-            } else {
-                Application::shared().sendActionFromEvent(request.item->selector(), nullptr,
-                                                          request.item);
-            }
-        }
     }
 
     void syncAll()
@@ -263,8 +210,6 @@ private:
     QList<QPointer<QWidget>> m_mirrors;
     QPointer<QWidget> m_keyWindow;
     QList<QPointer<QAction>> m_keyWindowActions;
-    QList<BlockedRequest> m_blockedRequests;
-    std::shared_ptr<Timer> m_blockedTimer;
     bool m_watchingKeys = false;
 };
 

@@ -10,6 +10,7 @@
 
 #include "AppKitFixtures.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/BlockedRequests_p.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
@@ -19,12 +20,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <functional>
@@ -310,6 +315,53 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FocusReturnCase> &info) {
         return std::string(info.param.name);
     });
+
+// The window manager's close button pressed while a sheet blocks the window (an import's
+// progress sheet): Qt would drop the request; it waits and closes the window once the sheet has
+// gone. Under X only (PlatformUIXcbCloseRequestTests); skipped on any other platform.
+TEST(BlockedCloseRequestXcbTest, WindowManagerCloseWaitsForTheSheet)
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        GTEST_SKIP() << "needs the xcb platform";
+    AppKitTest::ApplicationScope scope;
+    BlockedRequests::installCloseRequestFilter();
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t *connection = x11->connection();
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    };
+    Window document;
+    document.resize(300, 200);
+    document.makeKeyAndOrderFront();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return document.windowHandle() && document.windowHandle()->isExposed(); }));
+    Window sheet;
+    sheet.resize(100, 50);
+    document.beginSheet(&sheet, {});
+
+    xcb_client_message_event_t request {};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(document.winId());
+    request.type = atom("WM_PROTOCOLS");
+    request.data.data32[0] = atom("WM_DELETE_WINDOW");
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, request.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(connection);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return BlockedRequests::waitingCount() == 1; }));
+    EXPECT_TRUE(document.isVisible()) << "nothing closes while the sheet is up";
+
+    document.endSheet(&sheet, ModalResponseOK);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !document.isVisible(); }));
+    EXPECT_EQ(BlockedRequests::waitingCount(), 0);
+}
 
 class SheetTest : public ::testing::Test
 {
