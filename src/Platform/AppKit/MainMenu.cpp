@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace Platform {
 
@@ -71,7 +72,7 @@ protected:
         if (event->type() == QEvent::ShortcutOverride)
             reachKeyWindow(keyWindowWithoutMainMenu());
         if (event->type() == QEvent::KeyPress
-            && takeBlockedRequest(*static_cast<QKeyEvent *>(event)))
+            && takeBlockedRequest(watched, *static_cast<QKeyEvent *>(event)))
             return true;
         return QObject::eventFilter(watched, event);
     }
@@ -104,6 +105,8 @@ private:
     static Window *blockedWindow()
     {
         QWidget *active = QApplication::activeWindow();
+        if (active && !active->isVisible())
+            active = nullptr;
         if (auto *window = dynamic_cast<Window *>(active); window && window->isSheet()) {
             while (window->sheetParent())
                 window = window->sheetParent();
@@ -114,9 +117,23 @@ private:
         return Application::shared().keyWindow();
     }
 
-    bool takeBlockedRequest(const QKeyEvent &key)
+    // Whether \a receiver is (in) a window that is no longer shown. A key pressed while a sheet
+    // or a modal window was up but taken from the window system's queue only after it has gone
+    // (the progress sheet of an import ends while the main thread sleeps out its minimum
+    // showing) still goes to that window, which no shortcut matches and nobody answers.
+    static bool inHiddenWindow(const QObject *receiver)
     {
-        if (!m_menu || key.isAutoRepeat() || !BlockedRequests::isBlocked())
+        if (const auto *widget = qobject_cast<const QWidget *>(receiver))
+            return !widget->window()->isVisible();
+        if (const auto *window = qobject_cast<const QWindow *>(receiver))
+            return !window->isVisible();
+        return false;
+    }
+
+    bool takeBlockedRequest(const QObject *receiver, const QKeyEvent &key)
+    {
+        if (!m_menu || key.isAutoRepeat()
+            || (!BlockedRequests::isBlocked() && !inHiddenWindow(receiver)))
             return false;
         MenuItem *item = itemForKey(menu(), QKeySequence(key.keyCombination()));
         if (!item)
