@@ -380,6 +380,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressWindowKeyAfterTheSheet,
                              return std::string(info.param.name);
                          });
 
+// Quit chosen in the first 0.4 s of a run, before the panel shows (the window still matches the
+// key equivalents then, and quitting there would end the process under the run): it waits for
+// the end of the run and runs once.
+TEST_F(ProgressWindow, QuitChosenBeforeThePanelShowsRunsOnceTheRunHasEnded)
+{
+    struct Delegate : Platform::ApplicationDelegate
+    {
+        Platform::TerminateReply shouldTerminate() override
+        {
+            ++asked;
+            return Platform::TerminateReply::TerminateCancel;
+        }
+        int asked = 0;
+    } delegate;
+    Platform::Application &application = Platform::Application::shared();
+    application.setDelegate(&delegate);
+    Platform::Menu mainMenu;
+    auto *file = new Platform::Menu(u"File"_s);
+    Platform::MenuItem *quit = file->addItemWithTitle(u"Quit"_s, u"terminate:"_s, u"q"_s);
+    mainMenu.addSubmenu(file);
+    Platform::MainMenu::setMenu(&mainMenu);
+    Platform::Window window;
+    window.resize(400, 300);
+    window.makeKeyAndOrderFront();
+
+    int askedDuringTheRun = -1;
+    bool visibleDuringTheRun = false;
+    controller.performBlock(
+        [&] {
+            Platform::DispatchQueue::main().sync([&] {
+                quit->trigger();
+                quit->trigger();
+            });
+            Platform::DispatchQueue::main().sync([&] {
+                askedDuringTheRun = delegate.asked;
+                visibleDuringTheRun = window.isVisible();
+            });
+        },
+        &window);
+    EXPECT_EQ(counter.shows, 0);
+    EXPECT_EQ(askedDuringTheRun, 0);
+    EXPECT_TRUE(visibleDuringTheRun);
+
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        clock->advance(100ms);
+        return delegate.asked == 1;
+    })) << "asked " << delegate.asked;
+    for (int pass = 0; pass < 5; ++pass) {
+        clock->advance(100ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(delegate.asked, 1) << "once, though chosen twice";
+
+    Platform::MainMenu::setMenu(nullptr);
+    application.setDelegate(nullptr);
+    window.orderOut();
+}
+
 TEST_F(ProgressWindow, ExceptionOfTheCallbackReachesTheCaller)
 {
     EXPECT_THROW(controller.performBlock([] { throw Platform::InternalInconsistency(u"x"_s); }),

@@ -154,6 +154,18 @@ void enqueue(const QString &selector, Window *window, QObject *sender)
                                       [](Timer &) { runBlockedRequests(); });
 }
 
+bool waitsForTheTurningLoop(const QString &selector, QObject *sender)
+{
+    // Close is validated off then (the window the run works for must stay).
+    if (selector != QLatin1String("terminate:"))
+        return false;
+    if (RunLoop::main().currentMode() != RunLoopMode::ModalPanel
+        || Application::shared().isModalWindowShowing())
+        return false;
+    enqueue(selector, nullptr, sender);
+    return true;
+}
+
 int waitingCount()
 {
     return int(blockedQueue().requests.size());
