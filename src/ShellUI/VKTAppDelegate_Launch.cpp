@@ -11,6 +11,7 @@
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/System/SingleInstance.h"
 #include "Platform/Text/StringFormat.h"
 #include "Shell/Launch/VKTApplicationLauncher.h"
@@ -22,7 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
+#include <QPointer>
 
 #include <exception>
 #include <utility>
@@ -162,14 +163,18 @@ void VKTAppDelegate::watchLastWindowClosing()
     m_windowClosingObserver = Platform::NotificationCenter::defaultCenter().addObserver(
         Platform::WindowWillCloseNotification, nullptr,
         [this](const Platform::Notification &) {
-            // The closing window is still up now: look once it has gone.
-            QTimer::singleShot(0, this, [this] {
-                if (!shouldTerminateAfterLastWindowClosed())
-                    return;
-                TAVREL_LOG(lcShellUI, Info).noquote()
-                    << u"The last window closed with no project open: quitting"_s;
-                Platform::Application::shared().terminate(this);
-            });
+            // The closing window is still up now: look once it has gone, in the default mode
+            // only, so never inside an action's loop (a project opening, an import, a save),
+            // where Qt's own timers would fire and no window or project might show yet.
+            Platform::RunLoop::main().perform(
+                [self = QPointer<VKTAppDelegate>(this)] {
+                    if (!self || !self->shouldTerminateAfterLastWindowClosed())
+                        return;
+                    TAVREL_LOG(lcShellUI, Info).noquote()
+                        << u"The last window closed with no project open: quitting"_s;
+                    Platform::Application::shared().terminate(self.data());
+                },
+                Platform::RunLoopMode::Default);
         },
         u"VKTAppDelegate last window"_s);
 }

@@ -25,6 +25,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "ProjectController/VKTProjectOpening.h"
 #include "Shell/Launch/VKTApplicationLauncher.h"
 #include "Shell/VKTConstants.h"
@@ -247,7 +248,13 @@ TEST_F(AppDelegateLaunchTest, ClosingTheLastWindowWithNoProjectOpenQuits)
     EXPECT_FALSE(Platform::Application::shared().isTerminationApproved())
         << "the library window shows again";
 
+    // Closed while an action's loop turns (a project opening, an import, a save, before any
+    // panel shows): nothing is decided until the loop is over.
     window->close();
+    for (int pass = 0; pass < 5; ++pass)
+        Platform::RunLoop::main().runOnceFor(Platform::RunLoopMode::ModalPanel,
+                                             std::chrono::milliseconds(10));
+    EXPECT_FALSE(Platform::Application::shared().isTerminationApproved()) << "inside the loop";
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [] { return Platform::Application::shared().isTerminationApproved(); }));
     EXPECT_FALSE(QFileInfo::exists(lockPath()));
