@@ -1,6 +1,7 @@
 #include "ProjectControllerUI/VKTPinnableWindow.h"
 
 #include "Externals/WZFoundation/Views/WZTitleBarButton.h"
+#include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/TemplateImage.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 
@@ -95,6 +96,11 @@ void VKTPinnableWindow::awakeFromNib()
 
     setHidesOnDeactivate(true);
     applyPinState(false);
+    // The project's commands are in the main menu, which has no screen-wide bar here: a window
+    // that can be main (a manager, an explorer) shows it as its menu bar, as the project window
+    // does, so that its commands are validated against this window's selection.
+    if (canBecomeMainWindow())
+        Platform::MainMenu::showInWindow(this);
 }
 
 void VKTPinnableWindow::placePinButton()

@@ -35,10 +35,11 @@ public:
    gives it the normal level and keeps it visible. In full screen the level stays normal and the pin
    button is hidden; leaving full screen applies the pinned state again.
 
-    awakeFromNib() builds the pin button at the top right corner: windows built by an interface
-    builder call it once they are built. A window without it has no button, but pinning still
-    changes its level. The "pinWindow:" action toggles the flag; a menu item for it is shown and
-    checked while the window is pinned.
+    awakeFromNib() builds the pin button at the top right corner and, for a window that can be
+    main (managers, explorers), shows the main menu as the window's menu bar, as the project
+    window does: windows built by an interface builder call it once they are built. A window without
+   it has no button, but pinning still changes its level. The "pinWindow:" action toggles the flag;
+   a menu item for it is shown and checked while the window is pinned.
 
     setPinned() reacts only to a real change: setting the value the window already has changes
     nothing and does not tell the delegate.

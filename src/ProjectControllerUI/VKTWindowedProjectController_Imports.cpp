@@ -564,7 +564,7 @@ void VKTWindowedProjectController::importDocumentGroups(QObject *sender)
 void VKTWindowedProjectController::mergeProject(QObject *sender)
 {
     const QPointer<QObject> from(sender);
-    chooseImportFile(spreadsheetText("Import an Tavrel project"),
+    chooseImportFile(spreadsheetText("Import a Tavrel project"),
                      { u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s },
                      spreadsheetText("Please choose a file for import, not a directory."),
                      [this, from](const QUrl &url) {

@@ -4,6 +4,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/System/HostInfo.h"
@@ -44,6 +45,8 @@ VKTAppDelegate::VKTAppDelegate()
 
 VKTAppDelegate::~VKTAppDelegate()
 {
+    if (m_windowClosingObserver)
+        Platform::NotificationCenter::defaultCenter().removeObserver(m_windowClosingObserver);
     // The launcher asks its application delegate while it goes (the single-instance lock).
     m_applicationLauncher.reset();
     // The about and preferences windows may still show when the process ends (they are

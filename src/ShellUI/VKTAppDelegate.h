@@ -146,6 +146,15 @@ public:
     void terminate() override;
     void resetLaunchState() override;
 
+    // Linux desktop applications end with their last window: whether the application should
+    // quit now that a window closed, which it should once the launch has finished, no project
+    // is open, nothing modal runs and no ordinary window (no sheet, panel or window left out of
+    // the Window menu) shows.
+    bool shouldTerminateAfterLastWindowClosed() const;
+    // Watches windows closing: after each, on a later pass, quits through the usual termination
+    // (which unlocks the library) when shouldTerminateAfterLastWindowClosed() answers YES.
+    void watchLastWindowClosing();
+
     // --- Application-wide commands (VKTAppDelegate_Commands) ---
     // Each is also the action of the same selector text on the delegate (the last link of the
     // responder chain): "showAbout:", "showPreferences:", "showTelemetryOptInDialog:",
@@ -254,6 +263,7 @@ private:
     std::unique_ptr<VKTApplicationLauncher> m_applicationLauncher;
     std::shared_ptr<VKTTelemetryManager> m_telemetryManager;
     std::unique_ptr<Platform::Menu> m_mainMenu;
+    quint64 m_windowClosingObserver = 0;
     Platform::MenuItem *m_debugMenuItem = nullptr;
     VKTLogger *m_debugLogger = nullptr;
 };

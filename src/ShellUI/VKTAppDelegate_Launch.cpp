@@ -10,6 +10,8 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/System/SingleInstance.h"
 #include "Platform/Text/StringFormat.h"
 #include "Shell/Launch/VKTApplicationLauncher.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <exception>
 #include <utility>
@@ -111,6 +114,7 @@ void VKTAppDelegate::didFinishLaunching()
             pending.append(QDir::cleanPath(path));
         m_applicationLauncher->setFilesToOpen(pending);
         m_applicationLauncher->launchApplication();
+        watchLastWindowClosing();
         injectDebugMenu();
     } catch (const std::exception &exception) {
         reportException("the launch", &exception);
@@ -133,6 +137,46 @@ Platform::TerminateReply VKTAppDelegate::shouldTerminate()
         reportException("the termination", nullptr);
     }
     return Platform::TerminateReply::TerminateCancel;
+}
+
+bool VKTAppDelegate::shouldTerminateAfterLastWindowClosed() const
+{
+    Platform::Application &application = Platform::Application::shared();
+    if (!m_applicationLauncher || !m_applicationLauncher->finishedLaunching()
+        || application.isTerminationApproved() || application.isModalWindowShowing())
+        return false;
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    if (library && !library->projectControllers().isEmpty())
+        return false;
+    for (const Platform::Window *window : application.orderedWindows()) {
+        if (window && window->isVisible() && !window->isSheet() && !window->isPanel()
+            && !window->isExcludedFromWindowsMenu())
+            return false;
+    }
+    return true;
+}
+
+void VKTAppDelegate::watchLastWindowClosing()
+{
+    if (m_windowClosingObserver)
+        return;
+    m_windowClosingObserver = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::WindowWillCloseNotification, nullptr,
+        [this](const Platform::Notification &) {
+            // The closing window is still up now: look once it has gone, in the default mode
+            // only, so never inside an action's loop (a project opening, an import, a save),
+            // where Qt's own timers would fire and no window or project might show yet.
+            Platform::RunLoop::main().perform(
+                [self = QPointer<VKTAppDelegate>(this)] {
+                    if (!self || !self->shouldTerminateAfterLastWindowClosed())
+                        return;
+                    TAVREL_LOG(lcShellUI, Info).noquote()
+                        << u"The last window closed with no project open: quitting"_s;
+                    Platform::Application::shared().terminate(self.data());
+                },
+                Platform::RunLoopMode::Default);
+        },
+        u"VKTAppDelegate last window"_s);
 }
 
 void VKTAppDelegate::willTerminate()

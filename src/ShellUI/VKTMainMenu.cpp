@@ -7,8 +7,10 @@
 #include "Platform/AppKit/Window.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -90,7 +92,7 @@ void buildFileMenu(Platform::Menu &mainMenu)
     menu->addSubmenu(imports);
     mainMenuAddItem(menu, "Merge Project\u2026", u"mergeProject:"_s);
     menu->addSeparatorItem();
-    mainMenuAddItem(menu, "Import an Tavrel project\u2026", u"importProject:"_s);
+    mainMenuAddItem(menu, "Import a Tavrel project\u2026", u"importProject:"_s);
     menu->addSeparatorItem();
     auto *exports = new Platform::Menu(mainMenuText("Export"));
     mainMenuAddItem(exports, "Export Project\u2026", u"exportProject:"_s);
@@ -264,9 +266,60 @@ void buildEditMenu(Platform::Menu &mainMenu)
     mainMenu.items().constLast()->setTag(VKTMainMenu::EditorMenuItemTag);
 }
 
+// The windows the Window menu lists: ordered in, no sheet, not left out of the list, titled.
+// Sorted by title, so that the list keeps its order while windows come to the front.
+QList<Platform::Window *> mainMenuListedWindows()
+{
+    QList<Platform::Window *> windows;
+    for (Platform::Window *window : Platform::Application::shared().orderedWindows()) {
+        if (window && !window->isSheet() && !window->isExcludedFromWindowsMenu()
+            && !window->windowTitle().isEmpty())
+            windows.append(window);
+    }
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const Platform::Window *a, const Platform::Window *b) {
+                         return a->windowTitle().localeAwareCompare(b->windowTitle()) < 0;
+                     });
+    return windows;
+}
+
+// Rebuilds the window list below the separator tagged WindowListSeparatorTag: one item per
+// listed window, ticked for the key window, bringing its window forward when chosen.
+void mainMenuUpdateWindowList(Platform::Menu &menu)
+{
+    const int start = menu.indexOfItemWithTag(VKTMainMenu::WindowListSeparatorTag);
+    if (start < 0)
+        return;
+    const QList<Platform::MenuItem *> items = menu.items();
+    for (int i = start + 1; i < items.size(); ++i) {
+        menu.removeAction(items.at(i));
+        items.at(i)->deleteLater();
+    }
+    const QList<Platform::Window *> windows = mainMenuListedWindows();
+    items.at(start)->setVisible(!windows.isEmpty());
+    for (Platform::Window *window : windows) {
+        const QPointer<Platform::Window> guarded(window);
+        menu.addItem(new Platform::MenuItem(
+            window->windowTitle(), {},
+            [guarded](Platform::MenuItem &) {
+                if (!guarded)
+                    return;
+                if (guarded->isMinimized())
+                    guarded->showNormal();
+                guarded->makeKeyAndOrderFront();
+            },
+            [guarded](Platform::MenuItem &item) {
+                const bool key = guarded && Platform::Application::shared().keyWindow() == guarded;
+                item.setState(key ? Platform::ControlState::On : Platform::ControlState::Off);
+                return bool(guarded);
+            }));
+    }
+}
+
 void buildWindowMenu(Platform::Menu &mainMenu)
 {
     Platform::Menu *menu = mainMenuAddMenu(mainMenu, "Window");
+    menu->setUpdateHandler(mainMenuUpdateWindowList);
     menu->addItem(new Platform::MenuItem(
         mainMenuText("Minimize"), u"m"_s,
         [](Platform::MenuItem &) {
@@ -313,6 +366,10 @@ void buildWindowMenu(Platform::Menu &mainMenu)
             }
             return false;
         }));
+    auto *windowList = Platform::MenuItem::separatorItem();
+    windowList->setTag(VKTMainMenu::WindowListSeparatorTag);
+    windowList->setVisible(false);
+    menu->addItem(windowList);
 }
 
 void buildHelpMenu(Platform::Menu &mainMenu)

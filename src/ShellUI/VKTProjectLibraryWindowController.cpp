@@ -39,6 +39,7 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -53,6 +54,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -200,6 +202,35 @@ private:
 
 namespace {
 
+// The part of a button row that holds its two texts, right of the image.
+QRect buttonRowTextRect(const QRect &rowRect)
+{
+    return rowRect.adjusted(20 + 48, 0, -12, 0);
+}
+
+struct ButtonRowText
+{
+    int labelHeight = 0;
+    int height = 0; // both texts
+};
+
+// The heights of a button row's texts wrapped to \a width.
+ButtonRowText buttonRowText(const QVariantMap &button, const QFont &labelFont,
+                            const QFont &detailFont, int width)
+{
+    const auto wrappedHeight = [width](const QFont &font, const QString &text) {
+        return QFontMetrics(font)
+            .boundingRect(QRect(0, 0, std::max(width, 1), 100000),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+            .height();
+    };
+    ButtonRowText text;
+    text.labelHeight = wrappedHeight(labelFont, button.value(u"label"_s).toString());
+    text.height
+        = text.labelHeight + wrappedHeight(detailFont, button.value(u"detailLabel"_s).toString());
+    return text;
+}
+
 // Draws the rows of one table through its row views and cells.
 class RowDelegate : public QStyledItemDelegate
 {
@@ -210,9 +241,18 @@ public:
         , m_table(table)
         , m_rowHeight(rowHeight)
     { }
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return QSize(m_table->viewport()->width(), m_rowHeight);
+        const int width = m_table->viewport()->width();
+        if (!m_controller || m_table != m_controller->buttonTableView())
+            return QSize(width, m_rowHeight);
+        // A button row grows when its wrapped texts need more than the usual height.
+        QFont labelFont = option.font;
+        labelFont.setBold(true);
+        const ButtonRowText text
+            = buttonRowText(index.data(Qt::UserRole).toMap(), labelFont, option.font,
+                            buttonRowTextRect(QRect(0, 0, width, m_rowHeight)).width());
+        return QSize(width, std::max(m_rowHeight, text.height + 12));
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
@@ -251,24 +291,21 @@ private:
         QFont labelFont = option.font;
         labelFont.setBold(true);
         const QColor labelColor = enabled ? QColor(40, 40, 40) : QColor(150, 150, 150);
-        const QRect textRect = rect.adjusted(48, 0, 0, 0);
-        const QFontMetrics labelMetrics(labelFont);
-        const QFontMetrics detailMetrics(option.font);
-        const int top
-            = textRect.center().y() - (labelMetrics.height() + detailMetrics.height()) / 2;
+        const QRect textRect = buttonRowTextRect(option.rect);
+        const ButtonRowText text = buttonRowText(button, labelFont, option.font, textRect.width());
+        const int top = textRect.center().y() - text.height / 2;
+        // The texts wrap at word boundaries rather than lose their ends.
         painter.setFont(labelFont);
         painter.setPen(labelColor);
-        painter.drawText(QRect(textRect.left(), top, textRect.width(), labelMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         labelMetrics.elidedText(button.value(u"label"_s).toString(),
-                                                 Qt::ElideRight, textRect.width()));
+        painter.drawText(QRect(textRect.left(), top, textRect.width(), text.labelHeight),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         button.value(u"label"_s).toString());
         painter.setFont(option.font);
         painter.setPen(enabled ? QColor(110, 110, 110) : QColor(170, 170, 170));
-        painter.drawText(QRect(textRect.left(), top + labelMetrics.height(), textRect.width(),
-                               detailMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         detailMetrics.elidedText(button.value(u"detailLabel"_s).toString(),
-                                                  Qt::ElideRight, textRect.width()));
+        painter.drawText(QRect(textRect.left(), top + text.labelHeight, textRect.width(),
+                               text.height - text.labelHeight),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         button.value(u"detailLabel"_s).toString());
     }
 
     void paintProjectRow(QPainter &painter, const QStyleOptionViewItem &option,
@@ -619,7 +656,7 @@ void VKTProjectLibraryWindowController::windowDidLoad()
         { { u"label"_s, text("Create a new Tavrel project") },
           { u"detailLabel"_s, text("Start a new Tavrel project") },
           { u"image"_s, u"VKTNewProject"_s } },
-        { { u"label"_s, text("Import an Tavrel project") },
+        { { u"label"_s, text("Import a Tavrel project") },
           { u"detailLabel"_s, text("Import an existing project into your Tavrel application") },
           { u"image"_s, u"VKTImportProject"_s } },
     };

@@ -9,6 +9,8 @@
 #include "ActionsUI/VKTPanel.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
@@ -294,6 +296,146 @@ TEST_F(ProgressWindow, CancelOnASheetDisablesTheButtonUntilTheCallbackReturns)
     controller.performBlock([] {});
     EXPECT_TRUE(controller.button()->isEnabled()) << "the next run starts afresh";
     EXPECT_NE(controller.progressIndicator()->maximum(), 0);
+}
+
+// Quit and Close pressed while the progress sheet shows, but taken from the window system's
+// queue only once the sheet has gone (the main thread sleeps out the sheet's minimum showing, so
+// the key still goes to the hidden sheet): each runs once after the run instead of being lost.
+struct KeyAfterTheSheetCase
+{
+    const char *name;
+    Qt::Key key;
+    int terminations;
+    bool closes;
+};
+
+class ProgressWindowKeyAfterTheSheet : public ProgressWindow,
+                                       public ::testing::WithParamInterface<KeyAfterTheSheetCase>
+{
+};
+
+TEST_P(ProgressWindowKeyAfterTheSheet, RunsOnceTheRunHasEnded)
+{
+    struct Delegate : Platform::ApplicationDelegate
+    {
+        Platform::TerminateReply shouldTerminate() override
+        {
+            ++asked;
+            return Platform::TerminateReply::TerminateCancel;
+        }
+        int asked = 0;
+    } delegate;
+    Platform::Application &application = Platform::Application::shared();
+    application.setDelegate(&delegate);
+    Platform::Menu mainMenu;
+    auto *file = new Platform::Menu(u"File"_s);
+    file->addItemWithTitle(u"Close"_s, u"performClose:"_s, u"w"_s);
+    file->addItemWithTitle(u"Quit"_s, u"terminate:"_s, u"q"_s);
+    mainMenu.addSubmenu(file);
+    Platform::MainMenu::setMenu(&mainMenu);
+    Platform::Window window;
+    window.resize(400, 300);
+    window.makeKeyAndOrderFront();
+
+    const KeyAfterTheSheetCase &c = GetParam();
+    controller.setSleepFunction([&](Platform::Clock::Duration duration) {
+        slept += duration;
+        clock->advance(duration);
+        // Pressed now, handled after the sheet has ended.
+        QCoreApplication::postEvent(controller.window(),
+                                    new QKeyEvent(QEvent::KeyPress, c.key, Qt::ControlModifier));
+    });
+    controller.performBlock(
+        [&] {
+            clock->advance(450ms);
+            ASSERT_TRUE(waitFor([&] { return counter.shows == 1; }));
+        },
+        &window);
+    ASSERT_GT(slept, 0ms);
+    ASSERT_EQ(window.attachedSheet(), nullptr);
+    // The window system gives the activation back to the window only after the queued key (on
+    // X, its focus event comes behind the key): until then no window is active.
+    QApplication::setActiveWindow(nullptr);
+
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        clock->advance(100ms);
+        return delegate.asked == c.terminations && window.isVisible() == !c.closes;
+    })) << "asked " << delegate.asked;
+    for (int pass = 0; pass < 5; ++pass) {
+        clock->advance(100ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(delegate.asked, c.terminations) << "once";
+    EXPECT_EQ(window.isVisible(), !c.closes);
+
+    Platform::MainMenu::setMenu(nullptr);
+    application.setDelegate(nullptr);
+    window.orderOut();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressWindowKeyAfterTheSheet,
+                         ::testing::Values(KeyAfterTheSheetCase { "Quit", Qt::Key_Q, 1, false },
+                                           KeyAfterTheSheetCase { "Close", Qt::Key_W, 0, true }),
+                         [](const ::testing::TestParamInfo<KeyAfterTheSheetCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Quit chosen in the first 0.4 s of a run, before the panel shows (the window still matches the
+// key equivalents then, and quitting there would end the process under the run): it waits for
+// the end of the run and runs once.
+TEST_F(ProgressWindow, QuitChosenBeforeThePanelShowsRunsOnceTheRunHasEnded)
+{
+    struct Delegate : Platform::ApplicationDelegate
+    {
+        Platform::TerminateReply shouldTerminate() override
+        {
+            ++asked;
+            return Platform::TerminateReply::TerminateCancel;
+        }
+        int asked = 0;
+    } delegate;
+    Platform::Application &application = Platform::Application::shared();
+    application.setDelegate(&delegate);
+    Platform::Menu mainMenu;
+    auto *file = new Platform::Menu(u"File"_s);
+    Platform::MenuItem *quit = file->addItemWithTitle(u"Quit"_s, u"terminate:"_s, u"q"_s);
+    mainMenu.addSubmenu(file);
+    Platform::MainMenu::setMenu(&mainMenu);
+    Platform::Window window;
+    window.resize(400, 300);
+    window.makeKeyAndOrderFront();
+
+    int askedDuringTheRun = -1;
+    bool visibleDuringTheRun = false;
+    controller.performBlock(
+        [&] {
+            Platform::DispatchQueue::main().sync([&] {
+                quit->trigger();
+                quit->trigger();
+            });
+            Platform::DispatchQueue::main().sync([&] {
+                askedDuringTheRun = delegate.asked;
+                visibleDuringTheRun = window.isVisible();
+            });
+        },
+        &window);
+    EXPECT_EQ(counter.shows, 0);
+    EXPECT_EQ(askedDuringTheRun, 0);
+    EXPECT_TRUE(visibleDuringTheRun);
+
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        clock->advance(100ms);
+        return delegate.asked == 1;
+    })) << "asked " << delegate.asked;
+    for (int pass = 0; pass < 5; ++pass) {
+        clock->advance(100ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(delegate.asked, 1) << "once, though chosen twice";
+
+    Platform::MainMenu::setMenu(nullptr);
+    application.setDelegate(nullptr);
+    window.orderOut();
 }
 
 TEST_F(ProgressWindow, ExceptionOfTheCallbackReachesTheCaller)

@@ -469,10 +469,10 @@ MARGIN_LABEL_Q3 = (815, 210)  # the label of the quotation of the third question
 INTERVIEW_TAB = (604, 89)  # the interview's tab, with the memo open beside it
 MENU_TOOLS = (203, 8)
 ITEM_CODE_MANAGER = (250, 73)
-# In the Code Manager (at the screen's top left, as the project window): its first two rows on
-# the codes' names (the group pane left of them is as wide as its search field's placeholder
-# needs), the context menu's "Group Codes" from the menu's top left.
-MANAGER_ROW_1, MANAGER_ROW_2 = (250, 60), (250, 77)
+# In the Code Manager (at the screen's top left, as the project window, below the main menu's bar
+# as there): its first two rows on the codes' names (the group pane left of them is as wide as its
+# search field's placeholder needs), the context menu's "Group Codes" from the menu's top left.
+MANAGER_ROW_1, MANAGER_ROW_2 = (250, 79), (250, 96)
 MENU_GROUP_CODES = (65, 33)
 TEXT_LEFT, TEXT_RIGHT = 272, 690
 LINE_Q1, LINE_Q1_WRAP, LINE_Q3, LINE_Q5 = 124, 138, 208, 291

@@ -4,16 +4,20 @@
 // project window. Cases of one shape are tables.
 
 #include "ProjectControllerUI/VKTPinnableWindow.h"
+#include "ProjectControllerUI/VKTNonMainWindow.h"
 
 #include "Externals/WZFoundation/Views/WZTitleBarButton.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MainMenu.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 
 #include "TestSupport/InputState.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QAction>
+#include <QMenuBar>
 
 using namespace Qt::StringLiterals;
 
@@ -146,6 +150,34 @@ TEST_F(PinnableWindow, WithoutInterfaceFile_NoButtonButTheLevelChanges)
     EXPECT_EQ(window.pinButton(), nullptr);
     window.setPinned(true);
     EXPECT_EQ(window.level(), VKTWindowLevel::Floating);
+}
+
+// A window that can be main (a manager, an explorer) shows the main menu as its menu bar, so
+// that the project's commands (Tools > Code Tree) are there while it is key and are validated
+// against its selection, as its context menu is; a window that is never main has no bar.
+TEST(PinnableWindowMenu, AWindowThatCanBeMainShowsTheMainMenu)
+{
+    Platform::Menu mainMenu;
+    auto *tools = new Platform::Menu(u"Tools"_s);
+    tools->addItemWithTitle(u"Code Tree"_s, u"openTagTree:"_s);
+    mainMenu.addSubmenu(tools);
+    Platform::MainMenu::setMenu(&mainMenu);
+
+    VKTPinnableWindow manager;
+    VKTNonMainWindow panel;
+    for (VKTPinnableWindow *window : { &manager, static_cast<VKTPinnableWindow *>(&panel) }) {
+        window->resize(300, 200);
+        window->orderFront();
+        window->awakeFromNib();
+    }
+    EXPECT_TRUE(Platform::MainMenu::windowShowsMainMenu(&manager));
+    EXPECT_FALSE(Platform::MainMenu::windowShowsMainMenu(&panel));
+    manager.awakeFromNib();
+    EXPECT_EQ(manager.findChildren<QMenuBar *>().size(), 1) << "one bar however often it is built";
+
+    manager.orderOut();
+    panel.orderOut();
+    Platform::MainMenu::setMenu(nullptr);
 }
 
 struct PinButtonCase

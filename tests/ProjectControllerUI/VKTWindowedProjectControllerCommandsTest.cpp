@@ -1252,7 +1252,7 @@ TEST(ImportCommands, FileImportsRefuseFoldersAndTheMergeRefusesArchives)
         EXPECT_EQ(panel.allowedTypes,
                   merge ? QStringList({ u"vrqpac"_s, u"vrqproj"_s, u"hprm"_s })
                         : QStringList({ u"qdc"_s }));
-        EXPECT_EQ(panel.title, merge ? u"Import an Tavrel project"_s : u"Import a Codebook"_s);
+        EXPECT_EQ(panel.title, merge ? u"Import a Tavrel project"_s : u"Import a Codebook"_s);
     }
     ScriptedPanel cancelled;
     makers.made.clear();

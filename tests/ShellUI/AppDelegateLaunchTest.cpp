@@ -19,11 +19,13 @@
 #include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "ProjectController/VKTProjectOpening.h"
 #include "Shell/Launch/VKTApplicationLauncher.h"
 #include "Shell/VKTConstants.h"
@@ -33,6 +35,7 @@
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -215,6 +218,48 @@ TEST_F(AppDelegateLaunchTest, AProjectWithoutWindowOpenedWhileNoWindowShowsBring
     EXPECT_TRUE(window->window()->isVisible());
     EXPECT_TRUE(logged(u"The project's window could not be made: showing the library window"_s));
     EXPECT_TRUE(library->closeAll());
+}
+
+// With no project open, closing the last window quits as Linux desktop applications do,
+// through the launcher's termination (which removes our lock); while another window shows,
+// or a project is open, closing the library window leaves the application running.
+TEST_F(AppDelegateLaunchTest, ClosingTheLastWindowWithNoProjectOpenQuits)
+{
+    ASSERT_TRUE(launch());
+    auto *window = VKTProjectLibraryWindowController::sharedController();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->window()->isVisible());
+    writeLock(VKTConstants::localUserUUID().toString(QUuid::WithoutBraces).toUpper());
+
+    {
+        Platform::Window other;
+        other.setWindowTitle(u"Other"_s);
+        other.makeKeyAndOrderFront();
+        window->close();
+        ASSERT_FALSE(window->window()->isVisible());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Platform::Application::shared().isTerminationApproved())
+            << "another window shows";
+        VKTProjectLibraryWindowController::showLibraryWindow();
+        ASSERT_TRUE(window->window()->isVisible());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Platform::Application::shared().isTerminationApproved())
+        << "the library window shows again";
+
+    // Closed while an action's loop turns (a project opening, an import, a save, before any
+    // panel shows): nothing is decided until the loop is over.
+    window->close();
+    for (int pass = 0; pass < 5; ++pass)
+        Platform::RunLoop::main().runOnceFor(Platform::RunLoopMode::ModalPanel,
+                                             std::chrono::milliseconds(10));
+    EXPECT_FALSE(Platform::Application::shared().isTerminationApproved()) << "inside the loop";
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [] { return Platform::Application::shared().isTerminationApproved(); }));
+    EXPECT_FALSE(QFileInfo::exists(lockPath()));
+    EXPECT_TRUE(logged(u"The last window closed with no project open: quitting"_s));
+    EXPECT_FALSE(m_delegate->applicationLauncher()->finishedLaunching());
 }
 
 // The library controller's presenter is the application's: every error it presents is counted

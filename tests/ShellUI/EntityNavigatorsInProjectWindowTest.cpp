@@ -22,7 +22,10 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "NavigatorsUI/VKTEntityBrowserWindowController.h"
 #include "NavigatorsUI/VKTEntityNavigatorArea.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
@@ -35,6 +38,7 @@
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTConstants.h"
 
+#include <QMenuBar>
 #include <QTest>
 
 #include "TestSupport/TavrelTest.h"
@@ -314,6 +318,60 @@ TEST_F(EntityNavigatorsInProjectWindow, EachTabListsItsKindAndTheSearchNarrowsBy
     EXPECT_EQ(codes->sortButton()->property("faceImage").toString(),
               u"VKTSortNumberAscendingTemplate"_s);
 
+    ASSERT_TRUE(closeDiscarding());
+}
+
+// The Code Manager shows the main menu as its bar, and its Tools > Code Tree, validated as the
+// menu opens while the manager is key, follows the manager's selection as the "Code Tree" of its
+// context menu does: enabled with codes selected, off with none.
+TEST_F(EntityNavigatorsInProjectWindow, TheMainMenusCodeTreeFollowsTheCodeManagersSelection)
+{
+    Platform::Menu mainMenu;
+    auto *tools = new Platform::Menu(u"Tools"_s);
+    Platform::MenuItem *tree = tools->addItemWithTitle(u"Code Tree"_s, u"openTagTree:"_s);
+    mainMenu.addSubmenu(tools);
+    Platform::MainMenu::setMenu(&mainMenu);
+    ASSERT_TRUE(openAlphasWindow());
+    auto *anger = insert<VKTTag>(u"Anger"_s);
+    auto *remote = insert<VKTTag>(u"Remote"_s);
+
+    auto *windowed = VKTWindowedProjectController::from(project.get());
+    windowed->performAction(u"openTagBrowser:"_s, nullptr);
+    VKTEntityBrowserWindowController *manager = nullptr;
+    for (VKTWindowController *controller : windowed->windowControllers()) {
+        if (auto *browser = dynamic_cast<VKTEntityBrowserWindowController *>(controller))
+            manager = browser;
+    }
+    ASSERT_NE(manager, nullptr);
+    Platform::Window *window = manager->window();
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return Platform::Application::shared().keyWindow() == window && manager->entitiesArea()
+            && !manager->entitiesArea()->isLoadingEntities()
+            && manager->entitiesArea()->entities().size() == 2;
+    }));
+    QMenuBar *bar = Platform::MainMenu::menuBarOfWindow(window);
+    ASSERT_NE(bar, nullptr) << "the manager shows the main menu";
+    EXPECT_TRUE(bar->actions().contains(tools->menuAction()));
+
+    struct Case
+    {
+        const char *name;
+        QList<VKTEntity *> selected;
+        bool enabled;
+    };
+    for (const Case &c : { Case { "a code", { anger }, true },
+                           Case { "two codes", { anger, remote }, true },
+                           Case { "none", {}, false } }) {
+        manager->entitiesArea()->setSelectedEntities(c.selected);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return manager->entitiesArea()->selectedEntities() == c.selected; }));
+        Q_EMIT tools->aboutToShow();
+        EXPECT_EQ(tree->isEnabled(), c.enabled) << c.name;
+        Q_EMIT tools->aboutToHide();
+    }
+    window->orderOut();
+    Platform::MainMenu::setMenu(nullptr);
     ASSERT_TRUE(closeDiscarding());
 }
 

@@ -209,6 +209,64 @@ TEST(MainMenu, NoTwoItemsShareAKey)
     EXPECT_TRUE(owners.contains(QKeySequence(u"Ctrl+J"_s)));
 }
 
+// The Window menu lists the shown windows below its own items, sorted by title, the key one
+// ticked; a sheet and a window left out of the list are not there, and choosing a window
+// brings it forward as the key window.
+TEST(MainMenu, WindowMenuListsTheShownWindowsAndBringsTheChosenOneForward)
+{
+    Platform::Menu menu;
+    VKTMainMenu::build(menu);
+    Platform::Menu *windowMenu = menu.items().at(6)->submenu();
+    ASSERT_NE(windowMenu, nullptr);
+    const auto listed = [&] {
+        windowMenu->prepareItems();
+        QStringList titles = titlesOf(windowMenu);
+        const qsizetype bring = titles.indexOf(u"Bring All to Front"_s);
+        return titles.mid(bring + 1);
+    };
+    const QStringList without = listed();
+
+    Platform::Window beta;
+    beta.setWindowTitle(u"Beta"_s);
+    Platform::Window alpha;
+    alpha.setWindowTitle(u"Alpha"_s);
+    Platform::Window manager;
+    manager.setWindowTitle(u"Alpha - Code Manager"_s);
+    Platform::Window hidden;
+    hidden.setWindowTitle(u"Progress"_s);
+    hidden.setExcludedFromWindowsMenu(true);
+    for (Platform::Window *window : { &beta, &alpha, &manager, &hidden })
+        window->makeKeyAndOrderFront();
+    alpha.makeKeyAndOrderFront();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return Platform::Application::shared().keyWindow() == &alpha; }));
+
+    EXPECT_TRUE(without.isEmpty() || without == QStringList { u"-"_s })
+        << without.join(u", "_s).toStdString();
+    EXPECT_EQ(listed(), (QStringList { u"-"_s, u"Alpha"_s, u"Alpha - Code Manager"_s, u"Beta"_s }));
+
+    const auto itemTitled = [&](const QString &title) -> Platform::MenuItem * {
+        for (Platform::MenuItem *item : windowMenu->items()) {
+            if (item->title() == title)
+                return item;
+        }
+        return nullptr;
+    };
+    openAndClose(windowMenu);
+    ASSERT_NE(itemTitled(u"Alpha"_s), nullptr);
+    EXPECT_EQ(itemTitled(u"Alpha"_s)->state(), Platform::ControlState::On);
+    EXPECT_EQ(itemTitled(u"Beta"_s)->state(), Platform::ControlState::Off);
+    ASSERT_TRUE(itemTitled(u"Beta"_s)->isEnabled());
+    itemTitled(u"Beta"_s)->trigger();
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return Platform::Application::shared().keyWindow() == &beta; }));
+    EXPECT_EQ(Platform::Application::shared().orderedWindows().value(0), &beta);
+
+    beta.orderOut();
+    EXPECT_EQ(listed(), (QStringList { u"-"_s, u"Alpha"_s, u"Alpha - Code Manager"_s }))
+        << "a window put away leaves the list";
+}
+
 // The main menu in place before the library starts, as the application's launch does.
 class MainMenuOverMenu
 {

@@ -25,6 +25,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPushButton>
 
 #include <algorithm>
@@ -45,6 +47,60 @@ public:
 
 private:
     QString m_action;
+};
+
+// A paint device that keeps the texts drawn on it, one entry per text item, so a test sees
+// what a view shows of its texts (an elided text arrives with its ellipsis).
+class TextRecordingDevice : public QPaintDevice
+{
+public:
+    explicit TextRecordingDevice(const QSize &size)
+        : m_size(size)
+    { }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QStringList texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override { }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
+        void drawTextItem(const QPointF &, const QTextItem &item) override
+        {
+            texts.append(item.text());
+        }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
 };
 
 class LibraryWindow : public ::testing::Test, public LibraryWindowFixture
@@ -88,9 +144,31 @@ TEST_F(LibraryWindow, AnEmptyLibraryShowsThePlaceholderAndOffersNothingToOpen)
 
     ASSERT_EQ(window()->buttons().size(), 2);
     EXPECT_EQ(window()->buttons()[0].value(u"label"_s), u"Create a new Tavrel project"_s);
-    EXPECT_EQ(window()->buttons()[1].value(u"label"_s), u"Import an Tavrel project"_s);
+    EXPECT_EQ(window()->buttons()[1].value(u"label"_s), u"Import a Tavrel project"_s);
     EXPECT_TRUE(window()->isButtonRowEnabled(0));
     EXPECT_FALSE(window()->isButtonRowEnabled(1)) << "exchange-file import does not exist";
+}
+
+// The button rows show their whole texts at the window's size: a text too long for its row
+// wraps at word boundaries instead of ending in an ellipsis.
+TEST_F(LibraryWindow, ButtonRowsShowTheirWholeTexts)
+{
+    QWidget *viewport = window()->buttonTableView()->viewport();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return viewport->width() > 0; }));
+    TextRecordingDevice device(viewport->size());
+    viewport->render(&device);
+    const QString shown = device.texts().join(u' ').simplified();
+    EXPECT_FALSE(shown.contains(u'\u2026')) << shown.toStdString();
+    for (int row = 0; row < 2; ++row) {
+        for (const char *key : { "label", "detailLabel" }) {
+            const QString text
+                = window()->buttons()[row].value(QString::fromLatin1(key)).toString();
+            EXPECT_TRUE(shown.contains(text))
+                << text.toStdString() << " in " << shown.toStdString();
+        }
+    }
+    EXPECT_EQ(window()->buttons()[1].value(u"detailLabel"_s),
+              u"Import an existing project into your Tavrel application"_s);
 }
 
 TEST_F(LibraryWindow, CreatingAlphaFromTheButtonRowListsItOpensItAndClosesTheWindow)

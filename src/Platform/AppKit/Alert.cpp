@@ -1,5 +1,6 @@
 #include "Platform/AppKit/Alert.h"
 
+#include "Platform/AppKit/FocusReturn_p.h"
 #include "Platform/AppKit/SheetCompletion.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
@@ -23,12 +24,15 @@ class WidgetAlertPresenter : public AlertPresenter
 public:
     ModalResponse runModal(Alert &alert) override
     {
+        const FocusReturn focus;
         QMessageBox box;
         const QList<QPushButton *> buttons = configure(box, alert);
         {
             RunLoop::ModeScope scope(RunLoopMode::ModalPanel);
             box.exec();
         }
+        box.hide();
+        focus.restore();
         return finish(box, alert, buttons);
     }
 
@@ -40,14 +44,17 @@ public:
         const QList<QPushButton *> buttons = configure(*box, alert);
         Alert *alertPointer = &alert;
         std::weak_ptr<void> lifetime = alert.lifetime();
-        QObject::connect(box, &QMessageBox::finished, box,
-                         [box, alertPointer, lifetime, buttons, done = std::move(done)] {
-                             if (lifetime.expired()) {
-                                 done(responseOf(*box, buttons, -1));
-                                 return;
-                             }
-                             done(finish(*box, *alertPointer, buttons));
-                         });
+        QObject::connect(
+            box, &QMessageBox::finished, box,
+            [box, alertPointer, lifetime, buttons, focus = FocusReturn(), done = std::move(done)] {
+                box->hide();
+                focus.restore();
+                if (lifetime.expired()) {
+                    done(responseOf(*box, buttons, -1));
+                    return;
+                }
+                done(finish(*box, *alertPointer, buttons));
+            });
         box->open();
     }
 

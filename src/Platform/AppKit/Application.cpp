@@ -1,5 +1,6 @@
 #include "Platform/AppKit/Application.h"
 
+#include "Platform/AppKit/BlockedRequests_p.h"
 #include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
@@ -79,6 +80,8 @@ Application::Application()
             manager.cancel();
     });
     addActionHandler(QStringLiteral("terminate:"), [this](QObject *sender) { terminate(sender); });
+    // A close request of a window that a sheet or modal window blocks waits for it.
+    BlockedRequests::installCloseRequestFilter();
 }
 
 Application::~Application()
@@ -441,17 +444,28 @@ void Application::handToNextKeyWindow(Window *leaving)
 {
     m_keyWindow = nullptr;
     leaving->noteResignedKey();
+    Window *next = nullptr;
     if (m_mainWindow && m_mainWindow != leaving && m_mainWindow->isVisible()
         && m_mainWindow->canBecomeKeyWindow()) {
-        makeKeyWindow(m_mainWindow);
-        return;
-    }
-    for (Window *candidate : orderedWindows()) {
-        if (candidate != leaving && candidate->isVisible() && candidate->canBecomeKeyWindow()) {
-            makeKeyWindow(candidate);
-            return;
+        next = m_mainWindow;
+    } else {
+        for (Window *candidate : orderedWindows()) {
+            if (candidate != leaving && candidate->isVisible() && candidate->canBecomeKeyWindow()) {
+                next = candidate;
+                break;
+            }
         }
     }
+    if (!next)
+        return;
+    makeKeyWindow(next);
+    // The window system's activation goes with the key status when the leaving window had it
+    // (or nobody has it now): without a window manager to hand it on, keys would reach no
+    // window. The next window gives the focus back to the widget that had it there.
+    QWidget *active = QApplication::activeWindow();
+    QWidget *modal = QApplication::activeModalWidget();
+    if ((!active || active == leaving || !active->isVisible()) && (!modal || modal == leaving))
+        next->activateWindow();
 }
 
 void Application::makeKeyWindow(Window *window)

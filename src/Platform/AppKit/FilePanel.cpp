@@ -1,5 +1,6 @@
 #include "Platform/AppKit/FilePanel.h"
 
+#include "Platform/AppKit/FocusReturn_p.h"
 #include "Platform/AppKit/SheetCompletion.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/FileSystem/UniformType.h"
@@ -39,6 +40,7 @@ class DialogFilePanelPresenter : public FilePanelPresenter
 public:
     ModalResponse runModal(SavePanel &panel) override
     {
+        const FocusReturn focus;
         QFileDialog dialog;
         configure(dialog, panel);
         int result = 0;
@@ -46,6 +48,8 @@ public:
             RunLoop::ModeScope scope(RunLoopMode::ModalPanel);
             result = dialog.exec();
         }
+        dialog.hide();
+        focus.restore();
         return finish(dialog, panel, result);
     }
 
@@ -58,8 +62,13 @@ public:
         configure(*dialog, panel);
         SavePanel *panelPointer = &panel;
         std::weak_ptr<void> lifetime = panel.lifetime();
+        // The window gets the activation and its focus back before the handler runs (an
+        // import begun there takes Quit and Close pressed right after the panel closed).
         QObject::connect(dialog, &QFileDialog::finished, dialog,
-                         [dialog, panelPointer, lifetime, done = std::move(done)](int result) {
+                         [dialog, panelPointer, lifetime, focus = FocusReturn(),
+                          done = std::move(done)](int result) {
+                             dialog->hide();
+                             focus.restore();
                              if (lifetime.expired()) {
                                  done(result == QDialog::Accepted ? ModalResponseOK
                                                                   : ModalResponseCancel);

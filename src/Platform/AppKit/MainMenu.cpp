@@ -1,14 +1,19 @@
 #include "Platform/AppKit/MainMenu.h"
 
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/BlockedRequests_p.h"
 #include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Window.h"
 
 #include <QActionEvent>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QList>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace Platform {
 
@@ -66,10 +71,83 @@ protected:
         // key equivalents even when it does not show the main menu itself.
         if (event->type() == QEvent::ShortcutOverride)
             reachKeyWindow(keyWindowWithoutMainMenu());
+        if (event->type() == QEvent::KeyPress
+            && takeBlockedRequest(watched, *static_cast<QKeyEvent *>(event)))
+            return true;
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Quit and Close pressed while a sheet, an alert or a modal run blocks the windows (the
+    // progress sheet of an import): Qt matches no shortcut of a blocked window, so the request
+    // would be dropped. It waits instead (BlockedRequests_p.h).
+    static bool waitsWhileBlocked(const QString &selector)
+    {
+        return selector == QLatin1String("terminate:")
+            || selector == QLatin1String("performClose:");
+    }
+
+    static MenuItem *itemForKey(const Menu *menu, const QKeySequence &keys)
+    {
+        for (MenuItem *item : menu->items()) {
+            if (Menu *submenu = item->submenu()) {
+                if (MenuItem *found = itemForKey(submenu, keys))
+                    return found;
+            } else if (waitsWhileBlocked(item->selector()) && item->shortcut() == keys) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // The window a modal widget or sheet blocks: the root of the active sheet's chain, or the
+    // window the active dialog belongs to.
+    static Window *blockedWindow()
+    {
+        QWidget *active = QApplication::activeWindow();
+        if (active && !active->isVisible())
+            active = nullptr;
+        if (auto *window = dynamic_cast<Window *>(active); window && window->isSheet()) {
+            while (window->sheetParent())
+                window = window->sheetParent();
+            return window;
+        }
+        if (active && active->parentWidget())
+            return dynamic_cast<Window *>(active->parentWidget()->window());
+        return Application::shared().keyWindow();
+    }
+
+    // Whether \a receiver is (in) a window that is no longer shown. A key pressed while a sheet
+    // or a modal window was up but taken from the window system's queue only after it has gone
+    // (the progress sheet of an import ends while the main thread sleeps out its minimum
+    // showing) still goes to that window, which no shortcut matches and nobody answers.
+    static bool inHiddenWindow(const QObject *receiver)
+    {
+        if (const auto *widget = qobject_cast<const QWidget *>(receiver))
+            return !widget->window()->isVisible();
+        if (const auto *window = qobject_cast<const QWindow *>(receiver))
+            return !window->isVisible();
+        return false;
+    }
+
+    bool takeBlockedRequest(const QObject *receiver, const QKeyEvent &key)
+    {
+        if (!m_menu || key.isAutoRepeat()
+            || (!BlockedRequests::isBlocked() && !inHiddenWindow(receiver)))
+            return false;
+        MenuItem *item = itemForKey(menu(), QKeySequence(key.keyCombination()));
+        if (!item)
+            return false;
+        Window *window = nullptr;
+        if (item->selector() == QLatin1String("performClose:")) {
+            window = blockedWindow();
+            if (!window)
+                return false;
+        }
+        BlockedRequests::enqueue(item->selector(), window, item);
+        return true;
+    }
+
     void syncAll()
     {
         m_mirrors.removeAll(nullptr);

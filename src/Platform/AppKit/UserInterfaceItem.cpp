@@ -1,6 +1,7 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/BlockedRequests_p.h"
 #include "Platform/AppKit/Responder.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@ QAction *ActionItem::configure(QAction *action, const QString &selector, qint64 
         action->setProperty(ConnectedProperty, true);
         QObject::connect(action, &QAction::triggered, action, [action] {
             ActionItem item(action);
+            if (!item.target() && BlockedRequests::waitsForTheTurningLoop(item.action(), action))
+                return;
             Application::shared().sendActionFromEvent(item.action(), item.target(), action);
         });
     }

@@ -247,6 +247,72 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase { "Frameless", Qt::Window | Qt::FramelessWindowHint, false }),
     [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
+// Quit and Close pressed while a sheet blocks the window (an import's progress sheet) are not
+// dropped: each waits, however often it is pressed, and runs once when the sheet has gone.
+struct BlockedRequestCase
+{
+    const char *name;
+    Qt::Key key;
+    int terminations; // asked for after the sheet
+    bool closes;
+};
+
+class MainMenuBlockedRequestTest : public MainMenuTest,
+                                   public ::testing::WithParamInterface<BlockedRequestCase>
+{
+};
+
+TEST_P(MainMenuBlockedRequestTest, WaitsForTheSheetThenRuns)
+{
+    struct Delegate : ApplicationDelegate
+    {
+        TerminateReply shouldTerminate() override
+        {
+            ++asked;
+            return TerminateReply::TerminateCancel;
+        }
+        int asked = 0;
+    } delegate;
+    Application::shared().setDelegate(&delegate);
+    Menu *file = fileItem->submenu();
+    file->addItemWithTitle(u"Close"_s, u"performClose:"_s, u"w"_s);
+    file->addItemWithTitle(u"Quit"_s, u"terminate:"_s, u"q"_s);
+    Window document;
+    document.resize(300, 200);
+    document.makeKeyAndOrderFront();
+    Window sheet;
+    sheet.resize(100, 50);
+    document.beginSheet(&sheet, {});
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return QApplication::activeWindow() == &sheet; }));
+    TavrelTest::releaseHeldInput(sheet.windowHandle());
+
+    const BlockedRequestCase &c = GetParam();
+    QTest::keyClick(sheet.windowHandle(), c.key, Qt::ControlModifier);
+    QTest::keyClick(sheet.windowHandle(), c.key, Qt::ControlModifier);
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.asked, 0) << "nothing runs while the sheet is up";
+    EXPECT_TRUE(document.isVisible());
+
+    document.endSheet(&sheet, ModalResponseOK);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return delegate.asked == c.terminations && document.isVisible() == !c.closes; }));
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.asked, c.terminations) << "once, however often it was pressed";
+    EXPECT_EQ(document.isVisible(), !c.closes);
+    Application::shared().setDelegate(nullptr);
+    document.closeWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainMenuBlockedRequestTest,
+                         ::testing::Values(BlockedRequestCase { "Quit", Qt::Key_Q, 1, false },
+                                           BlockedRequestCase { "Close", Qt::Key_W, 0, true }),
+                         [](const ::testing::TestParamInfo<BlockedRequestCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 // The active window without the main menu that had its key equivalents is deleted (closed with
 // Ctrl+W): the next such window made active answers them.
 TEST_F(MainMenuTest, KeyEquivalentReachesTheNextWindowAfterTheOneThatHadItIsDeleted)

@@ -10,6 +10,7 @@
 
 #include "AppKitFixtures.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/BlockedRequests_p.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
@@ -19,13 +20,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -196,6 +203,164 @@ TEST(WidgetAlertPresenterTest, AlertGoneBeforeItsSheetEndsStillAnswers)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != 0; }));
     EXPECT_EQ(response, 1000);
     window.orderOut();
+}
+
+// After an alert, a sheet or a modal window has gone, the window that was active is active
+// again with the focus on the widget that had it: without a window manager to hand the
+// activation back, keys (the main menu's Ctrl+Z) would reach no window until a click.
+struct FocusReturnCase
+{
+    const char *name;
+    // Runs the modal thing over \a window and ends it; returns once it has gone.
+    std::function<void(Window &window)> run;
+};
+
+class FocusReturnTest : public ::testing::TestWithParam<FocusReturnCase>
+{
+};
+
+// Clicks the default button of the first message box that shows, once it is active (as the
+// user's click finds it), on a later pass.
+void clickMessageBoxLater()
+{
+    QTimer::singleShot(0, [] {
+        TavrelTest::processEventsUntil([] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (box && box->isVisible() && box->isActiveWindow()) {
+                    box->defaultButton()->click();
+                    return true;
+                }
+            }
+            return false;
+        });
+    });
+}
+
+TEST_P(FocusReturnTest, FocusGoesBackToTheWidgetThatHadIt)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.resize(300, 200);
+    auto *first = new QLineEdit(&window);
+    auto *second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.makeKeyAndOrderFront();
+    second->setFocus();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return QApplication::activeWindow() == &window && QApplication::focusWidget() == second;
+    }));
+    (void)first;
+
+    GetParam().run(window);
+
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return QApplication::activeWindow() == &window && QApplication::focusWidget() == second;
+    })) << "active "
+        << (QApplication::activeWindow() ? "other" : "none");
+    EXPECT_EQ(Application::shared().keyWindow(), &window);
+    window.orderOut();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FocusReturnTest,
+    ::testing::Values(
+        FocusReturnCase { "ModalAlert",
+                          [](Window &) {
+                              Alert alert;
+                              alert.setMessageText(u"Delete orphaned quotations?"_s);
+                              alert.addButton(u"Delete"_s);
+                              alert.addButton(u"Cancel"_s);
+                              clickMessageBoxLater();
+                              EXPECT_EQ(alert.runModal(), ModalResponseFirstButton);
+                          } },
+        FocusReturnCase {
+            "AlertSheet",
+            [](Window &window) {
+                Alert alert;
+                alert.addButton(u"OK"_s);
+                ModalResponse response = 0;
+                alert.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+                clickMessageBoxLater();
+                ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return response != 0; }));
+            } },
+        FocusReturnCase { "WindowSheet",
+                          [](Window &window) {
+                              Window sheet;
+                              sheet.resize(100, 50);
+                              auto *field = new QLineEdit(&sheet);
+                              ModalResponse response = 0;
+                              window.beginSheet(&sheet, [&](ModalResponse r) { response = r; });
+                              field->setFocus();
+                              TavrelTest::processEventsUntil(
+                                  [&] { return QApplication::focusWidget() == field; });
+                              window.endSheet(&sheet, ModalResponseOK);
+                              ASSERT_TRUE(
+                                  TavrelTest::processEventsUntil([&] { return response != 0; }));
+                          } },
+        FocusReturnCase { "ModalWindow",
+                          [](Window &) {
+                              Window dialog;
+                              dialog.resize(100, 50);
+                              auto *field = new QLineEdit(&dialog);
+                              QTimer::singleShot(0, [&] {
+                                  field->setFocus();
+                                  TavrelTest::processEventsUntil(
+                                      [&] { return QApplication::focusWidget() == field; });
+                                  Application::shared().stopModalWithCode(ModalResponseOK);
+                              });
+                              Application::shared().runModalForWindow(&dialog);
+                              dialog.orderOut();
+                          } }),
+    [](const ::testing::TestParamInfo<FocusReturnCase> &info) {
+        return std::string(info.param.name);
+    });
+
+// The window manager's close button pressed while a sheet blocks the window (an import's
+// progress sheet): Qt would drop the request; it waits and closes the window once the sheet has
+// gone. Under X only (PlatformUIXcbCloseRequestTests); skipped on any other platform.
+TEST(BlockedCloseRequestXcbTest, WindowManagerCloseWaitsForTheSheet)
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        GTEST_SKIP() << "needs the xcb platform";
+    AppKitTest::ApplicationScope scope;
+    BlockedRequests::installCloseRequestFilter();
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t *connection = x11->connection();
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    };
+    Window document;
+    document.resize(300, 200);
+    document.makeKeyAndOrderFront();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return document.windowHandle() && document.windowHandle()->isExposed(); }));
+    Window sheet;
+    sheet.resize(100, 50);
+    document.beginSheet(&sheet, {});
+
+    xcb_client_message_event_t request {};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(document.winId());
+    request.type = atom("WM_PROTOCOLS");
+    request.data.data32[0] = atom("WM_DELETE_WINDOW");
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, request.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(connection);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return BlockedRequests::waitingCount() == 1; }));
+    EXPECT_TRUE(document.isVisible()) << "nothing closes while the sheet is up";
+
+    document.endSheet(&sheet, ModalResponseOK);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !document.isVisible(); }));
+    EXPECT_EQ(BlockedRequests::waitingCount(), 0);
 }
 
 class SheetTest : public ::testing::Test
