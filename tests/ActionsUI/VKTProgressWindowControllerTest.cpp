@@ -360,7 +360,8 @@ TEST_P(ProgressWindowKeyAfterTheSheet, RunsOnceTheRunHasEnded)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
         clock->advance(100ms);
         return delegate.asked == c.terminations && window.isVisible() == !c.closes;
-    })) << "asked " << delegate.asked;
+    })) << "asked "
+        << delegate.asked;
     for (int pass = 0; pass < 5; ++pass) {
         clock->advance(100ms);
         QCoreApplication::processEvents();
@@ -426,7 +427,8 @@ TEST_F(ProgressWindow, QuitChosenBeforeThePanelShowsRunsOnceTheRunHasEnded)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
         clock->advance(100ms);
         return delegate.asked == 1;
-    })) << "asked " << delegate.asked;
+    })) << "asked "
+        << delegate.asked;
     for (int pass = 0; pass < 5; ++pass) {
         clock->advance(100ms);
         QCoreApplication::processEvents();

@@ -360,9 +360,9 @@ TEST_F(EntityNavigatorsInProjectWindow, TheMainMenusCodeTreeFollowsTheCodeManage
         QList<VKTEntity *> selected;
         bool enabled;
     };
-    for (const Case &c : { Case { "a code", { anger }, true },
-                           Case { "two codes", { anger, remote }, true },
-                           Case { "none", {}, false } }) {
+    for (const Case &c :
+         { Case { "a code", { anger }, true }, Case { "two codes", { anger, remote }, true },
+           Case { "none", {}, false } }) {
         manager->entitiesArea()->setSelectedEntities(c.selected);
         ASSERT_TRUE(TavrelTest::processEventsUntil(
             [&] { return manager->entitiesArea()->selectedEntities() == c.selected; }));
