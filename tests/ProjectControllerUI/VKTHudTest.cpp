@@ -1,8 +1,9 @@
 // HUD notices: the plate's size around its text, the placement of a text change before and
 // after centring, the stacking after a reset, the fading and its timer, and the manager's rules
 // (nine at most, faded notices dropped, muted shows nothing, only the window that starts a live
-// resize loses its HUD), and the HUD window covering only its notices (a clear window over the
-// whole parent is drawn black where no compositing manager runs).
+// resize loses its HUD), the HUD window covering only its notices (a clear window over the
+// whole parent is drawn black where no compositing manager runs) and a fade step repainting only
+// its own notice.
 
 #include "ProjectControllerUI/VKTHudManager.h"
 
@@ -14,6 +15,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QRegion>
 
 using namespace Qt::StringLiterals;
@@ -225,6 +227,51 @@ TEST_F(Hud, TheHudWindowCoversOnlyTheNoticesShowing)
     manager.showHudWithText(u"Undo: Typing"_s, &window);
     EXPECT_TRUE(hudWindow->isVisible());
     EXPECT_FALSE(hudWindow->mask().isEmpty());
+}
+
+// Collects the regions painted in the watched widget.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+TEST_F(Hud, AFadeStepRepaintsOnlyItsOwnNotice)
+{
+    VKTHudManager manager;
+    manager.showHudWithText(u"Undo: Change Document Name"_s, &window);
+    manager.showHudWithText(u"Redo: Change Document Name"_s, &window);
+    QPointer<VKTHudWindow> hudWindow = window.hudWindow();
+    ASSERT_TRUE(hudWindow);
+    ASSERT_EQ(manager.container().size(), 2);
+    VKTHudLayer *first = manager.container().first();
+    VKTHudLayer *second = manager.container().last();
+    const QRect firstRect = hudWindow->widgetRectOfHud(first).toAlignedRect();
+    const QRect secondRect = hudWindow->widgetRectOfHud(second).toAlignedRect();
+    ASSERT_FALSE(firstRect.intersects(secondRect));
+    PaintedRegion region(hudWindow);
+    // The paints of the notices' arrival first.
+    hudWindow->repaint();
+    QCoreApplication::processEvents();
+    region.painted = {};
+    region.paints = 0;
+
+    second->setOpacity(0.5);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return region.paints > 0; }));
+    EXPECT_TRUE(region.painted.contains(secondRect)) << "the fading notice is painted again";
+    EXPECT_FALSE(region.painted.intersects(firstRect)) << "the other notice is left as it was";
 }
 
 } // namespace
