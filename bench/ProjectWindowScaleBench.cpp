@@ -15,8 +15,9 @@
 // query context is valid again; then its undo to the same state, timed by a benchmark of its own
 // over the same rounds. Each prints its parts (the change itself, the lists, the margin, the
 // inspector, the window's frame, the wait for the query context, the 1/60 s delay of its pass
-// included, and the paints still asked for at the end) beside the limit: one link row inserted and one code row updated in one committed
-// transaction on a copy of the store. Goal: each under 40 ms.
+// included, and the paints still asked for at the end) beside the limit: one link row inserted
+// and one code row updated in one committed transaction on a copy of the store. Goal: each under
+// 40 ms.
 //
 // Window controllers: the opened project's window controllers made, the project window shown
 // and painted once (the default layout: the project navigator in front, the other navigators'
