@@ -15,8 +15,9 @@
 // query context is valid again; then its undo to the same state, timed by a benchmark of its own
 // over the same rounds. Each prints its parts (the change itself, the lists, the margin, the
 // inspector, the window's frame, the wait for the query context, the 1/60 s delay of its pass
-// included) beside the limit: one link row inserted and one code row updated in one committed
-// transaction on a copy of the store. Goal: each under 40 ms.
+// included, and the paints still asked for at the end) beside the limit: one link row inserted
+// and one code row updated in one committed transaction on a copy of the store. Goal: each under
+// 40 ms.
 //
 // Window controllers: the opened project's window controllers made, the project window shown
 // and painted once (the default layout: the project navigator in front, the other navigators'
@@ -336,12 +337,29 @@ bool openForBenchmark(benchmark::State &state, DisplayedProject &displayed)
     return true;
 }
 
+// Counts the widgets' paints while it is installed on the application.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // Where the time of one change goes until the screen has followed it: the change itself (the
 // pipeline with its autosave, or the undo with the processing of its changes), the lists' loads,
-// the margin, the inspector, the project window's frame and the wait for the query context.
+// the margin, the inspector, the project window's frame, the wait for the query context and the
+// paints still asked for once all that has run.
 struct ScreenStages
 {
-    enum Stage { Change, Lists, Margin, Inspector, WindowPaint, QueryWait, Count };
+    enum Stage { Change, Lists, Margin, Inspector, WindowPaint, QueryWait, LastPaints, Count };
     qint64 time[Count] = {};
     qint64 total = 0;
     // The query context's own parts of the wait: its change handling, the pass's calculation
@@ -349,18 +367,21 @@ struct ScreenStages
     qint64 changeHandling = 0;
     qint64 calculation = 0;
     qint64 apply = 0;
+    // The widgets painted in that last flush.
+    qint64 lastPaints = 0;
 
     void report(benchmark::State &state, const char *prefix, double iterations) const
     {
         static const char *const names[Count]
-            = { "change_ms",    "lists_ms",        "margin_ms",
-                "inspector_ms", "window_paint_ms", "query_wait_ms" };
+            = { "change_ms",       "lists_ms",      "margin_ms",     "inspector_ms",
+                "window_paint_ms", "query_wait_ms", "last_paints_ms" };
         for (int i = 0; i < Count; ++i)
             state.counters[std::string(prefix) + names[i]] = double(time[i]) / 1e6 / iterations;
         state.counters[std::string(prefix) + "change_handling_ms"]
             = double(changeHandling) / 1e6 / iterations;
         state.counters[std::string(prefix) + "pass_ms"] = double(calculation) / 1e6 / iterations;
         state.counters[std::string(prefix) + "apply_ms"] = double(apply) / 1e6 / iterations;
+        state.counters[std::string(prefix) + "last_paints"] = double(lastPaints) / iterations;
     }
 };
 
@@ -436,6 +457,16 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo)
             codes.waitUntilLoaded();
             quotations.waitUntilLoaded();
             stages.time[ScreenStages::Lists] += stage.nsecsElapsed();
+            // The paints still asked for (the lists' rows after that fetch, the heads-up
+            // message) are part of the updated screen: run them before the clock stops, or they
+            // land in the next change's time.
+            stage.restart();
+            {
+                PaintCounter counter;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                stages.lastPaints += counter.paints;
+            }
+            stages.time[ScreenStages::LastPaints] += stage.nsecsElapsed();
         };
         qint64 limitTotal = 0;
         int round = 0;

@@ -4,6 +4,7 @@
 #include "Platform/AppKit/AnimationContext.h"
 #include "ProjectControllerUI/VKTHudLayer.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 
@@ -66,10 +67,21 @@ void VKTHudWindow::adopt(VKTHudLayer *hud)
     hud->m_superlayer = this;
     m_huds.removeAll(hud);
     m_huds.append(hud);
-    connect(hud, &VKTHudLayer::changed, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
-    connect(hud, &VKTHudLayer::changed, this, &VKTHudWindow::updateVisibleRegion,
-            Qt::UniqueConnection);
-    update();
+    disconnect(hud, &VKTHudLayer::changed, this, nullptr);
+    connect(hud, &VKTHudLayer::changed, this, [this, hud] { hudChanged(hud); });
+    hudChanged(hud);
+}
+
+void VKTHudWindow::hudChanged(VKTHudLayer *hud)
+{
+    // Only where the notice was and where it is now is painted again: a fade step repaints its
+    // own plate, not every notice of the stack.
+    const QRect now = hud->opacity() > 0 ? widgetRectOfHud(hud).toAlignedRect() : QRect();
+    QRect &painted = m_paintedRects[hud];
+    const QRegion changed = QRegion(painted) + QRegion(now);
+    painted = now;
+    if (!changed.isEmpty())
+        update(changed);
     updateVisibleRegion();
 }
 
@@ -105,7 +117,8 @@ void VKTHudWindow::removeHud(VKTHudLayer *hud)
     if (hud->m_superlayer == this)
         hud->m_superlayer = nullptr;
     disconnect(hud, nullptr, this, nullptr);
-    update();
+    if (const QRect painted = m_paintedRects.take(hud); !painted.isEmpty())
+        update(painted);
     updateVisibleRegion();
 }
 
@@ -114,6 +127,9 @@ void VKTHudWindow::setScrollY(double y)
     if (y == m_scrollY)
         return;
     m_scrollY = y;
+    // Every notice moves.
+    for (VKTHudLayer *hud : huds())
+        m_paintedRects[hud] = hud->opacity() > 0 ? widgetRectOfHud(hud).toAlignedRect() : QRect();
     update();
     updateVisibleRegion();
 }
@@ -148,17 +164,19 @@ QRectF VKTHudWindow::widgetRectOfHud(const VKTHudLayer *hud) const
     return QRectF(frame.origin.x, top, frame.size.width, frame.size.height);
 }
 
-void VKTHudWindow::paintEvent(QPaintEvent *)
+void VKTHudWindow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), VKTInterfaceColor::clear());
+    painter.fillRect(event->rect(), VKTInterfaceColor::clear());
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (VKTHudLayer *hud : huds()) {
         if (hud->opacity() <= 0)
             continue;
         const QRectF target = widgetRectOfHud(hud);
+        if (!event->region().intersects(target.toAlignedRect()))
+            continue;
         painter.save();
         painter.translate(target.topLeft());
         hud->paint(painter);

@@ -3,8 +3,10 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Rect.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 
 class VKTHudLayer;
 
@@ -64,6 +66,8 @@ protected:
 private:
     void place(VKTHudLayer *hud);
     void adopt(VKTHudLayer *hud);
+    // Repaints where \a hud was last painted and where it is now.
+    void hudChanged(VKTHudLayer *hud);
     // The window is only where a notice shows: without a compositing manager the clear rest of a
     // window as large as its parent would be drawn black over the parent. Hidden while no notice
     // shows; shown again with the next one while its parent is visible.
@@ -73,4 +77,6 @@ private:
     Platform::Rect m_contentsRect { 0, 0, 1, 1 };
     double m_scrollY = 0;
     QList<QPointer<VKTHudLayer>> m_huds;
+    // Where each notice was last asked to be painted (empty while it is fully faded).
+    QHash<const VKTHudLayer *, QRect> m_paintedRects;
 };

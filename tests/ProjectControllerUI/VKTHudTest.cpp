@@ -1,8 +1,9 @@
 // HUD notices: the plate's size around its text, the placement of a text change before and
 // after centring, the stacking after a reset, the fading and its timer, and the manager's rules
 // (nine at most, faded notices dropped, muted shows nothing, only the window that starts a live
-// resize loses its HUD), and the HUD window covering only its notices (a clear window over the
-// whole parent is drawn black where no compositing manager runs).
+// resize loses its HUD), the HUD window covering only its notices (a clear window over the
+// whole parent is drawn black where no compositing manager runs) and a notice's change
+// repainting only where it was and where it is.
 
 #include "ProjectControllerUI/VKTHudManager.h"
 
@@ -14,7 +15,10 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QRegion>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -225,6 +229,110 @@ TEST_F(Hud, TheHudWindowCoversOnlyTheNoticesShowing)
     manager.showHudWithText(u"Undo: Typing"_s, &window);
     EXPECT_TRUE(hudWindow->isVisible());
     EXPECT_FALSE(hudWindow->mask().isEmpty());
+}
+
+// Collects the regions painted in the watched widget.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+TEST_F(Hud, AFadeStepRepaintsOnlyItsOwnNotice)
+{
+    VKTHudManager manager;
+    manager.showHudWithText(u"Undo: Change Document Name"_s, &window);
+    manager.showHudWithText(u"Redo: Change Document Name"_s, &window);
+    QPointer<VKTHudWindow> hudWindow = window.hudWindow();
+    ASSERT_TRUE(hudWindow);
+    ASSERT_EQ(manager.container().size(), 2);
+    VKTHudLayer *first = manager.container().first();
+    VKTHudLayer *second = manager.container().last();
+    const QRect firstRect = hudWindow->widgetRectOfHud(first).toAlignedRect();
+    const QRect secondRect = hudWindow->widgetRectOfHud(second).toAlignedRect();
+    ASSERT_FALSE(firstRect.intersects(secondRect));
+    PaintedRegion region(hudWindow);
+    // The paints of the notices' arrival first.
+    hudWindow->repaint();
+    QCoreApplication::processEvents();
+    region.painted = {};
+    region.paints = 0;
+
+    second->setOpacity(0.5);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return region.paints > 0; }));
+    // contains() would only say that they overlap.
+    EXPECT_TRUE((QRegion(secondRect) - region.painted).isEmpty())
+        << "the fading notice is painted again";
+    EXPECT_FALSE(region.painted.intersects(firstRect)) << "the other notice is left as it was";
+}
+
+// A notice's change repaints where it is now and what of its old place the window still shows
+// (the window's mask drops the rest), and leaves the other notice alone.
+TEST_F(Hud, AChangedNoticeRepaintsWhereItWasAndWhereItIs)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(VKTHudLayer *)> change;
+    };
+    const Case cases[] = {
+        { "faded out", [](VKTHudLayer *hud) { hud->setOpacity(0); } },
+        { "removed", [](VKTHudLayer *hud) { hud->removeFromSuperlayer(); } },
+        { "longer text",
+          [](VKTHudLayer *hud) { hud->setText(u"Redo: Change Document Name and Its Notes"_s); } },
+        { "moved down",
+          [](VKTHudLayer *hud) { hud->setVerticalPosition(hud->frame().origin.y - 30); } },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        VKTWindow parent;
+        parent.setGeometry(100, 100, 500, 400);
+        parent.makeKeyAndOrderFront();
+        VKTHudManager manager;
+        manager.showHudWithText(u"Undo: Change Document Name"_s, &parent);
+        manager.showHudWithText(u"Redo: Change Document Name"_s, &parent);
+        QPointer<VKTHudWindow> hudWindow = parent.hudWindow();
+        ASSERT_TRUE(hudWindow);
+        ASSERT_EQ(manager.container().size(), 2);
+        VKTHudLayer *first = manager.container().first();
+        VKTHudLayer *second = manager.container().last();
+        const QRect firstRect = hudWindow->widgetRectOfHud(first).toAlignedRect();
+        const QRect before = hudWindow->widgetRectOfHud(second).toAlignedRect();
+        PaintedRegion region(hudWindow);
+        hudWindow->repaint();
+        QCoreApplication::processEvents();
+        region.painted = {};
+        region.paints = 0;
+
+        test.change(second);
+        const QRect after = second->superlayer() == hudWindow && second->opacity() > 0
+            ? hudWindow->widgetRectOfHud(second).toAlignedRect()
+            : QRect();
+        // A notice gone leaves its place outside the mask, where nothing is painted.
+        if (after.isEmpty())
+            QCoreApplication::processEvents();
+        else
+            EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return region.paints > 0; }));
+        EXPECT_TRUE((QRegion(before) - region.painted).intersected(hudWindow->mask()).isEmpty())
+            << "where the notice was";
+        // Only the window's part of a notice wider than it is painted.
+        EXPECT_TRUE((QRegion(after & hudWindow->rect()) - region.painted).isEmpty())
+            << "where the notice is";
+        EXPECT_FALSE(region.painted.intersects(firstRect)) << "the other notice";
+        parent.closeWindow();
+    }
 }
 
 } // namespace
