@@ -274,9 +274,14 @@
         }
         return [lines, xs];
     }
+    // Measuring a unit on its own costs more the longer its text node is: a node longer than
+    // this is measured by its lines or not at all (it has no geometry) rather than holding the
+    // page for seconds. By its lines a node costs what its length costs.
+    var longestMeasuredTextNode = 16384;
     function measureTextNode(node, range, scrollX, scrollY) {
         return measureTextNodeByLines(node, range, scrollX, scrollY)
-            || measureTextNodeByUnits(node, range, scrollX, scrollY);
+            || (node.data.length <= longestMeasuredTextNode
+                ? measureTextNodeByUnits(node, range, scrollX, scrollY) : null);
     }
 
     // The snapshot carries the measurement of every text node whose parent element has a
@@ -300,10 +305,6 @@
         }
     }
 
-    // Measuring a unit costs more the longer its text node is; a node longer than this is left
-    // out (it has no geometry) rather than holding the page for seconds.
-    var longestMeasuredTextNode = 16384;
-
     // The text nodes a measurement covers, in document order: those whose parent element has a
     // numeric id.
     function measurableTextNodes() {
@@ -312,8 +313,7 @@
                                                NodeFilter.SHOW_TEXT);
         for (var node = walker.nextNode(); node; node = walker.nextNode()) {
             var parent = node.parentElement;
-            if (parent && /^[0-9]+$/.test(parent.id || '')
-                && node.data.length <= longestMeasuredTextNode)
+            if (parent && /^[0-9]+$/.test(parent.id || ''))
                 nodes.push(node);
         }
         return nodes;

@@ -583,6 +583,48 @@ TEST_F(VKTTextWebViewLocatorTest, PagesAreCutAboveTheMeasuredLinesAndPictures)
 // asking the page for the box of every unit, and every boundary is where the page's own box
 // of the unit puts it: across wrapped lines, kerning pairs and a bold run. Text with letter
 // spacing is measured unit by unit, as before.
+// A plain text's paragraph of a line longer than the 16,384 units a node may have when measured
+// unit by unit: measured by its lines, it has geometry (before, it had none, so nothing in it
+// could be selected or coded), each boundary where the page draws it.
+TEST_F(VKTTextWebViewTest, ALongPlainLineIsMeasuredByItsLines)
+{
+    QString line;
+    while (line.size() < 40000)
+        line += u"the interview went on about the harvest and the town "_s;
+    ASSERT_EQ(load(u"<body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\"><span id=\"2\">"
+                   "first</span><br id=\"3\"><span id=\"4\">%1</span><br id=\"5\"><span id=\"6\">"
+                   "last</span></p></body>"_s.arg(line))
+                  .completions,
+              1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasWholeGeometry(); }, pageBound));
+    // The page's own left of a few units of the long line.
+    const QVariant answer = evaluate(
+        u"(function () { var node = document.getElementById('4').firstChild, out = [];"
+        " var range = document.createRange();"
+        " [0, 1000, 20001, 39990].forEach(function (k) {"
+        "  range.setStart(node, k); range.setEnd(node, k + 1);"
+        "  var box = range.getBoundingClientRect();"
+        "  out.push([box.left + window.scrollX, box.top + window.scrollY]); });"
+        " return JSON.stringify(out); })()"_s);
+    const QJsonArray boxes = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+    ASSERT_EQ(boxes.size(), 4);
+    const int units[] = { 0, 1000, 20001, 39990 };
+    // "first" and its line break come before the long line.
+    const quint64 start = 6;
+    for (int i = 0; i < 4; ++i) {
+        const Rect caret = s_view->rectForNaturalLocation(start + quint64(units[i]), 1);
+        ASSERT_GT(caret.size.height, 0) << "unit " << units[i];
+        EXPECT_NEAR(caret.origin.x, boxes.at(i).toArray().at(0).toDouble(), 0.5) << units[i];
+        EXPECT_NEAR(caret.origin.y, boxes.at(i).toArray().at(1).toDouble(), caret.size.height)
+            << units[i];
+    }
+    const auto selection
+        = s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(start + 19000, 2000), 1);
+    ASSERT_TRUE(selection);
+    EXPECT_FALSE(selection->isEmpty());
+}
+
 TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
 {
     QString plain;
