@@ -309,6 +309,10 @@ public:
     quint64 affinityForHTMLLocation(VKTHTMLLocation location, const Platform::Point &point);
     VKTHTMLLocation HTMLLocationForPoint(const Platform::Point &point);
     quint64 naturalLocationForPoint(const Platform::Point &point);
+    // The same from what is measured now: no wait for the rest of a layout measured in parts
+    // (NotFound where the part measured so far cannot answer; the end of the measurement is
+    // then announced as a change of the geometry, as for a lookup that cannot wait).
+    quint64 naturalLocationForPointMeasuredNow(const Platform::Point &point);
     VKTNaturalRange naturalRangeForLineContainingNaturalLocation(quint64 naturalLocation,
                                                                  quint64 affinity);
     std::optional<VKTTextLocatorGeometry> geometryForHTMLRange(VKTHTMLRange range);
@@ -441,6 +445,8 @@ private:
     quint64 m_silentSliceAnswers = quint64(-1);
     // How deep the view is in handling the page's reports.
     int m_pageReportDepth = 0;
+    // Lookups under way that must not wait for the rest of a measurement.
+    int m_noWaitDepth = 0;
     quint64 m_measurementAnswers = 0;
 
     QPointer<QWidget> m_disabledOverlayView;

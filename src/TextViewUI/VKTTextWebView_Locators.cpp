@@ -17,6 +17,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -227,7 +228,7 @@ bool VKTTextWebView::awaitWholeGeometry()
     const quint64 load = loadGeneration();
     // A page that let the last wait go by unanswered is not waited for again until it answers:
     // otherwise every lookup of a batch would stop the program for seconds.
-    if (!Platform::WebView::isWaiting() && m_pageReportDepth == 0
+    if (!Platform::WebView::isWaiting() && m_pageReportDepth == 0 && m_noWaitDepth == 0
         && m_silentSliceAnswers != m_sliceAnswers) {
         const quint64 answers = m_sliceAnswers;
         const QPointer<VKTTextWebView> self(this);
@@ -578,6 +579,13 @@ VKTHTMLLocation VKTTextWebView::HTMLLocationForPoint(const Platform::Point &poin
     const VKTHTMLRange end
         = table->HTMLRangeForNaturalRange(table->naturalRangeForInsertionPointAtEndOfDocument());
     return VKTHTMLRangeEqualsNone(end) ? VKTHTMLLocationMakeNone() : end.startLocation;
+}
+
+quint64 VKTTextWebView::naturalLocationForPointMeasuredNow(const Platform::Point &point)
+{
+    ++m_noWaitDepth;
+    const auto done = qScopeGuard([this] { --m_noWaitDepth; });
+    return naturalLocationForPoint(point);
 }
 
 quint64 VKTTextWebView::naturalLocationForPoint(const Platform::Point &point)
