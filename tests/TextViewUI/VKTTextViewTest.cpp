@@ -323,7 +323,10 @@ TEST_F(VKTTextViewTest, AScrollPastThePartMeasuredFirstIsRememberedWhenTheRestCo
         ASSERT_NE(atTop, quint64(Platform::NotFound));
         EXPECT_EQ(s_view->lastScrollLocation(), atTop);
     }
+    // The page back at its top, measured as the tests after this one expect it.
     s_view->scrollToPoint(Point(0, 0));
+    EXPECT_EQ(evaluate(web(), u"window.scrollY"_s).toDouble(), 0);
+    web()->takeGeometrySnapshot(measuredLayout(web()->loadGeneration(), web()->layoutGeneration()));
 }
 
 // A new text starts at its top whatever the page before was scrolled to, and the page's own
