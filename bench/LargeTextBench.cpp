@@ -82,6 +82,9 @@ QStringList proseParagraphs()
         if (!file.open(QIODevice::ReadOnly))
             return;
         const QString text = QString::fromUtf8(file.readAll());
+        // Text files only: no NUL, nothing that is not UTF-8.
+        if (text.contains(QChar(0)) || text.contains(QChar::ReplacementCharacter))
+            return;
         for (QString paragraph : text.split(blankLine)) {
             paragraph = paragraph.replace(space, u" "_s).trimmed();
             // Prose, not headings or tables.
