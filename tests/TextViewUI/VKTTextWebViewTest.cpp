@@ -586,6 +586,43 @@ TEST_F(VKTTextWebViewLocatorTest, PagesAreCutAboveTheMeasuredLinesAndPictures)
 // A plain text's paragraph of a line longer than the 16,384 units a node may have when measured
 // unit by unit: measured by its lines, it has geometry (before, it had none, so nothing in it
 // could be selected or coded), each boundary where the page draws it.
+// A plain text's paragraph of lines, served a line a block, is laid out as it would be as one
+// inline paragraph: every line box of every line (wrapped lines, leading spaces, the line after
+// an empty one) in the same place (a title on one line keeps the paragraph inline).
+TEST_F(VKTTextWebViewTest, AParagraphOfLinesIsLaidOutTheSameALineABlock)
+{
+    QString wrapped;
+    for (int i = 0; i < 30; ++i)
+        wrapped += u"words of a long line that wraps "_s;
+    const QString page = u"<body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\">"
+                         "<span id=\"2\"%1>first line</span><br id=\"3\"><span id=\"4\">%2</span>"
+                         "<br id=\"5\"><span id=\"6\"></span><br id=\"7\"><span id=\"8\">  after "
+                         "the empty line </span><br id=\"9\"><span id=\"10\">last</span></p>"
+                         "</body>"_s;
+    const auto lineBoxes = [&](const QString &attribute) {
+        if (load(page.arg(attribute, wrapped)).completions != 1)
+            return QString();
+        return evaluate(
+                   u"(function () { var out = [], range = document.createRange();"
+                   " document.querySelectorAll('p > span').forEach(function (span) {"
+                   "  if (!span.firstChild) return;"
+                   "  range.selectNodeContents(span.firstChild);"
+                   "  Array.prototype.forEach.call(range.getClientRects(), function (r) {"
+                   "   out.push([span.id, r.left, r.top, r.right, r.bottom]); }); });"
+                   " out.push(document.body.scrollHeight);"
+                   " return JSON.stringify(out); })()"_s)
+            .toString();
+    };
+    const QString inlined = lineBoxes(u" title=\"kept inline\""_s);
+    ASSERT_EQ(evaluate(u"getComputedStyle(document.getElementById('4')).display"_s).toString(),
+              u"inline"_s);
+    const QString blocks = lineBoxes(QString());
+    ASSERT_EQ(evaluate(u"getComputedStyle(document.getElementById('4')).display"_s).toString(),
+              u"block"_s);
+    ASSERT_GT(QJsonDocument::fromJson(inlined.toUtf8()).array().size(), 10);
+    EXPECT_EQ(blocks, inlined);
+}
+
 TEST_F(VKTTextWebViewTest, ALongPlainLineIsMeasuredByItsLines)
 {
     QString line;
