@@ -273,6 +273,15 @@ Rect VKTTextView::boundsForHTMLRange(VKTHTMLRange range)
     return geometry ? geometry->frame() : Rect();
 }
 
+Rect VKTTextView::boundsForHTMLRangeMeasuredNow(VKTHTMLRange range)
+{
+    if (VKTHTMLRangeEqualsNone(range))
+        return {};
+    const std::optional<VKTTextLocatorGeometry> geometry
+        = m_textWebView->geometryForHTMLRangeMeasuredNow(range);
+    return geometry ? geometry->frame() : Rect();
+}
+
 Rect VKTTextView::documentBounds() const
 {
     return m_textWebView->documentBounds();

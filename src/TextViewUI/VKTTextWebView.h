@@ -316,6 +316,9 @@ public:
     VKTNaturalRange naturalRangeForLineContainingNaturalLocation(quint64 naturalLocation,
                                                                  quint64 affinity);
     std::optional<VKTTextLocatorGeometry> geometryForHTMLRange(VKTHTMLRange range);
+    // The same from what is measured now: nothing for a range the part measured so far cannot
+    // answer, no wait for the rest (whose end is then announced as a change of the geometry).
+    std::optional<VKTTextLocatorGeometry> geometryForHTMLRangeMeasuredNow(VKTHTMLRange range);
     std::optional<VKTTextLocatorGeometry> geometryForNaturalRange(VKTNaturalRange range);
     std::optional<VKTTextLocatorGeometry> geometryForNaturalLocation(quint64 naturalLocation);
     std::optional<QList<Platform::Rect>> selectionRectsForNaturalRange(VKTNaturalRange range,

@@ -474,6 +474,14 @@ std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForHTMLRange(VKTHT
     return geometry;
 }
 
+std::optional<VKTTextLocatorGeometry>
+VKTTextWebView::geometryForHTMLRangeMeasuredNow(VKTHTMLRange range)
+{
+    ++m_noWaitDepth;
+    const auto done = qScopeGuard([this] { --m_noWaitDepth; });
+    return geometryForHTMLRange(range);
+}
+
 std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForNaturalRange(VKTNaturalRange range,
                                                                               bool tolerant)
 {

@@ -53,6 +53,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +65,7 @@
 #include <QScopeGuard>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <QWheelEvent>
 
@@ -901,6 +904,80 @@ TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassages)
         = editor->marginViewLocationRangeForQuotation(editor->marginView(), first);
     EXPECT_DOUBLE_EQ(moved.minimum, b.minimum);
     editor->removeShadowLocators();
+}
+
+// A long page is measured around its view port first and the rest in slices. The margin lays
+// out every quotation at once: it takes the quotations measured so far and leaves the others out
+// until the rest has come, and then lays them out again. It waited for the whole measurement
+// (seconds for a long text with thousands of quotations) before the first screen could be used.
+TEST_F(TextDocumentEditor, TheMarginDoesNotWaitForTheRestOfALongPage)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTDocument *document = editor->document();
+    VKTQuotation *first
+        = quotation(document, *editor->locatorsForText(u"brave"_s, false).value().first());
+    VKTQuotation *second
+        = quotation(document, *editor->locatorsForText(u"Second"_s, false).value().first());
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    window.setContentView(host);
+    window.resize(600, 400);
+    host->setArea(editor);
+    window.show();
+    const auto removed = qScopeGuard([&] { host->setArea(nullptr); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->viewInstalled(); }));
+    VKTTextWebView *web = editor->textView()->textWebView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); }, pageWait));
+
+    // The two paragraphs as the page would measure them, ten px a unit, the second 40 px down.
+    const auto text = [](int element, int top, int units) {
+        QJsonArray xs;
+        for (int unit = 0; unit <= units; ++unit)
+            xs.append(unit * 10);
+        return QJsonArray { element, 0, QJsonArray { QJsonArray { top, 10, 0, units * 10 } }, xs };
+    };
+    const QJsonArray texts { text(1, 0, 21), text(2, 40, 11) };
+    const auto part = [&](qsizetype from, qsizetype to) {
+        QJsonObject snapshot { { u"generation"_s, double(web->loadGeneration()) },
+                               { u"layout"_s, double(web->layoutGeneration()) },
+                               { u"from"_s, double(from) },
+                               { u"to"_s, double(to) },
+                               { u"count"_s, double(texts.size()) } };
+        snapshot.insert(u"texts"_s,
+                        QJsonArray::fromVariantList(texts.toVariantList().mid(from, to - from)));
+        return snapshot;
+    };
+    QJsonObject measuredFirst = part(0, 1);
+    measuredFirst.insert(u"band"_s, QJsonArray { -1000, 20 });
+    web->takeGeometrySnapshot(measuredFirst);
+    ASSERT_TRUE(web->hasCurrentGeometry());
+    ASSERT_FALSE(web->hasWholeGeometry());
+
+    // A wait would run the event loop.
+    bool waited = false;
+    QTimer::singleShot(0, [&] { waited = true; });
+    const double zoom = editor->textView()->textWebView()->zoomFactor();
+    const VKTLocationRange measured
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), first);
+    const VKTLocationRange notYet
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), second);
+    EXPECT_FALSE(waited) << "the margin waited for the rest of the measurement";
+    EXPECT_DOUBLE_EQ(measured.minimum, 0);
+    EXPECT_DOUBLE_EQ(measured.maximum, 10 * zoom);
+    EXPECT_DOUBLE_EQ(notYet.minimum, notYet.maximum) << "a passage not measured yet takes no room";
+
+    // The rest comes: the margin is laid out again, with the second passage where it is.
+    const quint64 layouts = editor->marginView()->counters().layouts;
+    QJsonObject rest = part(1, 2);
+    rest.insert(u"more"_s, true);
+    web->takeGeometrySnapshot(rest);
+    ASSERT_TRUE(web->hasWholeGeometry());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->marginView()->counters().layouts > layouts; }, pageWait));
+    const VKTLocationRange now
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), second);
+    EXPECT_DOUBLE_EQ(now.minimum, 40 * zoom);
+    EXPECT_DOUBLE_EQ(now.maximum, 50 * zoom);
 }
 
 // The page draws its coordinates at the text's zoom: the margin's label must stand where the
