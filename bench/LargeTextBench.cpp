@@ -351,12 +351,16 @@ void openLong(benchmark::State &state, LongDocument *document,
         return;
     }
     qint64 openTotal = 0;
+    qint64 makerTotal = 0;
     qint64 limitTotal = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         {
-            ShownEditor shown(document->makeEditor());
+            VKTTextDocumentEditorArea *made = document->makeEditor();
+            // The maker's share: reading the document's lookup table and checking it.
+            makerTotal += timer.nsecsElapsed();
+            ShownEditor shown(made);
             if (!pumpUntil([&] { return reached(shown.editor); })) {
                 state.SkipWithError("the state was not reached");
                 return;
@@ -374,6 +378,7 @@ void openLong(benchmark::State &state, LongDocument *document,
     }
     const double iterations = double(std::max<int64_t>(1, state.iterations()));
     state.counters["ms"] = double(openTotal) / 1e6 / iterations;
+    state.counters["maker_ms"] = double(makerTotal) / 1e6 / iterations;
     state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
     state.counters["ratio"] = limitTotal > 0 ? double(openTotal) / double(limitTotal) : 0.0;
     state.counters["goal_ratio"] = goal;
