@@ -448,6 +448,31 @@
                                         count: count });
     };
 
+    // The text nodes of places the program asks for out of turn (a caret moved far, a
+    // selection made there), each measured on its own and posted as a part of one node, so that
+    // the program need not wait for the slices to reach them.
+    VKT.Tavrel.measurePlaces = function (layout, places) {
+        if (!layoutNodes || layoutNodes.layout !== layout || !Array.isArray(places))
+            return;
+        var nodes = layoutNodes.nodes, count = nodes.length, done = {};
+        startReadingStyles();
+        var range = document.createRange();
+        var scrollX = window.scrollX, scrollY = window.scrollY;
+        places.forEach(function (place) {
+            var element = Array.isArray(place) ? document.getElementById(String(place[0])) : null;
+            var k = element ? nodes.indexOf(element.childNodes[place[1]]) : -1;
+            if (k < 0 || done[k])
+                return;
+            done[k] = true;
+            var texts = [];
+            measureNode(texts, nodes[k], range, scrollX, scrollY);
+            host.post('geometrySnapshot', { generation: host.generation, layout: layout, more: true,
+                                            place: true, texts: texts.join(','), from: k,
+                                            to: k + 1, count: count });
+        });
+        keysByElement = stylesByKey = null;
+    };
+
     // The view port (its origin is the scroll position) and the size of the document, in
     // document coordinates, after every scroll and resize. A report names the last scroll of
     // the program it follows, so the program can tell a report made before its own scroll.
@@ -484,12 +509,14 @@
         if (generation !== host.generation)
             return;
         // What changes the page changes the nodes of a layout measured in parts.
-        if (name !== 'scrollTo' && name !== 'measureMore')
+        if (name !== 'scrollTo' && name !== 'measureMore' && name !== 'measurePlaces')
             forgetLayoutNodes();
         if (name === 'measure')
             VKT.Tavrel.measure(args[0], args[1]);
         else if (name === 'measureMore')
             VKT.Tavrel.measureMore(args[0], args[1], args[2]);
+        else if (name === 'measurePlaces')
+            VKT.Tavrel.measurePlaces(args[0], args[1]);
         else if (name === 'scrollTo')
             VKT.Tavrel.scrollTo(args[0], args[1], args[2], args[3]);
         else if (name === 'setText' || name === 'insertText')

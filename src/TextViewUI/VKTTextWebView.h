@@ -15,9 +15,12 @@
 #include "TextView/VKTVerticalExtent.h"
 
 #include <QJsonObject>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -271,8 +274,9 @@ public:
     // The range measured with the view port, wherever it lies (the selection, so that its
     // caret is placed at once).
     void setNaturalRangeMeasuredFirst(VKTNaturalRange range);
-    // Waits until it is; false when the layout changed or the page did not answer meanwhile.
-    bool awaitWholeGeometry();
+    // Waits until it is (or, with \a answered, until that holds); false when the layout changed
+    // or the page did not answer meanwhile.
+    bool awaitWholeGeometry(const std::function<bool()> &answered = {});
 
     // Printing. The page's client rectangles are its measured lines and pictures (the
     // "VKT.Tavrel.Printing" module's getAllClientRects, answered from the current measurement
@@ -384,7 +388,7 @@ private:
     void requestMeasurement();
     void sendMeasurement();
     void sendMeasurementSlice();
-    QJsonArray placesMeasuredFirst();
+    QJsonArray placesMeasuredFirst(bool unmeasuredOnly = false);
     // Whether the measured part answers the position under \a point, after waiting for the
     // rest where it does not.
     bool awaitPoint(const Platform::Point &point);
@@ -443,6 +447,9 @@ private:
     // Whether a lookup went unanswered since the current layout's first part.
     bool m_lookupWentUnanswered = false;
     VKTNaturalRange m_naturalRangeMeasuredFirst = VKTNaturalRangeMakeNone();
+    // The text nodes (element id, text-node index) of the current measurement asked for out of
+    // turn.
+    QSet<QPair<qint64, qint64>> m_placesAskedOutOfTurn;
     // The slices the page has answered, and their count when a wait for one went unanswered.
     quint64 m_sliceAnswers = 0;
     quint64 m_silentSliceAnswers = quint64(-1);

@@ -27,6 +27,7 @@
 #include <QFocusEvent>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -1047,6 +1048,27 @@ TEST_F(VKTTextWebViewLongPageTest, ScrolledToTheEndThePartInViewAnswersFirst)
         EXPECT_FALSE(s_view->hasWholeGeometry());
         EXPECT_EQ(farAnswers(s_view), whole);
     }));
+}
+
+// A caret moved to text no part holds yet (Ctrl+End) has its text measured out of turn: its
+// rectangle, the one the whole measurement gives, comes before the rest of the page. It waited
+// for every slice (about ten seconds at 5,000,000 characters, the program held meanwhile).
+TEST_F(VKTTextWebViewLongPageTest, AFarCaretIsMeasuredOutOfTurn)
+{
+    const quint64 max = s_view->lookupTable()->maxNaturalInsertionPointIndex();
+    const Rect caret = s_view->rectForNaturalLocation(max - 4, 1);
+    ASSERT_NE(caret, Rect());
+    const auto forget = qScopeGuard([] { s_view->setNaturalRangeMeasuredFirst(VKTNaturalRangeMakeNone()); });
+    s_view->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(whenFirstPartComes(s_view, [&] {
+        s_view->setNaturalRangeMeasuredFirst(VKTNaturalRangeMake(max - 4, 0));
+        EXPECT_EQ(s_view->rectForNaturalLocation(max - 4, 1), caret);
+        EXPECT_FALSE(s_view->hasWholeGeometry()) << "the caret waited for the whole page";
+    }));
+    // The slices go on past the place and the whole page answers as before.
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasWholeGeometry(); }, pageBound));
+    EXPECT_EQ(farAnswers(s_view), whole);
 }
 
 TEST_F(VKTTextWebViewLongPageTest, AnEditNearTheStartMovesTheFarTextItIsAskedFor)
