@@ -1052,23 +1052,31 @@ TEST_F(VKTTextWebViewLongPageTest, ScrolledToTheEndThePartInViewAnswersFirst)
 
 // A caret moved to text no part holds yet (Ctrl+End) has its text measured out of turn: its
 // rectangle, the one the whole measurement gives, comes before the rest of the page. It waited
-// for every slice (about ten seconds at 5,000,000 characters, the program held meanwhile).
+// for every slice (about ten seconds at 5,000,000 characters, the program held meanwhile). A
+// place past the first slice is reached by the second one, which the page answers after the
+// place: that slice is dropped and asked for again past it, and the page is measured whole
+// without a gap or a node twice.
 TEST_F(VKTTextWebViewLongPageTest, AFarCaretIsMeasuredOutOfTurn)
 {
     const quint64 max = s_view->lookupTable()->maxNaturalInsertionPointIndex();
-    const Rect caret = s_view->rectForNaturalLocation(max - 4, 1);
-    ASSERT_NE(caret, Rect());
     const auto forget = qScopeGuard([] { s_view->setNaturalRangeMeasuredFirst(VKTNaturalRangeMakeNone()); });
-    s_view->setTextSizeMultiplier(1.0);
-    ASSERT_TRUE(whenFirstPartComes(s_view, [&] {
-        s_view->setNaturalRangeMeasuredFirst(VKTNaturalRangeMake(max - 4, 0));
-        EXPECT_EQ(s_view->rectForNaturalLocation(max - 4, 1), caret);
-        EXPECT_FALSE(s_view->hasWholeGeometry()) << "the caret waited for the whole page";
-    }));
-    // The slices go on past the place and the whole page answers as before.
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([] { return s_view->hasWholeGeometry(); }, pageBound));
-    EXPECT_EQ(farAnswers(s_view), whole);
+    for (const quint64 place : { max - 4, max * 55 / 100 }) {
+        SCOPED_TRACE(place);
+        const Rect caret = s_view->rectForNaturalLocation(place, 1);
+        ASSERT_NE(caret, Rect());
+        // The band alone first: a selection already there would be measured with it.
+        s_view->setNaturalRangeMeasuredFirst(VKTNaturalRangeMakeNone());
+        s_view->setTextSizeMultiplier(1.0);
+        ASSERT_TRUE(whenFirstPartComes(s_view, [&] {
+            s_view->setNaturalRangeMeasuredFirst(VKTNaturalRangeMake(place, 0));
+            EXPECT_EQ(s_view->rectForNaturalLocation(place, 1), caret);
+            EXPECT_FALSE(s_view->hasWholeGeometry()) << "the caret waited for the whole page";
+        }));
+        // The slices go on past the place and the whole page answers as before.
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([] { return s_view->hasWholeGeometry(); }, pageBound));
+        EXPECT_EQ(farAnswers(s_view), whole);
+    }
 }
 
 TEST_F(VKTTextWebViewLongPageTest, AnEditNearTheStartMovesTheFarTextItIsAskedFor)
