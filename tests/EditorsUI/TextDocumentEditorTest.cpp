@@ -980,6 +980,69 @@ TEST_F(TextDocumentEditor, TheMarginDoesNotWaitForTheRestOfALongPage)
     EXPECT_DOUBLE_EQ(now.maximum, 50 * zoom);
 }
 
+// The same with the real page: a long text opened at its top, quotations near and far, one made
+// and one deleted while the page is measured again. Once the rest has come every quotation the
+// margin shows stands where the text view draws its passage, none left out.
+TEST_F(TextDocumentEditor, TheMarginPlacesEveryQuotationOnceALongPageIsMeasured)
+{
+    QString text = u"<html><body>"_s;
+    for (int p = 1; p <= 3000; ++p)
+        text += u"<p id=\"%1\">Paragraph %1 of the long text, with words enough for a line.</p>"_s
+                    .arg(p);
+    ASSERT_TRUE(loadedEditor(text + u"</body></html>"_s));
+    VKTDocument *document = editor->document();
+    const auto at = [&](int paragraph) {
+        return editor->locatorsForText(u"Paragraph %1 of"_s.arg(paragraph), false).value().first();
+    };
+    VKTQuotation *near = quotation(document, *at(2));
+    quotation(document, *at(2900));
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    window.setContentView(host);
+    window.resize(600, 400);
+    host->setArea(editor);
+    window.show();
+    const auto removed = qScopeGuard([&] { host->setArea(nullptr); });
+    VKTTextWebView *web = editor->textView()->textWebView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->hasWholeGeometry(); }, pageWait));
+
+    // Measured again: a quotation made and one deleted before the rest has come.
+    bool came = false;
+    const auto connection = QObject::connect(web, &VKTTextWebView::geometryDidChange, [&] {
+        if (came || !web->hasCurrentGeometry() || web->hasWholeGeometry())
+            return;
+        came = true;
+        quotation(document, *at(2500));
+        stores.project()->deleteObject(near);
+        stores.project()->processPendingChanges();
+    });
+    web->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return came && web->hasWholeGeometry(); },
+                                               pageWait));
+    QObject::disconnect(connection);
+
+    const double zoom = web->zoomFactor();
+    const auto expected = [&] {
+        QList<std::pair<double, double>> ranges;
+        for (const int paragraph : { 2500, 2900 }) {
+            const Platform::Rect bounds = editor->boundsForLocator(at(paragraph).get());
+            ranges.append({ bounds.origin.y * zoom, (bounds.origin.y + bounds.size.height) * zoom });
+        }
+        return ranges;
+    }();
+    ASSERT_GT(expected.first().second, expected.first().first);
+    const auto shown = [&] {
+        QList<std::pair<double, double>> ranges;
+        if (const auto &layout = editor->marginView()->layout())
+            for (size_t i = 0; i < layout->minLocations.size(); ++i)
+                ranges.append({ layout->minLocations[i], layout->maxLocations[i] });
+        std::sort(ranges.begin(), ranges.end());
+        return ranges;
+    };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown() == expected; }, pageWait))
+        << "the margin shows " << shown().size() << " quotations";
+}
+
 // The page draws its coordinates at the text's zoom: the margin's label must stand where the
 // text view draws its passage, and a scroll of the margin must bring the text along, zoomed in as
 // at the normal size. The margin took the page's coordinates for its own, and zoomed in, a
