@@ -274,9 +274,14 @@
         }
         return [lines, xs];
     }
+    // Measuring a unit on its own costs more the longer its text node is: a node longer than
+    // this is measured by its lines or not at all (it has no geometry) rather than holding the
+    // page for seconds. By its lines a node costs what its length costs.
+    var longestMeasuredTextNode = 16384;
     function measureTextNode(node, range, scrollX, scrollY) {
         return measureTextNodeByLines(node, range, scrollX, scrollY)
-            || measureTextNodeByUnits(node, range, scrollX, scrollY);
+            || (node.data.length <= longestMeasuredTextNode
+                ? measureTextNodeByUnits(node, range, scrollX, scrollY) : null);
     }
 
     // The snapshot carries the measurement of every text node whose parent element has a
@@ -300,10 +305,6 @@
         }
     }
 
-    // Measuring a unit costs more the longer its text node is; a node longer than this is left
-    // out (it has no geometry) rather than holding the page for seconds.
-    var longestMeasuredTextNode = 16384;
-
     // The text nodes a measurement covers, in document order: those whose parent element has a
     // numeric id.
     function measurableTextNodes() {
@@ -312,8 +313,7 @@
                                                NodeFilter.SHOW_TEXT);
         for (var node = walker.nextNode(); node; node = walker.nextNode()) {
             var parent = node.parentElement;
-            if (parent && /^[0-9]+$/.test(parent.id || '')
-                && node.data.length <= longestMeasuredTextNode)
+            if (parent && /^[0-9]+$/.test(parent.id || ''))
                 nodes.push(node);
         }
         return nodes;
@@ -448,6 +448,31 @@
                                         count: count });
     };
 
+    // The text nodes of places the program asks for out of turn (a caret moved far, a
+    // selection made there), each measured on its own and posted as a part of one node, so that
+    // the program need not wait for the slices to reach them.
+    VKT.Tavrel.measurePlaces = function (layout, places) {
+        if (!layoutNodes || layoutNodes.layout !== layout || !Array.isArray(places))
+            return;
+        var nodes = layoutNodes.nodes, count = nodes.length, done = {};
+        startReadingStyles();
+        var range = document.createRange();
+        var scrollX = window.scrollX, scrollY = window.scrollY;
+        places.forEach(function (place) {
+            var element = Array.isArray(place) ? document.getElementById(String(place[0])) : null;
+            var k = element ? nodes.indexOf(element.childNodes[place[1]]) : -1;
+            if (k < 0 || done[k])
+                return;
+            done[k] = true;
+            var texts = [];
+            measureNode(texts, nodes[k], range, scrollX, scrollY);
+            host.post('geometrySnapshot', { generation: host.generation, layout: layout, more: true,
+                                            place: true, texts: texts.join(','), from: k,
+                                            to: k + 1, count: count });
+        });
+        keysByElement = stylesByKey = null;
+    };
+
     // The view port (its origin is the scroll position) and the size of the document, in
     // document coordinates, after every scroll and resize. A report names the last scroll of
     // the program it follows, so the program can tell a report made before its own scroll.
@@ -484,12 +509,14 @@
         if (generation !== host.generation)
             return;
         // What changes the page changes the nodes of a layout measured in parts.
-        if (name !== 'scrollTo' && name !== 'measureMore')
+        if (name !== 'scrollTo' && name !== 'measureMore' && name !== 'measurePlaces')
             forgetLayoutNodes();
         if (name === 'measure')
             VKT.Tavrel.measure(args[0], args[1]);
         else if (name === 'measureMore')
             VKT.Tavrel.measureMore(args[0], args[1], args[2]);
+        else if (name === 'measurePlaces')
+            VKT.Tavrel.measurePlaces(args[0], args[1]);
         else if (name === 'scrollTo')
             VKT.Tavrel.scrollTo(args[0], args[1], args[2], args[3]);
         else if (name === 'setText' || name === 'insertText')

@@ -19,8 +19,12 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTHTMLLookupTable.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QList>
 #include <QStringDecoder>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using VKTLocalization::VKTLocalizedString;
@@ -64,6 +68,31 @@ std::shared_ptr<VKTHTMLLookupTable> unarchivedTable(const QByteArray &data)
         return nullptr;
     }
     return table;
+}
+
+// A stored table found to fit its text, kept with the digests of the archive and of the content
+// it was checked against: the same two again give the same table without reading the archive
+// and building the content's table a second time (a quarter of a second at 5,000,000
+// characters). Tables never change once made, so the kept one is handed out as it is.
+struct CheckedTable
+{
+    QByteArray archiveDigest;
+    QByteArray contentDigest;
+    std::shared_ptr<VKTHTMLLookupTable> table;
+};
+
+constexpr qsizetype keptTables = 3;
+
+// The latest first.
+QList<CheckedTable> &checkedTables()
+{
+    static QList<CheckedTable> tables;
+    return tables;
+}
+
+QByteArray digest(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -131,19 +160,40 @@ VKTTextLookupTableLoader::loadTextLookupTable(VKTDocument *document, bool recrea
         fail(error, 141, unableToLoad);
         return nullptr;
     }
+    // The stored table must be the table of the text as it is now.
+    const VKTContent *content = mainContent(document);
+    QFile file(content ? content->currentURL().toLocalFile() : QString());
+    const std::optional<QByteArray> contentData
+        = !file.fileName().isEmpty() && file.open(QIODevice::ReadOnly)
+        ? std::optional<QByteArray>(file.readAll())
+        : std::nullopt;
+    QByteArray archiveDigest;
+    QByteArray contentDigest;
+    if (contentData) {
+        archiveDigest = digest(*data);
+        contentDigest = digest(*contentData);
+        QList<CheckedTable> &kept = checkedTables();
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (kept.at(i).archiveDigest == archiveDigest
+                && kept.at(i).contentDigest == contentDigest) {
+                kept.move(i, 0);
+                return kept.first().table;
+            }
+        }
+    }
     auto stored = unarchivedTable(*data);
     if (!stored) {
         fail(error, 141, unableToLoad);
         return nullptr;
     }
-    // The stored table must be the table of the text as it is now.
-    const VKTContent *content = mainContent(document);
-    QFile file(content ? content->currentURL().toLocalFile() : QString());
-    const auto current = !file.fileName().isEmpty() && file.open(QIODevice::ReadOnly)
-        ? tableForContentData(file.readAll())
-        : nullptr;
-    if (current && current->string() == stored->string())
+    const auto current = contentData ? tableForContentData(*contentData) : nullptr;
+    if (current && current->string() == stored->string()) {
+        QList<CheckedTable> &kept = checkedTables();
+        kept.prepend({ archiveDigest, contentDigest, stored });
+        if (kept.size() > keptTables)
+            kept.resize(keptTables);
         return stored;
+    }
     TAVREL_LOG(lcEditors, Warning).noquote()
         << u"The stored text lookup table does not fit the text of document \"%1\""_s.arg(name);
     if (current && recreateAllowed && updateLookupTable(current, medium, error))

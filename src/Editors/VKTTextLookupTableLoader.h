@@ -28,6 +28,9 @@ inline const QString VKTUTTypeQHTML2 = QStringLiteral("com.tavrel.qhtml2");
     file's DOM): a table of another text would put quotations on the wrong passages. A missing or
     unfitting table is rebuilt from the content file when the rebuild default is on (the content
     must be UTF-8, strictly), stored with the medium outside the undo stack and saved at once.
+    A table found to fit is kept (the last three, by the digests of the archive and of the
+    content): the same archive and content again give the same table without reading them
+    again.
     Errors are VKTErrorDomain 141 (136 when the content gives no table), their texts naming the
     document.
 

@@ -775,6 +775,14 @@ Platform::Rect VKTTextDocumentEditorArea::boundsForLocator(const VKTLocator *loc
     return m_textView->boundsForHTMLRange(textLocator->HTMLRange());
 }
 
+Platform::Rect VKTTextDocumentEditorArea::boundsForLocatorMeasuredNow(const VKTLocator *locator) const
+{
+    const auto *textLocator = dynamic_cast<const VKTTextLocator *>(locator);
+    if (!m_loadedText || !textLocator || !m_textView)
+        return {};
+    return m_textView->boundsForHTMLRangeMeasuredNow(textLocator->HTMLRange());
+}
+
 std::shared_ptr<VKTTextLocator>
 VKTTextDocumentEditorArea::locatorForOverlay(const VKTOverlay *overlay) const
 {

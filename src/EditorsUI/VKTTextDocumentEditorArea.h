@@ -132,6 +132,9 @@ public:
     std::optional<VKTNaturalRange> naturalRangeForLocator(const VKTLocator *locator) const;
     // The zero rectangle before the first load and for no locator.
     Platform::Rect boundsForLocator(const VKTLocator *locator) const;
+    // The same from what the page has measured so far (the zero rectangle for a passage of a
+    // long page not measured yet).
+    Platform::Rect boundsForLocatorMeasuredNow(const VKTLocator *locator) const;
     // Null (after a soft assertion) for an overlay that is not a text or timestamp overlay.
     std::shared_ptr<VKTTextLocator> locatorForOverlay(const VKTOverlay *overlay) const;
     // The matches of \a text in the document's text; nothing for an empty string.

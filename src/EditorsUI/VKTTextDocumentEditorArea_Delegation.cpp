@@ -355,8 +355,11 @@ VKTTextDocumentEditorArea::marginViewLocationRangeForQuotation(VKTMarginView *ma
         const Platform::Rect bounds = boundsForLocatorForPrinting(locator.get());
         return VKTLocationRangeMake(bounds.origin.y, bounds.origin.y + bounds.size.height);
     }
-    // The page draws its coordinates at the zoom, and the margin beside it too.
-    const Platform::Rect bounds = boundsForLocator(locator.get());
+    // The page draws its coordinates at the zoom, and the margin beside it too. The margin lays
+    // out every quotation at once: a long page's quotations not measured yet take no room (an
+    // empty range) until the rest of the page is measured, which is announced as a new document
+    // frame and reloads the margin; waiting for it here held the first screen up for seconds.
+    const Platform::Rect bounds = boundsForLocatorMeasuredNow(locator.get());
     const double zoom = zoomFactor();
     return VKTLocationRangeMake(bounds.origin.y * zoom,
                                 (bounds.origin.y + bounds.size.height) * zoom);

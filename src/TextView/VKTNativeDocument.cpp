@@ -24,6 +24,49 @@ namespace {
 const QString contentSecurityPolicy = u"script-src 'none'; object-src 'none'; frame-src 'none'; "
                                       "base-uri 'none'; form-action 'none'"_s;
 
+// A paragraph of lines, as a plain text's page is made: a line element (SPAN with its id alone,
+// holding text only) then, between every two lines, a line break (BR with its id alone), and
+// nothing else. Shown as one block it is one inline layout: every change of the page while it
+// loads lays all of its text out again, and so does every question about a place in it.
+// Each line laid out as a block of its own looks the same (a line starts after a break either
+// way) and costs what the line costs.
+const QString linesAttribute = u"data-vkt-lines"_s;
+const QString linesStyle = u"p[data-vkt-lines] > span { display: block; } "
+                           "p[data-vkt-lines] > br { display: none; } "
+                           "p[data-vkt-lines] > span:empty::before { content: \"\\200b\"; }"_s;
+
+bool hasOnlyItsID(const Element &element)
+{
+    const QList<Element::Attribute> &attributes = element.attributes();
+    return attributes.size() == 1 && attributes.first().name == "id"_L1;
+}
+
+bool isParagraphOfLines(const Element &paragraph)
+{
+    if (!paragraph.hasHTMLName(u"p"))
+        return false;
+    bool lineExpected = true;
+    int lines = 0;
+    for (const Node *child = paragraph.firstChild(); child; child = child->nextSibling()) {
+        const Element *element = child->asElement();
+        if (!element || !hasOnlyItsID(*element))
+            return false;
+        if (lineExpected) {
+            if (!element->hasHTMLName(u"span"))
+                return false;
+            for (const Node *inner = element->firstChild(); inner; inner = inner->nextSibling()) {
+                if (!inner->isText())
+                    return false;
+            }
+            ++lines;
+        } else if (!element->hasHTMLName(u"br") || element->hasChildNodes()) {
+            return false;
+        }
+        lineExpected = !lineExpected;
+    }
+    return lines > 1 && !lineExpected;
+}
+
 bool isActiveElement(const Element &element)
 {
     if (!element.isHTML())
@@ -260,13 +303,35 @@ QByteArray VKTNativeDocument::servedMarkup() const
     // A second parse of the master's markup: the served copy is cleaned, the master never.
     const auto served = HTMLParser::parseDocument(outerHTML());
     removeActiveContent(*served);
+    const bool linesMarked = markParagraphsOfLines(*served) > 0;
     if (Element *head = served->head()) {
         Element *policy = served->createElement(u"meta"_s);
         policy->setAttribute(u"http-equiv"_s, u"Content-Security-Policy"_s);
         policy->setAttribute(u"content"_s, contentSecurityPolicy);
         head->insertBefore(policy, head->firstChild());
+        if (linesMarked) {
+            Element *style = served->createElement(u"style"_s);
+            style->appendChild(served->createTextNode(linesStyle));
+            head->insertBefore(style, policy->nextSibling());
+        }
     }
     return "<!DOCTYPE html>" + HTMLSerializer::outerHTML(served->documentElement()).toUtf8();
+}
+
+int VKTNativeDocument::markParagraphsOfLines(Document &document)
+{
+    Element *body = document.body();
+    if (!body)
+        return 0;
+    int marked = 0;
+    for (Node *node = body->firstChild(); node; node = node->nextSibling()) {
+        Element *element = node->asElement();
+        if (element && isParagraphOfLines(*element)) {
+            element->setAttribute(linesAttribute, QString());
+            ++marked;
+        }
+    }
+    return marked;
 }
 
 void VKTNativeDocument::removeActiveContent(Document &document)

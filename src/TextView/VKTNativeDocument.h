@@ -31,7 +31,9 @@ class Text;
     servedMarkup() is what the page gets: the tree's markup with everything that could run or
     reach out removed (SCRIPT, IFRAME, OBJECT, EMBED, BASE, META refresh, on… attributes,
     javascript: and data: links) and a content security policy that forbids every script; the
-    tree itself keeps the text as stored.
+    tree itself keeps the text as stored. A paragraph of lines (a plain text's page: a SPAN a
+    line, a BR between) is shown with each line as a block of its own, which looks the same
+    and lets the page lay out and measure one line without the whole paragraph.
 
     \note One thread: the one that made it.
 */
@@ -109,6 +111,10 @@ public:
     QByteArray servedMarkup() const;
     // The same cleaning on a tree of its own (exposed for tests and the fuzz target).
     static void removeActiveContent(Platform::DOM::Document &document);
+    // Marks every paragraph of the body that holds lines as a plain text's page does (a SPAN
+    // for each line, a BR between every two, nothing else) so that the served copy's style
+    // lays each line out as a block of its own; answers how many.
+    static int markParagraphsOfLines(Platform::DOM::Document &document);
 
 private:
     std::optional<TextEdit> splitParagraph(Platform::DOM::Text *textNode, VKTEncodedDOMRange range);

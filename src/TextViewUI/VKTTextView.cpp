@@ -273,6 +273,15 @@ Rect VKTTextView::boundsForHTMLRange(VKTHTMLRange range)
     return geometry ? geometry->frame() : Rect();
 }
 
+Rect VKTTextView::boundsForHTMLRangeMeasuredNow(VKTHTMLRange range)
+{
+    if (VKTHTMLRangeEqualsNone(range))
+        return {};
+    const std::optional<VKTTextLocatorGeometry> geometry
+        = m_textWebView->geometryForHTMLRangeMeasuredNow(range);
+    return geometry ? geometry->frame() : Rect();
+}
+
 Rect VKTTextView::documentBounds() const
 {
     return m_textWebView->documentBounds();
@@ -645,9 +654,12 @@ void VKTTextView::didChangeViewPortBounds(VKTTextWebView *, const Rect &bounds)
     // The page has already scrolled: observers hear the change, with the new value only.
     willChangeValueForKey(u"viewPortBounds"_s);
     didChangeValueForKey(u"viewPortBounds"_s);
-    // Without a measured layout no location is known; the memory is kept for the relayout.
+    // Without a measured layout no location is known; the memory is kept for the relayout. A
+    // scroll past the part of a long page measured so far is not held up until the page has
+    // measured the rest (seconds for millions of characters): its top line is looked up when
+    // the rest is announced.
     if (m_textWebView->hasCurrentGeometry()) {
-        m_lastScrollLocation = m_textWebView->naturalLocationForPoint(bounds.origin);
+        m_lastScrollLocation = m_textWebView->naturalLocationForPointMeasuredNow(bounds.origin);
         m_scrollLocationPending
             = m_lastScrollLocation == noPosition && !m_textWebView->hasWholeGeometry();
     }

@@ -135,6 +135,9 @@ public:
 
     // The zero rectangle for the none range and for a range without geometry.
     Platform::Rect boundsForHTMLRange(VKTHTMLRange range);
+    // The same from what the page has measured so far: the zero rectangle for a range of a long
+    // page not measured yet (the end of its measurement is announced as a new document frame).
+    Platform::Rect boundsForHTMLRangeMeasuredNow(VKTHTMLRange range);
     Platform::Rect documentBounds() const;
     Platform::Rect documentFrame() const;
     Platform::Rect viewPortBounds() const;

@@ -15,9 +15,12 @@
 #include "TextView/VKTVerticalExtent.h"
 
 #include <QJsonObject>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -271,8 +274,9 @@ public:
     // The range measured with the view port, wherever it lies (the selection, so that its
     // caret is placed at once).
     void setNaturalRangeMeasuredFirst(VKTNaturalRange range);
-    // Waits until it is; false when the layout changed or the page did not answer meanwhile.
-    bool awaitWholeGeometry();
+    // Waits until it is (or, with \a answered, until that holds); false when the layout changed
+    // or the page did not answer meanwhile.
+    bool awaitWholeGeometry(const std::function<bool()> &answered = {});
 
     // Printing. The page's client rectangles are its measured lines and pictures (the
     // "VKT.Tavrel.Printing" module's getAllClientRects, answered from the current measurement
@@ -309,9 +313,16 @@ public:
     quint64 affinityForHTMLLocation(VKTHTMLLocation location, const Platform::Point &point);
     VKTHTMLLocation HTMLLocationForPoint(const Platform::Point &point);
     quint64 naturalLocationForPoint(const Platform::Point &point);
+    // The same from what is measured now: no wait for the rest of a layout measured in parts
+    // (NotFound where the part measured so far cannot answer; the end of the measurement is
+    // then announced as a change of the geometry, as for a lookup that cannot wait).
+    quint64 naturalLocationForPointMeasuredNow(const Platform::Point &point);
     VKTNaturalRange naturalRangeForLineContainingNaturalLocation(quint64 naturalLocation,
                                                                  quint64 affinity);
     std::optional<VKTTextLocatorGeometry> geometryForHTMLRange(VKTHTMLRange range);
+    // The same from what is measured now: nothing for a range the part measured so far cannot
+    // answer, no wait for the rest (whose end is then announced as a change of the geometry).
+    std::optional<VKTTextLocatorGeometry> geometryForHTMLRangeMeasuredNow(VKTHTMLRange range);
     std::optional<VKTTextLocatorGeometry> geometryForNaturalRange(VKTNaturalRange range);
     std::optional<VKTTextLocatorGeometry> geometryForNaturalLocation(quint64 naturalLocation);
     std::optional<QList<Platform::Rect>> selectionRectsForNaturalRange(VKTNaturalRange range,
@@ -377,7 +388,7 @@ private:
     void requestMeasurement();
     void sendMeasurement();
     void sendMeasurementSlice();
-    QJsonArray placesMeasuredFirst();
+    QJsonArray placesMeasuredFirst(bool unmeasuredOnly = false);
     // Whether the measured part answers the position under \a point, after waiting for the
     // rest where it does not.
     bool awaitPoint(const Platform::Point &point);
@@ -436,11 +447,16 @@ private:
     // Whether a lookup went unanswered since the current layout's first part.
     bool m_lookupWentUnanswered = false;
     VKTNaturalRange m_naturalRangeMeasuredFirst = VKTNaturalRangeMakeNone();
+    // The text nodes (element id, text-node index) of the current measurement asked for out of
+    // turn.
+    QSet<QPair<qint64, qint64>> m_placesAskedOutOfTurn;
     // The slices the page has answered, and their count when a wait for one went unanswered.
     quint64 m_sliceAnswers = 0;
     quint64 m_silentSliceAnswers = quint64(-1);
     // How deep the view is in handling the page's reports.
     int m_pageReportDepth = 0;
+    // Lookups under way that must not wait for the rest of a measurement.
+    int m_noWaitDepth = 0;
     quint64 m_measurementAnswers = 0;
 
     QPointer<QWidget> m_disabledOverlayView;

@@ -17,6 +17,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -156,11 +157,33 @@ void VKTTextWebView::sendMeasurement()
 void VKTTextWebView::setNaturalRangeMeasuredFirst(VKTNaturalRange range)
 {
     m_naturalRangeMeasuredFirst = range;
+    // A long page measured in parts: the text of a selection that no part holds yet (a caret
+    // moved to the end, a passage selected far down) is measured out of turn, so that its
+    // lookups need not wait for the slices to reach it.
+    if (!hasCurrentGeometry() || m_geometryIndex->isComplete() || m_rendererEnded
+        || m_loadingOfficialContent)
+        return;
+    QJsonArray wanted;
+    for (const QJsonValue &value : placesMeasuredFirst(true)) {
+        const QJsonArray place = value.toArray();
+        const QPair<qint64, qint64> node(qint64(place.at(0).toDouble()),
+                                         qint64(place.at(1).toDouble()));
+        if (m_placesAskedOutOfTurn.contains(node))
+            continue;
+        m_placesAskedOutOfTurn.insert(node);
+        wanted.append(place);
+    }
+    if (wanted.isEmpty())
+        return;
+    runScript(u"window.VKT && VKT.Tavrel.command(%1, 'measurePlaces', [%2, %3]); ''"_s
+                  .arg(loadGeneration())
+                  .arg(m_layoutGeneration)
+                  .arg(Platform::WebView::scriptValue(wanted)));
 }
 
 // The text nodes of the ends of the range the page measures with its view port, as [element id,
-// text-node index] pairs.
-QJsonArray VKTTextWebView::placesMeasuredFirst()
+// text-node index] pairs; with \a unmeasuredOnly, those the current measurement does not hold.
+QJsonArray VKTTextWebView::placesMeasuredFirst(bool unmeasuredOnly)
 {
     QJsonArray places;
     if (VKTNaturalRangeEqualsNone(m_naturalRangeMeasuredFirst) || !lookupTable()
@@ -179,8 +202,13 @@ QJsonArray VKTTextWebView::placesMeasuredFirst()
         return places;
     for (const auto &place : { textLocation(live->startContainer(), live->startOffset(), true),
                                textLocation(live->endContainer(), live->endOffset(), false) }) {
-        if (place)
-            places.append(QJsonArray { double(place->elementID), double(place->textNodeIndex) });
+        if (!place)
+            continue;
+        if (unmeasuredOnly
+            && m_geometryIndex->answersRange(
+                VKTEncodedDOMRangeMakeWithEncodedDOMLocations(*place, *place)))
+            continue;
+        places.append(QJsonArray { double(place->elementID), double(place->textNodeIndex) });
     }
     return places;
 }
@@ -213,12 +241,12 @@ bool VKTTextWebView::hasWholeGeometry() const
     return hasCurrentGeometry() && m_geometryIndex->isComplete();
 }
 
-bool VKTTextWebView::awaitWholeGeometry()
+bool VKTTextWebView::awaitWholeGeometry(const std::function<bool()> &answered)
 {
     VKTAssertWebViewMainThread();
     if (!hasCurrentGeometry())
         return false;
-    if (m_geometryIndex->isComplete())
+    if (m_geometryIndex->isComplete() || (answered && answered()))
         return true;
     // A slice whose answer was lost is asked for again.
     if (!isMeasuringSlice())
@@ -227,7 +255,7 @@ bool VKTTextWebView::awaitWholeGeometry()
     const quint64 load = loadGeneration();
     // A page that let the last wait go by unanswered is not waited for again until it answers:
     // otherwise every lookup of a batch would stop the program for seconds.
-    if (!Platform::WebView::isWaiting() && m_pageReportDepth == 0
+    if (!Platform::WebView::isWaiting() && m_pageReportDepth == 0 && m_noWaitDepth == 0
         && m_silentSliceAnswers != m_sliceAnswers) {
         const quint64 answers = m_sliceAnswers;
         const QPointer<VKTTextWebView> self(this);
@@ -237,11 +265,15 @@ bool VKTTextWebView::awaitWholeGeometry()
         Platform::WebView::waitUntil(
             [&] {
                 return !self || self->m_layoutGeneration != layout || self->loadGeneration() != load
-                    || self->hasWholeGeometry() || !self->isMeasuringSlice();
+                    || self->hasWholeGeometry() || !self->isMeasuringSlice()
+                    || (answered && answered());
             },
             wholeGeometryWait);
         if (!self)
             return false;
+        if (m_layoutGeneration == layout && loadGeneration() == load && hasCurrentGeometry()
+            && !hasWholeGeometry() && answered && answered())
+            return true;
         if (m_sliceAnswers == answers)
             m_silentSliceAnswers = answers;
     }
@@ -371,11 +403,33 @@ void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
 {
     // A later part of the layout measured around its view port.
     if (snapshot.value(u"more").toBool()) {
-        ++m_sliceAnswers;
-        if (m_sliceUnderWay && m_sliceUnderWay->layoutGeneration == m_layoutGeneration)
-            m_sliceUnderWay.reset();
+        // A place measured out of turn is no slice: the slice under way stays so.
+        const bool outOfTurn = snapshot.value(u"place").toBool();
+        if (!outOfTurn) {
+            ++m_sliceAnswers;
+            if (m_sliceUnderWay && m_sliceUnderWay->layoutGeneration == m_layoutGeneration)
+                m_sliceUnderWay.reset();
+        }
         if (!hasCurrentGeometry() || !m_geometryIndex->addPart(snapshot)) {
             TAVREL_LOG(lcTextViewUI, Debug) << "dropped a part of another measurement";
+            // A slice that reached a place measured out of turn meanwhile is asked for again up
+            // to that place (never the same run again, which the page would answer alike).
+            if (!outOfTurn && hasCurrentGeometry()) {
+                const auto next = m_geometryIndex->nextUnmeasuredRun();
+                const double from = snapshot.value(u"from").toDouble(-1);
+                const double to = snapshot.value(u"to").toDouble(-1);
+                if (next && (double(next->first) != from || double(next->second) < to))
+                    sendMeasurementSlice();
+            }
+            return;
+        }
+        if (outOfTurn && !m_geometryIndex->isComplete()) {
+            // The selection's text is known now: its overlay, its caret and a scroll to it that
+            // found no rectangle before ask again.
+            resetGeometries();
+            Q_EMIT geometryDidChange();
+            if (m_delegate)
+                m_delegate->didChangeDocumentFrame(this, m_documentBounds);
             return;
         }
         if (!m_geometryIndex->isComplete()) {
@@ -407,6 +461,7 @@ void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
         return;
     }
     m_geometryIndex = std::move(index);
+    m_placesAskedOutOfTurn.clear();
     m_sliceUnderWay.reset();
     m_lookupWentUnanswered = false;
     resetGeometries();
@@ -458,7 +513,13 @@ std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForHTMLRange(VKTHT
     // changed by the end of the wait.
     if (!m_geometryIndex->answersRange(encoded)) {
         const quint64 layout = m_layoutGeneration;
-        if (!awaitWholeGeometry() || m_layoutGeneration != layout)
+        // The range's own text may come out of turn (the selection's) before the rest.
+        const QPointer<VKTTextWebView> self(this);
+        const auto answered = [self, layout, encoded] {
+            return self && self->m_layoutGeneration == layout && self->hasCurrentGeometry()
+                && self->m_geometryIndex->answersRange(encoded);
+        };
+        if (!awaitWholeGeometry(answered) || m_layoutGeneration != layout)
             return std::nullopt;
         if (!m_geometriesForRanges)
             m_geometriesForRanges = std::make_unique<VKTHTMLRangeToTextLocatorGeometryMap>();
@@ -471,6 +532,14 @@ std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForHTMLRange(VKTHT
     VKTTextLocatorGeometry geometry(rects);
     m_geometriesForRanges->insertGeometry(geometry, range);
     return geometry;
+}
+
+std::optional<VKTTextLocatorGeometry>
+VKTTextWebView::geometryForHTMLRangeMeasuredNow(VKTHTMLRange range)
+{
+    ++m_noWaitDepth;
+    const auto done = qScopeGuard([this] { --m_noWaitDepth; });
+    return geometryForHTMLRange(range);
 }
 
 std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForNaturalRange(VKTNaturalRange range,
@@ -578,6 +647,13 @@ VKTHTMLLocation VKTTextWebView::HTMLLocationForPoint(const Platform::Point &poin
     const VKTHTMLRange end
         = table->HTMLRangeForNaturalRange(table->naturalRangeForInsertionPointAtEndOfDocument());
     return VKTHTMLRangeEqualsNone(end) ? VKTHTMLLocationMakeNone() : end.startLocation;
+}
+
+quint64 VKTTextWebView::naturalLocationForPointMeasuredNow(const Platform::Point &point)
+{
+    ++m_noWaitDepth;
+    const auto done = qScopeGuard([this] { --m_noWaitDepth; });
+    return naturalLocationForPoint(point);
 }
 
 quint64 VKTTextWebView::naturalLocationForPoint(const Platform::Point &point)

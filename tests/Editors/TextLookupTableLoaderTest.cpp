@@ -207,6 +207,42 @@ TEST_P(TableLoading, Case)
 
 const QString unableToLoad = u"Unable to load text lookup table for document \"%1\""_s;
 
+// A table found to fit is kept: the same archive and content give it again without reading
+// them a second time (a quarter of a second at 5,000,000 characters). A change of either is
+// read and checked again, so a kept table never stands for another text or a damaged archive.
+TEST_F(TableLoading, AFittingTableIsReadOnceAndKept)
+{
+    VKTDocument *document = textDocument(html);
+    Platform::Error error;
+    const auto first = loader().loadTextLookupTable(document, false, &error);
+    ASSERT_TRUE(first) << error.debugDescription().toStdString();
+    EXPECT_EQ(loader().loadTextLookupTable(document, false, &error), first);
+
+    // The content changed behind the stored table: it no longer fits.
+    const QByteArray content = [&] {
+        QFile file(contentPath(document));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(content.isEmpty());
+    const auto writeContent = [&](const QByteArray &bytes) {
+        QFile file(contentPath(document));
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    writeContent(otherHTML.toUtf8());
+    error = Platform::Error();
+    EXPECT_FALSE(loader().loadTextLookupTable(document, false, &error));
+    EXPECT_EQ(error.localizedDescription(), unableToLoad.arg(document->name()));
+
+    // The content back, the archive damaged: refused as before.
+    writeContent(content);
+    replaceStoredTable(document, QByteArray("bplist00 not an archive"));
+    error = Platform::Error();
+    EXPECT_FALSE(loader().loadTextLookupTable(document, false, &error));
+    EXPECT_TRUE(error.hasDomainAndCode(VKTErrorDomain, 141));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableLoading,
     ::testing::Values(

@@ -59,6 +59,8 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +72,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <QWheelEvent>
 
@@ -930,6 +933,143 @@ TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassages)
         = editor->marginViewLocationRangeForQuotation(editor->marginView(), first);
     EXPECT_DOUBLE_EQ(moved.minimum, b.minimum);
     editor->removeShadowLocators();
+}
+
+// A long page is measured around its view port first and the rest in slices. The margin lays
+// out every quotation at once: it takes the quotations measured so far and leaves the others out
+// until the rest has come, and then lays them out again. It waited for the whole measurement
+// (seconds for a long text with thousands of quotations) before the first screen could be used.
+TEST_F(TextDocumentEditor, TheMarginDoesNotWaitForTheRestOfALongPage)
+{
+    ASSERT_TRUE(loadedEditor());
+    VKTDocument *document = editor->document();
+    VKTQuotation *first
+        = quotation(document, *editor->locatorsForText(u"brave"_s, false).value().first());
+    VKTQuotation *second
+        = quotation(document, *editor->locatorsForText(u"Second"_s, false).value().first());
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    window.setContentView(host);
+    window.resize(600, 400);
+    host->setArea(editor);
+    window.show();
+    const auto removed = qScopeGuard([&] { host->setArea(nullptr); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->viewInstalled(); }));
+    VKTTextWebView *web = editor->textView()->textWebView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); }, pageWait));
+
+    // The two paragraphs as the page would measure them, ten px a unit, the second 40 px down.
+    const auto text = [](int element, int top, int units) {
+        QJsonArray xs;
+        for (int unit = 0; unit <= units; ++unit)
+            xs.append(unit * 10);
+        return QJsonArray { element, 0, QJsonArray { QJsonArray { top, 10, 0, units * 10 } }, xs };
+    };
+    const QJsonArray texts { text(1, 0, 21), text(2, 40, 11) };
+    const auto part = [&](qsizetype from, qsizetype to) {
+        QJsonObject snapshot { { u"generation"_s, double(web->loadGeneration()) },
+                               { u"layout"_s, double(web->layoutGeneration()) },
+                               { u"from"_s, double(from) },
+                               { u"to"_s, double(to) },
+                               { u"count"_s, double(texts.size()) } };
+        snapshot.insert(u"texts"_s,
+                        QJsonArray::fromVariantList(texts.toVariantList().mid(from, to - from)));
+        return snapshot;
+    };
+    QJsonObject measuredFirst = part(0, 1);
+    measuredFirst.insert(u"band"_s, QJsonArray { -1000, 20 });
+    web->takeGeometrySnapshot(measuredFirst);
+    ASSERT_TRUE(web->hasCurrentGeometry());
+    ASSERT_FALSE(web->hasWholeGeometry());
+
+    // A wait would run the event loop.
+    bool waited = false;
+    QTimer::singleShot(0, [&] { waited = true; });
+    const double zoom = editor->textView()->textWebView()->zoomFactor();
+    const VKTLocationRange measured
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), first);
+    const VKTLocationRange notYet
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), second);
+    EXPECT_FALSE(waited) << "the margin waited for the rest of the measurement";
+    EXPECT_DOUBLE_EQ(measured.minimum, 0);
+    EXPECT_DOUBLE_EQ(measured.maximum, 10 * zoom);
+    EXPECT_DOUBLE_EQ(notYet.minimum, notYet.maximum) << "a passage not measured yet takes no room";
+
+    // The rest comes: the margin is laid out again, with the second passage where it is.
+    const quint64 layouts = editor->marginView()->counters().layouts;
+    QJsonObject rest = part(1, 2);
+    rest.insert(u"more"_s, true);
+    web->takeGeometrySnapshot(rest);
+    ASSERT_TRUE(web->hasWholeGeometry());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->marginView()->counters().layouts > layouts; }, pageWait));
+    const VKTLocationRange now
+        = editor->marginViewLocationRangeForQuotation(editor->marginView(), second);
+    EXPECT_DOUBLE_EQ(now.minimum, 40 * zoom);
+    EXPECT_DOUBLE_EQ(now.maximum, 50 * zoom);
+}
+
+// The same with the real page: a long text opened at its top, quotations near and far, one made
+// and one deleted while the page is measured again. Once the rest has come every quotation the
+// margin shows stands where the text view draws its passage, none left out.
+TEST_F(TextDocumentEditor, TheMarginPlacesEveryQuotationOnceALongPageIsMeasured)
+{
+    QString text = u"<html><body>"_s;
+    for (int p = 1; p <= 3000; ++p)
+        text += u"<p id=\"%1\">Paragraph %1 of the long text, with words enough for a line.</p>"_s
+                    .arg(p);
+    ASSERT_TRUE(loadedEditor(text + u"</body></html>"_s));
+    VKTDocument *document = editor->document();
+    const auto at = [&](int paragraph) {
+        return editor->locatorsForText(u"Paragraph %1 of"_s.arg(paragraph), false).value().first();
+    };
+    VKTQuotation *near = quotation(document, *at(2));
+    quotation(document, *at(2900));
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    window.setContentView(host);
+    window.resize(600, 400);
+    host->setArea(editor);
+    window.show();
+    const auto removed = qScopeGuard([&] { host->setArea(nullptr); });
+    VKTTextWebView *web = editor->textView()->textWebView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->hasWholeGeometry(); }, pageWait));
+
+    // Measured again: a quotation made and one deleted before the rest has come.
+    bool came = false;
+    const auto connection = QObject::connect(web, &VKTTextWebView::geometryDidChange, [&] {
+        if (came || !web->hasCurrentGeometry() || web->hasWholeGeometry())
+            return;
+        came = true;
+        quotation(document, *at(2500));
+        stores.project()->deleteObject(near);
+        stores.project()->processPendingChanges();
+    });
+    web->setTextSizeMultiplier(1.0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return came && web->hasWholeGeometry(); },
+                                               pageWait));
+    QObject::disconnect(connection);
+
+    const double zoom = web->zoomFactor();
+    const auto expected = [&] {
+        QList<std::pair<double, double>> ranges;
+        for (const int paragraph : { 2500, 2900 }) {
+            const Platform::Rect bounds = editor->boundsForLocator(at(paragraph).get());
+            ranges.append({ bounds.origin.y * zoom, (bounds.origin.y + bounds.size.height) * zoom });
+        }
+        return ranges;
+    }();
+    ASSERT_GT(expected.first().second, expected.first().first);
+    const auto shown = [&] {
+        QList<std::pair<double, double>> ranges;
+        if (const auto &layout = editor->marginView()->layout())
+            for (size_t i = 0; i < layout->minLocations.size(); ++i)
+                ranges.append({ layout->minLocations[i], layout->maxLocations[i] });
+        std::sort(ranges.begin(), ranges.end());
+        return ranges;
+    };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown() == expected; }, pageWait))
+        << "the margin shows " << shown().size() << " quotations";
 }
 
 // The page draws its coordinates at the text's zoom: the margin's label must stand where the

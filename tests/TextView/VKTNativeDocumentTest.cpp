@@ -67,6 +67,56 @@ TEST(VKTNativeDocument, TheServedCopyHoldsNothingThatRunsOrReachesOut)
         u"<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none';"_s));
 }
 
+// A paragraph of lines as a plain text's page holds them is served with each line a block of its
+// own (one inline layout of the whole text cost the page seconds a change at 5 MB); anything
+// else in the paragraph keeps it as it is, and the master copy never changes.
+TEST(VKTNativeDocument, AParagraphOfLinesIsServedWithALineABlock)
+{
+    const struct
+    {
+        const char *name;
+        QString body;
+        bool marked;
+    } cases[] = {
+        { "lines of a plain text",
+          u"<p id=\"1\"><span id=\"2\">a</span><br id=\"3\"><span id=\"4\"></span><br id=\"5\">"
+          "<span id=\"6\">b</span></p>"_s,
+          true },
+        { "one line", u"<p id=\"1\"><span id=\"2\">a</span></p>"_s, false },
+        { "ending in a break",
+          u"<p id=\"1\"><span id=\"2\">a</span><br id=\"3\"><span id=\"4\">b</span><br id=\"5\"></p>"_s,
+          false },
+        { "two runs on one line",
+          u"<p id=\"1\"><span id=\"2\">a</span><span id=\"3\">b</span><br id=\"4\"><span id=\"5\">c</span></p>"_s,
+          false },
+        { "text beside the lines",
+          u"<p id=\"1\"><span id=\"2\">a</span><br id=\"3\">x<span id=\"4\">b</span></p>"_s,
+          false },
+        { "a styled line",
+          u"<p id=\"1\"><span id=\"2\" style=\"color: red\">a</span><br id=\"3\"><span id=\"4\">b</span></p>"_s,
+          false },
+        { "bold inside a line",
+          u"<p id=\"1\"><span id=\"2\"><b id=\"5\">a</b></span><br id=\"3\"><span id=\"4\">b</span></p>"_s,
+          false },
+        { "a heading",
+          u"<h1 id=\"1\"><span id=\"2\">a</span><br id=\"3\"><span id=\"4\">b</span></h1>"_s,
+          false },
+    };
+    for (const auto &c : cases) {
+        const QString markup = u"<html><head></head><body>%1</body></html>"_s.arg(c.body);
+        VKTNativeDocument document(markup);
+        const QString before = document.outerHTML();
+        const QString served = QString::fromUtf8(document.servedMarkup());
+        EXPECT_EQ(served.contains(u"<p id=\"1\" data-vkt-lines=\"\">"_s), c.marked) << c.name;
+        EXPECT_EQ(served.contains(u"p[data-vkt-lines] > span { display: block; }"_s), c.marked)
+            << c.name;
+        EXPECT_EQ(document.outerHTML(), before) << c.name << ": the master copy changed";
+        QString unmarked = bodyMarkup(served);
+        unmarked.remove(u" data-vkt-lines=\"\""_s);
+        EXPECT_EQ(unmarked, u"<body>%1</body>"_s.arg(c.body)) << c.name;
+    }
+}
+
 TEST(VKTNativeDocument, RepairsOfTheOlderTableKind)
 {
     VKTNativeDocument document(

@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <chrono>
@@ -273,44 +274,59 @@ TEST_F(VKTTextViewTest, ThePagesScrollBarsTakeThePointer)
     expectOverlayViewShowsTheViewPort();
 }
 
-// A long page is measured around its view port first. A scroll of the page's own past that part
-// is reported while nothing can wait for the rest: the line at the top is taken once the rest has
-// come, so that a relayout after it keeps that line.
+// A long page is measured around its view port first. A scroll past that part, the page's own
+// or the program's, is remembered without waiting for the rest (a wait held the program for as
+// long as the page measured, seconds at 5,000,000 characters): the line at the top is taken once
+// the rest has come, so that a relayout after it keeps that line.
 TEST_F(VKTTextViewTest, AScrollPastThePartMeasuredFirstIsRememberedWhenTheRestComes)
 {
     showView();
-    s_view->scrollToPoint(Point(0, 0));
-    const quint64 generation = web()->loadGeneration();
-    const quint64 layout = web()->layoutGeneration();
-    const QJsonArray texts = measuredLayout(generation, layout).value(u"texts"_s).toArray();
-    const auto part = [&](qsizetype from, qsizetype to) {
-        QJsonObject snapshot { { u"generation"_s, double(generation) },
-                               { u"layout"_s, double(layout) },
-                               { u"from"_s, double(from) },
-                               { u"to"_s, double(to) },
-                               { u"count"_s, double(texts.size()) } };
-        snapshot.insert(u"texts"_s,
-                        QJsonArray::fromVariantList(texts.toVariantList().mid(from, to - from)));
-        return snapshot;
-    };
-    QJsonObject first = part(0, 2);
-    first.insert(u"band"_s, QJsonArray { -1000, secondTop + 15 });
-    web()->takeGeometrySnapshot(first);
-    ASSERT_TRUE(web()->hasCurrentGeometry());
-    ASSERT_FALSE(web()->hasWholeGeometry());
+    for (const bool byTheProgram : { false, true }) {
+        SCOPED_TRACE(byTheProgram ? "the program's scroll" : "the page's own scroll");
+        s_view->scrollToPoint(Point(0, 0));
+        const quint64 generation = web()->loadGeneration();
+        const quint64 layout = web()->layoutGeneration();
+        const QJsonArray texts = measuredLayout(generation, layout).value(u"texts"_s).toArray();
+        const auto part = [&](qsizetype from, qsizetype to) {
+            QJsonObject snapshot { { u"generation"_s, double(generation) },
+                                   { u"layout"_s, double(layout) },
+                                   { u"from"_s, double(from) },
+                                   { u"to"_s, double(to) },
+                                   { u"count"_s, double(texts.size()) } };
+            snapshot.insert(u"texts"_s, QJsonArray::fromVariantList(
+                                            texts.toVariantList().mid(from, to - from)));
+            return snapshot;
+        };
+        QJsonObject first = part(0, 2);
+        first.insert(u"band"_s, QJsonArray { -1000, secondTop + 15 });
+        web()->takeGeometrySnapshot(first);
+        ASSERT_TRUE(web()->hasCurrentGeometry());
+        ASSERT_FALSE(web()->hasWholeGeometry());
 
-    evaluate(web(), u"window.scrollTo(0, %1); ''"_s.arg(thirdTop - 5));
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [] { return s_view->viewPortBounds().origin.y == thirdTop - 5; }, pageWait));
+        if (byTheProgram) {
+            // A wait would run the event loop.
+            bool waited = false;
+            QTimer::singleShot(0, [&] { waited = true; });
+            s_view->scrollToPoint(Point(0, thirdTop - 5));
+            EXPECT_FALSE(waited) << "the scroll waited for the rest of the measurement";
+        } else {
+            evaluate(web(), u"window.scrollTo(0, %1); ''"_s.arg(thirdTop - 5));
+        }
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [] { return s_view->viewPortBounds().origin.y == thirdTop - 5; }, pageWait));
 
-    QJsonObject rest = part(2, texts.size());
-    rest.insert(u"more"_s, true);
-    web()->takeGeometrySnapshot(rest);
-    ASSERT_TRUE(web()->hasWholeGeometry());
-    const quint64 atTop = web()->naturalLocationForPoint(Point(0, thirdTop - 5));
-    ASSERT_NE(atTop, quint64(Platform::NotFound));
-    EXPECT_EQ(s_view->lastScrollLocation(), atTop);
+        QJsonObject rest = part(2, texts.size());
+        rest.insert(u"more"_s, true);
+        web()->takeGeometrySnapshot(rest);
+        ASSERT_TRUE(web()->hasWholeGeometry());
+        const quint64 atTop = web()->naturalLocationForPoint(Point(0, thirdTop - 5));
+        ASSERT_NE(atTop, quint64(Platform::NotFound));
+        EXPECT_EQ(s_view->lastScrollLocation(), atTop);
+    }
+    // The page back at its top, measured as the tests after this one expect it.
     s_view->scrollToPoint(Point(0, 0));
+    EXPECT_EQ(evaluate(web(), u"window.scrollY"_s).toDouble(), 0);
+    web()->takeGeometrySnapshot(measuredLayout(web()->loadGeneration(), web()->layoutGeneration()));
 }
 
 // A new text starts at its top whatever the page before was scrolled to, and the page's own

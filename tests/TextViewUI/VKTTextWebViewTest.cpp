@@ -27,6 +27,7 @@
 #include <QFocusEvent>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -583,6 +584,85 @@ TEST_F(VKTTextWebViewLocatorTest, PagesAreCutAboveTheMeasuredLinesAndPictures)
 // asking the page for the box of every unit, and every boundary is where the page's own box
 // of the unit puts it: across wrapped lines, kerning pairs and a bold run. Text with letter
 // spacing is measured unit by unit, as before.
+// A plain text's paragraph of a line longer than the 16,384 units a node may have when measured
+// unit by unit: measured by its lines, it has geometry (before, it had none, so nothing in it
+// could be selected or coded), each boundary where the page draws it.
+// A plain text's paragraph of lines, served a line a block, is laid out as it would be as one
+// inline paragraph: every line box of every line (wrapped lines, leading spaces, the line after
+// an empty one) in the same place (a title on one line keeps the paragraph inline).
+TEST_F(VKTTextWebViewTest, AParagraphOfLinesIsLaidOutTheSameALineABlock)
+{
+    QString wrapped;
+    for (int i = 0; i < 30; ++i)
+        wrapped += u"words of a long line that wraps "_s;
+    const QString page = u"<body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\">"
+                         "<span id=\"2\"%1>first line</span><br id=\"3\"><span id=\"4\">%2</span>"
+                         "<br id=\"5\"><span id=\"6\"></span><br id=\"7\"><span id=\"8\">  after "
+                         "the empty line </span><br id=\"9\"><span id=\"10\">last</span></p>"
+                         "</body>"_s;
+    const auto lineBoxes = [&](const QString &attribute) {
+        if (load(page.arg(attribute, wrapped)).completions != 1)
+            return QString();
+        return evaluate(
+                   u"(function () { var out = [], range = document.createRange();"
+                   " document.querySelectorAll('p > span').forEach(function (span) {"
+                   "  if (!span.firstChild) return;"
+                   "  range.selectNodeContents(span.firstChild);"
+                   "  Array.prototype.forEach.call(range.getClientRects(), function (r) {"
+                   "   out.push([span.id, r.left, r.top, r.right, r.bottom]); }); });"
+                   " out.push(document.body.scrollHeight);"
+                   " return JSON.stringify(out); })()"_s)
+            .toString();
+    };
+    const QString inlined = lineBoxes(u" title=\"kept inline\""_s);
+    ASSERT_EQ(evaluate(u"getComputedStyle(document.getElementById('4')).display"_s).toString(),
+              u"inline"_s);
+    const QString blocks = lineBoxes(QString());
+    ASSERT_EQ(evaluate(u"getComputedStyle(document.getElementById('4')).display"_s).toString(),
+              u"block"_s);
+    ASSERT_GT(QJsonDocument::fromJson(inlined.toUtf8()).array().size(), 10);
+    EXPECT_EQ(blocks, inlined);
+}
+
+TEST_F(VKTTextWebViewTest, ALongPlainLineIsMeasuredByItsLines)
+{
+    QString line;
+    while (line.size() < 40000)
+        line += u"the interview went on about the harvest and the town "_s;
+    ASSERT_EQ(load(u"<body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\"><span id=\"2\">"
+                   "first</span><br id=\"3\"><span id=\"4\">%1</span><br id=\"5\"><span id=\"6\">"
+                   "last</span></p></body>"_s.arg(line))
+                  .completions,
+              1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasWholeGeometry(); }, pageBound));
+    // The page's own left of a few units of the long line.
+    const QVariant answer = evaluate(
+        u"(function () { var node = document.getElementById('4').firstChild, out = [];"
+        " var range = document.createRange();"
+        " [0, 1000, 20001, 39990].forEach(function (k) {"
+        "  range.setStart(node, k); range.setEnd(node, k + 1);"
+        "  var box = range.getBoundingClientRect();"
+        "  out.push([box.left + window.scrollX, box.top + window.scrollY]); });"
+        " return JSON.stringify(out); })()"_s);
+    const QJsonArray boxes = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+    ASSERT_EQ(boxes.size(), 4);
+    const int units[] = { 0, 1000, 20001, 39990 };
+    // "first" and its line break come before the long line.
+    const quint64 start = 6;
+    for (int i = 0; i < 4; ++i) {
+        const Rect caret = s_view->rectForNaturalLocation(start + quint64(units[i]), 1);
+        ASSERT_GT(caret.size.height, 0) << "unit " << units[i];
+        EXPECT_NEAR(caret.origin.x, boxes.at(i).toArray().at(0).toDouble(), 0.5) << units[i];
+        EXPECT_NEAR(caret.origin.y, boxes.at(i).toArray().at(1).toDouble(), caret.size.height)
+            << units[i];
+    }
+    const auto selection
+        = s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(start + 19000, 2000), 1);
+    ASSERT_TRUE(selection);
+    EXPECT_FALSE(selection->isEmpty());
+}
+
 TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
 {
     QString plain;
@@ -968,6 +1048,35 @@ TEST_F(VKTTextWebViewLongPageTest, ScrolledToTheEndThePartInViewAnswersFirst)
         EXPECT_FALSE(s_view->hasWholeGeometry());
         EXPECT_EQ(farAnswers(s_view), whole);
     }));
+}
+
+// A caret moved to text no part holds yet (Ctrl+End) has its text measured out of turn: its
+// rectangle, the one the whole measurement gives, comes before the rest of the page. It waited
+// for every slice (about ten seconds at 5,000,000 characters, the program held meanwhile). A
+// place past the first slice is reached by the second one, which the page answers after the
+// place: that slice is dropped and asked for again past it, and the page is measured whole
+// without a gap or a node twice.
+TEST_F(VKTTextWebViewLongPageTest, AFarCaretIsMeasuredOutOfTurn)
+{
+    const quint64 max = s_view->lookupTable()->maxNaturalInsertionPointIndex();
+    const auto forget = qScopeGuard([] { s_view->setNaturalRangeMeasuredFirst(VKTNaturalRangeMakeNone()); });
+    for (const quint64 place : { max - 4, max * 55 / 100 }) {
+        SCOPED_TRACE(place);
+        const Rect caret = s_view->rectForNaturalLocation(place, 1);
+        ASSERT_NE(caret, Rect());
+        // The band alone first: a selection already there would be measured with it.
+        s_view->setNaturalRangeMeasuredFirst(VKTNaturalRangeMakeNone());
+        s_view->setTextSizeMultiplier(1.0);
+        ASSERT_TRUE(whenFirstPartComes(s_view, [&] {
+            s_view->setNaturalRangeMeasuredFirst(VKTNaturalRangeMake(place, 0));
+            EXPECT_EQ(s_view->rectForNaturalLocation(place, 1), caret);
+            EXPECT_FALSE(s_view->hasWholeGeometry()) << "the caret waited for the whole page";
+        }));
+        // The slices go on past the place and the whole page answers as before.
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([] { return s_view->hasWholeGeometry(); }, pageBound));
+        EXPECT_EQ(farAnswers(s_view), whole);
+    }
 }
 
 TEST_F(VKTTextWebViewLongPageTest, AnEditNearTheStartMovesTheFarTextItIsAskedFor)

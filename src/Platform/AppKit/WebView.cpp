@@ -105,6 +105,8 @@ struct WebView::Private
     QWebEngineUrlRequestInterceptor *interceptor = nullptr;
     NavigationPolicy policy;
     QPointer<QWidget> focusProxy;
+    // The window the view was last shown in, watched for its closing.
+    QPointer<QWidget> shownWindow;
     bool engineTakesFocus = true;
     bool engineTakesDrops = true;
     int scriptCount = 0;
@@ -499,6 +501,11 @@ QImage WebView::grabImage()
     return d->view->grab().toImage();
 }
 
+qint64 WebView::renderProcessId() const
+{
+    return d->page ? d->page->renderProcessPid() : 0;
+}
+
 QWidget *WebView::engineFocusProxy() const
 {
     return d->view->focusProxy();
@@ -552,8 +559,38 @@ bool WebView::isWaiting()
     return s_waiting;
 }
 
+void WebView::showEvent(QShowEvent *event)
+{
+    QWidget *shownIn = window();
+    if (shownIn != d->shownWindow) {
+        if (d->shownWindow)
+            d->shownWindow->removeEventFilter(this);
+        d->shownWindow = shownIn;
+        if (shownIn != this)
+            shownIn->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
 bool WebView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == d->shownWindow && event->type() == QEvent::Close) {
+        // Whether the window closes is its own decision, known once the event is handled. A
+        // closed window's page must not keep its renderer (a page still loading or measuring
+        // would keep it busy, then resident, until the program ends): it is discarded, which
+        // ends the renderer at once; shown again, it loads its document anew.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!d->shownWindow || d->shownWindow->isVisible()
+                    || d->page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
+                    return;
+                if (d->page->isVisible())
+                    d->page->setVisible(false);
+                d->page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+            },
+            Qt::QueuedConnection);
+    }
     if (watched == d->view && event->type() == QEvent::ChildAdded) {
         // The engine sets its focus proxy when a renderer's widget arrives.
         QMetaObject::invokeMethod(

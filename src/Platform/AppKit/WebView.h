@@ -112,6 +112,11 @@ public:
     // Whether the engine takes drops (default yes); without it a drop goes to this view's parent.
     void setEngineTakesDrops(bool takesDrops);
 
+    // The process of the page's renderer; 0 while there is none. The page ends with the view
+    // and with the window it is shown in when that closes: its renderer goes at once (busy or
+    // not); the page of a closed window that is shown again loads its document anew.
+    qint64 renderProcessId() const;
+
     // Runs the event loop (user input excluded) until \a condition holds or \a bound passes.
     // False when the bound passed or when another wait is running (no nesting).
     static bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound);
@@ -130,6 +135,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class WebViewPage;

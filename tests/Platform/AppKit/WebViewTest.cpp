@@ -8,6 +8,9 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -263,6 +266,59 @@ TEST(WebViewWait, TheWaitIsBoundedAndNeverNested)
     });
     EXPECT_TRUE(WebView::waitUntil([&] { return ranInner; }, 5s));
     EXPECT_TRUE(innerAnswer);
+}
+
+// Whether a process runs: there, and not ended waiting to be reaped.
+bool processRuns(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name > 0 && line.size() > name + 2 && line.at(name + 2) != 'Z'
+        && line.at(name + 2) != 'X';
+}
+
+// A page ends with its view, and with the window it is shown in when that closes: its renderer
+// goes at once, even while a script keeps it busy (a busy renderer notices its page went only
+// when the script ends).
+TEST(WebViewEnd, ThePageEndsAtOnceWithItsViewOrItsWindowEvenWhileBusy)
+{
+    enum class Ending { ViewDeleted, WindowClosed };
+    for (const Ending ending : { Ending::ViewDeleted, Ending::WindowClosed }) {
+        SCOPED_TRACE(ending == Ending::ViewDeleted ? "view deleted" : "window closed");
+        auto *window = new QWidget;
+        window->resize(400, 300);
+        QPointer<WebView> view = new WebView(window);
+        view->resize(400, 300);
+        view->addUserScript(u"ready"_s, u"TavrelHost.post('ready', {});"_s);
+        bool ready = false;
+        QObject::connect(view, &WebView::messageReceived,
+                         [&](quint64, const QString &name, const QJsonValue &) {
+                             ready = ready || name == "ready"_L1;
+                         });
+        window->show();
+        view->load("<title>busy</title><p>text</p>");
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return ready; }, pageBound));
+        const qint64 renderer = view->renderProcessId();
+        ASSERT_GT(renderer, 0);
+        ASSERT_TRUE(processRuns(renderer));
+        // A minute of work in the page.
+        view->runScript(u"var end = Date.now() + 60000; while (Date.now() < end) {} 0"_s);
+        QElapsedTimer started;
+        started.start();
+        TavrelTest::processEventsUntil([&] { return started.elapsed() > 300; },
+                                       std::chrono::seconds(2));
+        if (ending == Ending::ViewDeleted)
+            delete view.data();
+        else
+            window->close();
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !processRuns(renderer); },
+                                                   std::chrono::seconds(10)));
+        delete window;
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
