@@ -582,7 +582,9 @@ bool WebView::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!d->shownWindow || d->shownWindow->isVisible()
+                // A view moved out of the window meanwhile (into one not shown yet) is no
+                // longer that window's.
+                if (!d->shownWindow || d->shownWindow->isVisible() || window() != d->shownWindow
                     || d->page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
                     return;
                 if (d->page->isVisible())

@@ -321,4 +321,56 @@ TEST(WebViewEnd, ThePageEndsAtOnceWithItsViewOrItsWindowEvenWhileBusy)
     }
 }
 
+// A view moved out of a window before that window closes (a tab taken into another window) is
+// no longer that window's: its page goes on as it was, wherever the view is shown next.
+TEST(WebViewEnd, AViewMovedOutOfAWindowKeepsItsPageWhenThatWindowCloses)
+{
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    first->resize(400, 300);
+    second->resize(400, 300);
+    auto *view = new WebView(first);
+    view->resize(400, 300);
+    view->addUserScript(u"ready"_s, u"TavrelHost.post('ready', {});"_s);
+    int readies = 0;
+    QObject::connect(view, &WebView::messageReceived,
+                     [&](quint64, const QString &name, const QJsonValue &) {
+                         readies += name == "ready"_L1 ? 1 : 0;
+                     });
+    first->show();
+    view->load("<title>moved</title><p>text</p>");
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return readies == 1; }, pageBound));
+    const qint64 renderer = view->renderProcessId();
+    ASSERT_GT(renderer, 0);
+    const auto evaluate = [&](const QString &script) {
+        bool answered = false;
+        QVariant result;
+        view->runScript(script, [&](const QVariant &value) {
+            answered = true;
+            result = value;
+        });
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, pageBound));
+        return result;
+    };
+    // State only this page holds: a page loaded anew would not have it.
+    evaluate(u"window.keptState = 'kept'; 0"_s);
+
+    // Into a window not shown yet, then the first one closes.
+    view->setParent(second);
+    view->resize(400, 300);
+    view->show();
+    first->close();
+    // The view handles a close after the event it came in: everything posted before this is done.
+    bool afterClose = false;
+    QMetaObject::invokeMethod(view, [&] { afterClose = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return afterClose; }, pageBound));
+    second->show();
+    EXPECT_EQ(evaluate(u"window.keptState || 'lost'"_s).toString(), u"kept"_s);
+    EXPECT_EQ(view->renderProcessId(), renderer);
+    EXPECT_EQ(readies, 1) << "the page was loaded anew";
+    delete second;
+    delete first;
+    QCoreApplication::processEvents();
+}
+
 } // namespace
