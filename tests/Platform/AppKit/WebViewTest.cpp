@@ -373,4 +373,40 @@ TEST(WebViewEnd, AViewMovedOutOfAWindowKeepsItsPageWhenThatWindowCloses)
     QCoreApplication::processEvents();
 }
 
+// The page of a closed window is gone; shown again, the view loads its document anew as a load of
+// its own (a new generation, announced as loaded), before the engine would show a blank page.
+TEST(WebViewEnd, AClosedWindowShownAgainLoadsItsDocumentAnew)
+{
+    auto *window = new QWidget;
+    window->resize(400, 300);
+    auto *view = new WebView(window);
+    view->resize(400, 300);
+    QList<std::pair<quint64, bool>> finished;
+    QObject::connect(view, &WebView::loadFinished,
+                     [&](quint64 generation, bool ok) { finished.append({ generation, ok }); });
+    window->show();
+    const quint64 first = view->load("<title>again</title><p>shown again</p>");
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !finished.isEmpty() && view->renderProcessId() > 0; }, pageBound));
+    window->close();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return view->renderProcessId() == 0; }, pageBound));
+    finished.clear();
+    window->show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !finished.isEmpty(); }, pageBound));
+    EXPECT_GT(finished.constFirst().first, first);
+    EXPECT_EQ(finished.constFirst().first, view->loadGeneration());
+    EXPECT_TRUE(finished.constFirst().second);
+    bool answered = false;
+    QString text;
+    view->runScript(u"document.body.innerText"_s, [&](const QVariant &value) {
+        answered = true;
+        text = value.toString();
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, pageBound));
+    EXPECT_EQ(text, u"shown again"_s);
+    delete window;
+    QCoreApplication::processEvents();
+}
+
 } // namespace
