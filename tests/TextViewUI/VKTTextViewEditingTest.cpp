@@ -2510,8 +2510,8 @@ TEST(VKTTextViewShownAgain, AClosedWindowShownAgainShowsTheTextAsItIsNow)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
     view->setContentEditable(true);
     VKTTextWebView *web = view->textWebView();
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); },
-                                               editingPageWait));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); }, editingPageWait));
     view->setSelectedRange(VKTNaturalRangeMake(3, 0), 1, false);
     view->insertText(u"XYZ"_s, { Platform::NotFound, 0 });
     ASSERT_TRUE(view->lookupTable()->string().startsWith(u"abcXYZdefgh\nklm\n"_s));
@@ -2527,8 +2527,8 @@ TEST(VKTTextViewShownAgain, AClosedWindowShownAgainShowsTheTextAsItIsNow)
     const QList<Platform::Rect> selectionRects = view->selectionRects();
 
     view->close();
-    ASSERT_TRUE(
-        TavrelTest::processEventsUntil([&] { return web->renderProcessId() == 0; }, editingPageWait))
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->renderProcessId() == 0; },
+                                               editingPageWait))
         << "the closed window's page ended";
     view->show();
     ASSERT_TRUE(TavrelTest::processEventsUntil(

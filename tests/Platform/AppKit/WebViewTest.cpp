@@ -382,8 +382,9 @@ TEST(WebViewEnd, AClosedWindowShownAgainLoadsItsDocumentAnew)
     auto *view = new WebView(window);
     view->resize(400, 300);
     QList<std::pair<quint64, bool>> finished;
-    QObject::connect(view, &WebView::loadFinished,
-                     [&](quint64 generation, bool ok) { finished.append({ generation, ok }); });
+    QObject::connect(view, &WebView::loadFinished, [&](quint64 generation, bool ok) {
+        finished.append({ generation, ok });
+    });
     window->show();
     const quint64 first = view->load("<title>again</title><p>shown again</p>");
     ASSERT_TRUE(TavrelTest::processEventsUntil(
