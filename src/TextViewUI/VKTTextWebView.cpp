@@ -612,6 +612,38 @@ bool VKTTextWebView::dropTextAtPoint(const QString &text, const Platform::Point 
     return true;
 }
 
+// The page went with its closed window, the text and its table did not (they are native): the
+// page is served the master copy again, edits included, through a load of the program's own
+// that keeps the table. A load under way completes with it instead.
+void VKTTextWebView::reloadDiscardedPage()
+{
+    if (!nativeDocument() || isClosing() || m_loadingOfficialContent) {
+        VKTWebView::reloadDiscardedPage();
+        return;
+    }
+    const Platform::Point place = m_viewPortBounds.origin;
+    const bool editable = m_cachedContentEditable;
+    m_loadingOfficialContent = true;
+    forgetViewPort();
+    if (std::exchange(m_rendererEnded, false) && m_enabled) {
+        delete m_disabledOverlayView.data();
+        m_disabledOverlayView = nullptr;
+    }
+    m_textWebViewLoadCompletionBlock = [this, place, editable] {
+        setContentEditable(editable);
+        scrollToPoint(place);
+    };
+    m_textWebViewLoadFailureBlock = nullptr;
+    reloadDocumentInMainFrame([this] { didFinishLoadAndInjectedJavaScript(); },
+                              [this](const Platform::Error &error) {
+                                  m_loadingOfficialContent = false;
+                                  m_textWebViewLoadCompletionBlock = nullptr;
+                                  TAVREL_LOG(lcTextViewUI, Warning).noquote()
+                                      << u"Failed to load the HTML string: %1"_s.arg(
+                                             error.localizedDescription());
+                              });
+}
+
 bool VKTTextWebView::decidePolicyForNavigation(const QUrl &url, NavigationType type)
 {
     if (url == QUrl(u"about:blank"_s))

@@ -366,6 +366,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void documentWillBeServed(VKTNativeDocument &document) override;
     void pageDidReport(const QString &name, const QJsonValue &value) override;
+    // Shown again after its closed window discarded the page: the master copy as it is now,
+    // with its table, its editing state and the scroll place it had.
+    void reloadDiscardedPage() override;
 
 private:
     // A new load: the view port of the page before is forgotten.

@@ -166,7 +166,31 @@ void VKTWebView::loadHTMLStringInMainFrame(const QString &html, const QUrl &base
                 subContents.insert(name, file.readAll());
         }
     }
+    m_subContents = subContents;
     m_pendingGeneration = load(m_document->servedMarkup(), subContents);
+}
+
+void VKTWebView::reloadDocumentInMainFrame(Completion completion, Failure failure)
+{
+    VKTAssertWebViewMainThread();
+    prepareForLoadWithWebViewCompletion(std::move(completion), std::move(failure));
+    m_pendingGeneration = load(m_document->servedMarkup(), m_subContents);
+}
+
+void VKTWebView::reloadDiscardedPage()
+{
+    if (!m_document || m_closing) {
+        Platform::WebView::reloadDiscardedPage();
+        return;
+    }
+    if (!m_pendingGeneration) {
+        reloadDocumentInMainFrame({}, {});
+        return;
+    }
+    // The load under way never reached the page: its blocks wait for the new one.
+    m_didFinishLoadingFrame = false;
+    m_didClearWindowObject = false;
+    m_pendingGeneration = load(m_document->servedMarkup(), m_subContents);
 }
 
 void VKTWebView::prepareForLoadWithWebViewCompletion(Completion completion, Failure failure)

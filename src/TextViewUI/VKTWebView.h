@@ -89,6 +89,12 @@ protected:
     virtual void documentWillBeServed(VKTNativeDocument &document);
     // The page has reported that it is shown and its scripts are in place.
     virtual void pageDidReport(const QString &name, const QJsonValue &value);
+    // A page discarded with its closed window shows the master copy as it is now; a load under
+    // way then completes with that one.
+    void reloadDiscardedPage() override;
+    // Serves the master copy as it is now (edits included) with the images of the last load, in
+    // a new load that completes as loadHTMLStringInMainFrame() does.
+    void reloadDocumentInMainFrame(Completion completion, Failure failure);
 
 private:
     void postProcessIfFinishedLoadAndClearedWindowObject();
@@ -99,6 +105,7 @@ private:
     QString m_injectedReportScriptName;
     QHash<QString, ModuleFunction> m_modules;
     std::unique_ptr<VKTNativeDocument> m_document;
+    QHash<QString, QByteArray> m_subContents;
     Completion m_webViewLoadCompletionBlock;
     Failure m_webViewLoadFailureBlock;
     quint64 m_pendingGeneration = 0;

@@ -2491,3 +2491,63 @@ TEST_F(VKTTextViewEditingTest, TypingHidesThePointerUntilTheMouseMoves)
         [] { return view()->textInputView()->heldInputCount() == 0; }, std::chrono::seconds(2)));
     EXPECT_EQ(text(), u"\u304bxabcdefgh\nklm"_s);
 }
+
+// A closed window's page ends with it (its renderer goes at once). A window shown again after a
+// close (an inspector, a restored window) must show the text as it is now, not a blank page nor
+// the markup of the last load: the typed text, in an editable page, with the selection drawn
+// where it was and the view port where it was.
+TEST(VKTTextViewShownAgain, AClosedWindowShownAgainShowsTheTextAsItIsNow)
+{
+    auto view = std::make_unique<VKTTextView>(Platform::Rect(0, 0, 600, 300));
+    view->show();
+    bool loaded = false;
+    view->loadHTMLStringInMainFrame(
+        withLinesToScroll(u"<body id=\"0\"><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p>"_s, 3),
+        QUrl(), [&] { loaded = true; },
+        [](const Platform::Error &error) {
+            ADD_FAILURE() << error.localizedDescription().toStdString();
+        });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    view->setContentEditable(true);
+    VKTTextWebView *web = view->textWebView();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); }, editingPageWait));
+    view->setSelectedRange(VKTNaturalRangeMake(3, 0), 1, false);
+    view->insertText(u"XYZ"_s, { Platform::NotFound, 0 });
+    ASSERT_TRUE(view->lookupTable()->string().startsWith(u"abcXYZdefgh\nklm\n"_s));
+    const VKTNaturalRange selection = VKTNaturalRangeMake(4, 2);
+    view->setSelectedRange(selection, 1, false);
+    view->scrollToPoint(Platform::Point(0, 60));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return web->hasCurrentGeometry() && !view->selectionRects().isEmpty(); },
+        editingPageWait));
+    const QString text = view->lookupTable()->string();
+    const Platform::Point place = view->viewPortBounds().origin;
+    ASSERT_EQ(place.y, 60);
+    const QList<Platform::Rect> selectionRects = view->selectionRects();
+
+    view->close();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->renderProcessId() == 0; },
+                                               editingPageWait))
+        << "the closed window's page ended";
+    view->show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return !web->loadingOfficialContent() && web->hasCurrentGeometry()
+                && view->viewPortBounds().origin == place;
+        },
+        editingPageWait));
+    TavrelTest::expectPageShowsTheMasterCopy(web, editingPageWait);
+    EXPECT_EQ(view->lookupTable()->string(), text);
+    EXPECT_EQ(view->selectedRange(), selection);
+    EXPECT_EQ(view->selectionRects(), selectionRects);
+    bool answered = false;
+    QString page;
+    web->runScript(u"document.body.isContentEditable + '|' + document.body.innerText"_s,
+                   [&](const QVariant &value) {
+                       answered = true;
+                       page = value.toString();
+                   });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
+    EXPECT_TRUE(page.startsWith(u"true|abcXYZdefgh\n"_s)) << page.left(60).toStdString();
+}

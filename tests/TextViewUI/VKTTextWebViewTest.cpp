@@ -580,13 +580,6 @@ TEST_F(VKTTextWebViewLocatorTest, PagesAreCutAboveTheMeasuredLinesAndPictures)
     EXPECT_EQ(lines.last().message, u"Unable to get client rects"_s);
 }
 
-// A paragraph of plain text is measured from its lines and the advances of its words, not by
-// asking the page for the box of every unit, and every boundary is where the page's own box
-// of the unit puts it: across wrapped lines, kerning pairs and a bold run. Text with letter
-// spacing is measured unit by unit, as before.
-// A plain text's paragraph of a line longer than the 16,384 units a node may have when measured
-// unit by unit: measured by its lines, it has geometry (before, it had none, so nothing in it
-// could be selected or coded), each boundary where the page draws it.
 // A plain text's paragraph of lines, served a line a block, is laid out as it would be as one
 // inline paragraph: every line box of every line (wrapped lines, leading spaces, the line after
 // an empty one) in the same place (a title on one line keeps the paragraph inline).
@@ -624,6 +617,9 @@ TEST_F(VKTTextWebViewTest, AParagraphOfLinesIsLaidOutTheSameALineABlock)
     EXPECT_EQ(blocks, inlined);
 }
 
+// A plain text's paragraph of a line longer than the 16,384 units a node may have when measured
+// unit by unit: measured by its lines, it has geometry (before, it had none, so nothing in it
+// could be selected or coded), each boundary where the page draws it.
 TEST_F(VKTTextWebViewTest, ALongPlainLineIsMeasuredByItsLines)
 {
     QString line;
@@ -663,6 +659,10 @@ TEST_F(VKTTextWebViewTest, ALongPlainLineIsMeasuredByItsLines)
     EXPECT_FALSE(selection->isEmpty());
 }
 
+// A paragraph of plain text is measured from its lines and the advances of its words, not by
+// asking the page for the box of every unit, and every boundary is where the page's own box
+// of the unit puts it: across wrapped lines, kerning pairs and a bold run. Text with letter
+// spacing is measured unit by unit, as before.
 TEST_F(VKTTextWebViewTest, PlainTextIsMeasuredByItsLinesWhereThePageWouldPutIt)
 {
     QString plain;

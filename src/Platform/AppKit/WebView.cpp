@@ -107,6 +107,10 @@ struct WebView::Private
     QPointer<QWidget> focusProxy;
     // The window the view was last shown in, watched for its closing.
     QPointer<QWidget> shownWindow;
+    // The page was discarded and nothing has been loaded since.
+    bool discarded = false;
+    // The URL of the last loadURL(); empty after a load() of markup.
+    QUrl loadedURL;
     bool engineTakesFocus = true;
     bool engineTakesDrops = true;
     int scriptCount = 0;
@@ -361,6 +365,8 @@ WebView::~WebView()
 
 quint64 WebView::load(const QByteArray &markup, const QHash<QString, QByteArray> &subContents)
 {
+    d->discarded = false;
+    d->loadedURL.clear();
     ++d->generation;
     d->markup = markup;
     d->subContents = subContents;
@@ -370,6 +376,8 @@ quint64 WebView::load(const QByteArray &markup, const QHash<QString, QByteArray>
 
 quint64 WebView::loadURL(const QUrl &url)
 {
+    d->discarded = false;
+    d->loadedURL = url;
     ++d->generation;
     d->markup.clear();
     d->subContents.clear();
@@ -559,6 +567,16 @@ bool WebView::isWaiting()
     return s_waiting;
 }
 
+void WebView::reloadDiscardedPage()
+{
+    if (d->generation == 0)
+        return;
+    if (d->loadedURL.isEmpty())
+        load(QByteArray(d->markup), QHash<QString, QByteArray>(d->subContents));
+    else
+        loadURL(QUrl(d->loadedURL));
+}
+
 void WebView::showEvent(QShowEvent *event)
 {
     QWidget *shownIn = window();
@@ -582,14 +600,23 @@ bool WebView::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!d->shownWindow || d->shownWindow->isVisible()
+                // A view moved out of the window meanwhile (into one not shown yet) is no
+                // longer that window's.
+                if (!d->shownWindow || d->shownWindow->isVisible() || window() != d->shownWindow
                     || d->page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
                     return;
                 if (d->page->isVisible())
                     d->page->setVisible(false);
                 d->page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+                d->discarded = true;
             },
             Qt::QueuedConnection);
+    }
+    if (watched == d->view && event->type() == QEvent::Show && d->discarded) {
+        // Before the engine's view shows the page: the engine would reload the discarded page's
+        // last address itself, which serves the markup of its time and is not a load of ours.
+        d->discarded = false;
+        reloadDiscardedPage();
     }
     if (watched == d->view && event->type() == QEvent::ChildAdded) {
         // The engine sets its focus proxy when a renderer's widget arrives.

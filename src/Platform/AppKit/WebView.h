@@ -114,7 +114,8 @@ public:
 
     // The process of the page's renderer; 0 while there is none. The page ends with the view
     // and with the window it is shown in when that closes: its renderer goes at once (busy or
-    // not); the page of a closed window that is shown again loads its document anew.
+    // not); the page of a closed window that is shown again loads its document anew
+    // (reloadDiscardedPage()).
     qint64 renderProcessId() const;
 
     // Runs the event loop (user input excluded) until \a condition holds or \a bound passes.
@@ -136,6 +137,11 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The page was discarded with its closed window and the view is being shown again: it shows
+    // nothing until something is loaded. By default the last load() is served again (or the
+    // last URL loaded again) as a new generation; an owner whose document has changed since
+    // loads what it shows now instead.
+    virtual void reloadDiscardedPage();
 
 private:
     friend class WebViewPage;

@@ -321,4 +321,93 @@ TEST(WebViewEnd, ThePageEndsAtOnceWithItsViewOrItsWindowEvenWhileBusy)
     }
 }
 
+// A view moved out of a window before that window closes (a tab taken into another window) is
+// no longer that window's: its page goes on as it was, wherever the view is shown next.
+TEST(WebViewEnd, AViewMovedOutOfAWindowKeepsItsPageWhenThatWindowCloses)
+{
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    first->resize(400, 300);
+    second->resize(400, 300);
+    auto *view = new WebView(first);
+    view->resize(400, 300);
+    view->addUserScript(u"ready"_s, u"TavrelHost.post('ready', {});"_s);
+    int readies = 0;
+    QObject::connect(view, &WebView::messageReceived,
+                     [&](quint64, const QString &name, const QJsonValue &) {
+                         readies += name == "ready"_L1 ? 1 : 0;
+                     });
+    first->show();
+    view->load("<title>moved</title><p>text</p>");
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return readies == 1; }, pageBound));
+    const qint64 renderer = view->renderProcessId();
+    ASSERT_GT(renderer, 0);
+    const auto evaluate = [&](const QString &script) {
+        bool answered = false;
+        QVariant result;
+        view->runScript(script, [&](const QVariant &value) {
+            answered = true;
+            result = value;
+        });
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, pageBound));
+        return result;
+    };
+    // State only this page holds: a page loaded anew would not have it.
+    evaluate(u"window.keptState = 'kept'; 0"_s);
+
+    // Into a window not shown yet, then the first one closes.
+    view->setParent(second);
+    view->resize(400, 300);
+    view->show();
+    first->close();
+    // The view handles a close after the event it came in: everything posted before this is done.
+    bool afterClose = false;
+    QMetaObject::invokeMethod(view, [&] { afterClose = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return afterClose; }, pageBound));
+    second->show();
+    EXPECT_EQ(evaluate(u"window.keptState || 'lost'"_s).toString(), u"kept"_s);
+    EXPECT_EQ(view->renderProcessId(), renderer);
+    EXPECT_EQ(readies, 1) << "the page was loaded anew";
+    delete second;
+    delete first;
+    QCoreApplication::processEvents();
+}
+
+// The page of a closed window is gone; shown again, the view loads its document anew as a load of
+// its own (a new generation, announced as loaded), before the engine would show a blank page.
+TEST(WebViewEnd, AClosedWindowShownAgainLoadsItsDocumentAnew)
+{
+    auto *window = new QWidget;
+    window->resize(400, 300);
+    auto *view = new WebView(window);
+    view->resize(400, 300);
+    QList<std::pair<quint64, bool>> finished;
+    QObject::connect(view, &WebView::loadFinished, [&](quint64 generation, bool ok) {
+        finished.append({ generation, ok });
+    });
+    window->show();
+    const quint64 first = view->load("<title>again</title><p>shown again</p>");
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !finished.isEmpty() && view->renderProcessId() > 0; }, pageBound));
+    window->close();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return view->renderProcessId() == 0; }, pageBound));
+    finished.clear();
+    window->show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !finished.isEmpty(); }, pageBound));
+    EXPECT_GT(finished.constFirst().first, first);
+    EXPECT_EQ(finished.constFirst().first, view->loadGeneration());
+    EXPECT_TRUE(finished.constFirst().second);
+    bool answered = false;
+    QString text;
+    view->runScript(u"document.body.innerText"_s, [&](const QVariant &value) {
+        answered = true;
+        text = value.toString();
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, pageBound));
+    EXPECT_EQ(text, u"shown again"_s);
+    delete window;
+    QCoreApplication::processEvents();
+}
+
 } // namespace
