@@ -775,7 +775,8 @@ Platform::Rect VKTTextDocumentEditorArea::boundsForLocator(const VKTLocator *loc
     return m_textView->boundsForHTMLRange(textLocator->HTMLRange());
 }
 
-Platform::Rect VKTTextDocumentEditorArea::boundsForLocatorMeasuredNow(const VKTLocator *locator) const
+Platform::Rect
+VKTTextDocumentEditorArea::boundsForLocatorMeasuredNow(const VKTLocator *locator) const
 {
     const auto *textLocator = dynamic_cast<const VKTTextLocator *>(locator);
     if (!m_loadedText || !textLocator || !m_textView)

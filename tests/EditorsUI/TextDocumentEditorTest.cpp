@@ -956,7 +956,8 @@ TEST_F(TextDocumentEditor, TheMarginDoesNotWaitForTheRestOfALongPage)
     const auto removed = qScopeGuard([&] { host->setArea(nullptr); });
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return editor->viewInstalled(); }));
     VKTTextWebView *web = editor->textView()->textWebView();
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); }, pageWait));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); }, pageWait));
 
     // The two paragraphs as the page would measure them, ten px a unit, the second 40 px down.
     const auto text = [](int element, int top, int units) {
@@ -1046,8 +1047,8 @@ TEST_F(TextDocumentEditor, TheMarginPlacesEveryQuotationOnceALongPageIsMeasured)
         stores.project()->processPendingChanges();
     });
     web->setTextSizeMultiplier(1.0);
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return came && web->hasWholeGeometry(); },
-                                               pageWait));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return came && web->hasWholeGeometry(); }, pageWait));
     QObject::disconnect(connection);
 
     const double zoom = web->zoomFactor();
@@ -1055,7 +1056,8 @@ TEST_F(TextDocumentEditor, TheMarginPlacesEveryQuotationOnceALongPageIsMeasured)
         QList<std::pair<double, double>> ranges;
         for (const int paragraph : { 2500, 2900 }) {
             const Platform::Rect bounds = editor->boundsForLocator(at(paragraph).get());
-            ranges.append({ bounds.origin.y * zoom, (bounds.origin.y + bounds.size.height) * zoom });
+            ranges.append(
+                { bounds.origin.y * zoom, (bounds.origin.y + bounds.size.height) * zoom });
         }
         return ranges;
     }();
