@@ -13,6 +13,7 @@
 
 #include "BenchHome.h"
 #include "BenchProjectStores.h"
+#include "BenchShownEditor.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "Conversion/VKTTextImportHelper.h"
@@ -68,6 +69,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long a 5 MB text may take to any state the benchmarks wait for.
+constexpr int longTextPatience = 600000;
 
 // Prose to build the long text from: the licence texts every system carries, then the
 // documentation's plain texts, each cut into its paragraphs (lines joined, white space
@@ -130,22 +134,6 @@ QString longText(qsizetype characters)
     return text;
 }
 
-class Project : public VKTWindowedProjectController
-{
-public:
-    Project()
-        : VKTWindowedProjectController(nullptr, 0)
-    { }
-};
-
-bool pumpUntil(const std::function<bool()> &condition, int milliseconds = 600000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
-
 // Whether a picture shows text: dark pixels in its upper half.
 bool showsText(const QImage &picture)
 {
@@ -174,7 +162,7 @@ struct LongDocument
     qsizetype characters;
     int quotations;
     BenchProjectStores stores;
-    std::shared_ptr<Project> project = std::make_shared<Project>();
+    std::shared_ptr<BenchProject> project = std::make_shared<BenchProject>();
     VKTDocument *document = nullptr;
     QByteArray markup;
 
@@ -273,33 +261,6 @@ LongDocument *&oneMillion()
     return document;
 }
 
-// An editor of the document in a window of its own, shown, until it goes.
-struct ShownEditor
-{
-    explicit ShownEditor(VKTTextDocumentEditorArea *editor)
-        : editor(editor)
-    {
-        window.setContentView(host);
-        window.resize(900, 700);
-        if (editor)
-            host->setArea(editor);
-        window.show();
-    }
-    ~ShownEditor()
-    {
-        host->setArea(nullptr);
-        delete editor.data();
-        window.close();
-        QCoreApplication::processEvents();
-    }
-    ShownEditor(const ShownEditor &) = delete;
-    ShownEditor &operator=(const ShownEditor &) = delete;
-
-    Platform::Window window;
-    VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 900, 700));
-    QPointer<VKTTextDocumentEditorArea> editor;
-};
-
 bool firstScreenShown(VKTTextDocumentEditorArea *editor)
 {
     VKTTextView *view = editor ? editor->textView() : nullptr;
@@ -337,7 +298,7 @@ qint64 plainFirstPaint(const QByteArray &markup)
     QElapsedTimer timer;
     timer.start();
     view.load(QUrl::fromLocalFile(path));
-    if (!pumpUntil([&] { return showsText(view.grab().toImage()); }))
+    if (!benchPumpUntil([&] { return showsText(view.grab().toImage()); }, longTextPatience))
         return 0;
     const qint64 elapsed = timer.nsecsElapsed();
     view.setUrl(QUrl(u"about:blank"_s));
@@ -363,7 +324,7 @@ void openLong(benchmark::State &state, LongDocument *document,
             // The maker's share: reading the document's lookup table and checking it.
             makerTotal += timer.nsecsElapsed();
             ShownEditor shown(made);
-            if (!pumpUntil([&] { return reached(shown.editor); })) {
+            if (!benchPumpUntil([&] { return reached(shown.editor); }, longTextPatience)) {
                 state.SkipWithError("the state was not reached");
                 return;
             }
@@ -421,7 +382,7 @@ void BM_LargeText_ScrollToEndAndBack(benchmark::State &state)
         return;
     }
     ShownEditor shown(document->makeEditor());
-    if (!pumpUntil([&] { return codable(shown.editor); })) {
+    if (!benchPumpUntil([&] { return codable(shown.editor); }, longTextPatience)) {
         state.SkipWithError("not codable");
         return;
     }
@@ -438,8 +399,8 @@ void BM_LargeText_ScrollToEndAndBack(benchmark::State &state)
             QElapsedTimer timer;
             timer.start();
             web->scrollToPoint(Platform::Point(0, target));
-            if (!pumpUntil([&] { return std::abs(web->viewPortBounds().origin.y - target) < 1; },
-                           10000)) {
+            if (!benchPumpUntil(
+                    [&] { return std::abs(web->viewPortBounds().origin.y - target) < 1; }, 10000)) {
                 state.SkipWithError("the page did not scroll");
                 return;
             }

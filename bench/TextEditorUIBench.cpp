@@ -25,6 +25,7 @@
 
 #include "BenchHome.h"
 #include "BenchProjectStores.h"
+#include "BenchShownEditor.h"
 #include "TestSupport/KeyValueChangeCounter.h"
 
 #include "Actions/VKTActionContext.h"
@@ -107,22 +108,6 @@ QString interviewHtml()
     return html + u"</body></html>"_s;
 }
 
-class Project : public VKTWindowedProjectController
-{
-public:
-    Project()
-        : VKTWindowedProjectController(nullptr, 0)
-    { }
-};
-
-bool pumpUntil(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(60000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
-
 // A coded text document of 100,000 characters in a project of its own: \a quotations evenly
 // spread over the paragraphs (each \a length long), each coded with one of \a codes codes.
 struct CodedProject
@@ -134,7 +119,7 @@ struct CodedProject
     { }
 
     BenchProjectStores stores;
-    std::shared_ptr<Project> project = std::make_shared<Project>();
+    std::shared_ptr<BenchProject> project = std::make_shared<BenchProject>();
     VKTDocument *document = nullptr;
     std::shared_ptr<VKTHTMLLookupTable> table;
     int quotations;
@@ -258,7 +243,7 @@ struct CodedDocument
         window->resize(900, 700);
         host->setArea(editor);
         window->show();
-        if (!pumpUntil([&] { return editor->hasLoadedText(); }))
+        if (!benchPumpUntil([&] { return editor->hasLoadedText(); }))
             return false;
         editor->setContentEditable(true);
         QCoreApplication::processEvents();
@@ -292,43 +277,16 @@ CodedProject *builtLargeProject()
     return largeProject()->build() ? largeProject() : nullptr;
 }
 
-// An editor of \a text in a window of its own, shown, until it goes.
-struct ShownEditor
-{
-    explicit ShownEditor(VKTTextDocumentEditorArea *editor)
-        : editor(editor)
-    {
-        window.setContentView(host);
-        window.resize(900, 700);
-        if (editor)
-            host->setArea(editor);
-        window.show();
-    }
-    ~ShownEditor()
-    {
-        host->setArea(nullptr);
-        delete editor.data();
-        window.close();
-        QCoreApplication::processEvents();
-    }
-    ShownEditor(const ShownEditor &) = delete;
-    ShownEditor &operator=(const ShownEditor &) = delete;
-
-    Platform::Window window;
-    VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 900, 700));
-    QPointer<VKTTextDocumentEditorArea> editor;
-};
-
 bool textAndMarginShown(VKTTextDocumentEditorArea *editor)
 {
-    if (!editor || !pumpUntil([&] { return editor->hasLoadedText(); }))
+    if (!editor || !benchPumpUntil([&] { return editor->hasLoadedText(); }))
         return false;
     VKTMarginView *margin = editor->marginView();
     if (!margin || editor->currentQuotations().isEmpty())
         return false;
     // Laid out: the first quotation's bar stands in the margin.
     VKTQuotation *first = editor->currentQuotations().first();
-    if (!pumpUntil([&] { return margin->trackViewForQuotation(first) != nullptr; }))
+    if (!benchPumpUntil([&] { return margin->trackViewForQuotation(first) != nullptr; }))
         return false;
     followMargin(editor);
     return true;
@@ -364,7 +322,7 @@ void BM_TextEditor_OpenFiveThousandQuotations(benchmark::State &state)
                                                  [&](quint64, bool) { finished = true; });
         timer.restart();
         plain->load(markup);
-        pumpUntil([&] { return finished; });
+        benchPumpUntil([&] { return finished; });
         limitTotal += timer.nsecsElapsed();
         QObject::disconnect(connection);
     }
@@ -647,7 +605,7 @@ QStringList drawnOverlayKeys()
 void settle(VKTTextDocumentEditorArea *editor)
 {
     VKTOverlayView *overlayView = editor->textView()->overlayView();
-    pumpUntil([&] {
+    benchPumpUntil([&] {
         return !editor->updateViewInvocation()->isPending() && !overlayView->isUpdateScheduled()
             && !editor->marginView()->updateAnnotationViewsInvocation()->isPending();
     });
@@ -720,7 +678,8 @@ void BM_TextEditor_CodingShowsOverlayAndLabel(benchmark::State &state)
         timer.start();
         // What the coding command does once the action is done.
         editor->setSelectedQuotations(created);
-        const bool shownInTime = pumpUntil([&] { return overlayAndLabelShown(editor, quotation); });
+        const bool shownInTime
+            = benchPumpUntil([&] { return overlayAndLabelShown(editor, quotation); });
         editor->view()->repaint();
         const qint64 show = timer.nsecsElapsed();
         if (!shownInTime) {
