@@ -983,9 +983,11 @@ TEST_F(TextDocumentEditor, TheMarginDoesNotWaitForTheRestOfALongPage)
     ASSERT_TRUE(web->hasCurrentGeometry());
     ASSERT_FALSE(web->hasWholeGeometry());
 
-    // A wait would run the event loop.
+    // A wait would run the event loop. The timer goes with its guard, so that it never fires
+    // after this test.
     bool waited = false;
-    QTimer::singleShot(0, [&] { waited = true; });
+    QObject timerGuard;
+    QTimer::singleShot(0, &timerGuard, [&] { waited = true; });
     const double zoom = editor->textView()->textWebView()->zoomFactor();
     const VKTLocationRange measured
         = editor->marginViewLocationRangeForQuotation(editor->marginView(), first);

@@ -305,9 +305,11 @@ TEST_F(VKTTextViewTest, AScrollPastThePartMeasuredFirstIsRememberedWhenTheRestCo
         ASSERT_FALSE(web()->hasWholeGeometry());
 
         if (byTheProgram) {
-            // A wait would run the event loop.
+            // A wait would run the event loop. The timer goes with its guard when no wait ran
+            // it, so that it never fires after this scope.
             bool waited = false;
-            QTimer::singleShot(0, [&] { waited = true; });
+            QObject timerGuard;
+            QTimer::singleShot(0, &timerGuard, [&] { waited = true; });
             s_view->scrollToPoint(Point(0, thirdTop - 5));
             EXPECT_FALSE(waited) << "the scroll waited for the rest of the measurement";
         } else {
