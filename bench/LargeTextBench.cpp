@@ -33,10 +33,10 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/AppKit/WebView.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/Foundation/Range.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
+#include "Platform/Foundation/Range.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTLookupTablePageData.h"
 #include "Positions/VKTTextLocator.h"
@@ -96,15 +96,17 @@ QStringList proseParagraphs()
         QDirIterator files(QString::fromLatin1(folder), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext() && paragraphs.size() < 4000) {
             const QString path = files.next();
-            if (path.endsWith(u".gz"_s) || path.endsWith(u".html"_s) || QFileInfo(path).size() > 400000)
+            if (path.endsWith(u".gz"_s) || path.endsWith(u".html"_s)
+                || QFileInfo(path).size() > 400000)
                 continue;
             take(path);
         }
     }
     if (paragraphs.isEmpty())
-        paragraphs.append(u"It was a long day and we talked about the work, the town and the people "
-                          "who came by in the evenings, and of the harvest that was late that "
-                          "year because of the rain."_s);
+        paragraphs.append(
+            u"It was a long day and we talked about the work, the town and the people "
+            "who came by in the evenings, and of the harvest that was late that "
+            "year because of the rain."_s);
     return paragraphs;
 }
 
@@ -246,9 +248,9 @@ struct LongDocument
         const VKTEditorAreas::DocumentEditorMaker *maker
             = VKTEditorAreas::documentEditorMaker(VKTRendererTypeText);
         Platform::Error error;
-        return maker ? qobject_cast<VKTTextDocumentEditorArea *>(
-                           (*maker)(document, project.get(), &error))
-                     : nullptr;
+        return maker
+            ? qobject_cast<VKTTextDocumentEditorArea *>((*maker)(document, project.get(), &error))
+            : nullptr;
     }
 };
 
@@ -425,7 +427,8 @@ void BM_LargeText_ScrollToEndAndBack(benchmark::State &state)
     int scrolls = 0;
     for (auto _ : state) {
         for (const bool toEnd : { true, false }) {
-            const double bottom = web->documentBounds().size.height - web->viewPortBounds().size.height;
+            const double bottom
+                = web->documentBounds().size.height - web->viewPortBounds().size.height;
             const double target = toEnd ? bottom : 0;
             QElapsedTimer timer;
             timer.start();

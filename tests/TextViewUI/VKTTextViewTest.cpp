@@ -293,8 +293,9 @@ TEST_F(VKTTextViewTest, AScrollPastThePartMeasuredFirstIsRememberedWhenTheRestCo
                                    { u"from"_s, double(from) },
                                    { u"to"_s, double(to) },
                                    { u"count"_s, double(texts.size()) } };
-            snapshot.insert(u"texts"_s, QJsonArray::fromVariantList(
-                                            texts.toVariantList().mid(from, to - from)));
+            snapshot.insert(
+                u"texts"_s,
+                QJsonArray::fromVariantList(texts.toVariantList().mid(from, to - from)));
             return snapshot;
         };
         QJsonObject first = part(0, 2);

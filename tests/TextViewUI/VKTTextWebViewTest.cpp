@@ -595,15 +595,14 @@ TEST_F(VKTTextWebViewTest, AParagraphOfLinesIsLaidOutTheSameALineABlock)
     const auto lineBoxes = [&](const QString &attribute) {
         if (load(page.arg(attribute, wrapped)).completions != 1)
             return QString();
-        return evaluate(
-                   u"(function () { var out = [], range = document.createRange();"
-                   " document.querySelectorAll('p > span').forEach(function (span) {"
-                   "  if (!span.firstChild) return;"
-                   "  range.selectNodeContents(span.firstChild);"
-                   "  Array.prototype.forEach.call(range.getClientRects(), function (r) {"
-                   "   out.push([span.id, r.left, r.top, r.right, r.bottom]); }); });"
-                   " out.push(document.body.scrollHeight);"
-                   " return JSON.stringify(out); })()"_s)
+        return evaluate(u"(function () { var out = [], range = document.createRange();"
+                        " document.querySelectorAll('p > span').forEach(function (span) {"
+                        "  if (!span.firstChild) return;"
+                        "  range.selectNodeContents(span.firstChild);"
+                        "  Array.prototype.forEach.call(range.getClientRects(), function (r) {"
+                        "   out.push([span.id, r.left, r.top, r.right, r.bottom]); }); });"
+                        " out.push(document.body.scrollHeight);"
+                        " return JSON.stringify(out); })()"_s)
             .toString();
     };
     const QString inlined = lineBoxes(u" title=\"kept inline\""_s);
@@ -632,14 +631,14 @@ TEST_F(VKTTextWebViewTest, ALongPlainLineIsMeasuredByItsLines)
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([] { return s_view->hasWholeGeometry(); }, pageBound));
     // The page's own left of a few units of the long line.
-    const QVariant answer = evaluate(
-        u"(function () { var node = document.getElementById('4').firstChild, out = [];"
-        " var range = document.createRange();"
-        " [0, 1000, 20001, 39990].forEach(function (k) {"
-        "  range.setStart(node, k); range.setEnd(node, k + 1);"
-        "  var box = range.getBoundingClientRect();"
-        "  out.push([box.left + window.scrollX, box.top + window.scrollY]); });"
-        " return JSON.stringify(out); })()"_s);
+    const QVariant answer
+        = evaluate(u"(function () { var node = document.getElementById('4').firstChild, out = [];"
+                   " var range = document.createRange();"
+                   " [0, 1000, 20001, 39990].forEach(function (k) {"
+                   "  range.setStart(node, k); range.setEnd(node, k + 1);"
+                   "  var box = range.getBoundingClientRect();"
+                   "  out.push([box.left + window.scrollX, box.top + window.scrollY]); });"
+                   " return JSON.stringify(out); })()"_s);
     const QJsonArray boxes = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
     ASSERT_EQ(boxes.size(), 4);
     const int units[] = { 0, 1000, 20001, 39990 };

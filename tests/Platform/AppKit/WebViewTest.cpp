@@ -10,10 +10,10 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
@@ -362,7 +362,8 @@ TEST(WebViewEnd, AViewMovedOutOfAWindowKeepsItsPageWhenThatWindowCloses)
     first->close();
     // The view handles a close after the event it came in: everything posted before this is done.
     bool afterClose = false;
-    QMetaObject::invokeMethod(view, [&] { afterClose = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        view, [&] { afterClose = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return afterClose; }, pageBound));
     second->show();
     EXPECT_EQ(evaluate(u"window.keptState || 'lost'"_s).toString(), u"kept"_s);
