@@ -2551,3 +2551,69 @@ TEST(VKTTextViewShownAgain, AClosedWindowShownAgainShowsTheTextAsItIsNow)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return answered; }, editingPageWait));
     EXPECT_TRUE(page.startsWith(u"true|abcXYZdefgh\n"_s)) << page.left(60).toStdString();
 }
+
+// Keys typed while a window shown again reloads its page are refused as during any load: the
+// text, the master copy and the page stay the same, and the next edit reaches both.
+TEST(VKTTextViewShownAgain, TypingWhileThePageReloadsLeavesThePageInStepWithTheMasterCopy)
+{
+    auto view = std::make_unique<VKTTextView>(Platform::Rect(0, 0, 600, 300));
+    view->show();
+    bool loaded = false;
+    view->loadHTMLStringInMainFrame(u"<body id=\"0\"><p id=\"1\">abcdefgh</p><p id=\"2\">klm</p>"_s,
+                                    QUrl(), [&] { loaded = true; }, {});
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
+    view->setContentEditable(true);
+    VKTTextWebView *web = view->textWebView();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); }, editingPageWait));
+    view->setSelectedRange(VKTNaturalRangeMake(3, 0), 1, false);
+    view->close();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->renderProcessId() == 0; },
+                                               editingPageWait));
+    view->show();
+    ASSERT_TRUE(web->loadingOfficialContent());
+    view->insertText(u"Q"_s, { Platform::NotFound, 0 });
+    EXPECT_TRUE(view->lookupTable()->string().startsWith(u"abcdefgh\n"_s));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            // Typed all along the reload.
+            view->insertText(u"R"_s, { Platform::NotFound, 0 });
+            return !web->loadingOfficialContent();
+        },
+        editingPageWait));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return web->hasCurrentGeometry(); }, editingPageWait));
+    view->insertText(u"S"_s, { Platform::NotFound, 0 });
+    EXPECT_TRUE(view->lookupTable()->string().contains(u"S"_s));
+    TavrelTest::expectPageShowsTheMasterCopy(web, editingPageWait);
+}
+
+// A text still loading when its window closed completes once, with the page served anew when
+// the window is shown again.
+TEST(VKTTextViewShownAgain, ALoadUnderWayAtTheCloseCompletesOnceWhenShownAgain)
+{
+    auto view = std::make_unique<VKTTextView>(Platform::Rect(0, 0, 600, 300));
+    view->show();
+    bool first = false;
+    view->loadHTMLStringInMainFrame(u"<body id=\"0\"><p id=\"1\">first</p></body>"_s, QUrl(),
+                                    [&] { first = true; }, {});
+    VKTTextWebView *web = view->textWebView();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return first && web->renderProcessId() != 0; },
+                                               editingPageWait));
+    int completed = 0;
+    int failed = 0;
+    view->loadHTMLStringInMainFrame(
+        withLinesToScroll(u"<body id=\"0\"><p id=\"1\">abcdefgh</p>"_s, 2), QUrl(),
+        [&] { ++completed; }, [&](const Platform::Error &) { ++failed; });
+    view->close();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->renderProcessId() == 0; },
+                                               editingPageWait));
+    ASSERT_EQ(completed + failed, 0) << "the load was still under way at the close";
+    view->show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return completed + failed > 0 && web->hasCurrentGeometry(); }, editingPageWait));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(failed, 0);
+    TavrelTest::expectPageShowsTheMasterCopy(web, editingPageWait);
+}
