@@ -51,6 +51,7 @@
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
+#include "ProjectControllerUI/VKTDocumentImportFilters.h"
 #include "ProjectControllerUI/VKTProjectSheets.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -1175,6 +1176,8 @@ void VKTEntityBrowserWindowController::addEntity(QObject *sender)
         panel->setCanChooseDirectories(false);
         panel->setAllowsMultipleSelection(true);
         panel->setAllowedFileTypes(VKTConstants::importableDocumentFiletypes());
+        panel->setFileTypeFilters(
+            vkt_documentImportFilters(VKTConstants::importableDocumentFiletypes()));
         WZBlocks::wz_beginSheetApplicationModalForWindow(
             *panel, window(), [weak, panel](Platform::ModalResponse response) {
                 if (!weak || !weak->belongsToOpenProject() || response != Platform::ModalResponseOK

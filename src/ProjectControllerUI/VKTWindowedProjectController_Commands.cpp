@@ -4,7 +4,6 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
-#include "Common/NSString+VKTLocalization.h"
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
 #include "EditingActions/VKTCreateTextDocumentAction.h"
@@ -20,9 +19,9 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Log.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
+#include "ProjectControllerUI/VKTDocumentImportFilters.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "Shell/VKTConstants.h"
 
@@ -68,45 +67,6 @@ const QStringList unavailableToolCommands {
     u"newNetwork:"_s,
     u"newGeoDoc:"_s,
 };
-
-QString documentImportText(const char *english)
-{
-    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
-}
-
-// The named filters of a document import panel for \a types (type identifiers or extensions):
-// every importable file, then each kind, then every file. A panel of one kind lists that kind
-// and every file.
-QList<Platform::FileTypeFilter> documentImportFilters(const QStringList &types)
-{
-    enum Kind { Text, PDF, Images, Media, KindCount };
-    const char *const names[KindCount] = { "Text", "PDF", "Images", "Audio and video" };
-    QStringList ofKind[KindCount];
-    for (const QString &type : types) {
-        const Platform::UniformType declared = Platform::UniformType::fromIdentifier(type);
-        const Platform::UniformType uniform
-            = declared.isDeclared() ? declared : Platform::UniformType::fromFilenameExtension(type);
-        Kind kind = Text;
-        if (uniform.conformsTo(Platform::kUTTypePDF))
-            kind = PDF;
-        else if (uniform.conformsTo(Platform::kUTTypeImage))
-            kind = Images;
-        else if (uniform.conformsTo(Platform::kUTTypeAudio)
-                 || uniform.conformsTo(Platform::kUTTypeMovie)
-                 || uniform.conformsTo(Platform::kUTTypeAudiovisualContent))
-            kind = Media;
-        ofKind[kind].append(type);
-    }
-    QList<Platform::FileTypeFilter> filters;
-    for (int kind = 0; kind < KindCount; ++kind) {
-        if (!ofKind[kind].isEmpty())
-            filters.append({ documentImportText(names[kind]), ofKind[kind] });
-    }
-    if (filters.size() > 1)
-        filters.prepend({ documentImportText("Documents"), types });
-    filters.append({ documentImportText("All files"), {} });
-    return filters;
-}
 
 } // namespace
 
@@ -211,7 +171,7 @@ void VKTWindowedProjectController::chooseDocumentsToImport(bool linked, QObject 
     panel->setAllowedFileTypes(types);
     // The user narrows the list by kind, or widens it to every file (one the import refuses
     // says so, file by file).
-    panel->setFileTypeFilters(documentImportFilters(types));
+    panel->setFileTypeFilters(vkt_documentImportFilters(types));
     const QPointer<QObject> guard(this);
     const QPointer<QObject> from(sender);
     auto chosen = [this, guard, from, panel, linked](Platform::ModalResponse response) {

@@ -29,6 +29,7 @@
 #include "NavigatorsUI/VKTEntityGroupBrowserWindowController.h"
 #include "NavigatorsUI/VKTManagerExports.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -40,6 +41,7 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTEphemeralQueryTerm+VKTRestoreableData.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "Shell/VKTConstants.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1154,4 +1156,40 @@ TEST_F(EntityGroupBrowserWindowTest, ThePinButtonStandsBesideTheSearchField)
     check(codes, codes->searchField());
     VKTEntityGroupBrowserWindowController *groups = openGroups(8);
     check(groups, groups->searchField());
+}
+
+// The document manager's Add chooses files as the project's Import Documents does: every filter
+// of its panel has a name, the importable documents first and every file last.
+TEST_F(EntityBrowserWindowTest, TheDocumentManagersAddNamesEachFilterOfItsPanel)
+{
+    class RecordingPanel : public Platform::FilePanelPresenter
+    {
+    public:
+        RecordingPanel() { Platform::SavePanel::setPresenter(this); }
+        ~RecordingPanel() override { Platform::SavePanel::setPresenter(nullptr); }
+        Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+        {
+            filters = static_cast<Platform::OpenPanel &>(panel).fileTypeFilters();
+            ++shown;
+            return Platform::ModalResponseCancel;
+        }
+        void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                        std::function<void(Platform::ModalResponse)> done) override
+        {
+            done(runModal(panel));
+        }
+        QList<Platform::FileTypeFilter> filters;
+        int shown = 0;
+    } panel;
+    VKTEntityBrowserWindowController *manager = open(VKTResultTypeWithEntityType(3));
+    ASSERT_TRUE(loaded(manager));
+    manager->addEntity();
+    ASSERT_EQ(panel.shown, 1);
+    ASSERT_GE(panel.filters.size(), 3);
+    for (const Platform::FileTypeFilter &filter : std::as_const(panel.filters))
+        EXPECT_FALSE(filter.name.isEmpty()) << filter.types.join(u' ').toStdString();
+    EXPECT_EQ(panel.filters.first().name, u"Documents"_s);
+    EXPECT_EQ(panel.filters.first().types, VKTConstants::importableDocumentFiletypes());
+    EXPECT_EQ(panel.filters.last().name, u"All files"_s);
+    EXPECT_TRUE(panel.filters.last().types.isEmpty());
 }
