@@ -73,8 +73,8 @@ const ConversionBenchTexts &conversionBenchTexts()
                                    .arg(words);
                 id += 5;
             } else {
-                made.qhtml1 += QStringLiteral("<p><b>%1</b><span>  %2</span></p>\n")
-                                   .arg(bold, words);
+                made.qhtml1
+                    += QStringLiteral("<p><b>%1</b><span>  %2</span></p>\n").arg(bold, words);
                 made.qhtml2 += QStringLiteral("<p id=\"%1\" style=\"margin-top: 0pt; "
                                               "margin-bottom: 0pt;\"><b id=\"%2\">%3</b><span "
                                               "id=\"%4\"> %5</span></p>")
@@ -138,8 +138,8 @@ void BM_Conversion_CompareAgainstLookupTables(benchmark::State &state)
             VKTNativeTextLoader first;
             first.setLookupTableTypeForNextLoad(VKTTextLookupTableTypeEDR);
             VKTNativeTextLoader second;
-            const bool loaded = first.loadHTMLString(texts.qhtml1)
-                && second.loadHTMLString(texts.qhtml2);
+            const bool loaded
+                = first.loadHTMLString(texts.qhtml1) && second.loadHTMLString(texts.qhtml2);
             if (!loaded) {
                 state.SkipWithError("the texts give no lookup tables");
                 return;

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             second += c;
         }
     }
-    const QString html1 = QStringLiteral("<html><body><p><span>") + escaped(first) + QStringLiteral("</span></p></body></html>");
+    const QString html1 = QStringLiteral("<html><body><p><span>") + escaped(first)
+        + QStringLiteral("</span></p></body></html>");
     const QString html2 = QStringLiteral("<!DOCTYPE html>\n<html><head></head><body id=\"0\"><p "
                                          "id=\"1\"><span id=\"2\">")
         + escaped(second) + QStringLiteral("</span></p></body></html>");

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         std::abort();
     if (valid && !Platform::isNormalized(text, Platform::NormalizationForm::C))
         std::abort();
-    if (!valid && validator.validationErrorMessages().size()
+    if (!valid
+        && validator.validationErrorMessages().size()
             > VKTQHTML2Validator::maximumValidationMessages + 1)
         std::abort();
     if (VKTQHTML2Validator().validateHTMLString(text) != valid)

@@ -45,7 +45,8 @@ Platform::Range codeUnitRangeOfEncodedRange(const VKTNativeTextLoader &loader,
 {
     const std::shared_ptr<VKTTextLookupTable> table = loader.lookupTable();
     if (table->type() == VKTTextLookupTableTypeEDR)
-        return static_cast<const VKTEDRLookupTable &>(*table).codeUnitRangeForEncodedDOMRange(range);
+        return static_cast<const VKTEDRLookupTable &>(*table).codeUnitRangeForEncodedDOMRange(
+            range);
     const VKTHTMLRange htmlRange
         = VKTHTMLRangeFromEncodedDOMRange(&loader.document()->document(), range);
     return static_cast<const VKTHTMLLookupTable &>(*table).codeUnitRangeForHTMLRange(htmlRange);
@@ -109,8 +110,8 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
     Platform::AttributedString *attributedString, Platform::Error *error)
 {
     if (html.isNull()) {
-        Platform::setError(error, comparisonError(comparisonMissingStringCode,
-                                                  u"HTML string must not be nil."_s));
+        Platform::setError(
+            error, comparisonError(comparisonMissingStringCode, u"HTML string must not be nil."_s));
         return {};
     }
     std::unique_ptr<VKTNativeTextLoader> loader;
@@ -128,9 +129,10 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
         }
     }
     if (!loader) {
-        Platform::setError(error,
-                           comparisonError(comparisonLoadFailedCode,
-                                           u"Failed to load HTML string in HTMLStringComparisonHelper."_s));
+        Platform::setError(
+            error,
+            comparisonError(comparisonLoadFailedCode,
+                            u"Failed to load HTML string in HTMLStringComparisonHelper."_s));
         return {};
     }
     const bool viewText = options & VKTHTMLStringCompareWebViewText;
@@ -224,24 +226,25 @@ bool VKTHTMLStringComparisonHelper::compareQHTML1String(
     const bool comparePlain = options & VKTHTMLStringComparePlainTextStrings;
     const bool compareAttributed = options & VKTHTMLStringCompareAttributedStrings;
     TAVREL_ASSERT(comparePlain || compareAttributed,
-                       u"At least one of VKTHTMLStringComparePlainTextStrings and "
-                       "VKTHTMLStringCompareAttributedStrings must be set."_s);
+                  u"At least one of VKTHTMLStringComparePlainTextStrings and "
+                  "VKTHTMLStringCompareAttributedStrings must be set."_s);
     if (qhtml1.isNull() || qhtml2.isNull()) {
-        Platform::setError(error, comparisonError(comparisonMissingStringCode,
-                                                  u"QHTML1/2 strings must not be nil."_s));
+        Platform::setError(
+            error,
+            comparisonError(comparisonMissingStringCode, u"QHTML1/2 strings must not be nil."_s));
         return false;
     }
     Platform::AttributedString attributed1;
     Platform::AttributedString attributed2;
-    QString plain1 = canonicalStringForHTMLString(qhtml1, options, VKTTextLookupTableTypeEDR,
-                                                  inputElementEDRs,
-                                                  compareAttributed ? &attributed1 : nullptr, error);
+    QString plain1
+        = canonicalStringForHTMLString(qhtml1, options, VKTTextLookupTableTypeEDR, inputElementEDRs,
+                                       compareAttributed ? &attributed1 : nullptr, error);
     if (plain1.isNull())
         return false;
     plain1 = Platform::normalizedString(plain1, Platform::NormalizationForm::C);
-    QString plain2 = canonicalStringForHTMLString(qhtml2, options, VKTTextLookupTableTypeHTML,
-                                                  inputElementEDRs,
-                                                  compareAttributed ? &attributed2 : nullptr, error);
+    QString plain2 = canonicalStringForHTMLString(
+        qhtml2, options, VKTTextLookupTableTypeHTML, inputElementEDRs,
+        compareAttributed ? &attributed2 : nullptr, error);
     if (plain2.isNull())
         return false;
     plain2 = Platform::normalizedString(plain2, Platform::NormalizationForm::C);
@@ -251,12 +254,11 @@ bool VKTHTMLStringComparisonHelper::compareQHTML1String(
     std::optional<VKTAttributedStringDifference> attributedDifference;
     const bool plainEqual = !comparePlain
         || VKTPlainTextComparisonHelper::compareQHTML1PlainTextString(
-                            plain1, plain2, ignoringWhitespace, &plainDifference);
+            plain1, plain2, ignoringWhitespace, &plainDifference);
     const bool attributedEqual = !compareAttributed
         || VKTAttributedStringComparisonHelper::compareQHTML1AttributedString(
-                                 VKTAdditions::vkt_precomposedAttributedStringWithCanonicalMapping(
-                                     attributed1),
-                                 attributed2, options, &attributedDifference);
+            VKTAdditions::vkt_precomposedAttributedStringWithCanonicalMapping(attributed1),
+            attributed2, options, &attributedDifference);
     if (plainEqual && attributedEqual)
         return true;
     if (error) {

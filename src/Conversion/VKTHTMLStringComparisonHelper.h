@@ -63,10 +63,11 @@ public:
 
     // \a plainText without the code units of \a indexes, range by range from the last; the same
     // for \a attributedString into \a outAttributedString when both are given.
-    static QString plainTextByDeletingCharactersAtIndexes(
-        const Platform::IndexSet &indexes, const QString &plainText,
-        const Platform::AttributedString *attributedString,
-        Platform::AttributedString *outAttributedString);
+    static QString
+    plainTextByDeletingCharactersAtIndexes(const Platform::IndexSet &indexes,
+                                           const QString &plainText,
+                                           const Platform::AttributedString *attributedString,
+                                           Platform::AttributedString *outAttributedString);
 
 protected:
     // One load attempt: false when the text cannot be loaded.

@@ -442,9 +442,11 @@ QString VKTQHTML2Converter::QHTML2StringFromQHTML1String(const QString &string, 
         Platform::Error validationError;
         *isValid = readsBack && VKTQHTML2Validator().validateHTMLString(result, &validationError);
         if (!*isValid) {
-            Platform::setError(error, validationError ? validationError
-                                                      : conversionError(invalidContentCode,
-                                                                        u"Content is not valid QHTML2."_s));
+            Platform::setError(
+                error,
+                validationError
+                    ? validationError
+                    : conversionError(invalidContentCode, u"Content is not valid QHTML2."_s));
             return {};
         }
     }

@@ -33,16 +33,16 @@ const QSet<QString> &normalBlockElements()
 
 const QSet<QString> &normalInlineElements()
 {
-    static const QSet<QString> set { u"a"_s, u"b"_s,    u"code"_s,   u"em"_s,
-                                     u"i"_s, u"q"_s,    u"u"_s,      u"span"_s,
-                                     u"strong"_s, u"sub"_s, u"sup"_s };
+    static const QSet<QString> set { u"a"_s, u"b"_s,    u"code"_s,   u"em"_s,  u"i"_s,  u"q"_s,
+                                     u"u"_s, u"span"_s, u"strong"_s, u"sub"_s, u"sup"_s };
     return set;
 }
 
 const QSet<QString> &blockParents()
 {
-    static const QSet<QString> set { u"body"_s, u"div"_s, u"blockquote"_s,
-                                     u"li"_s,   u"th"_s,  u"td"_s };
+    static const QSet<QString> set {
+        u"body"_s, u"div"_s, u"blockquote"_s, u"li"_s, u"th"_s, u"td"_s
+    };
     return set;
 }
 
@@ -78,16 +78,17 @@ const QSet<QString> &colParents()
 
 const QSet<QString> &breakParents()
 {
-    static const QSet<QString> set { u"p"_s,  u"span"_s, u"td"_s, u"h1"_s, u"h2"_s,
-                                     u"h3"_s, u"h4"_s,   u"h5"_s, u"h6"_s, u"li"_s,
-                                     u"blockquote"_s, u"pre"_s, u"a"_s };
+    static const QSet<QString> set { u"p"_s,          u"span"_s, u"td"_s, u"h1"_s, u"h2"_s,
+                                     u"h3"_s,         u"h4"_s,   u"h5"_s, u"h6"_s, u"li"_s,
+                                     u"blockquote"_s, u"pre"_s,  u"a"_s };
     return set;
 }
 
 const QSet<QString> &blockElements()
 {
-    static const QSet<QString> set = unite(
-        { &normalBlockElements() }, { u"table"_s, u"ol"_s, u"ul"_s, u"blockquote"_s, u"pre"_s, u"hr"_s });
+    static const QSet<QString> set
+        = unite({ &normalBlockElements() },
+                { u"table"_s, u"ol"_s, u"ul"_s, u"blockquote"_s, u"pre"_s, u"hr"_s });
     return set;
 }
 
@@ -105,9 +106,8 @@ const QSet<QString> &textParents()
 
 const QSet<QString> &inlineParents()
 {
-    static const QSet<QString> set
-        = unite({ &normalBlockElements(), &normalInlineElements() },
-                { u"li"_s, u"th"_s, u"td"_s }, { u"div"_s });
+    static const QSet<QString> set = unite({ &normalBlockElements(), &normalInlineElements() },
+                                           { u"li"_s, u"th"_s, u"td"_s }, { u"div"_s });
     return set;
 }
 
@@ -144,13 +144,13 @@ const QSet<QString> &legalNodes()
 const QSet<QString> &containingNodes()
 {
     static const QSet<QString> set {
-        u"table"_s,      u"colgroup"_s, u"thead"_s,  u"tbody"_s,   u"tr"_s,     u"tfoot"_s,
-        u"address"_s,    u"article"_s,  u"aside"_s,  u"blockquote"_s, u"canvas"_s, u"dd"_s,
-        u"dl"_s,         u"figcaption"_s, u"figure"_s, u"footer"_s, u"h1"_s,   u"h2"_s,
-        u"h3"_s,         u"h4"_s,       u"h5"_s,     u"h6"_s,      u"li"_s,     u"main"_s,
-        u"nav"_s,        u"noscript"_s, u"pre"_s,    u"section"_s, u"b"_s,      u"i"_s,
-        u"u"_s,          u"em"_s,       u"q"_s,      u"strong"_s,  u"sub"_s,    u"sup"_s,
-        u"ol"_s,         u"ul"_s,       u"span"_s,   u"a"_s,
+        u"table"_s,   u"colgroup"_s,   u"thead"_s,  u"tbody"_s,      u"tr"_s,     u"tfoot"_s,
+        u"address"_s, u"article"_s,    u"aside"_s,  u"blockquote"_s, u"canvas"_s, u"dd"_s,
+        u"dl"_s,      u"figcaption"_s, u"figure"_s, u"footer"_s,     u"h1"_s,     u"h2"_s,
+        u"h3"_s,      u"h4"_s,         u"h5"_s,     u"h6"_s,         u"li"_s,     u"main"_s,
+        u"nav"_s,     u"noscript"_s,   u"pre"_s,    u"section"_s,    u"b"_s,      u"i"_s,
+        u"u"_s,       u"em"_s,         u"q"_s,      u"strong"_s,     u"sub"_s,    u"sup"_s,
+        u"ol"_s,      u"ul"_s,         u"span"_s,   u"a"_s,
     };
     return set;
 }

@@ -20,24 +20,24 @@ class Node;
 namespace VKTQHTML2NodesCollections {
 
 // Base sets.
-const QSet<QString> &normalBlockElements();  // p, h1–h6, div
+const QSet<QString> &normalBlockElements(); // p, h1–h6, div
 const QSet<QString> &normalInlineElements(); // a, b, code, em, i, q, u, span, strong, sub, sup
-const QSet<QString> &blockParents();         // body, div, blockquote, li, th, td
-const QSet<QString> &listElementParents();   // ul, ol
-const QSet<QString> &tableRowParents();      // tbody, thead
-const QSet<QString> &tableColumnParents();   // tr
-const QSet<QString> &tbodyParents();         // table
-const QSet<QString> &colParents();           // colgroup
+const QSet<QString> &blockParents(); // body, div, blockquote, li, th, td
+const QSet<QString> &listElementParents(); // ul, ol
+const QSet<QString> &tableRowParents(); // tbody, thead
+const QSet<QString> &tableColumnParents(); // tr
+const QSet<QString> &tbodyParents(); // table
+const QSet<QString> &colParents(); // colgroup
 const QSet<QString> &breakParents(); // p, span, td, h1–h6, li, blockquote, pre, a
 
 // Derived sets.
-const QSet<QString> &blockElements();  // normal blocks, table, ol, ul, blockquote, pre, hr
+const QSet<QString> &blockElements(); // normal blocks, table, ol, ul, blockquote, pre, hr
 const QSet<QString> &inlineElements(); // normal inlines, br, img
-const QSet<QString> &textParents();    // normal inlines, pre
-const QSet<QString> &inlineParents();  // normal blocks but div, normal inlines, li, th, td
-const QSet<QString> &spanParents();    // inline parents but span (and div)
-const QSet<QString> &anchorParents();  // inline parents but a
-const QSet<QString> &tableParents();   // the block parents
+const QSet<QString> &textParents(); // normal inlines, pre
+const QSet<QString> &inlineParents(); // normal blocks but div, normal inlines, li, th, td
+const QSet<QString> &spanParents(); // inline parents but span (and div)
+const QSet<QString> &anchorParents(); // inline parents but a
+const QSet<QString> &tableParents(); // the block parents
 
 // Every element QHTML2 allows inside the body (36 names; html, head and body are not in it).
 const QSet<QString> &legalNodes();

@@ -68,10 +68,11 @@ QString describedElement(const Element *element)
 // Attributes whose value is an address the engine follows or loads.
 bool isAddressAttribute(const QString &name)
 {
-    static const QSet<QString> names { u"href"_s,   u"src"_s,        u"srcset"_s,  u"background"_s,
-                                       u"cite"_s,   u"action"_s,     u"formaction"_s,
-                                       u"poster"_s, u"data"_s,       u"lowsrc"_s,  u"dynsrc"_s,
-                                       u"longdesc"_s, u"xlink:href"_s, u"codebase"_s };
+    static const QSet<QString> names { u"href"_s,       u"src"_s,     u"srcset"_s,
+                                       u"background"_s, u"cite"_s,    u"action"_s,
+                                       u"formaction"_s, u"poster"_s,  u"data"_s,
+                                       u"lowsrc"_s,     u"dynsrc"_s,  u"longdesc"_s,
+                                       u"xlink:href"_s, u"codebase"_s };
     return names.contains(name.toLower());
 }
 
@@ -111,9 +112,9 @@ const QSet<QString> *allowedChildren(const QString &name)
     static const QSet<QString> cells { u"td"_s, u"th"_s };
     static const QSet<QString> columns { u"col"_s };
     static const QHash<QString, const QSet<QString> *> children {
-        { u"ul"_s, &items },    { u"ol"_s, &items },    { u"table"_s, &tableParts },
-        { u"tbody"_s, &rows },  { u"thead"_s, &rows },  { u"tfoot"_s, &rows },
-        { u"tr"_s, &cells },    { u"colgroup"_s, &columns },
+        { u"ul"_s, &items },   { u"ol"_s, &items },         { u"table"_s, &tableParts },
+        { u"tbody"_s, &rows }, { u"thead"_s, &rows },       { u"tfoot"_s, &rows },
+        { u"tr"_s, &cells },   { u"colgroup"_s, &columns },
     };
     return children.value(name);
 }
@@ -158,14 +159,14 @@ bool VKTQHTML2Validator::validateHTMLString(const QString &html,
                                             Platform::Error *error)
 {
     if (html.isNull()) {
-        Platform::setError(error,
-                           validatorError(missingHTMLStringCode, u"HTML string must not be nil."_s));
+        Platform::setError(
+            error, validatorError(missingHTMLStringCode, u"HTML string must not be nil."_s));
         return false;
     }
     resetState();
     if (!validateNormalizationFormOfHTMLString(html)) {
-        Platform::setError(error, validatorError(notComposedCode,
-                                                 u"Normalization form is not valid."_s));
+        Platform::setError(error,
+                           validatorError(notComposedCode, u"Normalization form is not valid."_s));
         return finishWithCompletion(completion);
     }
     std::unique_ptr<Document> document;
@@ -181,8 +182,9 @@ bool VKTQHTML2Validator::validateHTMLString(const QString &html,
         }
     }
     if (!document) {
-        Platform::setError(error, validatorError(validatorLoadFailedCode,
-                                                 u"Failed to load HTML string in QHTML2Validator."_s));
+        Platform::setError(error,
+                           validatorError(validatorLoadFailedCode,
+                                          u"Failed to load HTML string in QHTML2Validator."_s));
         return finishWithCompletion(completion);
     }
     validateLoadedDocument(*document);
@@ -213,13 +215,12 @@ bool VKTQHTML2Validator::validateHTMLDocumentAtURL(const QUrl &url,
 {
     resetState();
     Platform::Error readError;
-    const std::optional<QByteArray> data
-        = url.isLocalFile() ? Platform::FileSystem::readFile(url.toLocalFile(), &readError)
-                            : std::nullopt;
+    const std::optional<QByteArray> data = url.isLocalFile()
+        ? Platform::FileSystem::readFile(url.toLocalFile(), &readError)
+        : std::nullopt;
     if (!data) {
-        TAVREL_LOG(lcConversion, Warning).noquote()
-            << u"Unable to load HTML from file: %1"_s.arg(
-                   readError ? readError.debugDescription() : url.toString());
+        TAVREL_LOG(lcConversion, Warning).noquote() << u"Unable to load HTML from file: %1"_s.arg(
+            readError ? readError.debugDescription() : url.toString());
         return finishWithCompletion(completion);
     }
     if (!isUTF8(*data)) {
@@ -274,8 +275,8 @@ void VKTQHTML2Validator::validateLoadedDocument(const Document &document)
     const auto checkAttributes = [this](const Element *element) {
         for (const Element::Attribute &attribute : element->attributes()) {
             if (attribute.name.startsWith("on"_L1, Qt::CaseInsensitive)) {
-                addValidationErrorMessage(u"Attribute \"%1\" of element %2 runs a script."_s
-                                              .arg(shownValue(attribute.name), describedElement(element)));
+                addValidationErrorMessage(u"Attribute \"%1\" of element %2 runs a script."_s.arg(
+                    shownValue(attribute.name), describedElement(element)));
             } else if (isAddressAttribute(attribute.name)
                        && isActiveAddress(attribute.name, attribute.value)) {
                 addValidationErrorMessage(
@@ -283,8 +284,8 @@ void VKTQHTML2Validator::validateLoadedDocument(const Document &document)
                         attribute.name, describedElement(element)));
             } else if (attribute.name.compare("style"_L1, Qt::CaseInsensitive) == 0
                        && VKTActiveContent::isActiveStyle(attribute.value)) {
-                addValidationErrorMessage(
-                    u"The style of element %1 loads or runs something."_s.arg(describedElement(element)));
+                addValidationErrorMessage(u"The style of element %1 loads or runs something."_s.arg(
+                    describedElement(element)));
             }
         }
     };
@@ -304,8 +305,8 @@ void VKTQHTML2Validator::validateLoadedDocument(const Document &document)
                     u"Element %1 is not allowed in the head."_s.arg(describedElement(element)));
             } else if (name == "meta"_L1
                        && element->attribute(u"http-equiv"_s)
-                                  .trimmed()
-                                  .compare("refresh"_L1, Qt::CaseInsensitive)
+                               .trimmed()
+                               .compare("refresh"_L1, Qt::CaseInsensitive)
                            == 0) {
                 addValidationErrorMessage(u"The head must not refresh the document."_s);
             } else if (name == "style"_L1
@@ -359,8 +360,8 @@ void VKTQHTML2Validator::validateLoadedDocument(const Document &document)
         if (!element->hasAttribute(u"id"_s)) {
             addValidationErrorMessage(u"Element \"%1\" has no id."_s.arg(name));
         } else if (const quint64 number = validatedElementNumber(element->id()); number == 0) {
-            addValidationErrorMessage(
-                u"Element \"%1\" has the invalid id \"%2\"."_s.arg(name, shownValue(element->id())));
+            addValidationErrorMessage(u"Element \"%1\" has the invalid id \"%2\"."_s.arg(
+                name, shownValue(element->id())));
         } else if (used.contains(number)) {
             addValidationErrorMessage(
                 u"Element \"%1\" has the id %2 of an earlier element."_s.arg(name).arg(number));

@@ -46,8 +46,9 @@ VKTQHTMLPlainTextMapping::mapping(std::shared_ptr<const VKTTextLookupTable> QHTM
                                   Platform::Error *error)
 {
     const auto fail = [&] {
-        Platform::setError(error, Platform::Error::make(VKTErrorDomain, mappingFailedCode,
-                                                        u"Unable to create mapping for locators."_s));
+        Platform::setError(error,
+                           Platform::Error::make(VKTErrorDomain, mappingFailedCode,
+                                                 u"Unable to create mapping for locators."_s));
         return nullptr;
     };
     if (!QHTML1Table || !QHTML2Table)
@@ -123,7 +124,8 @@ VKTQHTMLPlainTextMapping::naturalIndexesForCodePointIndexes(const Platform::Inde
             continue;
         const VKTNaturalRange converted = table.naturalRangeForCodeUnitRange(clamped);
         if (converted.length > 0)
-            natural.addIndexes(Platform::Range(qint64(converted.location), qint64(converted.length)));
+            natural.addIndexes(
+                Platform::Range(qint64(converted.location), qint64(converted.length)));
     }
     return natural;
 }
@@ -139,7 +141,8 @@ qint64 VKTQHTMLPlainTextMapping::decompressNaturalIndex(qint64 index, bool right
     // passed whole where they can be.
     qint64 result = index;
     for (const Platform::Range &range : m_whitespaceIndexes2.ranges()) {
-        const bool passesStart = rightAlignment ? result >= range.location : result > range.location;
+        const bool passesStart
+            = rightAlignment ? result >= range.location : result > range.location;
         if (!passesStart)
             break;
         // Passing w moves the result to result + 1, which passes w + 1 exactly when the result
@@ -149,8 +152,9 @@ qint64 VKTQHTMLPlainTextMapping::decompressNaturalIndex(qint64 index, bool right
     return result;
 }
 
-VKTTextLocator VKTQHTMLPlainTextMapping::QHTML2LocatorForQHTML1Locator(
-    const VKTQHTML1TextLocator &locator, bool *nonWhitespaceChanged) const
+VKTTextLocator
+VKTQHTMLPlainTextMapping::QHTML2LocatorForQHTML1Locator(const VKTQHTML1TextLocator &locator,
+                                                        bool *nonWhitespaceChanged) const
 {
     const VKTNaturalRange range = locator.naturalRange();
     const qint64 location = qint64(range.location);

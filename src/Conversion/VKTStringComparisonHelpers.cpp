@@ -146,7 +146,8 @@ bool VKTAttributedStringComparisonHelper::compareQHTML1AttributedString(
         return true;
     if (!(options & VKTHTMLStringCompareIgnoringWhitespace)) {
         if (firstDifference)
-            *firstDifference = VKTAdditions::vkt_firstDifferenceWithAttributedString(first, &second);
+            *firstDifference
+                = VKTAdditions::vkt_firstDifferenceWithAttributedString(first, &second);
         return false;
     }
     const QList<Platform::AttributedString> words1
@@ -189,8 +190,8 @@ bool VKTAttributedStringComparisonHelper::compareQHTML1NonWhitespaceComponents(
     bool equal = true;
     if (qhtml2.isEmpty()) {
         if (!qhtml1.isEmpty()) {
-            difference = VKTAdditions::vkt_firstDifferenceWithAttributedString(qhtml1.front(),
-                                                                               nullptr);
+            difference
+                = VKTAdditions::vkt_firstDifferenceWithAttributedString(qhtml1.front(), nullptr);
             equal = false;
         }
         if (firstDifference)

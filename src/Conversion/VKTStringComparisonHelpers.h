@@ -68,6 +68,5 @@ public:
     static bool compareQHTML1NonWhitespaceComponents(
         const QList<Platform::AttributedString> &qhtml1,
         const QList<Platform::AttributedString> &qhtml2,
-        std::optional<VKTAttributedStringDifference> *firstDifference,
-        bool skipPhantomListEntries);
+        std::optional<VKTAttributedStringDifference> *firstDifference, bool skipPhantomListEntries);
 };

@@ -52,8 +52,9 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
         return false;
     }
     if (type == VKTTextLookupTableTypeEDR) {
-        const QString text
-            = convertToNFC ? Platform::normalizedString(html, Platform::NormalizationForm::C) : html;
+        const QString text = convertToNFC
+            ? Platform::normalizedString(html, Platform::NormalizationForm::C)
+            : html;
         if (!loadEDRTable(text))
             return false;
         if (convertToNFC && convertedHTML) {

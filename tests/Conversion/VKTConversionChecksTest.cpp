@@ -113,10 +113,11 @@ TEST(PlainTextComparison, AttributedWordsCompareWithTheirFormatting)
     // Paragraph indents count unless reset.
     Platform::ParagraphStyle indented;
     indented.setHeadIndent(20);
-    const AttributedString withIndent(u"a"_s, { { Platform::ParagraphStyleAttributeName,
-                                                  QVariant::fromValue(indented) } });
-    const AttributedString withoutIndent(u"a"_s, { { Platform::ParagraphStyleAttributeName,
-                                                     QVariant::fromValue(Platform::ParagraphStyle()) } });
+    const AttributedString withIndent(
+        u"a"_s, { { Platform::ParagraphStyleAttributeName, QVariant::fromValue(indented) } });
+    const AttributedString withoutIndent(u"a"_s,
+                                         { { Platform::ParagraphStyleAttributeName,
+                                             QVariant::fromValue(Platform::ParagraphStyle()) } });
     EXPECT_FALSE(VKTAttributedStringComparisonHelper::compareQHTML1AttributedString(
         withIndent, withoutIndent, 0, &difference));
     EXPECT_TRUE(VKTAttributedStringComparisonHelper::compareQHTML1AttributedString(
@@ -135,25 +136,48 @@ TEST(PlainTextMapping, QHTML1RangesMapAcrossChangedWhiteSpace)
         bool changed;
     };
     const QList<Case> cases {
-        { "a letter after two spaces that became one", u"a  b"_s,
-          u"<p id=\"1\"><span id=\"2\">a b</span></p>"_s, { 3, 1 }, { 2, 1 }, false },
-        { "two leading spaces where QHTML2 has one", u"a  bc"_s,
-          u"<p id=\"1\"><span id=\"2\">a bc</span></p>"_s, { 1, 4 }, { 1, 3 }, false },
-        { "white space only where QHTML2 has none widens to the right", u"a  b"_s,
-          u"<p id=\"1\"><span id=\"2\">ab</span></p>"_s, { 1, 2 }, { 1, 1 }, false },
-        { "white space only at the end widens to the left", u"ab  "_s,
-          u"<p id=\"1\"><span id=\"2\">ab</span></p>"_s, { 2, 2 }, { 1, 1 }, false },
-        { "an empty range inside a shorter run", u"a   b"_s,
-          u"<p id=\"1\"><span id=\"2\">a  b</span></p>"_s, { 3, 0 }, { 3, 0 }, false },
-        { "a rule before the range shifts it", u"a b"_s,
+        { "a letter after two spaces that became one",
+          u"a  b"_s,
+          u"<p id=\"1\"><span id=\"2\">a b</span></p>"_s,
+          { 3, 1 },
+          { 2, 1 },
+          false },
+        { "two leading spaces where QHTML2 has one",
+          u"a  bc"_s,
+          u"<p id=\"1\"><span id=\"2\">a bc</span></p>"_s,
+          { 1, 4 },
+          { 1, 3 },
+          false },
+        { "white space only where QHTML2 has none widens to the right",
+          u"a  b"_s,
+          u"<p id=\"1\"><span id=\"2\">ab</span></p>"_s,
+          { 1, 2 },
+          { 1, 1 },
+          false },
+        { "white space only at the end widens to the left",
+          u"ab  "_s,
+          u"<p id=\"1\"><span id=\"2\">ab</span></p>"_s,
+          { 2, 2 },
+          { 1, 1 },
+          false },
+        { "an empty range inside a shorter run",
+          u"a   b"_s,
+          u"<p id=\"1\"><span id=\"2\">a  b</span></p>"_s,
+          { 3, 0 },
+          { 3, 0 },
+          false },
+        { "a rule before the range shifts it",
+          u"a b"_s,
           u"<p id=\"1\"><span id=\"2\">a</span></p><hr id=\"3\"/><p id=\"4\"><span "
           "id=\"5\">b</span></p>"_s,
-          { 2, 1 }, { 0, 0 }, false },
+          { 2, 1 },
+          { 0, 0 },
+          false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto table1 = tableOf(qhtml1(u"<p>"_s + c.qhtml1Text + u"</p>"_s),
-                                    VKTTextLookupTableTypeEDR);
+        const auto table1
+            = tableOf(qhtml1(u"<p>"_s + c.qhtml1Text + u"</p>"_s), VKTTextLookupTableTypeEDR);
         const auto table2 = std::static_pointer_cast<VKTHTMLLookupTable>(
             tableOf(qhtml2(c.qhtml2Body), VKTTextLookupTableTypeHTML));
         ASSERT_TRUE(table1 && table2);
@@ -175,11 +199,59 @@ TEST(PlainTextMapping, QHTML1RangesMapAcrossChangedWhiteSpace)
     }
 }
 
+TEST(PlainTextMapping, InputElementsAndRulesChangeTheText)
+{
+    // QHTML1 "ab[x]cd" with an input element showing "x" at code unit 2; QHTML2 shows "ab☑cd"
+    // with its replacement at 2.
+    const auto table1 = tableOf(qhtml1(u"<p>abxcd</p>"_s), VKTTextLookupTableTypeEDR);
+    const auto table2 = std::static_pointer_cast<VKTHTMLLookupTable>(tableOf(
+        qhtml2(u"<p id=\"1\"><span id=\"2\">ab\u2611cd</span></p>"_s), VKTTextLookupTableTypeHTML));
+    Platform::Error error;
+    const auto mapping = VKTQHTMLPlainTextMapping::mapping(
+        table1, table2, { { Platform::Range(2, 1) }, { Platform::Range(2, 1) } }, &error);
+    ASSERT_TRUE(mapping) << qPrintable(error.localizedDescription());
+    struct Case
+    {
+        const char *name;
+        VKTNaturalRange range;
+        VKTNaturalRange expected;
+        bool changed;
+    };
+    const QList<Case> cases {
+        { "before the input", { 0, 2 }, { 0, 2 }, false },
+        { "after the input", { 3, 2 }, { 3, 2 }, false },
+        { "across the input", { 1, 3 }, { 1, 3 }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool changed = false;
+        const VKTTextLocator locator
+            = mapping->QHTML2LocatorForQHTML1Locator(VKTQHTML1TextLocator(c.range), &changed);
+        EXPECT_EQ(locator.naturalRange().location, c.expected.location);
+        EXPECT_EQ(locator.naturalRange().length, c.expected.length);
+        EXPECT_EQ(changed, c.changed);
+    }
+
+    // A rule inside the range widens it over the rule and says so.
+    const auto ruled = std::static_pointer_cast<VKTHTMLLookupTable>(
+        tableOf(qhtml2(u"<p id=\"1\"><span id=\"2\">a</span></p><hr id=\"3\"/><p id=\"4\">"
+                       "<span id=\"5\">b</span></p>"_s),
+                VKTTextLookupTableTypeHTML));
+    const auto plain = tableOf(qhtml1(u"<p>a</p><p>b</p>"_s), VKTTextLookupTableTypeEDR);
+    const auto ruledMapping = VKTQHTMLPlainTextMapping::mapping(plain, ruled, {}, &error);
+    ASSERT_TRUE(ruledMapping) << qPrintable(error.localizedDescription());
+    bool changed = false;
+    const VKTTextLocator whole = ruledMapping->QHTML2LocatorForQHTML1Locator(
+        VKTQHTML1TextLocator(VKTNaturalRange { 0, plain->naturalLength() }), &changed);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(whole.naturalRange().length, ruled->naturalLength());
+}
+
 TEST(PlainTextMapping, OnlyTextsThatDifferInWhiteSpaceMap)
 {
-    const auto table2 = std::static_pointer_cast<VKTHTMLLookupTable>(tableOf(
-        qhtml2(u"<p id=\"1\"><span id=\"2\">Caf\u00E9 au lait</span></p>"_s),
-        VKTTextLookupTableTypeHTML));
+    const auto table2 = std::static_pointer_cast<VKTHTMLLookupTable>(
+        tableOf(qhtml2(u"<p id=\"1\"><span id=\"2\">Caf\u00E9 au lait</span></p>"_s),
+                VKTTextLookupTableTypeHTML));
     Platform::Error error;
     EXPECT_TRUE(VKTQHTMLPlainTextMapping::mapping(
         tableOf(qhtml1(u"<p>Cafe\u0301   au\nlait</p>"_s), VKTTextLookupTableTypeEDR), table2, {},
@@ -206,8 +278,7 @@ TEST(HTMLStringComparisonTest, ConversionsThatKeepTheTextAreEqual)
         qhtml1(u"<p>a</p><p>b</p>"_s),
         qhtml2(u"<p id=\"1\"><span id=\"2\">a</span></p><hr id=\"3\"/><p id=\"4\"><span "
                "id=\"5\">b</span></p>"_s),
-        VKTHTMLStringComparePlainTextStrings | VKTHTMLStringCompareIgnoringWhitespace, {},
-        &error))
+        VKTHTMLStringComparePlainTextStrings | VKTHTMLStringCompareIgnoringWhitespace, {}, &error))
         << qPrintable(error.localizedDescription());
 }
 
@@ -262,8 +333,9 @@ TEST(HTMLStringComparisonTest, MissingStringsAndFailedLoads)
     EXPECT_FALSE(helper.compareQHTML1String(QString(), qhtml2(u""_s), 25, {}, &error));
     EXPECT_EQ(error.code(), 152);
     EXPECT_EQ(error.localizedDescription(), u"QHTML1/2 strings must not be nil."_s);
-    EXPECT_TRUE(helper.canonicalStringForHTMLString(QString(), 1, VKTTextLookupTableTypeHTML, {},
-                                                    nullptr, &error)
+    EXPECT_TRUE(helper
+                    .canonicalStringForHTMLString(QString(), 1, VKTTextLookupTableTypeHTML, {},
+                                                  nullptr, &error)
                     .isNull());
     EXPECT_EQ(error.localizedDescription(), u"HTML string must not be nil."_s);
 

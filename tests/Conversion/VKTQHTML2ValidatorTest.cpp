@@ -32,9 +32,8 @@ QString document(const QString &body)
 bool logged(const Platform::CapturingDiagnosticsSink &sink, const QString &text)
 {
     const QList<Platform::CapturingDiagnosticsSink::LogLine> lines = sink.lines();
-    return std::any_of(lines.begin(), lines.end(), [&](const auto &line) {
-        return line.message.contains(text);
-    });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto &line) { return line.message.contains(text); });
 }
 
 struct Outcome
@@ -58,7 +57,9 @@ Outcome validate(const QString &html)
 class FailingLoadValidator final : public VKTQHTML2Validator
 {
 public:
-    explicit FailingLoadValidator(int failures) : m_failures(failures) { }
+    explicit FailingLoadValidator(int failures)
+        : m_failures(failures)
+    { }
     int loads = 0;
 
 protected:
@@ -146,7 +147,8 @@ TEST(QHTML2ValidatorTest, FaultsOfTheStoredFormAreListedInDocumentOrder)
         { "rules stand under block parents",
           document(u"<div id=\"1\"><span id=\"2\"><hr id=\"3\"/></span></div>"_s),
           { u"Element \"hr\" (id 3) is not allowed inside element \"span\" (id 2)."_s } },
-        { "a comment in the body", document(u"<p id=\"1\"><!-- c --></p>"_s),
+        { "a comment in the body",
+          document(u"<p id=\"1\"><!-- c --></p>"_s),
           { u"A node of type #comment is not allowed in the body."_s } },
         { "no body (a frameset)",
           u"<!DOCTYPE html>\n<html><head></head><frameset><frame src=\"a.html\"></frameset>"
@@ -198,8 +200,7 @@ TEST(QHTML2ValidatorTest, NothingThatRunsOrLoadsPasses)
         { "data address",
           document(u"<p id=\"1\"><img id=\"2\" src=\"data:image/png;base64,AAAA\"/></p>"_s),
           u"Attribute \"src\" of element \"img\" (id 2) holds a script or data address."_s },
-        { "vbscript address",
-          document(u"<p id=\"1\"><a id=\"2\" href=\"vbscript:x\">a</a></p>"_s),
+        { "vbscript address", document(u"<p id=\"1\"><a id=\"2\" href=\"vbscript:x\">a</a></p>"_s),
           u"Attribute \"href\" of element \"a\" (id 2) holds a script or data address."_s },
         { "url() behind an escape",
           document(u"<p id=\"1\" style=\"background: \\75 rl(x.png)\"></p>"_s),
@@ -247,13 +248,15 @@ TEST(QHTML2ValidatorTest, ANilStringFailsAndLeavesThePreviousState)
     ASSERT_FALSE(previous.isEmpty());
     bool completed = false;
     Platform::Error error;
-    EXPECT_FALSE(validator.validateHTMLString(QString(), [&] { completed = true; }, &error));
+    EXPECT_FALSE(validator.validateHTMLString(
+        QString(), [&] { completed = true; }, &error));
     EXPECT_EQ(error.code(), 152);
     EXPECT_EQ(error.localizedDescription(), u"HTML string must not be nil."_s);
     EXPECT_FALSE(completed);
     EXPECT_EQ(validator.validationErrorMessages(), previous);
     // Without an error pointer, an invalid text is still refused, and the completion runs.
-    EXPECT_FALSE(validator.validateHTMLString(u"x"_s, [&] { completed = true; }, nullptr));
+    EXPECT_FALSE(validator.validateHTMLString(
+        u"x"_s, [&] { completed = true; }, nullptr));
     EXPECT_TRUE(completed);
 }
 
@@ -265,16 +268,13 @@ TEST(QHTML2ValidatorTest, TextNotInComposedFormIsRefused)
         bool passes;
     };
     // U+212B has a composition of the same length: only a full check finds it.
-    const QList<Case> cases { { u"A\u030A"_s, false },
-                              { u"\u212B"_s, false },
-                              { u"\u2126"_s, false },
-                              { u"q\u0323\u0307"_s, true },
-                              { u"q\u0307\u0323"_s, false },
-                              { u"\u00C5"_s, true } };
+    const QList<Case> cases { { u"A\u030A"_s, false },       { u"\u212B"_s, false },
+                              { u"\u2126"_s, false },        { u"q\u0323\u0307"_s, true },
+                              { u"q\u0307\u0323"_s, false }, { u"\u00C5"_s, true } };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.text));
-        const Outcome outcome = validate(
-            document(u"<p id=\"1\"><span id=\"2\">"_s + c.text + u"</span></p>"_s));
+        const Outcome outcome
+            = validate(document(u"<p id=\"1\"><span id=\"2\">"_s + c.text + u"</span></p>"_s));
         EXPECT_EQ(outcome.valid, c.passes) << qPrintable(outcome.messages.join(u'\n'));
         if (!c.passes) {
             EXPECT_EQ(outcome.error.code(), 155);
@@ -299,8 +299,8 @@ TEST(QHTML2ValidatorTest, AFailedLoadIsRetriedFiveTimes)
         EXPECT_EQ(error.localizedDescription(),
                   u"Failed to load HTML string in QHTML2Validator."_s);
         for (int n = 2; n <= 5; ++n)
-            EXPECT_TRUE(logged(log, 
-                u"Immediately trying to load HTML string again (%1 of 5)."_s.arg(n)));
+            EXPECT_TRUE(
+                logged(log, u"Immediately trying to load HTML string again (%1 of 5)."_s.arg(n)));
         EXPECT_FALSE(logged(log, u"again (6 of 5)"_s));
     }
     FailingLoadValidator validator(4);
@@ -331,8 +331,8 @@ TEST(QHTML2ValidatorTest, FilesMustBeReadableUTF8)
     };
     for (const QByteArray &data : others) {
         bool completed = false;
-        EXPECT_FALSE(validator.validateHTMLDocumentAtURL(write(u"other.html"_s, data),
-                                                         [&] { completed = true; }, &error));
+        EXPECT_FALSE(validator.validateHTMLDocumentAtURL(
+            write(u"other.html"_s, data), [&] { completed = true; }, &error));
         EXPECT_TRUE(error.isNull());
         EXPECT_TRUE(completed);
         EXPECT_EQ(validator.validationErrorMessages(),

@@ -73,8 +73,8 @@ TEST(TextImportHelper, ATextWithoutATableOrAnotherKindLeavesTheCurrentOnes)
         { "text beside elements", "<html><body>x<p id=\"1\">y</p></body></html>",
           VKTTextLookupTableTypeHTML },
         { "a table of no kind", composed.toUtf8(), VKTTextLookupTableTypeNone },
-        { "encoded ranges of text beside elements",
-          "<html><body><p>x<b>y</b></p></body></html>", VKTTextLookupTableTypeEDR },
+        { "encoded ranges of text beside elements", "<html><body><p>x<b>y</b></p></body></html>",
+          VKTTextLookupTableTypeEDR },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -161,10 +161,7 @@ namespace {
 class CreatorDefinition final : public VKTHPRXDefinition
 {
 public:
-    QVariant creatorInfo() const override
-    {
-        return QVariantMap { { u"platform"_s, 3 } };
-    }
+    QVariant creatorInfo() const override { return QVariantMap { { u"platform"_s, 3 } }; }
 };
 
 // Makes the range its attributes spell: "location" and "length".
@@ -173,8 +170,7 @@ class AttributeNaturalRangeConverter final : public VKTHPRXAttributesToNaturalRa
 public:
     explicit AttributeNaturalRangeConverter(Attributes attributes)
         : m_attributes(std::move(attributes))
-    {
-    }
+    { }
     bool makeNaturalRange(VKTNaturalRange *range, QString *failureDescription) override
     {
         if (!m_attributes.contains(u"location"_s)) {
@@ -203,12 +199,14 @@ TEST(TextImportHelper, PositionsOfExchangeFilesNeedAConverter)
         // Nothing loaded, nothing installed.
         Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
         EXPECT_FALSE(helper.makeHTMLRange(&htmlRange, {}, definition, &failure));
-        EXPECT_EQ(failure, u"Unable to create HTML range converter for creatorInfo "
-                           "configuration: {platform = 3}"_s);
+        EXPECT_EQ(failure,
+                  u"Unable to create HTML range converter for creatorInfo "
+                  "configuration: {platform = 3}"_s);
         EXPECT_TRUE(VKTEqualHTMLRanges(htmlRange, VKTHTMLRangeMakeNone()));
         EXPECT_FALSE(helper.makeNaturalRange(&naturalRange, {}, definition, false, &failure));
-        EXPECT_EQ(failure, u"Unable to create natural range converter for creatorInfo "
-                           "configuration: {platform = 3}"_s);
+        EXPECT_EQ(failure,
+                  u"Unable to create natural range converter for creatorInfo "
+                  "configuration: {platform = 3}"_s);
         EXPECT_EQ(sink.lines().size(), 2);
     }
     ASSERT_TRUE(helper.createTextLookupTableForContentHTML(composed, VKTTextLookupTableTypeHTML,
@@ -230,25 +228,40 @@ TEST(TextImportHelper, PositionsOfExchangeFilesNeedAConverter)
     // The text is "Café": four natural positions.
     const QList<Case> cases {
         { "inside", { { u"location"_s, u"1"_s }, { u"length"_s, u"3"_s } }, false, true, {} },
-        { "empty at the end", { { u"location"_s, u"4"_s }, { u"length"_s, u"0"_s } }, false,
-          true, {} },
-        { "past the end", { { u"location"_s, u"2"_s }, { u"length"_s, u"3"_s } }, false, false,
+        { "empty at the end",
+          { { u"location"_s, u"4"_s }, { u"length"_s, u"0"_s } },
+          false,
+          true,
+          {} },
+        { "past the end",
+          { { u"location"_s, u"2"_s }, { u"length"_s, u"3"_s } },
+          false,
+          false,
           u"Natural range {2, 3} exceeds natural length 4 of document."_s },
-        { "past the end, allowed", { { u"location"_s, u"2"_s }, { u"length"_s, u"3"_s } }, true,
-          true, {} },
-        { "start past the end, allowed", { { u"location"_s, u"5"_s }, { u"length"_s, u"0"_s } },
-          true, false, u"Natural range {5, 0} exceeds natural length 4 of document."_s },
-        { "a huge length", { { u"location"_s, u"2"_s }, { u"length"_s, u"18446744073709551615"_s } },
-          false, false, {} },
+        { "past the end, allowed",
+          { { u"location"_s, u"2"_s }, { u"length"_s, u"3"_s } },
+          true,
+          true,
+          {} },
+        { "start past the end, allowed",
+          { { u"location"_s, u"5"_s }, { u"length"_s, u"0"_s } },
+          true,
+          false,
+          u"Natural range {5, 0} exceeds natural length 4 of document."_s },
+        { "a huge length",
+          { { u"location"_s, u"2"_s }, { u"length"_s, u"18446744073709551615"_s } },
+          false,
+          false,
+          {} },
         { "the converter's own failure", {}, false, false, u"No location."_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         failure.clear();
         naturalRange = { 7, 7 };
-        EXPECT_EQ(helper.makeNaturalRange(&naturalRange, c.attributes, definition, c.mayExceed,
-                                          &failure),
-                  c.made);
+        EXPECT_EQ(
+            helper.makeNaturalRange(&naturalRange, c.attributes, definition, c.mayExceed, &failure),
+            c.made);
         if (!c.made) {
             EXPECT_TRUE(VKTEqualNaturalRanges(naturalRange, VKTNaturalRangeMakeNone()));
             if (!c.failure.isEmpty())

@@ -865,8 +865,9 @@ TEST(ConversionRecord, AFreshRecordIsUnclassifiedAndEmptyAsIsOneReadFromAnEmptyM
         EXPECT_FALSE(record.transparent);
         EXPECT_TRUE(record.preConversionURL.isEmpty());
         EXPECT_FALSE(record.isQHTML);
-        EXPECT_EQ(record.description(), u"VKTConversionResult{file=(null), "
-                                        "errorDescription=(null), userFacingDescription: (null)}"_s);
+        EXPECT_EQ(record.description(),
+                  u"VKTConversionResult{file=(null), "
+                  "errorDescription=(null), userFacingDescription: (null)}"_s);
     }
     VKTConversionResult record;
     record.title = u"3 Interview"_s;
