@@ -13,6 +13,7 @@ class VKTNativeTextLoader;
 
 namespace Platform {
 class AttributedString;
+class IndexSet;
 class Error;
 } // namespace Platform
 
@@ -46,6 +47,8 @@ class VKTHTMLStringComparisonHelper
 public:
     static constexpr int maximumLoadAttempts = 5;
 
+    virtual ~VKTHTMLStringComparisonHelper();
+
     // \a inputElementEDRs: the input elements of the QHTML1 document (first list) and their
     // replacements in the QHTML2 document (last list).
     bool compareQHTML1String(const QString &qhtml1, const QString &qhtml2, quint64 options,
@@ -72,7 +75,4 @@ public:
 protected:
     // One load attempt: false when the text cannot be loaded.
     virtual bool loadHTMLString(VKTNativeTextLoader &loader, const QString &html);
-
-public:
-    virtual ~VKTHTMLStringComparisonHelper();
 };
