@@ -88,33 +88,37 @@ bool isActiveAddress(const QString &name, const QString &value)
     return false;
 }
 
-// Where an element stands in the structures the stored form keeps (lists and tables): the
-// parents it may have, or none when any parent will do.
+// Where an element stands in the tables the stored form keeps: the parents it may have, or none
+// when any parent will do. Lists and rules have no rule here: the editors' converter leaves
+// items outside lists, text, paragraphs and nested lists between the items of a list, and rules
+// in headings and spans, as pasted pages have them (and the list repair itself lets a nested
+// list without an item before it stay in its list).
 const QSet<QString> *requiredParents(const QString &name)
 {
     static const QSet<QString> sections { u"tbody"_s, u"thead"_s, u"tfoot"_s };
     static const QHash<QString, const QSet<QString> *> parents {
-        { u"li"_s, &Tables::listElementParents() }, { u"tr"_s, &sections },
-        { u"td"_s, &Tables::tableColumnParents() }, { u"th"_s, &Tables::tableColumnParents() },
-        { u"thead"_s, &Tables::tbodyParents() },    { u"tbody"_s, &Tables::tbodyParents() },
-        { u"tfoot"_s, &Tables::tbodyParents() },    { u"colgroup"_s, &Tables::tbodyParents() },
-        { u"col"_s, &Tables::colParents() },        { u"hr"_s, &Tables::blockParents() },
+        { u"tr"_s, &sections },
+        { u"td"_s, &Tables::tableColumnParents() },
+        { u"th"_s, &Tables::tableColumnParents() },
+        { u"thead"_s, &Tables::tbodyParents() },
+        { u"tbody"_s, &Tables::tbodyParents() },
+        { u"tfoot"_s, &Tables::tbodyParents() },
+        { u"colgroup"_s, &Tables::tbodyParents() },
+        { u"col"_s, &Tables::colParents() },
     };
     return parents.value(name);
 }
 
-// The children a structure may hold, or none when it may hold any.
+// The children a table part may hold, or none when it may hold any.
 const QSet<QString> *allowedChildren(const QString &name)
 {
-    static const QSet<QString> items { u"li"_s };
     static const QSet<QString> tableParts { u"colgroup"_s, u"thead"_s, u"tbody"_s, u"tfoot"_s };
     static const QSet<QString> rows { u"tr"_s };
     static const QSet<QString> cells { u"td"_s, u"th"_s };
     static const QSet<QString> columns { u"col"_s };
     static const QHash<QString, const QSet<QString> *> children {
-        { u"ul"_s, &items },   { u"ol"_s, &items },         { u"table"_s, &tableParts },
-        { u"tbody"_s, &rows }, { u"thead"_s, &rows },       { u"tfoot"_s, &rows },
-        { u"tr"_s, &cells },   { u"colgroup"_s, &columns },
+        { u"table"_s, &tableParts }, { u"tbody"_s, &rows }, { u"thead"_s, &rows },
+        { u"tfoot"_s, &rows },       { u"tr"_s, &cells },   { u"colgroup"_s, &columns },
     };
     return children.value(name);
 }

@@ -25,9 +25,8 @@ class Document;
     document order:
     - a body with the id "0" and "white-space: pre-wrap" in its own style; inside it only
       elements QHTML2 allows and text, each element with its own positive decimal id (below
-      4294967295), list items only in lists and lists holding only items, table sections, rows,
-      cells, column groups and columns only where a table has them, rules only under a block
-      parent;
+      4294967295), table sections, rows, cells, column groups and columns only where a table
+      has them (lists and rules may stand where the editors' converter leaves them);
     - nothing that runs or loads: no script, style sheet, link, frame or object in the body, no
       event attribute ("on…") anywhere, no javascript:, data: or vbscript: address, no style that
       loads or runs (url(), @import, expression(), script addresses), in the head only its

@@ -94,6 +94,12 @@ TEST(QHTML2ValidatorTest, StoredFormsPass)
         "src=\"image1.png\"/></p><hr id=\"4\"/><blockquote id=\"4294967294\"><hr id=\"5\"/>"
         "</blockquote>"_s,
         u"<p id=\"1\"><span id=\"2\">\u00C5ngstr\u00F6m</span></p>"_s,
+        // Lists and rules as the editors' converter leaves pasted pages: an item outside a
+        // list, text, a paragraph and an indented (nested) list between the items, a rule in
+        // a span.
+        u"<li id=\"1\">a</li><ul id=\"2\"><p id=\"3\">b</p>c<li id=\"4\">d</li><ol "
+        "id=\"5\"><li id=\"6\">e</li></ol></ul><div id=\"7\"><span id=\"8\"><hr "
+        "id=\"9\"/></span></div>"_s,
     };
     for (const QString &body : bodies) {
         SCOPED_TRACE(qPrintable(body));
@@ -139,14 +145,11 @@ TEST(QHTML2ValidatorTest, FaultsOfTheStoredFormAreListedInDocumentOrder)
                    "id=\"3\"></section>"_s),
           { u"Element \"font\" (id 2) is not allowed in QHTML2."_s,
             u"Element \"section\" (id 3) is not allowed in QHTML2."_s } },
-        { "lists hold items, items stand in lists",
-          document(u"<li id=\"1\">a</li><ul id=\"2\"><p id=\"3\">b</p>c</ul>"_s),
-          { u"Element \"li\" (id 1) is not allowed inside element \"body\" (id 0)."_s,
-            u"Element \"p\" (id 3) is not allowed inside element \"ul\" (id 2)."_s,
-            u"Text is not allowed directly in element \"ul\" (id 2)."_s } },
-        { "rules stand under block parents",
-          document(u"<div id=\"1\"><span id=\"2\"><hr id=\"3\"/></span></div>"_s),
-          { u"Element \"hr\" (id 3) is not allowed inside element \"span\" (id 2)."_s } },
+        { "no text directly in a table part",
+          document(u"<table id=\"1\"> <tbody id=\"2\"><tr id=\"3\"><td id=\"4\">a</td>"
+                   "</tr>\n</tbody></table>"_s),
+          { u"Text is not allowed directly in element \"table\" (id 1)."_s,
+            u"Text is not allowed directly in element \"tbody\" (id 2)."_s } },
         { "a comment in the body",
           document(u"<p id=\"1\"><!-- c --></p>"_s),
           { u"A node of type #comment is not allowed in the body."_s } },
