@@ -178,7 +178,7 @@ bool VKTQHTML2Validator::validateHTMLString(const QString &html,
         document = loadHTMLString(html);
         if (document)
             break;
-        TAVREL_LOG(lcConversion, Warning).noquote() << u"Unable to load HTML into a document."_s;
+        TAVREL_LOG(lcConversion, Warning).noquote() << u"Unable to load HTML into web view."_s;
         if (attempt < maximumLoadAttempts) {
             TAVREL_LOG(lcConversion, Warning).noquote()
                 << u"Immediately trying to load HTML string again (%1 of %2)."_s.arg(attempt + 1)

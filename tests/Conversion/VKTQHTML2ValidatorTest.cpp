@@ -305,6 +305,12 @@ TEST(QHTML2ValidatorTest, AFailedLoadIsRetriedFiveTimes)
             EXPECT_TRUE(
                 logged(log, u"Immediately trying to load HTML string again (%1 of 5)."_s.arg(n)));
         EXPECT_FALSE(logged(log, u"again (6 of 5)"_s));
+        const QList<Platform::CapturingDiagnosticsSink::LogLine> lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const auto &line) {
+                                    return line.message == "Unable to load HTML into web view."_L1;
+                                }),
+                  5);
     }
     FailingLoadValidator validator(4);
     EXPECT_TRUE(validator.validateHTMLString(document(u""_s)));
