@@ -122,6 +122,18 @@ TEST(PlainTextComparison, AttributedWordsCompareWithTheirFormatting)
         withIndent, withoutIndent, 0, &difference));
     EXPECT_TRUE(VKTAttributedStringComparisonHelper::compareQHTML1AttributedString(
         withIndent, withoutIndent, VKTHTMLStringCompareResettingParagraphAttributes, &difference));
+    // A QHTML1 word of a list paragraph that QHTML2 lacks (a phantom entry) is passed over on
+    // the second try; a word of no paragraph is not.
+    const Platform::TextAttributes inList { { Platform::ParagraphStyleAttributeName,
+                                              QVariant::fromValue(Platform::ParagraphStyle()) } };
+    EXPECT_TRUE(VKTAttributedStringComparisonHelper::compareQHTML1AttributedString(
+        make({ { u"\u2022 a b"_s, inList } }), make({ { u"a b c"_s, inList } }),
+        VKTHTMLStringCompareIgnoringWhitespace, &difference));
+    EXPECT_FALSE(VKTAttributedStringComparisonHelper::compareQHTML1AttributedString(
+        make({ { u"\u2022 a b"_s, {} } }), make({ { u"a b c"_s, {} } }),
+        VKTHTMLStringCompareIgnoringWhitespace, &difference));
+    ASSERT_TRUE(difference);
+    EXPECT_EQ(difference->position(), 0);
 }
 
 TEST(PlainTextMapping, QHTML1RangesMapAcrossChangedWhiteSpace)
