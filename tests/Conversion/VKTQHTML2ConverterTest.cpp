@@ -3,6 +3,8 @@
 
 #include "Conversion/VKTQHTML2Converter.h"
 
+#include "Conversion/VKTQHTML2Validator.h"
+
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +23,12 @@ QString convert(const QString &html, bool *isValid = nullptr, bool *equal = null
         *isValid = valid;
     if (equal)
         *equal = same;
+    // Every text handed back is one the validator takes.
+    if (!result.isEmpty()) {
+        VKTQHTML2Validator validator;
+        EXPECT_TRUE(validator.validateHTMLString(result))
+            << qPrintable(validator.validationErrorMessages().join(u'\n'));
+    }
     return result;
 }
 
@@ -96,6 +104,11 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
           "style=\"font-family: 'a'\">b</span></p>"_s },
         { "text the engine shows as written stays, as text", u"<xmp id=\"1\">a <b>x</b></xmp>"_s,
           u"<div id=\"1\">a &lt;b&gt;x&lt;/b&gt;</div>"_s },
+        { "lists and rules of a pasted page are stored as they stand",
+          u"<ul id=\"1\"><li id=\"2\">a</li><ul id=\"3\"><li id=\"4\">b</li></ul>c</ul><li "
+          "id=\"5\">d</li><h1 id=\"6\">e<hr id=\"7\">f</h1>"_s,
+          u"<ul id=\"1\"><li id=\"2\">a</li><ul id=\"3\"><li id=\"4\">b</li></ul>c</ul><li "
+          "id=\"5\">d</li><h1 id=\"6\">e<hr id=\"7\"/>f</h1>"_s },
         { "a void element's attribute cannot end its tag",
           u"<p id=\"1\"><img id=\"2\" alt=\"a>b\" src=\"i.png\"></p>"_s,
           u"<p id=\"1\"><img id=\"2\" src=\"i.png\"/></p>"_s },
