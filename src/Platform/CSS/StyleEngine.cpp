@@ -910,19 +910,29 @@ ComputedStyle StyleEngine::Private::compute(const DOM::Element &element, const C
                       : QString::fromUtf16(kEngProperties[property].initial);
     };
     const double parentFontSize = parent ? parent->m_fontSize : 16;
+    // The font size as a number, kept apart from its text so that em lengths do not read a
+    // rounded value.
+    double fontSizeValue = parentFontSize;
 
     // The value of one declared text, or none when it cannot be read for the property.
     const auto computeOne = [&](int property, const QString &value) -> std::optional<QString> {
         const auto token = engSingleToken(value);
         if (token && token->is(Token::Ident)) {
-            if (token->isIdent(u"inherit"))
-                return property == TextDecoration ? parentValue(property) : parentValue(property);
-            if (token->isIdent(u"initial"))
+            const bool inherit = token->isIdent(u"inherit")
+                || ((token->isIdent(u"unset") || token->isIdent(u"revert"))
+                    && kEngProperties[property].inherited);
+            const bool initial = token->isIdent(u"initial") || token->isIdent(u"unset")
+                || token->isIdent(u"revert");
+            if (inherit) {
+                if (property == FontSize)
+                    fontSizeValue = parentFontSize;
+                return parentValue(property);
+            }
+            if (initial) {
+                if (property == FontSize)
+                    fontSizeValue = 16;
                 return QString::fromUtf16(kEngProperties[property].initial);
-            if (token->isIdent(u"unset") || token->isIdent(u"revert"))
-                return kEngProperties[property].inherited
-                    ? parentValue(property)
-                    : QString::fromUtf16(kEngProperties[property].initial);
+            }
         }
         const double em = style.m_fontSize;
         switch (property) {
@@ -941,6 +951,7 @@ ComputedStyle StyleEngine::Private::compute(const DOM::Element &element, const C
             const auto size = engFontSize(value, parentFontSize);
             if (!size)
                 return std::nullopt;
+            fontSizeValue = std::min(*size, kEngLargest);
             return engPx(*size);
         }
         case FontStyle:
@@ -1035,7 +1046,7 @@ ComputedStyle StyleEngine::Private::compute(const DOM::Element &element, const C
     // currentcolor.
     style.m_fontSize = parentFontSize;
     resolve(FontSize);
-    style.m_fontSize = style.m_values[FontSize].chopped(2).toDouble();
+    style.m_fontSize = fontSizeValue;
     resolve(Color);
     for (int property = 0; property < EngPropertyCount; ++property) {
         if (property != FontSize && property != Color)
