@@ -173,8 +173,10 @@ private:
     {
         token.type = Token::String;
         while (true) {
-            if (atEnd())
+            if (atEnd()) {
+                token.unterminated = true;
                 return;
+            }
             const char16_t c = at();
             if (c == quote) {
                 ++m_pos;
@@ -224,8 +226,10 @@ private:
         while (tokIsSpace(at()))
             ++m_pos;
         while (true) {
-            if (atEnd())
+            if (atEnd()) {
+                token.unterminated = true;
                 return;
+            }
             const char16_t c = at();
             if (c == u')') {
                 ++m_pos;
@@ -237,6 +241,8 @@ private:
                 if (at() == u')' || atEnd()) {
                     if (!atEnd())
                         ++m_pos;
+                    else
+                        token.unterminated = true;
                     return;
                 }
                 token.type = Token::BadUrl;
@@ -370,6 +376,9 @@ QString normalizedText(QStringView text, const QList<Token> &tokens, qsizetype f
             pendingSpace = !result.isEmpty();
             continue;
         }
+        // A comment between two tokens becomes a space, so that they do not run together.
+        if (i > from && tokens[i - 1].end != token.start && !result.isEmpty())
+            pendingSpace = true;
         if (pendingSpace)
             result += u' ';
         pendingSpace = false;

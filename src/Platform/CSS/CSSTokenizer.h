@@ -49,11 +49,19 @@ struct Token
     // The numeric value of a number, percentage or dimension (0 when not finite).
     double number = 0;
     bool isInteger = false;
+    // A string or url cut off by the end of the text, without its closing quote or bracket.
+    bool unterminated = false;
     qsizetype start = 0;
     qsizetype end = 0;
 
     bool is(Type t) const { return type == t; }
     bool isDelim(char16_t c) const { return type == Delim && value.size() == 1 && value[0] == c; }
+    // Bad strings and urls, unterminated ones, and a backslash that escapes nothing: tokens
+    // that would read differently once more text follows them.
+    bool isFragile() const
+    {
+        return type == BadString || type == BadUrl || unterminated || isDelim(u'\\');
+    }
     bool isIdent(QStringView name) const
     {
         return type == Ident && value.compare(name, Qt::CaseInsensitive) == 0;

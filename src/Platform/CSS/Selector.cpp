@@ -332,7 +332,7 @@ private:
             return false;
         }
         skipSpace();
-        if (!has() || !(peek().is(Token::Ident) || peek().is(Token::String)))
+        if (!has() || !(peek().is(Token::Ident) || peek().is(Token::String)) || peek().isFragile())
             return false;
         test.value = peek().value;
         ++m_pos;
@@ -390,7 +390,8 @@ private:
                     ++depth;
                 else if (t.is(Token::CloseParen) || t.is(Token::CloseBracket))
                     --depth;
-                else if (t.is(Token::OpenBrace) || t.is(Token::CloseBrace))
+                else if (t.is(Token::OpenBrace) || t.is(Token::CloseBrace)
+                         || t.isFragile())
                     return false;
                 ++m_pos;
             }

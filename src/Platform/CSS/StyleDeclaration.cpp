@@ -374,7 +374,7 @@ StyleDeclaration StyleDeclaration::parseTokens(QStringView text, const QList<Tok
                 depth = std::max<qsizetype>(0, depth - 1);
             } else if (t.is(Token::Semicolon) && depth == 0) {
                 break;
-            } else if (t.is(Token::BadString) || t.is(Token::BadUrl)) {
+            } else if (t.isFragile()) {
                 balanced = false;
             }
             ++i;
@@ -481,7 +481,8 @@ QString StyleDeclaration::cssText() const
             }
         }
         written.insert(property.name);
-        parts.append(name + u": "_s + value + (property.important ? u" !important;"_s : u";"_s));
+        parts.append(serializeIdentifier(name) + u": "_s + value
+                     + (property.important ? u" !important;"_s : u";"_s));
     }
     return parts.join(u' ');
 }
@@ -551,7 +552,7 @@ void StyleDeclaration::setProperty(QStringView name, QStringView value)
     if (!balanced)
         return;
     for (const Token &token : tokens) {
-        if (token.is(Token::Semicolon) || token.is(Token::BadString) || token.is(Token::BadUrl))
+        if (token.is(Token::Semicolon) || token.isFragile())
             return;
     }
     addDeclaration(key, text, false, false);

@@ -41,6 +41,12 @@ TEST(CSSDeclaration, ParseAndWriteBack)
         { u"color: red /* unclosed", u"color: red;" },
         { u"--Custom: 1", u"--Custom: 1;" },
         { u"color: \"unclosed\n; color: blue", u"color: blue;" },
+        // Text that would read differently once written back with more after it is dropped.
+        { u"color: red; font-family: \"cut off", u"color: red;" },
+        { u"color: red; background: url(cut", u"color: red;" },
+        { u"color: red \\", u"" },
+        { u"a\\:b: 1; color: red", u"a\\:b: 1; color: red;" },
+        { u"color: a/**/b", u"color: a b;" },
     };
     for (const RoundTrip &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.input).toStdString());
