@@ -136,7 +136,7 @@ bool isRawTextElement(const Element &element)
         return false;
     const QString &name = element.localName();
     return name == u"style" || name == u"script" || name == u"xmp" || name == u"iframe"
-        || name == u"noembed" || name == u"noframes" || name == u"noscript";
+        || name == u"noembed" || name == u"noframes" || name == u"noscript" || name == u"plaintext";
 }
 
 void setRawTextInnerHTML(Element &element, const QString &text)

@@ -33,7 +33,7 @@ QString inputValue(const Element &input);
 // An input's checkedness: whether it carries the "checked" attribute.
 bool isChecked(const Element &input);
 
-// Whether the element holds raw text (STYLE, SCRIPT, XMP, IFRAME, NOEMBED, NOFRAMES,
+// Whether the element holds raw text (STYLE, SCRIPT, XMP, IFRAME, NOEMBED, NOFRAMES, PLAINTEXT,
 // NOSCRIPT): its innerHTML is its text as written.
 bool isRawTextElement(const Element &element);
 // innerHTML's setter for a raw-text element: its children are replaced by one text node
