@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     for (qsizetype i = 0; i < declaration.length(); ++i)
         declaration.getPropertyValue(declaration.item(i));
-    for (const char16_t *name : { u"margin", u"padding", u"font", u"text-decoration", u"list-style" })
+    for (const char16_t *name :
+         { u"margin", u"padding", u"font", u"text-decoration", u"list-style" })
         declaration.getPropertyValue(QStringView(name));
     declaration.setProperty(u"color", text);
     declaration.removeProperty(u"position");

@@ -23,7 +23,7 @@ bool hasCSSStyleSheet(const Platform::DOM::Element &style)
 
 const QList<QString> &VKTQHTML2StyleCleaner::illegalCSSProperties()
 {
-    static const QList<QString> names = { u"display"_s, u"position"_s, u"left"_s, u"right"_s,
+    static const QList<QString> names = { u"display"_s, u"position"_s, u"left"_s,   u"right"_s,
                                           u"top"_s,     u"bottom"_s,   u"z-index"_s };
     return names;
 }

@@ -10,7 +10,7 @@ class StyleDeclaration;
 namespace Platform::DOM {
 class Element;
 class Node;
-}
+} // namespace Platform::DOM
 
 /*!
     \brief Removes the CSS properties QHTML2 forbids — those that set how an element is
@@ -34,10 +34,11 @@ public:
     static bool isIllegal(QStringView propertyName);
 
     // When the block holds a property, removes every named one (absent names do no harm).
-    static void removeCSSPropertiesFromStyleDeclaration(const QList<QString> &names,
-                                                        Platform::CSS::StyleDeclaration &declaration);
-    static void removeIllegalCSSPropertiesFromStyleDeclaration(
-        Platform::CSS::StyleDeclaration &declaration);
+    static void
+    removeCSSPropertiesFromStyleDeclaration(const QList<QString> &names,
+                                            Platform::CSS::StyleDeclaration &declaration);
+    static void
+    removeIllegalCSSPropertiesFromStyleDeclaration(Platform::CSS::StyleDeclaration &declaration);
 
     // For an element with attributes: removes the names from its inline style, and the
     // "style" attribute altogether when no property is left. Other nodes are left alone.

@@ -33,14 +33,18 @@ TEST(QHTML2StyleCleaner, InlineStyles)
         const char16_t *cleaned;
     } cases[] = {
         { u"<p id=x style=\"position: absolute\">a</p>", u"<p id=\"x\">a</p>" },
-        { u"<p id=x style=\"position: absolute; color: red\">a</p>", u"<p id=\"x\" style=\"color: red;\">a</p>" },
-        { u"<p id=x style=\"display:none;top:0;left:1px;right:2px;bottom:3px;z-index:4\">a</p>", u"<p id=\"x\">a</p>" },
+        { u"<p id=x style=\"position: absolute; color: red\">a</p>",
+          u"<p id=\"x\" style=\"color: red;\">a</p>" },
+        { u"<p id=x style=\"display:none;top:0;left:1px;right:2px;bottom:3px;z-index:4\">a</p>",
+          u"<p id=\"x\">a</p>" },
         // CSS reads property names without case: "Display" in a style is display.
-        { u"<p id=x style=\"Display: none; margin-left: 2px\">a</p>", u"<p id=\"x\" style=\"margin-left: 2px;\">a</p>" },
+        { u"<p id=x style=\"Display: none; margin-left: 2px\">a</p>",
+          u"<p id=\"x\" style=\"margin-left: 2px;\">a</p>" },
         { u"<p id=x style=\"color:red\">a</p>", u"<p id=\"x\" style=\"color:red\">a</p>" },
         { u"<p id=x style=\"\">a</p>", u"<p id=\"x\">a</p>" },
         { u"<p id=x>a</p>", u"<p id=\"x\">a</p>" },
-        { u"<span id=x style='font-family:\"inherit\"; top: 0'>a</span>", u"<span id=\"x\" style=\"font-family: &quot;inherit&quot;;\">a</span>" },
+        { u"<span id=x style='font-family:\"inherit\"; top: 0'>a</span>",
+          u"<span id=\"x\" style=\"font-family: &quot;inherit&quot;;\">a</span>" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.element).toStdString());
@@ -51,7 +55,8 @@ TEST(QHTML2StyleCleaner, InlineStyles)
     }
 
     // Any list of names; text nodes and no node are left alone.
-    const auto document = HTMLParser::parseDocument(u"<p id=x style='white-space: pre-wrap; color: red'>a</p>"_s);
+    const auto document
+        = HTMLParser::parseDocument(u"<p id=x style='white-space: pre-wrap; color: red'>a</p>"_s);
     Element *p = document->getElementById(u"x"_s);
     VKTQHTML2StyleCleaner::removeCSSPropertiesFromNode({ u"white-space"_s, u"absent"_s }, p);
     EXPECT_EQ(p->attribute(u"style"_s), u"color: red;"_s);
@@ -71,11 +76,13 @@ TEST(QHTML2StyleCleaner, HeadStyleSheets)
         const char16_t *sheet;
         const char16_t *cleaned;
     } cases[] = {
-        { u"@media print { p { color: blue } } p { display: block; color: red }", u"p { color: red; }" },
+        { u"@media print { p { color: blue } } p { display: block; color: red }",
+          u"p { color: red; }" },
         { u"p { font-family:\"inherit\"; color: red } td { font-family:\"inherit\" }",
           u"p { font-family: vkt_invalidFont; color: red; } td { font-family: vkt_invalidFont; }" },
         { u"p { font-family: \"inherit\" }", u"p { font-family: \"inherit\"; }" },
-        { u"/* no rules */ font-family:\"inherit\";", u"/* no rules */ font-family:vkt_invalidFont;" },
+        { u"/* no rules */ font-family:\"inherit\";",
+          u"/* no rules */ font-family:vkt_invalidFont;" },
         { u"", u"" },
         { u"@font-face { font-family: x } @import url(a.css);", u"" },
         { u"div { position: fixed }", u"div { }" },
@@ -83,8 +90,9 @@ TEST(QHTML2StyleCleaner, HeadStyleSheets)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.sheet).toStdString());
-        const auto document = HTMLParser::parseDocument(
-            u"<html><head><style>"_s + QString::fromUtf16(c.sheet) + u"</style></head><body></body></html>"_s);
+        const auto document
+            = HTMLParser::parseDocument(u"<html><head><style>"_s + QString::fromUtf16(c.sheet)
+                                        + u"</style></head><body></body></html>"_s);
         VKTQHTML2StyleCleaner::removeIllegalCSSPropertiesFromDocumentHead(document->head());
         EXPECT_EQ(HTMLSerializer::innerHTML(document->head()->firstElementChild()),
                   QString::fromUtf16(c.cleaned));
@@ -94,7 +102,8 @@ TEST(QHTML2StyleCleaner, HeadStyleSheets)
 TEST(QHTML2StyleCleaner, OnlyTheHeadsCSSSheetsAreRewritten)
 {
     const auto document = HTMLParser::parseDocument(
-        u"<html><head><style>p { top: 0 }</style><style type=text/plain>font-family:\"inherit\"; p { top: 0 }</style>"
+        u"<html><head><style>p { top: 0 }</style><style type=text/plain>font-family:\"inherit\"; p "
+        u"{ top: 0 }</style>"
         "</head><body><style>p { font-family:\"inherit\"; top: 0 }</style></body></html>"_s);
     Element *head = document->head();
     VKTQHTML2StyleCleaner::removeIllegalCSSPropertiesFromDocumentHead(document->body());

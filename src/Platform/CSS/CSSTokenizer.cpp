@@ -105,9 +105,10 @@ private:
             uint code = 0;
             int digits = 0;
             while (digits < 6 && tokIsHex(at())) {
-                code = code * 16 + uint(QChar(at()).digitValue() >= 0
-                                            ? QChar(at()).digitValue()
-                                            : (QChar(at()).toLower().unicode() - u'a' + 10));
+                code = code * 16
+                    + uint(QChar(at()).digitValue() >= 0
+                               ? QChar(at()).digitValue()
+                               : (QChar(at()).toLower().unicode() - u'a' + 10));
                 ++m_pos;
                 ++digits;
             }
@@ -331,15 +332,33 @@ private:
         } else {
             ++m_pos;
             switch (c) {
-            case u':': token.type = Token::Colon; break;
-            case u';': token.type = Token::Semicolon; break;
-            case u',': token.type = Token::Comma; break;
-            case u'[': token.type = Token::OpenBracket; break;
-            case u']': token.type = Token::CloseBracket; break;
-            case u'(': token.type = Token::OpenParen; break;
-            case u')': token.type = Token::CloseParen; break;
-            case u'{': token.type = Token::OpenBrace; break;
-            case u'}': token.type = Token::CloseBrace; break;
+            case u':':
+                token.type = Token::Colon;
+                break;
+            case u';':
+                token.type = Token::Semicolon;
+                break;
+            case u',':
+                token.type = Token::Comma;
+                break;
+            case u'[':
+                token.type = Token::OpenBracket;
+                break;
+            case u']':
+                token.type = Token::CloseBracket;
+                break;
+            case u'(':
+                token.type = Token::OpenParen;
+                break;
+            case u')':
+                token.type = Token::CloseParen;
+                break;
+            case u'{':
+                token.type = Token::OpenBrace;
+                break;
+            case u'}':
+                token.type = Token::CloseBrace;
+                break;
             default:
                 token.type = Token::Delim;
                 token.value = QString(QChar(c));

@@ -72,8 +72,7 @@ QList<Token> tokenize(QStringView text);
 
 // A value's text without comments, white space runs made one space and trimmed, the tokens
 // otherwise as written.
-QString normalizedText(QStringView text, const QList<Token> &tokens, qsizetype from,
-                       qsizetype to);
+QString normalizedText(QStringView text, const QList<Token> &tokens, qsizetype from, qsizetype to);
 
 // An identifier as CSS writes it, escaped where it must be (CSSOM "serialize an identifier").
 QString serializeIdentifier(QStringView identifier);

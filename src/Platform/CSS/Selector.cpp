@@ -54,8 +54,8 @@ bool selAttributeMatches(const DOM::Element &element, const Selector::AttributeT
     case Selector::AttributeTest::Includes: {
         if (wanted.isEmpty() || std::any_of(wanted.begin(), wanted.end(), selIsAsciiSpace))
             return false;
-        const QStringList words = value.split(QRegularExpression(u"[ \\t\\n\\f\\r]+"_s),
-                                              Qt::SkipEmptyParts);
+        const QStringList words
+            = value.split(QRegularExpression(u"[ \\t\\n\\f\\r]+"_s), Qt::SkipEmptyParts);
         return std::any_of(words.begin(), words.end(),
                            [&](const QString &word) { return word.compare(wanted, cs) == 0; });
     }
@@ -390,8 +390,7 @@ private:
                     ++depth;
                 else if (t.is(Token::CloseParen) || t.is(Token::CloseBracket))
                     --depth;
-                else if (t.is(Token::OpenBrace) || t.is(Token::CloseBrace)
-                         || t.isFragile())
+                else if (t.is(Token::OpenBrace) || t.is(Token::CloseBrace) || t.isFragile())
                     return false;
                 ++m_pos;
             }
@@ -479,11 +478,20 @@ QString Selector::text() const
     QString text;
     for (const Compound &compound : m_compounds) {
         switch (compound.combinator) {
-        case Compound::None: break;
-        case Compound::Descendant: text += u' '; break;
-        case Compound::Child: text += u" > "_s; break;
-        case Compound::Adjacent: text += u" + "_s; break;
-        case Compound::Sibling: text += u" ~ "_s; break;
+        case Compound::None:
+            break;
+        case Compound::Descendant:
+            text += u' ';
+            break;
+        case Compound::Child:
+            text += u" > "_s;
+            break;
+        case Compound::Adjacent:
+            text += u" + "_s;
+            break;
+        case Compound::Sibling:
+            text += u" ~ "_s;
+            break;
         }
         text += selCompoundText(compound);
     }

@@ -31,7 +31,15 @@ class Selector
 public:
     struct AttributeTest
     {
-        enum Operator : unsigned char { Exists, Equals, Includes, DashMatch, Prefix, Suffix, Substring };
+        enum Operator : unsigned char {
+            Exists,
+            Equals,
+            Includes,
+            DashMatch,
+            Prefix,
+            Suffix,
+            Substring
+        };
         QString name;
         Operator op = Exists;
         QString value;

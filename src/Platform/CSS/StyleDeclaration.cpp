@@ -66,7 +66,8 @@ QList<DeclComponent> declComponents(QStringView text, const QList<Token> &tokens
 
 QString declText(QStringView text, const DeclComponent &component)
 {
-    const QList<Token> tokens = tokenize(text.sliced(component.start, component.end - component.start));
+    const QList<Token> tokens
+        = tokenize(text.sliced(component.start, component.end - component.start));
     return normalizedText(text.sliced(component.start, component.end - component.start), tokens, 0,
                           tokens.size());
 }
@@ -88,7 +89,8 @@ struct Shorthand
 const QList<Shorthand> &declShorthands()
 {
     static const QList<Shorthand> shorthands = {
-        { u"margin"_s, { u"margin-top"_s, u"margin-right"_s, u"margin-bottom"_s, u"margin-left"_s } },
+        { u"margin"_s,
+          { u"margin-top"_s, u"margin-right"_s, u"margin-bottom"_s, u"margin-left"_s } },
         { u"padding"_s,
           { u"padding-top"_s, u"padding-right"_s, u"padding-bottom"_s, u"padding-left"_s } },
         { u"font"_s,
@@ -135,10 +137,9 @@ bool declIsFontWeightWord(const Token &token)
 
 bool declIsFontSizeToken(const Token &token)
 {
-    static const QSet<QString> keywords = { u"xx-small"_s, u"x-small"_s, u"small"_s,
-                                            u"medium"_s,   u"large"_s,   u"x-large"_s,
-                                            u"xx-large"_s, u"xxx-large"_s, u"smaller"_s,
-                                            u"larger"_s };
+    static const QSet<QString> keywords
+        = { u"xx-small"_s, u"x-small"_s,  u"small"_s,     u"medium"_s,  u"large"_s,
+            u"x-large"_s,  u"xx-large"_s, u"xxx-large"_s, u"smaller"_s, u"larger"_s };
     if (token.is(Token::Dimension) || token.is(Token::Percentage))
         return true;
     if (token.is(Token::Number))
@@ -255,21 +256,21 @@ std::optional<QList<QString>> declExpand(const Shorthand &shorthand, const QStri
         if (i >= parts.size())
             return std::nullopt;
         const Token &token = *parts[i].first;
-        if (!token.is(Token::Number) && !token.is(Token::Dimension)
-            && !token.is(Token::Percentage) && !token.isIdent(u"normal"))
+        if (!token.is(Token::Number) && !token.is(Token::Dimension) && !token.is(Token::Percentage)
+            && !token.isIdent(u"normal"))
             return std::nullopt;
         lineHeight = token.is(Token::Ident) ? texts[i].toLower() : texts[i];
         ++i;
     }
     if (i >= parts.size())
         return std::nullopt;
-    const QString family = normalizedText(value, tokens,
-                                          qsizetype(parts[i].first - tokens.constData()),
-                                          tokens.size());
+    const QString family = normalizedText(
+        value, tokens, qsizetype(parts[i].first - tokens.constData()), tokens.size());
     Q_UNUSED(normals);
     const auto orNormal = [](const QString &text) { return text.isEmpty() ? u"normal"_s : text; };
-    return QList<QString> { orNormal(style),  orNormal(variant),    orNormal(weight),
-                            size,             orNormal(lineHeight), family };
+    return QList<QString> { orNormal(style),      orNormal(variant),
+                            orNormal(weight),     size,
+                            orNormal(lineHeight), family };
 }
 
 QString declShortestBox(const QList<QString> &values)

@@ -73,8 +73,7 @@ private:
     static StyleDeclaration parseTokens(QStringView text, const QList<Token> &tokens,
                                         qsizetype from, qsizetype to);
     // Adds one parsed declaration, expanding shorthands; false when its value is unreadable.
-    bool addDeclaration(const QString &name, const QString &value, bool important,
-                        bool fromParse);
+    bool addDeclaration(const QString &name, const QString &value, bool important, bool fromParse);
     void put(const QString &name, const QString &value, bool important, bool fromParse);
 
     QList<Property> m_properties;

@@ -64,35 +64,35 @@ struct EngPropertyInfo
 
 const EngPropertyInfo kEngProperties[EngPropertyCount] = {
     { u"rgba(0, 0, 0, 0)", false }, // background-color
-    { u"rgb(0, 0, 0)", true },      // color
-    { u"ltr", true },               // direction
-    { u"serif", true },             // font-family
-    { u"16px", true },              // font-size
-    { u"normal", true },            // font-style
-    { u"normal", true },            // font-variant
-    { u"400", true },               // font-weight
-    { u"normal", true },            // letter-spacing
-    { u"normal", true },            // line-height
-    { u"outside", true },           // list-style-position
-    { u"disc", true },              // list-style-type
-    { u"0px", false },              // margin-bottom
-    { u"0px", false },              // margin-left
-    { u"0px", false },              // margin-right
-    { u"0px", false },              // margin-top
-    { u"0px", false },              // padding-bottom
-    { u"0px", false },              // padding-left
-    { u"0px", false },              // padding-right
-    { u"0px", false },              // padding-top
-    { u"start", true },             // text-align
-    { u"none", true },              // text-decoration (in effect: carried down)
-    { u"0px", true },               // text-indent
-    { u"none", true },              // text-transform
-    { u"normal", false },           // unicode-bidi
-    { u"baseline", false },         // vertical-align
-    { u"normal", true },            // white-space
-    { u"0px", true },               // word-spacing
-    { u"normal", true },            // word-wrap
-    { u"auto", false },             // width
+    { u"rgb(0, 0, 0)", true }, // color
+    { u"ltr", true }, // direction
+    { u"serif", true }, // font-family
+    { u"16px", true }, // font-size
+    { u"normal", true }, // font-style
+    { u"normal", true }, // font-variant
+    { u"400", true }, // font-weight
+    { u"normal", true }, // letter-spacing
+    { u"normal", true }, // line-height
+    { u"outside", true }, // list-style-position
+    { u"disc", true }, // list-style-type
+    { u"0px", false }, // margin-bottom
+    { u"0px", false }, // margin-left
+    { u"0px", false }, // margin-right
+    { u"0px", false }, // margin-top
+    { u"0px", false }, // padding-bottom
+    { u"0px", false }, // padding-left
+    { u"0px", false }, // padding-right
+    { u"0px", false }, // padding-top
+    { u"start", true }, // text-align
+    { u"none", true }, // text-decoration (in effect: carried down)
+    { u"0px", true }, // text-indent
+    { u"none", true }, // text-transform
+    { u"normal", false }, // unicode-bidi
+    { u"baseline", false }, // vertical-align
+    { u"normal", true }, // white-space
+    { u"0px", true }, // word-spacing
+    { u"normal", true }, // word-wrap
+    { u"auto", false }, // width
 };
 
 // The property a declared name sets, or -1.
@@ -230,14 +230,20 @@ std::optional<QColor> engHexColor(const QString &hex)
         if (engHexDigit(c) < 0)
             return std::nullopt;
     }
-    const auto pair = [&](qsizetype i) { return engHexDigit(hex[i]) * 16 + engHexDigit(hex[i + 1]); };
+    const auto pair
+        = [&](qsizetype i) { return engHexDigit(hex[i]) * 16 + engHexDigit(hex[i + 1]); };
     const auto single = [&](qsizetype i) { return engHexDigit(hex[i]) * 17; };
     switch (hex.size()) {
-    case 3: return QColor(single(0), single(1), single(2));
-    case 4: return QColor(single(0), single(1), single(2), single(3));
-    case 6: return QColor(pair(0), pair(2), pair(4));
-    case 8: return QColor(pair(0), pair(2), pair(4), pair(6));
-    default: return std::nullopt;
+    case 3:
+        return QColor(single(0), single(1), single(2));
+    case 4:
+        return QColor(single(0), single(1), single(2), single(3));
+    case 6:
+        return QColor(pair(0), pair(2), pair(4));
+    case 8:
+        return QColor(pair(0), pair(2), pair(4), pair(6));
+    default:
+        return std::nullopt;
     }
 }
 
@@ -375,8 +381,8 @@ std::optional<QString> engLegacyColor(const QString &attribute)
     while (digits.isEmpty() || digits.size() % 3 != 0)
         digits += u'0';
     qsizetype length = digits.size() / 3;
-    QString parts[3] = { digits.mid(0, length), digits.mid(length, length),
-                         digits.mid(2 * length, length) };
+    QString parts[3]
+        = { digits.mid(0, length), digits.mid(length, length), digits.mid(2 * length, length) };
     if (length > 8) {
         for (QString &part : parts)
             part = part.right(8);
@@ -441,8 +447,8 @@ std::optional<QString> engLegacyFontSize(const QString &attribute)
     if (sign != 0)
         value = 3 + sign * value;
     value = std::clamp<qint64>(value, 1, 7);
-    static const char16_t *const keywords[] = { u"x-small", u"small",    u"medium",   u"large",
-                                                u"x-large", u"xx-large", u"xxx-large" };
+    static const char16_t *const keywords[]
+        = { u"x-small", u"small", u"medium", u"large", u"x-large", u"xx-large", u"xxx-large" };
     return QString::fromUtf16(keywords[value - 1]);
 }
 
@@ -459,7 +465,8 @@ bool engIsOneOf(const Token &token, std::initializer_list<const char16_t *> word
     return false;
 }
 
-std::optional<QString> engKeyword(const QString &value, std::initializer_list<const char16_t *> words)
+std::optional<QString> engKeyword(const QString &value,
+                                  std::initializer_list<const char16_t *> words)
 {
     const auto token = engSingleToken(value);
     if (!token || !engIsOneOf(*token, words))
@@ -470,8 +477,8 @@ std::optional<QString> engKeyword(const QString &value, std::initializer_list<co
 double engFontSizeKeyword(const QString &word)
 {
     static const QHash<QString, double> sizes = {
-        { u"xx-small"_s, 9 }, { u"x-small"_s, 10 },  { u"small"_s, 13 },    { u"medium"_s, 16 },
-        { u"large"_s, 18 },   { u"x-large"_s, 24 },  { u"xx-large"_s, 32 }, { u"xxx-large"_s, 48 },
+        { u"xx-small"_s, 9 }, { u"x-small"_s, 10 }, { u"small"_s, 13 },    { u"medium"_s, 16 },
+        { u"large"_s, 18 },   { u"x-large"_s, 24 }, { u"xx-large"_s, 32 }, { u"xxx-large"_s, 48 },
     };
     return sizes.value(word, -1);
 }
@@ -491,7 +498,8 @@ std::optional<double> engFontSize(const QString &value, double parentSize)
         return size < 0 ? std::nullopt : std::optional<double>(size);
     }
     if (token->is(Token::Percentage))
-        return token->number < 0 ? std::nullopt : std::optional<double>(parentSize * token->number / 100);
+        return token->number < 0 ? std::nullopt
+                                 : std::optional<double>(parentSize * token->number / 100);
     const auto length = engLength(*token, parentSize);
     if (!length || *length < 0)
         return std::nullopt;
@@ -514,9 +522,14 @@ std::optional<QString> engFontWeight(const QString &value, const QString &parent
     if (token->isIdent(u"bold"))
         return u"700"_s;
     if (token->isIdent(u"bolder"))
-        return engNumber(inherited < 350 ? 400 : inherited < 550 ? 700 : std::max(900.0, inherited));
+        return engNumber(inherited < 350       ? 400
+                             : inherited < 550 ? 700
+                                               : std::max(900.0, inherited));
     if (token->isIdent(u"lighter"))
-        return engNumber(inherited < 100 ? inherited : inherited < 550 ? 100 : inherited < 750 ? 400 : 700);
+        return engNumber(inherited < 100       ? inherited
+                             : inherited < 550 ? 100
+                             : inherited < 750 ? 400
+                                               : 700);
     return std::nullopt;
 }
 
@@ -600,8 +613,7 @@ QString engLinesText(int lines)
     return words.isEmpty() ? u"none"_s : words.join(u' ');
 }
 
-const char16_t kEngUserAgentSheet[] =
-    uR"(html, body { direction: ltr }
+const char16_t kEngUserAgentSheet[] = uR"(html, body { direction: ltr }
 body { margin: 8px }
 p { margin-top: 1em; margin-bottom: 1em }
 blockquote, figure { margin: 1em 40px }
@@ -715,8 +727,8 @@ struct EngRuleSet
         }
         if (!byClass.isEmpty() && element.hasAttribute(u"class"_s)) {
             const QStringList classes
-                = element.attribute(u"class"_s).split(QRegularExpression(u"[ \\t\\n\\f\\r]+"_s),
-                                                     Qt::SkipEmptyParts);
+                = element.attribute(u"class"_s)
+                      .split(QRegularExpression(u"[ \\t\\n\\f\\r]+"_s), Qt::SkipEmptyParts);
             for (const QString &name : classes)
                 take(byClass.value(name));
         }
@@ -730,12 +742,11 @@ struct EngRuleSet
             if (rule.selector->matches(element))
                 matched.push_back(&rule);
         }
-        std::stable_sort(matched.begin() + first, matched.end(),
-                         [](const EngRule *a, const EngRule *b) {
-                             return a->specificity != b->specificity
-                                 ? a->specificity < b->specificity
-                                 : a->order < b->order;
-                         });
+        std::stable_sort(
+            matched.begin() + first, matched.end(), [](const EngRule *a, const EngRule *b) {
+                return a->specificity != b->specificity ? a->specificity < b->specificity
+                                                        : a->order < b->order;
+            });
     }
 };
 
@@ -767,9 +778,8 @@ QList<EngDeclaration> engHints(const DOM::Element &element)
     const auto add = [&](int property, const QString &value) {
         hints.append({ property, value, false });
     };
-    const auto attribute = [&](const char16_t *name) {
-        return element.attribute(QString::fromUtf16(name));
-    };
+    const auto attribute
+        = [&](const char16_t *name) { return element.attribute(QString::fromUtf16(name)); };
     if (element.hasHTMLName(u"font")) {
         const QString face = attribute(u"face");
         if (!face.trimmed().isEmpty())
@@ -787,7 +797,8 @@ QList<EngDeclaration> engHints(const DOM::Element &element)
         if (const auto color = engLegacyColor(attribute(u"text")))
             add(Color, *color);
     }
-    if (engIsAnyOf(element, { u"body", u"table", u"thead", u"tbody", u"tfoot", u"tr", u"td", u"th" })
+    if (engIsAnyOf(element,
+                   { u"body", u"table", u"thead", u"tbody", u"tfoot", u"tr", u"td", u"th" })
         && element.hasAttribute(u"bgcolor"_s)) {
         if (const auto color = engLegacyColor(attribute(u"bgcolor")))
             add(BackgroundColor, *color);
@@ -797,8 +808,9 @@ QList<EngDeclaration> engHints(const DOM::Element &element)
         if (engIsAnyOf(element, { u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6" })) {
             if (align == u"left" || align == u"right" || align == u"center" || align == u"justify")
                 add(TextAlign, align);
-        } else if (engIsAnyOf(element, { u"div", u"caption", u"thead", u"tbody", u"tfoot", u"tr",
-                                         u"td", u"th" })) {
+        } else if (engIsAnyOf(
+                       element,
+                       { u"div", u"caption", u"thead", u"tbody", u"tfoot", u"tr", u"td", u"th" })) {
             if (align == u"center" || align == u"middle")
                 add(TextAlign, u"-webkit-center"_s);
             else if (align == u"left")
@@ -826,8 +838,9 @@ QList<EngDeclaration> engHints(const DOM::Element &element)
     if (engIsAnyOf(element, { u"ol", u"ul", u"li" }) && element.hasAttribute(u"type"_s)) {
         const QString type = attribute(u"type").trimmed();
         static const QHash<QString, QString> ordered = {
-            { u"1"_s, u"decimal"_s },     { u"a"_s, u"lower-alpha"_s }, { u"A"_s, u"upper-alpha"_s },
-            { u"i"_s, u"lower-roman"_s }, { u"I"_s, u"upper-roman"_s },
+            { u"1"_s, u"decimal"_s },     { u"a"_s, u"lower-alpha"_s },
+            { u"A"_s, u"upper-alpha"_s }, { u"i"_s, u"lower-roman"_s },
+            { u"I"_s, u"upper-roman"_s },
         };
         const QString lower = type.toLower();
         if (ordered.contains(type))
@@ -874,7 +887,8 @@ struct StyleEngine::Private
     ComputedStyle compute(const DOM::Element &element, const ComputedStyle *parent);
 };
 
-ComputedStyle StyleEngine::Private::compute(const DOM::Element &element, const ComputedStyle *parent)
+ComputedStyle StyleEngine::Private::compute(const DOM::Element &element,
+                                            const ComputedStyle *parent)
 {
     // The declarations of every origin, in ascending precedence.
     std::vector<const EngRule *> userAgent;
@@ -957,16 +971,16 @@ ComputedStyle StyleEngine::Private::compute(const DOM::Element &element, const C
         case FontStyle:
             return engKeyword(value, { u"normal", u"italic", u"oblique" });
         case FontVariant:
-            return engKeyword(value, { u"normal", u"small-caps", u"all-small-caps", u"petite-caps",
-                                       u"all-petite-caps", u"unicase", u"titling-caps" });
+            return engKeyword(value,
+                              { u"normal", u"small-caps", u"all-small-caps", u"petite-caps",
+                                u"all-petite-caps", u"unicase", u"titling-caps" });
         case FontWeight:
             return engFontWeight(value, parentValue(FontWeight));
         case LetterSpacing:
             if (token && token->isIdent(u"normal"))
                 return u"normal"_s;
-            return token && !token->is(Token::Percentage)
-                ? engLengthValue(value, em, true, nullptr)
-                : std::nullopt;
+            return token && !token->is(Token::Percentage) ? engLengthValue(value, em, true, nullptr)
+                                                          : std::nullopt;
         case WordSpacing:
             if (token && token->isIdent(u"normal"))
                 return u"0px"_s;
@@ -996,8 +1010,9 @@ ComputedStyle StyleEngine::Private::compute(const DOM::Element &element, const C
         case TextAlign:
             if (token && token->isIdent(u"match-parent"))
                 return parentValue(TextAlign);
-            return engKeyword(value, { u"start", u"end", u"left", u"right", u"center", u"justify",
-                                       u"-webkit-left", u"-webkit-right", u"-webkit-center" });
+            return engKeyword(value,
+                              { u"start", u"end", u"left", u"right", u"center", u"justify",
+                                u"-webkit-left", u"-webkit-right", u"-webkit-center" });
         case TextDecoration: {
             const auto lines = engDecorationLines(value);
             if (!lines)
@@ -1007,20 +1022,22 @@ ComputedStyle StyleEngine::Private::compute(const DOM::Element &element, const C
         case TextIndent:
             return engLengthValue(value, em, true, nullptr);
         case TextTransform:
-            return engKeyword(value, { u"none", u"capitalize", u"uppercase", u"lowercase",
-                                       u"full-width" });
+            return engKeyword(
+                value, { u"none", u"capitalize", u"uppercase", u"lowercase", u"full-width" });
         case UnicodeBidi:
-            return engKeyword(value, { u"normal", u"embed", u"isolate", u"bidi-override",
-                                       u"isolate-override", u"plaintext" });
+            return engKeyword(value,
+                              { u"normal", u"embed", u"isolate", u"bidi-override",
+                                u"isolate-override", u"plaintext" });
         case VerticalAlign:
             if (token
-                && engIsOneOf(*token, { u"baseline", u"sub", u"super", u"text-top", u"text-bottom",
-                                        u"middle", u"top", u"bottom" }))
+                && engIsOneOf(*token,
+                              { u"baseline", u"sub", u"super", u"text-top", u"text-bottom",
+                                u"middle", u"top", u"bottom" }))
                 return token->value.toLower();
             return engLengthValue(value, em, true, nullptr);
         case WhiteSpace:
-            return engKeyword(value, { u"normal", u"pre", u"nowrap", u"pre-wrap", u"pre-line",
-                                       u"break-spaces" });
+            return engKeyword(
+                value, { u"normal", u"pre", u"nowrap", u"pre-wrap", u"pre-line", u"break-spaces" });
         case WordWrap:
             return engKeyword(value, { u"normal", u"break-word", u"anywhere" });
         case Width:

@@ -9,7 +9,7 @@
 namespace Platform::DOM {
 class Document;
 class Element;
-}
+} // namespace Platform::DOM
 
 namespace Platform::CSS {
 

@@ -14,16 +14,19 @@ namespace {
 Token::Type sheetCloserOf(Token::Type opener)
 {
     switch (opener) {
-    case Token::OpenBrace: return Token::CloseBrace;
-    case Token::OpenBracket: return Token::CloseBracket;
-    default: return Token::CloseParen;
+    case Token::OpenBrace:
+        return Token::CloseBrace;
+    case Token::OpenBracket:
+        return Token::CloseBracket;
+    default:
+        return Token::CloseParen;
     }
 }
 
 bool sheetOpens(const Token &token)
 {
-    return token.is(Token::OpenBrace) || token.is(Token::OpenBracket)
-        || token.is(Token::OpenParen) || token.is(Token::Function);
+    return token.is(Token::OpenBrace) || token.is(Token::OpenBracket) || token.is(Token::OpenParen)
+        || token.is(Token::Function);
 }
 
 // From just after an opening token, the index of its closing token (or the end).
@@ -59,7 +62,8 @@ QString StyleRule::cssText() const
     if (m_type != StyleRuleType)
         return m_otherText;
     const QString declarations = m_style.cssText();
-    return selectorText() + (declarations.isEmpty() ? u" { }"_s : u" { "_s + declarations + u" }"_s);
+    return selectorText()
+        + (declarations.isEmpty() ? u" { }"_s : u" { "_s + declarations + u" }"_s);
 }
 
 StyleSheet StyleSheet::parse(QStringView text)
@@ -108,7 +112,8 @@ StyleSheet StyleSheet::parse(QStringView text)
             StyleRule rule;
             rule.m_type = StyleRule::StyleRuleType;
             rule.m_selectors = *selectors;
-            rule.m_style = StyleDeclaration::parseTokens(text, tokens, i + 1, std::min(blockEnd, n));
+            rule.m_style
+                = StyleDeclaration::parseTokens(text, tokens, i + 1, std::min(blockEnd, n));
             sheet.m_rules.append(rule);
         }
         i = blockEnd + 1;

@@ -121,7 +121,9 @@ TableWidths measureTable(StyleEngine &engine, const DOM::Element &table)
         else
             ++unspecified;
     }
-    double width = tableWidth ? base : (unspecified == 0 && !columns.isEmpty() ? specifiedSum : contentWidth);
+    double width = tableWidth
+        ? base
+        : (unspecified == 0 && !columns.isEmpty() ? specifiedSum : contentWidth);
     width = std::max(width, specifiedSum);
 
     TableWidths result;

@@ -18,8 +18,9 @@ namespace {
 qint64 nonNegativeInteger(const QString &text)
 {
     qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n'
-                               || text[i] == u'\f' || text[i] == u'\r'))
+    while (i < text.size()
+           && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\f'
+               || text[i] == u'\r'))
         ++i;
     if (i < text.size() && text[i] == u'+')
         ++i;
@@ -105,11 +106,10 @@ int selectedIndex(const Element &select)
 QString inputType(const Element &input)
 {
     static const QSet<QString> known = {
-        u"hidden"_s,   u"text"_s,     u"search"_s,   u"tel"_s,    u"url"_s,
-        u"email"_s,    u"password"_s, u"date"_s,     u"month"_s,  u"week"_s,
-        u"time"_s,     u"datetime-local"_s, u"number"_s, u"range"_s, u"color"_s,
-        u"checkbox"_s, u"radio"_s,    u"file"_s,     u"submit"_s, u"image"_s,
-        u"reset"_s,    u"button"_s,
+        u"hidden"_s,   u"text"_s,  u"search"_s, u"tel"_s,      u"url"_s,   u"email"_s,
+        u"password"_s, u"date"_s,  u"month"_s,  u"week"_s,     u"time"_s,  u"datetime-local"_s,
+        u"number"_s,   u"range"_s, u"color"_s,  u"checkbox"_s, u"radio"_s, u"file"_s,
+        u"submit"_s,   u"image"_s, u"reset"_s,  u"button"_s,
     };
     const QString type = input.attribute(QStringLiteral("type")).trimmed().toLower();
     return known.contains(type) ? type : QStringLiteral("text");

@@ -418,8 +418,9 @@ QList<Element *> Node::getElementsByTagName(const QString &qualifiedName) const
         Element *element = node->asElement();
         if (!element)
             continue;
-        if (all || (element->isHTML() ? element->localName() == lower
-                                      : element->localName() == qualifiedName))
+        if (all
+            || (element->isHTML() ? element->localName() == lower
+                                  : element->localName() == qualifiedName))
             found.append(element);
     }
     return found;

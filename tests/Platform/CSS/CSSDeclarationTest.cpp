@@ -21,10 +21,12 @@ TEST(CSSDeclaration, ParseAndWriteBack)
 {
     const RoundTrip cases[] = {
         { u"color: red", u"color: red;" },
-        { u"  COLOR :red ;; font-family:  \"Times New Roman\" ,  serif ", u"color: red; font-family: \"Times New Roman\" , serif;" },
+        { u"  COLOR :red ;; font-family:  \"Times New Roman\" ,  serif ",
+          u"color: red; font-family: \"Times New Roman\" , serif;" },
         { u"color: red !important; color: blue", u"color: red !important;" },
         { u"color: red; color: blue", u"color: blue;" },
-        { u"color: red; background-color: rgb(1, 2, 3)", u"color: red; background-color: rgb(1, 2, 3);" },
+        { u"color: red; background-color: rgb(1, 2, 3)",
+          u"color: red; background-color: rgb(1, 2, 3);" },
         { u"color: /* note */ red", u"color: red;" },
         { u"color", u"" },
         { u"color:", u"" },
@@ -34,7 +36,8 @@ TEST(CSSDeclaration, ParseAndWriteBack)
         { u"font-family: \"a;b\"; color: red", u"font-family: \"a;b\"; color: red;" },
         { u"c\\olor: red", u"color: red;" },
         { u"width: expression(alert(1)); color: red", u"width: expression(alert(1)); color: red;" },
-        { u"background-image: url(\"javascript:alert(1)\")", u"background-image: url(\"javascript:alert(1)\");" },
+        { u"background-image: url(\"javascript:alert(1)\")",
+          u"background-image: url(\"javascript:alert(1)\");" },
         { u"background-image: url( a b ); color: red", u"color: red;" },
         { u"background-image: url(a(b)); color: red", u"color: red;" },
         { u"background-image: url( x.png )", u"background-image: url( x.png );" },
@@ -71,40 +74,54 @@ TEST(CSSDeclaration, ShorthandsExpandAndComeBack)
           { { u"margin-top"_s, u"0pt"_s }, { u"margin-left"_s, u"0pt"_s } },
           u"margin: 0pt;" },
         { u"margin: 1px 2px",
-          { { u"margin-top"_s, u"1px"_s }, { u"margin-right"_s, u"2px"_s },
-            { u"margin-bottom"_s, u"1px"_s }, { u"margin-left"_s, u"2px"_s } },
+          { { u"margin-top"_s, u"1px"_s },
+            { u"margin-right"_s, u"2px"_s },
+            { u"margin-bottom"_s, u"1px"_s },
+            { u"margin-left"_s, u"2px"_s } },
           u"margin: 1px 2px;" },
-        { u"padding: 1px 2px 3px 4px", { { u"padding-left"_s, u"4px"_s } }, u"padding: 1px 2px 3px 4px;" },
-        { u"margin: 1px; margin-left: 5px", { { u"margin-left"_s, u"5px"_s } }, u"margin: 1px 1px 1px 5px;" },
+        { u"padding: 1px 2px 3px 4px",
+          { { u"padding-left"_s, u"4px"_s } },
+          u"padding: 1px 2px 3px 4px;" },
+        { u"margin: 1px; margin-left: 5px",
+          { { u"margin-left"_s, u"5px"_s } },
+          u"margin: 1px 1px 1px 5px;" },
         { u"margin-top: 0pt; margin-bottom: 0pt;",
           { { u"margin-top"_s, u"0pt"_s }, { u"margin-bottom"_s, u"0pt"_s } },
           u"margin-top: 0pt; margin-bottom: 0pt;" },
         { u"margin: 1px 2px 3px 4px 5px", {}, u"" },
         { u"font: italic bold 12px/1.5 Arial, sans-serif",
-          { { u"font-style"_s, u"italic"_s }, { u"font-variant"_s, u"normal"_s },
-            { u"font-weight"_s, u"bold"_s }, { u"font-size"_s, u"12px"_s },
-            { u"line-height"_s, u"1.5"_s }, { u"font-family"_s, u"Arial, sans-serif"_s } },
+          { { u"font-style"_s, u"italic"_s },
+            { u"font-variant"_s, u"normal"_s },
+            { u"font-weight"_s, u"bold"_s },
+            { u"font-size"_s, u"12px"_s },
+            { u"line-height"_s, u"1.5"_s },
+            { u"font-family"_s, u"Arial, sans-serif"_s } },
           u"font: italic bold 12px/1.5 Arial, sans-serif;" },
         { u"font: 10pt \"Lucida Grande\"",
-          { { u"font-size"_s, u"10pt"_s }, { u"line-height"_s, u"normal"_s },
+          { { u"font-size"_s, u"10pt"_s },
+            { u"line-height"_s, u"normal"_s },
             { u"font-family"_s, u"\"Lucida Grande\""_s } },
           u"font: 10pt \"Lucida Grande\";" },
         { u"font: bold", {}, u"" },
         { u"font: 12px", {}, u"" },
         { u"text-decoration: underline",
-          { { u"text-decoration-line"_s, u"underline"_s }, { u"text-decoration-style"_s, u"solid"_s },
+          { { u"text-decoration-line"_s, u"underline"_s },
+            { u"text-decoration-style"_s, u"solid"_s },
             { u"text-decoration-color"_s, u"currentcolor"_s } },
           u"text-decoration: underline;" },
         { u"text-decoration: line-through underline red",
           { { u"text-decoration-line"_s, u"line-through underline"_s },
             { u"text-decoration-color"_s, u"red"_s } },
           u"text-decoration: line-through underline red;" },
-        { u"list-style: none", { { u"list-style-type"_s, u"none"_s }, { u"list-style-image"_s, u"none"_s } },
+        { u"list-style: none",
+          { { u"list-style-type"_s, u"none"_s }, { u"list-style-image"_s, u"none"_s } },
           u"list-style: none;" },
         { u"list-style: square inside",
           { { u"list-style-type"_s, u"square"_s }, { u"list-style-position"_s, u"inside"_s } },
           u"list-style: inside square;" },
-        { u"list-style-type:none;", { { u"list-style-type"_s, u"none"_s } }, u"list-style-type: none;" },
+        { u"list-style-type:none;",
+          { { u"list-style-type"_s, u"none"_s } },
+          u"list-style-type: none;" },
         { u"margin: inherit", { { u"margin-right"_s, u"inherit"_s } }, u"margin: inherit;" },
         { u"margin: 1px !important; margin-top: 2px",
           { { u"margin-top"_s, u"1px"_s } },
@@ -121,7 +138,8 @@ TEST(CSSDeclaration, ShorthandsExpandAndComeBack)
 
 TEST(CSSDeclaration, EditsInPlaceAndRemovesLonghandsOfAShorthand)
 {
-    StyleDeclaration declaration = StyleDeclaration::parse(u"color: red; position: absolute; margin: 0px"_s);
+    StyleDeclaration declaration
+        = StyleDeclaration::parse(u"color: red; position: absolute; margin: 0px"_s);
     EXPECT_EQ(declaration.length(), 6);
     EXPECT_EQ(declaration.item(1), u"position"_s);
     EXPECT_EQ(declaration.item(9), u""_s);
@@ -129,7 +147,8 @@ TEST(CSSDeclaration, EditsInPlaceAndRemovesLonghandsOfAShorthand)
 
     declaration.setProperty(u"color", u"blue");
     declaration.setProperty(u"Text-Decoration", u"line-through");
-    EXPECT_EQ(declaration.cssText(), u"color: blue; position: absolute; margin: 0px; text-decoration: line-through;"_s);
+    EXPECT_EQ(declaration.cssText(),
+              u"color: blue; position: absolute; margin: 0px; text-decoration: line-through;"_s);
 
     EXPECT_EQ(declaration.removeProperty(u"position"), u"absolute"_s);
     EXPECT_EQ(declaration.removeProperty(u"position"), u""_s);

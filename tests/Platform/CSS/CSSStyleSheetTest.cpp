@@ -39,7 +39,8 @@ TEST(CSSStyleSheet, RulesTheirTypesAndTexts)
         { u"@import url(x.css); @font-face { font-family: x } li{}",
           u"0:@import url(x.css); | 0:@font-face { font-family: x } | 1:li { }" },
         { u"a:hover, a::before { color: red }", u"1:a:hover, a::before { color: red; }" },
-        { u"input[type=text i], [lang|=\"en\"] { }", u"1:input[type=\"text\" i], [lang|=\"en\"] { }" },
+        { u"input[type=text i], [lang|=\"en\"] { }",
+          u"1:input[type=\"text\" i], [lang|=\"en\"] { }" },
         { u"p,, div { color: red } span { color: blue }", u"1:span { color: blue; }" },
         { u"p { color: red", u"1:p { color: red; }" },
         { u"p { color: red } }} div { color: blue }", u"1:p { color: red; }" },
@@ -158,8 +159,8 @@ TEST(CSSSelector, SpecificityAndInvalidLists)
         ASSERT_TRUE(selectors);
         EXPECT_EQ(selectors->first().specificity(), c.specificity);
     }
-    for (const char16_t *invalid : { u"", u"p,", u",p", u"p >", u"> p", u"p { }", u"#1a", u"[", u"[a=]",
-                                     u"a|b", u"p..x", u"p:" }) {
+    for (const char16_t *invalid : { u"", u"p,", u",p", u"p >", u"> p", u"p { }", u"#1a", u"[",
+                                     u"[a=]", u"a|b", u"p..x", u"p:" }) {
         SCOPED_TRACE(QString::fromUtf16(invalid).toStdString());
         EXPECT_FALSE(Selector::parseList(QString::fromUtf16(invalid)));
     }
@@ -182,7 +183,8 @@ TEST(CSSSelector, DeepTreesAndLongSelectorsStayBounded)
     ASSERT_EQ(spans.size(), 400);
     EXPECT_FALSE(selectors->first().matches(*spans.last()));
 
-    const QString hostile = u"@media{"_s + QString(100000, u'{') + QString(100000, u'[') + u"p{color:red}"_s;
+    const QString hostile
+        = u"@media{"_s + QString(100000, u'{') + QString(100000, u'[') + u"p{color:red}"_s;
     EXPECT_EQ(StyleSheet::parse(hostile).rules().size(), 1);
     const QString many = QString(50000, u'p').replace(u"p"_s, u"p{}"_s);
     EXPECT_EQ(StyleSheet::parse(many).rules().size(), 50000);

@@ -29,8 +29,8 @@ DOMException::Code domErrorCode(const std::function<void()> &operation)
 
 TEST(DOMAdditions, CloneNodeCopiesShallowOrDeepOutsideTheTree)
 {
-    const auto document = HTMLParser::parseDocument(
-        u"<p id=7 class=c>a<b id=8>b<!--c--></b>d</p>"_s);
+    const auto document
+        = HTMLParser::parseDocument(u"<p id=7 class=c>a<b id=8>b<!--c--></b>d</p>"_s);
     Element *p = document->getElementById(u"7"_s);
     Node *shallow = p->cloneNode(false);
     EXPECT_EQ(HTMLSerializer::outerHTML(shallow), u"<p id=\"7\" class=\"c\"></p>"_s);
@@ -142,7 +142,8 @@ TEST(DOMAdditions, RawTextInnerHTMLAndChangeCounters)
 TEST(DOMAdditions, TypedAccessorsOfHTMLElements)
 {
     const auto document = HTMLParser::parseDocument(
-        u"<table id=t><thead><tr><td id=c0 colspan=0><td id=c1 colspan=' +3x'><td id=c2 colspan=5000>"
+        u"<table id=t><thead><tr><td id=c0 colspan=0><td id=c1 colspan=' +3x'><td id=c2 "
+        u"colspan=5000>"
         "<td id=c3 colspan=-2><td id=c4></thead><tbody id=b1></tbody><tbody id=b2></tbody></table>"
         "<select id=s1><option>a<option selected>b<option selected>c</select>"
         "<select id=s2 multiple><option>a<option selected>b<option selected>c</select>"
@@ -151,16 +152,16 @@ TEST(DOMAdditions, TypedAccessorsOfHTMLElements)
         "<select id=s6 size=3><option>a</select>"
         "<input id=i1><input id=i2 type=CHECKBOX checked><input id=i3 type=radio value=v>"
         "<input id=i4 type=bogus value=w><input id=i5 type=hidden>"_s);
-    const auto element = [&](const char16_t *id) {
-        return document->getElementById(QString::fromUtf16(id));
-    };
+    const auto element
+        = [&](const char16_t *id) { return document->getElementById(QString::fromUtf16(id)); };
     const struct
     {
         const char16_t *id;
         unsigned span;
     } spans[] = { { u"c0", 1 }, { u"c1", 3 }, { u"c2", 1000 }, { u"c3", 1 }, { u"c4", 1 } };
     for (const auto &c : spans)
-        EXPECT_EQ(HTMLElements::colSpan(*element(c.id)), c.span) << QString::fromUtf16(c.id).toStdString();
+        EXPECT_EQ(HTMLElements::colSpan(*element(c.id)), c.span)
+            << QString::fromUtf16(c.id).toStdString();
     EXPECT_EQ(HTMLElements::tBodies(*element(u"t")),
               (QList<Element *> { element(u"b1"), element(u"b2") }));
 
@@ -168,9 +169,11 @@ TEST(DOMAdditions, TypedAccessorsOfHTMLElements)
     {
         const char16_t *id;
         int index;
-    } selects[] = { { u"s1", 2 }, { u"s2", 1 }, { u"s3", 1 }, { u"s4", -1 }, { u"s5", -1 }, { u"s6", -1 } };
+    } selects[]
+        = { { u"s1", 2 }, { u"s2", 1 }, { u"s3", 1 }, { u"s4", -1 }, { u"s5", -1 }, { u"s6", -1 } };
     for (const auto &c : selects)
-        EXPECT_EQ(HTMLElements::selectedIndex(*element(c.id)), c.index) << QString::fromUtf16(c.id).toStdString();
+        EXPECT_EQ(HTMLElements::selectedIndex(*element(c.id)), c.index)
+            << QString::fromUtf16(c.id).toStdString();
     EXPECT_EQ(HTMLElements::options(*element(u"s3")).size(), 2);
 
     const struct
@@ -180,10 +183,8 @@ TEST(DOMAdditions, TypedAccessorsOfHTMLElements)
         const char16_t *value;
         bool checked;
     } inputs[] = {
-        { u"i1", u"text", u"", false },
-        { u"i2", u"checkbox", u"on", true },
-        { u"i3", u"radio", u"v", false },
-        { u"i4", u"text", u"w", false },
+        { u"i1", u"text", u"", false },   { u"i2", u"checkbox", u"on", true },
+        { u"i3", u"radio", u"v", false }, { u"i4", u"text", u"w", false },
         { u"i5", u"hidden", u"", false },
     };
     for (const auto &c : inputs) {
