@@ -4,7 +4,6 @@
 #include "Platform/DOM/Node.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -54,10 +53,17 @@ bool selAttributeMatches(const DOM::Element &element, const Selector::AttributeT
     case Selector::AttributeTest::Includes: {
         if (wanted.isEmpty() || std::any_of(wanted.begin(), wanted.end(), selIsAsciiSpace))
             return false;
-        const QStringList words
-            = value.split(QRegularExpression(u"[ \\t\\n\\f\\r]+"_s), Qt::SkipEmptyParts);
-        return std::any_of(words.begin(), words.end(),
-                           [&](const QString &word) { return word.compare(wanted, cs) == 0; });
+        qsizetype i = 0;
+        while (i < value.size()) {
+            while (i < value.size() && selIsAsciiSpace(value[i]))
+                ++i;
+            const qsizetype start = i;
+            while (i < value.size() && !selIsAsciiSpace(value[i]))
+                ++i;
+            if (i > start && QStringView(value).sliced(start, i - start).compare(wanted, cs) == 0)
+                return true;
+        }
+        return false;
     }
     case Selector::AttributeTest::DashMatch:
         return value.compare(wanted, cs) == 0 || value.startsWith(wanted + u'-', cs);

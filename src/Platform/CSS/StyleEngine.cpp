@@ -6,7 +6,6 @@
 
 #include <QColor>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -654,6 +653,11 @@ bdo[dir=ltr i] { unicode-bidi: bidi-override }
 table { text-indent: 0 }
 )";
 
+bool engIsAsciiSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+}
+
 // A rule's declarations as the cascade reads them.
 struct EngRule
 {
@@ -726,11 +730,17 @@ struct EngRuleSet
                 take(byId.value(id));
         }
         if (!byClass.isEmpty() && element.hasAttribute(u"class"_s)) {
-            const QStringList classes
-                = element.attribute(u"class"_s)
-                      .split(QRegularExpression(u"[ \\t\\n\\f\\r]+"_s), Qt::SkipEmptyParts);
-            for (const QString &name : classes)
-                take(byClass.value(name));
+            const QString classes = element.attribute(u"class"_s);
+            qsizetype i = 0;
+            while (i < classes.size()) {
+                while (i < classes.size() && engIsAsciiSpace(classes[i]))
+                    ++i;
+                const qsizetype start = i;
+                while (i < classes.size() && !engIsAsciiSpace(classes[i]))
+                    ++i;
+                if (i > start)
+                    take(byClass.value(classes.sliced(start, i - start)));
+            }
         }
         take(byTag.value(element.isHTML() ? element.localName() : element.localName().toLower()));
         take(universal);
