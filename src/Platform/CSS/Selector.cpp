@@ -110,8 +110,12 @@ bool selCompoundMatches(const DOM::Element &element, const Selector::Compound &c
     return true;
 }
 
-// Matches compounds [0, index] with compound `index` on `element`; failures are remembered,
-// so a selector costs at most compounds × elements visited.
+// Matches compounds [0, index] with compound `index` on `element`, right to left. A failure
+// says how far it reaches, so that a walk stops as soon as no other element can help: when the
+// left part finds no ancestor at all, no higher ancestor can match it either ("completely"), and
+// when it finds no earlier sibling, no earlier sibling can ("all siblings"). Failures are also
+// remembered, so a selector costs at most compounds x elements visited, and a long chain of
+// descendant compounds over a deep tree stays linear in the depth.
 class SelMatcher
 {
 public:
@@ -119,61 +123,70 @@ public:
         : m_compounds(compounds)
     { }
 
-    bool match(qsizetype index, const DOM::Element *element)
+    enum Result : quint8 { Matches, FailsLocally, FailsAllSiblings, FailsCompletely };
+
+    Result match(qsizetype index, const DOM::Element *element)
     {
         if (!selCompoundMatches(*element, m_compounds[index]))
-            return false;
+            return FailsLocally;
         if (index == 0)
-            return true;
+            return Matches;
         const auto key = qMakePair(index, element);
-        if (m_failed.contains(key))
-            return false;
-        const bool result = matchLeft(index, element);
-        if (!result)
-            m_failed.insert(key, true);
+        if (const auto found = m_failed.constFind(key); found != m_failed.constEnd())
+            return *found;
+        const Result result = matchLeft(index, element);
+        if (result != Matches)
+            m_failed.insert(key, result);
         return result;
     }
 
 private:
-    bool matchLeft(qsizetype index, const DOM::Element *element)
+    Result matchLeft(qsizetype index, const DOM::Element *element)
     {
         switch (m_compounds[index].combinator) {
         case Selector::Compound::None:
-            return false;
+            return FailsCompletely;
         case Selector::Compound::Child: {
             const DOM::Element *parent = element->parentElement();
-            return parent && match(index - 1, parent);
+            if (!parent)
+                return FailsCompletely;
+            const Result result = match(index - 1, parent);
+            return result == Matches || result == FailsCompletely ? result : FailsAllSiblings;
         }
         case Selector::Compound::Descendant: {
             int walked = 0;
             for (const DOM::Element *ancestor = element->parentElement();
                  ancestor && walked < Selector::maximumAncestorWalk;
                  ancestor = ancestor->parentElement(), ++walked) {
-                if (match(index - 1, ancestor))
-                    return true;
+                const Result result = match(index - 1, ancestor);
+                if (result == Matches || result == FailsCompletely)
+                    return result;
             }
-            return false;
+            return FailsCompletely;
         }
         case Selector::Compound::Adjacent: {
             const DOM::Element *previous = element->previousElementSibling();
-            return previous && match(index - 1, previous);
+            if (!previous)
+                return FailsAllSiblings;
+            return match(index - 1, previous);
         }
         case Selector::Compound::Sibling: {
             int walked = 0;
             for (const DOM::Element *previous = element->previousElementSibling();
                  previous && walked < Selector::maximumAncestorWalk;
                  previous = previous->previousElementSibling(), ++walked) {
-                if (match(index - 1, previous))
-                    return true;
+                const Result result = match(index - 1, previous);
+                if (result == Matches || result == FailsAllSiblings || result == FailsCompletely)
+                    return result;
             }
-            return false;
+            return FailsAllSiblings;
         }
         }
-        return false;
+        return FailsCompletely;
     }
 
     const QList<Selector::Compound> &m_compounds;
-    QHash<QPair<qsizetype, const DOM::Element *>, bool> m_failed;
+    QHash<QPair<qsizetype, const DOM::Element *>, Result> m_failed;
 };
 
 class SelParser
@@ -476,7 +489,7 @@ bool Selector::matches(const DOM::Element &element) const
 {
     if (m_compounds.isEmpty())
         return false;
-    return SelMatcher(m_compounds).match(m_compounds.size() - 1, &element);
+    return SelMatcher(m_compounds).match(m_compounds.size() - 1, &element) == SelMatcher::Matches;
 }
 
 QString Selector::text() const

@@ -114,6 +114,15 @@ TEST(CSSSelector, MatchingOverADocument)
         { u"body > * > p:last-child a", u"a1 a2" },
         { u"rect", u"r1" },
         { u"#p1, #p2, #nope", u"p1 p2" },
+        // The walks must go on past an ancestor or sibling that matches only part of the left.
+        { u"ul > li span, ul > li li", u"l2" },
+        { u"div > p a", u"a1 a2" },
+        { u"body > p a", u"" },
+        { u"li > ul li", u"l2" },
+        { u"span + em ~ *", u"" },
+        { u"#p1 ~ p > a + a", u"a2" },
+        { u"div p ~ p a", u"a1 a2" },
+        { u"body p span", u"s1" },
     };
     QList<Element *> elements = document->getElementsByTagName(u"*"_s);
     elements.removeIf([](const Element *element) { return element->id().isEmpty(); });
@@ -182,6 +191,27 @@ TEST(CSSSelector, DeepTreesAndLongSelectorsStayBounded)
     const QList<Element *> spans = document->getElementsByTagName(u"span"_s);
     ASSERT_EQ(spans.size(), 400);
     EXPECT_FALSE(selectors->first().matches(*spans.last()));
+
+    // More compounds than ancestors, over many elements: once the left part finds no ancestor
+    // at all the walk stops, instead of trying every ancestor for every compound.
+    QString divs;
+    for (int i = 0; i < 400; ++i)
+        divs += u"<div>"_s;
+    for (int i = 0; i < 500; ++i)
+        divs += u"<span>x</span>"_s;
+    const auto deep = HTMLParser::parseDocument(divs);
+    QString longSelector;
+    for (int i = 0; i < 2000; ++i)
+        longSelector += u"div "_s;
+    const auto tooLong = Selector::parseList(QString(longSelector + u"span"_s));
+    const auto fits = Selector::parseList(u"body div div span"_s);
+    ASSERT_TRUE(tooLong && fits);
+    qsizetype matched = 0;
+    for (const Element *span : deep->getElementsByTagName(u"span"_s)) {
+        EXPECT_FALSE(tooLong->first().matches(*span));
+        matched += fits->first().matches(*span) ? 1 : 0;
+    }
+    EXPECT_EQ(matched, 500);
 
     const QString hostile
         = u"@media{"_s + QString(100000, u'{') + QString(100000, u'[') + u"p{color:red}"_s;
