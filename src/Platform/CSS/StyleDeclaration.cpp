@@ -350,6 +350,7 @@ StyleDeclaration StyleDeclaration::parseTokens(QStringView text, const QList<Tok
                                                qsizetype from, qsizetype to)
 {
     StyleDeclaration declaration;
+    QHash<QString, qsizetype> positions;
     qsizetype i = from;
     while (i < to) {
         const Token &token = tokens[i];
@@ -407,7 +408,8 @@ StyleDeclaration StyleDeclaration::parseTokens(QStringView text, const QList<Tok
         const QString value = normalizedText(text, tokens, colon + 1, valueEnd);
         if (value.isEmpty())
             continue;
-        declaration.addDeclaration(declPropertyName(tokens[begin].value), value, important, true);
+        declaration.addDeclaration(declPropertyName(tokens[begin].value), value, important, true,
+                                   &positions);
     }
     return declaration;
 }
@@ -423,32 +425,42 @@ void StyleDeclaration::writeTo(DOM::Element &element) const
 }
 
 bool StyleDeclaration::addDeclaration(const QString &name, const QString &value, bool important,
-                                      bool fromParse)
+                                      bool fromParse, QHash<QString, qsizetype> *positions)
 {
     if (const Shorthand *shorthand = declShorthandNamed(name)) {
         const auto values = declExpand(*shorthand, value);
         if (!values)
             return false;
         for (qsizetype i = 0; i < shorthand->longhands.size(); ++i)
-            put(shorthand->longhands[i], values->at(i), important, fromParse);
+            put(shorthand->longhands[i], values->at(i), important, fromParse, positions);
         return true;
     }
-    put(name, value, important, fromParse);
+    put(name, value, important, fromParse, positions);
     return true;
 }
 
 void StyleDeclaration::put(const QString &name, const QString &value, bool important,
-                           bool fromParse)
+                           bool fromParse, QHash<QString, qsizetype> *positions)
 {
-    for (Property &property : m_properties) {
-        if (property.name == name) {
-            if (fromParse && property.important && !important)
-                return;
-            property.value = value;
-            property.important = important;
-            return;
+    qsizetype index = -1;
+    if (positions) {
+        index = positions->value(name, -1);
+    } else {
+        for (qsizetype i = 0; i < m_properties.size() && index < 0; ++i) {
+            if (m_properties[i].name == name)
+                index = i;
         }
     }
+    if (index >= 0) {
+        Property &property = m_properties[index];
+        if (fromParse && property.important && !important)
+            return;
+        property.value = value;
+        property.important = important;
+        return;
+    }
+    if (positions)
+        positions->insert(name, m_properties.size());
     m_properties.append({ name, value, important });
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QtContainerFwd>
 
 namespace Platform::DOM {
 class Element;
@@ -73,8 +74,12 @@ private:
     static StyleDeclaration parseTokens(QStringView text, const QList<Token> &tokens,
                                         qsizetype from, qsizetype to);
     // Adds one parsed declaration, expanding shorthands; false when its value is unreadable.
-    bool addDeclaration(const QString &name, const QString &value, bool important, bool fromParse);
-    void put(const QString &name, const QString &value, bool important, bool fromParse);
+    // `positions`, when given, maps each name to its index, so that a long block parses in
+    // linear time.
+    bool addDeclaration(const QString &name, const QString &value, bool important, bool fromParse,
+                        QHash<QString, qsizetype> *positions = nullptr);
+    void put(const QString &name, const QString &value, bool important, bool fromParse,
+             QHash<QString, qsizetype> *positions);
 
     QList<Property> m_properties;
 };

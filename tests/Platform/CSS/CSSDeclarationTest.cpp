@@ -185,6 +185,18 @@ TEST(CSSDeclaration, HostileTextEndsAndKeepsWhatCanBeRead)
     const QString escapes = u"color: "_s + QString(50000, u'\\');
     StyleDeclaration::parse(escapes).cssText();
     EXPECT_EQ(StyleDeclaration::parse(u"color: \\0 red; font-family: \\110000"_s).length(), 2);
+
+    // A block of a hundred thousand different names parses in one pass, and a name that comes
+    // again still replaces its first place.
+    QString many;
+    for (int i = 0; i < 100000; ++i)
+        many += u"x%1: 1; "_s.arg(i);
+    many += u"x7: 2; margin: 1px; margin-left: 3px"_s;
+    const StyleDeclaration block = StyleDeclaration::parse(many);
+    EXPECT_EQ(block.length(), 100004);
+    EXPECT_EQ(block.item(7), u"x7"_s);
+    EXPECT_EQ(block.getPropertyValue(u"x7"), u"2"_s);
+    EXPECT_EQ(block.getPropertyValue(u"margin"), u"1px 1px 1px 3px"_s);
 }
 
 } // namespace
