@@ -8,19 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A STYLE element has a CSS sheet unless its "type" names another language.
-bool hasCSSStyleSheet(const Platform::DOM::Element &style)
-{
-    if (!style.hasHTMLName(u"style"))
-        return false;
-    const QString type = style.attribute(u"type"_s).trimmed();
-    return type.isEmpty() || type.compare(u"text/css", Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 const QList<QString> &VKTQHTML2StyleCleaner::illegalCSSProperties()
 {
     static const QList<QString> names = { u"display"_s, u"position"_s, u"left"_s,   u"right"_s,
@@ -71,7 +58,7 @@ void VKTQHTML2StyleCleaner::removeIllegalCSSPropertiesFromNode(Platform::DOM::No
 void VKTQHTML2StyleCleaner::removeIllegalCSSPropertiesFromStyleElement(
     Platform::DOM::Element *style)
 {
-    if (!style || !hasCSSStyleSheet(*style))
+    if (!style || !Platform::CSS::StyleSheet::hasCSSStyleSheet(*style))
         return;
     Platform::CSS::StyleSheet sheet = Platform::CSS::StyleSheet::ofStyleElement(*style);
     if (sheet.rules().isEmpty())

@@ -883,7 +883,7 @@ struct StyleEngine::Private
             sheetGeneration = document.styleSheetGeneration();
             author.clear();
             for (const DOM::Element *style : document.getElementsByTagName(u"style"_s)) {
-                if (style->isHTML())
+                if (StyleSheet::hasCSSStyleSheet(*style))
                     author.add(std::make_unique<StyleSheet>(StyleSheet::ofStyleElement(*style)));
             }
             cache.clear();

@@ -126,6 +126,14 @@ StyleSheet StyleSheet::ofStyleElement(const DOM::Element &style)
     return parse(style.textContent());
 }
 
+bool StyleSheet::hasCSSStyleSheet(const DOM::Element &element)
+{
+    if (!element.hasHTMLName(u"style"))
+        return false;
+    const QString type = element.attribute(u"type"_s).trimmed();
+    return type.isEmpty() || type.compare(u"text/css", Qt::CaseInsensitive) == 0;
+}
+
 QString StyleSheet::cssText() const
 {
     QStringList texts;

@@ -53,6 +53,9 @@ public:
     static StyleSheet parse(QStringView text);
     // The sheet of a STYLE element: its text content parsed.
     static StyleSheet ofStyleElement(const DOM::Element &style);
+    // Whether the element is an HTML STYLE element whose sheet is CSS: its "type" is missing,
+    // empty or "text/css" (any case). Other STYLE elements have no sheet and style nothing.
+    static bool hasCSSStyleSheet(const DOM::Element &element);
 
     const QList<StyleRule> &rules() const { return m_rules; }
     QList<StyleRule> &rules() { return m_rules; }

@@ -326,7 +326,7 @@ void Document::nodeChanged(const Node *node)
     if (!node->isConnected())
         return;
     ++m_generation;
-    if (isStyleSheetText(node))
+    if (isStyleSheetText(node) || (node->isElement() && node->asElement()->hasHTMLName(u"style")))
         ++m_styleSheetGeneration;
 }
 

@@ -191,6 +191,16 @@ TEST(CSSComputedStyle, StyleElementsFollowTheirText)
     EXPECT_EQ(engine.computedValue(*p, u"color"), u"rgb(0, 0, 0)"_s);
     document->body()->appendChild(style);
     EXPECT_EQ(engine.computedValue(*p, u"color"), u"rgb(0, 0, 128)"_s);
+    // A STYLE element of another language has no sheet, whether parsed so or changed later.
+    style->setAttribute(u"type"_s, u"text/x-template"_s);
+    EXPECT_EQ(engine.computedValue(*p, u"color"), u"rgb(0, 0, 0)"_s);
+    style->setAttribute(u"type"_s, u" TEXT/CSS "_s);
+    EXPECT_EQ(engine.computedValue(*p, u"color"), u"rgb(0, 0, 128)"_s);
+    const auto templated = HTMLParser::parseDocument(
+        u"<style type=text/less>p { color: red }</style><p id=p>x</p>"_s);
+    StyleEngine templatedEngine(*templated);
+    EXPECT_EQ(templatedEngine.computedValue(*templated->getElementById(u"p"_s), u"color"),
+              u"rgb(0, 0, 0)"_s);
 }
 
 TEST(CSSComputedStyle, DeepTreesComputeWithoutRecursion)
