@@ -111,7 +111,8 @@ QString inputType(const Element &input)
         u"number"_s,   u"range"_s, u"color"_s,  u"checkbox"_s, u"radio"_s, u"file"_s,
         u"submit"_s,   u"image"_s, u"reset"_s,  u"button"_s,
     };
-    const QString type = input.attribute(QStringLiteral("type")).trimmed().toLower();
+    // An enumerated attribute: the keyword in any case, with no white space around it.
+    const QString type = input.attribute(QStringLiteral("type")).toLower();
     return known.contains(type) ? type : QStringLiteral("text");
 }
 

@@ -151,7 +151,7 @@ TEST(DOMAdditions, TypedAccessorsOfHTMLElements)
         "<select id=s4 multiple><option>a</select><select id=s5></select>"
         "<select id=s6 size=3><option>a</select>"
         "<input id=i1><input id=i2 type=CHECKBOX checked><input id=i3 type=radio value=v>"
-        "<input id=i4 type=bogus value=w><input id=i5 type=hidden>"_s);
+        "<input id=i4 type=bogus value=w><input id=i5 type=hidden><input id=i6 type=' checkbox'>"_s);
     const auto element
         = [&](const char16_t *id) { return document->getElementById(QString::fromUtf16(id)); };
     const struct
@@ -185,7 +185,7 @@ TEST(DOMAdditions, TypedAccessorsOfHTMLElements)
     } inputs[] = {
         { u"i1", u"text", u"", false },   { u"i2", u"checkbox", u"on", true },
         { u"i3", u"radio", u"v", false }, { u"i4", u"text", u"w", false },
-        { u"i5", u"hidden", u"", false },
+        { u"i5", u"hidden", u"", false }, { u"i6", u"text", u"", false },
     };
     for (const auto &c : inputs) {
         SCOPED_TRACE(QString::fromUtf16(c.id).toStdString());
