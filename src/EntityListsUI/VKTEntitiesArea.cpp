@@ -946,6 +946,9 @@ void VKTEntitiesArea::computationDidFinish(const QVariant &validatedTerms)
 {
     TAVREL_ASSERT(Platform::isMainThread(), u"Expected result on main thread"_s);
     const VKTComputationQueryTerms terms = validatedTerms.value<VKTComputationQueryTerms>();
+    // The largest counts left unread while the pass was due are read once its results are in,
+    // also when no fetch follows.
+    scheduleUpdatedMaximumValues();
     if (m_computationQueryTerm && terms.contains(m_computationQueryTerm)) {
         m_awaitingFilterResult = false;
         const VKTResultIDs ids = m_computationQueryTerm->resultIDs();
@@ -1372,6 +1375,14 @@ void VKTEntitiesArea::updateMaximumValues()
         m_columnControllers,
         { VKTTableColumnQuotationCount, VKTTableColumnGroundedness, VKTTableColumnDensity },
         [](VKTEntitiesMaximumValueColumn *column) { column->updateMaximumValues(); });
+}
+
+bool VKTEntitiesArea::queryResultsAreDue() const
+{
+    if (!m_context)
+        return false;
+    const auto queries = VKTComputationQueries::queryContext(m_context.get());
+    return queries && !queries->isValid() && !queries->isStopped();
 }
 
 void VKTEntitiesArea::scheduleUpdatedMaximumValues()

@@ -231,6 +231,9 @@ public:
     void scheduleReloadRowForEntity(VKTEntity *entity, const QString &identifier);
     void updateMaximumValues();
     void scheduleUpdatedMaximumValues();
+    // Whether the query context has a pass due: the stored counts are those from before the
+    // latest changes until it ends (and tells computationDidFinish()).
+    bool queryResultsAreDue() const;
     void fitNumberColumn();
     void updateHighlightedEntities();
 
