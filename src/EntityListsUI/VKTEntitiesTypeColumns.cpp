@@ -147,7 +147,8 @@ std::unique_ptr<Platform::TextFieldCell> timeCell()
 // update, also when it is 0). While the query context has a pass due, a change of results alone
 // waits for the pass's end: the counts are still those from before the change, and the pass
 // stores the new ones (reading 10,000 counts of a list of 5,000 codes twice per change, before
-// and after the pass, found the same maximum the first time).
+// and after the pass, found the same maximum the first time). The first update after a pass
+// reads them, also where the query context is due again by then.
 class BarColumnController : public ComputedColumnController, public VKTEntitiesMaximumValueColumn
 {
 public:
@@ -180,7 +181,7 @@ public:
         // Most changes of a list (an update, a pass that stored no new result) leave both as
         // they were: reading every listed entity's count again would find the same maximum.
         if (m_read && objects == m_readObjects
-            && (generation == m_readGeneration || area->queryResultsAreDue()))
+            && (generation == m_readGeneration || area->maximumValuesCanWait()))
             return;
         quint64 maximum = 0;
         for (Platform::ManagedObject *object : std::as_const(objects))
