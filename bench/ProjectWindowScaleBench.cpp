@@ -22,7 +22,9 @@
 // most 1 s: the heads-up message's animation after the change before), as a change of the user
 // does; the path to the valid results is printed from the query context's timings (the change's
 // start to the first invalidation, the timer's lateness beyond its 1/60 s, its firing to the
-// pass's apply step).
+// pass's apply step). A third benchmark runs the same rounds with each change started at once
+// after the one before (quick keys: a coding while the heads-up message of its undo still fades
+// in), timed by the coding.
 //
 // Window controllers: the opened project's window controllers made, the project window shown
 // and painted once (the default layout: the project navigator in front, the other navigators'
@@ -514,8 +516,9 @@ struct ScreenStages
 };
 
 // One coding of a new selection and its undo per round, the screen followed after each; the
-// round's time is the coding's (\a timeUndo false) or the undo's.
-void runCodingAndUndo(benchmark::State &state, bool timeUndo)
+// round's time is the coding's (\a timeUndo false) or the undo's. Each change starts from a
+// screen at rest, or (\a rested false) right after the one before, as a user's quick keys do.
+void runCodingAndUndo(benchmark::State &state, bool timeUndo, bool rested = true)
 {
     ScaleProject &project = ScaleProject::shared();
     DisplayedProject displayed;
@@ -627,7 +630,8 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo)
                     QStringList { u"Code %1"_s.arg(round % CodesUsed) });
             QElapsedTimer timer;
             timer.start();
-            coding.settlePaints += settleScreen(&coding.settleViewPaints);
+            if (rested)
+                coding.settlePaints += settleScreen(&coding.settleViewPaints);
             coding.settleTime += timer.nsecsElapsed();
             changeStarted = steadyNow();
             timer.start();
@@ -642,7 +646,8 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo)
             const bool shown = quotations.rows() == quotationRows + 1
                 && margin.shown == marginBars + 1 && !inspector->visibleInspectors().isEmpty();
             timer.restart();
-            undoing.settlePaints += settleScreen(&undoing.settleViewPaints);
+            if (rested)
+                undoing.settlePaints += settleScreen(&undoing.settleViewPaints);
             undoing.settleTime += timer.nsecsElapsed();
             changeStarted = steadyNow();
             timer.restart();
@@ -686,6 +691,18 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
     runCodingAndUndo(state, false);
 }
 BENCHMARK(BM_ScaleUI_CodingWithListsMarginAndInspector)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same rounds with each coding started at once after the undo before it (2 ms after its
+// screen was up to date), as quick keys do: the heads-up message of the undo still fades in, and
+// the undo's delayed work runs meanwhile.
+void BM_ScaleUI_CodingRightAfterAnUndo(benchmark::State &state)
+{
+    runCodingAndUndo(state, false, false);
+}
+BENCHMARK(BM_ScaleUI_CodingRightAfterAnUndo)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
