@@ -15,9 +15,16 @@
 // query context is valid again; then its undo to the same state, timed by a benchmark of its own
 // over the same rounds. Each prints its parts (the change itself, the lists, the margin, the
 // inspector, the window's frame, the wait for the query context, the 1/60 s delay of its pass
-// included, and the paints still asked for at the end) beside the limit: one link row inserted
-// and one code row updated in one committed transaction on a copy of the store. Goal: each under
-// 40 ms.
+// included, the paints still asked for at the end and those the views' delayed work asks for
+// after them, until the last of them) beside the limit: one link row inserted and one code row
+// updated in one committed transaction on a copy of the store. Goal: each under 40 ms. Each
+// change starts from a screen at rest (an untimed wait until nothing has painted for 100 ms, at
+// most 1 s: the heads-up message's animation after the change before), as a change of the user
+// does; the path to the valid results is printed from the query context's timings (the change's
+// start to the first invalidation, the timer's lateness beyond its 1/60 s, its firing to the
+// pass's apply step). A third benchmark runs the same rounds with each change started at once
+// after the one before (quick keys: a coding while the heads-up message of its undo still fades
+// in), timed by the coding.
 //
 // Window controllers: the opened project's window controllers made, the project window shown
 // and painted once (the default layout: the project navigator in front, the other navigators'
@@ -78,6 +85,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -353,13 +361,95 @@ protected:
     }
 };
 
+// Counts the paints of the views that follow a change: those of every window but the heads-up
+// window, whose message animates for a while after it has been shown.
+class ViewPaintCounter : public QObject
+{
+public:
+    ViewPaintCounter() { qApp->installEventFilter(this); }
+    ~ViewPaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = qobject_cast<QWidget *>(object);
+            paints += !(widget && qobject_cast<VKTHudWindow *>(widget->window()));
+        }
+        return false;
+    }
+};
+
+// Turns the main run loop until the views have painted for the last time after a change: until
+// \a quiet has passed without a view's paint, or \a longest. Answers the time from the call to
+// the end of the turn with the last view's paint (0 without one), and adds the paints to
+// \a paints.
+qint64 trailingViewPaints(qint64 *paints,
+                          std::chrono::milliseconds quiet = std::chrono::milliseconds(100),
+                          std::chrono::milliseconds longest = std::chrono::milliseconds(1000))
+{
+    ViewPaintCounter counter;
+    QElapsedTimer waited;
+    waited.start();
+    qint64 lastPaintEnded = 0;
+    int seen = 0;
+    while (waited.elapsed() < longest.count()
+           && waited.nsecsElapsed() - lastPaintEnded < quiet.count() * 1'000'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (counter.paints != seen) {
+            seen = counter.paints;
+            lastPaintEnded = waited.nsecsElapsed();
+        }
+    }
+    *paints += seen;
+    return lastPaintEnded;
+}
+
+// Turns the main run loop, untimed, until the screen is at rest: no widget painted for
+// \a quiet, or \a longest has passed. Answers the paints it saw. A change starts from a screen at
+// rest, as one from the user does: what the change before it still does once its screen is up
+// to date (the steps of the heads-up message's animation, delayed work of the views) is neither
+// change's time.
+int settleScreen(qint64 *viewPaints,
+                 std::chrono::milliseconds quiet = std::chrono::milliseconds(100),
+                 std::chrono::milliseconds longest = std::chrono::milliseconds(1000))
+{
+    PaintCounter counter;
+    ViewPaintCounter views;
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer sinceLastPaint;
+    sinceLastPaint.start();
+    int seen = 0;
+    while (sinceLastPaint.elapsed() < quiet.count() && waited.elapsed() < longest.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (counter.paints != seen) {
+            seen = counter.paints;
+            sinceLastPaint.restart();
+        }
+    }
+    *viewPaints += views.paints;
+    return seen;
+}
+
 // Where the time of one change goes until the screen has followed it: the change itself (the
 // pipeline with its autosave, or the undo with the processing of its changes), the lists' loads,
 // the margin, the inspector, the project window's frame, the wait for the query context and the
 // paints still asked for once all that has run.
 struct ScreenStages
 {
-    enum Stage { Change, Lists, Margin, Inspector, WindowPaint, QueryWait, LastPaints, Count };
+    enum Stage {
+        Change,
+        Lists,
+        Margin,
+        Inspector,
+        WindowPaint,
+        QueryWait,
+        LastPaints,
+        TrailingPaints,
+        Count
+    };
     qint64 time[Count] = {};
     qint64 total = 0;
     // The query context's own parts of the wait: its change handling, the pass's calculation
@@ -367,14 +457,43 @@ struct ScreenStages
     qint64 changeHandling = 0;
     qint64 calculation = 0;
     qint64 apply = 0;
-    // The widgets painted in that last flush.
+    // The widgets painted in that last flush, and those painted after it by the views' delayed
+    // work (their own timers) until the screen was at rest.
     qint64 lastPaints = 0;
+    qint64 trailingPaints = 0;
+    // The path to the valid results on the steady clock, from the query context's timings:
+    // the change's start to the scheduling of the pass's 1/60 s timer (its first invalidation),
+    // the timer's lateness beyond its delay (the main thread busy when it fell due), its firing
+    // to the start of the pass's apply step (the calculation and the wait for the main queue),
+    // and the apply step with the observers of the finished computation.
+    qint64 toTimer = 0;
+    // The paints and the time of the untimed wait for a screen at rest before the change.
+    qint64 settlePaints = 0;
+    qint64 settleViewPaints = 0;
+    qint64 settleTime = 0;
+    qint64 timerLate = 0;
+    qint64 toApply = 0;
+    qint64 announcing = 0;
+
+    void addPath(const VKTComputationQueryContext::Timings &timings, qint64 changeStarted)
+    {
+        constexpr qint64 timerDelay = 16'666'667;
+        if (timings.timerScheduledAt < changeStarted || timings.timerFiredAt < changeStarted
+            || timings.applyStartedAt < timings.timerFiredAt
+            || timings.announcedAt < timings.applyStartedAt)
+            return;
+        toTimer += timings.timerScheduledAt - changeStarted;
+        timerLate
+            += std::max<qint64>(0, timings.timerFiredAt - timings.timerScheduledAt - timerDelay);
+        toApply += timings.applyStartedAt - timings.timerFiredAt;
+        announcing += timings.announcedAt - timings.applyStartedAt;
+    }
 
     void report(benchmark::State &state, const char *prefix, double iterations) const
     {
         static const char *const names[Count]
-            = { "change_ms",       "lists_ms",      "margin_ms",     "inspector_ms",
-                "window_paint_ms", "query_wait_ms", "last_paints_ms" };
+            = { "change_ms",       "lists_ms",      "margin_ms",      "inspector_ms",
+                "window_paint_ms", "query_wait_ms", "last_paints_ms", "trailing_paints_ms" };
         for (int i = 0; i < Count; ++i)
             state.counters[std::string(prefix) + names[i]] = double(time[i]) / 1e6 / iterations;
         state.counters[std::string(prefix) + "change_handling_ms"]
@@ -382,12 +501,24 @@ struct ScreenStages
         state.counters[std::string(prefix) + "pass_ms"] = double(calculation) / 1e6 / iterations;
         state.counters[std::string(prefix) + "apply_ms"] = double(apply) / 1e6 / iterations;
         state.counters[std::string(prefix) + "last_paints"] = double(lastPaints) / iterations;
+        state.counters[std::string(prefix) + "trailing_paints"]
+            = double(trailingPaints) / iterations;
+        state.counters[std::string(prefix) + "to_timer_ms"] = double(toTimer) / 1e6 / iterations;
+        state.counters[std::string(prefix) + "settle_paints"] = double(settlePaints) / iterations;
+        state.counters[std::string(prefix) + "settle_ms"] = double(settleTime) / 1e6 / iterations;
+        state.counters[std::string(prefix) + "settle_view_paints"]
+            = double(settleViewPaints) / iterations;
+        state.counters[std::string(prefix) + "timer_late_ms"]
+            = double(timerLate) / 1e6 / iterations;
+        state.counters[std::string(prefix) + "to_apply_ms"] = double(toApply) / 1e6 / iterations;
+        state.counters[std::string(prefix) + "announce_ms"] = double(announcing) / 1e6 / iterations;
     }
 };
 
 // One coding of a new selection and its undo per round, the screen followed after each; the
-// round's time is the coding's (\a timeUndo false) or the undo's.
-void runCodingAndUndo(benchmark::State &state, bool timeUndo)
+// round's time is the coding's (\a timeUndo false) or the undo's. Each change starts from a
+// screen at rest, or (\a rested false) right after the one before, as a user's quick keys do.
+void runCodingAndUndo(benchmark::State &state, bool timeUndo, bool rested = true)
 {
     ScaleProject &project = ScaleProject::shared();
     DisplayedProject displayed;
@@ -421,7 +552,15 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo)
         int pendingAfterPass = 0;
         // The screen after a change: both lists loaded, the margin and the inspector up to date,
         // the query context valid again.
-        const auto follow = [&](ScreenStages &stages, VKTQuotation *selected) {
+        const auto steadyNow = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
+        qint64 changeStarted = 0;
+        // Answers the time on \a clock when the screen was up to date.
+        const auto follow = [&](ScreenStages &stages, VKTQuotation *selected,
+                                const QElapsedTimer &clock) {
             QElapsedTimer stage;
             stage.start();
             QCoreApplication::processEvents();
@@ -449,6 +588,7 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo)
             stages.changeHandling += timings.changeHandlingNanoseconds;
             stages.calculation += timings.calculationNanoseconds;
             stages.apply += timings.applyNanoseconds;
+            stages.addPath(timings, changeStarted);
             // The end of the pass schedules the lists' fetch again: the screen is up to date
             // once that fetch has run too.
             stage.restart();
@@ -467,6 +607,13 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo)
                 stages.lastPaints += counter.paints;
             }
             stages.time[ScreenStages::LastPaints] += stage.nsecsElapsed();
+            // The views' delayed work (their own timers, as a list's largest count read again)
+            // paints after that: the screen is up to date with its last paint. The turns after
+            // it that find nothing to paint are not timed.
+            const qint64 trailingStarted = clock.nsecsElapsed();
+            const qint64 trailing = trailingViewPaints(&stages.trailingPaints);
+            stages.time[ScreenStages::TrailingPaints] += trailing;
+            return trailingStarted + trailing;
         };
         qint64 limitTotal = 0;
         int round = 0;
@@ -483,6 +630,11 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo)
                     QStringList { u"Code %1"_s.arg(round % CodesUsed) });
             QElapsedTimer timer;
             timer.start();
+            if (rested)
+                coding.settlePaints += settleScreen(&coding.settleViewPaints);
+            coding.settleTime += timer.nsecsElapsed();
+            changeStarted = steadyNow();
+            timer.start();
             const VKTActionResultPtr result
                 = VKTActions::performAction(displayed.controller, action, quietly);
             coding.time[ScreenStages::Change] += timer.nsecsElapsed();
@@ -490,16 +642,19 @@ void runCodingAndUndo(benchmark::State &state, bool timeUndo)
                 state.SkipWithError(qPrintable(u"the coding failed: "_s + result->description()));
                 break;
             }
-            follow(coding, action->quotations().first());
-            const qint64 run = timer.nsecsElapsed();
+            const qint64 run = follow(coding, action->quotations().first(), timer);
             const bool shown = quotations.rows() == quotationRows + 1
                 && margin.shown == marginBars + 1 && !inspector->visibleInspectors().isEmpty();
+            timer.restart();
+            if (rested)
+                undoing.settlePaints += settleScreen(&undoing.settleViewPaints);
+            undoing.settleTime += timer.nsecsElapsed();
+            changeStarted = steadyNow();
             timer.restart();
             controller.undoManager()->undo();
             context->processPendingChanges();
             undoing.time[ScreenStages::Change] += timer.nsecsElapsed();
-            follow(undoing, nullptr);
-            const qint64 undo = timer.nsecsElapsed();
+            const qint64 undo = follow(undoing, nullptr, timer);
             if (!shown || quotations.rows() != quotationRows || margin.shown != marginBars) {
                 state.SkipWithError("the screen did not follow the coding and its undo");
                 break;
@@ -536,6 +691,18 @@ void BM_ScaleUI_CodingWithListsMarginAndInspector(benchmark::State &state)
     runCodingAndUndo(state, false);
 }
 BENCHMARK(BM_ScaleUI_CodingWithListsMarginAndInspector)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same rounds with each coding started at once after the undo before it (2 ms after its
+// screen was up to date), as quick keys do: the heads-up message of the undo still fades in, and
+// the undo's delayed work runs meanwhile.
+void BM_ScaleUI_CodingRightAfterAnUndo(benchmark::State &state)
+{
+    runCodingAndUndo(state, false, false);
+}
+BENCHMARK(BM_ScaleUI_CodingRightAfterAnUndo)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

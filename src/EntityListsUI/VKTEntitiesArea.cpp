@@ -946,6 +946,10 @@ void VKTEntitiesArea::computationDidFinish(const QVariant &validatedTerms)
 {
     TAVREL_ASSERT(Platform::isMainThread(), u"Expected result on main thread"_s);
     const VKTComputationQueryTerms terms = validatedTerms.value<VKTComputationQueryTerms>();
+    // The largest counts left unread while the pass was due are read once its results are in,
+    // also when no fetch follows, and also when the query context is due again by then.
+    m_passEndedSinceMaximumValues = true;
+    scheduleUpdatedMaximumValues();
     if (m_computationQueryTerm && terms.contains(m_computationQueryTerm)) {
         m_awaitingFilterResult = false;
         const VKTResultIDs ids = m_computationQueryTerm->resultIDs();
@@ -1372,6 +1376,15 @@ void VKTEntitiesArea::updateMaximumValues()
         m_columnControllers,
         { VKTTableColumnQuotationCount, VKTTableColumnGroundedness, VKTTableColumnDensity },
         [](VKTEntitiesMaximumValueColumn *column) { column->updateMaximumValues(); });
+    m_passEndedSinceMaximumValues = false;
+}
+
+bool VKTEntitiesArea::maximumValuesCanWait() const
+{
+    if (m_passEndedSinceMaximumValues || !m_context)
+        return false;
+    const auto queries = VKTComputationQueries::queryContext(m_context.get());
+    return queries && !queries->isValid() && !queries->isStopped();
 }
 
 void VKTEntitiesArea::scheduleUpdatedMaximumValues()

@@ -231,6 +231,12 @@ public:
     void scheduleReloadRowForEntity(VKTEntity *entity, const QString &identifier);
     void updateMaximumValues();
     void scheduleUpdatedMaximumValues();
+    // Whether the bars' largest counts can wait for the query context's pass: one is due, and
+    // none has ended (computationDidFinish()) since they were last read; until it ends, the
+    // stored counts are those from before the latest changes. After a pass that ended with the
+    // context due again (changes that came meanwhile, a read that failed) they are read all the
+    // same: that pass stored new counts.
+    bool maximumValuesCanWait() const;
     void fitNumberColumn();
     void updateHighlightedEntities();
 
@@ -440,6 +446,8 @@ private:
     Platform::Predicate m_entityPredicate;
     std::shared_ptr<VKTComputationQueryTerm> m_computationQueryTerm;
     bool m_awaitingFilterResult = false;
+    // A pass ended since the bars' largest counts were last read.
+    bool m_passEndedSinceMaximumValues = false;
     std::optional<QSet<Platform::ObjectID>> m_queryResultIDs;
 
     bool m_loadingEntities = true;

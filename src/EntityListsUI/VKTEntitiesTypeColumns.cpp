@@ -144,7 +144,11 @@ std::unique_ptr<Platform::TextFieldCell> timeCell()
 // A count drawn as a bar against the largest count of the list: the value is [count, maximum].
 // The maximum is found again after a change of the list's objects or of any query result (the
 // counts are query results); the column is redrawn only when it changed (and on the first
-// update, also when it is 0).
+// update, also when it is 0). While the query context has a pass due, a change of results alone
+// waits for the pass's end: the counts are still those from before the change, and the pass
+// stores the new ones (reading 10,000 counts of a list of 5,000 codes twice per change, before
+// and after the pass, found the same maximum the first time). The first update after a pass
+// reads them, also where the query context is due again by then.
 class BarColumnController : public ComputedColumnController, public VKTEntitiesMaximumValueColumn
 {
 public:
@@ -176,7 +180,8 @@ public:
             objects = controller->fetchedObjects();
         // Most changes of a list (an update, a pass that stored no new result) leave both as
         // they were: reading every listed entity's count again would find the same maximum.
-        if (m_read && generation == m_readGeneration && objects == m_readObjects)
+        if (m_read && objects == m_readObjects
+            && (generation == m_readGeneration || area->maximumValuesCanWait()))
             return;
         quint64 maximum = 0;
         for (Platform::ManagedObject *object : std::as_const(objects))

@@ -31,6 +31,13 @@ const QString VKTComputationQueryContextValidatedQueryTerms
 
 namespace {
 
+qint64 queryContextSteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // 1/60 s, the delay that coalesces a burst of changes into one pass.
 constexpr std::chrono::duration<double> queryContextValidationDelay { 0.016666666666666666 };
 
@@ -41,6 +48,7 @@ void performQueryContextValidateFromTimer(const std::weak_ptr<VKTComputationQuer
     const std::shared_ptr<VKTComputationQueryContext> queryContext = weak.lock();
     if (!queryContext)
         return;
+    queryContext->noteTimerFired();
     if (const std::shared_ptr<Platform::ManagedObjectContext> context = queryContext->context()) {
         context->perform([weak] {
             if (const std::shared_ptr<VKTComputationQueryContext> strong = weak.lock())
@@ -510,6 +518,10 @@ void VKTComputationQueryContext::scheduleTimer()
     // a minute: a store that keeps failing is not read again and again.
     const int failed = std::clamp(d->failedPasses.load(), 0, 11);
     const auto delay = queryContextValidationDelay * double(1 << failed);
+    {
+        std::lock_guard lock(d->timingsMutex);
+        d->timings.timerScheduledAt = queryContextSteadyNanoseconds();
+    }
     const std::weak_ptr<VKTComputationQueryContext> weak = weak_from_this();
     std::shared_ptr<Platform::Timer> timer = Platform::Timer::make(
         std::chrono::duration_cast<Platform::Clock::Duration>(delay), false,
@@ -518,6 +530,12 @@ void VKTComputationQueryContext::scheduleTimer()
                                        Platform::RunLoopModes(Platform::RunLoopMode::Default)
                                            | Platform::RunLoopMode::ModalPanel);
     d->validateTimer = std::move(timer);
+}
+
+void VKTComputationQueryContext::noteTimerFired()
+{
+    std::lock_guard lock(d->timingsMutex);
+    d->timings.timerFiredAt = queryContextSteadyNanoseconds();
 }
 
 void VKTComputationQueryContext::invalidateTimer()

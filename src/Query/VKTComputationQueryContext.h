@@ -122,12 +122,24 @@ public:
     // How long the last change handling, the last pass's calculation (its caches and terms, on
     // the pass's thread) and its apply step (on the object context's queue) took, and how many
     // terms that pass computed. For benchmarks and diagnostics.
+    //
+    // Where the time between a change and the valid results goes, as points on the steady
+    // clock (nanoseconds since its epoch, 0 until they happened): the scheduling of the delay
+    // timer that started the last timed pass (at the first invalidation after a valid state),
+    // its firing (the delay plus the time the main thread was busy when it fell due), the start
+    // of the last pass's apply step (after its calculation and the wait for the object
+    // context's queue) and the end of its announcement (the observers of the finished
+    // computation included).
     struct Timings
     {
         qint64 changeHandlingNanoseconds = 0;
         qint64 calculationNanoseconds = 0;
         qint64 applyNanoseconds = 0;
         qsizetype computedTerms = 0;
+        qint64 timerScheduledAt = 0;
+        qint64 timerFiredAt = 0;
+        qint64 applyStartedAt = 0;
+        qint64 announcedAt = 0;
     };
     Timings lastTimings() const;
     // The threads a pass computes the terms of one step with, beside its own, where the step
@@ -156,6 +168,8 @@ public:
 
     void scheduleTimer();
     void invalidateTimer();
+    // Records the delay timer's firing in the timings (the timer's action, on the main thread).
+    void noteTimerFired();
 
     // The defining terms of smart entities (see EntityTermResolver).
     void setEntityTermResolver(EntityTermResolver resolver);

@@ -2136,6 +2136,9 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                 d.timings.calculationNanoseconds = calculationNanoseconds;
                 d.timings.applyNanoseconds = queryPassNanosecondsSince(applyStarted);
                 d.timings.computedTerms = computed.size();
+                d.timings.applyStartedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               applyStarted.time_since_epoch())
+                                               .count();
             }
             // A try that computed nothing, as each fetch failed again, has nothing to announce.
             if (pass.unread.isEmpty() || !computed.isEmpty())
@@ -2143,6 +2146,12 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                     VKTComputationQueryContextDidFinishComputation, &queryContext,
                     { { VKTComputationQueryContextValidatedQueryTerms,
                         QVariant::fromValue(computed) } });
+            {
+                std::lock_guard lock(d.timingsMutex);
+                d.timings.announcedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count();
+            }
             // The terms are let go of beside where no observer kept the list; this queue waits
             // meanwhile, and a term whose last reference the list holds goes here, with it.
             queryPassReleaseBeside(pass.workers.get(), computed, false);

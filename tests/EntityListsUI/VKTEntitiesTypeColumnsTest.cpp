@@ -41,17 +41,24 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "Presentation/VKTTag+VKTView.h"
 #include "ProjectController/VKTProjectController.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTComputationQueryOperation.h"
+#include "Query/VKTEphemeralQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -487,6 +494,107 @@ TEST_F(TypeColumnsTest, GroundednessAndDensityBarsShowTheKeysCounts)
             EXPECT_EQ(value.value(1).toULongLong(), maximum);
         }
     }
+}
+
+// A coding that lifts a code above the largest count of the code list rescales every bar, as
+// the pass brings the new count: once the screen is at rest, and also while changes keep coming
+// (here each pass is followed at once by another, so the query context is due again before the
+// list reads the new count), and in a filtered list whose members stay (no fetch follows).
+TEST_F(TypeColumnsTest, CodeBarsFollowACodingAboveTheLargestCount)
+{
+    VKTTag *most = nullptr;
+    VKTTag *rising = nullptr;
+    QList<VKTQuotation *> quotations;
+    change([&] {
+        VKTDocument *doc = document(1, 7);
+        for (Platform::ManagedObject *object : context->registeredObjects())
+            if (auto *candidate = dynamic_cast<VKTQuotation *>(object);
+                candidate && candidate->layer()->document() == doc)
+                quotations.append(candidate);
+        most = VKTTag::insertInManagedObjectContext(context.get());
+        most->setName(u"Most"_s);
+        rising = VKTTag::insertInManagedObjectContext(context.get());
+        rising->setName(u"Rising"_s);
+        for (int index = 0; index < 2; ++index) {
+            auto *coded = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+            coded->setSource(most);
+            coded->setTarget(quotations.at(index));
+        }
+    });
+    ASSERT_EQ(quotations.size(), 7);
+    VKTEntitiesArea *area = install({ quint64(VKTEntityTypeTag), 0, 0, 0 });
+    const auto maximum = [&] {
+        return valueOf(area, VKTTableColumnGroundedness, most).toList().value(1).toULongLong();
+    };
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return maximum() == 2; })) << maximum();
+
+    const auto queries = VKTComputationQueries::queryContext(context.get());
+    ASSERT_TRUE(queries);
+    bool streaming = false;
+    int passes = 0;
+    auto &center = Platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(VKTComputationQueryContextDidFinishComputation,
+                                          queries.get(), [&](const Platform::Notification &) {
+                                              ++passes;
+                                              if (streaming)
+                                                  queries->invalidate();
+                                          });
+    const auto removeObserver = qScopeGuard([&] { center.removeObserver(token); });
+    const auto code = [&](int index) {
+        change([&] {
+            auto *coded = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+            coded->setSource(rising);
+            coded->setTarget(quotations.at(index));
+        });
+    };
+    struct Step
+    {
+        const char *when;
+        bool streaming;
+        int codings;
+        qulonglong expected;
+    };
+    // Rising: 3 codings (above Most's 2), then 1 more while passes follow one another, then 1
+    // more in a filtered list.
+    const Step steps[]
+        = { { "at rest", false, 3, 3 }, { "while changes keep coming", true, 1, 4 } };
+    int coded = 2;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.when);
+        streaming = step.streaming;
+        for (int index = 0; index < step.codings; ++index)
+            code(coded++);
+        const int before = passes;
+        const bool followed = TavrelTest::processEventsUntil([&] {
+            return VKTTagView::groundedness(*rising) == step.expected
+                && (!step.streaming || passes >= before + 4) && maximum() == step.expected;
+        });
+        EXPECT_TRUE(followed) << "count " << VKTTagView::groundedness(*rising) << ", maximum "
+                              << maximum() << " after " << passes - before << " passes";
+        EXPECT_EQ(valueOf(area, VKTTableColumnGroundedness, rising).toList(),
+                  (QVariantList { step.expected, step.expected }));
+    }
+    streaming = false;
+
+    // A list filtered to the coded codes keeps its members through another coding: the pass
+    // validates the filter with the counts, and no fetch follows it.
+    const auto of = [](VKTEntityType type, VKTComputationQueryOperation operation,
+                       const VKTEphemeralQueryTerms &subTerms) {
+        VKTEphemeralQueryTermPointer term = VKTEphemeralQueryTerm::make();
+        term->setResultType(VKTEphemeralResultTypes::entitiesOf(type));
+        term->setOperation(operation);
+        term->setSubTerms(subTerms);
+        return term;
+    };
+    area->setFilterQueryTerm(
+        of(VKTEntityTypeTag, VKTComputationQueryOperationHasLinkToQuotation,
+           { of(VKTEntityTypeQuotation, VKTComputationQueryOperationAll, {}) }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && area->entities().size() == 2; }));
+    code(coded++);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return maximum() == 5; }))
+        << "count " << VKTTagView::groundedness(*rising) << ", maximum " << maximum();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return queries->isValid(); }));
 }
 
 TEST_F(TypeColumnsTest, EmptyCodeListsHaveAMaximumOfZero)

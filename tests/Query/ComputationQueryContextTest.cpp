@@ -13,7 +13,7 @@
 // term's own read, the smart definitions or the memos of codes that cannot be read, an observer
 // that throws as results are applied: nothing wrong applied, tried again, later after each
 // failure; a real cycle beside a failed read still logged), and terms made and invalidated on
-// another thread as passes start and end (all computed).
+// another thread as passes start and end (all computed), and the timings of a timed pass's path.
 
 #include "QueryContextFixture.h"
 
@@ -430,6 +430,30 @@ TEST_F(ComputationQueryContextTest, TermMadeDuringAPassIsComputedByTheNextOne)
     ASSERT_TRUE(waitForPasses());
     EXPECT_TRUE(listed(finished.constLast(), late));
     EXPECT_EQ(keys(late->resultIDs()), ids({ b }));
+}
+
+// The timings follow a timed pass's path in its order, the points of the next pass after those
+// of the one before.
+TEST_F(ComputationQueryContextTest, TimingsFollowTheTimedPassInItsOrder)
+{
+    const auto all = term(quotations(), VKTComputationQueryOperationAll);
+    ASSERT_TRUE(settle());
+    VKTComputationQueryContext::Timings before;
+    VKTQuotation *first = nullptr;
+    VKTQuotation *second = nullptr;
+    for (VKTQuotation **made : { &first, &second }) {
+        *made = quotation();
+        project()->processPendingChanges();
+        ASSERT_FALSE(queryContext->isValid());
+        ASSERT_TRUE(settle());
+        const VKTComputationQueryContext::Timings timings = queryContext->lastTimings();
+        EXPECT_GT(timings.timerScheduledAt, before.announcedAt);
+        EXPECT_LE(timings.timerScheduledAt, timings.timerFiredAt);
+        EXPECT_LE(timings.timerFiredAt, timings.applyStartedAt);
+        EXPECT_LE(timings.applyStartedAt, timings.announcedAt);
+        before = timings;
+    }
+    EXPECT_EQ(keys(all->resultIDs()), ids({ first, second }));
 }
 
 TEST_F(ComputationQueryContextTest, ChangeHandledDuringAPassTakesEffectAfterIt)
