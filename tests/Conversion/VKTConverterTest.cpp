@@ -1,0 +1,583 @@
+// The converter bridge against a scripted fake child: the argument forms of every request, line
+// assembly from raw output (pieces cut anywhere, a last reply without a line feed), the child's
+// environment, standard input and process group, the request folder's result check, the
+// cancellation link from another thread, the time limit, the version request and the font-cache
+// wait.
+
+#include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTConverter.h"
+#include "Conversion/VKTFontCacheTaskHolding.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Process/ChildProcess.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace Platform;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// --- A scripted child ---
+
+struct Script
+{
+    std::deque<QByteArray> output; // one piece per read
+    bool hangs = false;            // runs until terminated (or released)
+    std::function<void()> onFirstWait;
+};
+
+struct Record
+{
+    std::mutex mutex;
+    std::vector<ChildProcessRequest> requests;
+    int terminations = 0;
+    std::atomic_bool released { false };
+};
+
+class ScriptedConnection : public ChildProcessConnection
+{
+public:
+    ScriptedConnection(Script script, Record *record)
+        : m_script(std::move(script))
+        , m_record(record)
+    { }
+    void waitForActivity(int) override
+    {
+        if (m_script.onFirstWait) {
+            auto once = std::exchange(m_script.onFirstWait, {});
+            once();
+        }
+        if (!m_script.output.empty()) {
+            m_current += m_script.output.front();
+            m_script.output.pop_front();
+        }
+    }
+    QByteArray readStandardOutput() override { return std::exchange(m_current, {}); }
+    QByteArray readStandardError() override { return {}; }
+    bool hasExited() const override
+    {
+        if (!m_script.output.empty())
+            return false;
+        if (!m_script.hangs)
+            return true;
+        std::lock_guard locker(m_record->mutex);
+        return m_terminated || m_record->released;
+    }
+    int exitStatus() const override { return 0; }
+    bool exitedBySignal() const override { return m_terminated; }
+    qint64 processIdentifier() const override { return 77; }
+    void terminate() override
+    {
+        std::lock_guard locker(m_record->mutex);
+        ++m_record->terminations;
+        m_terminated = true;
+    }
+
+private:
+    Script m_script;
+    Record *m_record;
+    QByteArray m_current;
+    bool m_terminated = false;
+};
+
+class ScriptedLauncher : public ChildProcessLauncher
+{
+public:
+    std::unique_ptr<ChildProcessConnection> launch(const ChildProcessRequest &request,
+                                                   Error *error) override
+    {
+        std::lock_guard locker(record.mutex);
+        record.requests.push_back(request);
+        if (fails) {
+            setError(error, Error(CocoaErrorDomain, FileNoSuchFileError));
+            return nullptr;
+        }
+        Script script = scripts.empty() ? Script() : scripts.front();
+        if (!scripts.empty())
+            scripts.pop_front();
+        return std::make_unique<ScriptedConnection>(std::move(script), &record);
+    }
+    std::vector<ChildProcessRequest> requests()
+    {
+        std::lock_guard locker(record.mutex);
+        return record.requests;
+    }
+    Record record;
+    std::deque<Script> scripts;
+    bool fails = false;
+};
+
+// A bridge whose replies are the complete lines, and whose "return:" and "max:" replies set
+// the state as a handler does.
+class LineConverter : public VKTConverter
+{
+public:
+    using VKTConverter::completeLines;
+    using VKTConverter::launchAndWait;
+    using VKTConverter::prepareChild;
+    using VKTConverter::rest;
+    using VKTConverter::runTimedOut;
+    using VKTConverter::setDefaultTimeLimitMilliseconds;
+    using VKTConverter::startObservationOfProgressMonitor;
+    using VKTConverter::stopObservationOfProgressMonitor;
+    using VKTConverter::waitForFontCache;
+
+    QStringList lines;
+    QString text;
+
+    void processOutput(const QString &output) override
+    {
+        text += output;
+        for (const QString &line : completeLines(output)) {
+            lines << line;
+            QMutexLocker locker(&stateLock());
+            if (const auto value = markerValue(line, u"return:"_s); value && numberValue(*value) == 0)
+                m_documentState = DocumentStateFinished;
+            else if (const auto max = markerValue(line, u"max:"_s))
+                m_unitsToFinish = quint64(numberValue(*max));
+        }
+    }
+};
+
+QStringList names(const QStringList &environment)
+{
+    QStringList result;
+    for (const QString &entry : environment)
+        result << entry.section(u'=', 0, 0);
+    result.sort();
+    return result;
+}
+
+QString value(const QStringList &environment, const QString &name)
+{
+    for (const QString &entry : environment) {
+        if (entry.startsWith(name + u'='))
+            return entry.mid(name.size() + 1);
+    }
+    return {};
+}
+
+class VKTConverterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ChildProcess::setLauncher(&launcher); }
+    void TearDown() override
+    {
+        ChildProcess::setLauncher(nullptr);
+        UserDefaults::standardUserDefaults().removeObjectForKey(VKTMonoLoggingDefaultsKey);
+        UserDefaults::standardUserDefaults().removeObjectForKey(VKTConverterTimeLimitDefaultsKey);
+    }
+    ScriptedLauncher launcher;
+};
+
+// --- Argument forms ---
+
+struct ArgumentCase
+{
+    const char *name;
+    QStringList arguments;
+    QStringList expected;
+};
+
+class VKTConverterArguments : public ::testing::TestWithParam<ArgumentCase>
+{
+};
+
+TEST_P(VKTConverterArguments, HaveTheirForm)
+{
+    EXPECT_EQ(GetParam().arguments, GetParam().expected);
+}
+
+const QString tail1 = u"originalFile='a.xlsx'"_s;
+const QString tail2 = u"application='MacOS'"_s;
+const QString tail3 = u"applicationVersion='1.2'"_s;
+
+QStringList import(const QString &mode, QChar separator, const QString &encoding = {},
+                   bool password = false)
+{
+    return VKTConverter::importArguments(u"/r/in.xlsx"_s, u"/r"_s, u"/logs"_s, mode, separator,
+                                         encoding, password, u"a.xlsx"_s, u"1.2"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, VKTConverterArguments,
+    ::testing::Values(
+        ArgumentCase { "OfficeWithoutMode", import({}, QChar(0)),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, tail1, tail2, tail3 } },
+        ArgumentCase { "ModeAlone", import(u"importExcel"_s, QChar(0)),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel"_s, tail1,
+                         tail2, tail3 } },
+        ArgumentCase { "SemicolonSeparator", import(u"importExcel"_s, u';'),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel=;"_s,
+                         tail1, tail2, tail3 } },
+        ArgumentCase { "CommaSeparator", import(u"survey"_s, u','),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"survey=,"_s, tail1,
+                         tail2, tail3 } },
+        ArgumentCase { "OtherSeparatorGivesTheModeAlone", import(u"importCodeBook"_s, u'\t'),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importCodeBook"_s,
+                         tail1, tail2, tail3 } },
+        ArgumentCase { "EncodingAndPasswordOnStandardInput",
+                       import(u"transcriptF4"_s, QChar(0), u"encoding=65001"_s, true),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"transcriptF4"_s,
+                         u"encoding=65001"_s, u"password=-"_s, tail1, tail2, tail3 } },
+        ArgumentCase { "ExcelTargetEncoded",
+                       VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 0,
+                                                          u"/t/O'Brien report.xlsx"_s, u' '),
+                       { u"/r/w.xml"_s, u"/r"_s, u"writeExcelXML='/t/O%27Brien%20report.xlsx'"_s } },
+        ArgumentCase { "CSVWithTabDelimiter",
+                       VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 1,
+                                                          u"/t/a.csv"_s, u'\t'),
+                       { u"/r/w.xml"_s, u"/r"_s, u"writeCSV='/t/a.csv'"_s, u"delimiter=\t"_s } },
+        ArgumentCase { "OpenOfficeSheet",
+                       VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 2,
+                                                          u"/t/ä.ods"_s, u' '),
+                       { u"/r/w.xml"_s, u"/r"_s, u"writeOpenOffice='/t/%C3%A4.ods'"_s } },
+        ArgumentCase { "SheetFormat3HasNoFormatArgument",
+                       VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 3,
+                                                          u"/t/a.xlsx"_s, u' '),
+                       { u"/r/w.xml"_s, u"/r"_s } },
+        ArgumentCase { "ReportPDF",
+                       VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 2,
+                                                     u"/t/O'Brien report.pdf"_s),
+                       { u"/r/rep.xhtml"_s, u"/r"_s,
+                         u"exportPDF='/t/O%27Brien%20report.pdf'"_s } },
+        ArgumentCase { "ReportHTML",
+                       VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 4,
+                                                     u"/t/a;b.html"_s),
+                       { u"/r/rep.xhtml"_s, u"/r"_s, u"exportHTML='/t/a;b.html'"_s } },
+        ArgumentCase { "ReportFormat5HasNoFormatArgument",
+                       VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 5,
+                                                     u"/t/a.doc"_s),
+                       { u"/r/rep.xhtml"_s, u"/r"_s } },
+        ArgumentCase { "HTMLToDocxTargetRaw",
+                       VKTConverter::htmlToDocxArguments(u"/r/d.html"_s, u"/r"_s,
+                                                         u"/t/O'Brien report.docx"_s),
+                       { u"/r/d.html"_s, u"/r"_s, u"convertHTMLTo='/t/O'Brien report.docx'"_s } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- Reading replies ---
+
+TEST(VKTConverterReplies, NumbersAndPathsReadAsTheProtocolSays)
+{
+    const std::vector<std::pair<QString, qint64>> numbers {
+        { u" 12"_s, 12 },    { u"-1"_s, -1 }, { u"+3 units"_s, 3 },
+        { u"x12"_s, 0 },     { u""_s, 0 },    { u"99999999999999999999"_s, LLONG_MAX },
+        { u"\t 0007"_s, 7 }, { u"- 4"_s, 0 },
+    };
+    for (const auto &[text, number] : numbers)
+        EXPECT_EQ(VKTConverter::numberValue(text), number) << text.toStdString();
+
+    EXPECT_EQ(VKTConverter::decodedPath(u"%2Ftmp%2Fa%20b.html"_s), u"/tmp/a b.html"_s);
+    EXPECT_EQ(VKTConverter::decodedPath(u"/tmp/%C3%A4.html "_s), u"/tmp/ä.html"_s);
+    EXPECT_FALSE(VKTConverter::decodedPath(u"/tmp/%zz"_s));
+    EXPECT_FALSE(VKTConverter::decodedPath(u"/tmp/%2"_s));
+    EXPECT_FALSE(VKTConverter::decodedPath(u"/tmp/%FF"_s)); // no UTF-8
+    EXPECT_FALSE(VKTConverter::decodedPath(u"/tmp/a%00b"_s));
+    EXPECT_EQ(VKTConverter::markerValue(u"x done:1"_s, u"done:"_s), u"1"_s);
+    EXPECT_EQ(VKTConverter::markerPosition(u"warning: url:%2F"_s, u"url:"_s), 9);
+}
+
+struct LinesCase
+{
+    const char *name;
+    std::vector<QString> pieces;
+    QStringList lines;
+    QString rest;
+};
+
+class VKTConverterLines : public ::testing::TestWithParam<LinesCase>
+{
+};
+
+TEST_P(VKTConverterLines, AreAssembledFromPieces)
+{
+    LineConverter converter;
+    QStringList lines;
+    for (const QString &piece : GetParam().pieces)
+        lines << converter.completeLines(piece);
+    EXPECT_EQ(lines, GetParam().lines);
+    EXPECT_EQ(converter.rest(), GetParam().rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VKTConverterLines,
+    ::testing::Values(
+        LinesCase { "SplitAcrossPieces",
+                    { u"do"_s, u"ne: 1\nma"_s, u"x: 3\n"_s },
+                    { u"done: 1"_s, u"max: 3"_s },
+                    {} },
+        LinesCase { "CarriageReturnsAndEmptyLines",
+                    { u"url:a\r\n\nreturn: 0\r\n"_s },
+                    { u"url:a"_s, u""_s, u"return: 0"_s },
+                    {} },
+        LinesCase { "LastReplyWithoutLineFeedStaysRest",
+                    { u"done: 1\nreturn: 0"_s },
+                    { u"done: 1"_s },
+                    u"return: 0"_s },
+        LinesCase { "OverlongLineDropped",
+                    { u"a"_s.repeated(VKTConverter::MaximumLineBytes), u"bb"_s,
+                      u"cc\nreturn: 0\n"_s },
+                    { u"return: 0"_s },
+                    {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- The run ---
+
+TEST_F(VKTConverterTest, EnvironmentHoldsExactlyTheNamedEntries)
+{
+    for (const bool monoLogging : { false, true }) {
+        SCOPED_TRACE(monoLogging);
+        UserDefaults::standardUserDefaults().setBool(monoLogging, VKTMonoLoggingDefaultsKey);
+        LineConverter converter;
+        ASSERT_TRUE(converter.beginRequest());
+        converter.prepareChild();
+        ASSERT_TRUE(converter.launchAndWait({ u"/in.docx"_s, converter.requestFolderPath() }));
+        const ChildProcessRequest request = launcher.requests().back();
+        QStringList expected { u"FONTCONFIG_FILE"_s, u"HOME"_s, u"LANG"_s, u"PATH"_s,
+                               u"TMPDIR"_s, u"XDG_CACHE_HOME"_s };
+        if (monoLogging)
+            expected << u"MONO_LOG_LEVEL"_s;
+        expected.sort();
+        EXPECT_EQ(names(request.environment), expected);
+        EXPECT_EQ(value(request.environment, u"LANG"_s), u"C.UTF-8"_s);
+        EXPECT_EQ(value(request.environment, u"TMPDIR"_s), converter.requestFolderPath());
+        EXPECT_EQ(request.workingDirectory, converter.requestFolderPath());
+        const QString cache = value(request.environment, u"XDG_CACHE_HOME"_s);
+        EXPECT_EQ(cache, VKTConverter::fontCacheFolderPath());
+        EXPECT_TRUE(QDir(cache).exists());
+        QFile fontsConf(value(request.environment, u"FONTCONFIG_FILE"_s));
+        ASSERT_TRUE(fontsConf.open(QIODevice::ReadOnly));
+        const QByteArray conf = fontsConf.readAll();
+        EXPECT_TRUE(conf.contains("<include ignore_missing=\"yes\">/etc/fonts/fonts.conf"));
+        EXPECT_TRUE(conf.contains(QString(u"<cachedir>"_s + cache + u"/fontconfig"_s).toUtf8()));
+        if (monoLogging)
+            EXPECT_EQ(value(request.environment, u"MONO_LOG_LEVEL"_s), u"debug"_s);
+        EXPECT_TRUE(request.newProcessGroup);
+        EXPECT_FALSE(request.standardInput.has_value());
+    }
+}
+
+TEST_F(VKTConverterTest, PasswordGoesOnStandardInputNeverInTheArguments)
+{
+    LineConverter converter;
+    ASSERT_TRUE(converter.beginRequest());
+    converter.prepareChild();
+    const QStringList arguments
+        = VKTConverter::importArguments(u"/in.docx"_s, converter.requestFolderPath(), u"/l"_s, {},
+                                        QChar(0), {}, true, u"in.docx"_s, u"1"_s);
+    ASSERT_TRUE(converter.launchAndWait(arguments, QByteArray("geheim\n")));
+    const ChildProcessRequest request = launcher.requests().back();
+    EXPECT_TRUE(request.arguments.contains(u"password=-"_s));
+    EXPECT_FALSE(request.arguments.join(u' ').contains(u"geheim"_s));
+    EXPECT_EQ(request.standardInput, std::optional<QByteArray>("geheim\n"));
+}
+
+TEST_F(VKTConverterTest, ALastReplyWithoutLineFeedHasNoEffect)
+{
+    launcher.scripts = { Script { { "max: 2\n", "return: 0" } } };
+    LineConverter converter;
+    ASSERT_TRUE(converter.beginRequest());
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_EQ(converter.lines, QStringList { u"max: 2"_s });
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateOpen);
+
+    launcher.scripts = { Script { { "ret", "urn: 0\n" } } };
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateFinished);
+}
+
+TEST_F(VKTConverterTest, OutputIsDecodedAcrossReadsAndBadBytesBecomeReplacements)
+{
+    // "ä" is cut between two reads; 0xFF is no UTF-8.
+    launcher.scripts = { Script { { "warning: \xC3", "\xA4 \xFF\n" } } };
+    LineConverter converter;
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_EQ(converter.lines, QStringList { u"warning: ä \uFFFD"_s });
+}
+
+TEST_F(VKTConverterTest, ResultFilesAreTakenOnlyFromTheRequestFolder)
+{
+    LineConverter converter;
+    ASSERT_TRUE(converter.beginRequest());
+    const QDir folder(converter.requestFolderPath());
+    EXPECT_EQ(QFile(folder.path()).permissions() & 0x0077, 0); // nobody else may look in
+    QFile result(folder.filePath(u"a.html"_s));
+    ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+    result.close();
+    ASSERT_TRUE(folder.mkdir(u"images"_s));
+    ASSERT_TRUE(QFile::link(u"/etc/passwd"_s, folder.filePath(u"out.html"_s)));
+    ASSERT_TRUE(QFile::link(folder.filePath(u"a.html"_s), folder.filePath(u"in.html"_s)));
+
+    const std::vector<std::pair<QString, bool>> cases {
+        { folder.filePath(u"a.html"_s), true },
+        { u"a.html"_s, true }, // relative: in the request folder
+        { *VKTConverter::decodedPath(u"%2Fetc%2Fpasswd"_s), false },
+        { u"../x.png"_s, false },
+        { folder.filePath(u"../x.png"_s), false },
+        { folder.filePath(u"out.html"_s), false }, // a link out
+        { folder.filePath(u"in.html"_s), false },  // a link, even inside
+        { folder.filePath(u"images"_s), false },
+        { folder.filePath(u"missing.png"_s), false },
+        { folder.path(), false },
+    };
+    for (const auto &[path, accepted] : cases)
+        EXPECT_EQ(converter.acceptsResultFile(path), accepted) << path.toStdString();
+
+    const QString path = folder.path();
+    converter.endRequest();
+    EXPECT_FALSE(QDir(path).exists());
+    EXPECT_FALSE(converter.acceptsResultFile(u"a.html"_s));
+}
+
+TEST_F(VKTConverterTest, CancelFromAnotherThreadEndsTheRun)
+{
+    VKTProgressMonitor monitor;
+    monitor.beginTask(1);
+    LineConverter converter;
+    converter.setMonitor(&monitor);
+    Script script { { "max: 4\n" }, true, {} };
+    script.onFirstWait = [&] { std::thread([&] { monitor.cancel(); }).join(); };
+    launcher.scripts = { script };
+    converter.prepareChild();
+    converter.startObservationOfProgressMonitor();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    converter.stopObservationOfProgressMonitor();
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateCancelled);
+    EXPECT_EQ(converter.errorCode(), 262u);
+    EXPECT_EQ(converter.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              u"Import cancelled by user. (Error code: 262)"_s);
+    EXPECT_FALSE(converter.runTimedOut());
+
+    // Once the link is removed, a cancel changes nothing.
+    monitor.setCancelled(false);
+    launcher.scripts = { Script { { "return: 0\n" } } };
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    monitor.cancel();
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateFinished);
+}
+
+TEST_F(VKTConverterTest, ARunPastItsTimeLimitIsTerminatedAndFails)
+{
+    launcher.scripts = { Script { { "max: 1\n" }, true, {} } };
+    LineConverter converter;
+    converter.setDefaultTimeLimitMilliseconds(1);
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_TRUE(converter.runTimedOut());
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateFailed);
+    EXPECT_EQ(converter.errorCode(), 262u);
+    EXPECT_EQ(converter.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              u"Could not convert document."_s);
+
+    // The user default, in seconds, comes before the bridge's own limit.
+    UserDefaults::standardUserDefaults().setInteger(3600, VKTConverterTimeLimitDefaultsKey);
+    converter.prepareChild();
+    launcher.scripts = { Script { { "return: 0\n" } } };
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_FALSE(converter.runTimedOut());
+    EXPECT_EQ(launcher.requests().size(), 2u);
+}
+
+// --- Version request and font cache ---
+
+class Holder : public VKTFontCacheTaskHolding
+{
+public:
+    std::shared_ptr<VKTFontCacheTask> fontCacheTask() const override
+    {
+        std::lock_guard locker(mutex);
+        return task;
+    }
+    void setFontCacheTask(std::shared_ptr<VKTFontCacheTask> newTask) override
+    {
+        std::lock_guard locker(mutex);
+        task = std::move(newTask);
+    }
+    mutable std::mutex mutex;
+    std::shared_ptr<VKTFontCacheTask> task;
+};
+
+TEST_F(VKTConverterTest, VersionRequestRunsAloneAndAFailedStartIsOnlyLogged)
+{
+    launcher.scripts = { Script { { "VKTConverter 1.0\n" } } };
+    LineConverter converter;
+    converter.showVersion();
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(launcher.requests()[0].arguments, QStringList { u"-showVersion"_s });
+    EXPECT_EQ(launcher.requests()[0].program, VKTConverter::converterPath());
+    EXPECT_EQ(converter.text, u"VKTConverter 1.0\n"_s);
+
+    launcher.fails = true;
+    converter.showVersion();
+    EXPECT_EQ(launcher.requests().size(), 2u);
+}
+
+TEST_F(VKTConverterTest, FontCacheBuildIsHeldWaitedForAndClearedWhenEnded)
+{
+    LineConverter converter;
+    converter.checkFontCache(); // no holder: no build
+    EXPECT_TRUE(launcher.requests().empty());
+
+    Holder holder;
+    VKTFontCacheTaskHolding::install(&holder);
+    launcher.scripts = { Script { {}, true, {} } };
+    converter.checkFontCache();
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(launcher.requests()[0].arguments, QStringList { u"-buildfontcache"_s });
+    ASSERT_TRUE(holder.fontCacheTask());
+    EXPECT_TRUE(holder.fontCacheTask()->isRunning());
+    converter.checkFontCache(); // held: nothing new
+    EXPECT_EQ(launcher.requests().size(), 1u);
+
+    // A file request waits for the running build under the waiting name, then restores.
+    VKTProgressMonitor monitor;
+    monitor.beginTask(1);
+    monitor.setTaskName(u"Import"_s);
+    const quint64 observer = monitor.addObserver([&](VKTProgressMonitor::Property property) {
+        if (property == VKTProgressMonitor::Property::TaskName)
+            launcher.record.released = true;
+    });
+    converter.setMonitor(&monitor);
+    EXPECT_EQ(converter.waitForFontCache(), std::optional<QString>(u"Import"_s));
+    monitor.removeObserver(observer);
+    EXPECT_EQ(monitor.taskName(), u"initial (re)building caches, this may take some time"_s);
+    EXPECT_FALSE(holder.fontCacheTask()->isRunning());
+    EXPECT_TRUE(holder.fontCacheTask()); // still held: the waiting request leaves it
+
+    // The next finds it ended and clears it, so the one after starts a new build.
+    EXPECT_EQ(converter.waitForFontCache(), std::nullopt);
+    EXPECT_FALSE(holder.fontCacheTask());
+    launcher.scripts = { Script {} };
+    converter.waitForFontCache();
+    EXPECT_EQ(launcher.requests().size(), 2u);
+    VKTFontCacheTaskHolding::install(nullptr);
+    holder.setFontCacheTask(nullptr);
+}
+
+TEST_F(VKTConverterTest, AFontCacheBuildThatCannotStartIsNotHeld)
+{
+    Holder holder;
+    VKTFontCacheTaskHolding::install(&holder);
+    launcher.fails = true;
+    LineConverter converter;
+    converter.checkFontCache();
+    EXPECT_EQ(launcher.requests().size(), 1u);
+    EXPECT_FALSE(holder.fontCacheTask());
+    VKTFontCacheTaskHolding::install(nullptr);
+}
+
+} // namespace
