@@ -2,18 +2,25 @@
 // assembly from raw output (pieces cut anywhere, a last reply without a line feed), the child's
 // environment, standard input and process group, the request folder's result check, the
 // cancellation link from another thread, the time limit, the version request and the font-cache
-// wait.
+// wait. Then the importer base: replies to states, errors and result files as a table, the copy
+// of the input, the password prompt and its runs, the encodings.
 
+#include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTConverter.h"
+#include "Conversion/VKTConverterImporter.h"
+#include "Conversion/VKTConverterPasswordPrompting.h"
 #include "Conversion/VKTFontCacheTaskHolding.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/TemporaryFile.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Process/ChildProcess.h"
 
 #include "TestSupport/TavrelTest.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <deque>
@@ -103,6 +110,8 @@ public:
         Script script = scripts.empty() ? Script() : scripts.front();
         if (!scripts.empty())
             scripts.pop_front();
+        if (scriptFor)
+            script = scriptFor(request);
         return std::make_unique<ScriptedConnection>(std::move(script), &record);
     }
     std::vector<ChildProcessRequest> requests()
@@ -112,6 +121,8 @@ public:
     }
     Record record;
     std::deque<Script> scripts;
+    // When set, makes each run's script from its request (after \a scripts).
+    std::function<Script(const ChildProcessRequest &)> scriptFor;
     bool fails = false;
 };
 
@@ -578,6 +589,265 @@ TEST_F(VKTConverterTest, AFontCacheBuildThatCannotStartIsNotHeld)
     EXPECT_EQ(launcher.requests().size(), 1u);
     EXPECT_FALSE(holder.fontCacheTask());
     VKTFontCacheTaskHolding::install(nullptr);
+}
+
+// --- The importer base ---
+
+class Prompter : public VKTConverterPasswordPrompting
+{
+public:
+    std::optional<QString> promptForPassword(const QString &documentName) override
+    {
+        names << documentName;
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QStringList names;
+    std::deque<std::optional<QString>> answers;
+};
+
+class VKTConverterImporterTest : public VKTConverterTest
+{
+protected:
+    void SetUp() override
+    {
+        VKTConverterTest::SetUp();
+        const std::optional<QString> folder
+            = FileSystem::makeTemporaryDirectory(u"ImporterInput"_s);
+        ASSERT_TRUE(folder);
+        inputFolder = *folder;
+        input = QDir(inputFolder).filePath(u"Survey 1.xlsx"_s);
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("sheet");
+    }
+    void TearDown() override
+    {
+        VKTConverterPasswordPrompting::install(nullptr);
+        QDir(inputFolder).removeRecursively();
+        VKTConverterTest::TearDown();
+    }
+    // Runs one import with a current monitor.
+    bool convert(VKTConverterImporter &importer, Error *error, const QString &path = {},
+                 const QString &warning = u"Could not convert spreadsheet."_s)
+    {
+        bool result = false;
+        monitor.performBlock([&] {
+            result = importer.convert(QUrl::fromLocalFile(path.isEmpty() ? input : path), &files,
+                                      error, u';', u"importExcel"_s, warning);
+        });
+        return result;
+    }
+    QString inputFolder;
+    QString input;
+    QList<QUrl> files;
+    VKTProgressMonitor monitor;
+};
+
+struct ImportCase
+{
+    const char *name;
+    QByteArray replies; // "%F" stands for the request folder
+    bool result;
+    quint64 state;
+    qint64 errorCode;      // of the error handed back
+    QString description;   // in the importer's error details
+    QStringList warnings;  // of the error handed back
+    QStringList fileNames; // result files added
+};
+
+class VKTConverterImporterReplies : public VKTConverterImporterTest,
+                                    public ::testing::WithParamInterface<ImportCase>
+{
+};
+
+TEST_P(VKTConverterImporterReplies, GiveStateErrorAndFiles)
+{
+    launcher.scriptFor = [](const ChildProcessRequest &request) {
+        const QString folder = request.arguments.value(1);
+        QFile(QDir(folder).filePath(u"out.xml"_s)).open(QIODevice::WriteOnly);
+        QByteArray replies = GetParam().replies;
+        replies.replace("%F", QUrl::toPercentEncoding(folder, "/"));
+        return Script { { replies } };
+    };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_EQ(convert(importer, &error), GetParam().result);
+    EXPECT_EQ(importer.documentState(), GetParam().state);
+    EXPECT_EQ(error.code(), GetParam().errorCode);
+    EXPECT_EQ(importer.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              GetParam().description);
+    EXPECT_EQ(error.userInfo().value(u"WARNINGS"_s).toStringList(), GetParam().warnings);
+    EXPECT_EQ(importer.errorUserInfo().value(URLErrorKey).toUrl(), QUrl::fromLocalFile(input));
+    QStringList names;
+    for (const QUrl &url : files)
+        names << url.fileName();
+    EXPECT_EQ(names, GetParam().fileNames);
+}
+
+const QString noAnswer = u"Could not convert spreadsheet."_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VKTConverterImporterReplies,
+    ::testing::Values(
+        ImportCase { "Finished", "max: 2\ndone: 1\nx done: 1\nreturn: 0\n", true, 4, 128, {} },
+        ImportCase { "WarningWithSuccess", "warning: row 3 empty\nreturn: 0\n", true, 4, 0, {},
+                     { u"warning: row 3 empty"_s } },
+        ImportCase { "NoAnswer", "", false, 1, 262, noAnswer, { noAnswer } },
+        ImportCase { "LastReplyWithoutLineFeed", "return: 0", false, 1, 262, noAnswer,
+                     { noAnswer } },
+        ImportCase { "ReturnOneIsNoSuccessForSheets", "return: 1\n", false, 1, 262, noAnswer,
+                     { noAnswer } },
+        ImportCase { "ExceptionInfo", "exceptionInfo: Broken sheet\n", false, 1, 128,
+                     u" Broken sheet"_s },
+        ImportCase { "Exception0", "exception: 0\n", false, 1, 128,
+                     u"This format is too old and not supported. (Error code: 262)"_s },
+        ImportCase { "Exception1", "exception: 1\n", false, 1, 128,
+                     u"Unknown file format. (Error code: 262)"_s },
+        ImportCase { "Exception2", "exception: 2\n", false, 1, 128,
+                     u"Cannot parse document. (Error code: 262)"_s },
+        ImportCase { "Exception3", "exception: 3\n", false, 1, 128,
+                     u"Problem with document assets. (Error code: 262)"_s },
+        ImportCase { "Exception4", "exception: 4\n", false, 1, 128,
+                     u"Error importing document."_s },
+        ImportCase { "Exception5KeepsTheRun", "exception: 5\nreturn: 0\n", true, 4, 128,
+                     u"Could not convert some images. (Error code: 262)"_s },
+        ImportCase { "Exception6", "exception: 6\nreturn: 0\n", true, 4, 128,
+                     u"Could not convert any image. (Error code: 262)"_s },
+        ImportCase { "Exception7", "exception: 7\nreturn: 0\n", true, 4, 128,
+                     u"Error importing document."_s },
+        ImportCase { "Exception8WithoutPrompter", "exception: 8\n", false, 1, 262, noAnswer,
+                     { noAnswer } },
+        ImportCase { "Exception9", "exception: 9\nreturn: 0\n", true, 4, 128,
+                     u"Document contains media files that could not be converted. (Error code: "
+                     "262)"_s },
+        ImportCase { "Exception10", "exception: 10\nreturn: 0\n", true, 4, 128,
+                     u"Document contains PDF which could not be converted. (Error code: 262)"_s },
+        ImportCase { "Exception11", "exception: 11\nreturn: 0\n", true, 4, 128,
+                     u"Error importing document."_s },
+        ImportCase { "Exception12", "exception: 12\nreturn: 0\n", true, 4, 128,
+                     u"Error importing document."_s },
+        ImportCase { "Exception13", "exception: 13\nreturn: 0\n", true, 4, 128,
+                     u"Document was altered during import"_s },
+        ImportCase { "Exception14RemovesTheDescription", "exception: 4\nexception: 14\n", false,
+                     1, 128, {} },
+        ImportCase { "NegativeExceptionIsUnknown", "exception: -1\nreturn: 0\n", true, 4, 128,
+                     {} },
+        ImportCase { "ResultFileInsideTheRequestFolder", "url:%F%2Fout.xml\nreturn: 0\n", true,
+                     4, 128, {}, {}, { u"out.xml"_s } },
+        ImportCase { "ResultFilesOutsideAddNothing",
+                     "url:%2Fetc%2Fpasswd\nurl:..%2Fx.png\nimage:../x.png\nurl:%zz\n"
+                     "warning: cannot read url:%2Fetc%2Fshadow\nreturn: 0\n",
+                     true, 4, 128, {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VKTConverterImporterTest, WorksOnACopyInTheRequestFolderAndPassesHTMLItself)
+{
+    QString copy;
+    launcher.scriptFor = [&](const ChildProcessRequest &request) {
+        copy = request.arguments.value(0);
+        EXPECT_TRUE(QFile::exists(copy));
+        return Script { { "return: 0\n" } };
+    };
+    VKTConverterImporter importer;
+    ASSERT_TRUE(convert(importer, nullptr));
+    const ChildProcessRequest request = launcher.requests().back();
+    EXPECT_EQ(QFileInfo(copy).dir().path(), request.arguments.value(1));
+    EXPECT_TRUE(QFileInfo(copy).fileName().endsWith(u".xlsx"_s));
+    EXPECT_EQ(QFileInfo(copy).fileName().size(), 36 + 5); // UUID + ".xlsx"
+    EXPECT_FALSE(QFile::exists(copy));                     // deleted afterwards
+    EXPECT_TRUE(QFile::exists(input));
+    EXPECT_EQ(request.arguments.mid(2),
+              (QStringList { u"logpath='%1'"_s.arg(VKTConverter::logFolderPath()),
+                             u"importExcel=;"_s, u"originalFile='Survey 1.xlsx'"_s,
+                             u"application='MacOS'"_s,
+                             u"applicationVersion='%1'"_s.arg(
+                                 Platform::Bundle::mainBundle().shortVersionString()) }));
+
+    const QString html = QDir(inputFolder).filePath(u"Page.HTML"_s);
+    QFile(html).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(convert(importer, nullptr, html));
+    EXPECT_EQ(copy, html);
+}
+
+TEST_F(VKTConverterImporterTest, APasswordIsAskedForAndTriedOnceOnStandardInput)
+{
+    Prompter prompter;
+    prompter.answers = { u"wrong"_s, u"s3cret"_s };
+    VKTConverterPasswordPrompting::install(&prompter);
+    launcher.scripts = { Script { { "exception: 8\n" } }, Script { { "exception: 8\n" } },
+                         Script { { "return: 0\n" } } };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_TRUE(convert(importer, &error));
+    EXPECT_EQ(prompter.names, (QStringList { u"Survey 1.xlsx"_s, u"Survey 1.xlsx"_s }));
+    const std::vector<ChildProcessRequest> requests = launcher.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_FALSE(requests[0].standardInput.has_value());
+    EXPECT_FALSE(requests[0].arguments.contains(u"password=-"_s));
+    EXPECT_EQ(requests[1].standardInput, std::optional<QByteArray>("wrong\n"));
+    EXPECT_EQ(requests[2].standardInput, std::optional<QByteArray>("s3cret\n"));
+    for (const ChildProcessRequest &request : requests)
+        EXPECT_FALSE(request.arguments.join(u' ').contains(u"s3cret"_s));
+    EXPECT_TRUE(requests[2].arguments.contains(u"password=-"_s));
+    EXPECT_FALSE(importer.hasPassword());
+}
+
+TEST_F(VKTConverterImporterTest, CancelAtThePromptEndsTheImportAsCancelled)
+{
+    Prompter prompter;
+    VKTConverterPasswordPrompting::install(&prompter);
+    launcher.scripts = { Script { { "exception: 8\n" } } };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_FALSE(convert(importer, &error));
+    EXPECT_EQ(prompter.names.size(), 1);
+    EXPECT_TRUE(monitor.isCancelled());
+    EXPECT_EQ(importer.documentState(), VKTConverter::DocumentStateCancelled);
+    EXPECT_EQ(importer.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              u"Import cancelled by user. (Error code: 262)"_s);
+    EXPECT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(error.code(), 128);
+}
+
+TEST_F(VKTConverterImporterTest, ARunPastItsTimeLimitFailsWithTheNoAnswerText)
+{
+    UserDefaults::standardUserDefaults().setInteger(1, VKTConverterTimeLimitDefaultsKey);
+    launcher.scripts = { Script { { "max: 4\n" }, true, {} } };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_FALSE(convert(importer, &error, {}, u"Could not convert document."_s));
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_EQ(error.localizedDescription(), u"Could not convert document."_s);
+}
+
+TEST_F(VKTConverterImporterTest, AProgramThatCannotStartFailsWithThePlainError)
+{
+    launcher.fails = true;
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_FALSE(convert(importer, &error));
+    EXPECT_EQ(error.code(), 128);
+    EXPECT_EQ(importer.errorCode(), 262u);
+    EXPECT_FALSE(importer.errorUserInfo().value(VKTThrownExceptionErrorKey).toString().isEmpty());
+}
+
+TEST(VKTConverterImporterEncodings, MapToCodePagesAndKeepTheLastForOthers)
+{
+    VKTConverterImporter importer;
+    const std::vector<std::pair<quint64, QString>> cases {
+        { 1, u"encoding=20127"_s },         { 4, u"encoding=65001"_s },
+        { 10, u"encoding=1200"_s },         { 0x8C000100, u"encoding=12000"_s },
+        { 0x90000100, u"encoding=1201"_s }, { 5, u"encoding=1201"_s }, // unknown: kept
+    };
+    for (const auto &[encoding, argument] : cases) {
+        importer.setEncodingToStringEncoding(encoding);
+        EXPECT_EQ(importer.encodingArgument(), argument) << encoding;
+    }
 }
 
 } // namespace
