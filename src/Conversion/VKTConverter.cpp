@@ -230,8 +230,7 @@ QStringList VKTConverter::reportArguments(const QString &reportPath, const QStri
     return arguments;
 }
 
-QStringList VKTConverter::htmlToDocxArguments(const QString &htmlPath,
-                                              const QString &requestFolder,
+QStringList VKTConverter::htmlToDocxArguments(const QString &htmlPath, const QString &requestFolder,
                                               const QString &targetPath)
 {
     return { htmlPath, requestFolder, u"convertHTMLTo='%1'"_s.arg(targetPath) };
@@ -302,8 +301,7 @@ QStringList VKTConverter::childEnvironment() const
             << u"Could not create font cache directory, reason: %1"_s.arg(
                    u"the folder %1 cannot be made"_s.arg(cacheFolder));
     } else {
-        writeIfChanged(QDir(cacheFolder).filePath(u"fonts.conf"_s),
-                       fontConfiguration(cacheFolder));
+        writeIfChanged(QDir(cacheFolder).filePath(u"fonts.conf"_s), fontConfiguration(cacheFolder));
     }
     QString path = qEnvironmentVariable("PATH");
     if (path.isEmpty())
@@ -385,9 +383,10 @@ bool VKTConverter::launchAndWait(const QStringList &arguments,
         m_timedOut = true;
         m_documentState = DocumentStateFailed;
         m_errorCode = ErrorCodeConversionFailed;
-        m_errorUserInfo.insert(Platform::LocalizedDescriptionKey,
-                               VKTLocalization::VKTLocalizedString(
-                                   "Could not convert document.", u"Could not convert document."_s));
+        m_errorUserInfo.insert(
+            Platform::LocalizedDescriptionKey,
+            VKTLocalization::VKTLocalizedString("Could not convert document.",
+                                                u"Could not convert document."_s));
     }
     return true;
 }
@@ -485,8 +484,8 @@ void VKTConverter::checkFontCache()
     const QStringList environment = childEnvironment();
     m_requestFolder = previous;
     std::shared_ptr<VKTFontCacheTask> task
-        = VKTFontCacheTask::launch(converterPath(), { u"-buildfontcache"_s }, environment,
-                                   *folder, timeLimitMilliseconds(), &error);
+        = VKTFontCacheTask::launch(converterPath(), { u"-buildfontcache"_s }, environment, *folder,
+                                   timeLimitMilliseconds(), &error);
     if (!task) {
         TAVREL_LOG(lcConversion, Warning).noquote()
             << u"Exception occurred: %1"_s.arg(error.localizedDescription());
@@ -506,10 +505,10 @@ std::optional<QString> VKTConverter::waitForFontCache()
         QString previous;
         if (m_monitor) {
             previous = m_monitor->taskName();
-            m_monitor->setTaskName(
-                VKTLocalization::VKTLocalizedString("initial (re)building caches, this may take some time",
-                                                    u"initial (re)building caches, this may take "
-                                                    "some time"_s));
+            m_monitor->setTaskName(VKTLocalization::VKTLocalizedString(
+                "initial (re)building caches, this may take some time",
+                u"initial (re)building caches, this may take "
+                "some time"_s));
         }
         task->waitUntilExit();
         return previous;

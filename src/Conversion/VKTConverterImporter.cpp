@@ -101,9 +101,8 @@ void VKTConverterImporter::setEncodingToAsposeEncoding(quint64 codePage)
     m_encodingArgument = u"encoding=%1"_s.arg(codePage);
 }
 
-bool VKTConverterImporter::convert(const QUrl &fileURL, QList<QUrl> *files,
-                                   Platform::Error *error, QChar separator, const QString &mode,
-                                   const QString &warningText)
+bool VKTConverterImporter::convert(const QUrl &fileURL, QList<QUrl> *files, Platform::Error *error,
+                                   QChar separator, const QString &mode, const QString &warningText)
 {
     Platform::Error handedBack = Platform::Error::make(VKTErrorDomain, ImportFailedCode, {});
     setImages(files);
@@ -153,10 +152,10 @@ bool VKTConverterImporter::convert(const QUrl &fileURL, QList<QUrl> *files,
             standardInput = m_password->toUtf8() + '\n';
             m_password.reset();
         }
-        const QStringList arguments = importArguments(
-            m_inputFile, requestFolderPath(), logFolder, mode, separator, m_encodingArgument,
-            standardInput.has_value(), fileURL.fileName(),
-            Platform::Bundle::mainBundle().shortVersionString());
+        const QStringList arguments
+            = importArguments(m_inputFile, requestFolderPath(), logFolder, mode, separator,
+                              m_encodingArgument, standardInput.has_value(), fileURL.fileName(),
+                              Platform::Bundle::mainBundle().shortVersionString());
         prepareChild();
         Platform::Error launchError;
         const bool launched = launchAndWait(arguments, standardInput, &launchError);
@@ -199,9 +198,8 @@ void VKTConverterImporter::processOutput(const QString &text)
 {
     if (text.isEmpty())
         return;
-    TAVREL_LOG(lcConversion, Info).noquote()
-        << u"output:[ '%1' ] at %2"_s.arg(text.trimmed(),
-                                          QDateTime::currentDateTime().toString(Qt::ISODate));
+    TAVREL_LOG(lcConversion, Info).noquote() << u"output:[ '%1' ] at %2"_s.arg(
+        text.trimmed(), QDateTime::currentDateTime().toString(Qt::ISODate));
     for (const QString &line : completeLines(text))
         checkFeedback(line);
 }

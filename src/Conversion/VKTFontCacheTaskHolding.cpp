@@ -67,7 +67,7 @@ VKTFontCacheTask::launch(const QString &program, const QStringList &arguments,
         child.setStandardOutputLineHandler([](const QByteArray &line) {
             TAVREL_LOG(lcConversion, Info).noquote() << QString::fromUtf8(line);
         });
-        child.setStandardErrorLineHandler([](const QByteArray &) { });
+        child.setStandardErrorLineHandler([](const QByteArray &) {});
         Platform::Error launchError;
         const bool ok = child.launch(&launchError);
         if (ok) {

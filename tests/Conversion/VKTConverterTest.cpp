@@ -5,9 +5,9 @@
 // wait. Then the importer base: replies to states, errors and result files as a table, the copy
 // of the input, the password prompt and its runs, the encodings.
 
+#include "Conversion/VKTConverter.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/VKTProgressMonitor.h"
-#include "Conversion/VKTConverter.h"
 #include "Conversion/VKTConverterImporter.h"
 #include "Conversion/VKTConverterPasswordPrompting.h"
 #include "Conversion/VKTFontCacheTaskHolding.h"
@@ -37,7 +37,7 @@ namespace {
 struct Script
 {
     std::deque<QByteArray> output; // one piece per read
-    bool hangs = false;            // runs until terminated (or released)
+    bool hangs = false; // runs until terminated (or released)
     std::function<void()> onFirstWait;
 };
 
@@ -150,7 +150,8 @@ public:
         for (const QString &line : completeLines(output)) {
             lines << line;
             QMutexLocker locker(&stateLock());
-            if (const auto value = markerValue(line, u"return:"_s); value && numberValue(*value) == 0)
+            if (const auto value = markerValue(line, u"return:"_s);
+                value && numberValue(*value) == 0)
                 m_documentState = DocumentStateFinished;
             else if (const auto max = markerValue(line, u"max:"_s))
                 m_unitsToFinish = quint64(numberValue(*max));
@@ -221,57 +222,61 @@ QStringList import(const QString &mode, QChar separator, const QString &encoding
 INSTANTIATE_TEST_SUITE_P(
     Requests, VKTConverterArguments,
     ::testing::Values(
-        ArgumentCase { "OfficeWithoutMode", import({}, QChar(0)),
+        ArgumentCase { "OfficeWithoutMode",
+                       import({}, QChar(0)),
                        { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, tail1, tail2, tail3 } },
-        ArgumentCase { "ModeAlone", import(u"importExcel"_s, QChar(0)),
+        ArgumentCase { "ModeAlone",
+                       import(u"importExcel"_s, QChar(0)),
                        { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel"_s, tail1,
                          tail2, tail3 } },
-        ArgumentCase { "SemicolonSeparator", import(u"importExcel"_s, u';'),
-                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel=;"_s,
-                         tail1, tail2, tail3 } },
-        ArgumentCase { "CommaSeparator", import(u"survey"_s, u','),
+        ArgumentCase { "SemicolonSeparator",
+                       import(u"importExcel"_s, u';'),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel=;"_s, tail1,
+                         tail2, tail3 } },
+        ArgumentCase { "CommaSeparator",
+                       import(u"survey"_s, u','),
                        { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"survey=,"_s, tail1,
                          tail2, tail3 } },
-        ArgumentCase { "OtherSeparatorGivesTheModeAlone", import(u"importCodeBook"_s, u'\t'),
-                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importCodeBook"_s,
-                         tail1, tail2, tail3 } },
+        ArgumentCase { "OtherSeparatorGivesTheModeAlone",
+                       import(u"importCodeBook"_s, u'\t'),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importCodeBook"_s, tail1,
+                         tail2, tail3 } },
         ArgumentCase { "EncodingAndPasswordOnStandardInput",
                        import(u"transcriptF4"_s, QChar(0), u"encoding=65001"_s, true),
                        { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"transcriptF4"_s,
                          u"encoding=65001"_s, u"password=-"_s, tail1, tail2, tail3 } },
-        ArgumentCase { "ExcelTargetEncoded",
-                       VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 0,
-                                                          u"/t/O'Brien report.xlsx"_s, u' '),
-                       { u"/r/w.xml"_s, u"/r"_s, u"writeExcelXML='/t/O%27Brien%20report.xlsx'"_s } },
-        ArgumentCase { "CSVWithTabDelimiter",
-                       VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 1,
-                                                          u"/t/a.csv"_s, u'\t'),
-                       { u"/r/w.xml"_s, u"/r"_s, u"writeCSV='/t/a.csv'"_s, u"delimiter=\t"_s } },
-        ArgumentCase { "OpenOfficeSheet",
-                       VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 2,
-                                                          u"/t/ä.ods"_s, u' '),
-                       { u"/r/w.xml"_s, u"/r"_s, u"writeOpenOffice='/t/%C3%A4.ods'"_s } },
-        ArgumentCase { "SheetFormat3HasNoFormatArgument",
-                       VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 3,
-                                                          u"/t/a.xlsx"_s, u' '),
-                       { u"/r/w.xml"_s, u"/r"_s } },
+        ArgumentCase {
+            "ExcelTargetEncoded",
+            VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 0,
+                                               u"/t/O'Brien report.xlsx"_s, u' '),
+            { u"/r/w.xml"_s, u"/r"_s, u"writeExcelXML='/t/O%27Brien%20report.xlsx'"_s } },
+        ArgumentCase {
+            "CSVWithTabDelimiter",
+            VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 1, u"/t/a.csv"_s, u'\t'),
+            { u"/r/w.xml"_s, u"/r"_s, u"writeCSV='/t/a.csv'"_s, u"delimiter=\t"_s } },
+        ArgumentCase {
+            "OpenOfficeSheet",
+            VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 2, u"/t/ä.ods"_s, u' '),
+            { u"/r/w.xml"_s, u"/r"_s, u"writeOpenOffice='/t/%C3%A4.ods'"_s } },
+        ArgumentCase {
+            "SheetFormat3HasNoFormatArgument",
+            VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 3, u"/t/a.xlsx"_s, u' '),
+            { u"/r/w.xml"_s, u"/r"_s } },
         ArgumentCase { "ReportPDF",
                        VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 2,
                                                      u"/t/O'Brien report.pdf"_s),
-                       { u"/r/rep.xhtml"_s, u"/r"_s,
-                         u"exportPDF='/t/O%27Brien%20report.pdf'"_s } },
-        ArgumentCase { "ReportHTML",
-                       VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 4,
-                                                     u"/t/a;b.html"_s),
-                       { u"/r/rep.xhtml"_s, u"/r"_s, u"exportHTML='/t/a;b.html'"_s } },
+                       { u"/r/rep.xhtml"_s, u"/r"_s, u"exportPDF='/t/O%27Brien%20report.pdf'"_s } },
+        ArgumentCase {
+            "ReportHTML",
+            VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 4, u"/t/a;b.html"_s),
+            { u"/r/rep.xhtml"_s, u"/r"_s, u"exportHTML='/t/a;b.html'"_s } },
         ArgumentCase { "ReportFormat5HasNoFormatArgument",
-                       VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 5,
-                                                     u"/t/a.doc"_s),
+                       VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 5, u"/t/a.doc"_s),
                        { u"/r/rep.xhtml"_s, u"/r"_s } },
-        ArgumentCase { "HTMLToDocxTargetRaw",
-                       VKTConverter::htmlToDocxArguments(u"/r/d.html"_s, u"/r"_s,
-                                                         u"/t/O'Brien report.docx"_s),
-                       { u"/r/d.html"_s, u"/r"_s, u"convertHTMLTo='/t/O'Brien report.docx'"_s } }),
+        ArgumentCase {
+            "HTMLToDocxTargetRaw",
+            VKTConverter::htmlToDocxArguments(u"/r/d.html"_s, u"/r"_s, u"/t/O'Brien report.docx"_s),
+            { u"/r/d.html"_s, u"/r"_s, u"convertHTMLTo='/t/O'Brien report.docx'"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Reading replies ---
@@ -318,27 +323,26 @@ TEST_P(VKTConverterLines, AreAssembledFromPieces)
     EXPECT_EQ(converter.rest(), GetParam().rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VKTConverterLines,
-    ::testing::Values(
-        LinesCase { "SplitAcrossPieces",
-                    { u"do"_s, u"ne: 1\nma"_s, u"x: 3\n"_s },
-                    { u"done: 1"_s, u"max: 3"_s },
-                    {} },
-        LinesCase { "CarriageReturnsAndEmptyLines",
-                    { u"url:a\r\n\nreturn: 0\r\n"_s },
-                    { u"url:a"_s, u""_s, u"return: 0"_s },
-                    {} },
-        LinesCase { "LastReplyWithoutLineFeedStaysRest",
-                    { u"done: 1\nreturn: 0"_s },
-                    { u"done: 1"_s },
-                    u"return: 0"_s },
-        LinesCase { "OverlongLineDropped",
-                    { u"a"_s.repeated(VKTConverter::MaximumLineBytes), u"bb"_s,
-                      u"cc\nreturn: 0\n"_s },
-                    { u"return: 0"_s },
-                    {} }),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VKTConverterLines,
+                         ::testing::Values(LinesCase { "SplitAcrossPieces",
+                                                       { u"do"_s, u"ne: 1\nma"_s, u"x: 3\n"_s },
+                                                       { u"done: 1"_s, u"max: 3"_s },
+                                                       {} },
+                                           LinesCase { "CarriageReturnsAndEmptyLines",
+                                                       { u"url:a\r\n\nreturn: 0\r\n"_s },
+                                                       { u"url:a"_s, u""_s, u"return: 0"_s },
+                                                       {} },
+                                           LinesCase { "LastReplyWithoutLineFeedStaysRest",
+                                                       { u"done: 1\nreturn: 0"_s },
+                                                       { u"done: 1"_s },
+                                                       u"return: 0"_s },
+                                           LinesCase {
+                                               "OverlongLineDropped",
+                                               { u"a"_s.repeated(VKTConverter::MaximumLineBytes),
+                                                 u"bb"_s, u"cc\nreturn: 0\n"_s },
+                                               { u"return: 0"_s },
+                                               {} }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- The run ---
 
@@ -352,8 +356,8 @@ TEST_F(VKTConverterTest, EnvironmentHoldsExactlyTheNamedEntries)
         converter.prepareChild();
         ASSERT_TRUE(converter.launchAndWait({ u"/in.docx"_s, converter.requestFolderPath() }));
         const ChildProcessRequest request = launcher.requests().back();
-        QStringList expected { u"FONTCONFIG_FILE"_s, u"HOME"_s, u"LANG"_s, u"PATH"_s,
-                               u"TMPDIR"_s, u"XDG_CACHE_HOME"_s };
+        QStringList expected { u"FONTCONFIG_FILE"_s, u"HOME"_s,          u"LANG"_s, u"PATH"_s,
+                               u"TMPDIR"_s,          u"XDG_CACHE_HOME"_s };
         if (monoLogging)
             expected << u"MONO_LOG_LEVEL"_s;
         expected.sort();
@@ -437,7 +441,7 @@ TEST_F(VKTConverterTest, ResultFilesAreTakenOnlyFromTheRequestFolder)
         { u"../x.png"_s, false },
         { folder.filePath(u"../x.png"_s), false },
         { folder.filePath(u"out.html"_s), false }, // a link out
-        { folder.filePath(u"in.html"_s), false },  // a link, even inside
+        { folder.filePath(u"in.html"_s), false }, // a link, even inside
         { folder.filePath(u"images"_s), false },
         { folder.filePath(u"missing.png"_s), false },
         { folder.path(), false },
@@ -653,9 +657,9 @@ struct ImportCase
     QByteArray replies; // "%F" stands for the request folder
     bool result;
     quint64 state;
-    qint64 errorCode;      // of the error handed back
-    QString description;   // in the importer's error details
-    QStringList warnings;  // of the error handed back
+    qint64 errorCode; // of the error handed back
+    QString description; // in the importer's error details
+    QStringList warnings; // of the error handed back
     QStringList fileNames; // result files added
 };
 
@@ -694,13 +698,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, VKTConverterImporterReplies,
     ::testing::Values(
         ImportCase { "Finished", "max: 2\ndone: 1\nx done: 1\nreturn: 0\n", true, 4, 128, {} },
-        ImportCase { "WarningWithSuccess", "warning: row 3 empty\nreturn: 0\n", true, 4, 0, {},
+        ImportCase { "WarningWithSuccess",
+                     "warning: row 3 empty\nreturn: 0\n",
+                     true,
+                     4,
+                     0,
+                     {},
                      { u"warning: row 3 empty"_s } },
         ImportCase { "NoAnswer", "", false, 1, 262, noAnswer, { noAnswer } },
-        ImportCase { "LastReplyWithoutLineFeed", "return: 0", false, 1, 262, noAnswer,
-                     { noAnswer } },
-        ImportCase { "ReturnOneIsNoSuccessForSheets", "return: 1\n", false, 1, 262, noAnswer,
-                     { noAnswer } },
+        ImportCase {
+            "LastReplyWithoutLineFeed", "return: 0", false, 1, 262, noAnswer, { noAnswer } },
+        ImportCase {
+            "ReturnOneIsNoSuccessForSheets", "return: 1\n", false, 1, 262, noAnswer, { noAnswer } },
         ImportCase { "ExceptionInfo", "exceptionInfo: Broken sheet\n", false, 1, 128,
                      u" Broken sheet"_s },
         ImportCase { "Exception0", "exception: 0\n", false, 1, 128,
@@ -719,8 +728,8 @@ INSTANTIATE_TEST_SUITE_P(
                      u"Could not convert any image. (Error code: 262)"_s },
         ImportCase { "Exception7", "exception: 7\nreturn: 0\n", true, 4, 128,
                      u"Error importing document."_s },
-        ImportCase { "Exception8WithoutPrompter", "exception: 8\n", false, 1, 262, noAnswer,
-                     { noAnswer } },
+        ImportCase {
+            "Exception8WithoutPrompter", "exception: 8\n", false, 1, 262, noAnswer, { noAnswer } },
         ImportCase { "Exception9", "exception: 9\nreturn: 0\n", true, 4, 128,
                      u"Document contains media files that could not be converted. (Error code: "
                      "262)"_s },
@@ -732,16 +741,28 @@ INSTANTIATE_TEST_SUITE_P(
                      u"Error importing document."_s },
         ImportCase { "Exception13", "exception: 13\nreturn: 0\n", true, 4, 128,
                      u"Document was altered during import"_s },
-        ImportCase { "Exception14RemovesTheDescription", "exception: 4\nexception: 14\n", false,
-                     1, 128, {} },
-        ImportCase { "NegativeExceptionIsUnknown", "exception: -1\nreturn: 0\n", true, 4, 128,
+        ImportCase { "Exception14RemovesTheDescription",
+                     "exception: 4\nexception: 14\n",
+                     false,
+                     1,
+                     128,
                      {} },
-        ImportCase { "ResultFileInsideTheRequestFolder", "url:%F%2Fout.xml\nreturn: 0\n", true,
-                     4, 128, {}, {}, { u"out.xml"_s } },
+        ImportCase { "NegativeExceptionIsUnknown", "exception: -1\nreturn: 0\n", true, 4, 128, {} },
+        ImportCase { "ResultFileInsideTheRequestFolder",
+                     "url:%F%2Fout.xml\nreturn: 0\n",
+                     true,
+                     4,
+                     128,
+                     {},
+                     {},
+                     { u"out.xml"_s } },
         ImportCase { "ResultFilesOutsideAddNothing",
                      "url:%2Fetc%2Fpasswd\nurl:..%2Fx.png\nimage:../x.png\nurl:%zz\n"
                      "warning: cannot read url:%2Fetc%2Fshadow\nreturn: 0\n",
-                     true, 4, 128, {} }),
+                     true,
+                     4,
+                     128,
+                     {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VKTConverterImporterTest, WorksOnACopyInTheRequestFolderAndPassesHTMLItself)
@@ -758,14 +779,14 @@ TEST_F(VKTConverterImporterTest, WorksOnACopyInTheRequestFolderAndPassesHTMLItse
     EXPECT_EQ(QFileInfo(copy).dir().path(), request.arguments.value(1));
     EXPECT_TRUE(QFileInfo(copy).fileName().endsWith(u".xlsx"_s));
     EXPECT_EQ(QFileInfo(copy).fileName().size(), 36 + 5); // UUID + ".xlsx"
-    EXPECT_FALSE(QFile::exists(copy));                     // deleted afterwards
+    EXPECT_FALSE(QFile::exists(copy)); // deleted afterwards
     EXPECT_TRUE(QFile::exists(input));
-    EXPECT_EQ(request.arguments.mid(2),
-              (QStringList { u"logpath='%1'"_s.arg(VKTConverter::logFolderPath()),
-                             u"importExcel=;"_s, u"originalFile='Survey 1.xlsx'"_s,
-                             u"application='MacOS'"_s,
-                             u"applicationVersion='%1'"_s.arg(
-                                 Platform::Bundle::mainBundle().shortVersionString()) }));
+    EXPECT_EQ(
+        request.arguments.mid(2),
+        (QStringList { u"logpath='%1'"_s.arg(VKTConverter::logFolderPath()), u"importExcel=;"_s,
+                       u"originalFile='Survey 1.xlsx'"_s, u"application='MacOS'"_s,
+                       u"applicationVersion='%1'"_s.arg(
+                           Platform::Bundle::mainBundle().shortVersionString()) }));
 
     const QString html = QDir(inputFolder).filePath(u"Page.HTML"_s);
     QFile(html).open(QIODevice::WriteOnly);

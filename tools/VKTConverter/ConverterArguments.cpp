@@ -13,8 +13,8 @@ const QStringList &importModes()
 
 const QStringList &targetKeys()
 {
-    static const QStringList keys { u"writeExcelXML"_s, u"writeCSV"_s,        u"writeOpenOffice"_s,
-                                    u"exportDOC"_s,     u"exportDOCX"_s,      u"exportPDF"_s,
+    static const QStringList keys { u"writeExcelXML"_s,    u"writeCSV"_s,   u"writeOpenOffice"_s,
+                                    u"exportDOC"_s,        u"exportDOCX"_s, u"exportPDF"_s,
                                     u"exportOpenOffice"_s, u"exportHTML"_s, u"convertHTMLTo"_s };
     return keys;
 }
@@ -82,8 +82,8 @@ ConverterRequest parseArguments(const QStringList &arguments)
         const qsizetype quoted = argument.indexOf(u"='"_s);
         const qsizetype lastQuote = argument.lastIndexOf(u'\'');
         if (quoted > 0 && lastQuote >= quoted + 2) {
-            request.options.append({ argument.left(quoted),
-                                     argument.mid(quoted + 2, lastQuote - quoted - 2) });
+            request.options.append(
+                { argument.left(quoted), argument.mid(quoted + 2, lastQuote - quoted - 2) });
             continue;
         }
         const qsizetype equals = argument.indexOf(u'=');

@@ -54,7 +54,9 @@ extern "C" void endChildrenAndExit(int signalNumber)
 
 bool isPrivateFolder(const QString &path, QString *problem)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0) {
         *problem = u"The temporary folder does not exist: "_s + path;
         return false;
@@ -80,7 +82,9 @@ bool liesInside(const QString &path, const QString &folder)
 
 void installTerminationHandler()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = endChildrenAndExit;
     sigemptyset(&action.sa_mask);
     for (const int number : { SIGTERM, SIGINT, SIGHUP })
@@ -120,7 +124,9 @@ bool fontCacheIsStale()
         FcChar8 *folder = FcStrListNext(folders);
         if (!folder)
             break;
-        struct stat status {};
+        struct stat status
+        {
+        };
         // A font folder that is gone needs no cache.
         if (::stat(reinterpret_cast<const char *>(folder), &status) == 0
             && !FcDirCacheValid(folder))

@@ -11,9 +11,8 @@ namespace {
 
 const QStringList &markers()
 {
-    static const QStringList list { u"max:"_s,           u"done:"_s, u"return:"_s,
-                                    u"exceptionInfo:"_s, u"exception:"_s, u"url:"_s,
-                                    u"image:"_s,         u"warning:"_s };
+    static const QStringList list { u"max:"_s,       u"done:"_s, u"return:"_s, u"exceptionInfo:"_s,
+                                    u"exception:"_s, u"url:"_s,  u"image:"_s,  u"warning:"_s };
     return list;
 }
 

@@ -45,9 +45,7 @@ int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
     const QString mode = request.mode();
     const QString target = request.targetKey();
     // The requests of later work: answered as a request this program cannot do.
-    const QString what = !mode.isEmpty()       ? mode
-                       : !target.isEmpty()     ? target
-                                               : u"office import"_s;
+    const QString what = !mode.isEmpty() ? mode : !target.isEmpty() ? target : u"office import"_s;
     replies.exceptionInfo(u"This converter cannot do the request yet: %1"_s.arg(what));
     return 2;
 }

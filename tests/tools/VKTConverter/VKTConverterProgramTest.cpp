@@ -93,13 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"survey"_s,
                     u',',
                     { { u"survey"_s, u","_s }, { u"password"_s, u"-"_s } } },
-        ParseCase { "TabDelimiterAndEncodedTarget",
-                    { u"/r/w.xml"_s, u"/r"_s, u"writeCSV='/t/O%27Brien%20a.csv'"_s,
-                      u"delimiter=\t"_s },
-                    ConverterRequest::Kind::File,
-                    {},
-                    {},
-                    { { u"writeCSV"_s, u"/t/O%27Brien%20a.csv"_s }, { u"delimiter"_s, u"\t"_s } } },
+        ParseCase {
+            "TabDelimiterAndEncodedTarget",
+            { u"/r/w.xml"_s, u"/r"_s, u"writeCSV='/t/O%27Brien%20a.csv'"_s, u"delimiter=\t"_s },
+            ConverterRequest::Kind::File,
+            {},
+            {},
+            { { u"writeCSV"_s, u"/t/O%27Brien%20a.csv"_s }, { u"delimiter"_s, u"\t"_s } } },
         ParseCase { "EmptyQuotedValue",
                     { u"/r/d.html"_s, u"/r"_s, u"convertHTMLTo=''"_s },
                     ConverterRequest::Kind::File,
@@ -276,9 +276,9 @@ TEST_F(ConverterProgramTest, AFolderThatIsNotPrivateIsRefusedAndEchoedTextCannot
 
     const std::optional<QString> open = Platform::FileSystem::makeTemporaryDirectory(u"open"_s);
     ASSERT_TRUE(open);
-    QFile::setPermissions(*open, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                     | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                     | QFileDevice::ExeOther);
+    QFile::setPermissions(*open,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
     std::tie(output, status) = run({ u"/in.docx"_s, *open, u"importExcel"_s });
     EXPECT_TRUE(output.startsWith("exceptionInfo: The temporary folder is not private: "));
     QDir(*open).removeRecursively();
