@@ -1,5 +1,7 @@
 #include "ProgramSupport.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -115,25 +117,39 @@ int runChild(const QString &program, const QStringList &arguments)
 
 bool fontCacheIsStale()
 {
-    if (!FcInit())
+    // The configuration alone: building the fonts (FcInit) would write the caches itself.
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
         return true;
-    FcConfig *config = FcConfigGetCurrent();
     bool stale = !FcConfigUptoDate(config);
-    FcStrList *folders = FcConfigGetFontDirs(config);
-    while (!stale && folders) {
-        FcChar8 *folder = FcStrListNext(folders);
-        if (!folder)
+    // Before the fonts are built these are the configured folders; their subfolders are walked.
+    FcStrList *roots = FcConfigGetFontDirs(config);
+    while (!stale && roots) {
+        const FcChar8 *root = FcStrListNext(roots);
+        if (!root)
             break;
-        struct stat status
-        {
-        };
-        // A font folder that is gone needs no cache.
-        if (::stat(reinterpret_cast<const char *>(folder), &status) == 0
-            && !FcDirCacheValid(folder))
-            stale = true;
+        QStringList folders { QString::fromLocal8Bit(reinterpret_cast<const char *>(root)) };
+        if (!QFileInfo(folders.first()).isDir())
+            continue; // a font folder that is not there needs no cache
+        QDirIterator below(folders.first(), QDir::Dirs | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (below.hasNext())
+            folders << below.next();
+        for (const QString &folder : std::as_const(folders)) {
+            const QByteArray name = QFile::encodeName(folder);
+            // Loaded only when valid for the folder as it is now.
+            FcCache *cache = FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(name.constData()),
+                                            config, nullptr);
+            if (!cache) {
+                stale = true;
+                break;
+            }
+            FcDirCacheUnload(cache);
+        }
     }
-    if (folders)
-        FcStrListDone(folders);
+    if (roots)
+        FcStrListDone(roots);
+    FcConfigDestroy(config);
     return stale;
 }
 

@@ -241,6 +241,44 @@ TEST_F(ConverterProgramTest, FontCacheBuildRunsHeldAndIsWaitedFor)
     EXPECT_TRUE(again.readAllStandardOutput().isEmpty());
 }
 
+TEST_F(ConverterProgramTest, FontCacheIsBuiltOnlyWhenStale)
+{
+    // A configuration of one font folder and a cache of its own: stale until built. A PATH
+    // without fc-cache shows whether the program wanted to run it (exit 1) or not (exit 0).
+    const QString font = u"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"_s;
+    if (!QFile::exists(font))
+        GTEST_SKIP() << "no DejaVu font";
+    const std::optional<QString> folder = Platform::FileSystem::makeTemporaryDirectory(u"fc"_s);
+    ASSERT_TRUE(folder);
+    QDir root(*folder);
+    ASSERT_TRUE(root.mkdir(u"fonts"_s));
+    ASSERT_TRUE(QFile::copy(font, root.filePath(u"fonts/a.ttf"_s)));
+    QFile conf(root.filePath(u"fonts.conf"_s));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(QString(u"<?xml version=\"1.0\"?>\n<fontconfig><dir>"_s + root.filePath(u"fonts"_s)
+                       + u"</dir><cachedir>"_s + root.filePath(u"cache"_s)
+                       + u"</cachedir></fontconfig>\n"_s)
+                   .toUtf8());
+    conf.close();
+    const auto build = [&](const QString &path) {
+        QProcess process;
+        QProcessEnvironment environment;
+        environment.insert(u"FONTCONFIG_FILE"_s, conf.fileName());
+        environment.insert(u"HOME"_s, *folder);
+        environment.insert(u"PATH"_s, path);
+        process.setProcessEnvironment(environment);
+        process.start(VKTConverter::converterPath(), { u"-buildfontcache"_s });
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        return process.exitCode();
+    };
+    EXPECT_EQ(build(u"/nonexistent"_s), 1); // stale: it looks for fc-cache
+    EXPECT_EQ(build(qEnvironmentVariable("PATH")), 0);
+    EXPECT_FALSE(QDir(root.filePath(u"cache"_s)).isEmpty());
+    EXPECT_EQ(build(u"/nonexistent"_s), 0); // built: nothing to do
+    root.removeRecursively();
+}
+
 TEST_F(ConverterProgramTest, RequestsItCannotDoYetFailWithAReplyEveryHandlerReads)
 {
     const std::vector<QStringList> requests {
