@@ -26,22 +26,22 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The characters of a URL path that stay as they are besides the unreserved ones.
-constexpr char urlPathAllowedPunctuation[] = "!$&'()*+,/:;=@";
+constexpr char converterURLPathPunctuation[] = "!$&'()*+,/:;=@";
 
-QString xmlEscaped(const QString &text)
+QString converterXmlEscaped(const QString &text)
 {
     return text.toHtmlEscaped();
 }
 
 // The fonts.conf that keeps the converter's font cache in \a cacheFolder and reads the
 // system's configuration.
-QByteArray fontConfiguration(const QString &cacheFolder)
+QByteArray converterFontConfiguration(const QString &cacheFolder)
 {
     return (u"<?xml version=\"1.0\"?>\n"
             "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
             "<fontconfig>\n"
             "  <cachedir>"_s
-            + xmlEscaped(cacheFolder + u"/fontconfig"_s)
+            + converterXmlEscaped(cacheFolder + u"/fontconfig"_s)
             + u"</cachedir>\n"
               "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
               "</fontconfig>\n"_s)
@@ -49,7 +49,7 @@ QByteArray fontConfiguration(const QString &cacheFolder)
 }
 
 // Writes \a data to \a path unless it holds it already.
-void writeIfChanged(const QString &path, const QByteArray &data)
+void writeConverterFileIfChanged(const QString &path, const QByteArray &data)
 {
     QFile current(path);
     if (current.open(QIODevice::ReadOnly) && current.size() == data.size()
@@ -167,7 +167,7 @@ bool VKTConverter::acceptsResultFile(const QString &path) const
 
 QString VKTConverter::encodedTargetPath(const QString &path)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(path, urlPathAllowedPunctuation))
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, converterURLPathPunctuation))
         .replace(u'\'', u"%27"_s);
 }
 
@@ -301,7 +301,8 @@ QStringList VKTConverter::childEnvironment() const
             << u"Could not create font cache directory, reason: %1"_s.arg(
                    u"the folder %1 cannot be made"_s.arg(cacheFolder));
     } else {
-        writeIfChanged(QDir(cacheFolder).filePath(u"fonts.conf"_s), fontConfiguration(cacheFolder));
+        writeConverterFileIfChanged(QDir(cacheFolder).filePath(u"fonts.conf"_s),
+                                    converterFontConfiguration(cacheFolder));
     }
     QString path = qEnvironmentVariable("PATH");
     if (path.isEmpty())

@@ -21,52 +21,55 @@ namespace {
 
 // The message of exception \a number and whether it fails the run; nothing for a number the
 // table does not know.
-struct ExceptionEntry
+struct ImporterExceptionEntry
 {
     const char *text;
     bool fails;
 };
 
-std::optional<ExceptionEntry> exceptionEntry(quint64 number)
+std::optional<ImporterExceptionEntry> importerExceptionEntry(quint64 number)
 {
     switch (number) {
     case 0:
-        return ExceptionEntry { "This format is too old and not supported. (Error code: %llu)",
-                                true };
+        return ImporterExceptionEntry {
+            "This format is too old and not supported. (Error code: %llu)", true
+        };
     case 1:
-        return ExceptionEntry { "Unknown file format. (Error code: %llu)", true };
+        return ImporterExceptionEntry { "Unknown file format. (Error code: %llu)", true };
     case 2:
-        return ExceptionEntry { "Cannot parse document. (Error code: %llu)", true };
+        return ImporterExceptionEntry { "Cannot parse document. (Error code: %llu)", true };
     case 3:
-        return ExceptionEntry { "Problem with document assets. (Error code: %llu)", true };
+        return ImporterExceptionEntry { "Problem with document assets. (Error code: %llu)", true };
     case 4:
-        return ExceptionEntry { "Error importing document.", true };
+        return ImporterExceptionEntry { "Error importing document.", true };
     case 5:
-        return ExceptionEntry { "Could not convert some images. (Error code: %llu)", false };
+        return ImporterExceptionEntry { "Could not convert some images. (Error code: %llu)",
+                                        false };
     case 6:
-        return ExceptionEntry { "Could not convert any image. (Error code: %llu)", false };
+        return ImporterExceptionEntry { "Could not convert any image. (Error code: %llu)", false };
     case 7:
     case 11:
     case 12:
-        return ExceptionEntry { "Error importing document.", false };
+        return ImporterExceptionEntry { "Error importing document.", false };
     case 8:
-        return ExceptionEntry { "This document is password protected. (Error code: %llu)", false };
+        return ImporterExceptionEntry { "This document is password protected. (Error code: %llu)",
+                                        false };
     case 9:
-        return ExceptionEntry {
+        return ImporterExceptionEntry {
             "Document contains media files that could not be converted. (Error code: %llu)", false
         };
     case 10:
-        return ExceptionEntry {
+        return ImporterExceptionEntry {
             "Document contains PDF which could not be converted. (Error code: %llu)", false
         };
     case 13:
-        return ExceptionEntry { "Document was altered during import", false };
+        return ImporterExceptionEntry { "Document was altered during import", false };
     default:
         return std::nullopt;
     }
 }
 
-QString formatted(const char *text, quint64 code)
+QString importerExceptionText(const char *text, quint64 code)
 {
     return VKTLocalization::VKTLocalizedString(text, QString::fromUtf8(text))
         .replace(u"%llu"_s, QString::number(code));
@@ -229,7 +232,7 @@ void VKTConverterImporter::addResultFile(const QString &value)
 
 void VKTConverterImporter::applyException(qint64 number)
 {
-    const std::optional<ExceptionEntry> entry = exceptionEntry(quint64(number));
+    const std::optional<ImporterExceptionEntry> entry = importerExceptionEntry(quint64(number));
     bool prompt = false;
     {
         QMutexLocker locker(&stateLock());
@@ -242,7 +245,7 @@ void VKTConverterImporter::applyException(qint64 number)
             prompt = true;
         }
         m_errorUserInfo.insert(Platform::LocalizedDescriptionKey,
-                               formatted(entry->text, m_errorCode));
+                               importerExceptionText(entry->text, m_errorCode));
         if (entry->fails)
             m_documentState = DocumentStateFailed;
     }

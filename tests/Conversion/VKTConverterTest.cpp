@@ -34,14 +34,14 @@ namespace {
 
 // --- A scripted child ---
 
-struct Script
+struct ChildScript
 {
     std::deque<QByteArray> output; // one piece per read
     bool hangs = false; // runs until terminated (or released)
     std::function<void()> onFirstWait;
 };
 
-struct Record
+struct ScriptRecord
 {
     std::mutex mutex;
     std::vector<ChildProcessRequest> requests;
@@ -52,7 +52,7 @@ struct Record
 class ScriptedConnection : public ChildProcessConnection
 {
 public:
-    ScriptedConnection(Script script, Record *record)
+    ScriptedConnection(ChildScript script, ScriptRecord *record)
         : m_script(std::move(script))
         , m_record(record)
     { }
@@ -89,8 +89,8 @@ public:
     }
 
 private:
-    Script m_script;
-    Record *m_record;
+    ChildScript m_script;
+    ScriptRecord *m_record;
     QByteArray m_current;
     bool m_terminated = false;
 };
@@ -107,7 +107,7 @@ public:
             setError(error, Error(CocoaErrorDomain, FileNoSuchFileError));
             return nullptr;
         }
-        Script script = scripts.empty() ? Script() : scripts.front();
+        ChildScript script = scripts.empty() ? ChildScript() : scripts.front();
         if (!scripts.empty())
             scripts.pop_front();
         if (scriptFor)
@@ -119,16 +119,16 @@ public:
         std::lock_guard locker(record.mutex);
         return record.requests;
     }
-    Record record;
-    std::deque<Script> scripts;
+    ScriptRecord record;
+    std::deque<ChildScript> scripts;
     // When set, makes each run's script from its request (after \a scripts).
-    std::function<Script(const ChildProcessRequest &)> scriptFor;
+    std::function<ChildScript(const ChildProcessRequest &)> scriptFor;
     bool fails = false;
 };
 
 // A bridge whose replies are the complete lines, and whose "return:" and "max:" replies set
 // the state as a handler does.
-class LineConverter : public VKTConverter
+class LineReadingConverter : public VKTConverter
 {
 public:
     using VKTConverter::completeLines;
@@ -159,7 +159,7 @@ public:
     }
 };
 
-QStringList names(const QStringList &environment)
+QStringList environmentNames(const QStringList &environment)
 {
     QStringList result;
     for (const QString &entry : environment)
@@ -168,7 +168,7 @@ QStringList names(const QStringList &environment)
     return result;
 }
 
-QString value(const QStringList &environment, const QString &name)
+QString environmentValue(const QStringList &environment, const QString &name)
 {
     for (const QString &entry : environment) {
         if (entry.startsWith(name + u'='))
@@ -208,12 +208,12 @@ TEST_P(VKTConverterArguments, HaveTheirForm)
     EXPECT_EQ(GetParam().arguments, GetParam().expected);
 }
 
-const QString tail1 = u"originalFile='a.xlsx'"_s;
-const QString tail2 = u"application='MacOS'"_s;
-const QString tail3 = u"applicationVersion='1.2'"_s;
+const QString importTail1 = u"originalFile='a.xlsx'"_s;
+const QString importTail2 = u"application='MacOS'"_s;
+const QString importTail3 = u"applicationVersion='1.2'"_s;
 
-QStringList import(const QString &mode, QChar separator, const QString &encoding = {},
-                   bool password = false)
+QStringList importRequest(const QString &mode, QChar separator, const QString &encoding = {},
+                          bool password = false)
 {
     return VKTConverter::importArguments(u"/r/in.xlsx"_s, u"/r"_s, u"/logs"_s, mode, separator,
                                          encoding, password, u"a.xlsx"_s, u"1.2"_s);
@@ -223,28 +223,30 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, VKTConverterArguments,
     ::testing::Values(
         ArgumentCase { "OfficeWithoutMode",
-                       import({}, QChar(0)),
-                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, tail1, tail2, tail3 } },
+                       importRequest({}, QChar(0)),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, importTail1, importTail2,
+                         importTail3 } },
         ArgumentCase { "ModeAlone",
-                       import(u"importExcel"_s, QChar(0)),
-                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel"_s, tail1,
-                         tail2, tail3 } },
+                       importRequest(u"importExcel"_s, QChar(0)),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel"_s,
+                         importTail1, importTail2, importTail3 } },
         ArgumentCase { "SemicolonSeparator",
-                       import(u"importExcel"_s, u';'),
-                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel=;"_s, tail1,
-                         tail2, tail3 } },
+                       importRequest(u"importExcel"_s, u';'),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel=;"_s,
+                         importTail1, importTail2, importTail3 } },
         ArgumentCase { "CommaSeparator",
-                       import(u"survey"_s, u','),
-                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"survey=,"_s, tail1,
-                         tail2, tail3 } },
+                       importRequest(u"survey"_s, u','),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"survey=,"_s, importTail1,
+                         importTail2, importTail3 } },
         ArgumentCase { "OtherSeparatorGivesTheModeAlone",
-                       import(u"importCodeBook"_s, u'\t'),
-                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importCodeBook"_s, tail1,
-                         tail2, tail3 } },
+                       importRequest(u"importCodeBook"_s, u'\t'),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importCodeBook"_s,
+                         importTail1, importTail2, importTail3 } },
         ArgumentCase { "EncodingAndPasswordOnStandardInput",
-                       import(u"transcriptF4"_s, QChar(0), u"encoding=65001"_s, true),
+                       importRequest(u"transcriptF4"_s, QChar(0), u"encoding=65001"_s, true),
                        { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"transcriptF4"_s,
-                         u"encoding=65001"_s, u"password=-"_s, tail1, tail2, tail3 } },
+                         u"encoding=65001"_s, u"password=-"_s, importTail1, importTail2,
+                         importTail3 } },
         ArgumentCase {
             "ExcelTargetEncoded",
             VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 0,
@@ -315,7 +317,7 @@ class VKTConverterLines : public ::testing::TestWithParam<LinesCase>
 
 TEST_P(VKTConverterLines, AreAssembledFromPieces)
 {
-    LineConverter converter;
+    LineReadingConverter converter;
     QStringList lines;
     for (const QString &piece : GetParam().pieces)
         lines << converter.completeLines(piece);
@@ -351,7 +353,7 @@ TEST_F(VKTConverterTest, EnvironmentHoldsExactlyTheNamedEntries)
     for (const bool monoLogging : { false, true }) {
         SCOPED_TRACE(monoLogging);
         UserDefaults::standardUserDefaults().setBool(monoLogging, VKTMonoLoggingDefaultsKey);
-        LineConverter converter;
+        LineReadingConverter converter;
         ASSERT_TRUE(converter.beginRequest());
         converter.prepareChild();
         ASSERT_TRUE(converter.launchAndWait({ u"/in.docx"_s, converter.requestFolderPath() }));
@@ -361,20 +363,21 @@ TEST_F(VKTConverterTest, EnvironmentHoldsExactlyTheNamedEntries)
         if (monoLogging)
             expected << u"MONO_LOG_LEVEL"_s;
         expected.sort();
-        EXPECT_EQ(names(request.environment), expected);
-        EXPECT_EQ(value(request.environment, u"LANG"_s), u"C.UTF-8"_s);
-        EXPECT_EQ(value(request.environment, u"TMPDIR"_s), converter.requestFolderPath());
+        EXPECT_EQ(environmentNames(request.environment), expected);
+        EXPECT_EQ(environmentValue(request.environment, u"LANG"_s), u"C.UTF-8"_s);
+        EXPECT_EQ(environmentValue(request.environment, u"TMPDIR"_s),
+                  converter.requestFolderPath());
         EXPECT_EQ(request.workingDirectory, converter.requestFolderPath());
-        const QString cache = value(request.environment, u"XDG_CACHE_HOME"_s);
+        const QString cache = environmentValue(request.environment, u"XDG_CACHE_HOME"_s);
         EXPECT_EQ(cache, VKTConverter::fontCacheFolderPath());
         EXPECT_TRUE(QDir(cache).exists());
-        QFile fontsConf(value(request.environment, u"FONTCONFIG_FILE"_s));
+        QFile fontsConf(environmentValue(request.environment, u"FONTCONFIG_FILE"_s));
         ASSERT_TRUE(fontsConf.open(QIODevice::ReadOnly));
         const QByteArray conf = fontsConf.readAll();
         EXPECT_TRUE(conf.contains("<include ignore_missing=\"yes\">/etc/fonts/fonts.conf"));
         EXPECT_TRUE(conf.contains(QString(u"<cachedir>"_s + cache + u"/fontconfig"_s).toUtf8()));
         if (monoLogging)
-            EXPECT_EQ(value(request.environment, u"MONO_LOG_LEVEL"_s), u"debug"_s);
+            EXPECT_EQ(environmentValue(request.environment, u"MONO_LOG_LEVEL"_s), u"debug"_s);
         EXPECT_TRUE(request.newProcessGroup);
         EXPECT_FALSE(request.standardInput.has_value());
     }
@@ -382,7 +385,7 @@ TEST_F(VKTConverterTest, EnvironmentHoldsExactlyTheNamedEntries)
 
 TEST_F(VKTConverterTest, PasswordGoesOnStandardInputNeverInTheArguments)
 {
-    LineConverter converter;
+    LineReadingConverter converter;
     ASSERT_TRUE(converter.beginRequest());
     converter.prepareChild();
     const QStringList arguments
@@ -397,15 +400,15 @@ TEST_F(VKTConverterTest, PasswordGoesOnStandardInputNeverInTheArguments)
 
 TEST_F(VKTConverterTest, ALastReplyWithoutLineFeedHasNoEffect)
 {
-    launcher.scripts = { Script { { "max: 2\n", "return: 0" } } };
-    LineConverter converter;
+    launcher.scripts = { ChildScript { { "max: 2\n", "return: 0" } } };
+    LineReadingConverter converter;
     ASSERT_TRUE(converter.beginRequest());
     converter.prepareChild();
     ASSERT_TRUE(converter.launchAndWait({}));
     EXPECT_EQ(converter.lines, QStringList { u"max: 2"_s });
     EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateOpen);
 
-    launcher.scripts = { Script { { "ret", "urn: 0\n" } } };
+    launcher.scripts = { ChildScript { { "ret", "urn: 0\n" } } };
     converter.prepareChild();
     ASSERT_TRUE(converter.launchAndWait({}));
     EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateFinished);
@@ -414,8 +417,8 @@ TEST_F(VKTConverterTest, ALastReplyWithoutLineFeedHasNoEffect)
 TEST_F(VKTConverterTest, OutputIsDecodedAcrossReadsAndBadBytesBecomeReplacements)
 {
     // "ä" is cut between two reads; 0xFF is no UTF-8.
-    launcher.scripts = { Script { { "warning: \xC3", "\xA4 \xFF\n" } } };
-    LineConverter converter;
+    launcher.scripts = { ChildScript { { "warning: \xC3", "\xA4 \xFF\n" } } };
+    LineReadingConverter converter;
     converter.prepareChild();
     ASSERT_TRUE(converter.launchAndWait({}));
     EXPECT_EQ(converter.lines, QStringList { u"warning: ä \uFFFD"_s });
@@ -423,7 +426,7 @@ TEST_F(VKTConverterTest, OutputIsDecodedAcrossReadsAndBadBytesBecomeReplacements
 
 TEST_F(VKTConverterTest, ResultFilesAreTakenOnlyFromTheRequestFolder)
 {
-    LineConverter converter;
+    LineReadingConverter converter;
     ASSERT_TRUE(converter.beginRequest());
     const QDir folder(converter.requestFolderPath());
     EXPECT_EQ(QFile(folder.path()).permissions() & 0x0077, 0); // nobody else may look in
@@ -459,9 +462,9 @@ TEST_F(VKTConverterTest, CancelFromAnotherThreadEndsTheRun)
 {
     VKTProgressMonitor monitor;
     monitor.beginTask(1);
-    LineConverter converter;
+    LineReadingConverter converter;
     converter.setMonitor(&monitor);
-    Script script { { "max: 4\n" }, true, {} };
+    ChildScript script { { "max: 4\n" }, true, {} };
     script.onFirstWait = [&] { std::thread([&] { monitor.cancel(); }).join(); };
     launcher.scripts = { script };
     converter.prepareChild();
@@ -477,7 +480,7 @@ TEST_F(VKTConverterTest, CancelFromAnotherThreadEndsTheRun)
 
     // Once the link is removed, a cancel changes nothing.
     monitor.setCancelled(false);
-    launcher.scripts = { Script { { "return: 0\n" } } };
+    launcher.scripts = { ChildScript { { "return: 0\n" } } };
     converter.prepareChild();
     ASSERT_TRUE(converter.launchAndWait({}));
     monitor.cancel();
@@ -486,8 +489,8 @@ TEST_F(VKTConverterTest, CancelFromAnotherThreadEndsTheRun)
 
 TEST_F(VKTConverterTest, ARunPastItsTimeLimitIsTerminatedAndFails)
 {
-    launcher.scripts = { Script { { "max: 1\n" }, true, {} } };
-    LineConverter converter;
+    launcher.scripts = { ChildScript { { "max: 1\n" }, true, {} } };
+    LineReadingConverter converter;
     converter.setDefaultTimeLimitMilliseconds(1);
     converter.prepareChild();
     ASSERT_TRUE(converter.launchAndWait({}));
@@ -501,7 +504,7 @@ TEST_F(VKTConverterTest, ARunPastItsTimeLimitIsTerminatedAndFails)
     // The user default, in seconds, comes before the bridge's own limit.
     UserDefaults::standardUserDefaults().setInteger(3600, VKTConverterTimeLimitDefaultsKey);
     converter.prepareChild();
-    launcher.scripts = { Script { { "return: 0\n" } } };
+    launcher.scripts = { ChildScript { { "return: 0\n" } } };
     ASSERT_TRUE(converter.launchAndWait({}));
     EXPECT_FALSE(converter.runTimedOut());
     EXPECT_EQ(launcher.requests().size(), 2u);
@@ -509,7 +512,7 @@ TEST_F(VKTConverterTest, ARunPastItsTimeLimitIsTerminatedAndFails)
 
 // --- Version request and font cache ---
 
-class Holder : public VKTFontCacheTaskHolding
+class FontCacheHolder : public VKTFontCacheTaskHolding
 {
 public:
     std::shared_ptr<VKTFontCacheTask> fontCacheTask() const override
@@ -528,8 +531,8 @@ public:
 
 TEST_F(VKTConverterTest, VersionRequestRunsAloneAndAFailedStartIsOnlyLogged)
 {
-    launcher.scripts = { Script { { "VKTConverter 1.0\n" } } };
-    LineConverter converter;
+    launcher.scripts = { ChildScript { { "VKTConverter 1.0\n" } } };
+    LineReadingConverter converter;
     converter.showVersion();
     ASSERT_EQ(launcher.requests().size(), 1u);
     EXPECT_EQ(launcher.requests()[0].arguments, QStringList { u"-showVersion"_s });
@@ -543,13 +546,13 @@ TEST_F(VKTConverterTest, VersionRequestRunsAloneAndAFailedStartIsOnlyLogged)
 
 TEST_F(VKTConverterTest, FontCacheBuildIsHeldWaitedForAndClearedWhenEnded)
 {
-    LineConverter converter;
+    LineReadingConverter converter;
     converter.checkFontCache(); // no holder: no build
     EXPECT_TRUE(launcher.requests().empty());
 
-    Holder holder;
+    FontCacheHolder holder;
     VKTFontCacheTaskHolding::install(&holder);
-    launcher.scripts = { Script { {}, true, {} } };
+    launcher.scripts = { ChildScript { {}, true, {} } };
     converter.checkFontCache();
     ASSERT_EQ(launcher.requests().size(), 1u);
     EXPECT_EQ(launcher.requests()[0].arguments, QStringList { u"-buildfontcache"_s });
@@ -576,7 +579,7 @@ TEST_F(VKTConverterTest, FontCacheBuildIsHeldWaitedForAndClearedWhenEnded)
     // The next finds it ended and clears it, so the one after starts a new build.
     EXPECT_EQ(converter.waitForFontCache(), std::nullopt);
     EXPECT_FALSE(holder.fontCacheTask());
-    launcher.scripts = { Script {} };
+    launcher.scripts = { ChildScript {} };
     converter.waitForFontCache();
     EXPECT_EQ(launcher.requests().size(), 2u);
     VKTFontCacheTaskHolding::install(nullptr);
@@ -585,10 +588,10 @@ TEST_F(VKTConverterTest, FontCacheBuildIsHeldWaitedForAndClearedWhenEnded)
 
 TEST_F(VKTConverterTest, AFontCacheBuildThatCannotStartIsNotHeld)
 {
-    Holder holder;
+    FontCacheHolder holder;
     VKTFontCacheTaskHolding::install(&holder);
     launcher.fails = true;
-    LineConverter converter;
+    LineReadingConverter converter;
     converter.checkFontCache();
     EXPECT_EQ(launcher.requests().size(), 1u);
     EXPECT_FALSE(holder.fontCacheTask());
@@ -597,7 +600,7 @@ TEST_F(VKTConverterTest, AFontCacheBuildThatCannotStartIsNotHeld)
 
 // --- The importer base ---
 
-class Prompter : public VKTConverterPasswordPrompting
+class PasswordPrompter : public VKTConverterPasswordPrompting
 {
 public:
     std::optional<QString> promptForPassword(const QString &documentName) override
@@ -675,7 +678,7 @@ TEST_P(VKTConverterImporterReplies, GiveStateErrorAndFiles)
         QFile(QDir(folder).filePath(u"out.xml"_s)).open(QIODevice::WriteOnly);
         QByteArray replies = GetParam().replies;
         replies.replace("%F", QUrl::toPercentEncoding(folder, "/"));
-        return Script { { replies } };
+        return ChildScript { { replies } };
     };
     VKTConverterImporter importer;
     Error error;
@@ -692,7 +695,7 @@ TEST_P(VKTConverterImporterReplies, GiveStateErrorAndFiles)
     EXPECT_EQ(names, GetParam().fileNames);
 }
 
-const QString noAnswer = u"Could not convert spreadsheet."_s;
+const QString importNoAnswer = u"Could not convert spreadsheet."_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VKTConverterImporterReplies,
@@ -705,11 +708,21 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {},
                      { u"warning: row 3 empty"_s } },
-        ImportCase { "NoAnswer", "", false, 1, 262, noAnswer, { noAnswer } },
-        ImportCase {
-            "LastReplyWithoutLineFeed", "return: 0", false, 1, 262, noAnswer, { noAnswer } },
-        ImportCase {
-            "ReturnOneIsNoSuccessForSheets", "return: 1\n", false, 1, 262, noAnswer, { noAnswer } },
+        ImportCase { "NoAnswer", "", false, 1, 262, importNoAnswer, { importNoAnswer } },
+        ImportCase { "LastReplyWithoutLineFeed",
+                     "return: 0",
+                     false,
+                     1,
+                     262,
+                     importNoAnswer,
+                     { importNoAnswer } },
+        ImportCase { "ReturnOneIsNoSuccessForSheets",
+                     "return: 1\n",
+                     false,
+                     1,
+                     262,
+                     importNoAnswer,
+                     { importNoAnswer } },
         ImportCase { "ExceptionInfo", "exceptionInfo: Broken sheet\n", false, 1, 128,
                      u" Broken sheet"_s },
         ImportCase { "Exception0", "exception: 0\n", false, 1, 128,
@@ -728,8 +741,13 @@ INSTANTIATE_TEST_SUITE_P(
                      u"Could not convert any image. (Error code: 262)"_s },
         ImportCase { "Exception7", "exception: 7\nreturn: 0\n", true, 4, 128,
                      u"Error importing document."_s },
-        ImportCase {
-            "Exception8WithoutPrompter", "exception: 8\n", false, 1, 262, noAnswer, { noAnswer } },
+        ImportCase { "Exception8WithoutPrompter",
+                     "exception: 8\n",
+                     false,
+                     1,
+                     262,
+                     importNoAnswer,
+                     { importNoAnswer } },
         ImportCase { "Exception9", "exception: 9\nreturn: 0\n", true, 4, 128,
                      u"Document contains media files that could not be converted. (Error code: "
                      "262)"_s },
@@ -771,7 +789,7 @@ TEST_F(VKTConverterImporterTest, WorksOnACopyInTheRequestFolderAndPassesHTMLItse
     launcher.scriptFor = [&](const ChildProcessRequest &request) {
         copy = request.arguments.value(0);
         EXPECT_TRUE(QFile::exists(copy));
-        return Script { { "return: 0\n" } };
+        return ChildScript { { "return: 0\n" } };
     };
     VKTConverterImporter importer;
     ASSERT_TRUE(convert(importer, nullptr));
@@ -796,11 +814,11 @@ TEST_F(VKTConverterImporterTest, WorksOnACopyInTheRequestFolderAndPassesHTMLItse
 
 TEST_F(VKTConverterImporterTest, APasswordIsAskedForAndTriedOnceOnStandardInput)
 {
-    Prompter prompter;
+    PasswordPrompter prompter;
     prompter.answers = { u"wrong"_s, u"s3cret"_s };
     VKTConverterPasswordPrompting::install(&prompter);
-    launcher.scripts = { Script { { "exception: 8\n" } }, Script { { "exception: 8\n" } },
-                         Script { { "return: 0\n" } } };
+    launcher.scripts = { ChildScript { { "exception: 8\n" } }, ChildScript { { "exception: 8\n" } },
+                         ChildScript { { "return: 0\n" } } };
     VKTConverterImporter importer;
     Error error;
     EXPECT_TRUE(convert(importer, &error));
@@ -819,9 +837,9 @@ TEST_F(VKTConverterImporterTest, APasswordIsAskedForAndTriedOnceOnStandardInput)
 
 TEST_F(VKTConverterImporterTest, CancelAtThePromptEndsTheImportAsCancelled)
 {
-    Prompter prompter;
+    PasswordPrompter prompter;
     VKTConverterPasswordPrompting::install(&prompter);
-    launcher.scripts = { Script { { "exception: 8\n" } } };
+    launcher.scripts = { ChildScript { { "exception: 8\n" } } };
     VKTConverterImporter importer;
     Error error;
     EXPECT_FALSE(convert(importer, &error));
@@ -837,7 +855,7 @@ TEST_F(VKTConverterImporterTest, CancelAtThePromptEndsTheImportAsCancelled)
 TEST_F(VKTConverterImporterTest, ARunPastItsTimeLimitFailsWithTheNoAnswerText)
 {
     UserDefaults::standardUserDefaults().setInteger(1, VKTConverterTimeLimitDefaultsKey);
-    launcher.scripts = { Script { { "max: 4\n" }, true, {} } };
+    launcher.scripts = { ChildScript { { "max: 4\n" }, true, {} } };
     VKTConverterImporter importer;
     Error error;
     EXPECT_FALSE(convert(importer, &error, {}, u"Could not convert document."_s));
