@@ -14,10 +14,13 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
+#include <csignal>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -278,6 +281,92 @@ TEST_F(ConverterProgramTest, FontCacheIsBuiltOnlyWhenStale)
     EXPECT_EQ(build(u"/nonexistent"_s), 0); // built: nothing to do
     root.removeRecursively();
 }
+
+// The processes whose parent is \a pid.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 candidate = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(u"/proc/%1/stat"_s.arg(candidate));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1).toLongLong() == pid)
+            children << candidate;
+    }
+    return children;
+}
+
+bool processIsGone(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+class ConverterProgramChildren : public ConverterProgramTest,
+                                 public ::testing::WithParamInterface<int>
+{
+};
+
+// A stale cache makes the program run "fc-cache", here a stand-in that sleeps: a SIGTERM of
+// the program ends it first, and so does the program's death by SIGKILL (its children end with
+// it).
+TEST_P(ConverterProgramChildren, EndWithTheProgram)
+{
+    const std::optional<QString> folder = Platform::FileSystem::makeTemporaryDirectory(u"kids"_s);
+    ASSERT_TRUE(folder);
+    QDir root(*folder);
+    ASSERT_TRUE(root.mkdir(u"bin"_s) && root.mkdir(u"fonts"_s));
+    QFile fake(root.filePath(u"bin/fc-cache"_s));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nexec sleep 60\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile conf(root.filePath(u"fonts.conf"_s));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(QString(u"<?xml version=\"1.0\"?>\n<fontconfig><dir>"_s + root.filePath(u"fonts"_s)
+                       + u"</dir><cachedir>"_s + root.filePath(u"cache"_s)
+                       + u"</cachedir></fontconfig>\n"_s)
+                   .toUtf8());
+    conf.close();
+
+    QProcess program;
+    QProcessEnvironment environment;
+    environment.insert(u"FONTCONFIG_FILE"_s, conf.fileName());
+    environment.insert(u"HOME"_s, *folder);
+    environment.insert(u"PATH"_s, root.filePath(u"bin"_s) + u":/usr/bin:/bin"_s);
+    program.setProcessEnvironment(environment);
+    program.start(VKTConverter::converterPath(), { u"-buildfontcache"_s });
+    ASSERT_TRUE(program.waitForStarted());
+    QList<qint64> children;
+    QDeadlineTimer started(10000);
+    while (children.isEmpty() && !started.hasExpired()) {
+        children = childrenOf(program.processId());
+        program.waitForFinished(10);
+    }
+    ASSERT_EQ(children.size(), 1);
+    ::kill(pid_t(program.processId()), GetParam());
+    ASSERT_TRUE(program.waitForFinished(10000));
+    QDeadlineTimer gone(5000);
+    while (!processIsGone(children.first()) && !gone.hasExpired())
+        QThread::yieldCurrentThread();
+    EXPECT_TRUE(processIsGone(children.first()));
+    root.removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConverterProgramChildren, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const auto &info) {
+                             return std::string(info.param == SIGTERM ? "Terminated" : "Killed");
+                         });
 
 TEST_F(ConverterProgramTest, RequestsItCannotDoYetFailWithAReplyEveryHandlerReads)
 {
