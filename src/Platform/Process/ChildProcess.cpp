@@ -61,7 +61,9 @@ void ChildProcess::waitUntilExit()
             slice = int(qBound(qint64(0), limit.remainingTime(), qint64(WaitSliceMilliseconds)));
         m_connection->waitForActivity(slice);
         drain(false);
-        if (!m_timedOut && m_timeLimit > 0 && limit.hasExpired()) {
+        // A child that ended while a handler ran (a prompt waiting for the user) did not run
+        // out of its time.
+        if (!m_timedOut && m_timeLimit > 0 && limit.hasExpired() && !m_connection->hasExited()) {
             TAVREL_LOG(lcPlatformFoundation, Warning).noquote()
                 << QStringLiteral("%1 ran out of its time limit of %2 ms: terminated")
                        .arg(m_request.program)
@@ -118,7 +120,9 @@ void ChildProcess::drain(bool atExit)
     const QByteArray output = m_connection->readStandardOutput();
     if (m_outputDataHandler && !output.isEmpty())
         m_outputDataHandler(output);
-    m_outputBuffer += output;
+    // Lines are kept only for a line handler: a caller of the raw output bounds its own lines.
+    if (m_outputHandler || !m_outputDataHandler)
+        m_outputBuffer += output;
     m_errorBuffer += m_connection->readStandardError();
     deliverLines(m_outputBuffer, m_outputHandler, atExit);
     deliverLines(m_errorBuffer, m_errorHandler, atExit);

@@ -187,6 +187,23 @@ TEST_F(ChildProcessTest, AChildPastItsTimeLimitIsTerminated)
     EXPECT_EQ(launcher.terminations, 1);
 }
 
+TEST_F(ChildProcessTest, AChildThatEndsWhileAHandlerRunsDidNotRunOutOfTime)
+{
+    // The handler outlasts the limit (as a password prompt may); the child has ended by then.
+    launcher.chunks = { { "exception: 8\n", "" } };
+    child.setStandardOutputLineHandler([](const QByteArray &) {
+        QDeadlineTimer past(20);
+        while (!past.hasExpired())
+            QThread::yieldCurrentThread();
+    });
+    child.setExecutablePath(u"/opt/converter"_s);
+    child.setTimeLimit(1);
+    ASSERT_TRUE(child.launch());
+    child.waitUntilExit();
+    EXPECT_FALSE(child.timedOut());
+    EXPECT_EQ(launcher.terminations, 0);
+}
+
 struct ExitCase
 {
     const char *name;
