@@ -20,6 +20,7 @@
 #include <QStringDecoder>
 
 #include <limits>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +66,13 @@ void writeConverterFileIfChanged(const QString &path, const QByteArray &data)
 }
 
 } // namespace
+
+struct VKTConverter::CancellationLink
+{
+    std::mutex mutex;
+    VKTConverter *bridge = nullptr;
+    bool cancelled = false;
+};
 
 VKTConverter::VKTConverter() = default;
 
@@ -378,6 +386,13 @@ bool VKTConverter::launchAndWait(const QStringList &arguments,
         child->setStandardInput(*standardInput);
     if (!child->launch(error))
         return false;
+    if (m_cancellationLink) {
+        // A cancel of this run that came before the child could be reached (while it was
+        // prepared or started) ends it now; a later one reaches it itself.
+        std::lock_guard locker(m_cancellationLink->mutex);
+        if (m_cancellationLink->cancelled)
+            child->terminate();
+    }
     child->waitUntilExit();
     if (child->timedOut()) {
         QMutexLocker locker(&m_stateLock);
@@ -527,16 +542,33 @@ void VKTConverter::startObservationOfProgressMonitor()
     if (!monitor)
         return;
     m_observedMonitor = monitor;
-    m_monitorObservation = monitor->addObserver([this, monitor](VKTProgressMonitor::Property p) {
-        if (p == VKTProgressMonitor::Property::Cancelled && monitor->isCancelled())
-            cancelRun();
-    });
+    m_cancellationLink = std::make_shared<CancellationLink>();
+    m_cancellationLink->bridge = this;
+    // The monitor calls its observers outside its own lock, so a cancel may still be on its
+    // way here after removeObserver() has returned: the link stops it.
+    m_monitorObservation = monitor->addObserver(
+        [link = m_cancellationLink, monitor](VKTProgressMonitor::Property p) {
+            if (p != VKTProgressMonitor::Property::Cancelled || !monitor->isCancelled())
+                return;
+            std::lock_guard locker(link->mutex);
+            if (!link->bridge)
+                return;
+            link->cancelled = true;
+            link->bridge->cancelRun();
+        });
 }
 
 void VKTConverter::stopObservationOfProgressMonitor()
 {
     if (!m_observedMonitor)
         return;
+    {
+        // Waits for a cancel that is running now; never called under the state lock, which
+        // the cancel takes.
+        std::lock_guard locker(m_cancellationLink->mutex);
+        m_cancellationLink->bridge = nullptr;
+    }
+    m_cancellationLink.reset();
     m_observedMonitor->removeObserver(m_monitorObservation);
     m_observedMonitor = nullptr;
     m_monitorObservation = 0;

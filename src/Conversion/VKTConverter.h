@@ -240,4 +240,8 @@ private:
     QList<QUrl> *m_images = nullptr;
     VKTProgressMonitor *m_observedMonitor = nullptr;
     quint64 m_monitorObservation = 0;
+    // What the monitor's observer reaches; cut (under its lock) when the observation goes, so
+    // that a cancel already on its way to the bridge finds nothing once that has returned.
+    struct CancellationLink;
+    std::shared_ptr<CancellationLink> m_cancellationLink;
 };

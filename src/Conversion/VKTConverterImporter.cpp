@@ -142,7 +142,6 @@ bool VKTConverterImporter::convert(const QUrl &fileURL, QList<QUrl> *files, Plat
 
     do {
         clearRest();
-        startObservationOfProgressMonitor();
         {
             QMutexLocker locker(&stateLock());
             m_errorUserInfo = { { Platform::URLErrorKey, fileURL } };
@@ -150,6 +149,8 @@ bool VKTConverterImporter::convert(const QUrl &fileURL, QList<QUrl> *files, Plat
             m_errorCode = 0;
             m_documentState = DocumentStateOpen;
         }
+        // After the reset, so that a cancel from now on is kept.
+        startObservationOfProgressMonitor();
         std::optional<QByteArray> standardInput;
         if (m_password) {
             standardInput = m_password->toUtf8() + '\n';

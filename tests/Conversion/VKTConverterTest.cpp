@@ -18,9 +18,11 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <atomic>
 #include <deque>
@@ -485,6 +487,54 @@ TEST_F(VKTConverterTest, CancelFromAnotherThreadEndsTheRun)
     ASSERT_TRUE(converter.launchAndWait({}));
     monitor.cancel();
     EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateFinished);
+}
+
+TEST_F(VKTConverterTest, ACancelWhileTheChildStartsEndsItOnceItRuns)
+{
+    VKTProgressMonitor monitor;
+    LineReadingConverter converter;
+    converter.setMonitor(&monitor);
+    converter.setDefaultTimeLimitMilliseconds(5000); // a lost cancel shows as a time-out
+    launcher.scriptFor = [&](const ChildProcessRequest &) {
+        monitor.cancel(); // the child exists, the bridge cannot reach it yet
+        return ChildScript { { "max: 4\n" }, true, {} };
+    };
+    converter.prepareChild();
+    converter.startObservationOfProgressMonitor();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    converter.stopObservationOfProgressMonitor();
+    EXPECT_FALSE(converter.runTimedOut());
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateCancelled);
+}
+
+TEST_F(VKTConverterTest, ACancelStillOnItsWayWhenTheLinkGoesChangesNothing)
+{
+    // The monitor tells its observers outside its lock: the one before the bridge's holds the
+    // cancel back until the bridge has stopped observing.
+    VKTProgressMonitor monitor;
+    std::atomic_bool holding { false };
+    std::atomic_bool release { false };
+    const quint64 first = monitor.addObserver([&](VKTProgressMonitor::Property property) {
+        if (property != VKTProgressMonitor::Property::Cancelled)
+            return;
+        holding = true;
+        while (!release)
+            QThread::yieldCurrentThread();
+    });
+    LineReadingConverter converter;
+    converter.setMonitor(&monitor);
+    converter.startObservationOfProgressMonitor();
+    std::thread canceller([&] { monitor.cancel(); });
+    QDeadlineTimer bound(10000);
+    while (!holding && !bound.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(holding);
+    converter.stopObservationOfProgressMonitor();
+    release = true;
+    canceller.join();
+    monitor.removeObserver(first);
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateOpen);
+    EXPECT_EQ(converter.errorCode(), 0u);
 }
 
 TEST_F(VKTConverterTest, ARunPastItsTimeLimitIsTerminatedAndFails)
