@@ -264,7 +264,8 @@ bool VKTProgressMonitor::isCancelled() const
 
 void VKTProgressMonitor::setCancelled(bool cancelled)
 {
-    d->cancelled = cancelled;
+    if (d->cancelled.exchange(cancelled) != cancelled)
+        d->notify(Property::Cancelled);
 }
 
 quint64 VKTProgressMonitor::addObserver(Observer observer)

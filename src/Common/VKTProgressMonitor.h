@@ -45,8 +45,9 @@ private:
     ending with no task open, and advancing a task beyond its size, are soft assertions (logged,
     "DebugAssert" posted); the first two change nothing, the excess of the last stays.
 
-    Observers are told of changes of the fraction on the monitor's queue and of the task name on
-    the queue or the thread that ends a task: they move to their own thread themselves.
+    Observers are told of changes of the fraction on the monitor's queue, of the task name on
+    the queue or the thread that ends a task, and of a change of the cancel flag (only when its
+    value changes) at once on the thread that sets it: they move to their own thread themselves.
 
     Each thread has at most one current monitor, kept in its thread dictionary under
     "VKTProgressMonitorKey": the work asks for it with currentProgressMonitor() instead of being
@@ -58,7 +59,7 @@ private:
 class VKTProgressMonitor
 {
 public:
-    enum class Property { ProgressPercent, TaskName };
+    enum class Property { ProgressPercent, TaskName, Cancelled };
     using Observer = std::function<void(Property)>;
 
     VKTProgressMonitor();

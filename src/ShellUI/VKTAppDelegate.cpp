@@ -1,5 +1,6 @@
 #include "ShellUI/VKTAppDelegate.h"
 
+#include "Conversion/VKTConverter.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Bundle.h"
@@ -41,10 +42,13 @@ VKTAppDelegate::VKTAppDelegate()
     , m_telemetryPresenter(std::make_unique<VKTTelemetryAlertPresenter>())
 {
     installCommands();
+    VKTFontCacheTaskHolding::install(this);
 }
 
 VKTAppDelegate::~VKTAppDelegate()
 {
+    if (VKTFontCacheTaskHolding::installed() == this)
+        VKTFontCacheTaskHolding::install(nullptr);
     if (m_windowClosingObserver)
         Platform::NotificationCenter::defaultCenter().removeObserver(m_windowClosingObserver);
     // The launcher asks its application delegate while it goes (the single-instance lock).
@@ -146,4 +150,26 @@ void VKTAppDelegate::willFinishLaunching()
                     u"Core data error occurred: %@"_s, { error.debugDescription() });
             }
         });
+}
+
+void VKTAppDelegate::warmUpConverter()
+{
+    VKTConverter converter;
+    converter.showVersion();
+    converter.checkFontCache();
+}
+
+std::shared_ptr<VKTFontCacheTask> VKTAppDelegate::fontCacheTask() const
+{
+    QMutexLocker locker(&m_fontCacheMutex);
+    return m_fontCacheTask;
+}
+
+void VKTAppDelegate::setFontCacheTask(std::shared_ptr<VKTFontCacheTask> task)
+{
+    std::shared_ptr<VKTFontCacheTask> previous;
+    QMutexLocker locker(&m_fontCacheMutex);
+    previous = std::exchange(m_fontCacheTask, std::move(task));
+    locker.unlock();
+    // An ended build is let go outside the lock (its thread is joined).
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Conversion/VKTFontCacheTaskHolding.h"
 #include "InterfaceUI/Conversion/VKTConversionIssueReporting.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Responder.h"
 #include "Platform/Foundation/Error.h"
 #include "Shell/Launch/VKTLauncherApplicationDelegate.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -48,7 +50,8 @@ class VKTAppDelegate : public QObject,
                        public Platform::ApplicationDelegate,
                        public Platform::Responder,
                        public VKTLauncherApplicationDelegate,
-                       public VKTConversionIssueReporting
+                       public VKTConversionIssueReporting,
+                       public VKTFontCacheTaskHolding
 {
     Q_OBJECT
 
@@ -145,6 +148,13 @@ public:
     }
     void terminate() override;
     void resetLaunchState() override;
+    // The converter program's version request, then its font-cache build (held here).
+    void warmUpConverter() override;
+
+    // VKTFontCacheTaskHolding (installed while the delegate lives): the running or ended
+    // font-cache build. Any thread.
+    std::shared_ptr<VKTFontCacheTask> fontCacheTask() const override;
+    void setFontCacheTask(std::shared_ptr<VKTFontCacheTask> task) override;
 
     // Linux desktop applications end with their last window: whether the application should
     // quit now that a window closed, which it should once the launch has finished, no project
@@ -262,6 +272,8 @@ private:
     std::unique_ptr<VKTTelemetryAlertPresenter> m_telemetryPresenter;
     std::unique_ptr<VKTApplicationLauncher> m_applicationLauncher;
     std::shared_ptr<VKTTelemetryManager> m_telemetryManager;
+    mutable QMutex m_fontCacheMutex;
+    std::shared_ptr<VKTFontCacheTask> m_fontCacheTask;
     std::unique_ptr<Platform::Menu> m_mainMenu;
     quint64 m_windowClosingObserver = 0;
     Platform::MenuItem *m_debugMenuItem = nullptr;

@@ -164,6 +164,25 @@ TEST(ProgressMonitorObservers, ToldOfProgressChanges)
     EXPECT_EQ(told, 1);
 }
 
+TEST(ProgressMonitorObservers, ToldOfACancelOnlyWhenItChangesOnTheSettingThread)
+{
+    VKTProgressMonitor monitor;
+    std::vector<bool> seen;
+    QThread *thread = nullptr;
+    const quint64 observer = monitor.addObserver([&](VKTProgressMonitor::Property property) {
+        if (property != VKTProgressMonitor::Property::Cancelled)
+            return;
+        seen.push_back(monitor.isCancelled());
+        thread = QThread::currentThread();
+    });
+    monitor.cancel();
+    monitor.cancel(); // no change
+    monitor.setCancelled(false);
+    EXPECT_EQ(seen, (std::vector<bool> { true, false }));
+    EXPECT_EQ(thread, QThread::currentThread());
+    monitor.removeObserver(observer);
+}
+
 class CurrentProgressMonitor : public ::testing::Test
 {
 protected:

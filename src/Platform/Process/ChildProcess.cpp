@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 #include <atomic>
@@ -51,9 +52,29 @@ void ChildProcess::waitUntilExit()
 {
     if (!m_connection || m_exited)
         return;
+    QDeadlineTimer limit(m_timeLimit > 0 ? m_timeLimit : -1);
+    QDeadlineTimer grace(QDeadlineTimer::Forever);
+    bool killed = false;
     while (!m_connection->hasExited()) {
-        m_connection->waitForActivity(WaitSliceMilliseconds);
+        int slice = WaitSliceMilliseconds;
+        if (!m_timedOut && m_timeLimit > 0)
+            slice = int(qBound(qint64(0), limit.remainingTime(), qint64(WaitSliceMilliseconds)));
+        m_connection->waitForActivity(slice);
         drain(false);
+        // A child that ended while a handler ran (a prompt waiting for the user) did not run
+        // out of its time.
+        if (!m_timedOut && m_timeLimit > 0 && limit.hasExpired() && !m_connection->hasExited()) {
+            TAVREL_LOG(lcPlatformFoundation, Warning).noquote()
+                << QStringLiteral("%1 ran out of its time limit of %2 ms: terminated")
+                       .arg(m_request.program)
+                       .arg(m_timeLimit);
+            m_timedOut = true;
+            terminate();
+            grace.setRemainingTime(TerminationGraceMilliseconds);
+        } else if (m_timedOut && !killed && grace.hasExpired()) {
+            killed = true;
+            kill();
+        }
     }
     drain(true);
     m_terminationStatus = m_connection->exitStatus();
@@ -76,6 +97,13 @@ void ChildProcess::terminate()
         m_connection->terminate();
 }
 
+void ChildProcess::kill()
+{
+    QMutexLocker locker(&m_connectionMutex);
+    if (m_connection && !m_exited)
+        m_connection->kill();
+}
+
 void ChildProcess::setLauncher(ChildProcessLauncher *launcher)
 {
     g_launcher = launcher;
@@ -89,7 +117,12 @@ ChildProcessLauncher &ChildProcess::launcher()
 
 void ChildProcess::drain(bool atExit)
 {
-    m_outputBuffer += m_connection->readStandardOutput();
+    const QByteArray output = m_connection->readStandardOutput();
+    if (m_outputDataHandler && !output.isEmpty())
+        m_outputDataHandler(output);
+    // Lines are kept only for a line handler: a caller of the raw output bounds its own lines.
+    if (m_outputHandler || !m_outputDataHandler)
+        m_outputBuffer += output;
     m_errorBuffer += m_connection->readStandardError();
     deliverLines(m_outputBuffer, m_outputHandler, atExit);
     deliverLines(m_errorBuffer, m_errorHandler, atExit);

@@ -29,7 +29,15 @@ namespace Platform {
     supports it).
 
     Output lines are delivered without their line end ("\n" or "\r\n"); a last line without one
-    is delivered when the child exits. Lines are bytes: the caller decodes them.
+    is delivered when the child exits. Lines are bytes: the caller decodes them. A caller that
+    must tell a last line without an end from a complete one (a reply cut short by a crash) takes
+    the standard output as it arrives instead (setStandardOutputDataHandler()).
+
+    setStandardInput() hands the child bytes on its standard input, closed after them (secrets
+    go so, never as arguments). setStartsProcessGroup() makes the child lead a process group of
+    its own, so that terminate() and kill() reach what it started too. setTimeLimit() bounds a
+    run: when the limit has passed, waitUntilExit() terminates the child (timedOut() answers
+    true), and kills it when it is still running TerminationGraceMilliseconds later.
 
     Termination reasons as NSTask numbers them: exit (1) or uncaught signal (2).
 
@@ -43,6 +51,9 @@ class ChildProcess
 public:
     enum class TerminationReason : int { Exit = 1, UncaughtSignal = 2 };
     using LineHandler = std::function<void(const QByteArray &line)>;
+    using DataHandler = std::function<void(const QByteArray &data)>;
+    // How long a child that was terminated for its time limit has before it is killed.
+    static constexpr int TerminationGraceMilliseconds = 5000;
 
     ChildProcess();
     // A child still running is killed.
@@ -62,6 +73,21 @@ public:
 
     void setStandardOutputLineHandler(LineHandler handler) { m_outputHandler = std::move(handler); }
     void setStandardErrorLineHandler(LineHandler handler) { m_errorHandler = std::move(handler); }
+    // The standard output as read, in order, in pieces of any size (besides the lines).
+    void setStandardOutputDataHandler(DataHandler handler)
+    {
+        m_outputDataHandler = std::move(handler);
+    }
+
+    // Bytes written to the child's standard input, which is then closed. Never logged.
+    void setStandardInput(const QByteArray &data) { m_request.standardInput = data; }
+    bool startsProcessGroup() const { return m_request.newProcessGroup; }
+    void setStartsProcessGroup(bool group) { m_request.newProcessGroup = group; }
+    // 0: no limit (the default).
+    qint64 timeLimitMilliseconds() const { return m_timeLimit; }
+    void setTimeLimit(qint64 milliseconds) { m_timeLimit = milliseconds; }
+    // Whether waitUntilExit() ended the child because its time limit had passed.
+    bool timedOut() const { return m_timedOut; }
 
     // Starts the child once. False, with \a error filled, when it could not start (see
     // ChildProcessLauncher::processLauncher()), or when it was launched before.
@@ -70,8 +96,11 @@ public:
     // never launched.
     void waitUntilExit();
     bool isRunning() const;
-    // Asks the child to end (SIGTERM). Any thread; nothing when it is not running.
+    // Asks the child (its group, when it leads one) to end (SIGTERM). Any thread; nothing when
+    // it is not running.
     void terminate();
+    // Ends the child (its group) at once (SIGKILL). Any thread; nothing when it is not running.
+    void kill();
 
     qint64 processIdentifier() const { return m_processIdentifier; }
     // Valid after waitUntilExit(): the exit code or signal number.
@@ -89,6 +118,9 @@ private:
     ChildProcessRequest m_request;
     LineHandler m_outputHandler;
     LineHandler m_errorHandler;
+    DataHandler m_outputDataHandler;
+    qint64 m_timeLimit = 0;
+    bool m_timedOut = false;
     bool m_launched = false;
     bool m_exited = false;
     mutable QMutex m_connectionMutex; // guards m_connection against terminate() from elsewhere

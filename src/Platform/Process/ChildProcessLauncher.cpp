@@ -8,27 +8,35 @@
 #include <QStandardPaths>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace Platform {
 
 ChildProcessConnection::~ChildProcessConnection() = default;
 ChildProcessLauncher::~ChildProcessLauncher() = default;
 
+void ChildProcessConnection::kill()
+{
+    terminate();
+}
+
 namespace {
 
 class ProcessConnection : public ChildProcessConnection
 {
 public:
-    explicit ProcessConnection(std::unique_ptr<QProcess> process)
+    ProcessConnection(std::unique_ptr<QProcess> process, bool group)
         : m_process(std::move(process))
         , m_pid(m_process->processId())
+        , m_group(group)
     { }
 
     ~ProcessConnection() override
     {
         // A child still running when its connection goes is killed and reaped, never left
-        // behind.
+        // behind (with its group when it leads one).
         if (m_process->state() != QProcess::NotRunning) {
+            signal(SIGKILL);
             m_process->kill();
             m_process->waitForFinished(1000);
         }
@@ -54,17 +62,20 @@ public:
     bool exitedBySignal() const override { return m_process->exitStatus() == QProcess::CrashExit; }
     qint64 processIdentifier() const override { return m_pid; }
 
-    void terminate() override
+    void terminate() override { signal(SIGTERM); }
+    void kill() override { signal(SIGKILL); }
+
+private:
+    void signal(int number)
     {
         // QProcess belongs to the launching thread; the process id may be signalled from any.
         // The waiting thread marks the child gone under the same lock right after reaping it,
         // so a later call cannot signal a reused id.
         QMutexLocker locker(&m_mutex);
         if (m_running)
-            ::kill(pid_t(m_pid), SIGTERM);
+            ::kill(m_group ? -pid_t(m_pid) : pid_t(m_pid), number);
     }
 
-private:
     void noteExited()
     {
         QMutexLocker locker(&m_mutex);
@@ -73,6 +84,7 @@ private:
 
     std::unique_ptr<QProcess> m_process;
     const qint64 m_pid;
+    const bool m_group;
     QMutex m_mutex;
     bool m_running = true;
 };
@@ -103,14 +115,24 @@ public:
             process->setWorkingDirectory(request.workingDirectory);
         if (!request.environment.isEmpty())
             process->setEnvironment(request.environment);
-        process->start(QIODevice::ReadOnly);
+        if (request.newProcessGroup)
+            process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        const bool writes = request.standardInput.has_value();
+        process->start(writes ? QIODevice::ReadWrite : QIODevice::ReadOnly);
         if (!process->waitForStarted()) {
             setError(error,
                      Error::make(CocoaErrorDomain, FileReadUnknownError, process->errorString(),
                                  { { FilePathErrorKey, program } }));
             return nullptr;
         }
-        return std::make_unique<ProcessConnection>(std::move(process));
+        if (writes) {
+            // Small inputs (a password) fit the pipe; the channel closes once they are written,
+            // so the child reads an end after them.
+            process->write(*request.standardInput);
+            process->closeWriteChannel();
+            process->waitForBytesWritten(1000);
+        }
+        return std::make_unique<ProcessConnection>(std::move(process), request.newProcessGroup);
     }
 };
 

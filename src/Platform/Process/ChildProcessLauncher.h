@@ -7,18 +7,25 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace Platform {
 
 // What to start: a program and its arguments, each argument passed to the program as it is
 // (no shell, no splitting, no quoting), a working folder (empty: the current one) and an
-// environment of "NAME=value" entries (empty: this process's).
+// environment of "NAME=value" entries (empty: this process's). With standardInput the bytes are
+// written to the child's standard input, which is then closed (a secret travels so, never in
+// the arguments, which every local user can read); without it the child reads nothing. With
+// newProcessGroup the child leads a process group of its own, and terminate() and kill() reach
+// every process of that group (the child's own children too).
 struct ChildProcessRequest
 {
     QString program;
     QStringList arguments;
     QString workingDirectory;
     QStringList environment;
+    std::optional<QByteArray> standardInput;
+    bool newProcessGroup = false;
 };
 
 /*!
@@ -41,8 +48,12 @@ public:
     virtual int exitStatus() const = 0;
     virtual bool exitedBySignal() const = 0;
     virtual qint64 processIdentifier() const = 0;
-    // Asks the child to end (SIGTERM); nothing once it has exited. Any thread.
+    // Asks the child to end (SIGTERM; its group when it leads one); nothing once it has exited.
+    // Any thread.
     virtual void terminate() = 0;
+    // Ends the child at once (SIGKILL; its group when it leads one); nothing once it has exited.
+    // Any thread. The default asks as terminate() does.
+    virtual void kill();
 };
 
 /*!

@@ -83,6 +83,8 @@ VKTApplicationLauncherDelegate::~VKTApplicationLauncherDelegate() = default;
 VKTLaunchPresenter::~VKTLaunchPresenter() = default;
 VKTLauncherApplicationDelegate::~VKTLauncherApplicationDelegate() = default;
 
+void VKTLauncherApplicationDelegate::warmUpConverter() { }
+
 VKTApplicationLauncher::VKTApplicationLauncher(bool headless)
     : m_headless(headless)
 { }
@@ -294,9 +296,8 @@ VKTApplicationLauncher::StepOutcome VKTApplicationLauncher::runStep(int step)
     case 14:
         return outcome(updateVersionOfApplicationData(true));
     case 15:
-        if (!m_headless)
-            TAVREL_LOG(lcShellLaunch, Info).noquote()
-                << u"No converter application on this system: its warm-up is skipped."_s;
+        if (!m_headless && m_appDelegate)
+            m_appDelegate->warmUpConverter();
         return StepOutcome::GoOn;
     case 16:
         writeBuildRecord();

@@ -39,4 +39,8 @@ public:
     // Forgets a finished launch and an approved termination, so that the chain can run again in
     // this process (Platform::Application::resetLaunchState()).
     virtual void resetLaunchState() = 0;
+
+    // Asks the converter program for its version and starts its font-cache build without
+    // waiting for it (the graphical chain's step before "Build.txt"). The default does nothing.
+    virtual void warmUpConverter();
 };

@@ -73,8 +73,10 @@ public:
     }
     void terminate() override;
     void resetLaunchState() override { ++launchStateResets; }
+    void warmUpConverter() override { ++converterWarmUps; }
 
     int feedbackMails = 0;
+    int converterWarmUps = 0;
     int updaterStarts = 0;
     int terminations = 0;
     int launchStateResets = 0;

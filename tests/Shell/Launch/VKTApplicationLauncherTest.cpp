@@ -794,4 +794,11 @@ TEST_F(GraphicalLaunch, UpdatesStartOnlyWhenEnabled)
     EXPECT_TRUE(launcher.finishedLaunching());
 }
 
+TEST_F(GraphicalLaunch, WarmsTheConverterUpOnce)
+{
+    launcher.launchApplication();
+    EXPECT_TRUE(launcher.finishedLaunching());
+    EXPECT_EQ(appDelegate.converterWarmUps, 1);
+}
+
 } // namespace

@@ -1,0 +1,942 @@
+// The converter bridge against a scripted fake child: the argument forms of every request, line
+// assembly from raw output (pieces cut anywhere, a last reply without a line feed), the child's
+// environment, standard input and process group, the request folder's result check, the
+// cancellation link from another thread, the time limit, the version request and the font-cache
+// wait. Then the importer base: replies to states, errors and result files as a table, the copy
+// of the input, the password prompt and its runs, the encodings.
+
+#include "Conversion/VKTConverter.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTConverterImporter.h"
+#include "Conversion/VKTConverterPasswordPrompting.h"
+#include "Conversion/VKTFontCacheTaskHolding.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/TemporaryFile.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Process/ChildProcess.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace Platform;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// --- A scripted child ---
+
+struct ChildScript
+{
+    std::deque<QByteArray> output; // one piece per read
+    bool hangs = false; // runs until terminated (or released)
+    std::function<void()> onFirstWait;
+};
+
+struct ScriptRecord
+{
+    std::mutex mutex;
+    std::vector<ChildProcessRequest> requests;
+    int terminations = 0;
+    std::atomic_bool released { false };
+};
+
+class ScriptedConnection : public ChildProcessConnection
+{
+public:
+    ScriptedConnection(ChildScript script, ScriptRecord *record)
+        : m_script(std::move(script))
+        , m_record(record)
+    { }
+    void waitForActivity(int) override
+    {
+        if (m_script.onFirstWait) {
+            auto once = std::exchange(m_script.onFirstWait, {});
+            once();
+        }
+        if (!m_script.output.empty()) {
+            m_current += m_script.output.front();
+            m_script.output.pop_front();
+        }
+    }
+    QByteArray readStandardOutput() override { return std::exchange(m_current, {}); }
+    QByteArray readStandardError() override { return {}; }
+    bool hasExited() const override
+    {
+        if (!m_script.output.empty())
+            return false;
+        if (!m_script.hangs)
+            return true;
+        std::lock_guard locker(m_record->mutex);
+        return m_terminated || m_record->released;
+    }
+    int exitStatus() const override { return 0; }
+    bool exitedBySignal() const override { return m_terminated; }
+    qint64 processIdentifier() const override { return 77; }
+    void terminate() override
+    {
+        std::lock_guard locker(m_record->mutex);
+        ++m_record->terminations;
+        m_terminated = true;
+    }
+
+private:
+    ChildScript m_script;
+    ScriptRecord *m_record;
+    QByteArray m_current;
+    bool m_terminated = false;
+};
+
+class ScriptedLauncher : public ChildProcessLauncher
+{
+public:
+    std::unique_ptr<ChildProcessConnection> launch(const ChildProcessRequest &request,
+                                                   Error *error) override
+    {
+        std::lock_guard locker(record.mutex);
+        record.requests.push_back(request);
+        if (fails) {
+            setError(error, Error(CocoaErrorDomain, FileNoSuchFileError));
+            return nullptr;
+        }
+        ChildScript script = scripts.empty() ? ChildScript() : scripts.front();
+        if (!scripts.empty())
+            scripts.pop_front();
+        if (scriptFor)
+            script = scriptFor(request);
+        return std::make_unique<ScriptedConnection>(std::move(script), &record);
+    }
+    std::vector<ChildProcessRequest> requests()
+    {
+        std::lock_guard locker(record.mutex);
+        return record.requests;
+    }
+    ScriptRecord record;
+    std::deque<ChildScript> scripts;
+    // When set, makes each run's script from its request (after \a scripts).
+    std::function<ChildScript(const ChildProcessRequest &)> scriptFor;
+    bool fails = false;
+};
+
+// A bridge whose replies are the complete lines, and whose "return:" and "max:" replies set
+// the state as a handler does.
+class LineReadingConverter : public VKTConverter
+{
+public:
+    using VKTConverter::completeLines;
+    using VKTConverter::launchAndWait;
+    using VKTConverter::prepareChild;
+    using VKTConverter::rest;
+    using VKTConverter::runTimedOut;
+    using VKTConverter::setDefaultTimeLimitMilliseconds;
+    using VKTConverter::startObservationOfProgressMonitor;
+    using VKTConverter::stopObservationOfProgressMonitor;
+    using VKTConverter::waitForFontCache;
+
+    QStringList lines;
+    QString text;
+
+    void processOutput(const QString &output) override
+    {
+        text += output;
+        for (const QString &line : completeLines(output)) {
+            lines << line;
+            QMutexLocker locker(&stateLock());
+            if (const auto value = markerValue(line, u"return:"_s);
+                value && numberValue(*value) == 0)
+                m_documentState = DocumentStateFinished;
+            else if (const auto max = markerValue(line, u"max:"_s))
+                m_unitsToFinish = quint64(numberValue(*max));
+        }
+    }
+};
+
+QStringList environmentNames(const QStringList &environment)
+{
+    QStringList result;
+    for (const QString &entry : environment)
+        result << entry.section(u'=', 0, 0);
+    result.sort();
+    return result;
+}
+
+QString environmentValue(const QStringList &environment, const QString &name)
+{
+    for (const QString &entry : environment) {
+        if (entry.startsWith(name + u'='))
+            return entry.mid(name.size() + 1);
+    }
+    return {};
+}
+
+class VKTConverterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ChildProcess::setLauncher(&launcher); }
+    void TearDown() override
+    {
+        ChildProcess::setLauncher(nullptr);
+        UserDefaults::standardUserDefaults().removeObjectForKey(VKTMonoLoggingDefaultsKey);
+        UserDefaults::standardUserDefaults().removeObjectForKey(VKTConverterTimeLimitDefaultsKey);
+    }
+    ScriptedLauncher launcher;
+};
+
+// --- Argument forms ---
+
+struct ArgumentCase
+{
+    const char *name;
+    QStringList arguments;
+    QStringList expected;
+};
+
+class VKTConverterArguments : public ::testing::TestWithParam<ArgumentCase>
+{
+};
+
+TEST_P(VKTConverterArguments, HaveTheirForm)
+{
+    EXPECT_EQ(GetParam().arguments, GetParam().expected);
+}
+
+const QString importTail1 = u"originalFile='a.xlsx'"_s;
+const QString importTail2 = u"application='MacOS'"_s;
+const QString importTail3 = u"applicationVersion='1.2'"_s;
+
+QStringList importRequest(const QString &mode, QChar separator, const QString &encoding = {},
+                          bool password = false)
+{
+    return VKTConverter::importArguments(u"/r/in.xlsx"_s, u"/r"_s, u"/logs"_s, mode, separator,
+                                         encoding, password, u"a.xlsx"_s, u"1.2"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, VKTConverterArguments,
+    ::testing::Values(
+        ArgumentCase { "OfficeWithoutMode",
+                       importRequest({}, QChar(0)),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, importTail1, importTail2,
+                         importTail3 } },
+        ArgumentCase { "ModeAlone",
+                       importRequest(u"importExcel"_s, QChar(0)),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel"_s,
+                         importTail1, importTail2, importTail3 } },
+        ArgumentCase { "SemicolonSeparator",
+                       importRequest(u"importExcel"_s, u';'),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importExcel=;"_s,
+                         importTail1, importTail2, importTail3 } },
+        ArgumentCase { "CommaSeparator",
+                       importRequest(u"survey"_s, u','),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"survey=,"_s, importTail1,
+                         importTail2, importTail3 } },
+        ArgumentCase { "OtherSeparatorGivesTheModeAlone",
+                       importRequest(u"importCodeBook"_s, u'\t'),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"importCodeBook"_s,
+                         importTail1, importTail2, importTail3 } },
+        ArgumentCase { "EncodingAndPasswordOnStandardInput",
+                       importRequest(u"transcriptF4"_s, QChar(0), u"encoding=65001"_s, true),
+                       { u"/r/in.xlsx"_s, u"/r"_s, u"logpath='/logs'"_s, u"transcriptF4"_s,
+                         u"encoding=65001"_s, u"password=-"_s, importTail1, importTail2,
+                         importTail3 } },
+        ArgumentCase {
+            "ExcelTargetEncoded",
+            VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 0,
+                                               u"/t/O'Brien report.xlsx"_s, u' '),
+            { u"/r/w.xml"_s, u"/r"_s, u"writeExcelXML='/t/O%27Brien%20report.xlsx'"_s } },
+        ArgumentCase {
+            "CSVWithTabDelimiter",
+            VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 1, u"/t/a.csv"_s, u'\t'),
+            { u"/r/w.xml"_s, u"/r"_s, u"writeCSV='/t/a.csv'"_s, u"delimiter=\t"_s } },
+        ArgumentCase {
+            "OpenOfficeSheet",
+            VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 2, u"/t/ä.ods"_s, u' '),
+            { u"/r/w.xml"_s, u"/r"_s, u"writeOpenOffice='/t/%C3%A4.ods'"_s } },
+        ArgumentCase {
+            "SheetFormat3HasNoFormatArgument",
+            VKTConverter::spreadsheetArguments(u"/r/w.xml"_s, u"/r"_s, 3, u"/t/a.xlsx"_s, u' '),
+            { u"/r/w.xml"_s, u"/r"_s } },
+        ArgumentCase { "ReportPDF",
+                       VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 2,
+                                                     u"/t/O'Brien report.pdf"_s),
+                       { u"/r/rep.xhtml"_s, u"/r"_s, u"exportPDF='/t/O%27Brien%20report.pdf'"_s } },
+        ArgumentCase {
+            "ReportHTML",
+            VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 4, u"/t/a;b.html"_s),
+            { u"/r/rep.xhtml"_s, u"/r"_s, u"exportHTML='/t/a;b.html'"_s } },
+        ArgumentCase { "ReportFormat5HasNoFormatArgument",
+                       VKTConverter::reportArguments(u"/r/rep.xhtml"_s, u"/r"_s, 5, u"/t/a.doc"_s),
+                       { u"/r/rep.xhtml"_s, u"/r"_s } },
+        ArgumentCase {
+            "HTMLToDocxTargetRaw",
+            VKTConverter::htmlToDocxArguments(u"/r/d.html"_s, u"/r"_s, u"/t/O'Brien report.docx"_s),
+            { u"/r/d.html"_s, u"/r"_s, u"convertHTMLTo='/t/O'Brien report.docx'"_s } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- Reading replies ---
+
+TEST(VKTConverterReplies, NumbersAndPathsReadAsTheProtocolSays)
+{
+    const std::vector<std::pair<QString, qint64>> numbers {
+        { u" 12"_s, 12 },    { u"-1"_s, -1 }, { u"+3 units"_s, 3 },
+        { u"x12"_s, 0 },     { u""_s, 0 },    { u"99999999999999999999"_s, LLONG_MAX },
+        { u"\t 0007"_s, 7 }, { u"- 4"_s, 0 },
+    };
+    for (const auto &[text, number] : numbers)
+        EXPECT_EQ(VKTConverter::numberValue(text), number) << text.toStdString();
+
+    EXPECT_EQ(VKTConverter::decodedPath(u"%2Ftmp%2Fa%20b.html"_s), u"/tmp/a b.html"_s);
+    EXPECT_EQ(VKTConverter::decodedPath(u"/tmp/%C3%A4.html "_s), u"/tmp/ä.html"_s);
+    EXPECT_FALSE(VKTConverter::decodedPath(u"/tmp/%zz"_s));
+    EXPECT_FALSE(VKTConverter::decodedPath(u"/tmp/%2"_s));
+    EXPECT_FALSE(VKTConverter::decodedPath(u"/tmp/%FF"_s)); // no UTF-8
+    EXPECT_FALSE(VKTConverter::decodedPath(u"/tmp/a%00b"_s));
+    EXPECT_EQ(VKTConverter::markerValue(u"x done:1"_s, u"done:"_s), u"1"_s);
+    EXPECT_EQ(VKTConverter::markerPosition(u"warning: url:%2F"_s, u"url:"_s), 9);
+}
+
+struct LinesCase
+{
+    const char *name;
+    std::vector<QString> pieces;
+    QStringList lines;
+    QString rest;
+};
+
+class VKTConverterLines : public ::testing::TestWithParam<LinesCase>
+{
+};
+
+TEST_P(VKTConverterLines, AreAssembledFromPieces)
+{
+    LineReadingConverter converter;
+    QStringList lines;
+    for (const QString &piece : GetParam().pieces)
+        lines << converter.completeLines(piece);
+    EXPECT_EQ(lines, GetParam().lines);
+    EXPECT_EQ(converter.rest(), GetParam().rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VKTConverterLines,
+                         ::testing::Values(LinesCase { "SplitAcrossPieces",
+                                                       { u"do"_s, u"ne: 1\nma"_s, u"x: 3\n"_s },
+                                                       { u"done: 1"_s, u"max: 3"_s },
+                                                       {} },
+                                           LinesCase { "CarriageReturnsAndEmptyLines",
+                                                       { u"url:a\r\n\nreturn: 0\r\n"_s },
+                                                       { u"url:a"_s, u""_s, u"return: 0"_s },
+                                                       {} },
+                                           LinesCase { "LastReplyWithoutLineFeedStaysRest",
+                                                       { u"done: 1\nreturn: 0"_s },
+                                                       { u"done: 1"_s },
+                                                       u"return: 0"_s },
+                                           LinesCase {
+                                               "OverlongLineDropped",
+                                               { u"a"_s.repeated(VKTConverter::MaximumLineBytes),
+                                                 u"bb"_s, u"cc\nreturn: 0\n"_s },
+                                               { u"return: 0"_s },
+                                               {} }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- The run ---
+
+TEST_F(VKTConverterTest, EnvironmentHoldsExactlyTheNamedEntries)
+{
+    for (const bool monoLogging : { false, true }) {
+        SCOPED_TRACE(monoLogging);
+        UserDefaults::standardUserDefaults().setBool(monoLogging, VKTMonoLoggingDefaultsKey);
+        LineReadingConverter converter;
+        ASSERT_TRUE(converter.beginRequest());
+        converter.prepareChild();
+        ASSERT_TRUE(converter.launchAndWait({ u"/in.docx"_s, converter.requestFolderPath() }));
+        const ChildProcessRequest request = launcher.requests().back();
+        QStringList expected { u"FONTCONFIG_FILE"_s, u"HOME"_s,          u"LANG"_s, u"PATH"_s,
+                               u"TMPDIR"_s,          u"XDG_CACHE_HOME"_s };
+        if (monoLogging)
+            expected << u"MONO_LOG_LEVEL"_s;
+        expected.sort();
+        EXPECT_EQ(environmentNames(request.environment), expected);
+        EXPECT_EQ(environmentValue(request.environment, u"LANG"_s), u"C.UTF-8"_s);
+        EXPECT_EQ(environmentValue(request.environment, u"TMPDIR"_s),
+                  converter.requestFolderPath());
+        EXPECT_EQ(request.workingDirectory, converter.requestFolderPath());
+        const QString cache = environmentValue(request.environment, u"XDG_CACHE_HOME"_s);
+        EXPECT_EQ(cache, VKTConverter::fontCacheFolderPath());
+        EXPECT_TRUE(QDir(cache).exists());
+        QFile fontsConf(environmentValue(request.environment, u"FONTCONFIG_FILE"_s));
+        ASSERT_TRUE(fontsConf.open(QIODevice::ReadOnly));
+        const QByteArray conf = fontsConf.readAll();
+        EXPECT_TRUE(conf.contains("<include ignore_missing=\"yes\">/etc/fonts/fonts.conf"));
+        EXPECT_TRUE(conf.contains(QString(u"<cachedir>"_s + cache + u"/fontconfig"_s).toUtf8()));
+        if (monoLogging)
+            EXPECT_EQ(environmentValue(request.environment, u"MONO_LOG_LEVEL"_s), u"debug"_s);
+        EXPECT_TRUE(request.newProcessGroup);
+        EXPECT_FALSE(request.standardInput.has_value());
+    }
+}
+
+TEST_F(VKTConverterTest, PasswordGoesOnStandardInputNeverInTheArguments)
+{
+    LineReadingConverter converter;
+    ASSERT_TRUE(converter.beginRequest());
+    converter.prepareChild();
+    const QStringList arguments
+        = VKTConverter::importArguments(u"/in.docx"_s, converter.requestFolderPath(), u"/l"_s, {},
+                                        QChar(0), {}, true, u"in.docx"_s, u"1"_s);
+    ASSERT_TRUE(converter.launchAndWait(arguments, QByteArray("geheim\n")));
+    const ChildProcessRequest request = launcher.requests().back();
+    EXPECT_TRUE(request.arguments.contains(u"password=-"_s));
+    EXPECT_FALSE(request.arguments.join(u' ').contains(u"geheim"_s));
+    EXPECT_EQ(request.standardInput, std::optional<QByteArray>("geheim\n"));
+}
+
+TEST_F(VKTConverterTest, ALastReplyWithoutLineFeedHasNoEffect)
+{
+    launcher.scripts = { ChildScript { { "max: 2\n", "return: 0" } } };
+    LineReadingConverter converter;
+    ASSERT_TRUE(converter.beginRequest());
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_EQ(converter.lines, QStringList { u"max: 2"_s });
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateOpen);
+
+    launcher.scripts = { ChildScript { { "ret", "urn: 0\n" } } };
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateFinished);
+}
+
+TEST_F(VKTConverterTest, OutputIsDecodedAcrossReadsAndBadBytesBecomeReplacements)
+{
+    // "ä" is cut between two reads; 0xFF is no UTF-8.
+    launcher.scripts = { ChildScript { { "warning: \xC3", "\xA4 \xFF\n" } } };
+    LineReadingConverter converter;
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_EQ(converter.lines, QStringList { u"warning: ä \uFFFD"_s });
+}
+
+TEST_F(VKTConverterTest, ResultFilesAreTakenOnlyFromTheRequestFolder)
+{
+    LineReadingConverter converter;
+    ASSERT_TRUE(converter.beginRequest());
+    const QDir folder(converter.requestFolderPath());
+    EXPECT_EQ(QFile(folder.path()).permissions() & 0x0077, 0); // nobody else may look in
+    QFile result(folder.filePath(u"a.html"_s));
+    ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+    result.close();
+    ASSERT_TRUE(folder.mkdir(u"images"_s));
+    ASSERT_TRUE(QFile::link(u"/etc/passwd"_s, folder.filePath(u"out.html"_s)));
+    ASSERT_TRUE(QFile::link(folder.filePath(u"a.html"_s), folder.filePath(u"in.html"_s)));
+
+    const std::vector<std::pair<QString, bool>> cases {
+        { folder.filePath(u"a.html"_s), true },
+        { u"a.html"_s, true }, // relative: in the request folder
+        { *VKTConverter::decodedPath(u"%2Fetc%2Fpasswd"_s), false },
+        { u"../x.png"_s, false },
+        { folder.filePath(u"../x.png"_s), false },
+        { folder.filePath(u"out.html"_s), false }, // a link out
+        { folder.filePath(u"in.html"_s), false }, // a link, even inside
+        { folder.filePath(u"images"_s), false },
+        { folder.filePath(u"missing.png"_s), false },
+        { folder.path(), false },
+    };
+    for (const auto &[path, accepted] : cases)
+        EXPECT_EQ(converter.acceptsResultFile(path), accepted) << path.toStdString();
+
+    const QString path = folder.path();
+    converter.endRequest();
+    EXPECT_FALSE(QDir(path).exists());
+    EXPECT_FALSE(converter.acceptsResultFile(u"a.html"_s));
+}
+
+TEST_F(VKTConverterTest, CancelFromAnotherThreadEndsTheRun)
+{
+    VKTProgressMonitor monitor;
+    monitor.beginTask(1);
+    LineReadingConverter converter;
+    converter.setMonitor(&monitor);
+    ChildScript script { { "max: 4\n" }, true, {} };
+    script.onFirstWait = [&] { std::thread([&] { monitor.cancel(); }).join(); };
+    launcher.scripts = { script };
+    converter.prepareChild();
+    converter.startObservationOfProgressMonitor();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    converter.stopObservationOfProgressMonitor();
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateCancelled);
+    EXPECT_EQ(converter.errorCode(), 262u);
+    EXPECT_EQ(converter.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              u"Import cancelled by user. (Error code: 262)"_s);
+    EXPECT_FALSE(converter.runTimedOut());
+
+    // Once the link is removed, a cancel changes nothing.
+    monitor.setCancelled(false);
+    launcher.scripts = { ChildScript { { "return: 0\n" } } };
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    monitor.cancel();
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateFinished);
+}
+
+TEST_F(VKTConverterTest, ACancelWhileTheChildStartsEndsItOnceItRuns)
+{
+    VKTProgressMonitor monitor;
+    LineReadingConverter converter;
+    converter.setMonitor(&monitor);
+    converter.setDefaultTimeLimitMilliseconds(5000); // a lost cancel shows as a time-out
+    launcher.scriptFor = [&](const ChildProcessRequest &) {
+        monitor.cancel(); // the child exists, the bridge cannot reach it yet
+        return ChildScript { { "max: 4\n" }, true, {} };
+    };
+    converter.prepareChild();
+    converter.startObservationOfProgressMonitor();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    converter.stopObservationOfProgressMonitor();
+    EXPECT_FALSE(converter.runTimedOut());
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateCancelled);
+}
+
+TEST_F(VKTConverterTest, ACancelStillOnItsWayWhenTheLinkGoesChangesNothing)
+{
+    // The monitor tells its observers outside its lock: the one before the bridge's holds the
+    // cancel back until the bridge has stopped observing.
+    VKTProgressMonitor monitor;
+    std::atomic_bool holding { false };
+    std::atomic_bool release { false };
+    const quint64 first = monitor.addObserver([&](VKTProgressMonitor::Property property) {
+        if (property != VKTProgressMonitor::Property::Cancelled)
+            return;
+        holding = true;
+        while (!release)
+            QThread::yieldCurrentThread();
+    });
+    LineReadingConverter converter;
+    converter.setMonitor(&monitor);
+    converter.startObservationOfProgressMonitor();
+    std::thread canceller([&] { monitor.cancel(); });
+    QDeadlineTimer bound(10000);
+    while (!holding && !bound.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(holding);
+    converter.stopObservationOfProgressMonitor();
+    release = true;
+    canceller.join();
+    monitor.removeObserver(first);
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateOpen);
+    EXPECT_EQ(converter.errorCode(), 0u);
+}
+
+TEST_F(VKTConverterTest, ARunPastItsTimeLimitIsTerminatedAndFails)
+{
+    launcher.scripts = { ChildScript { { "max: 1\n" }, true, {} } };
+    LineReadingConverter converter;
+    converter.setDefaultTimeLimitMilliseconds(1);
+    converter.prepareChild();
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_TRUE(converter.runTimedOut());
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(converter.documentState(), VKTConverter::DocumentStateFailed);
+    EXPECT_EQ(converter.errorCode(), 262u);
+    EXPECT_EQ(converter.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              u"Could not convert document."_s);
+
+    // The user default, in seconds, comes before the bridge's own limit.
+    UserDefaults::standardUserDefaults().setInteger(3600, VKTConverterTimeLimitDefaultsKey);
+    converter.prepareChild();
+    launcher.scripts = { ChildScript { { "return: 0\n" } } };
+    ASSERT_TRUE(converter.launchAndWait({}));
+    EXPECT_FALSE(converter.runTimedOut());
+    EXPECT_EQ(launcher.requests().size(), 2u);
+}
+
+// --- Version request and font cache ---
+
+class FontCacheHolder : public VKTFontCacheTaskHolding
+{
+public:
+    std::shared_ptr<VKTFontCacheTask> fontCacheTask() const override
+    {
+        std::lock_guard locker(mutex);
+        return task;
+    }
+    void setFontCacheTask(std::shared_ptr<VKTFontCacheTask> newTask) override
+    {
+        std::lock_guard locker(mutex);
+        task = std::move(newTask);
+    }
+    mutable std::mutex mutex;
+    std::shared_ptr<VKTFontCacheTask> task;
+};
+
+TEST_F(VKTConverterTest, VersionRequestRunsAloneAndAFailedStartIsOnlyLogged)
+{
+    launcher.scripts = { ChildScript { { "VKTConverter 1.0\n" } } };
+    LineReadingConverter converter;
+    converter.showVersion();
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(launcher.requests()[0].arguments, QStringList { u"-showVersion"_s });
+    EXPECT_EQ(launcher.requests()[0].program, VKTConverter::converterPath());
+    EXPECT_EQ(converter.text, u"VKTConverter 1.0\n"_s);
+
+    launcher.fails = true;
+    converter.showVersion();
+    EXPECT_EQ(launcher.requests().size(), 2u);
+}
+
+TEST_F(VKTConverterTest, FontCacheBuildIsHeldWaitedForAndClearedWhenEnded)
+{
+    LineReadingConverter converter;
+    converter.checkFontCache(); // no holder: no build
+    EXPECT_TRUE(launcher.requests().empty());
+
+    FontCacheHolder holder;
+    VKTFontCacheTaskHolding::install(&holder);
+    launcher.scripts = { ChildScript { {}, true, {} } };
+    converter.checkFontCache();
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(launcher.requests()[0].arguments, QStringList { u"-buildfontcache"_s });
+    ASSERT_TRUE(holder.fontCacheTask());
+    EXPECT_TRUE(holder.fontCacheTask()->isRunning());
+    converter.checkFontCache(); // held: nothing new
+    EXPECT_EQ(launcher.requests().size(), 1u);
+
+    // A file request waits for the running build under the waiting name, then restores.
+    VKTProgressMonitor monitor;
+    monitor.beginTask(1);
+    monitor.setTaskName(u"Import"_s);
+    const quint64 observer = monitor.addObserver([&](VKTProgressMonitor::Property property) {
+        if (property == VKTProgressMonitor::Property::TaskName)
+            launcher.record.released = true;
+    });
+    converter.setMonitor(&monitor);
+    EXPECT_EQ(converter.waitForFontCache(), std::optional<QString>(u"Import"_s));
+    monitor.removeObserver(observer);
+    EXPECT_EQ(monitor.taskName(), u"initial (re)building caches, this may take some time"_s);
+    EXPECT_FALSE(holder.fontCacheTask()->isRunning());
+    EXPECT_TRUE(holder.fontCacheTask()); // still held: the waiting request leaves it
+
+    // The next finds it ended and clears it, so the one after starts a new build.
+    EXPECT_EQ(converter.waitForFontCache(), std::nullopt);
+    EXPECT_FALSE(holder.fontCacheTask());
+    launcher.scripts = { ChildScript {} };
+    converter.waitForFontCache();
+    EXPECT_EQ(launcher.requests().size(), 2u);
+    VKTFontCacheTaskHolding::install(nullptr);
+    holder.setFontCacheTask(nullptr);
+}
+
+TEST_F(VKTConverterTest, AFontCacheBuildThatCannotStartIsNotHeld)
+{
+    FontCacheHolder holder;
+    VKTFontCacheTaskHolding::install(&holder);
+    launcher.fails = true;
+    LineReadingConverter converter;
+    converter.checkFontCache();
+    EXPECT_EQ(launcher.requests().size(), 1u);
+    EXPECT_FALSE(holder.fontCacheTask());
+    VKTFontCacheTaskHolding::install(nullptr);
+}
+
+// --- The importer base ---
+
+class PasswordPrompter : public VKTConverterPasswordPrompting
+{
+public:
+    std::optional<QString> promptForPassword(const QString &documentName) override
+    {
+        names << documentName;
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QStringList names;
+    std::deque<std::optional<QString>> answers;
+};
+
+class VKTConverterImporterTest : public VKTConverterTest
+{
+protected:
+    void SetUp() override
+    {
+        VKTConverterTest::SetUp();
+        const std::optional<QString> folder
+            = FileSystem::makeTemporaryDirectory(u"ImporterInput"_s);
+        ASSERT_TRUE(folder);
+        inputFolder = *folder;
+        input = QDir(inputFolder).filePath(u"Survey 1.xlsx"_s);
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("sheet");
+    }
+    void TearDown() override
+    {
+        VKTConverterPasswordPrompting::install(nullptr);
+        QDir(inputFolder).removeRecursively();
+        VKTConverterTest::TearDown();
+    }
+    // Runs one import with a current monitor.
+    bool convert(VKTConverterImporter &importer, Error *error, const QString &path = {},
+                 const QString &warning = u"Could not convert spreadsheet."_s)
+    {
+        bool result = false;
+        monitor.performBlock([&] {
+            result = importer.convert(QUrl::fromLocalFile(path.isEmpty() ? input : path), &files,
+                                      error, u';', u"importExcel"_s, warning);
+        });
+        return result;
+    }
+    QString inputFolder;
+    QString input;
+    QList<QUrl> files;
+    VKTProgressMonitor monitor;
+};
+
+struct ImportCase
+{
+    const char *name;
+    QByteArray replies; // "%F" stands for the request folder
+    bool result;
+    quint64 state;
+    qint64 errorCode; // of the error handed back
+    QString description; // in the importer's error details
+    QStringList warnings; // of the error handed back
+    QStringList fileNames; // result files added
+};
+
+class VKTConverterImporterReplies : public VKTConverterImporterTest,
+                                    public ::testing::WithParamInterface<ImportCase>
+{
+};
+
+TEST_P(VKTConverterImporterReplies, GiveStateErrorAndFiles)
+{
+    launcher.scriptFor = [](const ChildProcessRequest &request) {
+        const QString folder = request.arguments.value(1);
+        QFile(QDir(folder).filePath(u"out.xml"_s)).open(QIODevice::WriteOnly);
+        QByteArray replies = GetParam().replies;
+        replies.replace("%F", QUrl::toPercentEncoding(folder, "/"));
+        return ChildScript { { replies } };
+    };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_EQ(convert(importer, &error), GetParam().result);
+    EXPECT_EQ(importer.documentState(), GetParam().state);
+    EXPECT_EQ(error.code(), GetParam().errorCode);
+    EXPECT_EQ(importer.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              GetParam().description);
+    EXPECT_EQ(error.userInfo().value(u"WARNINGS"_s).toStringList(), GetParam().warnings);
+    EXPECT_EQ(importer.errorUserInfo().value(URLErrorKey).toUrl(), QUrl::fromLocalFile(input));
+    QStringList names;
+    for (const QUrl &url : files)
+        names << url.fileName();
+    EXPECT_EQ(names, GetParam().fileNames);
+}
+
+const QString importNoAnswer = u"Could not convert spreadsheet."_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VKTConverterImporterReplies,
+    ::testing::Values(
+        ImportCase { "Finished", "max: 2\ndone: 1\nx done: 1\nreturn: 0\n", true, 4, 128, {} },
+        ImportCase { "WarningWithSuccess",
+                     "warning: row 3 empty\nreturn: 0\n",
+                     true,
+                     4,
+                     0,
+                     {},
+                     { u"warning: row 3 empty"_s } },
+        ImportCase { "NoAnswer", "", false, 1, 262, importNoAnswer, { importNoAnswer } },
+        ImportCase { "LastReplyWithoutLineFeed",
+                     "return: 0",
+                     false,
+                     1,
+                     262,
+                     importNoAnswer,
+                     { importNoAnswer } },
+        ImportCase { "ReturnOneIsNoSuccessForSheets",
+                     "return: 1\n",
+                     false,
+                     1,
+                     262,
+                     importNoAnswer,
+                     { importNoAnswer } },
+        ImportCase { "ExceptionInfo", "exceptionInfo: Broken sheet\n", false, 1, 128,
+                     u" Broken sheet"_s },
+        ImportCase { "Exception0", "exception: 0\n", false, 1, 128,
+                     u"This format is too old and not supported. (Error code: 262)"_s },
+        ImportCase { "Exception1", "exception: 1\n", false, 1, 128,
+                     u"Unknown file format. (Error code: 262)"_s },
+        ImportCase { "Exception2", "exception: 2\n", false, 1, 128,
+                     u"Cannot parse document. (Error code: 262)"_s },
+        ImportCase { "Exception3", "exception: 3\n", false, 1, 128,
+                     u"Problem with document assets. (Error code: 262)"_s },
+        ImportCase { "Exception4", "exception: 4\n", false, 1, 128,
+                     u"Error importing document."_s },
+        ImportCase { "Exception5KeepsTheRun", "exception: 5\nreturn: 0\n", true, 4, 128,
+                     u"Could not convert some images. (Error code: 262)"_s },
+        ImportCase { "Exception6", "exception: 6\nreturn: 0\n", true, 4, 128,
+                     u"Could not convert any image. (Error code: 262)"_s },
+        ImportCase { "Exception7", "exception: 7\nreturn: 0\n", true, 4, 128,
+                     u"Error importing document."_s },
+        ImportCase { "Exception8WithoutPrompter",
+                     "exception: 8\n",
+                     false,
+                     1,
+                     262,
+                     importNoAnswer,
+                     { importNoAnswer } },
+        ImportCase { "Exception9", "exception: 9\nreturn: 0\n", true, 4, 128,
+                     u"Document contains media files that could not be converted. (Error code: "
+                     "262)"_s },
+        ImportCase { "Exception10", "exception: 10\nreturn: 0\n", true, 4, 128,
+                     u"Document contains PDF which could not be converted. (Error code: 262)"_s },
+        ImportCase { "Exception11", "exception: 11\nreturn: 0\n", true, 4, 128,
+                     u"Error importing document."_s },
+        ImportCase { "Exception12", "exception: 12\nreturn: 0\n", true, 4, 128,
+                     u"Error importing document."_s },
+        ImportCase { "Exception13", "exception: 13\nreturn: 0\n", true, 4, 128,
+                     u"Document was altered during import"_s },
+        ImportCase { "Exception14RemovesTheDescription",
+                     "exception: 4\nexception: 14\n",
+                     false,
+                     1,
+                     128,
+                     {} },
+        ImportCase { "NegativeExceptionIsUnknown", "exception: -1\nreturn: 0\n", true, 4, 128, {} },
+        ImportCase { "ResultFileInsideTheRequestFolder",
+                     "url:%F%2Fout.xml\nreturn: 0\n",
+                     true,
+                     4,
+                     128,
+                     {},
+                     {},
+                     { u"out.xml"_s } },
+        ImportCase { "ResultFilesOutsideAddNothing",
+                     "url:%2Fetc%2Fpasswd\nurl:..%2Fx.png\nimage:../x.png\nurl:%zz\n"
+                     "warning: cannot read url:%2Fetc%2Fshadow\nreturn: 0\n",
+                     true,
+                     4,
+                     128,
+                     {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VKTConverterImporterTest, WorksOnACopyInTheRequestFolderAndPassesHTMLItself)
+{
+    QString copy;
+    launcher.scriptFor = [&](const ChildProcessRequest &request) {
+        copy = request.arguments.value(0);
+        EXPECT_TRUE(QFile::exists(copy));
+        return ChildScript { { "return: 0\n" } };
+    };
+    VKTConverterImporter importer;
+    ASSERT_TRUE(convert(importer, nullptr));
+    const ChildProcessRequest request = launcher.requests().back();
+    EXPECT_EQ(QFileInfo(copy).dir().path(), request.arguments.value(1));
+    EXPECT_TRUE(QFileInfo(copy).fileName().endsWith(u".xlsx"_s));
+    EXPECT_EQ(QFileInfo(copy).fileName().size(), 36 + 5); // UUID + ".xlsx"
+    EXPECT_FALSE(QFile::exists(copy)); // deleted afterwards
+    EXPECT_TRUE(QFile::exists(input));
+    EXPECT_EQ(
+        request.arguments.mid(2),
+        (QStringList { u"logpath='%1'"_s.arg(VKTConverter::logFolderPath()), u"importExcel=;"_s,
+                       u"originalFile='Survey 1.xlsx'"_s, u"application='MacOS'"_s,
+                       u"applicationVersion='%1'"_s.arg(
+                           Platform::Bundle::mainBundle().shortVersionString()) }));
+
+    const QString html = QDir(inputFolder).filePath(u"Page.HTML"_s);
+    QFile(html).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(convert(importer, nullptr, html));
+    EXPECT_EQ(copy, html);
+}
+
+TEST_F(VKTConverterImporterTest, APasswordIsAskedForAndTriedOnceOnStandardInput)
+{
+    PasswordPrompter prompter;
+    prompter.answers = { u"wrong"_s, u"s3cret"_s };
+    VKTConverterPasswordPrompting::install(&prompter);
+    launcher.scripts = { ChildScript { { "exception: 8\n" } }, ChildScript { { "exception: 8\n" } },
+                         ChildScript { { "return: 0\n" } } };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_TRUE(convert(importer, &error));
+    EXPECT_EQ(prompter.names, (QStringList { u"Survey 1.xlsx"_s, u"Survey 1.xlsx"_s }));
+    const std::vector<ChildProcessRequest> requests = launcher.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_FALSE(requests[0].standardInput.has_value());
+    EXPECT_FALSE(requests[0].arguments.contains(u"password=-"_s));
+    EXPECT_EQ(requests[1].standardInput, std::optional<QByteArray>("wrong\n"));
+    EXPECT_EQ(requests[2].standardInput, std::optional<QByteArray>("s3cret\n"));
+    for (const ChildProcessRequest &request : requests)
+        EXPECT_FALSE(request.arguments.join(u' ').contains(u"s3cret"_s));
+    EXPECT_TRUE(requests[2].arguments.contains(u"password=-"_s));
+    EXPECT_FALSE(importer.hasPassword());
+}
+
+TEST_F(VKTConverterImporterTest, CancelAtThePromptEndsTheImportAsCancelled)
+{
+    PasswordPrompter prompter;
+    VKTConverterPasswordPrompting::install(&prompter);
+    launcher.scripts = { ChildScript { { "exception: 8\n" } } };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_FALSE(convert(importer, &error));
+    EXPECT_EQ(prompter.names.size(), 1);
+    EXPECT_TRUE(monitor.isCancelled());
+    EXPECT_EQ(importer.documentState(), VKTConverter::DocumentStateCancelled);
+    EXPECT_EQ(importer.errorUserInfo().value(LocalizedDescriptionKey).toString(),
+              u"Import cancelled by user. (Error code: 262)"_s);
+    EXPECT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(error.code(), 128);
+}
+
+TEST_F(VKTConverterImporterTest, ARunPastItsTimeLimitFailsWithTheNoAnswerText)
+{
+    UserDefaults::standardUserDefaults().setInteger(1, VKTConverterTimeLimitDefaultsKey);
+    launcher.scripts = { ChildScript { { "max: 4\n" }, true, {} } };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_FALSE(convert(importer, &error, {}, u"Could not convert document."_s));
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_EQ(error.localizedDescription(), u"Could not convert document."_s);
+}
+
+TEST_F(VKTConverterImporterTest, AProgramThatCannotStartFailsWithThePlainError)
+{
+    launcher.fails = true;
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_FALSE(convert(importer, &error));
+    EXPECT_EQ(error.code(), 128);
+    EXPECT_EQ(importer.errorCode(), 262u);
+    EXPECT_FALSE(importer.errorUserInfo().value(VKTThrownExceptionErrorKey).toString().isEmpty());
+}
+
+TEST(VKTConverterImporterEncodings, MapToCodePagesAndKeepTheLastForOthers)
+{
+    VKTConverterImporter importer;
+    const std::vector<std::pair<quint64, QString>> cases {
+        { 1, u"encoding=20127"_s },         { 4, u"encoding=65001"_s },
+        { 10, u"encoding=1200"_s },         { 0x8C000100, u"encoding=12000"_s },
+        { 0x90000100, u"encoding=1201"_s }, { 5, u"encoding=1201"_s }, // unknown: kept
+    };
+    for (const auto &[encoding, argument] : cases) {
+        importer.setEncodingToStringEncoding(encoding);
+        EXPECT_EQ(importer.encodingArgument(), argument) << encoding;
+    }
+}
+
+} // namespace
