@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -337,7 +338,7 @@ qint64 VKTConverter::timeLimitMilliseconds() const
     return seconds > std::numeric_limits<qint64>::max() / 1000 ? 0 : seconds * 1000;
 }
 
-void VKTConverter::prepareChild()
+void VKTConverter::prepareChild(std::optional<qint64> timeLimit)
 {
     auto child = std::make_unique<Platform::ChildProcess>();
     child->setExecutablePath(converterPath());
@@ -345,7 +346,7 @@ void VKTConverter::prepareChild()
     if (!m_requestFolder.isEmpty())
         child->setCurrentDirectoryPath(m_requestFolder);
     child->setStartsProcessGroup(true);
-    child->setTimeLimit(timeLimitMilliseconds());
+    child->setTimeLimit(timeLimit ? *timeLimit : timeLimitMilliseconds());
     child->setStandardOutputDataHandler([this](const QByteArray &data) {
         const QString text = m_outputDecoder->decode(data);
         if (!text.isEmpty())
@@ -470,7 +471,9 @@ void VKTConverter::showVersion()
             << u"Exception occurred: %1"_s.arg(error.localizedDescription());
         return;
     }
-    prepareChild();
+    const qint64 limit = timeLimitMilliseconds();
+    prepareChild(limit > 0 ? std::min(limit, m_versionRequestTimeLimitMilliseconds)
+                           : m_versionRequestTimeLimitMilliseconds);
     if (!launchAndWait({ u"-showVersion"_s }, std::nullopt, &error)) {
         TAVREL_LOG(lcConversion, Warning).noquote()
             << u"Exception occurred: %1"_s.arg(error.localizedDescription());

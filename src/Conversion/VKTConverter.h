@@ -81,6 +81,9 @@ public:
     // Default time limits of a run, in seconds.
     static constexpr qint64 DocumentTimeLimitSeconds = 20 * 60;
     static constexpr qint64 SheetTimeLimitSeconds = 10 * 60;
+    // The version request runs while the application launches: a converter that does not
+    // answer it at once must not hold the launch for a document's time.
+    static constexpr qint64 VersionRequestTimeLimitSeconds = 10;
     // A reply line longer than this is dropped (logged once).
     static constexpr qsizetype MaximumLineBytes = 1 << 20;
 
@@ -167,7 +170,8 @@ public:
 protected:
     // A new child with the environment above, the program path, the request folder as its
     // working folder, empty output buffers and an empty rest.
-    void prepareChild();
+    // A child bounded by timeLimitMilliseconds(), or by \a timeLimit when given.
+    void prepareChild(std::optional<qint64> timeLimit = std::nullopt);
     // Launches the prepared child with \a arguments (never logged; \a standardInput written to
     // the child and closed, never logged) and waits for its exit while the handlers run. False,
     // with \a error filled, when it could not start. A run past its time limit answers true
@@ -182,6 +186,10 @@ protected:
         m_defaultTimeLimitMilliseconds = milliseconds;
     }
     qint64 timeLimitMilliseconds() const;
+    void setVersionRequestTimeLimitMilliseconds(qint64 milliseconds)
+    {
+        m_versionRequestTimeLimitMilliseconds = milliseconds;
+    }
 
     // Standard-output text as it arrives (UTF-8, a character cut by a read completed by the
     // next, bytes that are not UTF-8 as U+FFFD). The base logs it at info level.
@@ -235,6 +243,7 @@ private:
     bool m_droppingLongLine = false;
     bool m_timedOut = false;
     qint64 m_defaultTimeLimitMilliseconds = DocumentTimeLimitSeconds * 1000;
+    qint64 m_versionRequestTimeLimitMilliseconds = VersionRequestTimeLimitSeconds * 1000;
     QString m_requestFolder;
     VKTProgressMonitor *m_monitor = nullptr;
     QList<QUrl> *m_images = nullptr;

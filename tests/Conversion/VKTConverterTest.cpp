@@ -139,6 +139,7 @@ public:
     using VKTConverter::rest;
     using VKTConverter::runTimedOut;
     using VKTConverter::setDefaultTimeLimitMilliseconds;
+    using VKTConverter::setVersionRequestTimeLimitMilliseconds;
     using VKTConverter::startObservationOfProgressMonitor;
     using VKTConverter::stopObservationOfProgressMonitor;
     using VKTConverter::waitForFontCache;
@@ -592,6 +593,19 @@ TEST_F(VKTConverterTest, VersionRequestRunsAloneAndAFailedStartIsOnlyLogged)
     launcher.fails = true;
     converter.showVersion();
     EXPECT_EQ(launcher.requests().size(), 2u);
+}
+
+// The launch waits for the version request: a converter that never answers it is ended after
+// the request's own short limit, not after a document's.
+TEST_F(VKTConverterTest, AVersionRequestThatNeverAnswersEndsAfterItsOwnLimit)
+{
+    launcher.scripts = { ChildScript { {}, true, {} } };
+    LineReadingConverter converter;
+    converter.setDefaultTimeLimitMilliseconds(VKTConverter::DocumentTimeLimitSeconds * 1000);
+    converter.setVersionRequestTimeLimitMilliseconds(1);
+    converter.showVersion();
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_TRUE(converter.runTimedOut());
 }
 
 TEST_F(VKTConverterTest, FontCacheBuildIsHeldWaitedForAndClearedWhenEnded)
