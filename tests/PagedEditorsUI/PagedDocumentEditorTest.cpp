@@ -1,0 +1,753 @@
+// The paged document editor base, through a subclass whose pages are blank rectangles of fixed
+// sizes (page coordinates: origin at the page's top left, one unit a point): the abstract
+// operations, loading and deferred work, the column of pages and single-page display, pages
+// under points, overlays of quotations and the temporary selection, navigation, zoom and the
+// zoom menu, validation of the commands, find stepping and the restorable state.
+
+#include "PagedEditorsUI/VKTPagedDocumentEditorArea.h"
+#include "PagedEditorsUI/VKTPagedDocumentView.h"
+
+#include "../Library/ContentActionFixture.h"
+
+#include "Areas/VKTAreaHost.h"
+#include "EditorsUI/VKTFindPanel.h"
+#include "Margin/VKTRectOverlay.h"
+#include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTMarginView.h"
+#include "MarginUI/VKTOverlayView.h"
+#include "PagedEditors/VKTPagedEditorRules.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/ClipView.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Positions/VKTPDFRectLocator.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Shell/VKTApplicationState.h"
+
+#include <QComboBox>
+#include <QListView>
+
+using namespace Qt::StringLiterals;
+namespace Rules = VKTPagedEditorRules;
+
+namespace {
+
+class PagedProject : public VKTWindowedProjectController
+{
+public:
+    PagedProject()
+        : VKTWindowedProjectController(nullptr, 0)
+    { }
+};
+
+// Pages of fixed sizes, drawn blank. Rect locators are PDF rectangle locators; a "text" match
+// of the find tests is a rectangle too, shown through a range (the boxed paged rectangle).
+class BlankPagesEditor : public VKTPagedDocumentEditorArea
+{
+public:
+    BlankPagesEditor(VKTDocument *document, VKTWindowedProjectController *project,
+                     QList<Platform::Size> sizes, bool continuousAllowed = true)
+        : VKTPagedDocumentEditorArea(document, project)
+        , m_sizes(std::move(sizes))
+        , m_continuousAllowed(continuousAllowed)
+    { }
+
+    bool continuousScrollingAllowed() const override { return m_continuousAllowed; }
+    bool loadDocument(Platform::Error *) override
+    {
+        setNumberOfPages(quint64(m_sizes.size()));
+        return true;
+    }
+    Platform::Rect boundsForPage(quint64 index) const override
+    {
+        return Platform::Rect(Platform::Point(), rotatedSizeForPage(index));
+    }
+    Platform::Size rotatedSizeForPage(quint64 index) const override
+    {
+        return index < quint64(m_sizes.size()) ? m_sizes.at(qsizetype(index)) : Platform::Size();
+    }
+    void updateDocumentView() override
+    {
+        VKTPagedDocumentView *container = pagedDocumentView();
+        for (Platform::View *page : container->subviews()) {
+            page->removeFromSuperview();
+            page->deleteLater();
+        }
+        Rules::ContinuousLayout layout;
+        if (continuousScrolling()) {
+            layout = Rules::continuousLayout(m_sizes);
+        } else if (pageIndex() < quint64(m_sizes.size())) {
+            layout.size = Rules::roundedUpSize(m_sizes.at(qsizetype(pageIndex())));
+            layout.frames = { Platform::Rect(Platform::Point(), layout.size) };
+        }
+        for (const Platform::Rect &frame : std::as_const(layout.frames)) {
+            auto *page = new WZView(frame);
+            page->setBackgroundColor(Qt::white);
+            container->addSubview(page);
+        }
+        setPageLayout(layout.frames, layout.size, layout.size);
+        ++updates;
+        setLoadingDocument(false);
+        performDeferredBlocksAfterLoading();
+    }
+    Platform::Rect convertRectFromPage(const Platform::Rect &rect, quint64 index) const override
+    {
+        return Rules::rectFromPage(rect, frameForPage(index));
+    }
+    Platform::Rect convertRectToPage(const Platform::Rect &rect, quint64 index) const override
+    {
+        return Rules::rectToPage(rect, frameForPage(index));
+    }
+    Platform::Point convertPointFromPage(const Platform::Point &point, quint64 index) const override
+    {
+        return Rules::pointFromPage(point, frameForPage(index));
+    }
+    Platform::Point convertPointToPage(const Platform::Point &point, quint64 index) const override
+    {
+        return Rules::pointToPage(point, frameForPage(index));
+    }
+    const VKTPDFRectLocator *rectLocator(const VKTLocatorPtr &locator) const
+    {
+        auto *rect = dynamic_cast<const VKTPDFRectLocator *>(locator.get());
+        return rect && shown(rect->pageIndex()) ? rect : nullptr;
+    }
+    bool shown(quint64 page) const
+    {
+        return page < numberOfPages() && (continuousScrolling() || page == pageIndex());
+    }
+    QVariant rangeForLocator(const VKTLocatorPtr &locator) const override
+    {
+        if (!m_findLocators.contains(locator))
+            return {};
+        const VKTPDFRectLocator *rect = rectLocator(locator);
+        return rect ? VKTPagedRectBoxing::valueWithPagedRect(rect->pagedRect()) : QVariant();
+    }
+    QVariant rectForLocator(const VKTLocatorPtr &locator) const override
+    {
+        if (m_findLocators.contains(locator))
+            return {};
+        const VKTPDFRectLocator *rect = rectLocator(locator);
+        return rect ? VKTPagedRectBoxing::valueWithPagedRect(rect->pagedRect()) : QVariant();
+    }
+    QList<quint64> pageIndexesForLocator(const VKTLocatorPtr &locator) const override
+    {
+        auto *rect = dynamic_cast<const VKTPDFRectLocator *>(locator.get());
+        return rect ? QList<quint64> { rect->pageIndex() } : QList<quint64>();
+    }
+    Platform::Rect boundsForLocator(const VKTLocatorPtr &locator) const override
+    {
+        const VKTPDFRectLocator *rect = rectLocator(locator);
+        return rect ? convertRectFromPage(rect->rect(), rect->pageIndex()) : Platform::Rect();
+    }
+    Platform::Rect boundsForLocatorForPrinting(const VKTLocatorPtr &locator) const override
+    {
+        return boundsForLocator(locator);
+    }
+    VKTLocatorPtr locatorForOverlay(const VKTOverlay *overlay) const override
+    {
+        auto *rect = dynamic_cast<const VKTRectOverlay *>(overlay);
+        if (!rect)
+            return nullptr;
+        return std::make_shared<VKTPDFRectLocator>(
+            VKTPagedRectBoxing::pagedRectValue(rect->rect()));
+    }
+    QList<VKTLocatorPtr> locatorsForText(const QString &text, quint64) override
+    {
+        searched.append(text);
+        return text.isEmpty() || text == u"none"_s ? QList<VKTLocatorPtr>() : m_findLocators;
+    }
+
+    QList<VKTLocatorPtr> m_findLocators;
+    QStringList searched;
+    int updates = 0;
+
+private:
+    QList<Platform::Size> m_sizes;
+    bool m_continuousAllowed;
+};
+
+// The base itself: every operation a subclass must supply fails.
+class BarePagedEditor : public VKTPagedDocumentEditorArea
+{
+public:
+    using VKTPagedDocumentEditorArea::VKTPagedDocumentEditorArea;
+};
+
+class Item : public Platform::UserInterfaceItem
+{
+public:
+    Item(QString action, qint64 tag = 0)
+        : m_action(std::move(action))
+        , m_tag(tag)
+    { }
+    QString action() const override { return m_action; }
+    qint64 tag() const override { return m_tag; }
+    void setState(Platform::ControlState state) override { this->state = state; }
+    Platform::ControlState state = Platform::ControlState::Mixed;
+
+private:
+    QString m_action;
+    qint64 m_tag;
+};
+
+class PagedDocumentEditor : public LibraryTest::ContentActionFixture
+{
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        delete editor.data();
+    }
+
+    VKTDocument *pdfDocument()
+    {
+        VKTDocument *document = textDocument(u"<html><body><p id=\"1\">x</p></body></html>"_s);
+        document->setRendererType(VKTRendererTypePDF);
+        return document;
+    }
+
+    // An editor of \a sizes, its view installed in a window of 700 × 500.
+    BlankPagesEditor *shown(QList<Platform::Size> sizes, bool continuousAllowed = true,
+                            const QVariantMap &state = {})
+    {
+        auto *made = new BlankPagesEditor(pdfDocument(), project.get(), std::move(sizes),
+                                          continuousAllowed);
+        editor = made;
+        Platform::Error error;
+        EXPECT_TRUE(made->initialize(&error));
+        if (!state.isEmpty())
+            made->restoreStateWithData(state);
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        host->setArea(made);
+        window->show();
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return made->viewInstalled(); }));
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !made->isLoadingDocument(); }));
+        return made;
+    }
+
+    VKTQuotation *rectQuotation(VKTDocument *document, quint64 page, const Platform::Rect &rect)
+    {
+        return quotation(document, VKTPDFRectLocator(page, rect));
+    }
+
+    static QList<Platform::Size> pages(int count, Platform::Size size = { 400, 300 })
+    {
+        return QList<Platform::Size>(count, size);
+    }
+
+    std::shared_ptr<PagedProject> project = std::make_shared<PagedProject>();
+    std::unique_ptr<Platform::Window> window;
+    QPointer<VKTPagedDocumentEditorArea> editor;
+};
+
+TEST_F(PagedDocumentEditor, TheBaseLeavesEveryPageOperationToItsSubclass)
+{
+    BarePagedEditor bare(pdfDocument(), project.get());
+    const auto fails = [](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const Platform::InternalInconsistency &exception) {
+            return exception.reason() == u"Abstract method"_s;
+        }
+        return false;
+    };
+    const std::shared_ptr<VKTPDFRectLocator> locator
+        = std::make_shared<VKTPDFRectLocator>(0, Platform::Rect(0, 0, 1, 1));
+    const std::function<void()> calls[] = {
+        [&] { bare.initialize(nullptr); },
+        [&] { bare.boundsForPage(0); },
+        [&] { bare.rotatedSizeForPage(0); },
+        [&] { bare.updateDocumentView(); },
+        [&] { bare.convertRectFromPage({}, 0); },
+        [&] { bare.convertRectToPage({}, 0); },
+        [&] { bare.convertPointFromPage({}, 0); },
+        [&] { bare.convertPointToPage({}, 0); },
+        [&] { bare.rangeForLocator(locator); },
+        [&] { bare.rectForLocator(locator); },
+        [&] { bare.pageIndexesForLocator(locator); },
+        [&] { bare.boundsForLocator(locator); },
+        [&] { bare.boundsForLocatorForPrinting(locator); },
+        [&] { bare.locatorForOverlay(nullptr); },
+    };
+    int index = 0;
+    for (const auto &call : calls)
+        EXPECT_TRUE(fails(call)) << "operation " << index++;
+    // The defaults: no search, no outline.
+    EXPECT_TRUE(bare.locatorsForText(u"x"_s, 0).isEmpty());
+    EXPECT_FALSE(bare.hasOutline());
+    EXPECT_TRUE(bare.continuousScrollingAllowed());
+    EXPECT_TRUE(bare.isLoadingDocument());
+}
+
+TEST_F(PagedDocumentEditor, WorkWaitsForTheEndOfLoadingInOrder)
+{
+    auto *made = new BlankPagesEditor(pdfDocument(), project.get(), pages(2));
+    editor = made;
+    ASSERT_TRUE(made->initialize(nullptr));
+    // Before the view is loaded, even a finished load keeps blocks waiting.
+    made->setLoadingDocument(false);
+    QStringList ran;
+    made->performAfterLoading([&] { ran << u"first"_s; });
+    made->performAfterLoading([&] {
+        ran << u"second"_s;
+        // Handed in while the waiting ones run: loading is over, so at once.
+        made->performAfterLoading([&] { ran << u"nested"_s; });
+    });
+    EXPECT_EQ(made->deferredBlockCount(), 2);
+    EXPECT_TRUE(ran.isEmpty());
+    made->view();
+    made->updateDocumentView();
+    EXPECT_EQ(ran, (QStringList { u"first"_s, u"second"_s, u"nested"_s }));
+    EXPECT_EQ(made->deferredBlockCount(), 0);
+    made->performAfterLoading([&] { ran << u"after"_s; });
+    EXPECT_EQ(ran.last(), u"after"_s);
+    try {
+        made->performAfterLoading({});
+        ADD_FAILURE() << "an empty block must fail";
+    } catch (const Platform::InternalInconsistency &exception) {
+        EXPECT_EQ(exception.reason(), u"Invalid parameter not satisfying: block"_s);
+    }
+}
+
+TEST_F(PagedDocumentEditor, TheViewTreeAndThePagesInTheColumn)
+{
+    BlankPagesEditor *made = shown({ { 400, 300 }, { 200, 100.5 }, { 400, 300 } });
+    // Scroll view in the main view, the magnification view its document, the page container
+    // inside it, the overlay view above the clip view.
+    ASSERT_TRUE(made->scrollView() && made->magnificationView() && made->overlayView());
+    EXPECT_FALSE(VKTUnresponsiveScrollView::isCompatibleWithResponsiveScrolling());
+    EXPECT_EQ(made->scrollView()->parentWidget(), made->mainView());
+    EXPECT_EQ(made->scrollView()->documentView(), made->magnificationView());
+    EXPECT_EQ(made->magnificationView()->contentView(), made->pagedDocumentView());
+    EXPECT_TRUE(made->pagedDocumentView()->isFlipped());
+    EXPECT_EQ(made->overlayView()->parentWidget(), made->scrollView());
+    EXPECT_EQ(made->magnificationView()->minMagnification(), 0.1);
+    EXPECT_EQ(made->magnificationView()->maxMagnification(), 4.0);
+    EXPECT_TRUE(made->magnificationView()->fitToWidth());
+    EXPECT_TRUE(made->showOnlySelectedQuotations());
+    EXPECT_TRUE(made->continuousScrolling());
+
+    // The page views keep their places in the column at the fitted magnification.
+    EXPECT_NE(made->magnificationView()->magnificationFactor(), 1.0);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        return made->pagedDocumentView()->subviews().value(1)->frame()
+            == Platform::Rect(100, 310, 200, 100.5);
+    })) << made->pagedDocumentView()->subviews().value(1)->frame().toString().toStdString();
+    EXPECT_EQ(made->frameForPage(1), Platform::Rect(100, 310, 200, 100.5));
+    EXPECT_EQ(made->frameForPage(2), Platform::Rect(0, 421, 400, 300));
+    EXPECT_EQ(made->pageForPoint(Platform::Point(150, 350)), 1u);
+    EXPECT_EQ(made->pageForPoint(Platform::Point(150, 305)), quint64(Platform::NotFound))
+        << "in the gap";
+    EXPECT_EQ(made->pageForPoint(Platform::Point(50, 350)), quint64(Platform::NotFound))
+        << "beside a narrow page";
+
+    // Single-page display: one view, the current page's; every other page has no frame.
+    made->setContinuousScrolling(false);
+    EXPECT_EQ(made->pagedDocumentView()->subviews().size(), 1);
+    EXPECT_EQ(made->frameForPage(0), Platform::Rect(0, 0, 400, 300));
+    EXPECT_EQ(made->frameForPage(1), Platform::Rect());
+    EXPECT_EQ(made->pageForPoint(Platform::Point(5000, 5000)), 0u);
+}
+
+TEST_F(PagedDocumentEditor, ADocumentWithoutPages)
+{
+    BlankPagesEditor *made = shown({});
+    EXPECT_EQ(made->numberOfPages(), 0u);
+    EXPECT_EQ(made->pageForPoint(Platform::Point(0, 0)), quint64(Platform::NotFound));
+    EXPECT_EQ(made->lastScrollPageIndex(), 0u);
+    made->goToNextPage(nullptr);
+    made->scrollToEndOfDocument(nullptr);
+    EXPECT_EQ(made->pageIndex(), 0u);
+    made->setContinuousScrolling(false);
+    EXPECT_EQ(made->pageForPoint(Platform::Point(0, 0)), 0u);
+    EXPECT_TRUE(made->pagedDocumentView()->subviews().isEmpty());
+}
+
+TEST_F(PagedDocumentEditor, RestoredStateKeepsWhatItDoesNotName)
+{
+    struct Case
+    {
+        const char *name;
+        QVariantMap state;
+        bool allowed;
+        bool onlySelected;
+        bool continuous;
+    };
+    const Case cases[] = {
+        { "nothing stored", { { u"MarginCollapsed"_s, false } }, true, true, true },
+        { "both stored",
+          { { u"ShowOnlySelectedQuotations"_s, false }, { u"ContinuousScrolling"_s, false } },
+          true,
+          false,
+          false },
+        { "without ContinuousScrolling the subclass's default stays",
+          { { u"ShowOnlySelectedQuotations"_s, false } },
+          false,
+          false,
+          false },
+        { "wrong types are ignored",
+          { { u"ShowOnlySelectedQuotations"_s, u"no"_s }, { u"ContinuousScrolling"_s, 0 } },
+          true,
+          true,
+          true },
+        { "continuous scrolling where the document has none stays off",
+          { { u"ContinuousScrolling"_s, true } },
+          false,
+          true,
+          false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BlankPagesEditor *made = shown(pages(3), c.allowed, c.state);
+        EXPECT_EQ(made->showOnlySelectedQuotations(), c.onlySelected);
+        EXPECT_EQ(made->continuousScrolling(), c.continuous);
+        const QVariantMap saved = made->stateDataForRestoration().value_or(QVariantMap());
+        EXPECT_EQ(saved.value(u"ShowOnlySelectedQuotations"_s), QVariant(c.onlySelected));
+        EXPECT_EQ(saved.value(u"ContinuousScrolling"_s), QVariant(c.continuous));
+        EXPECT_EQ(made->continuousScrollingButton() != nullptr, c.allowed);
+        window.reset();
+        delete editor.data();
+    }
+}
+
+TEST_F(PagedDocumentEditor, QuotationOverlaysFollowSelectionAndDisplay)
+{
+    BlankPagesEditor *made = shown(pages(3));
+    VKTQuotation *onFirst = rectQuotation(made->document(), 0, Platform::Rect(10, 10, 50, 40));
+    VKTQuotation *onThird = rectQuotation(made->document(), 2, Platform::Rect(5, 5, 20, 20));
+    made->updateCurrentQuotations();
+    const auto rebuilt = [&] {
+        made->updateView();
+        VKTOverlayList list;
+        for (const VKTOverlayPtr &overlay : made->overlayView()->overlays())
+            if (VKTPagedDocumentEditorArea::quotationForOverlay(overlay.get()))
+                list.append(overlay);
+        return list;
+    };
+    // Only selected: nothing selected or highlighted shows nothing; highlighting shows it.
+    EXPECT_TRUE(rebuilt().isEmpty());
+    made->setHighlightedQuotation(onFirst);
+    EXPECT_EQ(rebuilt().size(), 1);
+    made->setHighlightedQuotation(nullptr);
+    made->setShowOnlySelectedQuotations(false);
+    EXPECT_EQ(rebuilt().size(), 2);
+    // Placed at the page's frame in document coordinates.
+    const std::shared_ptr<VKTRectOverlay> third = made->rectOverlayForQuotation(onThird);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(made->overlayRectForRect(made->overlayView(), third->rect()),
+              Platform::Rect(5, 625, 20, 20));
+    // A rebuild reuses the overlay.
+    rebuilt();
+    EXPECT_EQ(made->rectOverlayForQuotation(onThird), third);
+    // Single-page display: a quotation on another page gets none, also when selected.
+    made->setContinuousScrolling(false);
+    made->setSelectedQuotations({ onThird });
+    EXPECT_EQ(rebuilt().size(), 1);
+    EXPECT_FALSE(made->rectOverlayForQuotation(onThird));
+    // The margin places a quotation by its bounds.
+    made->setContinuousScrolling(true);
+    const VKTLocationRange range
+        = made->marginViewLocationRangeForQuotation(made->marginView(), onThird);
+    EXPECT_EQ(range.minimum, 625);
+    EXPECT_EQ(range.maximum, 645);
+}
+
+TEST_F(PagedDocumentEditor, DrawingRectanglesOnPages)
+{
+    BlankPagesEditor *made = shown({ { 400, 300 }, { 200, 100 } });
+    VKTOverlayView *overlays = made->overlayView();
+    // A press on a page bounds the rectangle to that page; in the gap or beside it: zero.
+    EXPECT_EQ(made->boundsForRectOverlayForPoint(overlays, Platform::Point(150, 350)),
+              Platform::Rect(100, 310, 200, 100));
+    EXPECT_EQ(made->boundsForRectOverlayForPoint(overlays, Platform::Point(150, 305)),
+              Platform::Rect());
+    EXPECT_EQ(made->boundsForRectOverlayForPoint(overlays, Platform::Point(20, 350)),
+              Platform::Rect());
+    // A rectangle is stored on the page under its origin, in that page's coordinates.
+    const QVariant rect = made->rectForOverlayRect(overlays, Platform::Rect(110, 320, 30, 20));
+    EXPECT_EQ(VKTPagedRectBoxing::pagedRectValue(rect),
+              VKTPagedRectMake(1, Platform::Rect(10, 10, 30, 20)));
+    EXPECT_FALSE(made->rectForOverlayRect(overlays, Platform::Rect(20, 305, 5, 5)).isValid());
+    // Single-page display: the shown page's bounds wherever the press is.
+    made->setContinuousScrolling(false);
+    EXPECT_EQ(made->boundsForRectOverlayForPoint(overlays, Platform::Point(900, 900)),
+              Platform::Rect(0, 0, 400, 300));
+
+    // A drawn overlay (direct quoting off) becomes the temporary selection, whose locator the
+    // coding commands take; a selection of quotations removes it.
+    made->setContinuousScrolling(true);
+    auto drawn = std::make_shared<VKTRectOverlay>();
+    drawn->setRect(rect);
+    overlays->setOverlays({ drawn });
+    made->didAddOverlay(overlays, drawn.get());
+    EXPECT_TRUE(made->hasTemporarySelection());
+    auto *locator
+        = dynamic_cast<const VKTPDFRectLocator *>(made->temporarySelectionLocator().get());
+    ASSERT_TRUE(locator);
+    EXPECT_EQ(locator->pageIndex(), 1u);
+    EXPECT_EQ(locator->rect(), Platform::Rect(10, 10, 30, 20));
+    VKTQuotation *quotation = rectQuotation(made->document(), 0, Platform::Rect(1, 1, 5, 5));
+    made->updateCurrentQuotations();
+    made->setSelectedQuotations({ quotation });
+    EXPECT_FALSE(made->hasTemporarySelection());
+
+    // Selecting a locator makes it the temporary selection at once.
+    made->selectWithLocator(std::make_shared<VKTPDFRectLocator>(0, Platform::Rect(2, 2, 3, 3)));
+    EXPECT_TRUE(made->hasTemporarySelection());
+    EXPECT_TRUE(
+        made->overlayView()->overlays().contains(made->overlayView()->selectedOverlays().value(0)));
+}
+
+TEST_F(PagedDocumentEditor, PageTurnsAndGoingToPages)
+{
+    struct Case
+    {
+        const char *name;
+        bool continuous;
+        double times[3];
+    };
+    const Case cases[] = {
+        { "continuous, within a second", true, { 10.0, 10.2, 10.4 } },
+        { "continuous, seconds apart", true, { 10.0, 12.0, 14.0 } },
+        { "single page, within a second", false, { 10.0, 10.2, 10.4 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BlankPagesEditor *made
+            = shown(pages(5), true, { { u"ContinuousScrolling"_s, c.continuous } });
+        int press = 0;
+        made->setPageTurnClock([&] { return c.times[press]; });
+        for (press = 0; press < 3; ++press)
+            made->goToNextPage(nullptr);
+        // Scrolls may still be animating: the turns count from the last turn's page.
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 3; }))
+            << made->pageIndex();
+        window.reset();
+        delete editor.data();
+    }
+
+    BlankPagesEditor *made = shown(pages(3), true, { { u"ContinuousScrolling"_s, false } });
+    made->setPageTurnClock([] { return 100.0; });
+    made->goToPreviousPage(nullptr);
+    EXPECT_EQ(made->pageIndex(), 0u) << "nothing before the first page";
+    made->goToPageWithIndex(2);
+    EXPECT_EQ(made->pageIndex(), 2u);
+    made->setPageTurnClock([] { return 200.0; });
+    made->goToNextPage(nullptr);
+    EXPECT_EQ(made->pageIndex(), 2u) << "nothing after the last page";
+    made->goToPageWithIndex(7);
+    EXPECT_EQ(made->pageIndex(), 2u) << "beyond the document";
+    // Single page: Home and End keep the page (only it has a frame).
+    made->scrollToBeginningOfDocument(nullptr);
+    made->scrollToEndOfDocument(nullptr);
+    EXPECT_EQ(made->pageIndex(), 2u);
+    made->updatePage();
+    EXPECT_EQ(made->pageTitle(), u"Page 3 of 3"_s);
+    ASSERT_TRUE(made->pageButton());
+    EXPECT_EQ(made->pageButton()->count(), 3);
+    EXPECT_EQ(made->pageButton()->itemText(0), u"Page 1   "_s);
+    EXPECT_EQ(made->pageButton()->currentIndex(), 2);
+}
+
+TEST_F(PagedDocumentEditor, ContinuousHomeAndEndAndTheTopPage)
+{
+    BlankPagesEditor *made = shown(pages(6));
+    made->scrollToEndOfDocument(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() >= 4; }))
+        << made->pageIndex() << " clip "
+        << made->scrollView()->contentView()->bounds().toString().toStdString() << " magn "
+        << made->magnificationView()->frame().toString().toStdString();
+    made->scrollToBeginningOfDocument(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 0; }));
+    // A resize keeps the page point at the top.
+    made->scrollToPage(3, false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->lastScrollPageIndex() == 3; }));
+    const Platform::Point anchor = made->lastScrollPoint();
+    window->resize(900, 600);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return made->lastScrollPageIndex() == 3
+            && std::abs(made->lastScrollPoint().y - anchor.y) < 1.0;
+    })) << made->lastScrollPageIndex()
+        << " " << made->lastScrollPoint().y;
+}
+
+TEST_F(PagedDocumentEditor, ZoomCommandsAndTheZoomMenu)
+{
+    BlankPagesEditor *made = shown(pages(2));
+    WZMagnificationView *zoom = made->magnificationView();
+    QComboBox *menu = made->magnificationButton();
+    ASSERT_TRUE(zoom && menu);
+    const auto selectedTag = [&] {
+        made->updateMagnificationMenu();
+        return menu->currentData().toInt();
+    };
+    EXPECT_EQ(selectedTag(), Rules::FitToWidthTag);
+    struct Case
+    {
+        double magnification;
+        int tag;
+        QString title;
+    };
+    const Case cases[] = {
+        { 1.5, Rules::CustomTag, u"150 %"_s },
+        { 0.755, 75, u"75 %"_s },
+        { 1.0, 100, u"100 %"_s },
+    };
+    for (const Case &c : cases) {
+        made->selectMagnificationTag(100);
+        zoom->setMagnificationFactor(c.magnification);
+        EXPECT_EQ(selectedTag(), c.tag) << c.magnification;
+        EXPECT_EQ(menu->currentText(), c.title);
+        auto *list = qobject_cast<QListView *>(menu->view());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->isRowHidden(menu->findData(Rules::CustomTag)), c.tag != Rules::CustomTag);
+    }
+    zoom->setMagnificationFactor(3.5);
+    made->zoomIn(nullptr);
+    EXPECT_DOUBLE_EQ(zoom->magnificationFactor(), 4.0);
+    Item zoomIn(u"zoomIn:"_s);
+    EXPECT_FALSE(made->validateUserInterfaceItem(zoomIn)) << "at the maximum";
+    zoom->setMagnificationFactor(0.11);
+    made->zoomOut(nullptr);
+    EXPECT_DOUBLE_EQ(zoom->magnificationFactor(), 0.1);
+    Item zoomOut(u"zoomOut:"_s);
+    EXPECT_FALSE(made->validateUserInterfaceItem(zoomOut)) << "at the minimum";
+    made->zoomToActualSize(nullptr);
+    Item actual(u"zoomToActualSize:"_s);
+    EXPECT_FALSE(made->validateUserInterfaceItem(actual));
+    EXPECT_EQ(actual.state, Platform::ControlState::On);
+    made->selectMagnificationTag(Rules::FitToSizeTag);
+    EXPECT_EQ(selectedTag(), Rules::FitToSizeTag);
+    Item fitSize(u"zoomFitInSize:"_s);
+    EXPECT_FALSE(made->validateUserInterfaceItem(fitSize));
+    EXPECT_EQ(fitSize.state, Platform::ControlState::On);
+    // Neither the separator nor the custom item does anything.
+    const double before = zoom->magnificationFactor();
+    made->selectMagnificationTag(Rules::CustomSeparatorTag);
+    made->selectMagnificationTag(Rules::CustomTag);
+    EXPECT_EQ(zoom->magnificationFactor(), before);
+}
+
+TEST_F(PagedDocumentEditor, CommandsAreValidatedByPageAndSelection)
+{
+    struct Case
+    {
+        const char *name;
+        int pages;
+        bool continuousAllowed;
+        quint64 page;
+        QString action;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { "one page: no go-to-page", 1, true, 0, u"goToPage:"_s, false },
+        { "two pages: go-to-page", 2, true, 0, u"goToPage:"_s, true },
+        { "first page: no previous", 3, true, 0, u"goToPreviousPage:"_s, false },
+        { "first page: next", 3, true, 0, u"goToNextPage:"_s, true },
+        { "last page: no next", 3, true, 2, u"goToNextPage:"_s, false },
+        { "nothing selected: no centring", 3, true, 0, u"centerSelectionInVisibleArea:"_s, false },
+        { "quick coding waits for the coding tools", 3, true, 0, u"assignTagsAgain:"_s, false },
+        { "continuous scroll where allowed", 3, true, 0, u"toggleContinuousScrolling:"_s, true },
+        { "no continuous scroll for single pages only", 3, false, 0,
+          u"toggleContinuousScrolling:"_s, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BlankPagesEditor *made
+            = shown(pages(c.pages), c.continuousAllowed, { { u"ContinuousScrolling"_s, false } });
+        made->goToPageWithIndex(c.page);
+        Item item(c.action);
+        EXPECT_EQ(made->validateUserInterfaceItem(item), c.enabled);
+        // The menu items: "Continuous Scroll" only where the document has it.
+        bool hasContinuous = false;
+        for (Platform::MenuItem *menuItem : made->menuItems())
+            hasContinuous |= menuItem->title() == u"Continuous Scroll"_s;
+        EXPECT_EQ(hasContinuous, c.continuousAllowed);
+        window.reset();
+        delete editor.data();
+    }
+    // "Show All Quotations" is off for a new editor and on after a click; its menu state too.
+    BlankPagesEditor *made = shown(pages(2));
+    ASSERT_TRUE(made->showOnlySelectedQuotationsButton());
+    EXPECT_FALSE(made->showOnlySelectedQuotationsButton()->isChecked());
+    made->showOnlySelectedQuotationsButton()->click();
+    EXPECT_FALSE(made->showOnlySelectedQuotations());
+    Item showAll(u"toggleShowAllQuotations:"_s);
+    EXPECT_TRUE(made->validateUserInterfaceItem(showAll));
+    EXPECT_EQ(showAll.state, Platform::ControlState::On);
+}
+
+TEST_F(PagedDocumentEditor, FindStepsThroughTheMatches)
+{
+    BlankPagesEditor *made = shown(pages(3));
+    for (int i = 0; i < 250; ++i)
+        made->m_findLocators.append(std::make_shared<VKTPDFRectLocator>(
+            quint64(i % 3), Platform::Rect(1 + i % 50, 1 + i / 50, 2, 2)));
+    VKTFindPanel *panel = made->findPanel();
+    ASSERT_TRUE(panel);
+    VKTApplicationState::sharedInstance().setFindWrapAround(true);
+    made->showFindPanel(nullptr);
+    EXPECT_TRUE(made->isFindPanelVisible());
+    panel->findText(u"word"_s);
+    EXPECT_EQ(made->findLocators().size(), 250);
+    EXPECT_EQ(panel->statusText(), u"1/250"_s);
+    EXPECT_EQ(made->findOverlays().size(), 100) << "the first 100 get overlays";
+    // Stepping to match 180 adds its overlay while it is current.
+    for (int i = 0; i < 180; ++i)
+        made->nextMatch(nullptr);
+    made->updateView();
+    EXPECT_EQ(made->findIndex(), 180);
+    EXPECT_EQ(panel->statusText(), u"181/250"_s);
+    EXPECT_EQ(made->findOverlays().size(), 101);
+    made->nextMatch(nullptr);
+    made->updateView();
+    EXPECT_EQ(made->findOverlays().size(), 101) << "181 now, 180 gone";
+    // Wrapping: from the last match to the first; without wrap-around nothing changes.
+    for (int i = 181; i < 249; ++i)
+        made->nextMatch(nullptr);
+    made->nextMatch(nullptr);
+    EXPECT_EQ(panel->statusText(), u"1/250"_s);
+    VKTApplicationState::sharedInstance().setFindWrapAround(false);
+    made->previousMatch(nullptr);
+    EXPECT_EQ(made->findIndex(), 0);
+    Item previous(u"performFindPanelAction:"_s, 3);
+    EXPECT_FALSE(made->validateUserInterfaceItem(previous));
+    Item next(u"performFindPanelAction:"_s, 2);
+    EXPECT_TRUE(made->validateUserInterfaceItem(next));
+    // A new search starts at the first match; none shows "0", an empty one "".
+    made->nextMatch(nullptr);
+    panel->findText(u"word"_s);
+    EXPECT_EQ(made->findIndex(), 0);
+    panel->findText(u"none"_s);
+    EXPECT_EQ(panel->statusText(), u"0"_s);
+    panel->findText(QString());
+    EXPECT_EQ(panel->statusText(), QString());
+    // Hiding the bar clears the matches.
+    panel->findText(u"word"_s);
+    made->hideFindPanel(nullptr);
+    made->updateView();
+    EXPECT_TRUE(made->findLocators().isEmpty());
+    EXPECT_TRUE(made->findOverlays().isEmpty());
+    VKTApplicationState::sharedInstance().setFindWrapAround(true);
+}
+
+TEST_F(PagedDocumentEditor, TheFindBarTakesItsStripFromTheSplitView)
+{
+    BlankPagesEditor *made = shown(pages(2));
+    const int before = made->splitView()->height();
+    made->showFindPanel(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return made->splitView()->height() == before - VKTFindPanel::Height;
+    })) << made->splitView()->height()
+        << " vs " << before;
+    made->hideFindPanel(nullptr);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return made->splitView()->height() == before; }));
+}
+
+} // namespace
