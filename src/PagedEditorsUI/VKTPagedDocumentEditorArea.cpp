@@ -1,25 +1,38 @@
 #include "PagedEditorsUI/VKTPagedDocumentEditorArea.h"
 
+#include "Actions/VKTCompoundAction.h"
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/VKTInterfaceColor.h"
+#include "EditingActions/VKTCreateQuotationAndDropAction.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
+#include "EditingActions/VKTDropAction.h"
+#include "EditingActionsUI/VKTDropPasteboardReading.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 #include "Externals/WZFoundation/Views/WZMagnificationView.h"
+#include "InterfaceUI/NSView+VKTScreen.h"
 #include "InterfaceUI/Views/VKTFlippedClipView.h"
+#include "Library/VKTUpdateQuotationAction.h"
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "PagedEditors/VKTPagedEditorRules.h"
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ClipView.h"
+#include "Platform/AppKit/DraggingDestination.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectControllerUI/VKTGoToPageWindowController.h"
 
 #include <QBoxLayout>
@@ -877,16 +890,28 @@ void VKTPagedDocumentEditorArea::loadOverlayViewForPrint()
 
 void VKTPagedDocumentEditorArea::changingOverlays(VKTOverlayView *, const VKTOverlayList &overlays)
 {
+    if (!hasShadowLocators())
+        createShadowLocators();
     for (const VKTOverlayPtr &overlay : overlays) {
         if (VKTQuotation *quotation = quotationForOverlay(overlay.get()))
             setShadowLocatorForQuotation(locatorForOverlay(overlay.get()), quotation);
     }
 }
 
-void VKTPagedDocumentEditorArea::didChangeOverlays(VKTOverlayView *, const VKTOverlayList &)
+void VKTPagedDocumentEditorArea::didChangeOverlays(VKTOverlayView *, const VKTOverlayList &overlays)
 {
-    // Stored through the update actions of the subclasses that store positions.
+    QList<VKTActionPtr> actions;
+    for (const VKTOverlayPtr &overlay : overlays) {
+        VKTQuotation *quotation = quotationForOverlay(overlay.get());
+        const VKTLocatorPtr locator = quotation ? locatorForOverlay(overlay.get()) : nullptr;
+        if (quotation && locator)
+            actions.append(std::make_shared<VKTUpdateQuotationAction>(quotation, locator));
+    }
     removeShadowLocators();
+    // The overlays come back from the stored positions with the next rebuild.
+    if (!actions.isEmpty())
+        VKTActions::performActionFromInterface(
+            this, std::make_shared<VKTCompoundAction>(actions, false, QString()));
     scheduleUpdateView();
 }
 
@@ -914,14 +939,31 @@ void VKTPagedDocumentEditorArea::didAddOverlay(VKTOverlayView *view, VKTOverlay 
 {
     if (!overlay || !view)
         return;
-    VKTOverlayPtr shared;
-    for (const VKTOverlayPtr &candidate : view->overlays()) {
-        if (candidate.get() == overlay)
-            shared = candidate;
+    const bool knownKind
+        = dynamic_cast<VKTRectOverlay *>(overlay) || dynamic_cast<VKTTextOverlay *>(overlay);
+    if (!isDirectQuoting()) {
+        VKTOverlayPtr shared;
+        for (const VKTOverlayPtr &candidate : view->overlays()) {
+            if (candidate.get() == overlay)
+                shared = candidate;
+        }
+        setSelectedQuotations({});
+        setSelectedQuotationAssociations({});
+        m_selectionOverlay = shared;
+        return;
     }
-    setSelectedQuotations({});
-    setSelectedQuotationAssociations({});
-    m_selectionOverlay = shared;
+    TAVREL_ASSERT(knownKind, u"Unexpected case"_s);
+    const VKTLocatorPtr locator = locatorForOverlay(overlay);
+    if (!locator || !selectedLayer())
+        return;
+    auto action = std::make_shared<VKTCreateQuotationsAction>(selectedLayer(),
+                                                              QList<VKTLocatorPtr> { locator });
+    const VKTActionResultPtr result = VKTActions::performActionFromInterface(this, action);
+    if (!result || !result->hasCompleted())
+        return;
+    TAVREL_ASSERT(action->quotations().size() == 1, u"Invalid count of quotations"_s);
+    overlay->setRepresentedObject(
+        QVariant::fromValue<Platform::ManagedObject *>(action->quotations().first()));
 }
 
 void VKTPagedDocumentEditorArea::didHighlightOverlay(VKTOverlayView *, VKTOverlay *overlay)
@@ -958,9 +1000,86 @@ QVariant VKTPagedDocumentEditorArea::rectForOverlayRect(VKTOverlayView *,
         VKTPagedRectMake(page, convertRectToPage(rect, page)));
 }
 
-Platform::Menu *VKTPagedDocumentEditorArea::menuForOverlay(VKTOverlayView *, VKTOverlay *)
+Platform::DragOperation VKTPagedDocumentEditorArea::validateDrop(VKTOverlayView *,
+                                                                 const Platform::DraggingInfo &info,
+                                                                 VKTOverlay *overlay)
 {
-    return nullptr;
+    Platform::ManagedObjectContext *context = document()->managedObjectContext();
+    if (!overlay || !context)
+        return Platform::DragOperationNone;
+    const VKTDropPasteboard pasteboard
+        = vkt_dropPasteboardFromPasteboard(info.draggingPasteboard());
+    if (VKTQuotation *quotation = quotationForOverlay(overlay))
+        return quotation->isDeleted()
+            ? Platform::DragOperationNone
+            : VKTDropAction::dragOperationWithDestinationEntity(quotation, pasteboard, *context);
+    if (overlay != m_selectionOverlay.get() || !selectedLayer())
+        return Platform::DragOperationNone;
+    return VKTDropAction::dragOperationForDestinationResultTypeQuotation(pasteboard, *context);
+}
+
+bool VKTPagedDocumentEditorArea::acceptDrop(VKTOverlayView *view,
+                                            const Platform::DraggingInfo &info, VKTOverlay *overlay)
+{
+    if (!view || !overlay)
+        return false;
+    Platform::Window *window = view->platformWindow();
+    if (!window || !window->makeFirstResponder(view))
+        return false;
+    Platform::View *editorView = this->view();
+    const Platform::Point screen = VKTScreen::vkt_convertPointToScreen(
+        editorView, editorView->convertPointFromView(info.draggingLocation(), nullptr));
+    const QPointF dropPoint(screen.x, screen.y);
+    const VKTDropPasteboard pasteboard
+        = vkt_dropPasteboardFromPasteboard(info.draggingPasteboard());
+    if (VKTQuotation *quotation = quotationForOverlay(overlay)) {
+        const VKTActionResultPtr result = VKTActions::performActionFromInterface(
+            this, std::make_shared<VKTDropAction>(quotation, pasteboard, dropPoint));
+        return result && result->hasCompleted();
+    }
+    const VKTLocatorPtr locator = locatorForOverlay(overlay);
+    if (!locator || !selectedLayer())
+        return false;
+    const auto action = std::make_shared<VKTCreateQuotationAndDropAction>(selectedLayer(), locator,
+                                                                          pasteboard, dropPoint);
+    const VKTActionResultPtr result = VKTActions::performActionFromInterface(this, action);
+    if (result && result->isSuccess() && action->quotation()) {
+        TAVREL_ASSERT(dynamic_cast<VKTRectOverlay *>(overlay)
+                          || dynamic_cast<VKTTextOverlay *>(overlay),
+                      u"Unexpected case"_s);
+        overlay->setRepresentedObject(
+            QVariant::fromValue<Platform::ManagedObject *>(action->quotation()));
+        setSelectedQuotations({ action->quotation() });
+        m_selectionOverlay.reset();
+    }
+    return result && result->hasCompleted();
+}
+
+Platform::Menu *VKTPagedDocumentEditorArea::menuForOverlay(VKTOverlayView *, VKTOverlay *overlay)
+{
+    // Made for one click and owned by no one: it goes once it has closed.
+    auto *menu = new Platform::Menu();
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    if (overlay) {
+        menu->addItemWithTitle(tr("Create Quotation"), u"newQuotationFromSelection:"_s, u"h"_s);
+        menu->addItemWithTitle(tr("Add Coding"), u"assignTags:"_s, u"j"_s);
+        menu->addItemWithTitle(tr("Add Last Used Codes"), u"assignTagsAgain:"_s, u"l"_s);
+        menu->addItemWithTitle(tr("Code In Vivo"), u"assignTagInVivo:"_s, u"V"_s);
+        menu->addItemWithTitle(tr("Delete Quotation"), u"delete:"_s);
+        menu->addSeparatorItem();
+        menu->addItemWithTitle(tr("Copy"), u"copy:"_s);
+        menu->addSeparatorItem();
+    }
+    menu->addItemWithTitle(tr("Previous Page"), u"goToPreviousPage:"_s);
+    menu->addItemWithTitle(tr("Next Page"), u"goToNextPage:"_s);
+    if (continuousScrollingAllowed()) {
+        menu->addSeparatorItem();
+        menu->addItemWithTitle(tr("Continuous Scroll"), u"toggleContinuousScrolling:"_s);
+    }
+    menu->addSeparatorItem();
+    menu->addItemWithTitle(tr("Show All Quotations"), u"toggleShowAllQuotations:"_s);
+    menu->addItemWithTitle(tr("Show Margin"), u"toggleMargin:"_s);
+    return menu;
 }
 
 // --- Margin ---

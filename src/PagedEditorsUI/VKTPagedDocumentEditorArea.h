@@ -227,6 +227,12 @@ public:
     boundsForRectOverlayForPoint(VKTOverlayView *view, const Platform::Point &point) override;
     Platform::Rect overlayRectForRect(VKTOverlayView *view, const QVariant &rect) override;
     QVariant rectForOverlayRect(VKTOverlayView *view, const Platform::Rect &rect) override;
+    Platform::DragOperation validateDrop(VKTOverlayView *view, const Platform::DraggingInfo &info,
+                                         VKTOverlay *overlay) override;
+    bool acceptDrop(VKTOverlayView *view, const Platform::DraggingInfo &info,
+                    VKTOverlay *overlay) override;
+    // The page and view commands, after the coding commands for a click on an overlay; the
+    // menu deletes itself once it has closed.
     Platform::Menu *menuForOverlay(VKTOverlayView *view, VKTOverlay *overlay) override;
 
     // --- Abstract operations (each fails "Abstract method" here) ---

@@ -18,6 +18,7 @@
 #include "PagedEditors/VKTPagedEditorRules.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ClipView.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
@@ -748,6 +749,86 @@ TEST_F(PagedDocumentEditor, TheFindBarTakesItsStripFromTheSplitView)
     made->hideFindPanel(nullptr);
     ASSERT_TRUE(
         TavrelTest::processEventsUntil([&] { return made->splitView()->height() == before; }));
+}
+
+TEST_F(PagedDocumentEditor, ContextMenuOfTheOverlay)
+{
+    const auto titles = [](VKTPagedDocumentEditorArea *made, VKTOverlay *overlay) {
+        std::unique_ptr<Platform::Menu> menu(made->menuForOverlay(made->overlayView(), overlay));
+        QStringList list;
+        for (Platform::MenuItem *item : menu->items())
+            list.append(item->title().isEmpty() ? u"-"_s : item->title());
+        return list.join(u", "_s);
+    };
+    const QString view = u"Previous Page, Next Page, -, Continuous Scroll, -, "
+                         u"Show All Quotations, Show Margin"_s;
+    const QString coding = u"Create Quotation, Add Coding, Add Last Used Codes, Code In Vivo, "
+                           u"Delete Quotation, -, Copy, -, "_s;
+    BlankPagesEditor *made = shown(pages(2));
+    EXPECT_EQ(titles(made, nullptr), view) << "beside every overlay";
+    VKTRectOverlay overlay;
+    EXPECT_EQ(titles(made, &overlay), coding + view) << "on an overlay";
+    window.reset();
+    delete editor.data();
+    made = shown(pages(2), false);
+    EXPECT_EQ(titles(made, nullptr),
+              u"Previous Page, Next Page, -, Show All Quotations, Show Margin"_s)
+        << "without continuous scrolling";
+}
+
+// This suite's project controller has no stores, so the action pipeline refuses every action:
+// what the editor does around the actions is what is checked here.
+TEST_F(PagedDocumentEditor, QuotingDirectlyAndMovingRectangles)
+{
+    BlankPagesEditor *made = shown(pages(2));
+    VKTOverlayView *overlays = made->overlayView();
+    // Direct quoting: a drawn rectangle is no temporary selection; when the quotation cannot be
+    // made, the overlay stays without one until the next rebuild.
+    made->setDirectQuoting(true);
+    auto drawn = std::make_shared<VKTRectOverlay>();
+    drawn->setRect(
+        VKTPagedRectBoxing::valueWithPagedRect(VKTPagedRectMake(1, Platform::Rect(4, 4, 8, 8))));
+    overlays->setOverlays({ drawn });
+    made->didAddOverlay(overlays, drawn.get());
+    EXPECT_FALSE(made->hasTemporarySelection());
+    EXPECT_FALSE(VKTPagedDocumentEditorArea::quotationForOverlay(drawn.get()));
+    EXPECT_TRUE(made->overlayView()->overlays().contains(drawn));
+
+    // Moving a quotation's rectangle: its shadow locator follows the drag, and the end of the
+    // drag drops the shadow locators (the stored position comes back with the rebuild).
+    made->setDirectQuoting(false);
+    VKTQuotation *q = rectQuotation(made->document(), 1, Platform::Rect(4, 4, 8, 8));
+    made->updateCurrentQuotations();
+    made->setSelectedQuotations({ q });
+    made->updateView();
+    const std::shared_ptr<VKTRectOverlay> shownOverlay = made->rectOverlayForQuotation(q);
+    ASSERT_TRUE(shownOverlay);
+    shownOverlay->setRect(
+        VKTPagedRectBoxing::valueWithPagedRect(VKTPagedRectMake(1, Platform::Rect(20, 30, 8, 8))));
+    made->changingOverlays(overlays, { shownOverlay });
+    auto *shadow = dynamic_cast<const VKTPDFRectLocator *>(made->locatorForQuotation(q).get());
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->rect(), Platform::Rect(20, 30, 8, 8));
+    EXPECT_EQ(made->marginViewLocationRangeForQuotation(made->marginView(), q).minimum, 340.0)
+        << "the margin follows the shadow locator";
+    made->didChangeOverlays(overlays, { shownOverlay });
+    EXPECT_FALSE(made->hasShadowLocators());
+    made->updateView();
+    EXPECT_EQ(VKTPagedRectBoxing::pagedRectValue(made->rectOverlayForQuotation(q)->rect()).rect,
+              Platform::Rect(4, 4, 8, 8));
+}
+
+TEST_F(PagedDocumentEditor, CollapsingTheMarginTurnsItsButtonOff)
+{
+    BlankPagesEditor *made = shown(pages(2));
+    ASSERT_TRUE(made->marginButton());
+    EXPECT_TRUE(made->marginButton()->isChecked());
+    made->toggleMargin(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->isMarginCollapsed(); }));
+    EXPECT_FALSE(made->marginButton()->isChecked());
+    made->toggleMargin(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !made->isMarginCollapsed(); }));
+    EXPECT_TRUE(made->marginButton()->isChecked());
 }
 
 } // namespace
