@@ -7,6 +7,7 @@
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 #include "Externals/WZFoundation/Views/WZMagnificationView.h"
@@ -38,6 +39,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
@@ -392,6 +394,7 @@ VKTPagedDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::R
     overlays->raise();
     m_overlayView = overlays;
     clipView()->installEventFilter(this);
+    overlays->installEventFilter(this);
     // The split view holds the main view; the pages stand in the container inside it.
     return main;
 }
@@ -423,6 +426,18 @@ bool VKTPagedDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == clipView() && event->type() == QEvent::Resize)
         clipViewFrameDidChange();
+    // Home and End scroll to the first and the last page.
+    if (watched == m_overlayView && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier
+            && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            if (key->key() == Qt::Key_Home)
+                scrollToBeginningOfDocument(nullptr);
+            else
+                scrollToEndOfDocument(nullptr);
+            return true;
+        }
+    }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_pagedDocumentView
         && watched->parent() == m_pagedDocumentView && !m_applyingPageFramesLater) {
         m_applyingPageFramesLater = true;
@@ -490,6 +505,31 @@ void VKTPagedDocumentEditorArea::viewDidInstall()
     m_updateSelectedOutlineMenuItemInvocation->schedule();
     updateDocumentFrame();
     updateMarginButton();
+    m_activeObservation = WZBlockObservation::observationWithObject(
+        this, u"active"_s, WZKeyValueObservingOptionEqualCheck,
+        [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+            if (self)
+                self->ensureFirstResponder();
+        });
+    ensureFirstResponder();
+}
+
+void VKTPagedDocumentEditorArea::ensureFirstResponder()
+{
+    if (!isActive() || !m_overlayView)
+        return;
+    Platform::Window *window = m_overlayView->platformWindow();
+    if (!window)
+        return;
+    for (Platform::Responder *responder = window->firstResponder(); responder;
+         responder = responder->nextResponder()) {
+        if (auto *area = dynamic_cast<VKTArea *>(responder)) {
+            if (area == this)
+                return;
+            break;
+        }
+    }
+    window->makeFirstResponder(m_overlayView);
 }
 
 void VKTPagedDocumentEditorArea::viewWillUninstall()
@@ -501,6 +541,9 @@ void VKTPagedDocumentEditorArea::viewWillUninstall()
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
+    if (m_activeObservation)
+        m_activeObservation->cancel();
+    m_activeObservation.reset();
     for (const auto &invocation :
          { m_updateViewInvocation, m_updatePageViewCachesInvocation, m_updatePageInvocation,
            m_updateMagnificationMenuInvocation, m_updateSelectedOutlineMenuItemInvocation })

@@ -24,6 +24,7 @@ class VKTPagedDocumentView;
 class VKTRectOverlay;
 class VKTTextOverlay;
 class VKTUnresponsiveScrollView;
+class WZCancellable;
 class WZDelayedInvocation;
 
 namespace Platform {
@@ -132,6 +133,8 @@ public:
     void updateOverlayViewFrame();
     void updateMarginScrollLocation();
     void updateFramesAnimated(bool animated);
+    // While the area is active, the overlay view takes the focus unless it is inside the editor.
+    void ensureFirstResponder();
     quint64 lastScrollPageIndex() const { return m_lastScrollPageIndex; }
     Platform::Point lastScrollPoint() const { return m_lastScrollPoint; }
 
@@ -346,4 +349,5 @@ private:
     std::shared_ptr<WZDelayedInvocation> m_updateSelectedOutlineMenuItemInvocation;
     QList<quint64> m_observations;
     QList<QMetaObject::Connection> m_connections;
+    std::shared_ptr<WZCancellable> m_activeObservation;
 };

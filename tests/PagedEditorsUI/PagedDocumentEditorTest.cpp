@@ -28,6 +28,8 @@
 #include "Shell/VKTApplicationState.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListView>
 
 using namespace Qt::StringLiterals;
@@ -563,7 +565,9 @@ TEST_F(PagedDocumentEditor, ContinuousHomeAndEndAndTheTopPage)
         << made->pageIndex() << " clip "
         << made->scrollView()->contentView()->bounds().toString().toStdString() << " magn "
         << made->magnificationView()->frame().toString().toStdString();
-    made->scrollToBeginningOfDocument(nullptr);
+    // Home over the pages goes to the first page.
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QCoreApplication::sendEvent(made->overlayView(), &home);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 0; }));
     // A resize keeps the page point at the top.
     made->scrollToPage(3, false);
