@@ -7,6 +7,7 @@
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTDropAction.h"
 #include "EditingActionsUI/VKTDropPasteboardReading.h"
+#include "EditorsUI/Printing/VKTPagedDocumentPrintingView.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
@@ -923,10 +924,15 @@ void VKTPagedDocumentEditorArea::loadOverlayViewForPrint()
             overlays.append(overlay);
         }
     }
-    auto *printOverlays = new VKTOverlayView(Platform::Rect());
+    auto printOverlays = std::make_unique<VKTOverlayView>(Platform::Rect());
     printOverlays->setDataSource(this);
     printOverlays->setOverlays(overlays);
-    printOverlays->setParent(documentViewForPrint());
+    if (auto *printing = dynamic_cast<VKTPagedDocumentPrintingView *>(printingView())) {
+        printing->setOverlayView(printOverlays.get());
+        printing->setMarginView(marginViewForPrint());
+        printing->setQuotations(currentQuotations());
+    }
+    m_printOverlayView = std::move(printOverlays);
 }
 
 // --- Overlay view delegate and data source ---

@@ -152,7 +152,11 @@ public:
     bool hasTemporarySelection() const override { return m_selectionOverlay != nullptr; }
     VKTLocatorPtr temporarySelectionLocator() const override;
     void selectWithLocator(const VKTLocatorPtr &locator);
+    // The overlay view of the printing view (a VKTPagedDocumentPrintingView made by the
+    // subclass's loadPrintingView()): every current quotation, whatever the screen shows, with
+    // this editor as data source; it is handed the print margin and the current quotations.
     void loadOverlayViewForPrint();
+    VKTOverlayView *printOverlayView() const { return m_printOverlayView.get(); }
 
     // --- Navigation (VKTPagedDocumentEditorArea_Navigation.cpp) ---
     void goToPreviousPage(QObject *sender);
@@ -350,4 +354,5 @@ private:
     QList<quint64> m_observations;
     QList<QMetaObject::Connection> m_connections;
     std::shared_ptr<WZCancellable> m_activeObservation;
+    std::unique_ptr<VKTOverlayView> m_printOverlayView;
 };

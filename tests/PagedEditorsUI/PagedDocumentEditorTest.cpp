@@ -452,8 +452,13 @@ TEST_F(PagedDocumentEditor, QuotationOverlaysFollowSelectionAndDisplay)
     made->setSelectedQuotations({ onThird });
     EXPECT_EQ(rebuilt().size(), 1);
     EXPECT_FALSE(made->rectOverlayForQuotation(onThird));
-    // The margin places a quotation by its bounds.
     made->setContinuousScrolling(true);
+    // The print overlays show every current quotation, only the selected one showing here.
+    made->loadOverlayViewForPrint();
+    ASSERT_TRUE(made->printOverlayView());
+    EXPECT_EQ(made->printOverlayView()->overlays().size(), 2);
+    EXPECT_NEAR(made->printOverlayView()->overlays().first()->fillColor().alphaF(), 0.3, 0.001);
+    // The margin places a quotation by its bounds.
     const VKTLocationRange range
         = made->marginViewLocationRangeForQuotation(made->marginView(), onThird);
     EXPECT_EQ(range.minimum, 625);
