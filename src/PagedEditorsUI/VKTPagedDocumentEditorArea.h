@@ -24,6 +24,7 @@ class VKTPagedDocumentView;
 class VKTRectOverlay;
 class VKTTextOverlay;
 class VKTUnresponsiveScrollView;
+class WZActionBarItem;
 class WZCancellable;
 class WZDelayedInvocation;
 
@@ -117,7 +118,10 @@ public:
     VKTOverlayView *overlayView() const { return m_overlayView; }
     VKTFindPanel *findPanel() const { return m_findPanel; }
     WZActionBar *actionBar() const { return m_actionBar; }
-    QComboBox *pageButton() const { return m_pageButton; }
+    // The page pop-up: its title is the page indicator, its menu one item per page.
+    QToolButton *pageButton() const { return m_pageButton; }
+    std::shared_ptr<WZActionBarItem> pageActionBarItem() const { return m_pageActionBarItem; }
+    std::shared_ptr<WZActionBarItem> zoomActionBarItem() const { return m_zoomActionBarItem; }
     QComboBox *magnificationButton() const { return m_magnificationButton; }
     QToolButton *continuousScrollingButton() const { return m_continuousScrollingButton; }
     QCheckBox *showOnlySelectedQuotationsButton() const
@@ -317,7 +321,9 @@ private:
     QPointer<VKTFindPanel> m_findPanel;
     QPointer<QWidget> m_findPanelContainer;
     QPointer<WZActionBar> m_actionBar;
-    QPointer<QComboBox> m_pageButton;
+    QPointer<QToolButton> m_pageButton;
+    std::shared_ptr<WZActionBarItem> m_pageActionBarItem;
+    std::shared_ptr<WZActionBarItem> m_zoomActionBarItem;
     QPointer<QComboBox> m_magnificationButton;
     QPointer<QToolButton> m_continuousScrollingButton;
     QPointer<QCheckBox> m_showOnlySelectedQuotationsButton;

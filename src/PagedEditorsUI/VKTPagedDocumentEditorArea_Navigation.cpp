@@ -5,6 +5,7 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Externals/WZFoundation/Views/NSToolbar+WZValidation.h"
 #include "Externals/WZFoundation/Views/WZMagnificationView.h"
 #include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "Externals/WZFoundation/Views/WZValidatedControl.h"
@@ -32,6 +33,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -268,13 +270,14 @@ void VKTPagedDocumentEditorArea::loadActionBar()
         = pagedToolButton(u"nextPageButton"_s, u"Icons/NSGoRightTemplate"_s, tr("Next page"));
     connect(next, &QToolButton::clicked, this, [this] { goToNextPage(nullptr); });
 
-    auto *pages = new QComboBox;
+    auto *pages = new QToolButton;
     pages->setObjectName(u"pageButton"_s);
     pages->setFont(pagedActionBarFont(bar));
-    connect(pages, &QComboBox::activated, this, [this](int index) {
-        if (m_pageButton)
-            goToPageWithIndex(m_pageButton->itemData(index).toULongLong());
-    });
+    pages->setAutoRaise(true);
+    pages->setPopupMode(QToolButton::InstantPopup);
+    pages->setMenu(new QMenu(pages));
+    connect(pages->menu(), &QMenu::triggered, this,
+            [this](QAction *action) { goToPageWithIndex(action->data().toULongLong()); });
     m_pageButton = pages;
     loadPageMenu();
 
@@ -298,7 +301,8 @@ void VKTPagedDocumentEditorArea::loadActionBar()
     items.append(pagedViewItem(pagedHolderOf(previous), { 25, 21 }, { 25, 0 }, {}));
     items.append(pagedViewItem(pagedHolderOf(next), { 25, 21 }, { 25, 0 }, {}));
     items.append(separatorActionBarItem());
-    items.append(pagedViewItem(pagedHolderOf(pages), { 86, 0 }, { 86, 0 }, { 4, 6, 4, 6 }));
+    m_pageActionBarItem = pagedViewItem(pagedHolderOf(pages), { 86, 0 }, { 86, 0 }, { 4, 6, 4, 6 });
+    items.append(m_pageActionBarItem);
     items.append(separatorActionBarItem());
     if (continuousScrollingAllowed()) {
         auto *continuous
@@ -312,7 +316,9 @@ void VKTPagedDocumentEditorArea::loadActionBar()
         items.append(pagedViewItem(pagedHolderOf(continuous), { 23, 0 }, { 23, 0 }, {}));
         items.append(separatorActionBarItem());
     }
-    items.append(pagedViewItem(pagedHolderOf(zoom), { 56, 0 }, { 56, 0 }, { 0, 0, 0, 4 }));
+    m_zoomActionBarItem = pagedViewItem(pagedHolderOf(zoom), { 56, 0 }, { 56, 0 }, { 0, 0, 0, 4 });
+    m_zoomActionBarItem->setAutovalidates(true);
+    items.append(m_zoomActionBarItem);
     items.append(separatorActionBarItem());
     if (hasOutline()) {
         auto *outline = new QComboBox;
@@ -356,10 +362,13 @@ void VKTPagedDocumentEditorArea::loadPageMenu()
 {
     if (!m_pageButton)
         return;
-    const QSignalBlocker blocker(m_pageButton);
-    m_pageButton->clear();
-    for (quint64 i = 0; i < m_numberOfPages; ++i)
-        m_pageButton->addItem(u"Page %1   "_s.arg(i + 1), QVariant::fromValue(i));
+    QMenu *menu = m_pageButton->menu();
+    menu->clear();
+    for (quint64 i = 0; i < m_numberOfPages; ++i) {
+        QAction *item = menu->addAction(tr("Page %1   ").arg(i + 1));
+        item->setData(QVariant::fromValue(i));
+        item->setCheckable(true);
+    }
 }
 
 void VKTPagedDocumentEditorArea::updatePage()
@@ -367,11 +376,20 @@ void VKTPagedDocumentEditorArea::updatePage()
     m_pageTitle = tr("Page %1 of %2").arg(m_pageIndex + 1).arg(m_numberOfPages);
     if (!m_pageButton)
         return;
-    if (quint64(m_pageButton->count()) != m_numberOfPages)
+    if (quint64(m_pageButton->menu()->actions().size()) != m_numberOfPages)
         loadPageMenu();
-    const QSignalBlocker blocker(m_pageButton);
-    m_pageButton->setCurrentIndex(int(m_pageIndex));
-    m_pageButton->setToolTip(m_pageTitle);
+    m_pageButton->setText(m_pageTitle);
+    const QList<QAction *> items = m_pageButton->menu()->actions();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items.at(i)->setChecked(quint64(i) == m_pageIndex);
+    if (m_pageActionBarItem) {
+        const double width
+            = std::ceil(QFontMetrics(m_pageButton->font()).horizontalAdvance(m_pageTitle)) + 12.0;
+        const Platform::Size size(width, m_pageActionBarItem->minSize().height);
+        m_pageActionBarItem->setMinSize(size);
+        m_pageActionBarItem->setMaxSize(size);
+    }
+    Platform::NotificationCenter::defaultCenter().post(WZValidateItemsNotification);
 }
 
 // --- Page turns ---
@@ -656,6 +674,12 @@ void VKTPagedDocumentEditorArea::updateMagnificationMenu()
         view->setRowHidden(custom - 1, !state.customShown);
     }
     menu->setCurrentIndex(menu->findData(state.selectedTag));
+    if (m_zoomActionBarItem) {
+        const double width
+            = std::ceil(QFontMetrics(menu->font()).horizontalAdvance(menu->currentText())) + 16.0;
+        m_zoomActionBarItem->setMinSize(
+            Platform::Size(width, m_zoomActionBarItem->minSize().height));
+    }
 }
 
 // --- Find ---

@@ -11,6 +11,7 @@
 
 #include "Areas/VKTAreaHost.h"
 #include "EditorsUI/VKTFindPanel.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
@@ -29,8 +30,11 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 namespace Rules = VKTPagedEditorRules;
@@ -557,9 +561,21 @@ TEST_F(PagedDocumentEditor, PageTurnsAndGoingToPages)
     made->updatePage();
     EXPECT_EQ(made->pageTitle(), u"Page 3 of 3"_s);
     ASSERT_TRUE(made->pageButton());
-    EXPECT_EQ(made->pageButton()->count(), 3);
-    EXPECT_EQ(made->pageButton()->itemText(0), u"Page 1   "_s);
-    EXPECT_EQ(made->pageButton()->currentIndex(), 2);
+    EXPECT_EQ(made->pageButton()->text(), u"Page 3 of 3"_s);
+    const QList<QAction *> items = made->pageButton()->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items.at(0)->text(), u"Page 1   "_s);
+    EXPECT_TRUE(items.at(2)->isChecked());
+    EXPECT_FALSE(items.at(0)->isChecked());
+    // The bar item is as wide as the title and 12 more.
+    const double width
+        = std::ceil(QFontMetrics(made->pageButton()->font()).horizontalAdvance(u"Page 3 of 3"_s))
+        + 12.0;
+    EXPECT_EQ(made->pageActionBarItem()->minSize().width, width);
+    EXPECT_EQ(made->pageActionBarItem()->maxSize().width, width);
+    // Choosing a page in the menu goes there.
+    items.at(0)->trigger();
+    EXPECT_EQ(made->pageIndex(), 0u);
 }
 
 TEST_F(PagedDocumentEditor, ContinuousHomeAndEndAndTheTopPage)
