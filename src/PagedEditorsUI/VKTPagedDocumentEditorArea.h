@@ -165,7 +165,13 @@ public:
     // --- Navigation (VKTPagedDocumentEditorArea_Navigation.cpp) ---
     void goToPreviousPage(QObject *sender);
     void goToNextPage(QObject *sender);
+    // The go-to-page sheet on the project's window for sheets (else the editor's window); made
+    // on first use and kept.
     void goToPage(QObject *sender);
+    VKTGoToPageWindowController *goToPageWindowController() const
+    {
+        return m_goToPageWindowController.get();
+    }
     void goToPageWithIndex(quint64 index);
     void scrollToBeginningOfDocument(QObject *sender);
     void scrollToEndOfDocument(QObject *sender);

@@ -19,6 +19,7 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/ValidatedAction.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Presentation/VKTDocument+VKTContent.h"
@@ -433,9 +434,16 @@ void VKTPagedDocumentEditorArea::goToPage(QObject *)
     if (!m_goToPageWindowController)
         m_goToPageWindowController = std::make_unique<VKTGoToPageWindowController>();
     const QPointer<VKTPagedDocumentEditorArea> self(this);
+    Platform::Window *window = projectController()->windowForSheet();
+    if (!window && view())
+        window = qobject_cast<Platform::Window *>(view()->window());
+    if (!window) {
+        beep();
+        return;
+    }
     m_goToPageWindowController->showSheetWithNumberOfPages(
-        m_numberOfPages, m_pageIndex, projectController()->windowForSheet(), [self](quint64 index) {
-            if (self && index != quint64(Platform::NotFound))
+        m_numberOfPages, m_pageIndex, window, [self](quint64 index) {
+            if (self && index != VKTGoToPageWindowController::notFound)
                 self->goToPageWithIndex(index);
         });
 }

@@ -17,6 +17,7 @@
 #include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "PagedEditors/VKTPagedEditorRules.h"
+#include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ClipView.h"
 #include "Platform/AppKit/Menu.h"
@@ -25,6 +26,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Positions/VKTPDFRectLocator.h"
+#include "ProjectControllerUI/VKTGoToPageWindowController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTApplicationState.h"
 
@@ -34,6 +36,9 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -576,6 +581,36 @@ TEST_F(PagedDocumentEditor, PageTurnsAndGoingToPages)
     // Choosing a page in the menu goes there.
     items.at(0)->trigger();
     EXPECT_EQ(made->pageIndex(), 0u);
+}
+
+TEST_F(PagedDocumentEditor, TheGoToPageSheet)
+{
+    Platform::AnimationContext::setDurationScale(0);
+    const auto restore = qScopeGuard([] { Platform::AnimationContext::setDurationScale(1); });
+    BlankPagesEditor *made = shown(pages(5), true, { { u"ContinuousScrolling"_s, false } });
+    const auto answer = [&](std::function<void(VKTGoToPageWindowController &)> whileShown) {
+        bool answered = false;
+        QTimer::singleShot(0, made, [made, whileShown, &answered] {
+            ASSERT_TRUE(made->goToPageWindowController());
+            whileShown(*made->goToPageWindowController());
+            answered = true;
+        });
+        made->goToPage(nullptr);
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return answered && !made->goToPageWindowController()->window()->isVisible(); }));
+        QCoreApplication::processEvents();
+    };
+    answer([](VKTGoToPageWindowController &sheet) {
+        sheet.pageField()->setValue(4);
+        sheet.done();
+    });
+    EXPECT_EQ(made->pageIndex(), 3u);
+    VKTGoToPageWindowController *first = made->goToPageWindowController();
+    answer([](VKTGoToPageWindowController &sheet) { sheet.cancelOperation(); });
+    EXPECT_EQ(made->pageIndex(), 3u) << "cancelled";
+    answer([](VKTGoToPageWindowController &sheet) { sheet.done(); });
+    EXPECT_EQ(made->pageIndex(), 3u) << "the current page";
+    EXPECT_EQ(made->goToPageWindowController(), first) << "reused";
 }
 
 TEST_F(PagedDocumentEditor, ContinuousHomeAndEndAndTheTopPage)
