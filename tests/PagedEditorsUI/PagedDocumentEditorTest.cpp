@@ -800,6 +800,12 @@ TEST_F(PagedDocumentEditor, FindStepsThroughTheMatches)
 TEST_F(PagedDocumentEditor, TheFindBarTakesItsStripFromTheSplitView)
 {
     BlankPagesEditor *made = shown(pages(2));
+    // Without filters the filter strip and its separator take no room.
+    ASSERT_TRUE(made->globalFilterEditorSeparator());
+    EXPECT_TRUE(made->globalFilterEditorSeparator()->isHidden()
+                || made->globalFilterEditorSeparator()->height() == 0);
+    // No outline: no outline pop-up.
+    EXPECT_FALSE(made->view()->findChild<QWidget *>(u"outlineButton"_s));
     const int before = made->splitView()->height();
     made->showFindPanel(nullptr);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
@@ -876,6 +882,30 @@ TEST_F(PagedDocumentEditor, QuotingDirectlyAndMovingRectangles)
     made->updateView();
     EXPECT_EQ(VKTPagedRectBoxing::pagedRectValue(made->rectOverlayForQuotation(q)->rect()).rect,
               Platform::Rect(4, 4, 8, 8));
+}
+
+// A rectangle drawn with the mouse from one page over the next stays on the page it started on.
+TEST_F(PagedDocumentEditor, ARectangleDraggedOverTheNextPageStaysOnItsPage)
+{
+    BlankPagesEditor *made = shown(pages(3, { 300, 100 }));
+    made->magnificationView()->setFitToWidth(false);
+    made->magnificationView()->setMagnificationFactor(1.0);
+    made->updateDocumentFrame();
+    VKTOverlayView *overlays = made->overlayView();
+    const auto inView = [&](double x, double y) {
+        return overlays->convertPointFromLocation(Platform::Point(x, y));
+    };
+    overlays->mouseDownAt(inView(50, 60), 1, Qt::NoModifier);
+    overlays->mouseDraggedTo(inView(120, 90));
+    overlays->mouseDraggedTo(inView(150, 170));
+    overlays->mouseUpAt(inView(150, 170), Qt::NoModifier);
+    ASSERT_TRUE(made->hasTemporarySelection());
+    auto *locator
+        = dynamic_cast<const VKTPDFRectLocator *>(made->temporarySelectionLocator().get());
+    ASSERT_TRUE(locator);
+    EXPECT_EQ(locator->pageIndex(), 0u);
+    EXPECT_LE(locator->rect().maxY(), 100.0) << locator->description().toStdString();
+    EXPECT_GT(locator->rect().height(), 30.0);
 }
 
 TEST_F(PagedDocumentEditor, CollapsingTheMarginTurnsItsButtonOff)
