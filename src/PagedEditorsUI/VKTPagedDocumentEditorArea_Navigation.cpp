@@ -36,6 +36,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 
 #include <cmath>
@@ -87,7 +88,9 @@ QToolButton *pagedToolButton(const QString &name, const QString &icon, const QSt
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const QString path = Platform::Bundle::mainBundle().pathForResource(icon, u"svg"_s);
+    const QString path = icon.isEmpty()
+        ? QString()
+        : Platform::Bundle::mainBundle().pathForResource(icon, u"svg"_s);
     if (!path.isEmpty())
         button->setIcon(QIcon(path));
     button->setIconSize(QSize(15, 15));
@@ -264,11 +267,13 @@ void VKTPagedDocumentEditorArea::loadActionBar()
     layout->addWidget(bar);
     m_actionBar = bar;
 
-    auto *previous = pagedToolButton(u"previousPageButton"_s, u"Icons/NSGoLeftTemplate"_s,
-                                     tr("Previous page"));
+    // The style's arrows stand for the system's go-left and go-right images.
+    auto *previous = pagedToolButton(u"previousPageButton"_s, QString(), tr("Previous page"));
+    previous->setIcon(previous->style()->standardIcon(QStyle::SP_ArrowLeft));
     connect(previous, &QToolButton::clicked, this, [this] { goToPreviousPage(nullptr); });
-    auto *next
-        = pagedToolButton(u"nextPageButton"_s, u"Icons/NSGoRightTemplate"_s, tr("Next page"));
+    auto *next = pagedToolButton(u"nextPageButton"_s, QString(), tr("Next page"));
+    next->setIcon(next->style()->standardIcon(QStyle::SP_ArrowRight));
+    next->setShortcut(QKeySequence(u"r"_s));
     connect(next, &QToolButton::clicked, this, [this] { goToNextPage(nullptr); });
 
     auto *pages = new QToolButton;
@@ -687,6 +692,10 @@ void VKTPagedDocumentEditorArea::updateMagnificationMenu()
             = std::ceil(QFontMetrics(menu->font()).horizontalAdvance(menu->currentText())) + 16.0;
         m_zoomActionBarItem->setMinSize(
             Platform::Size(width, m_zoomActionBarItem->minSize().height));
+        // The combo box draws its arrow and frame beside the title: it may grow to its hint.
+        m_zoomActionBarItem->setMaxSize(
+            Platform::Size(std::max<double>(width, menu->sizeHint().width()),
+                           m_zoomActionBarItem->maxSize().height));
     }
 }
 

@@ -453,6 +453,12 @@ TEST_F(PagedDocumentEditor, QuotationOverlaysFollowSelectionAndDisplay)
     ASSERT_TRUE(third);
     EXPECT_EQ(made->overlayRectForRect(made->overlayView(), third->rect()),
               Platform::Rect(5, 625, 20, 20));
+    // Drawn over the page in the shown window.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        const QList<Platform::View *> views
+            = made->overlayView()->overlayViewsForOverlay(third.get());
+        return views.size() == 1 && views.first()->isVisible();
+    }));
     // A rebuild reuses the overlay.
     rebuilt();
     EXPECT_EQ(made->rectOverlayForQuotation(onThird), third);
