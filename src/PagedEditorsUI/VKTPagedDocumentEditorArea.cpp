@@ -41,6 +41,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QNativeGestureEvent>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
@@ -427,6 +428,17 @@ bool VKTPagedDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == clipView() && event->type() == QEvent::Resize)
         clipViewFrameDidChange();
+    // Pinches over the pages zoom them (the overlay lies over the magnification view).
+    if (watched == m_overlayView && event->type() == QEvent::NativeGesture && m_magnificationView) {
+        auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture
+            || gesture->gestureType() == Qt::BeginNativeGesture
+            || gesture->gestureType() == Qt::EndNativeGesture) {
+            m_magnificationView->magnifyWithEvent(gesture);
+            gesture->accept();
+            return true;
+        }
+    }
     // Home and End scroll to the first and the last page.
     if (watched == m_overlayView && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -36,6 +36,8 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
@@ -635,6 +637,17 @@ TEST_F(PagedDocumentEditor, ContinuousHomeAndEndAndTheTopPage)
     made->scrollToPage(3, false);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->lastScrollPageIndex() == 3; }));
     const Platform::Point anchor = made->lastScrollPoint();
+    // The margin follows the pane, and the pane the margin (vertically only).
+    Platform::ClipView *clip = made->scrollView()->contentView();
+    EXPECT_EQ(made->marginView()->scrollLocation(), clip->bounds().minY());
+    EXPECT_EQ(made->marginView()->scrollRange().maximum,
+              made->magnificationView()->frame().height());
+    const double x = clip->bounds().minX();
+    made->marginViewDidChangeScrollLocation(made->marginView(), 200);
+    EXPECT_EQ(clip->bounds().minY(), 200);
+    EXPECT_EQ(clip->bounds().minX(), x);
+    made->scrollToPage(3, false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->lastScrollPageIndex() == 3; }));
     window->resize(900, 600);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
         return made->lastScrollPageIndex() == 3
@@ -693,6 +706,17 @@ TEST_F(PagedDocumentEditor, ZoomCommandsAndTheZoomMenu)
     Item fitSize(u"zoomFitInSize:"_s);
     EXPECT_FALSE(made->validateUserInterfaceItem(fitSize));
     EXPECT_EQ(fitSize.state, Platform::ControlState::On);
+    // A pinch over the pages zooms them.
+    made->selectMagnificationTag(100);
+    const QPointingDevice *device = QPointingDevice::primaryPointingDevice();
+    for (const auto &[type, value] :
+         { std::pair { Qt::BeginNativeGesture, 0.0 }, std::pair { Qt::ZoomNativeGesture, 0.5 },
+           std::pair { Qt::EndNativeGesture, 0.0 } }) {
+        QNativeGestureEvent event(type, device, 2, {}, {}, {}, value, {});
+        QCoreApplication::sendEvent(made->overlayView(), &event);
+    }
+    EXPECT_DOUBLE_EQ(zoom->magnificationFactor(), 1.5);
+    EXPECT_EQ(selectedTag(), Rules::CustomTag);
     // Neither the separator nor the custom item does anything.
     const double before = zoom->magnificationFactor();
     made->selectMagnificationTag(Rules::CustomSeparatorTag);
