@@ -827,6 +827,27 @@ TEST_F(PagedDocumentEditor, FindStepsThroughTheMatches)
     VKTApplicationState::sharedInstance().setFindWrapAround(true);
 }
 
+// In single-page display matches on other pages have no overlays; stepping to one turns to its
+// page, and the rebuild shows it.
+TEST_F(PagedDocumentEditor, FindInSinglePageDisplayTurnsToTheMatch)
+{
+    BlankPagesEditor *made = shown(pages(3), true, { { u"ContinuousScrolling"_s, false } });
+    made->m_findLocators = { std::make_shared<VKTPDFRectLocator>(0, Platform::Rect(1, 1, 5, 5)),
+                             std::make_shared<VKTPDFRectLocator>(2, Platform::Rect(1, 1, 5, 5)) };
+    made->showFindPanel(nullptr);
+    made->findPanel()->findText(u"word"_s);
+    EXPECT_EQ(made->findOverlays().size(), 1) << "only the shown page's match";
+    made->nextMatch(nullptr);
+    EXPECT_EQ(made->pageIndex(), 2u);
+    made->updateView();
+    ASSERT_EQ(made->findOverlays().size(), 1);
+    EXPECT_EQ(VKTPagedRectBoxing::pagedRectValue(
+                  static_cast<VKTTextOverlay *>(made->findOverlays().first().get())->range())
+                  .pageIndex,
+              2u);
+    EXPECT_EQ(made->findPanel()->statusText(), u"2/2"_s);
+}
+
 TEST_F(PagedDocumentEditor, TheFindBarTakesItsStripFromTheSplitView)
 {
     BlankPagesEditor *made = shown(pages(2));
