@@ -951,8 +951,8 @@ void VKTPagedDocumentEditorArea::loadOverlayViewForPrint()
 
 void VKTPagedDocumentEditorArea::changingOverlays(VKTOverlayView *, const VKTOverlayList &overlays)
 {
-    if (!hasShadowLocators())
-        createShadowLocators();
+    // Only quotations get shadow locators: an overlay being drawn has none, and its drawing
+    // ends in didAddOverlay(), not in didChangeOverlays() that removes them again.
     for (const VKTOverlayPtr &overlay : overlays) {
         if (VKTQuotation *quotation = quotationForOverlay(overlay.get()))
             setShadowLocatorForQuotation(locatorForOverlay(overlay.get()), quotation);

@@ -8,6 +8,7 @@
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 
 #include "../Library/ContentActionFixture.h"
+#include "../ProjectController/ProjectControllerFixture.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "EditorsUI/VKTFindPanel.h"
@@ -26,6 +27,12 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Positions/VKTPDFRectLocator.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTGoToPageWindowController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTApplicationState.h"
@@ -970,6 +977,153 @@ TEST_F(PagedDocumentEditor, CollapsingTheMarginTurnsItsButtonOff)
     made->toggleMargin(nullptr);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !made->isMarginCollapsed(); }));
     EXPECT_TRUE(made->marginButton()->isChecked());
+}
+
+// The editor over an opened project: what the user draws and moves lands in the project's store
+// through the action pipeline, and an undo puts the rectangle back, on the page and in the store.
+class PagedEditorInProject : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VKTProjectController::setMaker(
+            [](VKTProjectProxy *proxy,
+               VKTProjectControllerOptions options) -> VKTProjectController * {
+                return new StoredPagedProject(proxy, options);
+            });
+        fixture.makeSavedProject(0);
+        controller = fixture.open(VKTProjectControllerOptionSkipPassword);
+        VKTProjectController::setMaker({});
+        ASSERT_TRUE(controller);
+        windowed = VKTWindowedProjectController::from(controller.get());
+        ASSERT_TRUE(windowed);
+        VKTModel::setDataURL(
+            VKTModel::libraryManagedObjectContext(controller->managedObjectContext().get()).get(),
+            fixture.dataURL());
+        // A document of blank pages, stored without an undo step as an opened project has it.
+        const auto context = controller->managedObjectContext();
+        controller->undoManager()->disableUndoRegistration();
+        auto *project = dynamic_cast<VKTProject *>(Platform::ObjectStoreConvenience::findFirst(
+            *context, VKTProject::entityName()));
+        ASSERT_TRUE(project);
+        document = VKTDocument::insertInManagedObjectContext(context.get());
+        document->setNumberValue(1);
+        document->setName(u"Scans"_s);
+        document->setRendererType(VKTRendererTypePDF);
+        document->setProject(project);
+        layer = VKTLayer::insertInManagedObjectContext(context.get());
+        layer->setDocument(document);
+        context->processPendingChanges();
+        controller->undoManager()->enableUndoRegistration();
+        Platform::Error error;
+        ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
+
+        editor = new BlankPagesEditor(document, windowed, QList<Platform::Size>(2, { 400, 300 }));
+        ASSERT_TRUE(editor->initialize(&error));
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        // The actions find the project along the editor's chain, as in the project window.
+        window->setNextResponder(windowed);
+        host->setArea(editor);
+        window->show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return editor->viewInstalled() && !editor->isLoadingDocument(); }));
+        editor->magnificationView()->setFitToWidth(false);
+        editor->magnificationView()->setMagnificationFactor(1.0);
+        editor->updateDocumentFrame();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        delete editor.data();
+        if (controller && !controller->isClosed())
+            controller->closeImmediately();
+    }
+
+    class StoredPagedProject : public VKTWindowedProjectController
+    {
+    public:
+        StoredPagedProject(VKTProjectProxy *proxy, VKTProjectControllerOptions options)
+            : VKTWindowedProjectController(proxy, options)
+        { }
+    };
+
+    // The quotations of the document's layer with their stored rectangles.
+    QList<VKTPagedRect> storedRects() const
+    {
+        QList<VKTPagedRect> rects;
+        for (VKTQuotation *quotation : layer->quotations()) {
+            const VKTLocatorPtr locator = quotation->locatorObject();
+            if (auto *rect = dynamic_cast<const VKTPDFRectLocator *>(locator.get()))
+                rects.append(rect->pagedRect());
+        }
+        return rects;
+    }
+    Platform::Point inView(double x, double y) const
+    {
+        return editor->overlayView()->convertPointFromLocation(Platform::Point(x, y));
+    }
+    void drag(Platform::Point from, Platform::Point to)
+    {
+        VKTOverlayView *overlays = editor->overlayView();
+        overlays->mouseDownAt(inView(from.x, from.y), 1, Qt::NoModifier);
+        overlays->mouseDraggedTo(inView((from.x + to.x) / 2, (from.y + to.y) / 2));
+        overlays->mouseDraggedTo(inView(to.x, to.y));
+        overlays->mouseUpAt(inView(to.x, to.y), Qt::NoModifier);
+    }
+
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    std::shared_ptr<VKTProjectController> controller;
+    VKTWindowedProjectController *windowed = nullptr;
+    VKTDocument *document = nullptr;
+    VKTLayer *layer = nullptr;
+    QPointer<BlankPagesEditor> editor;
+    std::unique_ptr<Platform::Window> window;
+};
+
+TEST_F(PagedEditorInProject, DirectQuotingMovingAndUndoReachTheStore)
+{
+    // Direct quoting: a rectangle drawn on the second page is a stored quotation of the layer.
+    editor->setDirectQuoting(true);
+    drag({ 60, 330 }, { 160, 400 });
+    ASSERT_EQ(storedRects().size(), 1);
+    const VKTPagedRect drawn = storedRects().first();
+    EXPECT_EQ(drawn.pageIndex, 1u);
+    EXPECT_EQ(drawn.rect, Platform::Rect(60, 20, 100, 70));
+    VKTQuotation *quotation = layer->quotations().first();
+    EXPECT_FALSE(editor->hasTemporarySelection());
+    // The drawing left no shadow locators behind (they would hide every quotation).
+    EXPECT_FALSE(editor->hasShadowLocators());
+
+    // Selected, its rectangle is shown; dragged by 30 × 40 points, the store has the new place.
+    editor->setDirectQuoting(false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return editor->currentQuotations().contains(quotation); }));
+    editor->setSelectedQuotations({ quotation });
+    editor->updateView();
+    ASSERT_TRUE(editor->rectOverlayForQuotation(quotation));
+    drag({ 100, 350 }, { 130, 390 });
+    ASSERT_EQ(storedRects().size(), 1);
+    EXPECT_EQ(storedRects().first(), VKTPagedRectMake(1, Platform::Rect(90, 60, 100, 70)));
+    EXPECT_FALSE(editor->hasShadowLocators());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        auto overlay = editor->rectOverlayForQuotation(quotation);
+        return overlay
+            && VKTPagedRectBoxing::pagedRectValue(overlay->rect()).rect
+            == Platform::Rect(90, 60, 100, 70);
+    }));
+
+    // Undo: the stored rectangle and the one on the page are where they were drawn.
+    ASSERT_TRUE(controller->undoManager()->canUndo());
+    controller->undoManager()->undo();
+    ASSERT_EQ(storedRects().size(), 1);
+    EXPECT_EQ(storedRects().first(), drawn);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        auto overlay = editor->rectOverlayForQuotation(quotation);
+        return overlay && VKTPagedRectBoxing::pagedRectValue(overlay->rect()) == drawn;
+    })) << "the overlay follows the undone move";
 }
 
 } // namespace
