@@ -43,7 +43,6 @@
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -306,13 +305,9 @@ void VKTPagedDocumentEditorArea::applyPageFrames()
 {
     if (!m_pagedDocumentView)
         return;
-    // The views move with the magnification; their frames in the column stay the layout's.
-    // A resize that Qt delivers late (the views were hidden when the magnification changed)
-    // makes a view take its frame from a geometry of the old magnification: it is put back.
+    // The page views stand at the layout's frames; the magnification scales them.
     const QList<Platform::View *> pages = m_pagedDocumentView->subviews();
     for (qsizetype i = 0; i < pages.size() && i < m_pageFrames.size(); ++i) {
-        pages.at(i)->removeEventFilter(this);
-        pages.at(i)->installEventFilter(this);
         if (pages.at(i)->frame() != m_pageFrames.at(i))
             pages.at(i)->setFrame(m_pageFrames.at(i));
     }
@@ -451,14 +446,6 @@ bool VKTPagedDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_pagedDocumentView
-        && watched->parent() == m_pagedDocumentView && !m_applyingPageFramesLater) {
-        m_applyingPageFramesLater = true;
-        QTimer::singleShot(0, this, [this] {
-            m_applyingPageFramesLater = false;
-            applyPageFrames();
-        });
-    }
     return VKTDocumentEditorArea::eventFilter(watched, event);
 }
 
@@ -583,7 +570,6 @@ void VKTPagedDocumentEditorArea::updateDocumentFrame()
     const auto done = qScopeGuard([this] { m_updatingDocumentFrame = false; });
     m_magnificationView->setContentSize(pagedDocumentView()->frame().size);
     m_magnificationView->updateContentFrame();
-    applyPageFrames();
     if (VKTMarginView *margin = marginView()) {
         margin->setScrollRange({ 0, m_magnificationView->frame().height() });
         const Platform::Rect bounds = m_magnificationView->bounds();

@@ -100,8 +100,7 @@ public:
     // For updateDocumentView(): the frames of the page views in the container's order (every
     // page in continuous scrolling, the shown one in single-page display); the container's
     // frame and bounds become \a size (the page column), the magnification view's content size
-    // too, and \a sizeForFit what fitting fits. The page views keep these frames through every
-    // change of the magnification.
+    // too, and \a sizeForFit what fitting fits. The page views are put at these frames.
     void setPageLayout(const QList<Platform::Rect> &frames, const Platform::Size &size,
                        const Platform::Size &sizeForFit);
     // Single page: always pageIndex(); continuous: the first page holding the point, else
@@ -321,7 +320,6 @@ private:
     QPointer<VKTUnresponsiveScrollView> m_scrollView;
     QPointer<VKTPagedDocumentView> m_pagedDocumentView;
     QList<Platform::Rect> m_pageFrames;
-    bool m_applyingPageFramesLater = false;
     QPointer<WZMagnificationView> m_magnificationView;
     QPointer<VKTOverlayView> m_overlayView;
     QPointer<VKTFindPanel> m_findPanel;
