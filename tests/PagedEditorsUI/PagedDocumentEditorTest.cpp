@@ -17,6 +17,10 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "PagedEditors/VKTPagedEditorRules.h"
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Application.h"
@@ -26,12 +30,8 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
-#include "Positions/VKTPDFRectLocator.h"
-#include "ModelKit/Model/VKTLayer.h"
-#include "ModelKit/Model/VKTProject.h"
-#include "ModelKit/Model/VKTQuotation.h"
-#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTPDFRectLocator.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTGoToPageWindowController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -1003,8 +1003,8 @@ protected:
         // A document of blank pages, stored without an undo step as an opened project has it.
         const auto context = controller->managedObjectContext();
         controller->undoManager()->disableUndoRegistration();
-        auto *project = dynamic_cast<VKTProject *>(Platform::ObjectStoreConvenience::findFirst(
-            *context, VKTProject::entityName()));
+        auto *project = dynamic_cast<VKTProject *>(
+            Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
         ASSERT_TRUE(project);
         document = VKTDocument::insertInManagedObjectContext(context.get());
         document->setNumberValue(1);

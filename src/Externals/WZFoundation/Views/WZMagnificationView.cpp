@@ -199,14 +199,14 @@ void WZMagnificationView::scrollRectToVisible(const Platform::Rect &rect)
             return;
         const Platform::Rect target = clip->convertRectFromView(rect, this);
         const Platform::Rect visible = clip->bounds();
-        const auto axis = [](double start, double length, double visibleStart,
-                             double visibleLength) {
-            if (length >= visibleLength || start < visibleStart)
-                return start;
-            if (start + length > visibleStart + visibleLength)
-                return start + length - visibleLength;
-            return visibleStart;
-        };
+        const auto axis
+            = [](double start, double length, double visibleStart, double visibleLength) {
+                  if (length >= visibleLength || start < visibleStart)
+                      return start;
+                  if (start + length > visibleStart + visibleLength)
+                      return start + length - visibleLength;
+                  return visibleStart;
+              };
         clip->scrollToPoint(Platform::Point(
             axis(target.minX(), target.width(), visible.minX(), visible.width()),
             axis(target.minY(), target.height(), visible.minY(), visible.height())));
