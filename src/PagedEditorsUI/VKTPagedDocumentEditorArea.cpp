@@ -1011,6 +1011,9 @@ void VKTPagedDocumentEditorArea::didAddOverlay(VKTOverlayView *view, VKTOverlay 
     TAVREL_ASSERT(action->quotations().size() == 1, u"Invalid count of quotations"_s);
     overlay->setRepresentedObject(
         QVariant::fromValue<Platform::ManagedObject *>(action->quotations().first()));
+    // The new quotation is the selected one, as after "Create Quotation": while only the
+    // selected quotations are shown, it would otherwise leave the page with the next rebuild.
+    setSelectedQuotations(action->quotations());
 }
 
 void VKTPagedDocumentEditorArea::didHighlightOverlay(VKTOverlayView *, VKTOverlay *overlay)

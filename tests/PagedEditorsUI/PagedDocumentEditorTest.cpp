@@ -1094,16 +1094,17 @@ TEST_F(PagedEditorInProject, DirectQuotingMovingAndUndoReachTheStore)
     EXPECT_EQ(drawn.rect, Platform::Rect(60, 20, 100, 70));
     VKTQuotation *quotation = layer->quotations().first();
     EXPECT_FALSE(editor->hasTemporarySelection());
-    // The drawing left no shadow locators behind (they would hide every quotation).
+    // The drawing left no shadow locators behind (they would hide every quotation), and the new
+    // quotation is selected, so its rectangle stays on the page while only the selected show.
     EXPECT_FALSE(editor->hasShadowLocators());
-
-    // Selected, its rectangle is shown; dragged by 30 × 40 points, the store has the new place.
-    editor->setDirectQuoting(false);
+    EXPECT_EQ(editor->selectedQuotations(), QList<VKTQuotation *> { quotation });
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return editor->currentQuotations().contains(quotation); }));
-    editor->setSelectedQuotations({ quotation });
     editor->updateView();
     ASSERT_TRUE(editor->rectOverlayForQuotation(quotation));
+
+    // Dragged by 30 × 40 points, the store has the new place.
+    editor->setDirectQuoting(false);
     drag({ 100, 350 }, { 130, 390 });
     ASSERT_EQ(storedRects().size(), 1);
     EXPECT_EQ(storedRects().first(), VKTPagedRectMake(1, Platform::Rect(90, 60, 100, 70)));
