@@ -267,14 +267,25 @@ void VKTPagedDocumentEditorArea::loadActionBar()
     layout->addWidget(bar);
     m_actionBar = bar;
 
-    // The style's arrows stand for the system's go-left and go-right images.
-    auto *previous = pagedToolButton(u"previousPageButton"_s, QString(), tr("Previous page"));
-    previous->setIcon(previous->style()->standardIcon(QStyle::SP_ArrowLeft));
-    connect(previous, &QToolButton::clicked, this, [this] { goToPreviousPage(nullptr); });
-    auto *next = pagedToolButton(u"nextPageButton"_s, QString(), tr("Next page"));
-    next->setIcon(next->style()->standardIcon(QStyle::SP_ArrowRight));
-    next->setShortcut(QKeySequence(u"r"_s));
-    connect(next, &QToolButton::clicked, this, [this] { goToNextPage(nullptr); });
+    // Page turns are the bar's own buttons, validated with the editor's commands; the style's
+    // arrows stand for the system's go-left and go-right images.
+    const auto pageTurnItem = [this, bar](QStyle::StandardPixmap arrow, const QString &action,
+                                          const QString &toolTip) {
+        auto item = std::make_shared<WZActionBarItem>();
+        item->setImage(
+            static_cast<QWidget *>(bar)->style()->standardIcon(arrow).pixmap(15, 15).toImage());
+        item->setTarget(this);
+        item->setAction(action);
+        item->setToolTip(toolTip);
+        item->setMinSize({ 25, 21 });
+        item->setMaxSize({ 25, 0 });
+        return item;
+    };
+    const std::shared_ptr<WZActionBarItem> previous
+        = pageTurnItem(QStyle::SP_ArrowLeft, u"goToPreviousPage:"_s, tr("Previous page"));
+    const std::shared_ptr<WZActionBarItem> next
+        = pageTurnItem(QStyle::SP_ArrowRight, u"goToNextPage:"_s, tr("Next page"));
+    next->setKeyEquivalent(u"r"_s);
 
     auto *pages = new QToolButton;
     pages->setObjectName(u"pageButton"_s);
@@ -304,8 +315,8 @@ void VKTPagedDocumentEditorArea::loadActionBar()
     m_magnificationButton = zoom;
 
     QList<std::shared_ptr<WZActionBarItem>> items;
-    items.append(pagedViewItem(pagedHolderOf(previous), { 25, 21 }, { 25, 0 }, {}));
-    items.append(pagedViewItem(pagedHolderOf(next), { 25, 21 }, { 25, 0 }, {}));
+    items.append(previous);
+    items.append(next);
     items.append(separatorActionBarItem());
     m_pageActionBarItem = pagedViewItem(pagedHolderOf(pages), { 86, 0 }, { 86, 0 }, { 4, 6, 4, 6 });
     items.append(m_pageActionBarItem);

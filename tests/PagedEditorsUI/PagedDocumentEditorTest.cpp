@@ -12,6 +12,8 @@
 
 #include "Areas/VKTAreaHost.h"
 #include "EditorsUI/VKTFindPanel.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBar.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBarButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
@@ -729,6 +731,31 @@ TEST_F(PagedDocumentEditor, ZoomCommandsAndTheZoomMenu)
     made->selectMagnificationTag(Rules::CustomSeparatorTag);
     made->selectMagnificationTag(Rules::CustomTag);
     EXPECT_EQ(zoom->magnificationFactor(), before);
+}
+
+// The bar's page-turn buttons follow the validation of their commands and turn the page.
+TEST_F(PagedDocumentEditor, ThePageTurnButtonsOfTheBar)
+{
+    BlankPagesEditor *made = shown(pages(2), true, { { u"ContinuousScrolling"_s, false } });
+    const auto button = [&](const QString &action) -> WZActionBarButton * {
+        for (WZActionBarButton *candidate :
+             made->actionBar()->findChildren<WZActionBarButton *>()) {
+            if (candidate->action() == action)
+                return candidate;
+        }
+        return nullptr;
+    };
+    WZActionBarButton *previous = button(u"goToPreviousPage:"_s);
+    WZActionBarButton *next = button(u"goToNextPage:"_s);
+    ASSERT_TRUE(previous && next);
+    made->actionBar()->validateItems();
+    EXPECT_FALSE(previous->isEnabled()) << "on the first page";
+    EXPECT_TRUE(next->isEnabled());
+    next->performClick();
+    EXPECT_EQ(made->pageIndex(), 1u);
+    made->actionBar()->validateItems();
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled()) << "on the last page";
 }
 
 TEST_F(PagedDocumentEditor, CommandsAreValidatedByPageAndSelection)
