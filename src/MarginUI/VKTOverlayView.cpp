@@ -634,6 +634,9 @@ void VKTOverlayView::updateOverlayViews(VKTOverlay *overlay, bool selected, bool
         view->setBorderColor(highlighted ? overlay->highlightBorderColor()
                                          : overlay->borderColor());
         setFrameIfDifferent(view, frame);
+        // A child made after the view was shown stays hidden until it is shown itself.
+        if (view->isHidden())
+            view->setHidden(false);
         return;
     }
 

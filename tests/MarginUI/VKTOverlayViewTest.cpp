@@ -874,6 +874,20 @@ TEST_F(OverlayViewTest, RectanglesAreDrawnMovedAndEndOnGrabLoss)
     EXPECT_EQ(made->rect().value<Rect>(), Rect(15, 12, 20, 30));
 }
 
+// A rectangle's drawing view made while the overlay view is on screen is shown with it (a
+// widget made inside a shown parent stays hidden until shown itself).
+TEST_F(OverlayViewTest, ARectangleAddedWhileShownIsDrawn)
+{
+    host.show();
+    ASSERT_TRUE(view.isVisible());
+    view.setOverlays({ rect(Rect(10, 10, 20, 30)) });
+    view.updateView();
+    const QList<QWidget *> drawn = view.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(drawn.isEmpty());
+    for (const QWidget *child : drawn)
+        EXPECT_TRUE(child->isVisible()) << child->metaObject()->className();
+}
+
 // The three rectangle gestures as the paged editors will drive them: drawn, moved and resized
 // inside the bounds the data source gives per point (its pages), rounded to whole units when
 // fractions are off, and refused before anything happens where the bounds forbid it.

@@ -14,6 +14,14 @@
 namespace Platform {
 
 namespace {
+// A widget rectangle rounded to whole pixels, each of origin and size to the nearest: the
+// geometry a frame gives.
+QRect viewGeometryForRect(const QRectF &rect)
+{
+    return QRect(int(std::lround(rect.x())), int(std::lround(rect.y())),
+                 int(std::lround(rect.width())), int(std::lround(rect.height())));
+}
+
 Point farCorner(const Rect &rect)
 {
     return Point(rect.origin.x + rect.size.width, rect.origin.y + rect.size.height);
@@ -324,10 +332,14 @@ QTransform View::boundsTransform() const
 void View::applyFrame()
 {
     m_applyingGeometry = true;
-    const QRectF rect = widgetRectForFrame();
-    setGeometry(QRect(int(std::lround(rect.x())), int(std::lround(rect.y())),
-                      int(std::lround(rect.width())), int(std::lround(rect.height()))));
+    const QSize oldSize = size();
+    setGeometry(viewGeometryForRect(widgetRectForFrame()));
     m_applyingGeometry = false;
+    // The bounds' scale follows the widget's size: a view scaled by a superview's bounds (a
+    // magnified container) places its subviews again, else they keep the old scale's geometry
+    // and a later move or resize event of theirs takes a wrong frame from it.
+    if (size() != oldSize)
+        layoutSubviews();
 }
 
 void View::layoutSubviews()
@@ -341,9 +353,11 @@ void View::takeFrameFromGeometry()
     if (m_applyingGeometry)
         return;
     // Qt placed the widget (a layout, a resize of the window): the frame follows it.
-    const QRectF rect(geometry());
-    if (rect == widgetRectForFrame().toRect())
+    // Compared with the geometry the frame gives (rounded as applyFrame() rounds it), so that an
+    // event that merely reports that geometry leaves a fractional frame alone.
+    if (geometry() == viewGeometryForRect(widgetRectForFrame()))
         return;
+    const QRectF rect(geometry());
     Rect frame;
     if (const View *parent = superview())
         frame = Rect(parent->boundsTransform().inverted().mapRect(rect));

@@ -4,8 +4,8 @@
 // geometry. Geometry cases are a table of (frame, bounds, flipped, point) -> widget pixel, so
 // each case shows one rule: the default bounds, a bounds scale (the magnification case), a
 // bounds origin shift, and the unflipped y axis. Further cases cover subview placement inside a
-// scaled superview, the kept scale on a frame change, conversions between views and to window
-// coordinates, and backing conversions.
+// scaled superview, nested views through a change of scale, the kept scale on a frame change,
+// conversions between views and to window coordinates, and backing conversions.
 
 #include "Platform/AppKit/View.h"
 
@@ -379,6 +379,34 @@ TEST(ViewGeometryTest, SubviewIsPlacedThroughTheSuperviewsBounds)
     EXPECT_EQ(subview->geometry(), QRect(20, 100 - 15 * 2, 40, 20));
     // The subview draws magnified too: its own 20x10 bounds fill 40x20 pixels.
     EXPECT_DOUBLE_EQ(subview->boundsTransform().m11(), 2.0);
+}
+
+// A magnified container inside a scaled view (a zoomable page column): when the outer view's
+// scale changes, the container's widget grows and its subviews follow at the new scale; a
+// subview made hidden and shown afterwards, at a scale where its pixels are not whole, keeps
+// the frame it was given.
+TEST(ViewGeometryTest, NestedViewsFollowAChangeOfScale)
+{
+    View outer(Rect(0, 0, 400, 300));
+    outer.setFlipped(true);
+    auto *container = new View(Rect(0, 0, 400, 300));
+    container->setFlipped(true);
+    outer.addSubview(container);
+    auto *page = new View(Rect(100, 310, 200, 100.5));
+    container->addSubview(page);
+    auto *hidden = new View(Rect(100, 10, 200, 100.5));
+    hidden->hide();
+    container->addSubview(hidden);
+    outer.show();
+    outer.setBoundsSize(Size(200, 150)); // magnified twice
+    EXPECT_EQ(container->geometry(), QRect(0, 0, 800, 600));
+    EXPECT_EQ(page->geometry(), QRect(200, 620, 400, 201));
+    outer.setBounds(Rect(0, 0, 400 / 1.2475, 300 / 1.2475));
+    hidden->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->frame(), Rect(100, 310, 200, 100.5));
+    EXPECT_EQ(hidden->frame(), Rect(100, 10, 200, 100.5));
+    EXPECT_EQ(hidden->geometry(), QRect(125, 12, 250, 125));
 }
 
 TEST(ViewGeometryTest, QtResizeMovesTheFrame)

@@ -1,6 +1,8 @@
 #include "Externals/WZFoundation/Views/WZMagnificationView.h"
 
 #include "Externals/WZFoundation/Views/KitUILogging.h"
+#include "Platform/AppKit/ClipView.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
@@ -189,6 +191,28 @@ Platform::Rect WZMagnificationView::visibleDocumentRect() const
 
 void WZMagnificationView::scrollRectToVisible(const Platform::Rect &rect)
 {
+    // In the platform's scroll view the clip view scrolls: the least scrolling that shows the
+    // rectangle, its origin when it is at least as large as the visible area.
+    if (auto *scrollView = qobject_cast<Platform::ScrollView *>(enclosingScrollView())) {
+        Platform::ClipView *clip = scrollView->contentView();
+        if (!clip)
+            return;
+        const Platform::Rect target = clip->convertRectFromView(rect, this);
+        const Platform::Rect visible = clip->bounds();
+        const auto axis
+            = [](double start, double length, double visibleStart, double visibleLength) {
+                  if (length >= visibleLength || start < visibleStart)
+                      return start;
+                  if (start + length > visibleStart + visibleLength)
+                      return start + length - visibleLength;
+                  return visibleStart;
+              };
+        clip->scrollToPoint(Platform::Point(
+            axis(target.minX(), target.width(), visible.minX(), visible.width()),
+            axis(target.minY(), target.height(), visible.minY(), visible.height())));
+        scrollView->reflectScrolledClipView(clip);
+        return;
+    }
     auto *scrollArea = qobject_cast<QScrollArea *>(enclosingScrollView());
     if (!scrollArea)
         return;

@@ -2,12 +2,15 @@
 // the frame and bounds pairs that show the scaling and the centring of small content, the zoom
 // steps up to and down to the limits (and that a step at a limit changes nothing), fitting by
 // width and by size (not limited by the zoom limits, width winning over size), the point kept in
-// place by a zoom around it, the scroll-wheel deltas with their signs, an invalid factor that
-// must leave the view alone, and the view letting clicks through when interaction is off.
+// place by a zoom around it (in the platform's scroll view too), the scroll-wheel deltas with
+// their signs, an invalid factor that must leave the view alone, and the view letting clicks
+// through when interaction is off.
 #include "TestSupport/TavrelTest.h"
 
 #include "Externals/WZFoundation/Views/WZMagnificationView.h"
 
+#include "Platform/AppKit/ClipView.h"
+#include "Platform/AppKit/ScrollView.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -200,6 +203,30 @@ TEST_F(MagnificationTest, ZoomStepsKeepTheCentreOfTheVisibleArea)
     scrollArea.verticalScrollBar()->setValue(100);
     view->zoomIn();
     EXPECT_EQ(view->visibleDocumentRect(), Rect(180, 160, 640, 480));
+    view->zoomOut();
+    EXPECT_EQ(view->visibleDocumentRect(), Rect(100, 100, 800, 600));
+}
+
+// The platform's scroll view scrolls its clip view: zooming there keeps the centre too.
+TEST(MagnificationInPlatformScrollView, ZoomStepsKeepTheCentreOfTheVisibleArea)
+{
+    Platform::ScrollView scrollView;
+    scrollView.setFrameShape(QFrame::NoFrame);
+    scrollView.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollView.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollView.resize(800, 600);
+    auto *view = new WZMagnificationView;
+    view->addSubview(new Platform::View);
+    scrollView.setDocumentView(view);
+    scrollView.show();
+    view->setContentSize(Size(1000, 1000));
+    Platform::ClipView *clip = scrollView.contentView();
+    clip->scrollToPoint(Platform::Point(100, 100));
+    scrollView.reflectScrolledClipView(clip);
+    ASSERT_EQ(view->visibleDocumentRect(), Rect(100, 100, 800, 600));
+    view->zoomIn();
+    EXPECT_EQ(view->visibleDocumentRect(), Rect(180, 160, 640, 480));
+    EXPECT_EQ(clip->bounds().origin, Platform::Point(225, 200));
     view->zoomOut();
     EXPECT_EQ(view->visibleDocumentRect(), Rect(100, 100, 800, 600));
 }
