@@ -32,6 +32,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "ProjectExchange/HPRX/VKTHPRXDateFormatter.h"
 #include "ProjectExchange/ProjectExchangeLogging.h"
 #include "Query/VKTDocument+VKTQueries.h"
 
@@ -357,8 +358,9 @@ QString VKTHPRXExportSession::HPRXIDForQueryTermContainer(
 
 QString VKTHPRXExportSession::stringFromDate(const QDateTime &date) const
 {
-    const QDateTime value = date.isValid() ? date : VKTAdditions::vkt_nilDate();
-    return QLocale::c().toString(value.toUTC(), u"yyyy-MM-dd'T'HH:mm:ss'Z'"_s);
+    if (!m_dateFormatter)
+        m_dateFormatter = std::make_unique<VKTHPRXDateFormatter>(*m_definition);
+    return m_dateFormatter->stringFromDate(date.isValid() ? date : VKTAdditions::vkt_nilDate());
 }
 
 const VKTMemoTypeForHPRXExport *VKTHPRXExportSession::memoTypeForTypeString(const QString &text)

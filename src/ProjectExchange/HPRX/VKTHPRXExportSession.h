@@ -32,6 +32,7 @@ class VKTEntityGroup;
 class VKTRelation;
 class VKTQueryTerm;
 class VKTWordList;
+class VKTHPRXDateFormatter;
 
 // A memo type of the file: the one element of every memo with this type text.
 class VKTMemoTypeForHPRXExport
@@ -97,8 +98,8 @@ public:
     QString HPRXIDForMemoType(const VKTMemoTypeForHPRXExport *memoType);
     QString HPRXIDForQueryTermContainer(const VKTQueryTermContainerForHPRXExport *container);
 
-    // The date as the file writes it (UTC, "yyyy-MM-dd'T'HH:mm:ss'Z'"); a null date gives the
-    // placeholder of a missing date.
+    // The date as the file writes it, through the session's date formatter (made on first
+    // use); a null date gives the placeholder of a missing date.
     QString stringFromDate(const QDateTime &date) const;
     static QString stringFromBoolean(bool value)
     {
@@ -185,6 +186,7 @@ private:
     quint64 m_numberOfQuotations = 0;
     quint64 m_numberOfSubContents = 0;
 
+    mutable std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     QHash<QUuid, QList<VKTMediumMetadatum *>> m_attachmentsByHandle;
     QHash<QUuid, QString> m_entries;
     std::vector<std::unique_ptr<VKTMemoTypeForHPRXExport>> m_memoTypes;
