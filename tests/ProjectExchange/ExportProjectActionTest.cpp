@@ -7,6 +7,7 @@
 #include "../Library/ContentActionFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Library/VKTContent+VKTAction.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -283,6 +284,54 @@ TEST_F(ExportProject, AFailureOrACancelLeavesTheOlderFileAndNoTemporary)
     ASSERT_TRUE(QDir(folder.path()).mkdir(u"Study.vrqproj"_s));
     EXPECT_EQ(exportProject()->type(), VKTActionResult::Failure);
     EXPECT_TRUE(QFileInfo(destination()).isDir());
+    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+}
+
+TEST_F(ExportProject, AMissingLinkedFileStopsTheExportWith147)
+{
+    const QString external = folder.filePath(u"Interview.pdf"_s);
+    {
+        QFile file(external);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 linked");
+    }
+    Platform::Error error;
+    VKTContent *content = VKTContentAction::createContentWithURL(
+        QUrl::fromLocalFile(external), u"com.adobe.pdf"_s, false, true, stores.library(), &error);
+    ASSERT_TRUE(content && content->isLinked()) << error.debugDescription().toStdString();
+    VKTContentHandle *handle = VKTContentAction::contentHandleForImportedFile(
+        content, {}, external, 1, "hash", false, true, {}, stores.library());
+    ASSERT_TRUE(handle);
+    auto *document = VKTDocument::insertInManagedObjectContext(stores.project());
+    document->setNumberValue(3);
+    document->setName(u"Linked paper"_s);
+    document->setProject(project);
+    auto *medium = VKTMedium::insertInManagedObjectContext(stores.project());
+    medium->setContentHandle(handle);
+    document->setMedium(medium);
+    save();
+
+    // Present: written like any content, and the root says so.
+    VKTHPRXExportSession session(project, &definition);
+    session.gatherEntities();
+    EXPECT_TRUE(session.hasLinkedContent());
+    EXPECT_TRUE(VKTHPRXXMLGenerator(session).generateXMLWithError().contains(
+        u" hasLinkedMedia=\"true\""_s));
+    ASSERT_EQ(exportProject()->type(), VKTActionResult::Unchanged);
+    const QByteArray exported = destinationBytes();
+
+    // Gone (the bookmark finds a file moved beside it, so it is removed): 147 with the
+    // document's number and name and the last known path; nothing placed.
+    ASSERT_TRUE(QFile::remove(external));
+    const VKTActionResultPtr result = exportProject();
+    ASSERT_EQ(result->type(), VKTActionResult::Failure);
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 147));
+    EXPECT_EQ(result->error().localizedDescription(), u"Error exporting project"_s);
+    const QString suggestion = result->error().localizedRecoverySuggestion();
+    EXPECT_TRUE(suggestion.startsWith(
+        u"Content for linked document 3: \"Linked paper\" was not found at "_s + external + u"."_s))
+        << suggestion.toStdString();
+    EXPECT_EQ(destinationBytes(), exported);
     EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
 }
 
