@@ -126,8 +126,8 @@ bool VKTExchangeEntryWriter::writeFile(const QString &filePath, const QString &e
         return Platform::setError(
             error, exchangeEntryReadError(filePath, sourceName, EIO, file.errorString()));
     }
-    return writeDevice(file, qint64(status.st_size), entryPath, compressionLevel, sourceName,
-                       error);
+    return writeStream(file, qint64(status.st_size), entryPath, compressionLevel, sourceName,
+                       filePath, error);
 }
 
 bool VKTExchangeEntryWriter::writeData(const QByteArray &data, const QString &entryPath,
@@ -144,14 +144,32 @@ bool VKTExchangeEntryWriter::writeDevice(QIODevice &device, qint64 length, const
                                          int compressionLevel, const QString &sourceName,
                                          Platform::Error *error)
 {
+    return writeStream(device, length, entryPath, compressionLevel, sourceName, {}, error);
+}
+
+bool VKTExchangeEntryWriter::writeStream(QIODevice &device, qint64 length, const QString &entryPath,
+                                         int compressionLevel, const QString &sourceName,
+                                         const QString &filePath, Platform::Error *error)
+{
     if (const auto found = m_written.constFind(entryPath); found != m_written.constEnd()) {
         if (found->length != length)
             return Platform::setError(
                 error, Platform::Error(VKTURLErrorDomain, VKTURLErrorCannotCreateFile));
+        QByteArray first = found->md5;
+        if (first.isEmpty()) {
+            QFile earlier(found->filePath);
+            if (!earlier.open(QIODevice::ReadOnly))
+                return Platform::setError(error,
+                                          exchangeEntryReadError(found->filePath, found->sourceName,
+                                                                 EIO, earlier.errorString()));
+            first = exchangeEntryDigest(earlier, length, found->sourceName, error);
+            if (first.isEmpty())
+                return false;
+        }
         const QByteArray digest = exchangeEntryDigest(device, length, sourceName, error);
         if (digest.isEmpty())
             return false;
-        if (digest == found->md5)
+        if (digest == first)
             return true;
         return Platform::setError(
             error,
@@ -165,7 +183,10 @@ bool VKTExchangeEntryWriter::writeDevice(QIODevice &device, qint64 length, const
     const double parts = double(length) / double(m_partSize);
     quint64 step = quint64(std::min(100.0, std::round(100.0 / std::max(1.0, parts))));
     quint64 remaining = 100;
+    // Data from memory is digested at once (it is small and gone afterwards); a file only when
+    // its path comes again.
     QCryptographicHash hash(QCryptographicHash::Md5);
+    const bool digestNow = filePath.isEmpty();
     QByteArray block(exchangeEntryBlockSize, Qt::Uninitialized);
     qint64 left = length;
     for (qint64 k = 0;; ++k) {
@@ -188,7 +209,8 @@ bool VKTExchangeEntryWriter::writeDevice(QIODevice &device, qint64 length, const
                                                                  n == 0 ? u"The file ended early."_s
                                                                         : device.errorString()));
             }
-            hash.addData(QByteArrayView(block.constData(), n));
+            if (digestNow)
+                hash.addData(QByteArrayView(block.constData(), n));
             if (!m_archive.writeEntry(block.constData(), n, error)) {
                 m_archive.closeEntry();
                 return false;
@@ -205,7 +227,8 @@ bool VKTExchangeEntryWriter::writeDevice(QIODevice &device, qint64 length, const
         if (left <= 0)
             break;
     }
-    m_written.insert(entryPath, { length, hash.result(), sourceName });
+    m_written.insert(entryPath,
+                     { length, digestNow ? hash.result() : QByteArray(), filePath, sourceName });
     if (remaining > 0)
         task.advance(remaining);
     return true;

@@ -26,7 +26,8 @@ constexpr qint64 VKTURLErrorCannotCreateFile = -3000;
     the last part by what remains (4,500 bytes in parts of 2,000: 44, 44, 12).
 
     A path written again is skipped when the new bytes are the same (same length and the same
-    MD5 of all bytes, taken while the first was written); another length fails with
+    MD5 of all bytes; the digests are taken only then, from the file the path was written from
+    and the new one, so the common path pays no digest); another length fails with
     VKTURLErrorDomain -3000, the same length with other bytes fails naming both sources: two
     different files never share one entry silently. A file that cannot be read (gone, a folder,
     a link, a pipe, no permission) fails with the read error: an entry never claims bytes it
@@ -71,9 +72,14 @@ private:
     struct Written
     {
         qint64 length = 0;
+        // The digest of data written from memory; for files, the file to digest when needed.
         QByteArray md5;
+        QString filePath;
         QString sourceName;
     };
+    bool writeStream(QIODevice &device, qint64 length, const QString &entryPath,
+                     int compressionLevel, const QString &sourceName, const QString &filePath,
+                     Platform::Error *error);
 
     Platform::ZipArchive &m_archive;
     qint64 m_partSize;

@@ -131,6 +131,33 @@ TEST_F(ExchangeEntryWriterTest, APathIsWrittenOnceAndNeverForOtherBytes)
     EXPECT_EQ(writer.alreadyZippedFiles().value(u"subContents/D.png"_s), 2500);
 }
 
+TEST_F(ExchangeEntryWriterTest, LargeFilesOfOneNameAndLengthAreToldApartByAllTheirBytes)
+{
+    // Three files of one length: the second equal to the first, the third differing only in
+    // the middle (where a sampled hash of the first and last MiB does not look).
+    QByteArray bytes = entryBytes(3 * 1024 * 1024);
+    const auto put = [this](const QString &name, const QByteArray &data) {
+        QFile file(path(name));
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    };
+    ASSERT_TRUE(put(u"first"_s, bytes));
+    ASSERT_TRUE(put(u"same"_s, bytes));
+    bytes[1536 * 1024] = 'Z';
+    ASSERT_TRUE(put(u"middle"_s, bytes));
+    Platform::ZipArchive archive;
+    ASSERT_TRUE(archive.create(path(u"l.zip"_s)));
+    VKTExchangeEntryWriter writer(archive);
+    Platform::Error error;
+    ASSERT_TRUE(writer.writeFile(path(u"first"_s), u"subContents/H.mov"_s, 0, u"A"_s, &error));
+    EXPECT_TRUE(writer.writeFile(path(u"same"_s), u"subContents/H.mov"_s, 0, u"B"_s, &error))
+        << error.debugDescription().toStdString();
+    EXPECT_FALSE(writer.writeFile(path(u"middle"_s), u"subContents/H.mov"_s, 0, u"C"_s, &error));
+    EXPECT_TRUE(error.localizedDescription().contains(u"A and C"_s))
+        << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.close());
+    EXPECT_EQ(readBack(path(u"l.zip"_s)).keys(), QStringList { u"subContents/H.mov"_s });
+}
+
 TEST_F(ExchangeEntryWriterTest, UnreadableSourcesFailInsteadOfWritingEmptyEntries)
 {
     ASSERT_TRUE(QFile::link(path(u"target"_s), path(u"link"_s)));
