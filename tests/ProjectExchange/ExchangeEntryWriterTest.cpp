@@ -278,3 +278,68 @@ TEST(ExchangeCompressionRule, StoresWhatIsCompressedAlready)
 }
 
 } // namespace
+
+namespace {
+
+// The peak resident size of this process, in bytes (VmHWM).
+qint64 entryPeakResidentBytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Opt-in (ctest -C Large -R ProjectExchangeLargeEntry): 4.5 GB through the entry writer.
+TEST(LargeEntry, AContentOverFourGigabytesIsSplitAndReadsBack)
+{
+    if (qEnvironmentVariable("TAVREL_LARGE_TESTS") != u"1"_s)
+        GTEST_SKIP() << "opt-in: ctest -C Large -R ProjectExchangeLargeEntry";
+    QTemporaryDir folder;
+    const QString source = folder.filePath(u"video.mov"_s);
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(4500000000LL)); // sparse
+        file.seek(4499999999LL);
+        file.write("!");
+    }
+    const QString archivePath = folder.filePath(u"large.vrqproj"_s);
+    {
+        Platform::ZipArchive archive;
+        ASSERT_TRUE(archive.create(archivePath));
+        VKTExchangeEntryWriter writer(archive);
+        Platform::Error error;
+        ASSERT_TRUE(writer.writeFile(source, u"contents/H/content"_s, 0, u"video"_s, &error))
+            << error.debugDescription().toStdString();
+        ASSERT_TRUE(archive.close(&error)) << error.debugDescription().toStdString();
+    }
+    EXPECT_LT(entryPeakResidentBytes(), 200LL * 1024 * 1024);
+    QFile::remove(source);
+
+    const QString python = QStandardPaths::findExecutable(u"python3"_s);
+    ASSERT_FALSE(python.isEmpty());
+    QProcess sizes;
+    sizes.start(python,
+                { u"-c"_s,
+                  u"import sys, zipfile\n"
+                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                  "print(' '.join('%s=%d' % (i.filename, i.file_size) for i in z.infolist()))"_s,
+                  archivePath });
+    ASSERT_TRUE(sizes.waitForFinished(120000));
+    EXPECT_EQ(QString::fromUtf8(sizes.readAllStandardOutput()).trimmed(),
+              u"contents/H/content=2000000000 contents/H/content.1=2000000000 "
+              "contents/H/content.2=500000000"_s);
+    const QString unzip = QStandardPaths::findExecutable(u"unzip"_s);
+    if (!unzip.isEmpty()) {
+        QProcess test;
+        test.start(unzip, { u"-tq"_s, archivePath });
+        ASSERT_TRUE(test.waitForFinished(600000));
+        EXPECT_EQ(test.exitCode(), 0) << test.readAllStandardOutput().toStdString();
+    }
+}
+
+} // namespace
