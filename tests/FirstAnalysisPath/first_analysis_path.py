@@ -1080,7 +1080,7 @@ class Path:
     # writes the exchange archive, a zip of "project.vrqx" (valid against the program's schema)
     # and the interview's content file. Exporting again replaces the archive.
     def step11(self):
-        archives = []
+        archives, inodes = [], []
         for attempt in (1, 2):
             self.menu(MENU_FILE, ITEM_EXPORT)
             time.sleep(0.7)
@@ -1098,8 +1098,11 @@ class Path:
                 self.shot("11-replace")
                 self.x.focus(self.others(self.project_window())[-1])
                 self.x.key("alt+y")
-            found = wait_for("the exported archive", lambda: self.exported_archive(), 60)
+            # The second archive takes the first one's place by a rename: a new file.
+            replaced = self.exported_archive_other_than(inodes)
+            found = wait_for("the exported archive", replaced, 60)
             wait_for("the export to end", lambda: not self.others(self.project_window()), 60)
+            inodes.append(os.stat(found).st_ino)
             with open(found, "rb") as archive:
                 archives.append(archive.read())
         import io
@@ -1119,9 +1122,13 @@ class Path:
                                      input=document, capture_output=True)
             if checked.returncode != 0:
                 raise Failure(f"xmllint refuses project.vrqx: {checked.stderr.decode()[:400]}")
-        if archives[0] == archives[1]:
-            raise Failure("exporting again did not replace the archive")
         log(f"step 11: the project was exported twice ({', '.join(names)}); xmllint accepts it")
+
+    def exported_archive_other_than(self, inodes):
+        def probe():
+            found = self.exported_archive()
+            return found if found and os.stat(found).st_ino not in inodes else None
+        return probe
 
     def exported_archive(self):
         for folder, _, files in os.walk(self.sandbox.root):
