@@ -236,10 +236,15 @@ bool XMLSchema::validateStream(QIODevice *device, const QString &label, Error *e
                                         u"No validation context for %1."_s.arg(d->label)));
         xmlSchemaSetValidStructuredErrors(validation, xmlSchemaCollectProblem, &problems);
         // The push parser takes the document block by block; the schema's validator rides on
-        // its SAX events (libxml2's streaming validation), so no tree is ever built.
+        // its SAX events (libxml2's streaming validation). The parser gets a handler with no
+        // callbacks of its own: the default one would build the whole document as a tree
+        // beside the validator. Without them no entity is declared either, as in libxml2's
+        // own stream validation, so a document's entity references are errors.
         const QByteArray fileName = label.toUtf8();
+        xmlSAXHandler handler {};
+        handler.initialized = XML_SAX2_MAGIC;
         xmlParserCtxtPtr parser
-            = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, fileName.constData());
+            = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, fileName.constData());
         if (!parser) {
             xmlSchemaFreeValidCtxt(validation);
             return setError(error,

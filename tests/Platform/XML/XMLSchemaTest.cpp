@@ -1,6 +1,7 @@
 // XML schema validation: documents that match, break or are not XML at all, the first
-// problem's line, schemas read from the program's resources, and documents that declare
-// entities, which are never expanded or loaded.
+// problem's line, schemas read from the program's resources, documents that declare entities,
+// which are never expanded or loaded, and the memory of a validation, which does not grow with
+// the document.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -8,6 +9,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <libxml/xmlmemory.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -181,6 +188,73 @@ TEST(XMLSchema, DeclaredEntitiesAreNeitherLoadedNorExpanded)
     Error error;
     EXPECT_TRUE(schema->validateData(dtd, u"dtd.xml"_s, &error))
         << error.debugDescription().toStdString();
+}
+
+// The blocks libxml2 holds at once, counted through its allocator while a validation runs.
+struct XMLLiveBlocks
+{
+    static inline qint64 live = 0;
+    static inline qint64 peak = 0;
+    static void count(qint64 change)
+    {
+        live += change;
+        peak = std::max(peak, live);
+    }
+    static void *allocate(size_t size)
+    {
+        count(1);
+        return std::malloc(size);
+    }
+    static void *reallocate(void *block, size_t size)
+    {
+        if (!block)
+            count(1);
+        return std::realloc(block, size);
+    }
+    static void release(void *block)
+    {
+        if (block)
+            count(-1);
+        std::free(block);
+    }
+    static char *duplicate(const char *text)
+    {
+        count(1);
+        return strdup(text);
+    }
+};
+
+qint64 xmlPeakBlocksValidating(const XMLSchema &schema, const QByteArray &document)
+{
+    xmlFreeFunc oldFree = nullptr;
+    xmlMallocFunc oldMalloc = nullptr;
+    xmlReallocFunc oldRealloc = nullptr;
+    xmlStrdupFunc oldStrdup = nullptr;
+    xmlMemGet(&oldFree, &oldMalloc, &oldRealloc, &oldStrdup);
+    XMLLiveBlocks::live = XMLLiveBlocks::peak = 0;
+    xmlMemSetup(XMLLiveBlocks::release, XMLLiveBlocks::allocate, XMLLiveBlocks::reallocate,
+                XMLLiveBlocks::duplicate);
+    Error error;
+    const bool valid = schema.validateData(document, u"large.xml"_s, &error);
+    xmlMemSetup(oldFree, oldMalloc, oldRealloc, oldStrdup);
+    EXPECT_TRUE(valid) << error.debugDescription().toStdString();
+    return XMLLiveBlocks::peak;
+}
+
+TEST(XMLSchema, ValidationHoldsNoTreeOfTheDocument)
+{
+    const auto schema = XMLSchema::fromData(xmlSchemaTestSchema, u"list.xsd"_s);
+    ASSERT_TRUE(schema);
+    const auto listOf = [](int items) -> QByteArray {
+        QByteArray document = "<list>\n";
+        for (int i = 0; i < items; ++i)
+            document += "<item n=\"" + QByteArray::number(i) + "\" text=\"item\"/>\n";
+        return document + "</list>\n";
+    };
+    // A tree holds some eight blocks per item: 20,000 items would be about 160,000 blocks.
+    const qint64 small = xmlPeakBlocksValidating(*schema, listOf(100));
+    const qint64 large = xmlPeakBlocksValidating(*schema, listOf(20000));
+    EXPECT_LT(large, small + 1000) << small << " blocks for 100 items, " << large << " for 20,000";
 }
 
 } // namespace
