@@ -304,7 +304,8 @@ TEST_F(ExportProject, AMissingLinkedFileStopsTheExportWith147)
     ASSERT_TRUE(handle);
     auto *document = VKTDocument::insertInManagedObjectContext(stores.project());
     document->setNumberValue(3);
-    document->setName(u"Linked paper"_s);
+    // A name holding "%@" keeps it: the path goes where the message has it.
+    document->setName(u"Linked paper %@"_s);
     document->setProject(project);
     auto *medium = VKTMedium::insertInManagedObjectContext(stores.project());
     medium->setContentHandle(handle);
@@ -329,7 +330,8 @@ TEST_F(ExportProject, AMissingLinkedFileStopsTheExportWith147)
     EXPECT_EQ(result->error().localizedDescription(), u"Error exporting project"_s);
     const QString suggestion = result->error().localizedRecoverySuggestion();
     EXPECT_TRUE(suggestion.startsWith(
-        u"Content for linked document 3: \"Linked paper\" was not found at "_s + external + u"."_s))
+        u"Content for linked document 3: \"Linked paper %@\" was not found at "_s + external
+        + u"."_s))
         << suggestion.toStdString();
     EXPECT_EQ(destinationBytes(), exported);
     EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });

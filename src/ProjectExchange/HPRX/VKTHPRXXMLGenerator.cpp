@@ -94,10 +94,12 @@ Platform::Error hprxMissingLinkedFileError(const VKTDocument *document, const VK
     const QString path = content.lastKnownLinkedURL().toLocalFile();
     // A missing file that no exported document uses: its medium stands in for the document.
     filled.replace(u"%d"_s, document ? QString::number(document->numberValue()) : u"0"_s);
+    // The path goes after the name, never into a "%@" that the name itself holds.
+    const QString name = document ? document->name() : QString();
     const qsizetype first = filled.indexOf(u"%@"_s);
     if (first >= 0)
-        filled.replace(first, 2, document ? document->name() : QString());
-    const qsizetype second = filled.indexOf(u"%@"_s, first < 0 ? 0 : first);
+        filled.replace(first, 2, name);
+    const qsizetype second = filled.indexOf(u"%@"_s, first < 0 ? 0 : first + name.size());
     if (second >= 0)
         filled.replace(second, 2, path);
     return Platform::Error(
