@@ -149,6 +149,47 @@ TEST_F(ExportProject, AProjectOfOneUserHasEveryEmptySectionInItsFrame)
         QString(exportFrameOfNothing).replace(u"FLAGS"_s, u" allowDuplicateCodings=\"true\""_s));
 }
 
+TEST_F(ExportProject, TheSchemaRefusesFramesThisVersionDoesNotWrite)
+{
+    save();
+    frame();
+    const QString written = lastText;
+    const auto schema = Platform::XMLSchema::forResource(
+        VKTHPRXSchemaResourceFolder + u'/' + VKTHPRXSchemaResourceName, VKTHPRXSchemaResourceType);
+    ASSERT_TRUE(schema);
+    const QRegularExpression saved(u"saved=\"[^\"]*\""_s);
+    const struct
+    {
+        const char *what;
+        QString text;
+    } refused[] = {
+        { "another version",
+          QString(written).replace(u" version=\"2.2\""_s, u" version=\"2.1\""_s) },
+        { "another mode", QString(written).replace(u"mode=\"complete\""_s, u"mode=\"partial\""_s) },
+        { "another method", QString(written).replace(u"TRML (TAVREL"_s, u"XML (TAVREL"_s) },
+        { "a date without its zone",
+          QString(written).replace(saved, u"saved=\"2019-03-04T05:06:07\""_s) },
+        { "a flag other than true",
+          QString(written).replace(u" mode="_s, u" hasLinkedMedia=\"false\" mode="_s) },
+        { "text in a section", QString(written).replace(u"<users>\n"_s, u"<users>someone\n"_s) },
+        { "an element in a section not written yet",
+          QString(written).replace(u"<tags>\n"_s, u"<tags>\n<tag/>\n"_s) },
+    };
+    for (const auto &c : refused) {
+        ASSERT_NE(c.text, written) << c.what;
+        Platform::Error error;
+        EXPECT_FALSE(schema->validateData(c.text.toUtf8(), u"frame"_s, &error)) << c.what;
+        EXPECT_TRUE(
+            error.hasDomainAndCode(Platform::XMLErrorDomain, Platform::XMLSchemaInvalidError))
+            << c.what << ": " << error.debugDescription().toStdString();
+    }
+    Platform::Error error;
+    EXPECT_TRUE(schema->validateData(
+        QString(written).replace(saved, u"saved=\"0001-12-30T00:00:00Z\""_s).toUtf8(), u"frame"_s,
+        &error))
+        << error.debugDescription().toStdString();
+}
+
 TEST_F(ExportProject, IDsFollowNumbersAndTheOrderOfFirstRequest)
 {
     VKTHPRXExportSession session(project, &definition);
