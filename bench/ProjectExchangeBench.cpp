@@ -1,7 +1,7 @@
 // The project exchange export's entry writer: a 200 MB content stored into an archive (level 0,
-// in parts, with its MD5 taken while streaming) against copy_file_range of the same file into a
-// fresh file, the floor of moving its bytes. Both read a file the page cache already holds and
-// end with fsync. Goal: ratio at most 1.5.
+// in parts; a path that comes once is never digested) against copy_file_range of the same file
+// into a fresh file, the floor of moving its bytes. Both read a file the page cache already
+// holds and end with fsync. Goal: ratio at most 1.5.
 
 #include "Platform/Archiving/ZipArchive.h"
 #include "ProjectExchange/VKTExchangeEntryWriter.h"
