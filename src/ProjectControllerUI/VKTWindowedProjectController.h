@@ -276,6 +276,9 @@ public:
     void testLongRunningAction(QObject *sender);
     void saveProject(QObject *sender);
     void showProjectInfo(QObject *sender);
+    // The project as an HPRX exchange archive ("vrqproj"): the save panel ("Export as:", the
+    // display name made file-system compatible), then the export action.
+    void exportProject(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
     void createFeedbackMail();
     // The selectors of the project's menu commands that are not available in this build: their
@@ -490,6 +493,10 @@ protected:
     // it completed.
     virtual bool performExcelExport(const VKTExcelExport &workbook, quint64 format,
                                     char16_t delimiter, const QUrl &url, QObject *sender);
+    // The writing step of exportProject(): the exchange export of the project to  url in
+    //  containerFormat (2 HPRX); when it completed, the UUID of every medium with a document
+    // joins exportedMediumUUIDs() (so compacting keeps them). True when it completed.
+    virtual bool performProjectExport(const QUrl &url, quint64 containerFormat, QObject *sender);
     // Whether the project has a password (validation of removePassword:).
     virtual bool projectHasPassword() const;
     // The active memos' documents, made by the memo conversion and opened.

@@ -7,10 +7,15 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/Workspace.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "ProjectControllerUI/VKTExcelExport.h"
+#include "ProjectExchange/VKTExportProjectAction.h"
 
 using namespace Qt::StringLiterals;
 
@@ -84,5 +89,50 @@ void VKTWindowedProjectController::exportExcel(const std::shared_ptr<VKTExcelExp
             if (performExcelExport(*workbook, owned->format(), owned->delimiter(), url, from)
                 && openAfterwards)
                 Platform::Workspace::sharedWorkspace().openURL(url);
+        });
+}
+
+bool VKTWindowedProjectController::performProjectExport(const QUrl &url, quint64 containerFormat,
+                                                        QObject *sender)
+{
+    if (!project()) {
+        Platform::Application::shared().beep();
+        return false;
+    }
+    const VKTActionResultPtr result = performCommandAction(
+        std::make_shared<VKTExportProjectAction>(url, project(), containerFormat), sender);
+    if (!result || !result->hasCompleted())
+        return false;
+    // The exported file holds these media: compacting must not drop them as temporary.
+    QSet<QUuid> exported;
+    if (Platform::ManagedObjectContext *context = project()->managedObjectContext())
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*context, VKTMedium::entityName()))
+            if (auto *medium = dynamic_cast<VKTMedium *>(object);
+                medium && !medium->documents().isEmpty())
+                exported.insert(medium->UUID());
+    addExportedMediumUUIDs(exported);
+    return true;
+}
+
+void VKTWindowedProjectController::exportProject(QObject *sender)
+{
+    Platform::Window *sheetWindow = windowForSheet();
+    if (!sheetWindow) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    auto panel = std::make_shared<Platform::SavePanel>();
+    panel->setNameFieldStringValue(VKTAdditions::vkt_filesystemCompatibleString(displayName()));
+    panel->setNameFieldLabel(VKTLocalization::VKTLocalizedString("Export as:", u"Export as:"_s));
+    panel->setAllowedFileTypes({ u"vrqproj"_s });
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    WZBlocks::wz_beginSheetApplicationModalForWindow(
+        *panel, sheetWindow, [this, guard, from, panel](Platform::ModalResponse response) {
+            if (!guard || response != Platform::ModalResponseOK)
+                return;
+            performProjectExport(QUrl::fromLocalFile(panel->path()),
+                                 VKTExportProjectAction::containerFormatHPRX, from);
         });
 }

@@ -26,6 +26,9 @@ public:
     // The migration number of this build's data.
     static constexpr quint64 currentMigrationNumber = 1005;
     static constexpr quint64 lowestMigrationNumber = 56;
+    // The release whose data this build writes (that of migration 1005): the "creatorVersion"
+    // of exchange files, which the exchange import compares with what it reads.
+    static constexpr const char *exchangeReleaseString = "8.4.4";
 
     // Of the library's Data folder (its record, else the legacy record of the library folder,
     // else the stores' model version).

@@ -33,6 +33,7 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/Process/MailComposer.h"
 #include "Platform/System/SystemUser.h"
+#include "Platform/XML/XMLSchema.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectOpening.h"
@@ -274,6 +275,8 @@ void VKTInstallLibraryHooks()
 
 int VKTApplicationMain(int argc, char **argv)
 {
+    // libxml2 is set up once, before any thread can use it.
+    Platform::XML::initializeParser();
     if (Platform::SystemUser::isSuperUser()
         || VKTAppDelegate::argumentsHoldOption(applicationArgumentsOf(argc, argv)))
         return applicationRunCommandLineWithoutDisplay(argc, argv);

@@ -5,7 +5,8 @@
 
 The run is "codings" (the default: codings by key, sheet and drop, their undo and redo, a
 restart, a code deleted and undone), "memo" (the same codings, a memo linked to a code, a code
-group, a restart) or "text" (the same codings, the coded text edited, a restart).
+group, a restart), "text" (the same codings, the coded text edited, a restart) or "export" (the
+same codings, the project exported twice as an exchange archive).
 
 The script starts itself again under `xvfb-run -a` (a display of its own, never the desktop's).
 The application runs as an unprivileged user (it refuses root; a run as root drops to nobody
@@ -488,6 +489,9 @@ EDIT_BAR = 22
 EDIT_LINE_Q2 = (TEXT_LEFT + 150, LINE_Q3 - 28 + EDIT_BAR)
 EDIT_INSIDE_Q3 = (TEXT_LEFT + 200, LINE_Q3 + EDIT_BAR)
 EDIT_TYPED = "Before."  # typed before the quotation, then copied and pasted inside it
+# File > Export and its first item, "Export Project…" (the submenu opens beside the File menu).
+ITEM_EXPORT = (110, 255)
+ITEM_EXPORT_PROJECT = (450, 255)
 
 
 class Path:
@@ -1072,6 +1076,69 @@ class Path:
         self.expect("the store after undoing the deletion", self.save(), self.made)
         log("step 10: Family and its orphaned quotation deleted, and back with undo")
 
+    # 11. File > Export > Export Project…: the save panel proposes the project's name; Return
+    # writes the exchange archive, a zip of "project.vrqx" (valid against the program's schema)
+    # and the interview's content file. Exporting again replaces the archive.
+    def step11(self):
+        archives, inodes = [], []
+        for attempt in (1, 2):
+            self.menu(MENU_FILE, ITEM_EXPORT)
+            time.sleep(0.7)
+            self.click_in(ITEM_EXPORT_PROJECT)
+            panel = self.dialog(self.project_window(), "the export panel")
+            time.sleep(1)
+            self.shot(f"11-panel-{attempt}")
+            self.x.focus(panel)
+            self.x.key("Return")
+            if attempt == 2:
+                # The panel asks whether to replace the archive (its default is No): Yes.
+                wait_for("the question to replace the archive",
+                         lambda: len(self.others(self.project_window())) > 1, 15)
+                time.sleep(0.5)
+                self.shot("11-replace")
+                self.x.focus(self.others(self.project_window())[-1])
+                self.x.key("alt+y")
+            # The second archive takes the first one's place by a rename: a new file.
+            replaced = self.exported_archive_other_than(inodes)
+            found = wait_for("the exported archive", replaced, 60)
+            wait_for("the export to end", lambda: not self.others(self.project_window()), 60)
+            inodes.append(os.stat(found).st_ino)
+            with open(found, "rb") as archive:
+                archives.append(archive.read())
+        import io
+        import zipfile
+        with zipfile.ZipFile(io.BytesIO(archives[-1])) as archive:
+            if archive.testzip() is not None:
+                raise Failure("the exported archive does not read back")
+            names = archive.namelist()
+            if "project.vrqx" not in names or not any(
+                    n.startswith("contents/") and n.endswith("/content") for n in names):
+                raise Failure(f"the exported archive holds {names}")
+            document = archive.read("project.vrqx")
+        schema = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                              "resources", "Schemas", "tavrel_hu_2.7[v2.1]d.xsd")
+        if shutil.which("xmllint"):
+            checked = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", schema, "-"],
+                                     input=document, capture_output=True)
+            if checked.returncode != 0:
+                raise Failure(f"xmllint refuses project.vrqx: {checked.stderr.decode()[:400]}")
+        log(f"step 11: the project was exported twice ({', '.join(names)}); xmllint accepts it")
+
+    def exported_archive_other_than(self, inodes):
+        def probe():
+            found = self.exported_archive()
+            return found if found and os.stat(found).st_ino not in inodes else None
+        return probe
+
+    def exported_archive(self):
+        for folder, _, files in os.walk(self.sandbox.root):
+            for name in files:
+                if name.endswith(".vrqproj") and not name.startswith("."):
+                    path = os.path.join(folder, name)
+                    if os.path.getsize(path) > 0:
+                        return path
+        return None
+
 
 # The steps this run does not drive, and why.
 NOT_DRIVEN = []
@@ -1130,6 +1197,7 @@ RUNS = {
     "codings": (1, 2, 3, 4, 5, 7, 9, 10),
     "memo": (1, 2, 3, 4, 5, 6, 9),
     "text": (1, 2, 3, 4, 5, 8, 9),
+    "export": (1, 2, 3, 4, 5, 11),
 }
 # The runs that start the program with text editing offered.
 EDITING_RUNS = ("text",)

@@ -67,6 +67,7 @@ public:
     bool edited = false;
     bool password = false;
     QStringList exports;
+    QStringList projectExports;
     QList<VKTMemo *> converted;
     QList<std::optional<QSet<quint64>>> renumbered;
     int allCodingsRemoved = 0;
@@ -77,6 +78,11 @@ protected:
                             const QUrl &url, QObject *) override
     {
         exports.append(u"%1 %2 %3"_s.arg(format).arg(int(delimiter)).arg(url.fileName()));
+        return true;
+    }
+    bool performProjectExport(const QUrl &url, quint64 containerFormat, QObject *) override
+    {
+        projectExports.append(u"%1 %2"_s.arg(containerFormat).arg(url.fileName()));
         return true;
     }
     void performConvertMemos(const QList<VKTMemo *> &list, QObject *) override { converted = list; }
@@ -268,7 +274,6 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
                                 "exportCodebook:",
                                 "exportStatisticalData:",
                                 "exportSPSS:",
-                                "exportProject:",
                                 "exportProjectToQDPX:",
                                 "exportDocumentGroups:",
                                 "toggleIntercoderAgreementMode:",
@@ -374,6 +379,7 @@ public:
     {
         allowedTypes = panel.allowedFileTypes();
         proposedName = panel.nameFieldStringValue();
+        nameFieldLabel = panel.nameFieldLabel();
         title = panel.title();
         accessoryNames.clear();
         if (QWidget *accessory = panel.accessoryView()) {
@@ -395,6 +401,7 @@ public:
         done(runModal(panel));
     }
     QString chosen;
+    QString nameFieldLabel;
     std::function<void(Platform::SavePanel &, QWidget &)> touch;
     QStringList allowedTypes;
     QStringList typesAfterTouch;
@@ -708,6 +715,33 @@ public:
 };
 
 } // namespace
+
+// "Export Project…" asks for a "vrqproj" file under "Export as:" with the project's name made
+// file-system compatible, then exports in container format 2; a cancel exports nothing.
+TEST_F(ProjectCommands, ProjectExportAsksWhereThenWritesTheExchangeArchive)
+{
+    QTemporaryDir folder;
+    EXPECT_TRUE(validate(u"exportProject:"_s));
+    VKTEntityBrowserWindowController manager;
+    project->addWindowController(&manager);
+    ASSERT_TRUE(project->windowForSheet());
+    ScriptedPanel panel;
+    panel.chosen = QDir(folder.path()).filePath(u"Study.vrqproj"_s);
+    EXPECT_TRUE(project->performAction(u"exportProject:"_s, nullptr));
+    TavrelTest::processEventsUntil([&] { return !project->projectExports.isEmpty(); });
+    EXPECT_EQ(project->projectExports, QStringList { u"2 Study.vrqproj"_s });
+    EXPECT_EQ(panel.allowedTypes, QStringList { u"vrqproj"_s });
+    EXPECT_EQ(panel.nameFieldLabel, u"Export as:"_s);
+    EXPECT_EQ(panel.proposedName,
+              VKTAdditions::vkt_filesystemCompatibleString(project->displayName()));
+
+    project->projectExports.clear();
+    panel.chosen.clear();
+    EXPECT_TRUE(project->performAction(u"exportProject:"_s, nullptr));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(project->projectExports.isEmpty());
+    project->setWindowControllers({});
+}
 
 // The save flow proposes a file-system name, follows the accessory's format with the file type
 // before the panel is confirmed, and writes with the chosen format; a cancel writes nothing.

@@ -1,6 +1,7 @@
 #include "Platform/Archiving/ZipArchive.h"
 
 #include "Platform/FileSystem/DirectoryEnumerator.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
@@ -26,6 +27,8 @@ namespace Platform {
 namespace {
 
 constexpr qint64 zipStreamBlockSize = 1024 * 1024;
+// The sizes a zip header holds without the ZIP64 extra (0xFFFFFFFF itself marks that extra).
+constexpr qint64 zipMaximumPlainEntryBytes = 0xFFFFFFFFLL;
 constexpr qsizetype zipMaximumEntryNameBytes = 65535;
 
 // The output of minizip: a descriptor of our own, opened exclusively, so that minizip's own
@@ -148,6 +151,9 @@ public:
     ZipOutput output;
     bool entryOpen = false;
     QString entryName;
+    // Whether the open entry asked for ZIP64, and what it has received.
+    bool entryZip64 = true;
+    qint64 entryWritten = 0;
 
     Error zipError(int code, const QString &what) const
     {
@@ -277,15 +283,21 @@ bool ZipArchive::openEntry(const QString &entryName, const EntryOptions &options
     info.external_fa = uLong(S_IFREG | 0644) << 16;
     const QByteArray extra = zipExtendedTimestamp(date);
     const int level = std::clamp(options.compressionLevel, -1, 9);
+    // minizip needs the ZIP64 extra only for an entry of 4 GiB or more (it writes 64-bit offsets
+    // into the central directory by itself whenever they are needed).
+    const bool zip64
+        = options.expectedSize < 0 || options.expectedSize >= zipMaximumPlainEntryBytes;
     const int rc = zipOpenNewFileInZip4_64(
         d->zip, name.toUtf8().constData(), &info, extra.constData(), uInt(extra.size()),
         extra.constData(), uInt(extra.size()), nullptr, level == 0 ? 0 : Z_DEFLATED, level, 0,
         -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-        /* made by Unix, 3.0 */ 0x031E, /* names in UTF-8 */ 0x0800, /* zip64 */ 1);
+        /* made by Unix, 3.0 */ 0x031E, /* names in UTF-8 */ 0x0800, zip64 ? 1 : 0);
     if (rc != ZIP_OK)
         return setError(error, d->zipError(rc, name));
     d->entryOpen = true;
     d->entryName = name;
+    d->entryZip64 = zip64;
+    d->entryWritten = 0;
     return true;
 }
 
@@ -293,6 +305,16 @@ bool ZipArchive::writeEntry(const char *bytes, qint64 length, Error *error)
 {
     if (!isOpen() || !d->entryOpen)
         return setError(error, d ? d->notOpenError() : ZipArchivePrivate().notOpenError());
+    if (!d->entryZip64 && d->entryWritten + length >= zipMaximumPlainEntryBytes)
+        return setError(
+            error,
+            Error::make(CocoaErrorDomain, FileWriteUnknownError,
+                        u"The entry %1 of the zip archive at %2 was announced below "
+                        u"4 GiB and cannot take more bytes."_s.arg(d->entryName, d->path),
+                        { { FilePathErrorKey, d->path } }));
+    if (const int fault = FileSystem::injectedFault(FileSystem::FaultStep::WriteData, d->path))
+        return setError(error, FileSystem::fileError(fault, d->path, FileSystem::Access::Write));
+    d->entryWritten += length;
     while (length > 0) {
         const unsigned chunk = unsigned(std::min<qint64>(length, zipStreamBlockSize));
         const int rc = zipWriteInFileInZip(d->zip, bytes, chunk);
@@ -318,7 +340,9 @@ bool ZipArchive::closeEntry(Error *error)
 bool ZipArchive::addData(const QByteArray &data, const QString &entryName,
                          const EntryOptions &options, Error *error)
 {
-    if (!openEntry(entryName, options, error))
+    EntryOptions entryOptions = options;
+    entryOptions.expectedSize = data.size();
+    if (!openEntry(entryName, entryOptions, error))
         return false;
     if (!writeEntry(data.constData(), data.size(), error)) {
         closeEntry();
@@ -369,6 +393,9 @@ bool ZipArchive::addFile(const QString &filePath, const QString &entryName,
     EntryOptions entryOptions = options;
     if (!entryOptions.date.isValid())
         entryOptions.date = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec, Qt::UTC);
+    // A file that grows while it is read keeps the room to pass 4 GiB.
+    entryOptions.expectedSize
+        = qint64(status.st_size) < zipMaximumPlainEntryBytes / 2 ? qint64(status.st_size) : -1;
     if (!openEntry(entryName, entryOptions, error))
         return false;
     QByteArray buffer(zipStreamBlockSize, Qt::Uninitialized);
@@ -436,10 +463,13 @@ bool ZipArchive::close(Error *error)
         d->removeTemporaryFile();
         return setError(error, failure);
     }
-    if (::rename(QFile::encodeName(d->temporaryPath).constData(),
-                 QFile::encodeName(d->path).constData())
-        != 0) {
-        const Error failure = FileSystem::fileError(errno, d->path, FileSystem::Access::Write);
+    const int fault = FileSystem::injectedFault(FileSystem::FaultStep::RenameIntoPlace, d->path);
+    if (fault != 0
+        || ::rename(QFile::encodeName(d->temporaryPath).constData(),
+                    QFile::encodeName(d->path).constData())
+            != 0) {
+        const Error failure
+            = FileSystem::fileError(fault != 0 ? fault : errno, d->path, FileSystem::Access::Write);
         d->removeTemporaryFile();
         return setError(error, failure);
     }

@@ -19,6 +19,11 @@ struct ZipEntryOptions
     int compressionLevel = 9;
     // The entry's time stamp; null: now for data, the file's modification time for files.
     QDateTime date;
+    // The entry's size when known beforehand (addData and addFile know it). An entry of a known
+    // size below 4 GiB carries no ZIP64 extra in its local header, so that its local and central
+    // headers agree for strict readers; writing more than 0xFFFFFFFE bytes into it is refused.
+    // -1 (unknown): the local header has the ZIP64 extra, so the entry may grow past 4 GiB.
+    qint64 expectedSize = -1;
 };
 
 /*!

@@ -219,4 +219,23 @@ QString MediaTime::debugDescription() const
     return text + u'}';
 }
 
+MediaTime MediaTime::convertedToTimescale(qint32 timescale, Rounding rounding) const
+{
+    if (timescale <= 0 || !isValid())
+        return invalid();
+    if (!isNumeric())
+        return *this;
+    if (timescale == m_timescale)
+        return *this;
+    const Int128 numerator = Int128(m_value) * timescale;
+    const Int128 value = rounding == Rounding::Nearest ? divideRounded(numerator, m_timescale)
+                                                       : numerator / m_timescale; // toward zero
+    if (!fitsInInt64(value))
+        return value < 0 ? negativeInfinity() : positiveInfinity();
+    quint32 flags = m_flags;
+    if (value * m_timescale != numerator)
+        flags |= HasBeenRounded;
+    return { qint64(value), timescale, flags, m_epoch };
+}
+
 } // namespace Platform

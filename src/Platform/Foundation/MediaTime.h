@@ -29,6 +29,12 @@ public:
         Indefinite = 1u << 4,
     };
 
+    // How a conversion to another timescale rounds a value that it cannot keep exactly.
+    enum class Rounding {
+        TowardZero, // truncated: 1005/1000 s at 1000 stays 1005, 1999/2000 s at 1000 gives 999
+        Nearest, // to the nearest value, halves away from zero
+    };
+
     // The invalid time (all fields zero).
     constexpr MediaTime() = default;
     constexpr MediaTime(qint64 value, qint32 timescale, quint32 flags, qint64 epoch)
@@ -97,6 +103,12 @@ public:
     // 64 bits, or an infinite multiplier of a non-zero time, gives an infinity of its sign.
     [[nodiscard]] MediaTime multipliedByFloat64(double multiplier) const;
     [[nodiscard]] MediaTime negated() const;
+    // The same time in \a timescale: value × timescale / this timescale, computed in 128 bits and
+    // rounded as \a rounding says (HasBeenRounded when inexact); the epoch is kept. A timescale
+    // <= 0 or an invalid time gives the invalid time; infinite and indefinite times stay as they
+    // are; a value beyond 64 bits becomes an infinity of its sign. Negative values stay negative:
+    // callers that write unsigned numbers clamp them.
+    [[nodiscard]] MediaTime convertedToTimescale(qint32 timescale, Rounding rounding) const;
 
     friend bool operator==(const MediaTime &a, const MediaTime &b) { return compare(a, b) == 0; }
     friend bool operator!=(const MediaTime &a, const MediaTime &b) { return compare(a, b) != 0; }

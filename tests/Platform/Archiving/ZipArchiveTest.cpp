@@ -35,6 +35,68 @@ QStringList zipEntryNames(const QList<TavrelTest::ZipEntry> &entries)
     return names;
 }
 
+// The headers of one entry as the archive's bytes hold them: the "version needed" and whether
+// a ZIP64 extra (header ID 1) is present, in the local and the central header.
+struct ZipEntryHeaders
+{
+    QString name;
+    int localVersionNeeded = 0;
+    int centralVersionNeeded = 0;
+    bool localZip64Extra = false;
+    bool centralZip64Extra = false;
+};
+
+quint32 zipLittleEndian(const QByteArray &bytes, qsizetype at, int width)
+{
+    quint32 value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+bool zipHasZip64Extra(const QByteArray &bytes, qsizetype at, qsizetype length)
+{
+    for (qsizetype p = at; p + 4 <= at + length;) {
+        if (zipLittleEndian(bytes, p, 2) == 1)
+            return true;
+        p += 4 + zipLittleEndian(bytes, p + 2, 2);
+    }
+    return false;
+}
+
+// Reads the central directory of a small archive (no ZIP64 end record) and each entry's local
+// header.
+QList<ZipEntryHeaders> zipEntryHeaders(const QString &archivePath)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0)
+        return {};
+    const int count = int(zipLittleEndian(bytes, end + 10, 2));
+    qsizetype at = zipLittleEndian(bytes, end + 16, 4);
+    QList<ZipEntryHeaders> headers;
+    for (int i = 0; i < count; ++i) {
+        ZipEntryHeaders entry;
+        entry.centralVersionNeeded = int(zipLittleEndian(bytes, at + 6, 2));
+        const qsizetype nameLength = zipLittleEndian(bytes, at + 28, 2);
+        const qsizetype extraLength = zipLittleEndian(bytes, at + 30, 2);
+        const qsizetype commentLength = zipLittleEndian(bytes, at + 32, 2);
+        const qsizetype local = zipLittleEndian(bytes, at + 42, 4);
+        entry.name = QString::fromUtf8(bytes.mid(at + 46, nameLength));
+        entry.centralZip64Extra = zipHasZip64Extra(bytes, at + 46 + nameLength, extraLength);
+        entry.localVersionNeeded = int(zipLittleEndian(bytes, local + 4, 2));
+        const qsizetype localName = zipLittleEndian(bytes, local + 26, 2);
+        const qsizetype localExtra = zipLittleEndian(bytes, local + 28, 2);
+        entry.localZip64Extra = zipHasZip64Extra(bytes, local + 30 + localName, localExtra);
+        headers << entry;
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return headers;
+}
+
 class ZipArchiveTest : public ::testing::Test
 {
 protected:
@@ -241,6 +303,42 @@ TEST_F(ZipArchiveTest, AnUnfinishedArchiveLeavesTheOlderFile)
     EXPECT_EQ(zipEntryNames(*entries), QStringList({ u"new"_s }));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({ u"old.zip"_s }));
+}
+
+TEST_F(ZipArchiveTest, EntriesOfKnownSizeHaveLocalHeadersThatAgreeWithTheCentralOnes)
+{
+    // An entry that may pass 4 GiB keeps the ZIP64 extra; every entry whose size is known below
+    // it has none, and its local header then asks for the same version as its central one.
+    ASSERT_TRUE(writeZipSourceFile(path(u"file.bin"_s), QByteArray(3000, 'f')));
+    ZipArchive archive;
+    ASSERT_TRUE(archive.create(path(u"h.zip"_s)));
+    ASSERT_TRUE(archive.addData("data", u"data"_s));
+    ASSERT_TRUE(archive.addFile(path(u"file.bin"_s), u"file"_s));
+    ASSERT_TRUE(archive.openEntry(u"announced"_s, { 0, {}, 2000 }));
+    ASSERT_TRUE(archive.writeEntry(QByteArray(2000, 'a').constData(), 2000));
+    ASSERT_TRUE(archive.closeEntry());
+    ASSERT_TRUE(archive.openEntry(u"unknown"_s, { 9, {} }));
+    ASSERT_TRUE(archive.writeEntry("x", 1));
+    ASSERT_TRUE(archive.closeEntry());
+    ASSERT_TRUE(archive.close());
+
+    const QList<ZipEntryHeaders> headers = zipEntryHeaders(path(u"h.zip"_s));
+    ASSERT_EQ(headers.size(), 4);
+    for (const ZipEntryHeaders &entry : headers) {
+        SCOPED_TRACE(entry.name.toStdString());
+        EXPECT_FALSE(entry.centralZip64Extra);
+        if (entry.name == u"unknown"_s) {
+            EXPECT_TRUE(entry.localZip64Extra);
+            continue;
+        }
+        EXPECT_FALSE(entry.localZip64Extra);
+        EXPECT_EQ(entry.localVersionNeeded, entry.centralVersionNeeded);
+        EXPECT_LT(entry.localVersionNeeded, 45);
+    }
+    const auto entries = readZipArchive(path(u"h.zip"_s));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(zipEntryNames(*entries),
+              QStringList({ u"data"_s, u"file"_s, u"announced"_s, u"unknown"_s }));
 }
 
 } // namespace

@@ -311,3 +311,65 @@ TEST(MediaTimeRange, ContainsAndClamp)
 }
 
 } // namespace
+
+// Conversion to another timescale in integer arithmetic: times a double product would make one
+// short (1005/1000 s × 1000.0 truncates to 1004) come out exact.
+struct MediaTimeConversionCase
+{
+    qint64 value;
+    qint32 timescale;
+    qint32 target;
+    MediaTime::Rounding rounding;
+    qint64 expected;
+    bool rounded;
+};
+
+class MediaTimeConversion : public ::testing::TestWithParam<MediaTimeConversionCase>
+{
+};
+
+TEST_P(MediaTimeConversion, ConvertsInIntegers)
+{
+    const auto &c = GetParam();
+    const MediaTime converted
+        = MediaTime::make(c.value, c.timescale).convertedToTimescale(c.target, c.rounding);
+    ASSERT_TRUE(converted.isNumeric());
+    EXPECT_EQ(converted.value(), c.expected);
+    EXPECT_EQ(converted.timescale(), c.target);
+    EXPECT_EQ(converted.hasBeenRounded(), c.rounded);
+}
+
+constexpr auto TowardZero = MediaTime::Rounding::TowardZero;
+constexpr auto Nearest = MediaTime::Rounding::Nearest;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaTimeConversion,
+    ::testing::Values(MediaTimeConversionCase { 1005, 1000, 1000, TowardZero, 1005, false },
+                      MediaTimeConversionCase { 1001, 1000, 1000, TowardZero, 1001, false },
+                      MediaTimeConversionCase { 603, 600, 1000, TowardZero, 1005, false },
+                      MediaTimeConversionCase { 12345, 10000, 1000, TowardZero, 1234, true },
+                      MediaTimeConversionCase { 12345, 10000, 1000, Nearest, 1235, true },
+                      MediaTimeConversionCase { -5, 1000, 1000, TowardZero, -5, false },
+                      MediaTimeConversionCase { -12345, 10000, 1000, TowardZero, -1234, true },
+                      MediaTimeConversionCase { -12345, 10000, 1000, Nearest, -1235, true },
+                      MediaTimeConversionCase { 1999, 2000, 1000, TowardZero, 999, true },
+                      MediaTimeConversionCase { 1999, 2000, 1000, Nearest, 1000, true },
+                      MediaTimeConversionCase { 83456700, 1000000, 1000, TowardZero, 83456, true },
+                      // 128-bit products: value × target beyond 64 bits
+                      MediaTimeConversionCase { std::numeric_limits<qint64>::max() / 2, 1000000000,
+                                                1000, TowardZero, 4611686018427, true }));
+
+TEST(MediaTime, ConversionKeepsSpecialTimesAndRefusesBadScales)
+{
+    EXPECT_FALSE(MediaTime::make(5, 10).convertedToTimescale(0, TowardZero).isValid());
+    EXPECT_FALSE(MediaTime::invalid().convertedToTimescale(1000, TowardZero).isValid());
+    EXPECT_TRUE(
+        MediaTime::positiveInfinity().convertedToTimescale(1000, Nearest).isPositiveInfinity());
+    EXPECT_TRUE(MediaTime::indefinite().convertedToTimescale(1000, Nearest).isIndefinite());
+    EXPECT_TRUE(MediaTime::make(std::numeric_limits<qint64>::max(), 1)
+                    .convertedToTimescale(1000, TowardZero)
+                    .isPositiveInfinity());
+    // The end of a range whose start and duration have different scales.
+    const MediaTime end = MediaTime::make(603, 600).added(MediaTime::make(1001, 1000));
+    EXPECT_EQ(end.convertedToTimescale(1000, TowardZero).value(), 2006);
+}

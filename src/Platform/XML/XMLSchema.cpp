@@ -1,0 +1,320 @@
+#include "Platform/XML/XMLSchema.h"
+
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/PlatformLogging.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
+
+#include <cerrno>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace Platform {
+
+namespace {
+
+// What a document is read in: small enough for any size of document, large enough for speed.
+constexpr qint64 xmlSchemaReadBlockSize = 64 * 1024;
+// Schemas and documents: no network, never DTDs loaded or entities substituted.
+constexpr int xmlSchemaParserOptions = XML_PARSE_NONET;
+
+// The problems that libxml2 reports during one compilation or validation.
+struct XMLSchemaProblems
+{
+    QString firstMessage;
+    int firstLine = 0;
+    int count = 0;
+    // Whether a problem came from the parser (not well-formed) rather than from the schema.
+    bool parseProblem = false;
+    // The parser of a streaming validation: the validator reports no lines of its own, the
+    // parser knows where it is when the validator speaks.
+    xmlParserCtxtPtr parser = nullptr;
+
+    void add(const xmlError *problem)
+    {
+        if (!problem || problem->level == XML_ERR_WARNING)
+            return;
+        const bool fromParser = problem->domain != XML_FROM_SCHEMASV
+            && problem->domain != XML_FROM_SCHEMASP && problem->domain != XML_FROM_VALID;
+        if (fromParser && !parseProblem) {
+            // The first parse error is the one that tells, whatever the schema said before it.
+            parseProblem = true;
+            firstMessage.clear();
+        }
+        if (firstMessage.isEmpty() && (fromParser || !parseProblem)) {
+            firstMessage = QString::fromUtf8(problem->message ? problem->message : "").trimmed();
+            firstLine = problem->line;
+            if (firstLine <= 0 && parser && parser->input)
+                firstLine = parser->input->line;
+        }
+        ++count;
+    }
+};
+
+void xmlSchemaCollectProblem(void *context, xmlErrorPtr problem)
+{
+    static_cast<XMLSchemaProblems *>(context)->add(problem);
+}
+
+// Routes libxml2's thread-wide error reports of one scope into \a problems.
+class XMLSchemaErrorScope
+{
+public:
+    explicit XMLSchemaErrorScope(XMLSchemaProblems *problems)
+    {
+        xmlSetStructuredErrorFunc(problems, xmlSchemaCollectProblem);
+    }
+    ~XMLSchemaErrorScope() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+    XMLSchemaErrorScope(const XMLSchemaErrorScope &) = delete;
+    XMLSchemaErrorScope &operator=(const XMLSchemaErrorScope &) = delete;
+};
+
+Error xmlSchemaProblemError(qint64 code, const QString &description,
+                            const XMLSchemaProblems &problems)
+{
+    return Error::make(XMLErrorDomain, code, description,
+                       { { XMLErrorMessageKey, problems.firstMessage },
+                         { XMLErrorLineKey, problems.firstLine },
+                         { XMLErrorCountKey, problems.count } });
+}
+
+// Opens \a path for reading, with the file layer's error when it cannot.
+bool xmlSchemaOpenFile(QFile &file, const QString &path, Error *error)
+{
+    errno = 0;
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    const int failure = errno != 0 ? errno : (QFile::exists(path) ? EACCES : ENOENT);
+    return setError(error, FileSystem::fileError(failure, path, FileSystem::Access::Read));
+}
+
+// libxml2 once per process, before the first thread that uses it (on the main thread when the
+// application object is made; every entry here calls it as well).
+void xmlSchemaStartUp()
+{
+    XML::initializeParser();
+}
+Q_COREAPP_STARTUP_FUNCTION(xmlSchemaStartUp)
+
+} // namespace
+
+namespace XML {
+
+void initializeParser()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+} // namespace XML
+
+class XMLSchemaPrivate
+{
+public:
+    QString label;
+    xmlSchemaPtr schema = nullptr;
+
+    ~XMLSchemaPrivate()
+    {
+        if (schema)
+            xmlSchemaFree(schema);
+    }
+};
+
+XMLSchema::XMLSchema(std::unique_ptr<XMLSchemaPrivate> data)
+    : d(std::move(data))
+{ }
+
+XMLSchema::~XMLSchema() = default;
+
+QString XMLSchema::label() const
+{
+    return d->label;
+}
+
+std::shared_ptr<const XMLSchema> XMLSchema::fromData(const QByteArray &bytes, const QString &label,
+                                                     Error *error)
+{
+    XML::initializeParser();
+    XMLSchemaProblems problems;
+    xmlSchemaPtr compiled = nullptr;
+    {
+        const XMLSchemaErrorScope scope(&problems);
+        xmlSchemaParserCtxtPtr parser
+            = xmlSchemaNewMemParserCtxt(bytes.constData(), int(bytes.size()));
+        if (parser) {
+            xmlSchemaSetParserStructuredErrors(parser, xmlSchemaCollectProblem, &problems);
+            compiled = xmlSchemaParse(parser);
+            xmlSchemaFreeParserCtxt(parser);
+        }
+    }
+    if (!compiled) {
+        if (problems.firstMessage.isEmpty())
+            problems.firstMessage = u"The bytes are not an XML Schema."_s;
+        setError(error,
+                 xmlSchemaProblemError(
+                     XMLSchemaUnusableError,
+                     u"The XML schema %1 cannot be used: line %2: %3"_s.arg(
+                         label, QString::number(problems.firstLine), problems.firstMessage),
+                     problems));
+        return nullptr;
+    }
+    auto data = std::make_unique<XMLSchemaPrivate>();
+    data->label = label;
+    data->schema = compiled;
+    return std::shared_ptr<const XMLSchema>(new XMLSchema(std::move(data)));
+}
+
+std::shared_ptr<const XMLSchema> XMLSchema::forResource(const QString &name, const QString &type,
+                                                        Error *error)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const XMLSchema>> compiled;
+    const QString path = Bundle::mainBundle().pathForResource(name, type);
+    if (path.isEmpty()) {
+        setError(error,
+                 Error::make(CocoaErrorDomain, FileReadNoSuchFileError,
+                             u"The XML schema %1.%2 is not among the program's resources."_s.arg(
+                                 name, type)));
+        return nullptr;
+    }
+    // Compiling under the lock: two first requests must not compile one schema twice, and a
+    // schema compiles in milliseconds.
+    const QMutexLocker locker(&mutex);
+    if (const auto found = compiled.constFind(path); found != compiled.constEnd())
+        return found.value();
+    QFile file(path);
+    if (!xmlSchemaOpenFile(file, path, error))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    auto schema = fromData(bytes, path, error);
+    if (schema)
+        compiled.insert(path, schema);
+    return schema;
+}
+
+bool XMLSchema::validateFile(const QString &path, Error *error) const
+{
+    QFile file(path);
+    if (!xmlSchemaOpenFile(file, path, error))
+        return false;
+    return validateStream(&file, path, error);
+}
+
+bool XMLSchema::validateData(const QByteArray &bytes, const QString &label, Error *error) const
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return validateStream(&buffer, label, error);
+}
+
+bool XMLSchema::validateStream(QIODevice *device, const QString &label, Error *error) const
+{
+    XML::initializeParser();
+    XMLSchemaProblems problems;
+    bool readFailed = false;
+    bool valid = false;
+    {
+        const XMLSchemaErrorScope scope(&problems);
+        xmlSchemaValidCtxtPtr validation = xmlSchemaNewValidCtxt(d->schema);
+        if (!validation)
+            return setError(error,
+                            Error::make(XMLErrorDomain, XMLSchemaUnusableError,
+                                        u"No validation context for %1."_s.arg(d->label)));
+        xmlSchemaSetValidStructuredErrors(validation, xmlSchemaCollectProblem, &problems);
+        // The push parser takes the document block by block; the schema's validator rides on
+        // its SAX events (libxml2's streaming validation). The parser gets a handler with no
+        // callbacks of its own: the default one would build the whole document as a tree
+        // beside the validator. Without them no entity is declared either, as in libxml2's
+        // own stream validation, so a document's entity references are errors.
+        const QByteArray fileName = label.toUtf8();
+        xmlSAXHandler handler {};
+        handler.initialized = XML_SAX2_MAGIC;
+        xmlParserCtxtPtr parser
+            = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, fileName.constData());
+        if (!parser) {
+            xmlSchemaFreeValidCtxt(validation);
+            return setError(error,
+                            Error::make(XMLErrorDomain, XMLNotWellFormedError,
+                                        u"No parser for %1."_s.arg(label)));
+        }
+        xmlCtxtUseOptions(parser, xmlSchemaParserOptions);
+        problems.parser = parser;
+        xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(validation, &parser->sax, &parser->userData);
+        QByteArray block(xmlSchemaReadBlockSize, Qt::Uninitialized);
+        bool sawBytes = false;
+        for (;;) {
+            const qint64 n = device->read(block.data(), block.size());
+            if (n < 0) {
+                readFailed = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            sawBytes = true;
+            if (xmlParseChunk(parser, block.constData(), int(n), 0) != 0 && !parser->wellFormed)
+                break;
+        }
+        if (!readFailed && parser->wellFormed)
+            xmlParseChunk(parser, nullptr, 0, 1);
+        if (!sawBytes && problems.count == 0) {
+            problems.parseProblem = true;
+            problems.firstMessage = u"The document is empty."_s;
+            ++problems.count;
+        }
+        const bool wellFormed = parser->wellFormed != 0 && sawBytes;
+        if (plug)
+            xmlSchemaSAXUnplug(plug);
+        valid = wellFormed && plug && xmlSchemaIsValid(validation) == 1 && problems.count == 0;
+        if (!wellFormed && !problems.parseProblem) {
+            problems.parseProblem = true;
+            if (problems.firstMessage.isEmpty())
+                problems.firstMessage = u"The document is not well-formed."_s;
+        }
+        problems.parser = nullptr;
+        xmlFreeDoc(parser->myDoc);
+        parser->myDoc = nullptr;
+        xmlFreeParserCtxt(parser);
+        xmlSchemaFreeValidCtxt(validation);
+    }
+    if (readFailed)
+        return setError(error,
+                        Error::make(CocoaErrorDomain, FileReadUnknownError,
+                                    u"%1 could not be read: %2"_s.arg(label, device->errorString()),
+                                    { { FilePathErrorKey, label } }));
+    if (valid)
+        return true;
+    if (problems.parseProblem)
+        return setError(error,
+                        xmlSchemaProblemError(
+                            XMLNotWellFormedError,
+                            u"%1 is not well-formed XML: line %2: %3"_s.arg(
+                                label, QString::number(problems.firstLine), problems.firstMessage),
+                            problems));
+    if (problems.count == 0) {
+        problems.firstMessage = u"The document does not match the schema."_s;
+        problems.count = 1;
+    }
+    return setError(error,
+                    xmlSchemaProblemError(
+                        XMLSchemaInvalidError,
+                        u"%1 does not match the schema %2: line %3: %4 (%5 problems in all)"_s.arg(
+                            label, d->label, QString::number(problems.firstLine),
+                            problems.firstMessage, QString::number(problems.count)),
+                        problems));
+}
+
+} // namespace Platform

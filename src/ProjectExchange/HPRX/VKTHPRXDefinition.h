@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ProjectExchange/HPRX/VKTHPRXCreatorInfo.h"
+
+#include "Platform/Foundation/Error.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The namespace of the HPRX 2.2 format, declared on the root as "xmlns:trml".
+inline const QString VKTHPRXNamespaceURI = QStringLiteral("http://tavrel.org/trml/2.2");
+// The bundle resource of the HPRX schema (in the resources' "Schemas" folder).
+inline const QString VKTHPRXSchemaResourceName = QStringLiteral("tavrel_hu_2.7[v2.1]d");
+inline const QString VKTHPRXSchemaResourceType = QStringLiteral("xsd");
+inline const QString VKTHPRXSchemaResourceFolder = QStringLiteral("Schemas");
+
+/*!
+    \brief The vocabulary of one HPRX version: its number and text, the creator of the file, and
+    the names of the format that the writers take instead of fixed texts.
+
+    Version numbers are major × 100000 + minor × 100 (2.2 is 200200). The export always writes
+    2.2. This holds the names the document's frame uses; the element writers' names join it with
+    their writers.
+
+    The names of all five versions are data (one table, every name of the format; 1.0 and 1.1
+    share theirs). name() answers nothing where a version has no such name.
+
+    A value, never changed after construction; any thread.
+*/
+class VKTHPRXDefinition
+{
+public:
+    static constexpr quint64 version10 = 100000;
+    static constexpr quint64 version11 = 100100;
+    static constexpr quint64 version20 = 200000;
+    static constexpr quint64 version21 = 200100;
+    static constexpr quint64 version22 = 200200;
+
+    // The vocabulary of \a version, one of the five numbers; another number leaves every name
+    // without a value (make() refuses it).
+    VKTHPRXDefinition(quint64 version, const VKTHPRXCreatorInfo &creator);
+    // The same, or nothing with an invalid-argument error "Invalid HPRX version %lu" when
+    // \a version is none of the five.
+    static std::optional<VKTHPRXDefinition> make(quint64 version, const VKTHPRXCreatorInfo &creator,
+                                                 Platform::Error *error = nullptr);
+    // The version of a text such as "2.2" or "1.0.7": the first two dot-separated parts as
+    // numbers (leading blanks skipped, reading up to the first non-digit, none counts 0), further
+    // parts ignored. Nothing without error for fewer than two parts; an unknown pair fails as
+    // make() does (version 0).
+    static std::optional<VKTHPRXDefinition>
+    definitionForVersionString(const QString &text, const VKTHPRXCreatorInfo &creator,
+                               Platform::Error *error = nullptr);
+    // The number of such a text, 0 when it names none of the five.
+    static quint64 versionForVersionString(const QString &text);
+
+    // -1, 0 or 1.
+    static int compareHPRXVersion(quint64 a, quint64 b);
+    static bool isHPRXVersionGreaterThanOrEqual(quint64 a, quint64 b)
+    {
+        return compareHPRXVersion(a, b) >= 0;
+    }
+
+    // The name of the property \a property ("sContents", "attCreatingUser", …) in this version;
+    // nothing where the version has none.
+    std::optional<QString> name(const QString &property) const;
+    // The names of every property of the format (with or without a name in this version).
+    static QStringList propertyNames();
+
+    // The date pattern of the version, and the older patterns a reader also accepts, oldest first.
+    QString HPRXDateFormat() const;
+    QStringList oldDateFormats() const;
+
+    quint64 HPRXVersion() const { return m_version; }
+    QString HPRXVersionAsString() const;
+    const VKTHPRXCreatorInfo &creator() const { return m_creator; }
+
+    // The schema-location attribute a validating reader may add to the root, and its value: the
+    // namespace, one blank, the path of the schema resource. 2.2 only: other versions answer
+    // an empty text with the invalid-argument error "Invalid HPRX version".
+    QString schemaLocationKey(Platform::Error *error = nullptr) const;
+    QString schemaLocationValue(Platform::Error *error = nullptr) const;
+
+    // The root and the three attributes a reader finds before it knows the version (the same
+    // in every version).
+    static QString classHPRXHeader() { return QStringLiteral("ziziziRU"); }
+    static QString classAttHPRXVersion() { return QStringLiteral("version"); }
+    static QString classAttHPRXCreator() { return QStringLiteral("creator"); }
+    static QString classAttHPRXCreatorVersion() { return QStringLiteral("creatorVersion"); }
+
+    // The names the document's frame writes.
+    QString kHPRXHeader() const { return nameOrEmpty(u"kHPRXHeader"); }
+    QString attHPRXVersion() const { return nameOrEmpty(u"attHPRXVersion"); }
+    QString attCreator() const { return nameOrEmpty(u"attCreator"); }
+    QString attCreatorVersion() const { return nameOrEmpty(u"attCreatorVersion"); }
+    QString attHasLinkedContent() const { return nameOrEmpty(u"attHasLinkedContent"); }
+    QString attHasQHTML1Content() const { return nameOrEmpty(u"attHasQHTML1Content"); }
+    QString attAllowDuplicateCodings() const { return nameOrEmpty(u"attAllowDuplicateCodings"); }
+
+    // Sections.
+    QString sUsers() const { return nameOrEmpty(u"sUsers"); }
+    QString sCoAuthors() const { return nameOrEmpty(u"sCoAuthors"); }
+    QString sColors() const { return nameOrEmpty(u"sColors"); }
+    QString sMemoTypes() const { return nameOrEmpty(u"sMemoTypes"); }
+    QString sContents() const { return nameOrEmpty(u"sContents"); }
+    QString sMedia() const { return nameOrEmpty(u"sMedia"); }
+    QString sDocuments() const { return nameOrEmpty(u"sDocuments"); }
+    QString sSynchroLists() const { return nameOrEmpty(u"sSynchroLists"); }
+    QString sTags() const { return nameOrEmpty(u"sTags"); }
+    QString sMemos() const { return nameOrEmpty(u"sMemos"); }
+    QString sNetworkViews() const { return nameOrEmpty(u"sNetworkViews"); }
+    QString sRelations() const { return nameOrEmpty(u"sRelations"); }
+    QString sLinks() const { return nameOrEmpty(u"sLinks"); }
+    QString sGroups() const { return nameOrEmpty(u"sGroups"); }
+    QString sTagGroups() const { return nameOrEmpty(u"sTagGroups"); }
+    QString sMemoGroups() const { return nameOrEmpty(u"sMemoGroups"); }
+    QString sDocumentGroups() const { return nameOrEmpty(u"sDocumentGroups"); }
+    QString sNetworkGroups() const { return nameOrEmpty(u"sNetworkGroups"); }
+    QString sQueryTerms() const { return nameOrEmpty(u"sQueryTerms"); }
+    QString sWordLists() const { return nameOrEmpty(u"sWordLists"); }
+
+private:
+    QString nameOrEmpty(const char16_t *property) const
+    {
+        return m_names.value(QString::fromUtf16(property));
+    }
+
+    quint64 m_version;
+    VKTHPRXCreatorInfo m_creator;
+    QHash<QString, QString> m_names;
+};
+
+// The invalid-argument errors of the vocabulary (VKTErrorDomain 0 with the reason).
+inline const QString VKTHPRXInvalidArgumentErrorDomain
+    = QStringLiteral("NSInvalidArgumentException");

@@ -1,0 +1,414 @@
+#include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
+
+#include "Common/NSDate+VKTAdditions.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoMemoLink.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Model/VKTWordList.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "ProjectExchange/HPRX/VKTHPRXDateFormatter.h"
+#include "ProjectExchange/ProjectExchangeLogging.h"
+#include "Query/VKTDocument+VKTQueries.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+QUuid hprxSessionUUID(const Platform::Object *object)
+{
+    return QUuid::fromRfc4122(object->valueForKey(u"uuidData"_s).toByteArray());
+}
+
+template<class T>
+QList<T *> hprxSessionFetch(Platform::ManagedObjectContext &context, const QString &entityName)
+{
+    QList<T *> objects;
+    for (Platform::ManagedObject *object : Store::findAll(context, entityName))
+        if (auto *typed = dynamic_cast<T *>(object); typed && !typed->isDeleted())
+            objects.append(typed);
+    // A stable order: by UUID.
+    std::sort(objects.begin(), objects.end(), [](const T *a, const T *b) {
+        return hprxSessionUUID(a).toString() < hprxSessionUUID(b).toString();
+    });
+    return objects;
+}
+
+void hprxSessionStep(const char *english)
+{
+    if (VKTProgressMonitor::hasCurrentProgressMonitor())
+        VKTProgressMonitor::currentProgressMonitor()->setTaskName(
+            VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english)));
+}
+
+} // namespace
+
+VKTHPRXExportSession::VKTHPRXExportSession(VKTProject *project, const VKTHPRXDefinition *definition)
+    : m_project(project)
+    , m_definition(definition)
+{
+    TAVREL_ASSERT(definition != nullptr, u"HPRXDefinition needed"_s);
+}
+
+VKTHPRXExportSession::~VKTHPRXExportSession() = default;
+
+void VKTHPRXExportSession::addContentHandle(VKTContentHandle *handle,
+                                            QSet<VKTContentHandle *> &seen)
+{
+    // A memo or comment without its handle (a damaged project) adds nothing.
+    if (!handle || seen.contains(handle))
+        return;
+    seen.insert(handle);
+    m_contentHandles.append(handle);
+    m_numberOfSubContents += quint64(handle->subContents().size());
+}
+
+void VKTHPRXExportSession::gatherEntities()
+{
+    Platform::ManagedObjectContext &context = *m_project->managedObjectContext();
+    hprxSessionStep("Gathering project information");
+
+    hprxSessionStep("Gathering project information: Users");
+    m_users = hprxSessionFetch<VKTUser>(context, VKTUser::entityName());
+    hprxSessionStep("Gathering project information: Colors");
+    m_colors = hprxSessionFetch<VKTColor>(context, VKTColor::entityName());
+    hprxSessionStep("Gathering project information: Memos");
+    m_memos = hprxSessionFetch<VKTMemo>(context, VKTMemo::entityName());
+    QStringList typeTexts;
+    for (VKTMemo *memo : std::as_const(m_memos))
+        if (!typeTexts.contains(memo->type()))
+            typeTexts.append(memo->type());
+    typeTexts.sort();
+    for (const QString &text : std::as_const(typeTexts))
+        memoTypeForTypeString(text);
+
+    hprxSessionStep("Gathering project information: Documents");
+    m_documents = hprxSessionFetch<VKTDocument>(context, VKTDocument::entityName());
+    std::stable_sort(m_documents.begin(), m_documents.end(),
+                     [](const VKTDocument *a, const VKTDocument *b) {
+                         return a->numberValue() < b->numberValue();
+                     });
+    // Shown as it is, without a string-table lookup.
+    if (VKTProgressMonitor::hasCurrentProgressMonitor())
+        VKTProgressMonitor::currentProgressMonitor()->setTaskName(
+            u"Gathering project information: Layers"_s);
+    for (VKTDocument *document : std::as_const(m_documents)) {
+        QList<VKTLayer *> layers = document->layers();
+        std::sort(layers.begin(), layers.end(), [](const VKTLayer *a, const VKTLayer *b) {
+            return a->UUID().toString() < b->UUID().toString();
+        });
+        for (VKTLayer *layer : std::as_const(layers))
+            if (!m_layers.contains(layer))
+                m_layers.append(layer);
+    }
+
+    hprxSessionStep("Gathering project information: Contents");
+    m_media = hprxSessionFetch<VKTMedium>(context, VKTMedium::entityName());
+    QSet<VKTContentHandle *> seen;
+    for (VKTMedium *medium : std::as_const(m_media)) {
+        if (medium->documents().isEmpty())
+            continue;
+        VKTContentHandle *handle = medium->contentHandle();
+        if (!handle)
+            continue;
+        VKTContent *main = handle->mainContent();
+        if (main && main->isLinked())
+            m_hasLinkedContent = true;
+        if (main && main->type() == u"com.adobe.pdf"_s) {
+            QList<VKTMediumMetadatum *> metadata = medium->metadata();
+            std::sort(metadata.begin(), metadata.end(),
+                      [](const VKTMediumMetadatum *a, const VKTMediumMetadatum *b) {
+                          return hprxSessionUUID(a).toString() < hprxSessionUUID(b).toString();
+                      });
+            for (VKTMediumMetadatum *metadatum : std::as_const(metadata)) {
+                if (metadatum->name() == VKTMediumMetadatumNamePDFLookupTable) {
+                    m_attachments.append(metadatum);
+                    addMetadataAttachment(metadatum, handle->UUID());
+                    break;
+                }
+            }
+        }
+        addContentHandle(handle, seen);
+    }
+    for (VKTMemo *memo : std::as_const(m_memos))
+        addContentHandle(memo->contentHandle(), seen);
+    for (VKTComment *comment : hprxSessionFetch<VKTComment>(context, VKTComment::entityName()))
+        addContentHandle(comment->contentHandle(), seen);
+    std::sort(m_contentHandles.begin(), m_contentHandles.end(),
+              [](const VKTContentHandle *a, const VKTContentHandle *b) {
+                  return a->UUID().toString() < b->UUID().toString();
+              });
+
+    hprxSessionStep("Gathering project information: Quotations");
+    for (VKTDocument *document : std::as_const(m_documents)) {
+        const auto term = VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
+        m_numberOfQuotations += term ? quint64(term->validResultIDs().size()) : 0;
+    }
+    hprxSessionStep("Gathering project information: SynchroLists");
+    m_synchroLists = hprxSessionFetch<VKTSynchroList>(context, VKTSynchroList::entityName());
+    hprxSessionStep("Gathering project information: Codes");
+    m_tags = hprxSessionFetch<VKTTag>(context, VKTTag::entityName());
+    hprxSessionStep("Gathering project information: Networks");
+    m_networks = hprxSessionFetch<VKTNetwork>(context, VKTNetwork::entityName());
+    const QList<VKTEntityGroup *> groups
+        = hprxSessionFetch<VKTEntityGroup>(context, VKTEntityGroup::entityName());
+    const auto groupsOf = [&groups](quint64 type) {
+        QList<VKTEntityGroup *> found;
+        for (VKTEntityGroup *group : groups)
+            if (group->itemEntityTypeValue() == type)
+                found.append(group);
+        return found;
+    };
+    hprxSessionStep("Gathering project information: Code Groups");
+    m_tagGroups = groupsOf(8);
+    hprxSessionStep("Gathering project information: Memo Groups");
+    m_memoGroups = groupsOf(7);
+    hprxSessionStep("Gathering project information: Document Groups");
+    m_docGroups = groupsOf(3);
+    hprxSessionStep("Gathering project information: Network Groups");
+    m_netGroups = groupsOf(12);
+    const QList<VKTRelation *> relations
+        = hprxSessionFetch<VKTRelation>(context, VKTRelation::entityName());
+    hprxSessionStep("Gathering project information: Relations");
+    for (VKTRelation *relation : relations)
+        if (relation->relationTypeValue() == 1)
+            m_tagTagRelations.append(relation);
+    hprxSessionStep("Gathering project information: Relations");
+    for (VKTRelation *relation : relations)
+        if (relation->relationTypeValue() == 2)
+            m_quotationQuotationRelations.append(relation);
+    hprxSessionStep("Gathering project information: Code-Code Links");
+    m_tagTagLinks = hprxSessionFetch<Platform::ManagedObject>(context, VKTTagTagLink::entityName());
+    hprxSessionStep("Gathering project information: Quotation-Quotation Links");
+    m_quotationQuotationLinks = hprxSessionFetch<Platform::ManagedObject>(
+        context, VKTQuotationQuotationLink::entityName());
+    hprxSessionStep("Gathering project information: Code-Quotation Links");
+    m_tagQuotationLinks
+        = hprxSessionFetch<Platform::ManagedObject>(context, VKTTagQuotationLink::entityName());
+    hprxSessionStep("Gathering project information: Memo-Quotation Links");
+    m_memoQuotationLinks
+        = hprxSessionFetch<Platform::ManagedObject>(context, VKTMemoQuotationLink::entityName());
+    hprxSessionStep("Gathering project information: Memo-Code Links");
+    m_memoTagLinks
+        = hprxSessionFetch<Platform::ManagedObject>(context, VKTMemoTagLink::entityName());
+    hprxSessionStep("Gathering project information: Memo-Memo Links");
+    m_memoMemoLinks
+        = hprxSessionFetch<Platform::ManagedObject>(context, VKTMemoMemoLink::entityName());
+    hprxSessionStep("Gathering project information: Stop and Go Lists");
+    m_wordLists = hprxSessionFetch<VKTWordList>(context, VKTWordList::entityName());
+
+    for (VKTContentHandle *handle : std::as_const(m_contentHandles)) {
+        const VKTContent *main = handle->mainContent();
+        if (main && main->type() == u"public.html"_s)
+            m_hasQHTML1Content = true;
+    }
+}
+
+quint64 VKTHPRXExportSession::calculateCost() const
+{
+    if (VKTProgressMonitor::hasCurrentProgressMonitor())
+        VKTProgressMonitor::currentProgressMonitor()->setTaskName(
+            VKTLocalization::VKTLocalizedString("Exporting Project %@", u"Exporting Project %@"_s)
+                .replace(u"%@"_s, m_project->name()));
+    const std::pair<const char *, quint64> terms[] = {
+        { "users", quint64(m_users.size()) },
+        { "colors", quint64(m_colors.size()) },
+        { "content handles (element and file)", 2 * quint64(m_contentHandles.size()) },
+        { "media", quint64(m_media.size()) },
+        { "sub-contents", m_numberOfSubContents },
+        { "lookup-table attachments", quint64(m_attachments.size()) },
+        { "documents", quint64(m_documents.size()) },
+        { "quotations", m_numberOfQuotations },
+        { "synchro lists", quint64(m_synchroLists.size()) },
+        { "codes", quint64(m_tags.size()) },
+        { "memos", quint64(m_memos.size()) },
+        { "memo types", quint64(m_memoTypes.size()) },
+        { "networks", quint64(m_networks.size()) },
+        { "groups",
+          quint64(m_tagGroups.size() + m_memoGroups.size() + m_docGroups.size()
+                  + m_netGroups.size()) },
+        { "relations", quint64(m_tagTagRelations.size() + m_quotationQuotationRelations.size()) },
+        { "links",
+          quint64(m_tagTagLinks.size() + m_quotationQuotationLinks.size()
+                  + m_tagQuotationLinks.size() + m_memoQuotationLinks.size() + m_memoTagLinks.size()
+                  + m_memoMemoLinks.size()) },
+        { "word lists", quint64(m_wordLists.size()) },
+    };
+    quint64 items = 0;
+    for (const auto &[name, count] : terms) {
+        TAVREL_LOG(lcProjectExchange, Debug).noquote() << name << count;
+        items += count;
+    }
+    return items * 100 + 200;
+}
+
+QString VKTHPRXExportSession::HPRXIDForElement(const Platform::Object *object)
+{
+    if (!object)
+        return {};
+    const bool hasUUID = dynamic_cast<const Platform::ManagedObject *>(object) != nullptr;
+    const QUuid uuid = hasUUID ? hprxSessionUUID(object) : QUuid();
+    if (!uuid.isNull())
+        if (const auto found = m_entries.constFind(uuid); found != m_entries.constEnd())
+            return found.value();
+    QString id;
+    if (const auto *document = dynamic_cast<const VKTDocument *>(object)) {
+        id = u"doc_%1"_s.arg(document->numberValue());
+    } else if (const auto *quotation = dynamic_cast<const VKTQuotation *>(object)) {
+        const VKTLayer *layer = quotation->layer();
+        const VKTDocument *document = layer ? layer->document() : nullptr;
+        if (!document)
+            return {};
+        id = u"q_%1_%2"_s.arg(document->numberValue()).arg(quotation->numberValue());
+    } else if (dynamic_cast<const VKTTag *>(object)) {
+        id = u"t_%1"_s.arg(++m_numTags);
+    } else if (dynamic_cast<const VKTMedium *>(object)) {
+        id = u"med_%1"_s.arg(++m_numMedia);
+    } else if (const auto *relation = dynamic_cast<const VKTRelation *>(object)) {
+        if (relation->relationTypeValue() == 2)
+            id = u"qqr_%1"_s.arg(++m_numQuotationQuotationRelations);
+        else if (relation->relationTypeValue() == 1)
+            id = u"ttr_%1"_s.arg(++m_numTagTagRelations);
+        else
+            return {};
+    } else if (dynamic_cast<const VKTMemo *>(object)) {
+        id = u"me_%1"_s.arg(++m_numMemos);
+    } else if (dynamic_cast<const VKTUser *>(object)) {
+        id = u"usr_%1"_s.arg(++m_numUsers);
+    } else if (dynamic_cast<const VKTContentHandle *>(object)) {
+        id = u"cnt_%1"_s.arg(++m_numDataSources);
+    } else if (dynamic_cast<const VKTNetwork *>(object)) {
+        id = u"nw_%1"_s.arg(++m_numNetworks);
+    } else if (const auto *group = dynamic_cast<const VKTEntityGroup *>(object)) {
+        switch (group->itemEntityTypeValue()) {
+        case 3:
+            id = u"dg_%1"_s.arg(++m_numDocGroups);
+            break;
+        case 7:
+            id = u"mg_%1"_s.arg(++m_numMemoGroups);
+            break;
+        case 8:
+            id = u"tg_%1"_s.arg(++m_numTagGroups);
+            break;
+        case 12:
+            id = u"ng_%1"_s.arg(++m_numNetworkGroups);
+            break;
+        default:
+            return {};
+        }
+    } else if (dynamic_cast<const VKTColor *>(object)) {
+        id = u"col_%1"_s.arg(++m_numColors);
+    } else {
+        return {};
+    }
+    if (!uuid.isNull())
+        m_entries.insert(uuid, id);
+    return id;
+}
+
+QString VKTHPRXExportSession::HPRXIDForMemoType(const VKTMemoTypeForHPRXExport *memoType)
+{
+    const VKTMemoTypeForHPRXExport *registered = memoTypeForTypeString(memoType->typeString());
+    for (std::size_t i = 0; i < m_memoTypes.size(); ++i)
+        if (m_memoTypes[i].get() == registered)
+            return u"mt_%1"_s.arg(i + 1);
+    return {};
+}
+
+QString VKTHPRXExportSession::HPRXIDForQueryTermContainer(
+    const VKTQueryTermContainerForHPRXExport *container)
+{
+    const VKTQueryTermContainerForHPRXExport *registered
+        = queryTermContainerForTerm(container->queryTerm());
+    for (std::size_t i = 0; i < m_queryTermContainers.size(); ++i)
+        if (m_queryTermContainers[i].get() == registered)
+            return u"qt_%1"_s.arg(i + 1);
+    return {};
+}
+
+QString VKTHPRXExportSession::stringFromDate(const QDateTime &date) const
+{
+    if (!m_dateFormatter)
+        m_dateFormatter = std::make_unique<VKTHPRXDateFormatter>(*m_definition);
+    return m_dateFormatter->stringFromDate(date.isValid() ? date : VKTAdditions::vkt_nilDate());
+}
+
+const VKTMemoTypeForHPRXExport *VKTHPRXExportSession::memoTypeForTypeString(const QString &text)
+{
+    for (const auto &memoType : m_memoTypes)
+        if (memoType->typeString() == text)
+            return memoType.get();
+    m_memoTypes.push_back(std::make_unique<VKTMemoTypeForHPRXExport>(text));
+    return m_memoTypes.back().get();
+}
+
+QList<const VKTMemoTypeForHPRXExport *> VKTHPRXExportSession::memoTypes() const
+{
+    QList<const VKTMemoTypeForHPRXExport *> list;
+    for (const auto &memoType : m_memoTypes)
+        list.append(memoType.get());
+    return list;
+}
+
+const VKTQueryTermContainerForHPRXExport *
+VKTHPRXExportSession::queryTermContainerForTerm(VKTQueryTerm *term)
+{
+    for (const auto &container : m_queryTermContainers)
+        if (container->queryTerm() == term)
+            return container.get();
+    m_queryTermContainers.push_back(std::make_unique<VKTQueryTermContainerForHPRXExport>(term));
+    return m_queryTermContainers.back().get();
+}
+
+QList<const VKTQueryTermContainerForHPRXExport *> VKTHPRXExportSession::queryTermContainers() const
+{
+    QList<const VKTQueryTermContainerForHPRXExport *> list;
+    for (const auto &container : m_queryTermContainers)
+        list.append(container.get());
+    return list;
+}
+
+void VKTHPRXExportSession::addMetadataAttachment(VKTMediumMetadatum *metadatum,
+                                                 const QUuid &contentHandleUUID)
+{
+    QList<VKTMediumMetadatum *> set = m_attachmentsByHandle.value(contentHandleUUID);
+    if (!set.contains(metadatum))
+        set.append(metadatum);
+    m_attachmentsByHandle.insert(contentHandleUUID, set);
+}
+
+QList<VKTMediumMetadatum *>
+VKTHPRXExportSession::metadataAttachmentsForContentHandleUUID(const QUuid &uuid) const
+{
+    return m_attachmentsByHandle.value(uuid);
+}

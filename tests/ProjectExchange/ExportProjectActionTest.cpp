@@ -1,0 +1,381 @@
+// The HPRX project export over real stores: the document's frame, its IDs and cost, the archive
+// it packs (one zip with "project.vrqx" and each content file) and where the archive goes: an
+// older file is replaced only by a complete archive, never on a failure or a cancel.
+
+#include "ProjectExchange/VKTExportProjectAction.h"
+
+#include "../Library/ContentActionFixture.h"
+
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Library/VKTContent+VKTAction.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/XML/XMLSchema.h"
+#include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
+#include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
+#include "ProjectExchange/HPRX/VKTHPRXXMLGenerator.h"
+#include "ProjectExchange/VKTExchangeEntryWriter.h"
+#include "TestSupport/ZipReader.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString exportFrameOfNothing
+    = QString::fromUtf16(uR"frame(<?xml version="1.0" encoding="utf-8" ?>
+<ziziziRU xmlns:trml="http://tavrel.org/trml/2.2" saved="SAVED" creator="Tavrel for Mac OS X" creatorVersion="8.4.4" method="TRML (TAVREL Markup Language)" version="2.2"FLAGS mode="complete">
+  <users>
+  </users>
+  <coAuthors>
+  </coAuthors>
+  <colors>
+  </colors>
+  <memoTypes>
+  </memoTypes>
+  <contents>
+  </contents>
+  <media>
+  </media>
+  <documents>
+  </documents>
+  <synchroSequences>
+  </synchroSequences>
+  <tags>
+  </tags>
+  <memos>
+  </memos>
+  <networkViews>
+  </networkViews>
+  <relations>
+  </relations>
+  <links>
+  </links>
+  <groups>
+    <tagGroups>
+    </tagGroups>
+    <memoGroups>
+    </memoGroups>
+    <documentGroups>
+    </documentGroups>
+    <networkGroups>
+    </networkGroups>
+  </groups>
+  <queryTerms>
+  </queryTerms>
+    <wordLists>
+    </wordLists>
+</ziziziRU>)frame");
+
+class ExportProject : public LibraryTest::ContentActionFixture
+{
+protected:
+    const VKTHPRXDefinition definition { VKTHPRXDefinition::version22,
+                                         VKTHPRXCreatorInfo::creatorWithPlatformString(
+                                             VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s) };
+    QTemporaryDir folder;
+    QString lastText;
+
+    QString destination() const { return folder.filePath(u"Study.vrqproj"_s); }
+    void save()
+    {
+        Platform::Error error;
+        ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    }
+    VKTActionResultPtr exportProject(bool cancelled = false, qint64 partSize = 0)
+    {
+        auto action
+            = std::make_shared<VKTExportProjectAction>(QUrl::fromLocalFile(destination()), project,
+                                                       VKTExportProjectAction::containerFormatHPRX);
+        if (partSize > 0)
+            action->setPartSize(partSize);
+        return perform(action, cancelled);
+    }
+    QString frame()
+    {
+        VKTHPRXExportSession session(project, &definition);
+        session.gatherEntities();
+        VKTHPRXXMLGenerator generator(session);
+        Platform::Error error;
+        QString text = generator.generateXMLWithError(&error);
+        EXPECT_TRUE(error.isNull()) << error.debugDescription().toStdString();
+        lastText = text;
+        static const QRegularExpression saved(
+            u"saved=\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\""_s);
+        EXPECT_TRUE(saved.match(text).hasMatch());
+        return text.replace(saved, u"saved=\"SAVED\""_s);
+    }
+    QStringList folderEntries() const
+    {
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    QByteArray destinationBytes() const
+    {
+        QFile file(destination());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void putOldFile()
+    {
+        QFile file(destination());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the older archive");
+    }
+};
+
+TEST_F(ExportProject, AProjectOfOneUserHasEveryEmptySectionInItsFrame)
+{
+    save();
+    const QString text = frame();
+    EXPECT_EQ(text.toStdString(),
+              QString(exportFrameOfNothing).replace(u"FLAGS"_s, QString()).toStdString());
+    const auto schema = Platform::XMLSchema::forResource(
+        VKTHPRXSchemaResourceFolder + u'/' + VKTHPRXSchemaResourceName, VKTHPRXSchemaResourceType);
+    ASSERT_TRUE(schema);
+    Platform::Error error;
+    EXPECT_TRUE(schema->validateData(lastText.toUtf8(), u"frame"_s, &error))
+        << error.debugDescription().toStdString();
+
+    // The duplicate-codings flag, written only as "true".
+    project->setAllowsDuplicateTagQuotationLinksValue(true);
+    EXPECT_EQ(
+        frame(),
+        QString(exportFrameOfNothing).replace(u"FLAGS"_s, u" allowDuplicateCodings=\"true\""_s));
+}
+
+TEST_F(ExportProject, TheSchemaRefusesFramesThisVersionDoesNotWrite)
+{
+    save();
+    frame();
+    const QString written = lastText;
+    const auto schema = Platform::XMLSchema::forResource(
+        VKTHPRXSchemaResourceFolder + u'/' + VKTHPRXSchemaResourceName, VKTHPRXSchemaResourceType);
+    ASSERT_TRUE(schema);
+    const QRegularExpression saved(u"saved=\"[^\"]*\""_s);
+    const struct
+    {
+        const char *what;
+        QString text;
+    } refused[] = {
+        { "another version",
+          QString(written).replace(u" version=\"2.2\""_s, u" version=\"2.1\""_s) },
+        { "another mode", QString(written).replace(u"mode=\"complete\""_s, u"mode=\"partial\""_s) },
+        { "another method", QString(written).replace(u"TRML (TAVREL"_s, u"XML (TAVREL"_s) },
+        { "a date without its zone",
+          QString(written).replace(saved, u"saved=\"2019-03-04T05:06:07\""_s) },
+        { "a flag other than true",
+          QString(written).replace(u" mode="_s, u" hasLinkedMedia=\"false\" mode="_s) },
+        { "text in a section", QString(written).replace(u"<users>\n"_s, u"<users>someone\n"_s) },
+        { "an element in a section not written yet",
+          QString(written).replace(u"<tags>\n"_s, u"<tags>\n<tag/>\n"_s) },
+    };
+    for (const auto &c : refused) {
+        ASSERT_NE(c.text, written) << c.what;
+        Platform::Error error;
+        EXPECT_FALSE(schema->validateData(c.text.toUtf8(), u"frame"_s, &error)) << c.what;
+        EXPECT_TRUE(
+            error.hasDomainAndCode(Platform::XMLErrorDomain, Platform::XMLSchemaInvalidError))
+            << c.what << ": " << error.debugDescription().toStdString();
+    }
+    Platform::Error error;
+    EXPECT_TRUE(schema->validateData(
+        QString(written).replace(saved, u"saved=\"0001-12-30T00:00:00Z\""_s).toUtf8(), u"frame"_s,
+        &error))
+        << error.debugDescription().toStdString();
+}
+
+TEST_F(ExportProject, IDsFollowNumbersAndTheOrderOfFirstRequest)
+{
+    VKTHPRXExportSession session(project, &definition);
+    QList<VKTDocument *> documents;
+    for (const quint64 number : { 1, 2, 5 }) {
+        auto *document = VKTDocument::insertInManagedObjectContext(stores.project());
+        document->setNumberValue(number);
+        document->setProject(project);
+        auto *layer = VKTLayer::insertInManagedObjectContext(stores.project());
+        layer->setDocument(document);
+        documents << document;
+    }
+    auto *quotation = VKTQuotation::insertInManagedObjectContext(stores.project());
+    quotation->setLayer(documents.at(2)->layers().first());
+    quotation->setNumberValue(1);
+    auto *first = VKTTag::insertInManagedObjectContext(stores.project());
+    auto *second = VKTTag::insertInManagedObjectContext(stores.project());
+    auto *codeCodeRelation = VKTRelation::insertInManagedObjectContext(stores.project());
+    codeCodeRelation->setRelationTypeValue(1);
+    auto *codingRelation = VKTRelation::insertInManagedObjectContext(stores.project());
+    codingRelation->setRelationTypeValue(3);
+    stores.project()->processPendingChanges();
+
+    EXPECT_EQ(session.HPRXIDForElement(documents.at(0)), u"doc_1"_s);
+    EXPECT_EQ(session.HPRXIDForElement(documents.at(2)), u"doc_5"_s);
+    EXPECT_EQ(session.HPRXIDForElement(quotation), u"q_5_1"_s);
+    EXPECT_EQ(session.HPRXIDForElement(second), u"t_1"_s);
+    EXPECT_EQ(session.HPRXIDForElement(second), u"t_1"_s);
+    EXPECT_EQ(session.HPRXIDForElement(first), u"t_2"_s);
+    EXPECT_EQ(session.HPRXIDForElement(codeCodeRelation), u"ttr_1"_s);
+    EXPECT_EQ(session.HPRXIDForElement(codingRelation), QString());
+    EXPECT_EQ(session.HPRXIDForElement(documents.at(0)->layers().first()), QString());
+    EXPECT_EQ(session.HPRXIDForElement(user), u"usr_1"_s);
+}
+
+TEST_F(ExportProject, MemosOfOneTypeShareItAndTheCostCountsEveryItem)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+        memo->setType(u"Theory"_s);
+        memo->setProject(project);
+    }
+    save();
+    VKTHPRXExportSession session(project, &definition);
+    session.gatherEntities();
+    ASSERT_EQ(session.memoTypes().size(), 1);
+    EXPECT_EQ(session.HPRXIDForMemoType(session.memoTypes().first()), u"mt_1"_s);
+    EXPECT_EQ(session.memoTypeForTypeString(u"Theory"_s), session.memoTypes().first());
+    // One user, two memos, one memo type; 200 for the project element and the file.
+    EXPECT_EQ(session.calculateCost(), (1 + 2 + 1) * 100 + 200u);
+}
+
+TEST_F(ExportProject, TheArchiveHoldsTheDocumentAndEveryContentFile)
+{
+    VKTDocument *interview = textDocument(u"<html><body><p id=\"1\">Hello</p></body></html>"_s);
+    save();
+    const QByteArray html = fileBytes(interview->medium()->contentHandle());
+    const QString handle
+        = interview->medium()->contentHandle()->UUID().toString(QUuid::WithoutBraces).toUpper();
+
+    const VKTActionResultPtr result = exportProject(false, 20);
+    ASSERT_EQ(result->type(), VKTActionResult::Unchanged) << result->description().toStdString();
+    const auto entries = TavrelTest::readZipArchive(destination());
+    ASSERT_TRUE(entries);
+    QMap<QString, QByteArray> byName;
+    for (const auto &entry : *entries)
+        byName.insert(entry.name, entry.bytes);
+    ASSERT_TRUE(byName.contains(u"project.vrqx"_s));
+    // The content in parts of 20 bytes, joined back in order.
+    QByteArray joined;
+    for (qint64 k = 0;
+         byName.contains(VKTExchangeEntryWriter::partName(u"contents/%1/content"_s.arg(handle), k));
+         ++k)
+        joined += byName.value(
+            VKTExchangeEntryWriter::partName(u"contents/%1/content"_s.arg(handle), k));
+    EXPECT_EQ(joined, html);
+    const auto schema = Platform::XMLSchema::forResource(
+        VKTHPRXSchemaResourceFolder + u'/' + VKTHPRXSchemaResourceName, VKTHPRXSchemaResourceType);
+    ASSERT_TRUE(schema);
+    QByteArray document;
+    for (qint64 k = 0; byName.contains(VKTExchangeEntryWriter::partName(u"project.vrqx"_s, k)); ++k)
+        document += byName.value(VKTExchangeEntryWriter::partName(u"project.vrqx"_s, k));
+    Platform::Error error;
+    EXPECT_TRUE(schema->validateData(document, u"project.vrqx"_s, &error))
+        << error.debugDescription().toStdString();
+    EXPECT_FALSE(document.contains("schemaLocation"));
+    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+    EXPECT_FALSE(stores.project()->hasChanges());
+
+    // Exporting again replaces the archive.
+    const QByteArray first = destinationBytes();
+    ASSERT_EQ(exportProject()->type(), VKTActionResult::Unchanged);
+    EXPECT_NE(destinationBytes(), first);
+    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+}
+
+TEST_F(ExportProject, AFailureOrACancelLeavesTheOlderFileAndNoTemporary)
+{
+    VKTDocument *interview = textDocument(u"<html><body><p id=\"1\">Hello</p></body></html>"_s);
+    save();
+    putOldFile();
+    using Platform::FileSystem::FaultStep;
+    for (const FaultStep step :
+         { FaultStep::WriteData, FaultStep::RenameIntoPlace, FaultStep::CreateReplacementFolder }) {
+        SCOPED_TRACE(Platform::FileSystem::faultStepName(step).toStdString());
+        const Platform::FileSystem::ScopedFaultHook hook(
+            [step](FaultStep at, const QString &) { return at == step ? ENOSPC : 0; });
+        const VKTActionResultPtr result = exportProject();
+        EXPECT_EQ(result->type(), VKTActionResult::Failure);
+        EXPECT_EQ(destinationBytes(), "the older archive");
+        EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+    }
+
+    EXPECT_EQ(exportProject(true)->type(), VKTActionResult::Cancelled);
+    EXPECT_EQ(destinationBytes(), "the older archive");
+    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+
+    // A content file that cannot be read fails, naming the document and the file.
+    const QString content
+        = interview->medium()->contentHandle()->mainContent()->currentURL().toLocalFile();
+    ASSERT_TRUE(QFile::rename(content, content + u".moved"_s));
+    const VKTActionResultPtr unreadable = exportProject();
+    ASSERT_EQ(unreadable->type(), VKTActionResult::Failure);
+    EXPECT_TRUE(unreadable->error().localizedDescription().contains(u"1: Interview 1"_s))
+        << unreadable->error().debugDescription().toStdString();
+    EXPECT_TRUE(unreadable->error().localizedDescription().contains(content));
+    EXPECT_EQ(destinationBytes(), "the older archive");
+    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+    ASSERT_TRUE(QFile::rename(content + u".moved"_s, content));
+
+    // A folder in the destination's place stays.
+    ASSERT_TRUE(QFile::remove(destination()));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"Study.vrqproj"_s));
+    EXPECT_EQ(exportProject()->type(), VKTActionResult::Failure);
+    EXPECT_TRUE(QFileInfo(destination()).isDir());
+    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+}
+
+TEST_F(ExportProject, AMissingLinkedFileStopsTheExportWith147)
+{
+    const QString external = folder.filePath(u"Interview.pdf"_s);
+    {
+        QFile file(external);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 linked");
+    }
+    Platform::Error error;
+    VKTContent *content = VKTContentAction::createContentWithURL(
+        QUrl::fromLocalFile(external), u"com.adobe.pdf"_s, false, true, stores.library(), &error);
+    ASSERT_TRUE(content && content->isLinked()) << error.debugDescription().toStdString();
+    VKTContentHandle *handle = VKTContentAction::contentHandleForImportedFile(
+        content, {}, external, 1, "hash", false, true, {}, stores.library());
+    ASSERT_TRUE(handle);
+    auto *document = VKTDocument::insertInManagedObjectContext(stores.project());
+    document->setNumberValue(3);
+    // A name holding "%@" keeps it: the path goes where the message has it.
+    document->setName(u"Linked paper %@"_s);
+    document->setProject(project);
+    auto *medium = VKTMedium::insertInManagedObjectContext(stores.project());
+    medium->setContentHandle(handle);
+    document->setMedium(medium);
+    save();
+
+    // Present: written like any content, and the root says so.
+    VKTHPRXExportSession session(project, &definition);
+    session.gatherEntities();
+    EXPECT_TRUE(session.hasLinkedContent());
+    EXPECT_TRUE(VKTHPRXXMLGenerator(session).generateXMLWithError().contains(
+        u" hasLinkedMedia=\"true\""_s));
+    ASSERT_EQ(exportProject()->type(), VKTActionResult::Unchanged);
+    const QByteArray exported = destinationBytes();
+
+    // Gone (the bookmark finds a file moved beside it, so it is removed): 147 with the
+    // document's number and name and the last known path; nothing placed.
+    ASSERT_TRUE(QFile::remove(external));
+    const VKTActionResultPtr result = exportProject();
+    ASSERT_EQ(result->type(), VKTActionResult::Failure);
+    EXPECT_TRUE(result->error().hasDomainAndCode(VKTErrorDomain, 147));
+    EXPECT_EQ(result->error().localizedDescription(), u"Error exporting project"_s);
+    const QString suggestion = result->error().localizedRecoverySuggestion();
+    EXPECT_TRUE(suggestion.startsWith(
+        u"Content for linked document 3: \"Linked paper %@\" was not found at "_s + external
+        + u"."_s))
+        << suggestion.toStdString();
+    EXPECT_EQ(destinationBytes(), exported);
+    EXPECT_EQ(folderEntries(), QStringList { u"Study.vrqproj"_s });
+}
+
+} // namespace
