@@ -60,6 +60,29 @@ QString xmlEventAttributeValue(const xmlChar *begin, const xmlChar *end)
     return QString::fromUtf8(decoded);
 }
 
+// libxml2 reports some failures (of its encoders above all) without the parser's context, to
+// the thread's generic handler, which prints them: while a chunk is parsed that handler is
+// silent (the parser's own error says what failed), and the caller's is restored afterwards.
+class XMLEventQuietGenericErrors
+{
+public:
+    XMLEventQuietGenericErrors()
+        : m_function(xmlGenericError)
+        , m_context(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, &XMLEventQuietGenericErrors::ignore);
+    }
+    ~XMLEventQuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_function); }
+    XMLEventQuietGenericErrors(const XMLEventQuietGenericErrors &) = delete;
+    XMLEventQuietGenericErrors &operator=(const XMLEventQuietGenericErrors &) = delete;
+
+private:
+    static void ignore(void *, const char *, ...) { }
+
+    xmlGenericErrorFunc m_function;
+    void *m_context;
+};
+
 } // namespace
 
 bool XMLAttributes::contains(QStringView name) const
@@ -223,10 +246,14 @@ public:
         pending.clear();
         if (!context)
             return false;
-        int options = XML_PARSE_NONET | XML_PARSE_NOXINCNODE;
+        int options = XML_PARSE_NONET;
         if (limits.ignoreDeclaredEncoding)
             options |= XML_PARSE_IGNORE_ENC;
         xmlCtxtUseOptions(context, options);
+        // Whatever libxml2's process-wide defaults were set to by another of its users.
+        context->replaceEntities = 0;
+        context->loadsubset = 0;
+        context->validate = 0;
         return true;
     }
 
@@ -252,6 +279,7 @@ public:
 
     bool push(const char *bytes, qsizetype length, bool terminate)
     {
+        const XMLEventQuietGenericErrors quiet;
         if (!context) {
             // libxml2 tells the encoding from the first four bytes it is given.
             const qsizetype take = std::min<qsizetype>(length, 4 - pending.size());
