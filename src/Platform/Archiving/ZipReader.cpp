@@ -468,20 +468,18 @@ std::optional<QByteArray> ZipReader::readEntryData(const Entry &entry, qint64 ma
                           entry.name));
         return std::nullopt;
     }
-    if (!openEntry(entry, error))
+    // Grown as the bytes come, not by the declared size: a lying entry costs what it holds.
+    QByteArray data;
+    data.reserve(std::min<qint64>(entry.size, 8 * zipReadBlockSize));
+    const bool read = readEntry(
+        entry,
+        [&](QByteArrayView bytes) {
+            data.append(bytes);
+            return true;
+        },
+        error);
+    if (!read)
         return std::nullopt;
-    // The declared size is bounded above and every read is bounded by it.
-    QByteArray data(entry.size + 1, Qt::Uninitialized);
-    qint64 filled = 0;
-    for (;;) {
-        const qint64 n = read(data.data() + filled, data.size() - filled, error);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    data.truncate(filled);
     return data;
 }
 

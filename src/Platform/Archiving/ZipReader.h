@@ -102,9 +102,10 @@ struct ZipRefusedEntry
     compared at its end; while it inflates, the ratio of bytes given to bytes taken is bounded.
     Each read positions itself from the index (no search from the first entry).
 
-    Errors are CocoaErrorDomain: 4 for a missing archive, 259 for everything the archive's
-    contents cause (ZipFailureKey tells what), 256 for the file layer, with FilePathErrorKey and,
-    for an entry, ZipEntryNameKey. After a failed read the archive stays open.
+    Errors are CocoaErrorDomain: the file layer's codes for the archive's file (260 when it is
+    missing), 259 for everything the archive's contents cause (ZipFailureKey tells what), 256
+    when minizip cannot read it, with FilePathErrorKey and, for an entry, ZipEntryNameKey. An
+    archive of no entries opens empty. After a failed read the archive stays open.
 
     \note One thread at a time; one entry is open at a time.
 */

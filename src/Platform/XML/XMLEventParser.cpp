@@ -333,8 +333,9 @@ bool XMLEventParser::feed(QByteArrayView bytes, Error *error)
             return true;
     }
     if (d->finished && !d->failure)
-        d->failure = d->make(XML_ERR_INTERNAL_ERROR, u"The XML has ended already."_s, d->line(),
-                             d->column());
+        return setError(error,
+                        d->make(XML_ERR_INTERNAL_ERROR, u"The XML has ended already."_s, d->line(),
+                                d->column()));
     return setError(error, d->failure);
 }
 
