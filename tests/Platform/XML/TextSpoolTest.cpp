@@ -5,6 +5,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Platform/XML/TextSpool.h"
+#include "Platform/XML/XMLEventParser.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,6 +186,43 @@ TEST(TextSpoolTest, StreamsBackInBlocksAndGoesWithTheSpool)
     EXPECT_TRUE(QDir(folder.path())
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
+}
+
+// The spool is UTF-8 whatever the XML declares: a UTF-16 file that says so parses from the spool
+// when the parser ignores the declaration.
+TEST(TextSpoolTest, ADeclaredUtf16DocumentParsesFromItsUtf8Spool)
+{
+    const QString document = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r a=\"é\">😀</r>"_s;
+    QTemporaryDir folder;
+    TextSpool spool;
+    Error error;
+    ASSERT_TRUE(spool.create(
+        folder.path(), QByteArray(QByteArray("\xff\xfe") + spoolTestUtf16(document)), {}, &error))
+        << error.debugDescription().toStdString();
+    EXPECT_EQ(spool.encoding(), SpoolEncoding::UTF16LittleEndian);
+    EXPECT_EQ(spool.lineCount(), 2);
+
+    class Handler : public XMLEventHandler
+    {
+    public:
+        QString attribute;
+        QString text;
+        void startElement(XMLEventParser &, const QString &,
+                          const XMLAttributes &attributes) override
+        {
+            attribute = attributes.value(u"a");
+        }
+        void characters(XMLEventParser &, QStringView piece) override { text += piece; }
+    } handler;
+    XMLEventParserLimits limits;
+    limits.ignoreDeclaredEncoding = true;
+    XMLEventParser parser(handler, limits);
+    ASSERT_TRUE(
+        spool.read([&](QByteArrayView block) { return parser.feed(block, &error); }, nullptr, 7))
+        << error.debugDescription().toStdString();
+    ASSERT_TRUE(parser.finish(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(handler.attribute, u"é"_s);
+    EXPECT_EQ(handler.text, u"😀"_s);
 }
 
 } // namespace
