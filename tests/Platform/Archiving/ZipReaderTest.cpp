@@ -269,6 +269,18 @@ TEST_F(ZipReaderTest, HostileArchivesFailWithWhatTheyDid)
         if (const ZipReaderEntry *padding = reader.entry(u"padding"_s))
             EXPECT_TRUE(reader.readEntryData(*padding, 2 * 1024 * 1024, &error));
     }
+
+    // An entry of one repeated byte up to 1 MiB (a blank picture, an empty sheet) compresses
+    // far past the ratio and still reads: the ratio counts only past its first MiB.
+    ZipBuilder blank;
+    blank.addFilled(u"blank"_s, 1024 * 1024);
+    ZipReader reader;
+    Error error;
+    ASSERT_TRUE(reader.open(build(blank, u"blank.zip"_s), {}, &error))
+        << error.debugDescription().toStdString();
+    const auto data = reader.readEntryData(*reader.entry(u"blank"_s), 1024 * 1024, &error);
+    ASSERT_TRUE(data) << error.debugDescription().toStdString();
+    EXPECT_EQ(data->size(), 1024 * 1024);
 }
 
 TEST_F(ZipReaderTest, FilesThatAreNoArchivesOrAreCutOff)
