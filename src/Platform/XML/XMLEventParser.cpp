@@ -12,6 +12,8 @@
 #include <libxml/xmlerror.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -61,23 +63,36 @@ QString xmlEventAttributeValue(const xmlChar *begin, const xmlChar *end)
 }
 
 // libxml2 reports some failures (of its encoders above all) without the parser's context, to
-// the thread's generic handler, which prints them: while a chunk is parsed that handler is
-// silent (the parser's own error says what failed), and the caller's is restored afterwards.
+// the thread's generic handler, which prints them: while a chunk is parsed that handler keeps
+// them instead (the first line, for the parser's own error, which has no message of its own
+// then), and the caller's is restored afterwards.
 class XMLEventQuietGenericErrors
 {
 public:
-    XMLEventQuietGenericErrors()
+    explicit XMLEventQuietGenericErrors(QByteArray &kept)
         : m_function(xmlGenericError)
         , m_context(xmlGenericErrorContext)
     {
-        xmlSetGenericErrorFunc(nullptr, &XMLEventQuietGenericErrors::ignore);
+        xmlSetGenericErrorFunc(&kept, &XMLEventQuietGenericErrors::keep);
     }
     ~XMLEventQuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_function); }
     XMLEventQuietGenericErrors(const XMLEventQuietGenericErrors &) = delete;
     XMLEventQuietGenericErrors &operator=(const XMLEventQuietGenericErrors &) = delete;
 
 private:
-    static void ignore(void *, const char *, ...) { }
+    static void keep(void *context, const char *format, ...)
+    {
+        QByteArray &kept = *static_cast<QByteArray *>(context);
+        if (kept.contains('\n') || kept.size() >= 512)
+            return;
+        char piece[512];
+        va_list arguments;
+        va_start(arguments, format);
+        const int n = std::vsnprintf(piece, sizeof piece, format, arguments);
+        va_end(arguments);
+        if (n > 0)
+            kept.append(piece, std::min<qsizetype>(n, qsizetype(sizeof piece) - 1));
+    }
 
     xmlGenericErrorFunc m_function;
     void *m_context;
@@ -128,6 +143,8 @@ public:
     QString libraryMessage;
     int libraryLine = 0;
     int libraryColumn = 0;
+    // What libxml2 said without the context while a chunk was parsed.
+    QByteArray genericMessage;
 
     static XMLEventParserPrivate *of(void *context)
     {
@@ -265,7 +282,13 @@ public:
         int code = libraryCode ? libraryCode : rc;
         if (code == 0 && context)
             code = context->errNo;
-        const QString message = libraryMessage.isEmpty() ? u"not well-formed"_s : libraryMessage;
+        QString message = libraryMessage;
+        if (message.isEmpty()) {
+            const QByteArray line = genericMessage.left(genericMessage.indexOf('\n'));
+            message = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+        }
+        if (message.isEmpty())
+            message = u"not well-formed"_s;
         const int atLine = libraryCode ? libraryLine : line();
         const int atColumn = libraryCode ? libraryColumn : column();
         failure = make(
@@ -279,7 +302,7 @@ public:
 
     bool push(const char *bytes, qsizetype length, bool terminate)
     {
-        const XMLEventQuietGenericErrors quiet;
+        const XMLEventQuietGenericErrors quiet(genericMessage);
         if (!context) {
             // libxml2 tells the encoding from the first four bytes it is given.
             const qsizetype take = std::min<qsizetype>(length, 4 - pending.size());

@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -320,6 +323,40 @@ TEST(XMLEventParserTest, EncodingsByMarkAndDeclaration)
         else
             EXPECT_TRUE(handler.events.value(0).startsWith(u"start r a=[Ã©]"_s))
                 << handler.events.join(u'|').toStdString();
+    }
+}
+
+// What libxml2's encoders say without the parser's context goes into the error, never to
+// standard error.
+TEST(XMLEventParserTest, EncoderFailuresAreToldInTheErrorAndNotPrinted)
+{
+    const QList<std::pair<const char *, QByteArray>> cases {
+        { "UTF-16 with an unpaired surrogate",
+          QByteArray("\xff\xfe<\0r\0>\0\0\xd8<\0/\0r\0>\0", 18) },
+        { "bytes outside the declared encoding",
+          "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><r>\xff\xff\xff</r>" },
+    };
+    QTemporaryDir folder;
+    for (const auto &[what, document] : cases) {
+        SCOPED_TRACE(what);
+        const QByteArray capture = QFile::encodeName(folder.filePath(u"stderr"_s));
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int into = ::open(capture.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(into, 0);
+        ::dup2(into, 2);
+        ::close(into);
+        XMLRecordingHandler handler;
+        const Error error = xmlParse(handler, document);
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        QFile printed(QString::fromLocal8Bit(capture));
+        ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(printed.readAll(), QByteArray());
+        EXPECT_EQ(error.domain(), XMLEventParserErrorDomain);
+        EXPECT_TRUE(error.localizedDescription().contains(u"conversion failed"_s))
+            << error.localizedDescription().toStdString();
     }
 }
 
