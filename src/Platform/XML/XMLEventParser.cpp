@@ -11,6 +11,11 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+// The generic handler below is set per thread, which libxml2 does only when built for threads.
+#ifndef LIBXML_THREAD_ENABLED
+#error "libxml2 without thread support: its generic error handler would be shared by threads"
+#endif
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>

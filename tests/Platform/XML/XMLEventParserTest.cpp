@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 using namespace Platform;
@@ -358,6 +360,28 @@ TEST(XMLEventParserTest, EncoderFailuresAreToldInTheErrorAndNotPrinted)
         EXPECT_TRUE(error.localizedDescription().contains(u"conversion failed"_s))
             << error.localizedDescription().toStdString();
     }
+
+    // Two parsers on two threads at once: each error keeps its own document's message.
+    std::atomic<int> mixed { 0 };
+    const auto parseOften = [&](const QByteArray &document, const QString &ownBytes) {
+        for (int i = 0; i < 200; ++i) {
+            XMLRecordingHandler handler;
+            XMLEventParser parser(handler);
+            Error error;
+            bool ok = true;
+            for (qsizetype at = 0; ok && at < document.size(); at += 5)
+                ok = parser.feed(document.sliced(at, std::min<qsizetype>(5, document.size() - at)),
+                                 &error);
+            ok = ok && parser.finish(&error);
+            if (ok || !error.localizedDescription().contains(ownBytes))
+                ++mixed;
+        }
+    };
+    std::thread first(parseOften, cases[0].second, u"0x00 0xD8"_s);
+    std::thread second(parseOften, cases[1].second, u"0xFF 0xFF"_s);
+    first.join();
+    second.join();
+    EXPECT_EQ(mixed.load(), 0);
 }
 
 } // namespace
