@@ -120,6 +120,12 @@ TEST_F(ZipReaderTest, ReadsTheWritersEntriesWholeStreamedAndIntoFiles)
     // Never over an existing file.
     EXPECT_FALSE(reader.extractEntry(*reader.entry(u"empty"_s), path(u"extracted"_s), &error));
     EXPECT_EQ(error.code(), FileWriteFileExistsError);
+    // Nor through a link, even one that points nowhere yet.
+    ASSERT_EQ(::symlink(QFile::encodeName(path(u"outside"_s)).constData(),
+                        QFile::encodeName(path(u"link"_s)).constData()),
+              0);
+    EXPECT_FALSE(reader.extractEntry(*reader.entry(u"empty"_s), path(u"link"_s), &error));
+    EXPECT_FALSE(QFile::exists(path(u"outside"_s)));
 }
 
 TEST_F(ZipReaderTest, TheFirstOfTwoEntriesOfOneNameIsFound)
@@ -265,6 +271,11 @@ TEST_F(ZipReaderTest, HostileArchivesFailWithWhatTheyDid)
         EXPECT_EQ(error.userInfoValue(ZipEntryNameKey).toString(), u"e"_s);
         // Never more than declared reaches the caller, nor past the ratio.
         EXPECT_LE(given, std::max<qint64>(entry->size, 2 * 1024 * 1024));
+        // Extracted, it fails alike and leaves no file.
+        const QString target = path(QString::fromUtf8(row.what) + u".extracted"_s);
+        EXPECT_FALSE(reader.extractEntry(*entry, target, &error));
+        EXPECT_EQ(zipFailureOf(error), row.failure) << error.debugDescription().toStdString();
+        EXPECT_FALSE(QFile::exists(target));
         // The archive stays usable after a failed entry.
         if (const ZipReaderEntry *padding = reader.entry(u"padding"_s))
             EXPECT_TRUE(reader.readEntryData(*padding, 2 * 1024 * 1024, &error));
