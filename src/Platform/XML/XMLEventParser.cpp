@@ -1,6 +1,7 @@
 #include "Platform/XML/XMLEventParser.h"
 
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/XML/XMLSchema.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -31,14 +31,6 @@ namespace Platform {
 namespace {
 
 constexpr qsizetype xmlEventBlockSize = 1024 * 1024;
-
-// libxml2's globals are set up once per process, before the first parser (the call is
-// idempotent, so another user of libxml2 calling it too does no harm).
-void xmlEventParserInitializeLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
 
 QString xmlEventQualifiedName(const xmlChar *prefix, const xmlChar *localName)
 {
@@ -254,7 +246,7 @@ public:
 
     bool create()
     {
-        xmlEventParserInitializeLibrary();
+        Platform::XML::initializeParser();
         sax.initialized = XML_SAX2_MAGIC;
         sax.startElementNs = onStartElement;
         sax.endElementNs = onEndElement;
