@@ -1,5 +1,9 @@
 #include "Conversion/VKTQHTML2Converter.h"
 
+#include "Conversion/VKTActiveContent.h"
+#include "Conversion/VKTQHTML2NodesCollections.h"
+#include "Conversion/VKTQHTML2Validator.h"
+
 #include "Common/NSCharacterSet+VKTAdditions.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Platform/DOM/Document.h"
@@ -16,24 +20,14 @@
 using namespace Qt::StringLiterals;
 using namespace Platform::DOM;
 
+using VKTActiveContent::isActiveStyle;
+using VKTActiveContent::isActiveURL;
+
 namespace {
 
 constexpr qint64 invalidContentCode = 153;
 constexpr qint64 contentsNotEqualCode = 154;
 constexpr int maximumCleaningRounds = 3;
-
-const QSet<QString> &legalElements()
-{
-    static const QSet<QString> names {
-        u"span"_s,  u"b"_s,     u"i"_s,     u"q"_s,          u"u"_s,        u"strong"_s,
-        u"em"_s,    u"sub"_s,   u"sup"_s,   u"a"_s,          u"code"_s,     u"br"_s,
-        u"img"_s,   u"p"_s,     u"h1"_s,    u"h2"_s,         u"h3"_s,       u"h4"_s,
-        u"h5"_s,    u"h6"_s,    u"div"_s,   u"table"_s,      u"colgroup"_s, u"col"_s,
-        u"tbody"_s, u"thead"_s, u"tfoot"_s, u"tr"_s,         u"td"_s,       u"th"_s,
-        u"ol"_s,    u"ul"_s,    u"li"_s,    u"blockquote"_s, u"hr"_s,       u"pre"_s,
-    };
-    return names;
-}
 
 // Elements that run, embed or only describe: they go with everything in them.
 const QSet<QString> &droppedElements()
@@ -64,62 +58,6 @@ const QSet<QString> &blockElements()
         u"plaintext"_s,
     };
     return names;
-}
-
-// A style that loads or runs something: an address (url(), image-set(), @import), a script
-// address, or the old engines' expression() and bindings. CSS comments and escapes are read as
-// the engine reads them before looking.
-bool isActiveStyle(const QString &css)
-{
-    QString plain;
-    plain.reserve(css.size());
-    for (qsizetype i = 0; i < css.size(); ++i) {
-        const QChar c = css.at(i);
-        if (c == u'/' && i + 1 < css.size() && css.at(i + 1) == u'*') {
-            const qsizetype end = css.indexOf(u"*/"_s, i + 2);
-            if (end < 0)
-                break;
-            i = end + 1;
-            continue;
-        }
-        if (c == u'\\' && i + 1 < css.size()) {
-            // An escape: up to six hex digits and one white space after them, or the next
-            // character itself.
-            qsizetype j = i + 1;
-            char32_t code = 0;
-            while (j < css.size() && j - i <= 6) {
-                const int digit = QStringView(u"0123456789abcdef").indexOf(css.at(j).toLower());
-                if (digit < 0)
-                    break;
-                code = code * 16 + char32_t(digit);
-                ++j;
-            }
-            if (j > i + 1) {
-                if (j < css.size() && css.at(j).isSpace())
-                    ++j;
-                if (code == 0 || code > 0x10FFFF)
-                    code = 0xFFFD;
-                plain += QString::fromUcs4(&code, 1).toLower();
-                i = j - 1;
-            } else {
-                plain += css.at(j).toLower();
-                i = j;
-            }
-            continue;
-        }
-        if (c.isSpace() || c.unicode() < 0x20)
-            continue;
-        plain += c.toLower();
-    }
-    static const QStringList active { u"url("_s,      u"image("_s,      u"image-set("_s,
-                                      u"@import"_s,   u"expression("_s, u"javascript:"_s,
-                                      u"vbscript:"_s, u"behavior:"_s,   u"-moz-binding"_s,
-                                      u"element("_s,  u"src("_s };
-    for (const QString &token : active) {
-        if (plain.contains(token))
-            return true;
-    }
-    return false;
 }
 
 // An inline style without the properties that place an element or set how it is displayed
@@ -165,23 +103,6 @@ bool isAllowedAttribute(const QString &element, const QString &attribute)
         return attribute == "start"_L1 || attribute == "type"_L1;
     if (element == "li"_L1)
         return attribute == "value"_L1;
-    return false;
-}
-
-// An address that would run or carry its own content (the engine skips blanks and control
-// characters in the scheme).
-bool isActiveURL(const QString &value)
-{
-    QString scheme;
-    for (QChar c : value) {
-        if (c.unicode() <= 0x20)
-            continue;
-        if (c == u':')
-            return scheme == "javascript"_L1 || scheme == "data"_L1 || scheme == "vbscript"_L1;
-        if (c == u'/' || c == u'?' || c == u'#' || scheme.size() > 16)
-            return false;
-        scheme += c.toLower();
-    }
     return false;
 }
 
@@ -263,7 +184,7 @@ void cleanChildren(Node *parent)
         } else if (Element *element = child->isElement() ? child->asElement() : nullptr) {
             if (isDropped(element)) {
                 element->remove();
-            } else if (legalElements().contains(element->localName())) {
+            } else if (VKTQHTML2NodesCollections::legalNodes().contains(element->localName())) {
                 cleanAttributes(element);
                 cleanChildren(element);
             } else if (blockElements().contains(element->localName())) {
@@ -470,29 +391,6 @@ bool wordsAreEqual(const QStringList &source, const QStringList &result)
     return true;
 }
 
-// Every element of the body one QHTML2 allows, each with its own positive id, the body's 0.
-bool isValidQHTML2(const Document &document)
-{
-    const Element *body = document.body();
-    if (!body || body->id() != "0"_L1)
-        return false;
-    QSet<quint64> used;
-    for (const Node *node = body->nextInTree(body); node; node = node->nextInTree(body)) {
-        if (!node->isElement()) {
-            if (!node->isText())
-                return false;
-            continue;
-        }
-        const Element *element = node->asElement();
-        const quint64 number = elementNumber(element->id());
-        if (!element->isHTML() || !legalElements().contains(element->localName()) || number == 0
-            || used.contains(number))
-            return false;
-        used.insert(number);
-    }
-    return true;
-}
-
 Platform::Error conversionError(qint64 code, const QString &description)
 {
     return Platform::Error::make(VKTErrorDomain, code, description);
@@ -539,10 +437,16 @@ QString VKTQHTML2Converter::QHTML2StringFromQHTML1String(const QString &string, 
     }
 
     if (isValid) {
-        *isValid = readsBack && isValidQHTML2(*check);
+        // What the stored form allows, and that nothing in it runs or loads, is the
+        // validator's to say.
+        Platform::Error validationError;
+        *isValid = readsBack && VKTQHTML2Validator().validateHTMLString(result, &validationError);
         if (!*isValid) {
             Platform::setError(
-                error, conversionError(invalidContentCode, u"Content is not valid QHTML2."_s));
+                error,
+                validationError
+                    ? validationError
+                    : conversionError(invalidContentCode, u"Content is not valid QHTML2."_s));
             return {};
         }
     }

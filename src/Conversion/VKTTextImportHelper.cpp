@@ -6,12 +6,35 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Text/Normalization.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTLookupTablePageData.h"
+#include "TextView/VKTNativeDocument.h"
+#include "TextView/VKTNativeTextLoader.h"
 
 #include <QJsonObject>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The creator information as a failure text shows it.
+QString describedCreatorInfo(const QVariant &info)
+{
+    if (info.typeId() == QMetaType::QVariantMap) {
+        QStringList entries;
+        const QVariantMap map = info.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            entries.append(it.key() + u" = "_s + describedCreatorInfo(it.value()));
+        return u"{"_s + entries.join(u"; "_s) + u"}"_s;
+    }
+    return info.isValid() ? info.toString() : u"(null)"_s;
+}
+
+} // namespace
 
 VKTTextImportHelper::VKTTextImportHelper() = default;
 VKTTextImportHelper::~VKTTextImportHelper() = default;
@@ -21,12 +44,25 @@ bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &htm
                                                               bool convertToNFC,
                                                               QString *convertedHTML)
 {
-    if (type != VKTTextLookupTableTypeHTML) {
+    if (type != VKTTextLookupTableTypeHTML && type != VKTTextLookupTableTypeEDR) {
         TAVREL_LOG(lcConversion, Warning).noquote()
-            << QStringLiteral("Unable to create lookup table of type %1: only HTML lookup "
-                              "tables are made here")
+            << QStringLiteral("Unable to create lookup table of type %1: only HTML and EDR "
+                              "lookup tables are made here")
                    .arg(type);
         return false;
+    }
+    if (type == VKTTextLookupTableTypeEDR) {
+        const QString text = convertToNFC
+            ? Platform::normalizedString(html, Platform::NormalizationForm::C)
+            : html;
+        if (!loadEDRTable(text))
+            return false;
+        if (convertToNFC && convertedHTML) {
+            const QString serialized
+                = Platform::DOM::HTMLSerializer::outerHTML(m_currentDocument.get());
+            *convertedHTML = serialized == html ? html : serialized;
+        }
+        return true;
     }
     // The stages a long text takes seconds in, as a task of the work's monitor (an import's
     // bar), each weighted by its share of the time: parsing about 45 %, the page data 15 %,
@@ -102,6 +138,11 @@ bool VKTTextImportHelper::createTextLookupTableForContentData(const QByteArray &
     return createTextLookupTableForContentData(data, VKTTextLookupTableTypeHTML, false, nullptr);
 }
 
+bool VKTTextImportHelper::createEDRLookupTableForContentData(const QByteArray &data)
+{
+    return createTextLookupTableForContentData(data, VKTTextLookupTableTypeEDR, false, nullptr);
+}
+
 void VKTTextImportHelper::commitCurrentTransactionForKey(const QString &key)
 {
     if (m_currentTable)
@@ -119,4 +160,93 @@ bool VKTTextImportHelper::makeTransactionCurrentForKey(const QString &key)
     m_currentTable = *table;
     m_currentDocument = *document;
     return true;
+}
+
+bool VKTTextImportHelper::loadEDRTable(const QString &text)
+{
+    // The tree the table describes is the one the loader prepares, kept as long as the table.
+    auto loader = std::make_shared<VKTNativeTextLoader>();
+    loader->setLookupTableTypeForNextLoad(VKTTextLookupTableTypeEDR);
+    if (!loader->loadHTMLString(text) || !loader->lookupTable() || !loader->document()) {
+        TAVREL_LOG(lcConversion, Warning).noquote()
+            << QStringLiteral("Unable to create EDR lookup table: the text cannot be loaded");
+        return false;
+    }
+    m_currentTable = loader->lookupTable();
+    m_currentDocument
+        = std::shared_ptr<Platform::DOM::Document>(loader, &loader->document()->document());
+    return true;
+}
+
+bool VKTTextImportHelper::makeHTMLRange(
+    VKTHTMLRange *range, const VKTHPRXAttributesToRangeConverter::Attributes &attributes,
+    const VKTHPRXDefinition &definition, QString *failureDescription)
+{
+    TAVREL_ASSERT(range, u"rangePointer must not be NULL"_s);
+    const std::unique_ptr<VKTHPRXAttributesToRangeConverter> converter
+        = VKTHPRXAttributesToRangeConverter::converter(attributes, definition, m_currentTable,
+                                                       m_currentDocument);
+    auto *htmlConverter = dynamic_cast<VKTHPRXAttributesToHTMLRangeConverter *>(converter.get());
+    if (!htmlConverter)
+        return failWithDescription(
+            u"Unable to create HTML range converter for creatorInfo configuration: %1"_s.arg(
+                describedCreatorInfo(definition.creatorInfo())),
+            range, failureDescription);
+    QString description;
+    if (!htmlConverter->makeHTMLRange(range, &description))
+        return failWithDescription(description, range, failureDescription);
+    return true;
+}
+
+bool VKTTextImportHelper::makeNaturalRange(
+    VKTNaturalRange *range, const VKTHPRXAttributesToRangeConverter::Attributes &attributes,
+    const VKTHPRXDefinition &definition, bool mayExceedDocLength, QString *failureDescription)
+{
+    TAVREL_ASSERT(range, u"rangePointer must not be NULL"_s);
+    const std::unique_ptr<VKTHPRXAttributesToRangeConverter> converter
+        = VKTHPRXAttributesToRangeConverter::converter(attributes, definition, m_currentTable,
+                                                       m_currentDocument);
+    auto *naturalConverter
+        = dynamic_cast<VKTHPRXAttributesToNaturalRangeConverter *>(converter.get());
+    if (!naturalConverter)
+        return failWithDescription(
+            u"Unable to create natural range converter for creatorInfo configuration: %1"_s.arg(
+                describedCreatorInfo(definition.creatorInfo())),
+            range, failureDescription);
+    QString description;
+    if (!naturalConverter->makeNaturalRange(range, &description))
+        return failWithDescription(description, range, failureDescription);
+    const quint64 length = m_currentTable->naturalLength();
+    // The end, computed without running over (a range's length may be any 64-bit number).
+    const bool endExceeds = range->length > length || range->location > length - range->length;
+    if (range->location > length || (!mayExceedDocLength && endExceeds))
+        return failWithDescription(u"Natural range %1 exceeds natural length %2 of document."_s
+                                       .arg(VKTStringFromNaturalRange(*range))
+                                       .arg(length),
+                                   range, failureDescription);
+    return true;
+}
+
+bool VKTTextImportHelper::failWithDescription(const QString &description, VKTHTMLRange *range,
+                                              QString *descriptionPointer)
+{
+    *range = VKTHTMLRangeMakeNone();
+    if (!description.isEmpty()) {
+        TAVREL_LOG(lcConversion, Warning).noquote() << description;
+        if (descriptionPointer)
+            *descriptionPointer = description;
+    }
+    return false;
+}
+
+bool VKTTextImportHelper::failWithDescription(const QString &description, VKTNaturalRange *range,
+                                              QString *descriptionPointer)
+{
+    *range = VKTNaturalRangeMakeNone();
+    if (!description.isEmpty()) {
+        TAVREL_LOG(lcConversion, Warning).noquote() << description;
+        if (descriptionPointer)
+            *descriptionPointer = description;
+    }
+    return false;
 }

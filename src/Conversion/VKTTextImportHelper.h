@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Conversion/VKTHPRXAttributesToRangeConverter.h"
 #include "Positions/VKTTextLookupTable.h"
 
 #include <QByteArray>
@@ -16,13 +17,20 @@ class Document;
     \brief Prepares the lookup tables of text being imported, created or converted.
 
     A text is parsed into a DOM tree of the helper's own (no view is involved, so the helper runs
-    on the caller's thread) and its HTML lookup table is computed from that tree. With the
+    on the caller's thread) and its lookup table is computed from that tree: an HTML table
+    (type 2), or an encoded-range table (type 1) of the tree VKTNativeTextLoader prepares as a
+    text view does. With the
     composed-form flag the text is brought into NFC first and the tree's serialisation handed
     back; a text whose serialisation equals it is handed back as it came. The tables and trees
     of several texts are kept under keys (transactions): load a text, commit it under its key,
     load the next, and make a key current again before working on that text.
 
-    Only HTML lookup tables are made here; a request for another kind is refused (logged).
+    A request for a table of no kind is refused (logged).
+
+    The position attributes of an exchange file become ranges of the current text through the
+    converter VKTHPRXAttributesToRangeConverter makes for them; with none (no factory installed,
+    no text loaded) both conversions fail with "Unable to create HTML range converter for
+    creatorInfo configuration: %@" or its natural-range twin.
 
     \note Thread: any, one thread at a time.
 */
@@ -46,6 +54,8 @@ public:
     bool createTextLookupTableForContentData(const QByteArray &data, bool convertToNFC,
                                              QByteArray *convertedData);
     bool createTextLookupTableForContentData(const QByteArray &data);
+    // An encoded-range table (type 1), without the composed form.
+    bool createEDRLookupTableForContentData(const QByteArray &data);
 
     // Files the current table and tree under \a key and clears them (each only when there is
     // one).
@@ -53,6 +63,19 @@ public:
     // Makes the table and tree filed under \a key current when both are there; otherwise false
     // and the current ones stay.
     bool makeTransactionCurrentForKey(const QString &key);
+
+    // The range of the current text that \a attributes name, in \a range (required; the none
+    // range on failure). False, with the reason logged and in \a failureDescription (when
+    // given), when there is no HTML-range converter or it makes no range.
+    bool makeHTMLRange(VKTHTMLRange *range,
+                       const VKTHPRXAttributesToRangeConverter::Attributes &attributes,
+                       const VKTHPRXDefinition &definition, QString *failureDescription);
+    // The same for a natural range, which must also lie within the current text: its start at
+    // most the natural length, and unless \a mayExceedDocLength its end too.
+    bool makeNaturalRange(VKTNaturalRange *range,
+                          const VKTHPRXAttributesToRangeConverter::Attributes &attributes,
+                          const VKTHPRXDefinition &definition, bool mayExceedDocLength,
+                          QString *failureDescription);
 
     const std::shared_ptr<VKTTextLookupTable> &currentTextLookupTable() const
     {
@@ -72,6 +95,12 @@ public:
     }
 
 private:
+    static bool failWithDescription(const QString &description, VKTHTMLRange *range,
+                                    QString *descriptionPointer);
+    static bool failWithDescription(const QString &description, VKTNaturalRange *range,
+                                    QString *descriptionPointer);
+    bool loadEDRTable(const QString &text);
+
     std::shared_ptr<VKTTextLookupTable> m_currentTable;
     std::shared_ptr<Platform::DOM::Document> m_currentDocument;
     QHash<QString, std::shared_ptr<VKTTextLookupTable>> m_tables;

@@ -113,6 +113,13 @@ QVariantMap VKTConversionResult::toVariantMap() const
     return map;
 }
 
+QString VKTConversionResult::description() const
+{
+    const auto shown = [](const QString &text) { return text.isNull() ? u"(null)"_s : text; };
+    return u"VKTConversionResult{file=%1, errorDescription=%2, userFacingDescription: %3}"_s.arg(
+        shown(title), shown(errorDescription), shown(userFacingDescription));
+}
+
 VKTConversionResult VKTConversionResult::fromVariantMap(const QVariantMap &map)
 {
     VKTConversionResult result;

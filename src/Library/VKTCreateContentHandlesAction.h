@@ -40,6 +40,9 @@ struct VKTConversionResult
     bool isQHTML = false;
 
     QVariantMap toVariantMap() const;
+    // "VKTConversionResult{file=<title>, errorDescription=<…>, userFacingDescription: <…>}", for
+    // log lines (an empty text shows as "(null)").
+    QString description() const;
     static VKTConversionResult fromVariantMap(const QVariantMap &map);
     // The summary of an error of the import, in its order; empty without one.
     static QList<VKTConversionResult> summaryOfError(const Platform::Error &error);

@@ -3,6 +3,8 @@
 
 #include "Conversion/VKTQHTML2Converter.h"
 
+#include "Conversion/VKTQHTML2Validator.h"
+
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +23,12 @@ QString convert(const QString &html, bool *isValid = nullptr, bool *equal = null
         *isValid = valid;
     if (equal)
         *equal = same;
+    // Every text handed back is one the validator takes.
+    if (!result.isEmpty()) {
+        VKTQHTML2Validator validator;
+        EXPECT_TRUE(validator.validateHTMLString(result))
+            << qPrintable(validator.validationErrorMessages().join(u'\n'));
+    }
     return result;
 }
 

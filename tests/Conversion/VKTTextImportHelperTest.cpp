@@ -4,6 +4,9 @@
 #include "Conversion/VKTTextImportHelper.h"
 
 #include "Platform/DOM/Document.h"
+#include "Platform/DOM/Node.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLLookupTable.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -69,7 +72,9 @@ TEST(TextImportHelper, ATextWithoutATableOrAnotherKindLeavesTheCurrentOnes)
         { "element without id", "<html><body><p>x</p></body></html>", VKTTextLookupTableTypeHTML },
         { "text beside elements", "<html><body>x<p id=\"1\">y</p></body></html>",
           VKTTextLookupTableTypeHTML },
-        { "encoded ranges", composed.toUtf8(), VKTTextLookupTableTypeEDR },
+        { "a table of no kind", composed.toUtf8(), VKTTextLookupTableTypeNone },
+        { "encoded ranges of text beside elements", "<html><body><p>x<b>y</b></p></body></html>",
+          VKTTextLookupTableTypeEDR },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -125,3 +130,146 @@ TEST(TextImportHelper, ATextNodeOverSixtyFiveThousandUnitsKeepsItsLength)
 }
 
 } // namespace
+
+TEST(TextImportHelper, EncodedRangeTablesDescribeTheTreeTheyCameWith)
+{
+    VKTTextImportHelper helper;
+    const QString text = u"<html><body><p>Cafe\u0301</p><p>au lait</p></body></html>"_s;
+    QString converted;
+    ASSERT_TRUE(helper.createTextLookupTableForContentHTML(text, VKTTextLookupTableTypeEDR, true,
+                                                           &converted));
+    const auto table = helper.currentTextLookupTable();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->type(), VKTTextLookupTableTypeEDR);
+    EXPECT_TRUE(table->string().startsWith(u"Caf\u00E9"_s)) << qPrintable(table->string());
+    EXPECT_TRUE(converted.contains(u"Caf\u00E9"_s));
+    ASSERT_TRUE(helper.currentDOMDocument());
+    // The table's ranges name the nodes of the tree kept with it.
+    const auto &edr = static_cast<const VKTEDRLookupTable &>(*table);
+    const Platform::DOM::Node *first = helper.currentDOMDocument()->body()->firstChild();
+    ASSERT_TRUE(first && first->firstChild());
+    const VKTEncodedDOMRange range = edr.encodedDOMRangeForNaturalRange({ 0, 4 });
+    EXPECT_EQ(edr.codeUnitRangeForEncodedDOMRange(range), Platform::Range(0, 4));
+    helper.commitCurrentTransactionForKey(u"a"_s);
+    ASSERT_TRUE(helper.createEDRLookupTableForContentData("<html><body><p>x</p></body></html>"));
+    EXPECT_TRUE(helper.makeTransactionCurrentForKey(u"a"_s));
+    EXPECT_EQ(helper.currentTextLookupTable(), table);
+}
+
+namespace {
+
+class CreatorDefinition final : public VKTHPRXDefinition
+{
+public:
+    QVariant creatorInfo() const override { return QVariantMap { { u"platform"_s, 3 } }; }
+};
+
+// Makes the range its attributes spell: "location" and "length".
+class AttributeNaturalRangeConverter final : public VKTHPRXAttributesToNaturalRangeConverter
+{
+public:
+    explicit AttributeNaturalRangeConverter(Attributes attributes)
+        : m_attributes(std::move(attributes))
+    { }
+    bool makeNaturalRange(VKTNaturalRange *range, QString *failureDescription) override
+    {
+        if (!m_attributes.contains(u"location"_s)) {
+            *failureDescription = u"No location."_s;
+            return false;
+        }
+        *range = { m_attributes.value(u"location"_s).toULongLong(),
+                   m_attributes.value(u"length"_s).toULongLong() };
+        return true;
+    }
+
+private:
+    Attributes m_attributes;
+};
+
+} // namespace
+
+TEST(TextImportHelper, PositionsOfExchangeFilesNeedAConverter)
+{
+    const CreatorDefinition definition;
+    VKTTextImportHelper helper;
+    VKTHTMLRange htmlRange {};
+    VKTNaturalRange naturalRange { 1, 1 };
+    QString failure;
+    {
+        // Nothing loaded, nothing installed.
+        Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+        EXPECT_FALSE(helper.makeHTMLRange(&htmlRange, {}, definition, &failure));
+        EXPECT_EQ(failure,
+                  u"Unable to create HTML range converter for creatorInfo "
+                  "configuration: {platform = 3}"_s);
+        EXPECT_TRUE(VKTEqualHTMLRanges(htmlRange, VKTHTMLRangeMakeNone()));
+        EXPECT_FALSE(helper.makeNaturalRange(&naturalRange, {}, definition, false, &failure));
+        EXPECT_EQ(failure,
+                  u"Unable to create natural range converter for creatorInfo "
+                  "configuration: {platform = 3}"_s);
+        EXPECT_EQ(sink.lines().size(), 2);
+    }
+    ASSERT_TRUE(helper.createTextLookupTableForContentHTML(composed, VKTTextLookupTableTypeHTML,
+                                                           false, nullptr));
+    EXPECT_FALSE(helper.makeNaturalRange(&naturalRange, {}, definition, false, &failure));
+
+    VKTHPRXAttributesToRangeConverter::setFactory(
+        [](const auto &attributes, const auto &, const auto &, const auto &) {
+            return std::make_unique<AttributeNaturalRangeConverter>(attributes);
+        });
+    struct Case
+    {
+        const char *name;
+        VKTHPRXAttributesToRangeConverter::Attributes attributes;
+        bool mayExceed;
+        bool made;
+        QString failure;
+    };
+    // The text is "Café": four natural positions.
+    const QList<Case> cases {
+        { "inside", { { u"location"_s, u"1"_s }, { u"length"_s, u"3"_s } }, false, true, {} },
+        { "empty at the end",
+          { { u"location"_s, u"4"_s }, { u"length"_s, u"0"_s } },
+          false,
+          true,
+          {} },
+        { "past the end",
+          { { u"location"_s, u"2"_s }, { u"length"_s, u"3"_s } },
+          false,
+          false,
+          u"Natural range {2, 3} exceeds natural length 4 of document."_s },
+        { "past the end, allowed",
+          { { u"location"_s, u"2"_s }, { u"length"_s, u"3"_s } },
+          true,
+          true,
+          {} },
+        { "start past the end, allowed",
+          { { u"location"_s, u"5"_s }, { u"length"_s, u"0"_s } },
+          true,
+          false,
+          u"Natural range {5, 0} exceeds natural length 4 of document."_s },
+        { "a huge length",
+          { { u"location"_s, u"2"_s }, { u"length"_s, u"18446744073709551615"_s } },
+          false,
+          false,
+          {} },
+        { "the converter's own failure", {}, false, false, u"No location."_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        failure.clear();
+        naturalRange = { 7, 7 };
+        EXPECT_EQ(
+            helper.makeNaturalRange(&naturalRange, c.attributes, definition, c.mayExceed, &failure),
+            c.made);
+        if (!c.made) {
+            EXPECT_TRUE(VKTEqualNaturalRanges(naturalRange, VKTNaturalRangeMakeNone()));
+            if (!c.failure.isEmpty())
+                EXPECT_EQ(failure, c.failure);
+        }
+    }
+    // A natural-range converter is no HTML-range converter.
+    EXPECT_FALSE(helper.makeHTMLRange(&htmlRange, {}, definition, &failure));
+    EXPECT_TRUE(failure.startsWith(u"Unable to create HTML range converter"_s));
+    VKTHPRXAttributesToRangeConverter::setFactory({});
+}

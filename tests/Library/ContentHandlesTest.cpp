@@ -865,7 +865,17 @@ TEST(ConversionRecord, AFreshRecordIsUnclassifiedAndEmptyAsIsOneReadFromAnEmptyM
         EXPECT_FALSE(record.transparent);
         EXPECT_TRUE(record.preConversionURL.isEmpty());
         EXPECT_FALSE(record.isQHTML);
+        EXPECT_EQ(record.description(),
+                  u"VKTConversionResult{file=(null), "
+                  "errorDescription=(null), userFacingDescription: (null)}"_s);
     }
+    VKTConversionResult record;
+    record.title = u"3 Interview"_s;
+    record.errorDescription = u"Plain texts are not equal."_s;
+    record.userFacingDescription = u"The text was kept."_s;
+    EXPECT_EQ(record.description(),
+              u"VKTConversionResult{file=3 Interview, errorDescription=Plain texts are not "
+              "equal., userFacingDescription: The text was kept.}"_s);
 }
 
 TEST_F(ContentHandles, FailedFilesWithoutSummaryGiveMixedOrFailureWithTheDetailedErrors)

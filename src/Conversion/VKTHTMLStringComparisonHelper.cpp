@@ -1,0 +1,278 @@
+#include "Conversion/VKTHTMLStringComparisonHelper.h"
+
+#include "Common/NSAttributedString+VKTAdditions.h"
+#include "Common/NSCharacterSet+VKTAdditions.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Conversion/ConversionLogging.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/Node.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/IndexSet.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/Normalization.h"
+#include "Positions/VKTEDRLookupTable.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTHTMLRangeExtensions.h"
+#include "Shell/VKTConstants.h"
+#include "TextView/VKTNativeDocument.h"
+#include "TextView/VKTNativeStyleCascade.h"
+#include "TextView/VKTNativeTextLoader.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 comparisonMissingStringCode = 152;
+constexpr qint64 comparisonLoadFailedCode = 141;
+constexpr qint64 contentsDifferCode = 154;
+
+Platform::Error comparisonError(qint64 code, const QString &description,
+                                const QVariantMap &userInfo = {})
+{
+    return Platform::Error::make(VKTErrorDomain, code, description, userInfo);
+}
+
+// The code-unit range of \a range in the loaded text: through the encoded-range table, or for an
+// HTML table through the loaded tree.
+Platform::Range codeUnitRangeOfEncodedRange(const VKTNativeTextLoader &loader,
+                                            VKTEncodedDOMRange range)
+{
+    const std::shared_ptr<VKTTextLookupTable> table = loader.lookupTable();
+    if (table->type() == VKTTextLookupTableTypeEDR)
+        return static_cast<const VKTEDRLookupTable &>(*table).codeUnitRangeForEncodedDOMRange(
+            range);
+    const VKTHTMLRange htmlRange
+        = VKTHTMLRangeFromEncodedDOMRange(&loader.document()->document(), range);
+    return static_cast<const VKTHTMLLookupTable &>(*table).codeUnitRangeForHTMLRange(htmlRange);
+}
+
+// The attributes of one text node's style object: each of its keys but the ranges.
+Platform::TextAttributes attributesOfStyle(const QJsonObject &styleInfo)
+{
+    Platform::TextAttributes attributes;
+    const QJsonArray styles = styleInfo.value(u"styleInfos"_s).toArray();
+    if (styles.isEmpty())
+        return attributes;
+    const QJsonObject style = styles.first().toObject();
+    for (auto it = style.begin(); it != style.end(); ++it) {
+        if (it.key() != "encodedDOMRanges"_L1 && it.key() != "encodedDOMRange"_L1)
+            attributes.insert(u"VKTStyle."_s + it.key(), it.value().toVariant());
+    }
+    return attributes;
+}
+
+// The loaded text with each text node's style on its code units.
+Platform::AttributedString attributedStringOfLoad(const VKTNativeTextLoader &loader,
+                                                  const QString &plainText)
+{
+    Platform::AttributedString string(plainText);
+    const Platform::DOM::Document &document = loader.document()->document();
+    const Platform::DOM::Element *body = document.body();
+    if (!body)
+        return string;
+    for (const Platform::DOM::Node *node = body->nextInTree(body); node;
+         node = node->nextInTree(body)) {
+        const Platform::DOM::Text *text = node->asText();
+        if (!text || text->dataLength() == 0)
+            continue;
+        const VKTEncodedDOMRange range = VKTNativeDocument::encodedDOMRangeOfText(text);
+        const Platform::Range codeUnits = codeUnitRangeOfEncodedRange(loader, range);
+        if (codeUnits.location == Platform::NotFound || codeUnits.length <= 0)
+            continue;
+        const Platform::Range clamped = Platform::clampedRange(codeUnits, string.length());
+        if (clamped.length <= 0)
+            continue;
+        string.setAttributes(
+            attributesOfStyle(VKTNativeStyleCascade::styleInfoForEncodedDOMRange(document, range)),
+            clamped);
+    }
+    return string;
+}
+
+} // namespace
+
+VKTHTMLStringComparisonHelper::~VKTHTMLStringComparisonHelper() = default;
+
+bool VKTHTMLStringComparisonHelper::loadHTMLString(VKTNativeTextLoader &loader, const QString &html)
+{
+    return loader.loadHTMLString(html);
+}
+
+QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
+    const QString &html, quint64 options, VKTTextLookupTableType type,
+    const QList<QList<VKTEncodedDOMRange>> &inputElementEDRs,
+    Platform::AttributedString *attributedString, Platform::Error *error)
+{
+    if (html.isNull()) {
+        Platform::setError(
+            error, comparisonError(comparisonMissingStringCode, u"HTML string must not be nil."_s));
+        return {};
+    }
+    std::unique_ptr<VKTNativeTextLoader> loader;
+    for (int attempt = 1; attempt <= maximumLoadAttempts; ++attempt) {
+        auto candidate = std::make_unique<VKTNativeTextLoader>();
+        candidate->setLookupTableTypeForNextLoad(type);
+        if (loadHTMLString(*candidate, html) && candidate->lookupTable()) {
+            loader = std::move(candidate);
+            break;
+        }
+        if (attempt < maximumLoadAttempts) {
+            TAVREL_LOG(lcConversion, Warning).noquote()
+                << u"Immediately trying to load HTML string again (%1 of %2)."_s.arg(attempt + 1)
+                       .arg(maximumLoadAttempts);
+        }
+    }
+    if (!loader) {
+        Platform::setError(
+            error,
+            comparisonError(comparisonLoadFailedCode,
+                            u"Failed to load HTML string in HTMLStringComparisonHelper."_s));
+        return {};
+    }
+    const bool viewText = options & VKTHTMLStringCompareWebViewText;
+    QString plainText = loader->lookupTable()->string();
+    if (viewText) {
+        const Platform::CharacterSet &invisible = VKTAdditions::vkt_invisibleCharacterSet();
+        QString visible;
+        visible.reserve(plainText.size());
+        for (char32_t c : plainText.toUcs4()) {
+            if (!invisible.contains(c))
+                visible += QString::fromUcs4(&c, 1);
+        }
+        plainText = visible;
+    }
+    Platform::AttributedString attributed;
+    if (attributedString)
+        attributed = attributedStringOfLoad(*loader, loader->lookupTable()->string());
+    if (viewText) {
+        if (attributedString) {
+            // The view's own text has no invisible characters either.
+            const Platform::CharacterSet &invisible = VKTAdditions::vkt_invisibleCharacterSet();
+            const QString &text = attributed.string();
+            for (qsizetype i = text.size() - 1; i >= 0; --i) {
+                if (!text.at(i).isSurrogate() && invisible.contains(text.at(i).unicode()))
+                    attributed.deleteCharacters(Platform::Range(i, 1));
+            }
+            *attributedString = attributed;
+        }
+        return plainText;
+    }
+    Platform::IndexSet removed;
+    if (type == VKTTextLookupTableTypeHTML) {
+        const auto &table = static_cast<const VKTHTMLLookupTable &>(*loader->lookupTable());
+        for (const Platform::Range &range : table.codeUnitRangesForHorizontalRuleElements()) {
+            if (range.length > 0)
+                removed.addIndexes(range);
+        }
+        if (!inputElementEDRs.isEmpty()) {
+            for (const VKTEncodedDOMRange &range : inputElementEDRs.back()) {
+                const Platform::Range codeUnits = codeUnitRangeOfEncodedRange(*loader, range);
+                if (codeUnits.location != Platform::NotFound && codeUnits.length > 0)
+                    removed.addIndexes(codeUnits);
+            }
+        }
+    } else if (type == VKTTextLookupTableTypeEDR && !inputElementEDRs.isEmpty()) {
+        for (const VKTEncodedDOMRange &range : inputElementEDRs.front()) {
+            const Platform::Range codeUnits = codeUnitRangeOfEncodedRange(*loader, range);
+            if (codeUnits.location != Platform::NotFound && codeUnits.length > 0)
+                removed.addIndexes(codeUnits);
+        }
+    }
+    if (!removed.isEmpty())
+        plainText = plainTextByDeletingCharactersAtIndexes(
+            removed, plainText, attributedString ? &attributed : nullptr,
+            attributedString ? &attributed : nullptr);
+    if (attributedString)
+        *attributedString = attributed;
+    return plainText;
+}
+
+QString VKTHTMLStringComparisonHelper::plainTextByDeletingCharactersAtIndexes(
+    const Platform::IndexSet &indexes, const QString &plainText,
+    const Platform::AttributedString *attributedString,
+    Platform::AttributedString *outAttributedString)
+{
+    QString text = plainText;
+    std::optional<Platform::AttributedString> attributed;
+    if (attributedString && outAttributedString)
+        attributed = *attributedString;
+    const QList<Platform::Range> &ranges = indexes.ranges();
+    for (qsizetype i = ranges.size() - 1; i >= 0; --i) {
+        const Platform::Range range = Platform::clampedRange(ranges.at(i), text.size());
+        if (range.length <= 0)
+            continue;
+        text.remove(range.location, range.length);
+        if (attributed) {
+            const Platform::Range own = Platform::clampedRange(range, attributed->length());
+            if (own.length > 0)
+                attributed->deleteCharacters(own);
+        }
+    }
+    if (attributed)
+        *outAttributedString = *attributed;
+    return text;
+}
+
+bool VKTHTMLStringComparisonHelper::compareQHTML1String(
+    const QString &qhtml1, const QString &qhtml2, quint64 options,
+    const QList<QList<VKTEncodedDOMRange>> &inputElementEDRs, Platform::Error *error)
+{
+    const bool comparePlain = options & VKTHTMLStringComparePlainTextStrings;
+    const bool compareAttributed = options & VKTHTMLStringCompareAttributedStrings;
+    TAVREL_ASSERT(comparePlain || compareAttributed,
+                  u"At least one of VKTHTMLStringComparePlainTextStrings and "
+                  "VKTHTMLStringCompareAttributedStrings must be set."_s);
+    if (qhtml1.isNull() || qhtml2.isNull()) {
+        Platform::setError(
+            error,
+            comparisonError(comparisonMissingStringCode, u"QHTML1/2 strings must not be nil."_s));
+        return false;
+    }
+    Platform::AttributedString attributed1;
+    Platform::AttributedString attributed2;
+    QString plain1
+        = canonicalStringForHTMLString(qhtml1, options, VKTTextLookupTableTypeEDR, inputElementEDRs,
+                                       compareAttributed ? &attributed1 : nullptr, error);
+    if (plain1.isNull())
+        return false;
+    plain1 = Platform::normalizedString(plain1, Platform::NormalizationForm::C);
+    QString plain2 = canonicalStringForHTMLString(
+        qhtml2, options, VKTTextLookupTableTypeHTML, inputElementEDRs,
+        compareAttributed ? &attributed2 : nullptr, error);
+    if (plain2.isNull())
+        return false;
+    plain2 = Platform::normalizedString(plain2, Platform::NormalizationForm::C);
+
+    const bool ignoringWhitespace = options & VKTHTMLStringCompareIgnoringWhitespace;
+    std::optional<VKTStringDifference> plainDifference;
+    std::optional<VKTAttributedStringDifference> attributedDifference;
+    const bool plainEqual = !comparePlain
+        || VKTPlainTextComparisonHelper::compareQHTML1PlainTextString(
+            plain1, plain2, ignoringWhitespace, &plainDifference);
+    const bool attributedEqual = !compareAttributed
+        || VKTAttributedStringComparisonHelper::compareQHTML1AttributedString(
+            VKTAdditions::vkt_precomposedAttributedStringWithCanonicalMapping(attributed1),
+            attributed2, options, &attributedDifference);
+    if (plainEqual && attributedEqual)
+        return true;
+    if (error) {
+        QVariantMap info;
+        if (!plainEqual && plainDifference)
+            info.insert(VKTPlainTextFirstDifferenceKey, QVariant::fromValue(*plainDifference));
+        if (!attributedEqual && attributedDifference)
+            info.insert(VKTAttributedStringFirstDifferenceKey,
+                        QVariant::fromValue(*attributedDifference));
+        const QString description = !attributedEqual && !plainEqual
+            ? u"Plain texts and attributed strings are not equal."_s
+            : !plainEqual ? u"Plain texts are not equal."_s
+                          : u"Attributed strings are not equal."_s;
+        *error = comparisonError(contentsDifferCode, description, info);
+    }
+    return false;
+}

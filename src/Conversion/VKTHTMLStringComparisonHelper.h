@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Conversion/VKTStringComparisonHelpers.h"
+#include "Positions/VKTEncodedDOMRange.h"
+#include "Positions/VKTTextLookupTable.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class VKTNativeTextLoader;
+
+namespace Platform {
+class AttributedString;
+class IndexSet;
+class Error;
+} // namespace Platform
+
+/*!
+    \brief Whether a QHTML2 conversion says the same as its QHTML1 text: each is loaded without
+    a view (VKTNativeTextLoader: the QHTML1 text with an encoded-range table, the QHTML2 text with
+    an HTML table), its canonical plain text (and, when asked, its attributed string) taken from
+    the load, what the conversion replaces removed (the text of form input elements on either
+    side, the horizontal rules of the QHTML2 side), and the two compared as plain texts and
+    attributed strings (VKTPlainTextComparisonHelper, VKTAttributedStringComparisonHelper).
+
+    The options are VKTHTMLStringComparisonOption bits; a call without bit 1 or 2 is a
+    programming error (hard assertion). Option 16 takes the loaded text as it is, without the
+    invisible characters, and removes nothing.
+
+    The attributed string of a load carries, on the code units of each text node, the node's
+    style as the native style cascade gives it (font, colour, underline, alignment; each under
+    "VKTStyle.<name>"), so that two texts compare equal in formatting when their text shows
+    the same.
+
+    Errors (VKTErrorDomain): 152 "QHTML1/2 strings must not be nil." or "HTML string must not be
+    nil.", 141 "Failed to load HTML string in HTMLStringComparisonHelper." after five loads (each
+    retry logged), 154 "Plain texts are not equal." (VKTPlainTextFirstDifferenceKey),
+    "Attributed strings are not equal." (VKTAttributedStringFirstDifferenceKey) or "Plain texts
+    and attributed strings are not equal." (both).
+
+    \note Thread: any (each load is a tree of the calling thread's own).
+*/
+class VKTHTMLStringComparisonHelper
+{
+public:
+    static constexpr int maximumLoadAttempts = 5;
+
+    virtual ~VKTHTMLStringComparisonHelper();
+
+    // \a inputElementEDRs: the input elements of the QHTML1 document (first list) and their
+    // replacements in the QHTML2 document (last list).
+    bool compareQHTML1String(const QString &qhtml1, const QString &qhtml2, quint64 options,
+                             const QList<QList<VKTEncodedDOMRange>> &inputElementEDRs,
+                             Platform::Error *error);
+
+    // The canonical plain text of \a html loaded with a table of \a type; null with \a error
+    // when it is missing or cannot be loaded. \a attributedString, when given, receives the
+    // attributed string of the same text.
+    QString canonicalStringForHTMLString(const QString &html, quint64 options,
+                                         VKTTextLookupTableType type,
+                                         const QList<QList<VKTEncodedDOMRange>> &inputElementEDRs,
+                                         Platform::AttributedString *attributedString,
+                                         Platform::Error *error);
+
+    // \a plainText without the code units of \a indexes, range by range from the last; the same
+    // for \a attributedString into \a outAttributedString when both are given.
+    static QString
+    plainTextByDeletingCharactersAtIndexes(const Platform::IndexSet &indexes,
+                                           const QString &plainText,
+                                           const Platform::AttributedString *attributedString,
+                                           Platform::AttributedString *outAttributedString);
+
+protected:
+    // One load attempt: false when the text cannot be loaded.
+    virtual bool loadHTMLString(VKTNativeTextLoader &loader, const QString &html);
+};
