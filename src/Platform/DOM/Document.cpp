@@ -1,5 +1,6 @@
 #include "Platform/DOM/Document.h"
 
+#include "Platform/DOM/DOMException.h"
 #include "Platform/DOM/NodeIterator.h"
 #include "Platform/DOM/Range.h"
 #include "Platform/DOM/TreeWalker.h"
@@ -135,6 +136,8 @@ void Document::appendParsedChild(Node *parent, Node *child)
         const QString elementId = element->id();
         if (!elementId.isEmpty())
             m_elementsById[elementId].append(element);
+        if (element->hasHTMLName(u"style"))
+            ++m_connectedStyleElements;
     }
 }
 
@@ -230,23 +233,101 @@ void Document::textWasSplit(Text *node, Text *newNode, qsizetype offset)
 
 void Document::subtreeConnected(Node *root)
 {
+    ++m_generation;
+    if (isStyleSheetText(root))
+        ++m_styleSheetGeneration;
     for (Node *node = root; node; node = node->nextInTree(root)) {
         if (Element *element = node->asElement()) {
             const QString elementId = element->id();
             if (!elementId.isEmpty())
                 m_elementsById[elementId].append(element);
+            if (element->hasHTMLName(u"style")) {
+                ++m_connectedStyleElements;
+                ++m_styleSheetGeneration;
+            }
         }
     }
 }
 
 void Document::subtreeDisconnected(Node *root)
 {
-    if (m_elementsById.isEmpty())
+    ++m_generation;
+    if (isStyleSheetText(root))
+        ++m_styleSheetGeneration;
+    if (m_elementsById.isEmpty() && m_connectedStyleElements == 0)
         return;
     for (Node *node = root; node; node = node->nextInTree(root)) {
-        if (Element *element = node->asElement())
+        if (Element *element = node->asElement()) {
             idChanged(element, element->id(), {});
+            if (element->hasHTMLName(u"style")) {
+                --m_connectedStyleElements;
+                ++m_styleSheetGeneration;
+            }
+        }
     }
+}
+
+Node *Document::shallowCopy(const Node *node)
+{
+    switch (node->nodeType()) {
+    case ElementNode: {
+        const Element *element = node->asElement();
+        Element *copy = createElement(element->localName(), element->elementNamespace());
+        copy->m_attributes = element->m_attributes;
+        return copy;
+    }
+    case TextNode:
+        return createTextNode(node->asText()->data());
+    case CommentNode:
+        return createComment(static_cast<const Comment *>(node)->data());
+    case DocumentTypeNode: {
+        const auto *doctype = static_cast<const DocumentType *>(node);
+        return createDocumentType(doctype->name(), doctype->publicId(), doctype->systemId());
+    }
+    case DocumentNode:
+        break;
+    }
+    throw DOMException(DOMException::NotSupportedError,
+                       QStringLiteral("A document cannot be copied."));
+}
+
+void Document::textWillMerge(Text *into, Text *from, qsizetype offset)
+{
+    if (m_ranges.empty())
+        return;
+    Node *parent = from->parentNode();
+    const qsizetype index = from->index();
+    for (Range *range : m_ranges) {
+        if (range->m_startNode == from) {
+            range->m_startNode = into;
+            range->m_startOffset += offset;
+        } else if (range->m_startNode == parent && range->m_startOffset == index) {
+            range->m_startNode = into;
+            range->m_startOffset = offset;
+        }
+        if (range->m_endNode == from) {
+            range->m_endNode = into;
+            range->m_endOffset += offset;
+        } else if (range->m_endNode == parent && range->m_endOffset == index) {
+            range->m_endNode = into;
+            range->m_endOffset = offset;
+        }
+    }
+}
+
+bool Document::isStyleSheetText(const Node *node)
+{
+    const Element *parent = node->parentElement();
+    return !node->isElement() && parent && parent->hasHTMLName(u"style");
+}
+
+void Document::nodeChanged(const Node *node)
+{
+    if (!node->isConnected())
+        return;
+    ++m_generation;
+    if (isStyleSheetText(node))
+        ++m_styleSheetGeneration;
 }
 
 void Document::idChanged(Element *element, const QString &oldId, const QString &newId)

@@ -54,6 +54,12 @@ public:
     // The number of nodes made for the document (attached or not).
     qsizetype nodeCount() const { return qsizetype(m_nodes.size()); }
 
+    // Counters that grow with every change of the connected tree (insertion, removal,
+    // attribute, character data), and with every change of what its STYLE elements hold: the
+    // keys under which computed styles and parsed style sheets are cached.
+    quint64 generation() const { return m_generation; }
+    quint64 styleSheetGeneration() const { return m_styleSheetGeneration; }
+
 private:
     friend class Node;
     friend class Element;
@@ -83,11 +89,21 @@ private:
     void subtreeConnected(Node *root);
     void subtreeDisconnected(Node *root);
     void idChanged(Element *element, const QString &oldId, const QString &newId);
+    // An attribute or character-data change of a node.
+    void nodeChanged(const Node *node);
+    static bool isStyleSheetText(const Node *node);
+    // A copy of the node without its children (attributes and data copied), not in the tree.
+    Node *shallowCopy(const Node *node);
+    // Before a text node's data is merged into its previous text sibling at `offset`.
+    void textWillMerge(Text *into, Text *from, qsizetype offset);
 
     std::vector<std::unique_ptr<Node>> m_nodes;
     std::vector<Range *> m_ranges;
     std::vector<NodeIterator *> m_iterators;
     QHash<QString, QList<Element *>> m_elementsById;
+    quint64 m_generation = 0;
+    quint64 m_styleSheetGeneration = 0;
+    qsizetype m_connectedStyleElements = 0;
 };
 
 } // namespace Platform::DOM

@@ -324,6 +324,108 @@ Node *Node::replaceChild(Node *node, Node *child)
     return child;
 }
 
+void Node::setTextContent(const QString &text)
+{
+    if (CharacterData *data = asCharacterData()) {
+        data->setData(text);
+        return;
+    }
+    if (m_type != ElementNode)
+        return;
+    while (m_lastChild)
+        removeChild(m_lastChild);
+    if (!text.isEmpty())
+        appendChild(m_document->createTextNode(text));
+}
+
+Node *Node::cloneNode(bool deep) const
+{
+    if (m_type == DocumentNode)
+        throw DOMException(DOMException::NotSupportedError,
+                           QStringLiteral("A document cannot be copied."));
+    Node *copy = m_document->shallowCopy(this);
+    if (!deep)
+        return copy;
+    // Walk the source in tree order, keeping the copy of the current source node's parent.
+    const Node *source = m_firstChild;
+    Node *copyParent = copy;
+    while (source) {
+        Node *child = m_document->shallowCopy(source);
+        // The copy is not connected: link it directly, without the checks and the index.
+        child->m_parent = copyParent;
+        child->m_previous = copyParent->m_lastChild;
+        if (copyParent->m_lastChild)
+            copyParent->m_lastChild->m_next = child;
+        else
+            copyParent->m_firstChild = child;
+        copyParent->m_lastChild = child;
+        ++copyParent->m_childCount;
+        if (source->m_firstChild) {
+            copyParent = child;
+            source = source->m_firstChild;
+            continue;
+        }
+        while (source != this && !source->m_next) {
+            source = source->m_parent;
+            copyParent = copyParent->m_parent;
+        }
+        source = source == this ? nullptr : source->m_next;
+    }
+    return copy;
+}
+
+void Node::normalize()
+{
+    Node *node = nextInTree(this);
+    while (node) {
+        Text *text = node->asText();
+        if (!text) {
+            node = node->nextInTree(this);
+            continue;
+        }
+        if (text->dataLength() == 0) {
+            Node *next = text->nextInTree(this);
+            text->remove();
+            node = next;
+            continue;
+        }
+        QString merged = text->data();
+        QList<Text *> followers;
+        for (Node *sibling = text->m_next; sibling && sibling->isText(); sibling = sibling->m_next)
+            followers.append(sibling->asText());
+        if (!followers.isEmpty()) {
+            for (Text *follower : std::as_const(followers))
+                merged += follower->data();
+            const qsizetype oldLength = text->dataLength();
+            text->replaceData(oldLength, 0, merged.mid(oldLength));
+            qsizetype offset = oldLength;
+            for (Text *follower : std::as_const(followers)) {
+                m_document->textWillMerge(text, follower, offset);
+                offset += follower->dataLength();
+                follower->remove();
+            }
+        }
+        node = text->nextInTree(this);
+    }
+}
+
+QList<Element *> Node::getElementsByTagName(const QString &qualifiedName) const
+{
+    QList<Element *> found;
+    const bool all = qualifiedName == u"*";
+    const QString lower = qualifiedName.toLower();
+    for (Node *node = nextInTree(this); node; node = node->nextInTree(this)) {
+        Element *element = node->asElement();
+        if (!element)
+            continue;
+        if (all
+            || (element->isHTML() ? element->localName() == lower
+                                  : element->localName() == qualifiedName))
+            found.append(element);
+    }
+    return found;
+}
+
 void Node::remove()
 {
     if (m_parent)
@@ -426,12 +528,14 @@ void Element::setAttribute(const QString &name, const QString &value)
             attribute.value = stored;
             if (key == u"id" && isConnected())
                 document()->idChanged(this, old, stored);
+            document()->nodeChanged(this);
             return;
         }
     }
     m_attributes.append({ key, stored });
     if (key == u"id" && isConnected())
         document()->idChanged(this, {}, stored);
+    document()->nodeChanged(this);
 }
 
 void Element::removeAttribute(const QString &name)
@@ -443,6 +547,7 @@ void Element::removeAttribute(const QString &name)
             m_attributes.removeAt(i);
             if (key == u"id" && isConnected())
                 document()->idChanged(this, old, {});
+            document()->nodeChanged(this);
             return;
         }
     }
@@ -492,6 +597,7 @@ void CharacterData::replaceData(qsizetype offset, qsizetype count, const QString
         count = m_data.size() - offset;
     m_data.replace(offset, count, data);
     document()->dataWasReplaced(this, offset, count, data.size());
+    document()->nodeChanged(this);
 }
 
 Text::Text(Document *document, const QString &data)

@@ -81,6 +81,22 @@ public:
     qsizetype length() const;
     // The text of every descendant text node in tree order (the data of character data).
     QString textContent() const;
+    // The DOM's setter: character data takes the text as its data; an element loses its
+    // children and gets one text node holding the text (none for the empty text); a document
+    // or doctype is left alone.
+    void setTextContent(const QString &text);
+
+    // A copy of the node made by the same document and not in the tree: an element with its
+    // attributes (its "id" too), character data with its data, a doctype with its names; with
+    // `deep`, the copies of all descendants in their order. Copying a document raises
+    // NotSupportedError. Iterative, so deep trees cost no stack.
+    Node *cloneNode(bool deep = false) const;
+    // The DOM's normalize(): removes the empty text nodes among the descendants and merges
+    // each run of adjacent text nodes into the first of them; live ranges follow the merge.
+    void normalize();
+    // A snapshot of the descendant elements in tree order whose name matches: "*" all; an HTML
+    // element by its local name against the name in lower case, other elements exactly.
+    QList<Element *> getElementsByTagName(const QString &qualifiedName) const;
 
     // True when `other` is this node or one of its descendants.
     bool contains(const Node *other) const;
