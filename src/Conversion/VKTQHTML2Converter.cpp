@@ -494,7 +494,9 @@ const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::passTable()
     return table;
 }
 
-VKTQHTML2Converter::VKTQHTML2Converter() = default;
+VKTQHTML2Converter::VKTQHTML2Converter() : m_passes(passTable()) { }
+
+VKTQHTML2Converter::VKTQHTML2Converter(QList<Pass> passes) : m_passes(std::move(passes)) { }
 
 VKTQHTML2Converter::~VKTQHTML2Converter() = default;
 
@@ -645,7 +647,7 @@ QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *docum
     }
     m_context = std::make_unique<VKTQHTML2ConverterContext>(document);
     m_context->setWhitespaceChanged(false);
-    for (const Pass &entry : passTable()) {
+    for (const Pass &entry : std::as_const(m_passes)) {
         const std::unique_ptr<VKTAbstractQHTML2ConverterPass> pass = entry.make();
         if (!performPass(*pass, error)) {
             TAVREL_LOG(lcConversion, Warning).noquote() << QString::fromUtf8(entry.warning);

@@ -75,6 +75,8 @@ public:
     static const QList<Pass> &passTable();
 
     VKTQHTML2Converter();
+    // A converter that runs \a passes instead of the pass table (tests).
+    explicit VKTQHTML2Converter(QList<Pass> passes);
     ~VKTQHTML2Converter() override;
 
     QString QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
@@ -101,6 +103,7 @@ private:
     bool performPass(VKTAbstractQHTML2ConverterPass &pass, Platform::Error *error);
 
     // The tree of the latest conversion, and its context (which refers to it).
+    QList<Pass> m_passes;
     std::unique_ptr<Platform::DOM::Document> m_document;
     std::unique_ptr<VKTQHTML2ConverterContext> m_context;
     QString m_QHTML2String;
