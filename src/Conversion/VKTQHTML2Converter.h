@@ -48,9 +48,11 @@ struct VKTQHTML2ConverterConfiguration
 
     The result must read back as it was written (markup the parser builds otherwise is cleaned
     again, a few rounds at most). It is then validated (VKTQHTML2Validator) when `isValid` is
-    given, and compared with the prepared QHTML1 text (VKTHTMLStringComparisonHelper) with the
-    caller's options, white space ignored as well (bit 8) when a pass changed it, when
-    `contentsAreEqual` is given. A failed check answers no text with the check's error.
+    given, and compared with the prepared QHTML1 text when `contentsAreEqual` is given: the
+    body's shown text outside what the safe subset drops, word by word, and character by
+    character as well unless the options hold bit 8 (VKTHTMLStringCompareIgnoringWhitespace) or
+    the conversion changed white space (`whitespaceChanged`). A failed check answers no text with
+    the check's error (154 "Plain texts are not equal." for unequal contents).
 
     Errors (VKTErrorDomain): 152 "QHTML1 string must not be nil." (a null string), 141 "Failed
     to load QHTML1 document for conversion.", 153 "DOM document is nil, probably because a
