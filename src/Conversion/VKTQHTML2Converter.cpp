@@ -478,25 +478,29 @@ Platform::Error conversionError(qint64 code, const QString &description)
 const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::passTable()
 {
     static const QList<Pass> table {
-        { [] () -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
-              return std::make_unique<VKTQHTML2ConverterRemoveCommentPass>();
-          },
+        { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+             return std::make_unique<VKTQHTML2ConverterRemoveCommentPass>();
+         },
           "Remove Comments pass failed." },
-        { [] () -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
-              return std::make_unique<VKTQHTML2ConverterPrePassAndHeaderCheck>();
-          },
+        { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+             return std::make_unique<VKTQHTML2ConverterPrePassAndHeaderCheck>();
+         },
           "Pre-pass and header check failed." },
-        { [] () -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
-              return std::make_unique<VKTQHTML2ConverterCheckIDsPass>();
-          },
+        { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+             return std::make_unique<VKTQHTML2ConverterCheckIDsPass>();
+         },
           "Check IDs pass failed." },
     };
     return table;
 }
 
-VKTQHTML2Converter::VKTQHTML2Converter() : m_passes(passTable()) { }
+VKTQHTML2Converter::VKTQHTML2Converter()
+    : m_passes(passTable())
+{ }
 
-VKTQHTML2Converter::VKTQHTML2Converter(QList<Pass> passes) : m_passes(std::move(passes)) { }
+VKTQHTML2Converter::VKTQHTML2Converter(QList<Pass> passes)
+    : m_passes(std::move(passes))
+{ }
 
 VKTQHTML2Converter::~VKTQHTML2Converter() = default;
 
@@ -529,11 +533,11 @@ QString VKTQHTML2Converter::QHTML2StringFromQHTML1String(const QString &string, 
             *isValid = false;
         if (contentsAreEqual)
             *contentsAreEqual = false;
-        Platform::setError(error,
-                           conversionError(caughtExceptionCode,
-                                           u"Caught an exception during conversion."_s)
-                               .withUserInfoValue(VKTThrownExceptionErrorKey,
-                                                  QString::fromUtf8(exception.what())));
+        Platform::setError(
+            error,
+            conversionError(caughtExceptionCode, u"Caught an exception during conversion."_s)
+                .withUserInfoValue(VKTThrownExceptionErrorKey,
+                                   QString::fromUtf8(exception.what())));
         return {};
     }
     return m_QHTML2String;
@@ -553,9 +557,10 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
 
     m_document = HTMLParser::parseDocument(prepared);
     if (!m_document) {
-        Platform::setError(error, conversionError(loadFailedCode,
-                                                  u"Failed to load QHTML1 document for "
-                                                  "conversion."_s));
+        Platform::setError(error,
+                           conversionError(loadFailedCode,
+                                           u"Failed to load QHTML1 document for "
+                                           "conversion."_s));
         return false;
     }
     const QString result = QHTML2StringByConvertingQHTML1String(m_document.get(), error);
@@ -570,7 +575,8 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
     bool readsBack = false;
     for (int round = 0; round < maximumCleaningRounds; ++round) {
         const std::unique_ptr<Document> check = HTMLParser::parseDocument(written);
-        const QString reread = formatQHTML2Code(HTMLSerializer::outerHTML(check->documentElement()));
+        const QString reread
+            = formatQHTML2Code(HTMLSerializer::outerHTML(check->documentElement()));
         if (reread == written) {
             readsBack = true;
             break;
@@ -621,10 +627,10 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
         } catch (const std::exception &exception) {
             TAVREL_LOG(lcConversion, Warning).noquote()
                 << u"Caught exception: %1"_s.arg(QString::fromUtf8(exception.what()));
-            comparisonError = conversionError(caughtExceptionCode,
-                                              u"Caught an exception during conversion."_s)
-                                  .withUserInfoValue(VKTThrownExceptionErrorKey,
-                                                     QString::fromUtf8(exception.what()));
+            comparisonError
+                = conversionError(caughtExceptionCode, u"Caught an exception during conversion."_s)
+                      .withUserInfoValue(VKTThrownExceptionErrorKey,
+                                         QString::fromUtf8(exception.what()));
         }
         *configuration.outContentsAreEqual = equal;
         if (!equal) {
@@ -640,9 +646,10 @@ QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *docum
                                                                  Platform::Error *error)
 {
     if (!document || !document->documentElement() || !document->body()) {
-        Platform::setError(error, conversionError(invalidContentCode,
-                                                  u"DOM document is nil, probably because a "
-                                                  "frameset has been used."_s));
+        Platform::setError(error,
+                           conversionError(invalidContentCode,
+                                           u"DOM document is nil, probably because a "
+                                           "frameset has been used."_s));
         return {};
     }
     m_context = std::make_unique<VKTQHTML2ConverterContext>(document);

@@ -13,9 +13,9 @@ using namespace Platform::DOM;
 namespace DOMNode = VKTQHTML2DOMNode;
 
 VKTQHTML2ConverterContext::VKTQHTML2ConverterContext(Document *document)
-    : m_document(document), m_styleEngine(std::make_unique<Platform::CSS::StyleEngine>(*document))
-{
-}
+    : m_document(document)
+    , m_styleEngine(std::make_unique<Platform::CSS::StyleEngine>(*document))
+{ }
 
 VKTQHTML2ConverterContext::~VKTQHTML2ConverterContext() = default;
 

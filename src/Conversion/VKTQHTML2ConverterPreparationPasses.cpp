@@ -23,7 +23,8 @@ QList<Element *> headChildrenNamed(const Element *head, QStringView name)
 {
     QList<Element *> elements;
     for (Node *node = head->firstChild(); node; node = node->nextSibling()) {
-        if (node->isElement() && node->asElement()->localName().compare(name, Qt::CaseInsensitive) == 0)
+        if (node->isElement()
+            && node->asElement()->localName().compare(name, Qt::CaseInsensitive) == 0)
             elements.append(node->asElement());
     }
     return elements;
@@ -78,8 +79,8 @@ const QString &VKTQHTML2ConverterPrePassAndHeaderCheck::tableRule()
     return rule;
 }
 
-bool VKTQHTML2ConverterPrePassAndHeaderCheck::performWithContext(
-    VKTQHTML2ConverterContext &context, Platform::Error *)
+bool VKTQHTML2ConverterPrePassAndHeaderCheck::performWithContext(VKTQHTML2ConverterContext &context,
+                                                                 Platform::Error *)
 {
     m_context = &context;
     checkStructure();
@@ -169,17 +170,17 @@ void VKTQHTML2ConverterPrePassAndHeaderCheck::checkHead()
         hasCharset = hasCharset || meta->attribute(u"charset"_s) == "utf-8"_L1;
     }
     if (!hasContentType)
-        head->insertBefore(newMeta(document, u"http-equiv"_s, u"Content-Type"_s,
-                                   u"text/html; charset=utf-8"_s),
-                           head->firstChild());
+        head->insertBefore(
+            newMeta(document, u"http-equiv"_s, u"Content-Type"_s, u"text/html; charset=utf-8"_s),
+            head->firstChild());
     if (!hasCharset)
         VKTQHTML2DOMNode::insertAfter(head, newMeta(document, u"charset"_s, u"utf-8"_s),
                                       head->firstChild());
     VKTQHTML2DOMNode::insertAfter(
         head, newMeta(document, u"name"_s, u"generator"_s, u"QHTML1 to QHTML2 converter"_s),
         head->firstChild());
-    VKTQHTML2DOMNode::insertAfter(
-        head, newMeta(document, u"name"_s, u"application"_s, u"MacOS"_s), head->firstChild());
+    VKTQHTML2DOMNode::insertAfter(head, newMeta(document, u"name"_s, u"application"_s, u"MacOS"_s),
+                                  head->firstChild());
     VKTQHTML2DOMNode::insertAfter(head,
                                   newMeta(document, u"name"_s, u"applicationVersion"_s,
                                           QString::fromUtf8(Tavrel::versionString())),

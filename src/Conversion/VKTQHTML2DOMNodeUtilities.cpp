@@ -27,7 +27,8 @@ QString lowerName(const Node *node)
 
 bool isNamed(const Node *node, QStringView name)
 {
-    return node && node->isElement() && node->asElement()->localName().compare(name, Qt::CaseInsensitive) == 0;
+    return node && node->isElement()
+        && node->asElement()->localName().compare(name, Qt::CaseInsensitive) == 0;
 }
 
 bool isNamedOneOf(const Node *node, std::initializer_list<QStringView> names)
@@ -262,7 +263,9 @@ bool hasZeroMargin(const Node *node, Platform::CSS::StyleEngine &engine)
     if (!isElement(node))
         return false;
     const Platform::CSS::ComputedStyle style = engine.computedStyle(*node->asElement());
-    return leadingNumber(style.propertyValue(u"margin-top")) + leadingNumber(style.propertyValue(u"margin-bottom")) == 0.0;
+    return leadingNumber(style.propertyValue(u"margin-top"))
+        + leadingNumber(style.propertyValue(u"margin-bottom"))
+        == 0.0;
 }
 
 const QSet<QString> &possibleParents(const Node *node)
@@ -356,8 +359,8 @@ VKTEncodedDOMRange encodedDOMRange(const Element *element)
 {
     TAVREL_ASSERT(element, u"Element must be a DOM element."_s);
     const Element *parent = element->parentElement();
-    const qint64 parentID = parent ? qint64(VKTIdentifier::vkt_identifier(parent))
-                                   : qint64(VKTElementID_NotFound);
+    const qint64 parentID
+        = parent ? qint64(VKTIdentifier::vkt_identifier(parent)) : qint64(VKTElementID_NotFound);
     const qint64 index = childIndex(element);
     return { parentID, VKTNoTextNode, index, parentID, VKTNoTextNode, index + 1 };
 }

@@ -41,7 +41,8 @@ QString bodyHTML(const Document &document)
     return HTMLSerializer::innerHTML(document.body());
 }
 
-template<typename PassType> QString afterPass(Document &document, VKTQHTML2ConverterContext &context)
+template<typename PassType>
+QString afterPass(Document &document, VKTQHTML2ConverterContext &context)
 {
     Platform::Error error;
     PassType pass;
@@ -88,11 +89,11 @@ TEST(QHTML2ConverterPassTest, NodeKindsAndLegalParents)
 
 TEST(QHTML2ConverterPassTest, PositionsMarginsAndWhiteSpace)
 {
-    auto document = parse(
-        u"<body style=\"white-space: pre-wrap\"><p id=\"1\" style=\"margin-top: 5px; "
-        "margin-bottom: -5px\">a</p><p id=\"2\" style=\"margin: 5px 0 0 0\">b</p>"
-        "<div id=\"3\" class=\"x pre-ws\"><span id=\"4\">c</span></div>"
-        "<pre id=\"5\">d</pre></body>"_s);
+    auto document
+        = parse(u"<body style=\"white-space: pre-wrap\"><p id=\"1\" style=\"margin-top: 5px; "
+                "margin-bottom: -5px\">a</p><p id=\"2\" style=\"margin: 5px 0 0 0\">b</p>"
+                "<div id=\"3\" class=\"x pre-ws\"><span id=\"4\">c</span></div>"
+                "<pre id=\"5\">d</pre></body>"_s);
     VKTQHTML2ConverterContext context(document.get());
     Platform::CSS::StyleEngine &engine = context.styleEngine();
     // Only the sum of the margins counts.
@@ -196,14 +197,14 @@ TEST(QHTML2ConverterPassTest, ContextRemovesTransfersAndDissolves)
           u"5"_s, false,
           u"<table id=\"1\"><tbody id=\"2\"><tr id=\"3\"><td id=\"4\"><p id=\"11\"><br "
           "id=\"12\"></p></td></tr></tbody></table>"_s },
-        { "emptied ancestors go up to the body", u"<div id=\"1\"><p id=\"2\">a</p></div>"_s,
-          u"2"_s, false, u""_s },
+        { "emptied ancestors go up to the body", u"<div id=\"1\"><p id=\"2\">a</p></div>"_s, u"2"_s,
+          false, u""_s },
         { "first pass: a trailing br stays",
-          u"<p id=\"1\"><b id=\"2\">a</b><span id=\"3\">b</span><br id=\"4\"></p>"_s, u"2"_s,
-          false, u"<p id=\"1\"><span id=\"3\">b</span><br id=\"4\"></p>"_s },
+          u"<p id=\"1\"><b id=\"2\">a</b><span id=\"3\">b</span><br id=\"4\"></p>"_s, u"2"_s, false,
+          u"<p id=\"1\"><span id=\"3\">b</span><br id=\"4\"></p>"_s },
         { "second pass: a trailing br moves into a new p",
-          u"<p id=\"1\"><b id=\"2\">a</b><span id=\"3\">b</span><br id=\"4\"></p>"_s, u"2"_s,
-          true, u"<p id=\"1\"><span id=\"3\">b</span></p><p id=\"11\"><br id=\"4\"></p>"_s },
+          u"<p id=\"1\"><b id=\"2\">a</b><span id=\"3\">b</span><br id=\"4\"></p>"_s, u"2"_s, true,
+          u"<p id=\"1\"><span id=\"3\">b</span></p><p id=\"11\"><br id=\"4\"></p>"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,15 +339,14 @@ TEST(QHTML2ConverterPassTest, EveryElementGetsAUniquePositiveId)
         { "a duplicate renumbers everything in order",
           u"<p id=\"5\"><b id=\"5\">a</b><i id=\"7\">b</i></p>"_s, u" id=\"8\""_s,
           u"<p id=\"1\"><b id=\"2\">a</b><i id=\"3\">b</i></p>"_s, 4 },
-        { "0 counts as used but is replaced, -2 is no id",
-          u"<p id=\"0\">a</p><p id=\"-2\">b</p>"_s, u""_s,
-          u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, 2 },
+        { "0 counts as used but is replaced, -2 is no id", u"<p id=\"0\">a</p><p id=\"-2\">b</p>"_s,
+          u""_s, u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, 2 },
         { "a number followed by letters keeps its text and counts as the number",
           u"<p id=\"12abc\">a</p><p>b</p>"_s, u""_s, u"<p id=\"12abc\">a</p><p id=\"13\">b</p>"_s,
           13 },
         { "a body without elements: its own id", u"text"_s, u" id=\"6\""_s, u"text"_s, 6 },
-        { "ids past the signed range are written unsigned", u"<p>a</p>"_s,
-          u" id=\"3000000000\""_s, u"<p id=\"3000000001\">a</p>"_s, 3000000001U },
+        { "ids past the signed range are written unsigned", u"<p>a</p>"_s, u" id=\"3000000000\""_s,
+          u"<p id=\"3000000001\">a</p>"_s, 3000000001U },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,9 +404,8 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
         VKTQHTML2Converter converter;
         bool isValid = true;
         Platform::Error error;
-        EXPECT_TRUE(
-            converter.QHTML2StringFromQHTML1String(QString(), &isValid, nullptr, 25, &error)
-                .isNull());
+        EXPECT_TRUE(converter.QHTML2StringFromQHTML1String(QString(), &isValid, nullptr, 25, &error)
+                        .isNull());
         EXPECT_FALSE(isValid);
         EXPECT_EQ(error.code(), 152);
         EXPECT_EQ(error.localizedDescription(), u"QHTML1 string must not be nil."_s);
@@ -418,8 +417,8 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
         VKTQHTML2Converter converter;
         bool equal = true;
         Platform::Error error;
-        EXPECT_TRUE(converter.QHTML2StringFromQHTML1String(changing, nullptr, &equal, 25, &error)
-                        .isNull());
+        EXPECT_TRUE(
+            converter.QHTML2StringFromQHTML1String(changing, nullptr, &equal, 25, &error).isNull());
         EXPECT_FALSE(equal);
         EXPECT_EQ(error.code(), 154);
         EXPECT_FALSE(converter.QHTML2StringFromQHTML1String(changing, nullptr, nullptr, 25, nullptr)
@@ -429,10 +428,9 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
     {
         VKTQHTML2Converter converter;
         bool equal = false;
-        EXPECT_FALSE(converter
-                         .QHTML2StringFromQHTML1String(u"<p>a  b</p>"_s, nullptr, &equal, 1,
-                                                       nullptr)
-                         .isEmpty());
+        EXPECT_FALSE(
+            converter.QHTML2StringFromQHTML1String(u"<p>a  b</p>"_s, nullptr, &equal, 1, nullptr)
+                .isEmpty());
         EXPECT_TRUE(equal);
         EXPECT_FALSE(converter.whitespaceChanged());
     }
@@ -467,16 +465,16 @@ public:
 TEST(QHTML2ConverterPassTest, AFailedOrRaisingPassFailsTheTextOnly)
 {
     {
-        VKTQHTML2Converter converter({ { [] () -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
-                                             return std::make_unique<ImpossibleMovePass>();
-                                         },
+        VKTQHTML2Converter converter({ { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                                            return std::make_unique<ImpossibleMovePass>();
+                                        },
                                          "Impossible pass failed." } });
         bool isValid = true;
         bool equal = true;
         Platform::Error error;
-        EXPECT_TRUE(converter
-                        .QHTML2StringFromQHTML1String(u"<p>a</p>"_s, &isValid, &equal, 25, &error)
-                        .isNull());
+        EXPECT_TRUE(
+            converter.QHTML2StringFromQHTML1String(u"<p>a</p>"_s, &isValid, &equal, 25, &error)
+                .isNull());
         EXPECT_FALSE(isValid);
         EXPECT_FALSE(equal);
         EXPECT_EQ(error.code(), 129);
@@ -484,14 +482,13 @@ TEST(QHTML2ConverterPassTest, AFailedOrRaisingPassFailsTheTextOnly)
         EXPECT_FALSE(error.userInfoValue(VKTThrownExceptionErrorKey).toString().isEmpty());
         // The same converter goes on with the next text.
         VKTQHTML2Converter sound;
-        EXPECT_FALSE(sound.QHTML2StringFromQHTML1String(u"<p>a</p>"_s, &isValid, &equal, 25,
-                                                        &error)
+        EXPECT_FALSE(sound.QHTML2StringFromQHTML1String(u"<p>a</p>"_s, &isValid, &equal, 25, &error)
                          .isEmpty());
     }
     {
-        VKTQHTML2Converter converter({ { [] () -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
-                                             return std::make_unique<FailingPass>();
-                                         },
+        VKTQHTML2Converter converter({ { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                                            return std::make_unique<FailingPass>();
+                                        },
                                          "Failing pass failed." } });
         Platform::Error error;
         EXPECT_TRUE(
