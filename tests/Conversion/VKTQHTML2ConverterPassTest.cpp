@@ -399,6 +399,17 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
         EXPECT_TRUE(converter.whitespaceChanged());
         EXPECT_TRUE(VKTQHTML2Validator().validateHTMLString(result));
     }
+    // Ids past the signed 32-bit range are stored as unsigned numbers the validator takes.
+    {
+        VKTQHTML2Converter converter;
+        bool isValid = false;
+        bool equal = false;
+        const QString result = converter.QHTML2StringFromQHTML1String(
+            u"<body id=\"3000000000\"><p>a</p></body>"_s, &isValid, &equal,
+            VKTProjectAction::QHTML2ComparisonOptions, nullptr);
+        EXPECT_TRUE(isValid);
+        EXPECT_TRUE(result.contains(u"<p id=\"3000000001\">a</p>"_s)) << qPrintable(result);
+    }
     // A null text is refused at once.
     {
         VKTQHTML2Converter converter;
