@@ -645,13 +645,18 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
 QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *document,
                                                                  Platform::Error *error)
 {
-    if (!document || !document->documentElement() || !document->body()) {
+    // A frameset stands where the body would: there is no text to convert (and the head check
+    // takes it out of the root element).
+    const auto noTextBody = [error]() {
         Platform::setError(error,
                            conversionError(invalidContentCode,
                                            u"DOM document is nil, probably because a "
                                            "frameset has been used."_s));
-        return {};
-    }
+        return QString();
+    };
+    if (!document || !document->documentElement() || !document->body()
+        || !document->body()->hasHTMLName(u"body"))
+        return noTextBody();
     m_context = std::make_unique<VKTQHTML2ConverterContext>(document);
     m_context->setWhitespaceChanged(false);
     for (const Pass &entry : std::as_const(m_passes)) {
@@ -661,6 +666,8 @@ QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *docum
             return {};
         }
     }
+    if (!document->body())
+        return noTextBody();
     // What the passes still to come would repair, the safe subset removes.
     cleanHead(*document);
     cleanChildren(document->body(), *m_context);

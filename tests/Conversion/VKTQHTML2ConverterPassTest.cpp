@@ -410,6 +410,23 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
         EXPECT_TRUE(isValid);
         EXPECT_TRUE(result.contains(u"<p id=\"3000000001\">a</p>"_s)) << qPrintable(result);
     }
+    // A frameset stands where the body would: no text to convert, also once the head check has
+    // taken it out of the root element.
+    {
+        VKTQHTML2Converter converter;
+        bool isValid = true;
+        Platform::Error error;
+        EXPECT_TRUE(converter
+                        .QHTML2StringFromQHTML1String(
+                            u"<html><head></head><frameset><frame src=\"a.html\"></frameset>"
+                            "</html>"_s,
+                            &isValid, nullptr, 25, &error)
+                        .isNull());
+        EXPECT_FALSE(isValid);
+        EXPECT_EQ(error.code(), 153);
+        EXPECT_EQ(error.localizedDescription(),
+                  u"DOM document is nil, probably because a frameset has been used."_s);
+    }
     // A null text is refused at once.
     {
         VKTQHTML2Converter converter;
