@@ -160,6 +160,14 @@ void VKTQHTML2ConverterPrePassAndHeaderCheck::checkHead()
         head->insertBefore(document->createElement(u"title"_s),
                            headChildrenNamed(head, u"style").value(0));
 
+    // A text converted before (an edited memo is converted at every save) carries the
+    // identifying meta elements of that conversion: this conversion's replace them, so that
+    // they do not pile up.
+    for (Element *meta : headChildrenNamed(head, u"meta")) {
+        const QString name = meta->attribute(u"name"_s);
+        if (name == "generator"_L1 || name == "application"_L1 || name == "applicationVersion"_L1)
+            meta->remove();
+    }
     const QList<Element *> metas = headChildrenNamed(head, u"meta");
     bool hasContentType = false;
     bool hasCharset = false;

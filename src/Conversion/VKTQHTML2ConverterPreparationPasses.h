@@ -18,7 +18,8 @@ class Element;
        "table { table-layout: fixed; word-wrap: break-word; border-collapse: collapse; }"; the
        head gets a title when it has none, the UTF-8 declarations when it lacks them, and the
        converter's three identifying meta elements (generator, application, application
-       version). An empty head ends as: Content-Type meta, version, application, generator,
+       version), which replace any of those names already there (a text converted again keeps
+       one set). An empty head ends as: Content-Type meta, version, application, generator,
        charset meta, title, style sheet. Head elements carry no id.
     3. Every element inside the body gets a positive id no other element has: unique QHTML1 ids
        stay; when one is used twice the whole body is numbered afresh in document order (the

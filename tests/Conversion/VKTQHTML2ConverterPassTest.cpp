@@ -297,6 +297,14 @@ TEST(QHTML2ConverterPassTest, TheHeadGetsWhatEveryStoredTextCarries)
           u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">%1<meta "
           "charset=\"utf-8\"><title>T</title><style>table { color: red; table-layout: fixed; "
           "word-wrap: break-word; border-collapse: collapse; } table, td { margin: 0; }</style>"_s },
+        { "an earlier conversion's identifying meta elements are replaced",
+          u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><meta "
+          "name=\"applicationVersion\" content=\"0.0.1\"><meta name=\"generator\" "
+          "content=\"LibreOffice\"><meta charset=\"utf-8\"><meta name=\"author\" "
+          "content=\"A\"><title>T</title>"_s,
+          u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">%1<meta "
+          "charset=\"utf-8\"><meta name=\"author\" content=\"A\"><title>T</title>"
+          "<style>%2</style>"_s },
         { "a list with td alone gets the rule added",
           u"<title>T</title><style>table, td { margin: 0 }</style>"_s,
           u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">%1<meta "
@@ -320,6 +328,26 @@ TEST(QHTML2ConverterPassTest, TheHeadGetsWhatEveryStoredTextCarries)
     VKTQHTML2ConverterContext context(document.get());
     afterPass<VKTQHTML2ConverterPrePassAndHeaderCheck>(*document, context);
     EXPECT_EQ(document->documentElement()->childCount(), 2);
+}
+
+TEST(QHTML2ConverterPassTest, AStoredTextConvertedAgainComesBackUnchanged)
+{
+    // An edited memo is converted at every save: its stored form must not grow.
+    for (const QString &html :
+         { u"<p>a</p>"_s,
+           u"<html><head><title>T</title><style>p { color: red }</style></head><body><p>a "
+           "<b>b</b></p><table><tr><td>c</td></tr></table></body></html>"_s }) {
+        SCOPED_TRACE(qPrintable(html));
+        VKTQHTML2Converter converter;
+        bool isValid = false;
+        bool equal = false;
+        const QString stored = converter.QHTML2StringFromQHTML1String(
+            html, &isValid, &equal, VKTProjectAction::QHTML2ComparisonOptions, nullptr);
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_EQ(converter.QHTML2StringFromQHTML1String(
+                      stored, &isValid, &equal, VKTProjectAction::QHTML2ComparisonOptions, nullptr),
+                  stored);
+    }
 }
 
 TEST(QHTML2ConverterPassTest, EveryElementGetsAUniquePositiveId)
