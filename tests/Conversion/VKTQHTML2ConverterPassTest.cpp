@@ -516,7 +516,60 @@ public:
     }
 };
 
+// A pass that condenses the blanks of the body's texts, saying so or not.
+template<bool SaysSo>
+class CondensingPass final : public VKTAbstractQHTML2ConverterPass
+{
+public:
+    bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *) override
+    {
+        Element *body = context.DOMDocument()->body();
+        for (Node *node = body; node; node = node->nextInTree(body)) {
+            if (Text *text = node->asText())
+                text->setData(QString(text->data()).replace(u"  "_s, u" "_s));
+        }
+        context.setWhitespaceChanged(SaysSo);
+        return true;
+    }
+};
+
 } // namespace
+
+TEST(QHTML2ConverterPassTest, WhiteSpaceCountsUnlessTheOptionsOrAPassSayOtherwise)
+{
+    struct Case
+    {
+        const char *name;
+        bool passSaysSo;
+        quint64 options;
+        bool equal;
+    };
+    const QList<Case> cases {
+        { "changed unannounced, compared with white space", false, 1, false },
+        { "changed unannounced, compared ignoring white space", false, 9, true },
+        { "announced: ignored whatever the options", true, 1, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTQHTML2Converter converter(
+            { { c.passSaysSo ? []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                   return std::make_unique<CondensingPass<true>>();
+               }
+                             : []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                                   return std::make_unique<CondensingPass<false>>();
+                               },
+                "Condensing pass failed." } });
+        bool equal = !c.equal;
+        Platform::Error error;
+        const QString result = converter.QHTML2StringFromQHTML1String(
+            u"<p><span>a  b</span></p>"_s, nullptr, &equal, c.options, &error);
+        EXPECT_EQ(equal, c.equal);
+        EXPECT_EQ(result.isNull(), !c.equal);
+        EXPECT_EQ(converter.whitespaceChanged(), c.passSaysSo);
+        if (!c.equal)
+            EXPECT_EQ(error.code(), 154);
+    }
+}
 
 TEST(QHTML2ConverterPassTest, AFailedOrRaisingPassFailsTheTextOnly)
 {
@@ -536,7 +589,7 @@ TEST(QHTML2ConverterPassTest, AFailedOrRaisingPassFailsTheTextOnly)
         EXPECT_EQ(error.code(), 129);
         EXPECT_EQ(error.localizedDescription(), u"Caught an exception during conversion."_s);
         EXPECT_FALSE(error.userInfoValue(VKTThrownExceptionErrorKey).toString().isEmpty());
-        // The same converter goes on with the next text.
+        // The next text converts as before.
         VKTQHTML2Converter sound;
         EXPECT_FALSE(sound.QHTML2StringFromQHTML1String(u"<p>a</p>"_s, &isValid, &equal, 25, &error)
                          .isEmpty());
