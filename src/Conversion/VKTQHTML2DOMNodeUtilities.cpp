@@ -322,7 +322,8 @@ std::int64_t childIndex(const Node *node, std::int64_t start)
     const Node *parent = node ? node->parentNode() : nullptr;
     if (!parent || start < 0 || start >= parent->childCount())
         return -1;
-    // The tree keeps each node's index; only a start past it misses the node.
+    // Node::index() counts the previous siblings: linear in the index, so a walk that asks it of
+    // every child of a wide parent is quadratic. Only a start past the index misses the node.
     const qsizetype index = node->index();
     return index >= start ? index : -1;
 }
