@@ -278,12 +278,15 @@ void numberElements(Element *body, VKTQHTML2ConverterContext &context)
 }
 
 // A meta element that only describes the text: its character set (UTF-8, as stored), its
-// content type as the head check writes it, or a name with its content.
+// content type as the head check writes it, or a name with its content. Like the void
+// elements of the body, its tag is closed by rewriting it up to the first ">", which must be
+// its own.
 bool isDescriptiveMeta(const Element *meta)
 {
     for (const Element::Attribute &attribute : meta->attributes()) {
-        if (attribute.name != "name"_L1 && attribute.name != "content"_L1
-            && attribute.name != "charset"_L1 && attribute.name != "http-equiv"_L1)
+        if ((attribute.name != "name"_L1 && attribute.name != "content"_L1
+             && attribute.name != "charset"_L1 && attribute.name != "http-equiv"_L1)
+            || attribute.value.contains(u'>'))
             return false;
     }
     if (meta->hasAttribute(u"charset"_s))

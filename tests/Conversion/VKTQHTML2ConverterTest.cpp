@@ -237,6 +237,23 @@ TEST(QHTML2Converter, AttributeValuesAreWrittenQuoted)
     EXPECT_TRUE(result.contains(u"src=\"i.png?a=1&amp;b=2\""_s)) << qPrintable(result);
 }
 
+TEST(QHTML2Converter, AHeadsDescriptiveMetaElementsStayWhenTheirTagCanBeClosed)
+{
+    // A void element's tag is closed up to its first ">": one inside a value would cut it.
+    bool isValid = false;
+    bool equal = false;
+    const QString result = convert(
+        u"<html><head><meta name=\"author\" content=\"A\"><meta name=\"description\" "
+        "content=\"Docs > API\"><meta charset=\"windows-1252\"></head><body><p>a</p></body>"
+        "</html>"_s,
+        &isValid, &equal);
+    EXPECT_TRUE(isValid);
+    EXPECT_TRUE(equal);
+    EXPECT_TRUE(result.contains(u"<meta name=\"author\" content=\"A\"/>"_s)) << qPrintable(result);
+    EXPECT_FALSE(result.contains(u"description"_s)) << qPrintable(result);
+    EXPECT_FALSE(result.contains(u"windows-1252"_s)) << qPrintable(result);
+}
+
 TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
 {
     for (const QString &element : { u"span"_s, u"font"_s, u"section"_s }) {
