@@ -517,8 +517,7 @@ public:
 };
 
 // A pass that condenses the blanks of the body's texts, saying so or not.
-template<bool SaysSo>
-class CondensingPass final : public VKTAbstractQHTML2ConverterPass
+template<bool SaysSo> class CondensingPass final : public VKTAbstractQHTML2ConverterPass
 {
 public:
     bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *) override
