@@ -1,7 +1,10 @@
-// Feeds arbitrary bytes to the editors' QHTML2 converter as edited text. A text handed back is
-// in the stored form: the doctype, one line break, the html element on one line.
+// Feeds arbitrary bytes to the QHTML2 converter as QHTML1 text, through its passes and checks.
+// The converter answers a text that the validator takes, in the stored form (the doctype, one
+// line break, the html element on one line), or no text with an error; it never throws, also
+// when the checks are not asked for.
 
 #include "Conversion/VKTQHTML2Converter.h"
+#include "Conversion/VKTQHTML2Validator.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,16 +15,29 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(bytes), qsizetype(size));
-    VKTQHTML2Converter converter;
-    bool isValid = false;
-    bool contentsAreEqual = false;
-    Platform::Error error;
-    const QString result = converter.QHTML2StringFromQHTML1String(
-        text, &isValid, &contentsAreEqual, VKTProjectAction::QHTML2ComparisonOptions, &error);
-    if (result.isNull())
-        return 0;
-    if (!isValid || !contentsAreEqual || !result.startsWith(QStringLiteral("<!DOCTYPE html>\n"))
-        || result.count(QLatin1Char('\n')) != 1)
+    try {
+        VKTQHTML2Converter converter;
+        bool isValid = false;
+        bool contentsAreEqual = false;
+        Platform::Error error;
+        const QString result = converter.QHTML2StringFromQHTML1String(
+            text, &isValid, &contentsAreEqual, VKTProjectAction::QHTML2ComparisonOptions, &error);
+        if (result.isNull()) {
+            if (!error)
+                std::abort();
+        } else if (!isValid || !contentsAreEqual
+                   || !result.startsWith(QStringLiteral("<!DOCTYPE html>\n"))
+                   || result.count(QLatin1Char('\n')) != 1
+                   || !VKTQHTML2Validator().validateHTMLString(result)) {
+            std::abort();
+        }
+        // Without checks the same converter answers again, in the stored form.
+        const QString unchecked
+            = converter.QHTML2StringFromQHTML1String(text, nullptr, nullptr, 25, nullptr);
+        if (!unchecked.isNull() && !unchecked.startsWith(QStringLiteral("<!DOCTYPE html>\n")))
+            std::abort();
+    } catch (...) {
         std::abort();
+    }
     return 0;
 }

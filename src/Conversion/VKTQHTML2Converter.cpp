@@ -1,6 +1,9 @@
 #include "Conversion/VKTQHTML2Converter.h"
 
+#include "Conversion/ConversionLogging.h"
 #include "Conversion/VKTActiveContent.h"
+#include "Conversion/VKTQHTML2ConverterContext.h"
+#include "Conversion/VKTQHTML2ConverterPreparationPasses.h"
 #include "Conversion/VKTQHTML2NodesCollections.h"
 #include "Conversion/VKTQHTML2Validator.h"
 
@@ -10,6 +13,7 @@
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/DOM/Node.h"
+#include "Platform/Foundation/Log.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -26,7 +30,11 @@ using VKTActiveContent::isActiveURL;
 namespace {
 
 constexpr qint64 invalidContentCode = 153;
+constexpr qint64 nilStringCode = 152;
+constexpr qint64 loadFailedCode = 141;
+constexpr qint64 caughtExceptionCode = 129;
 constexpr qint64 contentsNotEqualCode = 154;
+constexpr quint64 compareIgnoringWhitespace = 8;
 constexpr int maximumCleaningRounds = 3;
 
 // Elements that run, embed or only describe: they go with everything in them.
@@ -151,42 +159,44 @@ bool isLayoutParent(const Node *parent)
 
 // Line breaks in a text become BR elements (the stored form is one line); white space where only
 // elements stand is layout of the source and goes.
-void cleanText(Text *text)
+void cleanText(Text *text, VKTQHTML2ConverterContext &context)
 {
     QString data = text->data();
     Node *parent = text->parentNode();
     const bool layoutParent = isLayoutParent(parent);
     if (isWhiteSpaceOnly(data) && layoutParent) {
         text->remove();
+        context.setWhitespaceChanged(true);
         return;
     }
     if (!data.contains(u'\n') && !data.contains(u'\r'))
         return;
+    context.setWhitespaceChanged(true);
     data.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
     const QStringList lines = data.split(u'\n');
     Document *document = text->document();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
-            parent->insertBefore(document->createElement(u"br"_s), text);
+            parent->insertBefore(context.createElement(u"br"_s), text);
         if (!lines[i].isEmpty() && (!layoutParent || !isWhiteSpaceOnly(lines[i])))
             parent->insertBefore(document->createTextNode(lines[i]), text);
     }
     text->remove();
 }
 
-void cleanChildren(Node *parent)
+void cleanChildren(Node *parent, VKTQHTML2ConverterContext &context)
 {
     Node *child = parent->firstChild();
     while (child) {
         Node *next = child->nextSibling();
         if (Text *text = child->asText()) {
-            cleanText(text);
+            cleanText(text, context);
         } else if (Element *element = child->isElement() ? child->asElement() : nullptr) {
             if (isDropped(element)) {
                 element->remove();
             } else if (VKTQHTML2NodesCollections::legalNodes().contains(element->localName())) {
                 cleanAttributes(element);
-                cleanChildren(element);
+                cleanChildren(element, context);
             } else if (blockElements().contains(element->localName())) {
                 // A block the stored form has no name for stays a block, so that its text does
                 // not run into its neighbours'.
@@ -214,23 +224,25 @@ void cleanChildren(Node *parent)
     }
 }
 
-// A positive decimal number without sign or leading zero, or 0 when the id is none.
+// A positive decimal number without sign or leading zero, up to the highest id; 0 otherwise.
 quint64 elementNumber(const QString &id)
 {
-    if (id.isEmpty() || id.size() > 9 || id.front() == u'0')
+    if (id.isEmpty() || id.size() > 10 || id.front() == u'0')
         return 0;
     for (QChar c : id) {
         if (c < u'0' || c > u'9')
             return 0;
     }
-    return id.toULongLong();
+    const quint64 number = id.toULongLong();
+    return number <= VKTQHTML2ConverterContext::highestElementID ? number : 0;
 }
 
-void numberElements(Element *body)
+// Every element of the body keeps the id the id pass gave it when it is one the stored form
+// reads back; any other (as "12abc") and any element made since without one gets the next.
+void numberElements(Element *body, VKTQHTML2ConverterContext &context)
 {
     QSet<quint64> used;
     QList<Element *> unnumbered;
-    quint64 highest = 0;
     for (Node *node = body->nextInTree(body); node; node = node->nextInTree(body)) {
         Element *element = node->isElement() ? node->asElement() : nullptr;
         if (!element)
@@ -240,11 +252,11 @@ void numberElements(Element *body)
             unnumbered.append(element);
         } else {
             used.insert(number);
-            highest = std::max(highest, number);
+            context.setCurrentID(std::max<quint32>(context.currentID(), quint32(number)));
         }
     }
     for (Element *element : std::as_const(unnumbered))
-        element->setAttribute(u"id"_s, QString::number(++highest));
+        context.assignNewIDToElement(element);
     body->setAttribute(u"id"_s, u"0"_s);
     if (isActiveStyle(body->attribute(u"style"_s)))
         body->removeAttribute(u"style"_s);
@@ -265,8 +277,29 @@ void numberElements(Element *body)
     }
 }
 
-// The head: its style sheets and the UTF-8 character set. The html element keeps only its
-// language and direction, the head nothing of its own.
+// A meta element that only describes the text: its character set (UTF-8, as stored), its
+// content type as the head check writes it, or a name with its content. Like the void
+// elements of the body, its tag is closed by rewriting it up to the first ">", which must be
+// its own.
+bool isDescriptiveMeta(const Element *meta)
+{
+    for (const Element::Attribute &attribute : meta->attributes()) {
+        if ((attribute.name != "name"_L1 && attribute.name != "content"_L1
+             && attribute.name != "charset"_L1 && attribute.name != "http-equiv"_L1)
+            || attribute.value.contains(u'>'))
+            return false;
+    }
+    if (meta->hasAttribute(u"charset"_s))
+        return meta->attribute(u"charset"_s) == "utf-8"_L1 && meta->attributes().size() == 1;
+    if (meta->hasAttribute(u"http-equiv"_s))
+        return meta->attribute(u"http-equiv"_s) == "Content-Type"_L1
+            && meta->attribute(u"content"_s) == "text/html; charset=utf-8"_L1
+            && !meta->hasAttribute(u"name"_s);
+    return meta->hasAttribute(u"name"_s);
+}
+
+// The head: its style sheets, title and descriptive meta elements. The html element keeps only
+// its language and direction, the head nothing of its own.
 void cleanHead(Document &document)
 {
     Element *root = document.documentElement();
@@ -285,22 +318,25 @@ void cleanHead(Document &document)
     while (child) {
         Node *next = child->nextSibling();
         Element *element = child->isElement() ? child->asElement() : nullptr;
-        if (!element || !element->hasHTMLName(u"style") || isActiveStyle(element->textContent())) {
+        const bool kept = element
+            && ((element->hasHTMLName(u"style") && !isActiveStyle(element->textContent()))
+                || element->hasHTMLName(u"title")
+                || (element->hasHTMLName(u"meta") && isDescriptiveMeta(element)));
+        if (!kept) {
             child->remove();
-        } else {
+        } else if (!element->hasHTMLName(u"meta")) {
             const QList<Element::Attribute> attributes = element->attributes();
             for (const Element::Attribute &attribute : attributes)
                 element->removeAttribute(attribute.name);
         }
         child = next;
     }
-    Element *charset = document.createElement(u"meta"_s);
-    charset->setAttribute(u"charset"_s, u"utf-8"_s);
-    head->insertBefore(charset, head->firstChild());
 }
 
+} // namespace
+
 // The stored form: void elements closed, the whole element on one line, the doctype in front.
-QString formatQHTML2Code(QString html)
+QString VKTQHTML2Converter::formatQHTML2Code(QString html)
 {
     static const QRegularExpression meta(u"<meta(.*?)>"_s);
     static const QRegularExpression br(u"<br(.*?)>"_s);
@@ -312,11 +348,13 @@ QString formatQHTML2Code(QString html)
     html.replace(img, u"<img\\1/>"_s);
     html.replace(hr, u"<hr\\1/>"_s);
     html.replace(col, u"<col \\1/>"_s);
-    html.remove(u'\r').remove(u'\n');
+    html.remove(u"\r\n"_s).remove(u'\r').remove(u'\n');
     if (!html.startsWith("<!DOCTYPE html>"_L1))
         html.prepend(u"<!DOCTYPE html>\n"_s);
     return html;
 }
+
+namespace {
 
 // The words the body shows, outside what the conversion drops: its text without the invisible
 // characters, cut at white space and where a block begins or ends.
@@ -391,6 +429,48 @@ bool wordsAreEqual(const QStringList &source, const QStringList &result)
     return true;
 }
 
+// The text the body shows, outside what the conversion drops, with a line break where a block
+// begins or ends: what a comparison that keeps white space compares.
+void collectText(const Node *parent, QString &text)
+{
+    for (const Node *node = parent->firstChild(); node; node = node->nextSibling()) {
+        if (const Text *textNode = node->asText()) {
+            text += textNode->data();
+            continue;
+        }
+        const Element *element = node->isElement() ? node->asElement() : nullptr;
+        if (!element || isDropped(element))
+            continue;
+        const bool isBlock = blockElements().contains(element->localName());
+        if (isBlock && !text.endsWith(u'\n'))
+            text += u'\n';
+        collectText(element, text);
+        if (isBlock && !text.endsWith(u'\n'))
+            text += u'\n';
+    }
+}
+
+// The safe subset's own comparison, for texts the native loader cannot read yet (text beside
+// elements, which the passes still to come embed): word by word, or the whole shown text when
+// white space counts.
+bool safeSubsetContentsAreEqual(const QString &qhtml1, const QString &qhtml2,
+                                bool ignoringWhitespace)
+{
+    const std::unique_ptr<Document> source = HTMLParser::parseDocument(qhtml1);
+    const std::unique_ptr<Document> result = HTMLParser::parseDocument(qhtml2);
+    if (!wordsAreEqual(visibleWords(*source), visibleWords(*result)))
+        return false;
+    if (ignoringWhitespace)
+        return true;
+    QString sourceText;
+    QString resultText;
+    if (const Element *body = source->body())
+        collectText(body, sourceText);
+    if (const Element *body = result->body())
+        collectText(body, resultText);
+    return sourceText == resultText;
+}
+
 Platform::Error conversionError(qint64 code, const QString &description)
 {
     return Platform::Error::make(VKTErrorDomain, code, description);
@@ -398,67 +478,230 @@ Platform::Error conversionError(qint64 code, const QString &description)
 
 } // namespace
 
+const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::passTable()
+{
+    static const QList<Pass> table {
+        { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+             return std::make_unique<VKTQHTML2ConverterRemoveCommentPass>();
+         },
+          "Remove Comments pass failed." },
+        { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+             return std::make_unique<VKTQHTML2ConverterPrePassAndHeaderCheck>();
+         },
+          "Pre-pass and header check failed." },
+        { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+             return std::make_unique<VKTQHTML2ConverterCheckIDsPass>();
+         },
+          "Check IDs pass failed." },
+    };
+    return table;
+}
+
+VKTQHTML2Converter::VKTQHTML2Converter()
+    : m_passes(passTable())
+{ }
+
+VKTQHTML2Converter::VKTQHTML2Converter(QList<Pass> passes)
+    : m_passes(std::move(passes))
+{ }
+
+VKTQHTML2Converter::~VKTQHTML2Converter() = default;
+
 QString VKTQHTML2Converter::QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
                                                          bool *contentsAreEqual,
                                                          quint64 comparisonOptions,
                                                          Platform::Error *error)
 {
-    // The conversion always changes white space (line breaks become elements, the source's
-    // layout goes), so its plain texts are always compared ignoring it, as a conversion that
-    // changed white space does.
-    Q_UNUSED(comparisonOptions);
     if (isValid)
         *isValid = false;
     if (contentsAreEqual)
         *contentsAreEqual = false;
-    QString prepared = string;
+    if (string.isNull()) {
+        Platform::setError(error,
+                           conversionError(nilStringCode, u"QHTML1 string must not be nil."_s));
+        return {};
+    }
+    const VKTQHTML2ConverterConfiguration configuration { string, isValid, contentsAreEqual,
+                                                          comparisonOptions };
+    // A pass that asks for an impossible tree change fails this text only, whatever the caller
+    // goes on with.
+    try {
+        if (!privateQHTML2StringFromQHTML1StringWithConfiguration(configuration, error))
+            return {};
+    } catch (const std::exception &exception) {
+        TAVREL_LOG(lcConversion, Warning).noquote()
+            << u"Caught exception: %1"_s.arg(QString::fromUtf8(exception.what()));
+        m_QHTML2String.clear();
+        if (isValid)
+            *isValid = false;
+        if (contentsAreEqual)
+            *contentsAreEqual = false;
+        Platform::setError(
+            error,
+            conversionError(caughtExceptionCode, u"Caught an exception during conversion."_s)
+                .withUserInfoValue(VKTThrownExceptionErrorKey,
+                                   QString::fromUtf8(exception.what())));
+        return {};
+    }
+    return m_QHTML2String;
+}
+
+bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
+    const VKTQHTML2ConverterConfiguration &configuration, Platform::Error *error)
+{
+    m_QHTML2String.clear();
+    m_whitespaceChanged = false;
+    m_context.reset();
+    m_document.reset();
+    QString prepared = configuration.QHTML1String;
     if (!prepared.startsWith("<!DOCTYPE html>"_L1))
         prepared.prepend(u"<!DOCTYPE html>\n"_s);
     prepared = prepared.trimmed();
 
-    const std::unique_ptr<Document> source = HTMLParser::parseDocument(prepared);
-    if (!source->documentElement() || !source->body()) {
-        Platform::setError(error, conversionError(invalidContentCode, u"The text has no body."_s));
-        return {};
+    m_document = HTMLParser::parseDocument(prepared);
+    if (!m_document) {
+        Platform::setError(error,
+                           conversionError(loadFailedCode,
+                                           u"Failed to load QHTML1 document for "
+                                           "conversion."_s));
+        return false;
+    }
+    const QString result = QHTML2StringByConvertingQHTML1String(m_document.get(), error);
+    if (result.isNull()) {
+        TAVREL_LOG(lcConversion, Warning).noquote()
+            << u"Failed to convert QHTML1 string to QHTML2 string."_s;
+        return false;
     }
     // The stored text must read back as it was written: markup the parser builds otherwise
     // (a heading left inside a heading by an unwrapped element) is cleaned again as it reads.
-    QString result = prepared;
-    std::unique_ptr<Document> check;
+    QString written = result;
     bool readsBack = false;
-    for (int round = 0; round < maximumCleaningRounds && !readsBack; ++round) {
-        const std::unique_ptr<Document> document = HTMLParser::parseDocument(result);
-        cleanHead(*document);
-        cleanChildren(document->body());
-        numberElements(document->body());
-        result = formatQHTML2Code(HTMLSerializer::outerHTML(document->documentElement()));
-        check = HTMLParser::parseDocument(result);
-        readsBack = formatQHTML2Code(HTMLSerializer::outerHTML(check->documentElement())) == result;
+    for (int round = 0; round < maximumCleaningRounds; ++round) {
+        const std::unique_ptr<Document> check = HTMLParser::parseDocument(written);
+        const QString reread
+            = formatQHTML2Code(HTMLSerializer::outerHTML(check->documentElement()));
+        if (reread == written) {
+            readsBack = true;
+            break;
+        }
+        if (round + 1 == maximumCleaningRounds)
+            break;
+        VKTQHTML2ConverterContext context(check.get());
+        Platform::Error ignored;
+        VKTQHTML2ConverterCheckIDsPass().performWithContext(context, &ignored);
+        cleanHead(*check);
+        cleanChildren(check->body(), context);
+        numberElements(check->body(), context);
+        m_whitespaceChanged = m_whitespaceChanged || context.whitespaceChanged();
+        written = formatQHTML2Code(HTMLSerializer::outerHTML(check->documentElement()));
     }
 
-    if (isValid) {
+    if (configuration.outIsValid) {
         // What the stored form allows, and that nothing in it runs or loads, is the
         // validator's to say.
         Platform::Error validationError;
-        *isValid = readsBack && VKTQHTML2Validator().validateHTMLString(result, &validationError);
-        if (!*isValid) {
+        const bool valid
+            = readsBack && VKTQHTML2Validator().validateHTMLString(written, &validationError);
+        *configuration.outIsValid = valid;
+        if (!valid) {
             Platform::setError(
                 error,
                 validationError
                     ? validationError
                     : conversionError(invalidContentCode, u"Content is not valid QHTML2."_s));
+            return false;
+        }
+    }
+    if (configuration.outContentsAreEqual) {
+        quint64 options = configuration.comparisonOptions;
+        if (m_whitespaceChanged)
+            options |= compareIgnoringWhitespace;
+        Platform::Error comparisonError;
+        bool equal = false;
+        try {
+            // Until the passes that embed text beside elements run, the native loader of the
+            // full comparison cannot read every text this converter takes, and it counts text
+            // the safe subset drops on purpose: the safe subset compares what it keeps.
+            equal = safeSubsetContentsAreEqual(prepared, written,
+                                               (options & compareIgnoringWhitespace) != 0);
+            if (!equal)
+                comparisonError
+                    = conversionError(contentsNotEqualCode, u"Plain texts are not equal."_s);
+        } catch (const std::exception &exception) {
+            TAVREL_LOG(lcConversion, Warning).noquote()
+                << u"Caught exception: %1"_s.arg(QString::fromUtf8(exception.what()));
+            comparisonError
+                = conversionError(caughtExceptionCode, u"Caught an exception during conversion."_s)
+                      .withUserInfoValue(VKTThrownExceptionErrorKey,
+                                         QString::fromUtf8(exception.what()));
+        }
+        *configuration.outContentsAreEqual = equal;
+        if (!equal) {
+            Platform::setError(error, comparisonError);
+            return false;
+        }
+    }
+    m_QHTML2String = written;
+    return true;
+}
+
+QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *document,
+                                                                 Platform::Error *error)
+{
+    // A frameset stands where the body would: there is no text to convert (and the head check
+    // takes it out of the root element).
+    const auto noTextBody = [error]() {
+        Platform::setError(error,
+                           conversionError(invalidContentCode,
+                                           u"DOM document is nil, probably because a "
+                                           "frameset has been used."_s));
+        return QString();
+    };
+    if (!document || !document->documentElement() || !document->body()
+        || !document->body()->hasHTMLName(u"body"))
+        return noTextBody();
+    m_context = std::make_unique<VKTQHTML2ConverterContext>(document);
+    m_context->setWhitespaceChanged(false);
+    for (const Pass &entry : std::as_const(m_passes)) {
+        const std::unique_ptr<VKTAbstractQHTML2ConverterPass> pass = entry.make();
+        if (!performPass(*pass, error)) {
+            TAVREL_LOG(lcConversion, Warning).noquote() << QString::fromUtf8(entry.warning);
             return {};
         }
     }
-    if (contentsAreEqual) {
-        *contentsAreEqual = wordsAreEqual(visibleWords(*source), visibleWords(*check));
-        if (!*contentsAreEqual) {
-            Platform::setError(
-                error, conversionError(contentsNotEqualCode, u"Plain texts are not equal."_s));
-            return {};
-        }
-    }
-    return result;
+    if (!document->body())
+        return noTextBody();
+    // What the passes still to come would repair, the safe subset removes.
+    cleanHead(*document);
+    cleanChildren(document->body(), *m_context);
+    numberElements(document->body(), *m_context);
+    m_whitespaceChanged = m_context->whitespaceChanged();
+    return formatQHTML2Code(HTMLSerializer::outerHTML(document->documentElement()));
+}
+
+bool VKTQHTML2Converter::performPass(VKTAbstractQHTML2ConverterPass &pass, Platform::Error *error)
+{
+    m_context->setDomChanged(false);
+    Platform::Error passError;
+    const bool succeeded = pass.performWithContext(*m_context, &passError);
+    if (error)
+        *error = passError;
+    return succeeded;
+}
+
+bool VKTQHTML2Converter::whitespaceChanged() const
+{
+    return m_whitespaceChanged;
+}
+
+QList<VKTEncodedDOMRange> VKTQHTML2Converter::inputElementQHTML1EDRs() const
+{
+    return m_context ? m_context->inputElementQHTML1EDRs() : QList<VKTEncodedDOMRange>();
+}
+
+QList<VKTEncodedDOMRange> VKTQHTML2Converter::inputElementQHTML2EDRs() const
+{
+    return m_context ? m_context->inputElementQHTML2EDRs() : QList<VKTEncodedDOMRange>();
 }
 
 void VKTQHTML2Converter::install()

@@ -4,39 +4,110 @@
 
 #include <QString>
 
+#include "Positions/VKTEncodedDOMRange.h"
+
+#include <QList>
+
+#include <memory>
+
+class VKTAbstractQHTML2ConverterPass;
+class VKTQHTML2ConverterContext;
+namespace Platform::DOM {
+class Document;
+}
+
+// The input of one conversion: the QHTML1 text, where the outcomes of the checks go (no check
+// runs for an outcome not asked for) and the comparison's VKTHTMLStringComparisonOption bits.
+struct VKTQHTML2ConverterConfiguration
+{
+    QString QHTML1String;
+    bool *outIsValid = nullptr;
+    bool *outContentsAreEqual = nullptr;
+    quint64 comparisonOptions = 0;
+};
+
 /*!
-    \brief Turns the HTML of an edited text (a memo, a comment, as the text view's master copy
-    gives it) into stored QHTML2, without a view.
+    \brief Turns QHTML1 (an edited memo or comment, an imported page, an old stored text) into
+    stored QHTML2, without a view.
 
-    The text is parsed into a tree of the converter's own. Inside the body only the elements
-    QHTML2 allows stay, with their own attributes (id, style, dir and the few each element
-    needs); everything that runs or embeds (SCRIPT, STYLE, IFRAME, OBJECT, form inputs, SVG…)
-    goes with its contents, any other element gives way to its contents. Links and images keep
-    only http, https, mailto and relative addresses. Line breaks in text become BR elements. The
-    body gets the id 0 and "white-space: pre-wrap"; every element inside it a unique positive id
-    (a valid first one is kept, the others take the next free number). The head keeps its STYLE
-    elements and the UTF-8 character set. The result is "<!DOCTYPE html>", one line break and the
-    html element on one line.
+    The text, with "<!DOCTYPE html>" and a line break put in front when it does not begin with
+    it and then trimmed, is parsed into a tree of the converter's own, and the passes of the
+    pass table run over it in order, each a fresh object, with one VKTQHTML2ConverterContext for
+    the conversion: comments out of the body; the head's structure, style sheets (with the
+    table rule), title and identifying meta elements; unique element ids. The passes still to
+    come (form controls, fonts, white space, anchors, lists, nesting, tables, empty elements)
+    stand in the safe subset that follows them: inside the body only the elements QHTML2
+    allows stay, with their own attributes (id, style, dir and the few each element needs);
+    everything that runs or embeds goes with its contents, any other element gives way to its
+    contents (a block to a div); links and images keep only http, https, mailto and relative
+    addresses; line breaks in text become BR elements; the body gets the id 0 and
+    "white-space: pre-wrap"; the head keeps its style sheets, title, character set and
+    descriptive meta elements. The root element's markup is then written in the stored form
+    (`formatQHTML2Code`): meta, br, img, hr and col with attributes closed by "/>", every line
+    break removed, "<!DOCTYPE html>" and one line break in front.
 
-    The checks are made on the text handed back, parsed again: it must read back as it was
-    written (what the parser builds otherwise is cleaned again, a few rounds at most); it is valid
-    when every element of its body is one QHTML2 allows and the ids are as above; its contents are
-    equal when its body's text (outside what was dropped) is the source's, compared without white
-    space, whatever the options. A failed check answers no text, with VKTErrorDomain 153 or 154.
+    The result must read back as it was written (markup the parser builds otherwise is cleaned
+    again, a few rounds at most). It is then validated (VKTQHTML2Validator) when `isValid` is
+    given, and compared with the prepared QHTML1 text when `contentsAreEqual` is given: the
+    body's shown text outside what the safe subset drops, word by word, and character by
+    character as well unless the options hold bit 8 (VKTHTMLStringCompareIgnoringWhitespace) or
+    the conversion changed white space (`whitespaceChanged`). A failed check answers no text with
+    the check's error (154 "Plain texts are not equal." for unequal contents).
 
-    The passes of the converter of old stored texts (font and list repair, nesting, tables,
-    input elements shown as text) are not done here: texts that need them are not made by the
-    editors.
+    Errors (VKTErrorDomain): 152 "QHTML1 string must not be nil." (a null string), 141 "Failed
+    to load QHTML1 document for conversion.", 153 "DOM document is nil, probably because a
+    frameset has been used.", a failed pass's error (its warning logged), the validator's and
+    the comparison's; an exception raised inside the conversion (an impossible tree change of a
+    pass, or of the comparison) fails it with 129 "Caught an exception during conversion."
+    (the exception's text under VKTThrownExceptionErrorKey), and the QHTML1 text is untouched.
 
-    \note Thread: any; one conversion at a time per converter.
+    \note Thread: any; the conversion runs on the caller's thread. One conversion at a time
+    per converter.
 */
 class VKTQHTML2Converter final : public VKTQHTML2Converting
 {
 public:
+    struct Pass
+    {
+        std::unique_ptr<VKTAbstractQHTML2ConverterPass> (*make)();
+        // Logged when the pass fails.
+        const char *warning;
+    };
+    // The passes, in their order.
+    static const QList<Pass> &passTable();
+
+    VKTQHTML2Converter();
+    // A converter that runs \a passes instead of the pass table (tests).
+    explicit VKTQHTML2Converter(QList<Pass> passes);
+    ~VKTQHTML2Converter() override;
+
     QString QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
                                          bool *contentsAreEqual, quint64 comparisonOptions,
                                          Platform::Error *error) override;
 
+    // Of the latest conversion.
+    bool whitespaceChanged() const;
+    QList<VKTEncodedDOMRange> inputElementQHTML1EDRs() const;
+    QList<VKTEncodedDOMRange> inputElementQHTML2EDRs() const;
+    const VKTQHTML2ConverterContext *context() const { return m_context.get(); }
+
+    // The stored form of the root element's markup.
+    static QString formatQHTML2Code(QString html);
+
     // Makes this converter the one VKTProjectAction::validQHTML2DataFromQHTML1String uses.
     static void install();
+
+private:
+    bool privateQHTML2StringFromQHTML1StringWithConfiguration(
+        const VKTQHTML2ConverterConfiguration &configuration, Platform::Error *error);
+    QString QHTML2StringByConvertingQHTML1String(Platform::DOM::Document *document,
+                                                 Platform::Error *error);
+    bool performPass(VKTAbstractQHTML2ConverterPass &pass, Platform::Error *error);
+
+    // The tree of the latest conversion, and its context (which refers to it).
+    QList<Pass> m_passes;
+    std::unique_ptr<Platform::DOM::Document> m_document;
+    std::unique_ptr<VKTQHTML2ConverterContext> m_context;
+    QString m_QHTML2String;
+    bool m_whitespaceChanged = false;
 };

@@ -5,6 +5,7 @@
 
 #include "Conversion/VKTQHTML2Validator.h"
 
+#include "Common/TavrelVersion.h"
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,20 @@ QString convert(const QString &html, bool *isValid = nullptr, bool *equal = null
 
 const QString head = u"<html><head><meta charset=\"utf-8\"><style>p { margin: 0 }</style></head>"_s;
 
+// The head every conversion writes, its style sheet's rules first.
+QString storedHead(const QString &rules = {})
+{
+    return u"<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>"
+           "<meta name=\"applicationVersion\" content=\""_s
+        + QString::fromUtf8(Tavrel::versionString())
+        + u"\"/><meta name=\"application\" content=\"MacOS\"/><meta name=\"generator\" "
+          "content=\"QHTML1 to QHTML2 converter\"/><meta charset=\"utf-8\"/><title></title>"
+          "<style>"_s
+        + rules
+        + u"table { table-layout: fixed; word-wrap: break-word; border-collapse: collapse; }"
+          "</style></head>"_s;
+}
+
 } // namespace
 
 TEST(QHTML2Converter, AnEditedTextKeepsItsMarkupInTheStoredForm)
@@ -49,9 +64,10 @@ TEST(QHTML2Converter, AnEditedTextKeepsItsMarkupInTheStoredForm)
     EXPECT_TRUE(isValid);
     EXPECT_TRUE(equal);
     EXPECT_EQ(result,
-              u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/><style>p { margin: 0 }"
-              "</style></head><body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\"><span "
-              "id=\"2\">Hello </span><b id=\"3\">world</b><br id=\"4\"/></p></body></html>"_s);
+              u"<!DOCTYPE html>\n<html>"_s + storedHead(u"p { margin: 0; } "_s)
+                  + u"<body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\"><span "
+                    "id=\"2\">Hello </span><b id=\"3\">world</b><br id=\"4\"/></p></body>"
+                    "</html>"_s);
 }
 
 TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
@@ -76,10 +92,14 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
         { "embedded frame and comment",
           u"<p id=\"1\"><span id=\"2\">a</span></p><iframe src=\"x\">b</iframe><!-- c -->"_s,
           u"<p id=\"1\"><span id=\"2\">a</span></p>"_s },
-        { "missing, duplicate and non-numeric ids",
+        { "a duplicate id renumbers the body",
           u"<p id=\"5\"><span id=\"5\">a</span><span id=\"x\">b</span><span>c</span></p>"_s,
-          u"<p id=\"5\"><span id=\"6\">a</span><span id=\"7\">b</span><span id=\"8\">c</span>"
+          u"<p id=\"1\"><span id=\"2\">a</span><span id=\"3\">b</span><span id=\"4\">c</span>"
           "</p>"_s },
+        { "missing and non-numeric ids take the next above the highest",
+          u"<p id=\"5\"><span id=\"x\">a</span><span>b</span><span id=\"12abc\">c</span></p>"_s,
+          u"<p id=\"5\"><span id=\"13\">a</span><span id=\"14\">b</span><span "
+          "id=\"15\">c</span></p>"_s },
         { "line breaks in text",
           u"<p id=\"1\"><span id=\"2\">a\nb\r\nc</span></p>\n<p id=\"3\"></p>"_s,
           u"<p id=\"1\"><span id=\"2\">a<br id=\"4\"/>b<br id=\"5\"/>c</span></p><p "
@@ -131,9 +151,9 @@ TEST(QHTML2Converter, ABodyWithoutTheStoredAttributesGetsThem)
 {
     const QString result = convert(u"<p><span>a</span></p>"_s);
     EXPECT_EQ(result,
-              u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/></head><body id=\"0\" "
-              "style=\"white-space: pre-wrap;\"><p id=\"1\"><span id=\"2\">a</span></p></body>"
-              "</html>"_s);
+              u"<!DOCTYPE html>\n<html>"_s + storedHead()
+                  + u"<body id=\"0\" style=\"white-space: pre-wrap;\"><p id=\"1\"><span "
+                    "id=\"2\">a</span></p></body></html>"_s);
     // The body's own white-space style, however written, is not repeated.
     EXPECT_TRUE(convert(u"<body style=\"white-space:pre-wrap\" id=\"0\"></body>"_s)
                     .contains(u"<body style=\"white-space:pre-wrap\" id=\"0\">"_s));
@@ -173,7 +193,7 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
           { u"data"_s, u"script:"_s, u"VBScript"_s, u"src"_s } },
         { "event attributes on allowed elements",
           u"<p onmouseover=\"x()\"><img src=\"i.png\" onerror=\"x()\"><b ONCLICK=\"x()\">a</b></p>"_s,
-          { u"on"_s, u"x()"_s } },
+          { u"onmouseover"_s, u"onerror"_s, u"onclick"_s, u"x()"_s } },
         { "styles that load or run",
           u"<p style=\"color: red; background: URL(http://t.example/p.png)\">a</p>"
           "<p style=\"width: expression(x())\">b</p><p style=\"background: \\75 rl(x)\">c</p>"
@@ -182,7 +202,7 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
         { "style sheets that load",
           u"<html><head><style>@import 'http://t.example/s.css';</style><style>p { background: "
           "url(x.png) }</style></head><body><p>a</p></body></html>"_s,
-          { u"<style"_s, u"import"_s, u"url"_s } },
+          { u"import"_s, u"url"_s } },
         { "frames, objects, forms, svg and maths",
           u"<p>a</p><iframe srcdoc=\"<script>x()</script>\"></iframe><object data=\"x.swf\">"
           "</object><embed src=\"x\"><form action=\"http://t.example/\"><input value=\"v\">"
@@ -220,6 +240,23 @@ TEST(QHTML2Converter, AttributeValuesAreWrittenQuoted)
         = convert(u"<p><img alt='a\" onerror=\"x()' src=\"i.png?a=1&amp;b=2\"></p>"_s);
     EXPECT_TRUE(result.contains(u"alt=\"a&quot; onerror=&quot;x()\""_s)) << qPrintable(result);
     EXPECT_TRUE(result.contains(u"src=\"i.png?a=1&amp;b=2\""_s)) << qPrintable(result);
+}
+
+TEST(QHTML2Converter, AHeadsDescriptiveMetaElementsStayWhenTheirTagCanBeClosed)
+{
+    // A void element's tag is closed up to its first ">": one inside a value would cut it.
+    bool isValid = false;
+    bool equal = false;
+    const QString result = convert(
+        u"<html><head><meta name=\"author\" content=\"A\"><meta name=\"description\" "
+        "content=\"Docs > API\"><meta charset=\"windows-1252\"></head><body><p>a</p></body>"
+        "</html>"_s,
+        &isValid, &equal);
+    EXPECT_TRUE(isValid);
+    EXPECT_TRUE(equal);
+    EXPECT_TRUE(result.contains(u"<meta name=\"author\" content=\"A\"/>"_s)) << qPrintable(result);
+    EXPECT_FALSE(result.contains(u"description"_s)) << qPrintable(result);
+    EXPECT_FALSE(result.contains(u"windows-1252"_s)) << qPrintable(result);
 }
 
 TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
