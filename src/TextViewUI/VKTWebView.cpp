@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -167,7 +169,50 @@ void VKTWebView::loadHTMLStringInMainFrame(const QString &html, const QUrl &base
         }
     }
     m_subContents = subContents;
-    m_pendingGeneration = load(m_document->servedMarkup(), subContents);
+    serveInParts();
+}
+
+void VKTWebView::serveInParts()
+{
+    // A long document's served copy (a second parse of the whole markup) took a quarter of a
+    // second at 5,000,000 characters before the page got its first byte. The page now gets the
+    // served copy of the first blocks at once and shows them, while the copy of the whole is
+    // made on another thread from the master's markup; the rest follows it. A whole copy that
+    // does not begin as the first part did (the parse of the whole gave its first blocks back
+    // otherwise) is loaded again, whole.
+    QByteArray first = m_document->servedMarkupFirstPart(servedFirstPartLength);
+    if (first.isEmpty()) {
+        m_pendingGeneration = load(m_document->servedMarkup(), m_subContents);
+        return;
+    }
+    const quint64 generation = loadInParts(first, m_subContents);
+    m_pendingGeneration = generation;
+    QPointer<VKTWebView> self(this);
+    Platform::DispatchQueue::global().async([self, generation, first = std::move(first),
+                                             markup = m_document->outerHTML()] {
+        QByteArray served = VKTNativeDocument::servedMarkupOf(markup);
+        Platform::DispatchQueue::main().async(
+            [self, generation, first, served = std::move(served)] {
+                if (self)
+                    self->takeServedRest(generation, first, served);
+            });
+    });
+}
+
+void VKTWebView::takeServedRest(quint64 generation, const QByteArray &first,
+                                const QByteArray &served)
+{
+    if (generation != loadGeneration() || m_closing)
+        return;
+    if (served.startsWith(first)) {
+        appendMarkup(generation, served.mid(first.size()), true);
+        return;
+    }
+    TAVREL_LOG(lcTextViewUI, Info) << "the served copy's first blocks came out otherwise; served "
+                                      "whole again";
+    m_didFinishLoadingFrame = false;
+    m_didClearWindowObject = false;
+    m_pendingGeneration = load(served, m_subContents);
 }
 
 void VKTWebView::reloadDocumentInMainFrame(Completion completion, Failure failure)

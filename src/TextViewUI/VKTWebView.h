@@ -97,6 +97,11 @@ protected:
     void reloadDocumentInMainFrame(Completion completion, Failure failure);
 
 private:
+    // The markup of the first blocks served at once when a document is long enough, in units.
+    static constexpr qsizetype servedFirstPartLength = 65536;
+    // Serves the master copy, a long one in two parts.
+    void serveInParts();
+    void takeServedRest(quint64 generation, const QByteArray &first, const QByteArray &served);
     void postProcessIfFinishedLoadAndClearedWindowObject();
     void postProcessFailedLoadWithError(const Platform::Error &error);
     void injectJavaScriptLibraries();

@@ -976,6 +976,21 @@ bool whenFirstPartComes(VKTTextWebView *view, const std::function<void()> &ask)
     return came;
 }
 
+// A long document is served in two parts (its first blocks at once, the rest from another
+// thread): the load completes once, after the rest, and the page holds the whole text in order,
+// as the master copy does; a short one after it loads as before.
+TEST_F(VKTTextWebViewTest, ALongDocumentServedInTwoPartsLoadsWhole)
+{
+    ASSERT_EQ(load(longDocument(3000)).completions, 1);
+    EXPECT_EQ(evaluate(u"document.querySelectorAll('p').length + '|' + "
+                       "document.body.lastElementChild.id + '|' + "
+                       "document.getElementById('1500').textContent"_s)
+                  .toString(),
+              u"3000|3000|Paragraph 1500 of the long text, with words enough for a line."_s);
+    ASSERT_EQ(load(u"<body><p id=\"1\">short</p></body>"_s).completions, 1);
+    EXPECT_EQ(evaluate(u"document.body.textContent"_s).toString(), u"short"_s);
+}
+
 class VKTTextWebViewLongPageTest : public VKTTextWebViewTest
 {
 protected:
