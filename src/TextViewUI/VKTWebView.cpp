@@ -219,7 +219,7 @@ void VKTWebView::reloadDocumentInMainFrame(Completion completion, Failure failur
 {
     VKTAssertWebViewMainThread();
     prepareForLoadWithWebViewCompletion(std::move(completion), std::move(failure));
-    m_pendingGeneration = load(m_document->servedMarkup(), m_subContents);
+    serveInParts();
 }
 
 void VKTWebView::reloadDiscardedPage()
