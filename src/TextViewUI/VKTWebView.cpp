@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +66,10 @@ VKTWebView::VKTWebView(QWidget *parent)
     // The preferences of every web view of the program: unstyled and monospaced text at 12.
     setDefaultFontSizes(defaultFontSizePreference, defaultFontSizePreference);
     m_injectedReportScriptName = addUserScript(u"injected-report"_s, injectedReportScript);
+    // Queued: the engine reads the first part before the master's markup is written.
+    connect(
+        this, &Platform::WebView::partsRequested, this,
+        [this](quint64 generation) { makeServedRest(generation); }, Qt::QueuedConnection);
     connect(this, &Platform::WebView::loadFinished, this, [this](quint64 generation, bool ok) {
         if (generation != m_pendingGeneration || !m_pendingGeneration)
             return;
@@ -187,8 +192,25 @@ void VKTWebView::serveInParts()
     }
     const quint64 generation = loadInParts(first, m_subContents);
     m_pendingGeneration = generation;
+    m_partsGeneration = generation;
+    m_servedFirstPart = std::move(first);
+    // The master's markup is written on this thread, which answers the engine's request too:
+    // after the request (or a moment without one), so that the first part goes out first.
     QPointer<VKTWebView> self(this);
-    Platform::DispatchQueue::global().async([self, generation, first = std::move(first),
+    QTimer::singleShot(servedRestPatience, this, [self, generation] {
+        if (self)
+            self->makeServedRest(generation);
+    });
+}
+
+void VKTWebView::makeServedRest(quint64 generation)
+{
+    if (generation != m_partsGeneration || generation != loadGeneration() || !m_document)
+        return;
+    m_partsGeneration = 0;
+    QPointer<VKTWebView> self(this);
+    Platform::DispatchQueue::global().async([self, generation,
+                                             first = std::exchange(m_servedFirstPart, {}),
                                              markup = m_document->outerHTML()] {
         QByteArray served = VKTNativeDocument::servedMarkupOf(markup);
         Platform::DispatchQueue::main().async(

@@ -207,6 +207,7 @@ public:
             auto *stream = new MarkupStream(view->d->markup, false, job);
             view->d->streams.append(stream);
             job->reply("text/html;charset=utf-8", stream);
+            Q_EMIT view->partsRequested(generation);
             return;
         }
         if (name == documentFileName) {

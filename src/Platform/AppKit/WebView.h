@@ -133,6 +133,8 @@ public:
 
 Q_SIGNALS:
     void loadFinished(quint64 generation, bool ok);
+    // The engine asked for the markup of load \a generation in parts and was given what has come.
+    void partsRequested(quint64 generation);
     void messageReceived(quint64 generation, const QString &name, const QJsonValue &value);
     // level: 0 info, 1 warning, 2 error.
     void consoleMessage(int level, const QString &message);
