@@ -185,6 +185,16 @@ QJsonObject VKTNativeDocument::pageData() const
     return VKTLookupTablePageData::pageDataForDocument(*m_document);
 }
 
+bool VKTNativeDocument::hasImageElement() const
+{
+    for (const Node *node = m_document->documentElement(); node; node = node->nextInTree()) {
+        const Element *element = node->asElement();
+        if (element && element->localName() == "img"_L1)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The element's "id" as an unsigned 32-bit number, or nothing when it is missing or not a

@@ -65,6 +65,8 @@ public:
     quint64 removeNonNumericElementIDs();
     quint32 addMissingElementIDs();
     void makeDuplicateElementIDsUniqueWithNextAvailableElementID(quint32 nextAvailableElementID);
+    // Whether the tree holds an IMG element anywhere (a walk of the tree, without page data).
+    bool hasImageElement() const;
     // The document's markup (outerHTML of the root element).
     QString outerHTML() const;
 

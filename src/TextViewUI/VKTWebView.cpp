@@ -155,8 +155,10 @@ void VKTWebView::loadHTMLStringInMainFrame(const QString &html, const QUrl &base
     documentWillBeServed(*m_document);
 
     // Sub contents: each image named by a plain file name found in the base folder itself.
+    // The page data names them; a text without an image element (a plain text's page: the page
+    // data took 20 ms at 5,000,000 characters) has none to look for.
     QHash<QString, QByteArray> subContents;
-    if (baseURL.isLocalFile()) {
+    if (baseURL.isLocalFile() && m_document->hasImageElement()) {
         const QString folder = QFileInfo(baseURL.toLocalFile()).canonicalFilePath();
         const QJsonObject pageData = m_document->pageData();
         for (const QJsonValue &value : pageData.value(u"imageNames"_s).toArray()) {
