@@ -119,7 +119,9 @@ TEST(VKTNativeDocument, AParagraphOfLinesIsServedWithALineABlock)
 
 // A long document is served in two parts: the served copy of its first blocks at once, the rest
 // when the copy of the whole is made. The whole copy begins with the first part in each of these
-// shapes; a document whose body does not reach past the first part has none.
+// shapes but one, a paragraph of lines whose end past the cut makes it none (the caller serves
+// such a document again, whole); a document whose body does not reach past the first part has
+// none.
 TEST(VKTNativeDocument, TheFirstPartOfALongServedCopyBeginsIt)
 {
     const auto lines = [](int count, const QString &line) -> QString {
@@ -144,6 +146,8 @@ TEST(VKTNativeDocument, TheFirstPartOfALongServedCopyBeginsIt)
         QString head;
         QString body;
         bool parts;
+        // Whether the whole copy begins with the first part (else the page is served again).
+        bool begins = true;
     } cases[] = {
         { "a plain text's lines", u"<meta charset=\"utf-8\">"_s, lines(4000, words), true },
         { "lines of a break-ended cut", QString(), lines(3000, u"x"_s), true },
@@ -157,6 +161,8 @@ TEST(VKTNativeDocument, TheFirstPartOfALongServedCopyBeginsIt)
           true },
         { "one long text", QString(), u"<p id=\"1\">%1</p>"_s.arg(words.repeated(3000)), false },
         { "short", QString(), paragraphs(20, words), false },
+        { "lines that end otherwise past the cut", QString(),
+          lines(4000, words).replace(u"</p>"_s, u"<b id=\"9000\">end</b></p>"_s), true, false },
     };
     for (const auto &c : cases) {
         VKTNativeDocument document(
@@ -167,7 +173,7 @@ TEST(VKTNativeDocument, TheFirstPartOfALongServedCopyBeginsIt)
         EXPECT_EQ(!first.isEmpty(), c.parts) << c.name;
         if (first.isEmpty())
             continue;
-        EXPECT_TRUE(whole.startsWith(first)) << c.name;
+        EXPECT_EQ(whole.startsWith(first), c.begins) << c.name;
         EXPECT_GE(first.size(), 65536) << c.name;
         EXPECT_LT(first.size(), whole.size()) << c.name;
         EXPECT_EQ(VKTNativeDocument::servedMarkupOf(document.outerHTML()), whole) << c.name;

@@ -991,6 +991,26 @@ TEST_F(VKTTextWebViewTest, ALongDocumentServedInTwoPartsLoadsWhole)
     EXPECT_EQ(evaluate(u"document.body.textContent"_s).toString(), u"short"_s);
 }
 
+// A long paragraph of lines whose end (past the first part) makes it one no more: the first part
+// serves it as lines, the copy of the whole does not, so the whole is served again and the page
+// shows it as the master copy holds it, completing once.
+TEST_F(VKTTextWebViewTest, ALongDocumentWhoseWholeCopyBeginsOtherwiseIsServedAgainWhole)
+{
+    QString html = u"<body><p id=\"1\">"_s;
+    for (int i = 0; i < 3000; ++i) {
+        if (i)
+            html += u"<br id=\"%1\">"_s.arg(2 * i + 1);
+        html += u"<span id=\"%1\">Line %2 of a paragraph of lines</span>"_s.arg(2 * i + 2).arg(i);
+    }
+    html += u"<b id=\"9000\">end</b></p></body>"_s;
+    ASSERT_EQ(load(html).completions, 1);
+    EXPECT_EQ(evaluate(u"document.querySelectorAll('p[data-vkt-lines]').length + '|' + "
+                       "document.querySelectorAll('p > span').length + '|' + "
+                       "document.querySelector('p').lastElementChild.textContent"_s)
+                  .toString(),
+              u"0|3000|end"_s);
+}
+
 class VKTTextWebViewLongPageTest : public VKTTextWebViewTest
 {
 protected:
