@@ -35,8 +35,6 @@ constexpr quint64 editingUpstream = 0;
 // The page's measurement of a new layout takes milliseconds for a short text, up to a second for
 // a long one on a loaded machine; a burst of layout changes may need two.
 constexpr std::chrono::milliseconds geometryWait(5000);
-// How long a press waits for a text that still loads to be measured.
-constexpr std::chrono::milliseconds loadWait(15000);
 
 } // namespace
 
@@ -64,21 +62,6 @@ bool VKTTextView::awaitCurrentGeometry()
 {
     if (m_textWebView->hasCurrentGeometry())
         return true;
-    // While a text loads (a long one takes its page a second or more) the press waits for the
-    // end of the load and the first part of its measurement, which the load asks for: before,
-    // a click then found no layout and placed no caret.
-    if (m_textWebView->loadingOfficialContent() && lookupTable()
-        && !Platform::WebView::isWaiting()) {
-        const QPointer<VKTTextView> self(this);
-        Platform::WebView::waitUntil(
-            [self] {
-                return !self || self->m_textWebView->hasCurrentGeometry()
-                    || (!self->m_textWebView->loadingOfficialContent()
-                        && !self->m_textWebView->isMeasuring());
-            },
-            loadWait);
-        return self && m_textWebView->hasCurrentGeometry();
-    }
     // Before a load has ended there is no layout to measure; inside another wait the page's
     // answer cannot come.
     if (!lookupTable() || !m_textWebView->hasJavaScriptBeenInjected()

@@ -13,8 +13,6 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/Archiving/KeyedArchiver.h"
-#include "Platform/DOM/Document.h"
-#include "Platform/DOM/HTMLParser.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Text/Font.h"
@@ -23,7 +21,6 @@
 #include "Positions/VKTHTMLLookupTable+ContentAlignment.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTInsertTextTransformation.h"
-#include "Positions/VKTLookupTablePageData.h"
 #include "Positions/VKTReplaceTextTransformation.h"
 #include "Positions/VKTTextTransformationLog.h"
 #include "TextView/VKTNativeDocument.h"
@@ -35,7 +32,6 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -46,7 +42,6 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QStyleHints>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <optional>
@@ -2591,48 +2586,6 @@ TEST(VKTTextViewShownAgain, TypingWhileThePageReloadsLeavesThePageInStepWithTheM
     view->insertText(u"S"_s, { Platform::NotFound, 0 });
     EXPECT_TRUE(view->lookupTable()->string().contains(u"S"_s));
     TavrelTest::expectPageShowsTheMasterCopy(web, editingPageWait);
-}
-
-// A click on a long text while its page still loads places the caret where it was clicked once
-// the page is measured: before, the press found no layout and the click placed nothing.
-TEST(VKTTextViewLoading, AClickWhileTheTextLoadsPlacesTheCaret)
-{
-    auto view = std::make_unique<VKTTextView>(Platform::Rect(0, 0, 600, 300));
-    view->show();
-    QString html = u"<body id=\"0\">"_s;
-    for (int p = 1; p <= 4000; ++p)
-        html += u"<p id=\"%1\">Paragraph %1 of a long text that is still loading.</p>"_s.arg(p);
-    html += u"</body>"_s;
-    // As the text editor loads a stored text: from its file, with its table.
-    QTemporaryDir folder;
-    QFile file(folder.filePath(u"long.html"_s));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(html.toUtf8());
-    file.close();
-    const auto dom = Platform::DOM::HTMLParser::parseDocument(html);
-    bool loaded = false;
-    view->loadRequestInMainFrame(
-        QUrl::fromLocalFile(file.fileName()),
-        VKTHTMLLookupTable::tableWithLUTData(VKTLookupTablePageData::pageDataForDocument(*dom)),
-        [&] { loaded = true; }, {});
-    VKTTextWebView *web = view->textWebView();
-    ASSERT_TRUE(web->loadingOfficialContent());
-    ASSERT_FALSE(web->hasCurrentGeometry());
-    VKTOverlayView *overlay = view->overlayView();
-    ASSERT_TRUE(overlay);
-    // On the first paragraph's line, a few characters in.
-    const QPointF at(60, 18);
-    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
-        QMouseEvent event(type, at, overlay->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(overlay, &event);
-    }
-    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, editingPageWait));
-    const VKTNaturalRange caret = view->selectedRange();
-    EXPECT_EQ(caret.length, 0u);
-    EXPECT_GT(caret.location, 0u);
-    EXPECT_LT(caret.location, 20u) << "on the first line";
 }
 
 // A text still loading when its window closed completes once, with the page served anew when
