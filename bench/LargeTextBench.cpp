@@ -8,6 +8,10 @@
 // - Scrolling: the opened document scrolled to its end and back to its top; each scroll timed
 //   until the page has reported the new view port. Beside it the limit: one event turn. Goal:
 //   under 16 ms a scroll.
+// - Find keys: a word typed key by key into the find bar of the opened document, each key timed
+//   until the bar shows its count and the current match is drawn. Beside it the limit: one pass
+//   of a plain QString::indexOf over the text for the first letter's every match. Goal: under
+//   16 ms a key.
 // Both views are grabbed the same way to tell a painted screen ("shows text": dark pixels in the
 // picture of the engine's widget), so the grabbing costs both sides alike.
 
@@ -19,7 +23,9 @@
 #include "Conversion/VKTTextImportHelper.h"
 #include "EditingActions/VKTPlainTextPage.h"
 #include "EditorsUI/VKTEditorsUI.h"
+#include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -55,6 +61,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -420,6 +428,77 @@ void BM_LargeText_ScrollToEndAndBack(benchmark::State &state)
     state.counters["goal_ms"] = 16;
 }
 BENCHMARK(BM_LargeText_ScrollToEndAndBack)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The opened 5,000,000 characters: "software" typed into the find bar, one key at a time.
+void BM_LargeText_FindKeys(benchmark::State &state)
+{
+    LongDocument *document = builtFiveMillion();
+    if (!document) {
+        state.SkipWithError("the document was not made");
+        return;
+    }
+    ShownEditor shown(document->makeEditor());
+    if (!benchPumpUntil([&] { return codable(shown.editor); }, longTextPatience)) {
+        state.SkipWithError("not codable");
+        return;
+    }
+    VKTTextDocumentEditorArea *editor = shown.editor;
+    editor->showFindPanel(nullptr);
+    QLineEdit *field = editor->findPanel() ? editor->findPanel()->searchField() : nullptr;
+    if (!field) {
+        state.SkipWithError("no find bar");
+        return;
+    }
+    const QString word = u"software"_s;
+    const QString text = editor->lookupTable()->string();
+    qint64 keyTotal = 0;
+    qint64 worst = 0;
+    qint64 limitTotal = 0;
+    int keys = 0;
+    qint64 matches = 0;
+    for (auto _ : state) {
+        field->clear();
+        for (const QChar letter : word) {
+            QElapsedTimer timer;
+            timer.start();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(field, &release);
+            if (!benchPumpUntil(
+                    [&] {
+                        return editor->findStatusText().endsWith(
+                                   u"/%1"_s.arg(editor->findLocatorCount()))
+                            && !editor->updateViewInvocation()->isPending();
+                    },
+                    10000)) {
+                state.SkipWithError("the find bar showed no count");
+                return;
+            }
+            shown.editor->view()->repaint();
+            const qint64 elapsed = timer.nsecsElapsed();
+            keyTotal += elapsed;
+            worst = std::max(worst, elapsed);
+            ++keys;
+        }
+        matches = editor->findLocatorCount();
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype found = 0;
+        for (qsizetype at = text.indexOf(word.left(1), 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(word.left(1), at + 1, Qt::CaseInsensitive))
+            ++found;
+        benchmark::DoNotOptimize(found);
+        limitTotal += timer.nsecsElapsed();
+    }
+    const double rounds = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["ms_per_key"] = double(keyTotal) / 1e6 / std::max(1, keys);
+    state.counters["worst_ms"] = double(worst) / 1e6;
+    state.counters["limit_ms"] = double(limitTotal) / 1e6 / rounds;
+    state.counters["goal_ms"] = 16;
+    state.counters["matches"] = double(matches);
+}
+BENCHMARK(BM_LargeText_FindKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -45,17 +45,30 @@ QList<VKTQuotation *> shownQuotations(const QList<VKTQuotation *> &current,
 std::optional<QList<Platform::Range>> findRanges(const QString &text, const QString &search,
                                                  bool ignoreCase)
 {
+    return FindText(text, ignoreCase).findRanges(search);
+}
+
+FindText::FindText(const QString &text, bool ignoreCase)
+    : m_text(text)
+    , m_ignoreCase(ignoreCase)
+{ }
+
+FindText::~FindText() = default;
+
+std::optional<QList<Platform::Range>> FindText::findRanges(const QString &search)
+{
     if (search.isEmpty())
         return std::nullopt;
+    const Platform::StringCompareOptions options = m_ignoreCase
+        ? Platform::StringCompareOptions(Platform::CaseInsensitiveSearch)
+        : Platform::StringCompareOptions(0);
+    m_searcher = m_searcher ? std::make_unique<Platform::TextSearcher>(*m_searcher, search)
+                            : std::make_unique<Platform::TextSearcher>(m_text, search, options);
     QList<Platform::Range> ranges;
-    const Platform::TextSearcher searcher(
-        text, search,
-        ignoreCase ? Platform::StringCompareOptions(Platform::CaseInsensitiveSearch)
-                   : Platform::StringCompareOptions(0));
     qint64 start = 0;
-    const qint64 length = text.size();
+    const qint64 length = m_text.size();
     while (length - start >= search.size()) {
-        const Platform::Range hit = searcher.find(Platform::Range(start, length - start));
+        const Platform::Range hit = m_searcher->find(Platform::Range(start, length - start));
         if (hit.location == Platform::NotFound || hit.length <= 0)
             break;
         ranges.append(hit);

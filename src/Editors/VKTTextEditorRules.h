@@ -6,7 +6,12 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+namespace Platform {
+class TextSearcher;
+}
 
 class VKTQuotation;
 
@@ -37,6 +42,27 @@ QList<VKTQuotation *> shownQuotations(const QList<VKTQuotation *> &current,
 // longer than the rest of the text.
 std::optional<QList<Platform::Range>> findRanges(const QString &text, const QString &search,
                                                  bool ignoreCase);
+
+// One text searched by one search string after another (the find bar's field, key by key): the
+// copy of the text with its case folded is made at the first search and kept for the next.
+class FindText
+{
+public:
+    FindText(const QString &text, bool ignoreCase);
+    ~FindText();
+    FindText(const FindText &) = delete;
+    FindText &operator=(const FindText &) = delete;
+
+    const QString &text() const { return m_text; }
+    bool ignoresCase() const { return m_ignoreCase; }
+    // As findRanges() above, over this text.
+    std::optional<QList<Platform::Range>> findRanges(const QString &search);
+
+private:
+    QString m_text;
+    bool m_ignoreCase;
+    std::unique_ptr<Platform::TextSearcher> m_searcher;
+};
 
 // The indices of the matches that get overlays: the first MaximumFindOverlays, and
 // \a findIndex when it lies beyond them.

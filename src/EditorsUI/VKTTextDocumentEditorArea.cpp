@@ -447,11 +447,51 @@ void VKTTextDocumentEditorArea::searchAgainAfterLoad()
     // text keeps its scroll position. Matches the text took away with the focus stay away.
     if (!m_findPanelVisible || m_findStatusText.isEmpty())
         return;
-    const auto locators = locatorsForText(m_findSearchString, m_findIgnoreCase);
-    m_findLocators = locators.value_or(QList<std::shared_ptr<VKTTextLocator>>());
-    m_findIndex = VKTTextEditorRules::findIndexAfterSearch(m_findIndex, m_findLocators.size());
-    setFindStatusText(VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
+    searchFindRanges();
+    m_findIndex = VKTTextEditorRules::findIndexAfterSearch(m_findIndex, m_findRanges.size());
+    setFindStatusText(VKTTextEditorRules::findStatusText(m_findRanges.size(), m_findIndex,
                                                          m_findSearchString.isEmpty()));
+}
+
+void VKTTextDocumentEditorArea::searchFindRanges()
+{
+    const std::shared_ptr<VKTHTMLLookupTable> table = lookupTable();
+    // Tables are not changed in place, but the text is compared too: a folded copy of another
+    // text would give ranges of it.
+    if (table != m_findTable || !m_findText || m_findText->ignoresCase() != m_findIgnoreCase
+        || (table && m_findText->text().constData() != table->string().constData())) {
+        m_findTable = table;
+        m_findText = std::make_unique<VKTTextEditorRules::FindText>(
+            table ? table->string() : QString(), m_findIgnoreCase);
+    }
+    m_findRanges = table
+        ? m_findText->findRanges(m_findSearchString).value_or(QList<Platform::Range>())
+        : QList<Platform::Range>();
+    m_findLocators.clear();
+    m_findLocators.resize(m_findRanges.size());
+}
+
+std::shared_ptr<VKTTextLocator> VKTTextDocumentEditorArea::findLocatorAt(qsizetype index) const
+{
+    if (index < 0 || index >= m_findRanges.size() || !m_findTable)
+        return nullptr;
+    std::shared_ptr<VKTTextLocator> &locator = m_findLocators[index];
+    if (!locator) {
+        const Platform::Range &range = m_findRanges.at(index);
+        locator
+            = std::make_shared<VKTTextLocator>(m_findTable->HTMLRangeForCodeUnitRange(range),
+                                               m_findTable->naturalRangeForCodeUnitRange(range));
+    }
+    return locator;
+}
+
+QList<std::shared_ptr<VKTTextLocator>> VKTTextDocumentEditorArea::findLocators() const
+{
+    QList<std::shared_ptr<VKTTextLocator>> locators;
+    locators.reserve(m_findRanges.size());
+    for (qsizetype i = 0; i < m_findRanges.size(); ++i)
+        locators.append(findLocatorAt(i));
+    return locators;
 }
 
 void VKTTextDocumentEditorArea::switchToEditModeIfNew()
@@ -617,16 +657,16 @@ void VKTTextDocumentEditorArea::updateView()
     // Find matches: the first ones and the current one, overlays reused by position. The
     // overlays lie over the text, so the found words show through a translucent fill that
     // gives the find colour on white paper (opaque, the fill hid them).
-    if (!m_findLocators.isEmpty()) {
+    if (!m_findRanges.isEmpty()) {
         const QColor fill = translucentOverWhite(
             VKTInterfaceColor::calibratedRed_0_980_green_0_966_blue_0_784_alpha_1_0(), 0.35);
         const QColor current = translucentOverWhite(
             VKTInterfaceColor::calibratedRed_0_863_green_0_830_blue_0_453_alpha_1_0(), 0.55);
         VKTOverlayList findOverlays;
         for (qsizetype index :
-             VKTTextEditorRules::shownFindIndices(m_findLocators.size(), m_findIndex)) {
+             VKTTextEditorRules::shownFindIndices(m_findRanges.size(), m_findIndex)) {
             const std::optional<VKTNaturalRange> range
-                = naturalRangeForLocator(m_findLocators.at(index).get());
+                = naturalRangeForLocator(findLocatorAt(index).get());
             if (!range)
                 continue;
             const qsizetype k = findOverlays.size();
@@ -948,18 +988,19 @@ void VKTTextDocumentEditorArea::setFindIgnoresCase(bool ignoreCase)
 void VKTTextDocumentEditorArea::updateFindLocators()
 {
     if (m_findPanelVisible && !m_shouldRemoveFindLocatorsOnNextUpdate) {
-        const auto locators = locatorsForText(m_findSearchString, m_findIgnoreCase);
-        m_findLocators = locators.value_or(QList<std::shared_ptr<VKTTextLocator>>());
-        m_findIndex = VKTTextEditorRules::findIndexAfterSearch(m_findIndex, m_findLocators.size());
+        searchFindRanges();
+        m_findIndex = VKTTextEditorRules::findIndexAfterSearch(m_findIndex, m_findRanges.size());
         m_updateViewInvocation->invoke();
-        setFindStatusText(VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
+        setFindStatusText(VKTTextEditorRules::findStatusText(m_findRanges.size(), m_findIndex,
                                                              m_findSearchString.isEmpty()));
-        if (!m_findLocators.isEmpty() && m_textView)
-            m_textView->scrollHTMLRangeIntoCenter(m_findLocators.at(m_findIndex)->HTMLRange(),
-                                                  true);
+        if (!m_findRanges.isEmpty() && m_textView)
+            m_textView->scrollHTMLRangeIntoCenter(findLocatorAt(m_findIndex)->HTMLRange(), true);
         return;
     }
+    m_findRanges.clear();
     m_findLocators.clear();
+    m_findTable.reset();
+    m_findText.reset();
     setFindStatusText(QString());
     m_updateViewInvocation->schedule();
     m_shouldRemoveFindLocatorsOnNextUpdate = false;

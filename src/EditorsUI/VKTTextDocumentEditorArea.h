@@ -264,7 +264,13 @@ public:
     }
     // The find bar's status: "%li/%li", "0" or "".
     QString findStatusText() const { return m_findStatusText; }
-    QList<std::shared_ptr<VKTTextLocator>> findLocators() const { return m_findLocators; }
+    // The matches in text order, every one made a locator (a caller's whole list). The editor
+    // itself keeps the matches as ranges of the text and makes the locator of a match only when
+    // it is shown or stepped to: a search that finds hundreds of thousands of matches costs one
+    // pass over the text per key.
+    QList<std::shared_ptr<VKTTextLocator>> findLocators() const;
+    qsizetype findLocatorCount() const { return m_findRanges.size(); }
+    std::shared_ptr<VKTTextLocator> findLocatorAt(qsizetype index) const;
     VKTOverlayList findOverlays() const { return m_findOverlays; }
     void updateFindLocators();
     // The find commands. Tags of performFindPanelAction(): 1 show (the find bar takes the
@@ -452,6 +458,8 @@ private:
     void setPlaceholderProblem(bool problem);
     // A new load of the text while its matches show: they are searched again in the new text.
     void searchAgainAfterLoad();
+    // The matches of the find bar's search string in the loaded table, as ranges of its string.
+    void searchFindRanges();
     void loadTopBars();
     void loadActionBar();
     void setZoomSliderValue(double value);
@@ -497,7 +505,12 @@ private:
     QHash<const Platform::ManagedObject *, std::shared_ptr<VKTTextOverlay>> m_textOverlays;
     QHash<const Platform::ManagedObject *, std::shared_ptr<VKTSynchroListEntryTextOverlay>>
         m_synchroListEntryTextOverlays;
-    QList<std::shared_ptr<VKTTextLocator>> m_findLocators;
+    // The matches as ranges of m_findTable's string, and the locators made of them so far.
+    QList<Platform::Range> m_findRanges;
+    std::shared_ptr<VKTHTMLLookupTable> m_findTable;
+    // The table's string as searched, kept for the next search string while table and case stay.
+    std::unique_ptr<VKTTextEditorRules::FindText> m_findText;
+    mutable QList<std::shared_ptr<VKTTextLocator>> m_findLocators;
     VKTOverlayList m_findOverlays;
     QString m_findSearchString;
     QString m_findStatusText;

@@ -543,15 +543,15 @@ void VKTTextDocumentEditorArea::previousMatch(QObject *)
 void VKTTextDocumentEditorArea::stepMatch(bool forward)
 {
     const std::optional<qsizetype> index = VKTTextEditorRules::steppedFindIndex(
-        m_findIndex, m_findLocators.size(), forward, wrapsAround());
+        m_findIndex, m_findRanges.size(), forward, wrapsAround());
     if (!index) {
         Platform::Application::shared().beep();
         return;
     }
     m_findIndex = *index;
-    scrollToLocator(m_findLocators.at(m_findIndex), true);
+    scrollToLocator(findLocatorAt(m_findIndex), true);
     m_updateViewInvocation->schedule();
-    setFindStatusText(VKTTextEditorRules::findStatusText(m_findLocators.size(), m_findIndex,
+    setFindStatusText(VKTTextEditorRules::findStatusText(m_findRanges.size(), m_findIndex,
                                                          m_findSearchString.isEmpty()));
 }
 
@@ -659,7 +659,7 @@ bool VKTTextDocumentEditorArea::validateTextCommand(Platform::UserInterfaceItem 
     const std::shared_ptr<VKTSynchroListController> controller = currentSynchroListController();
     if (action == u"performFindPanelAction:"_s || action == u"performTextFinderAction:"_s) {
         const qint64 tag = item.tag();
-        const qsizetype count = m_findLocators.size();
+        const qsizetype count = m_findRanges.size();
         if (tag == 1 || (tag == 11 && action == u"performTextFinderAction:"_s))
             return true;
         if (tag == 2)

@@ -185,6 +185,16 @@ QJsonObject VKTNativeDocument::pageData() const
     return VKTLookupTablePageData::pageDataForDocument(*m_document);
 }
 
+bool VKTNativeDocument::hasImageElement() const
+{
+    for (const Node *node = m_document->documentElement(); node; node = node->nextInTree()) {
+        const Element *element = node->asElement();
+        if (element && element->localName() == "img"_L1)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The element's "id" as an unsigned 32-bit number, or nothing when it is missing or not a
@@ -300,8 +310,14 @@ QString VKTNativeDocument::outerHTML() const
 
 QByteArray VKTNativeDocument::servedMarkup() const
 {
+    return servedMarkupOf(outerHTML());
+}
+
+QByteArray VKTNativeDocument::servedMarkupOf(const QString &markup,
+                                             std::optional<bool> withLinesStyle)
+{
     // A second parse of the master's markup: the served copy is cleaned, the master never.
-    const auto served = HTMLParser::parseDocument(outerHTML());
+    const auto served = HTMLParser::parseDocument(markup);
     removeActiveContent(*served);
     const bool linesMarked = markParagraphsOfLines(*served) > 0;
     if (Element *head = served->head()) {
@@ -309,13 +325,109 @@ QByteArray VKTNativeDocument::servedMarkup() const
         policy->setAttribute(u"http-equiv"_s, u"Content-Security-Policy"_s);
         policy->setAttribute(u"content"_s, contentSecurityPolicy);
         head->insertBefore(policy, head->firstChild());
-        if (linesMarked) {
+        if (withLinesStyle.value_or(linesMarked)) {
             Element *style = served->createElement(u"style"_s);
             style->appendChild(served->createTextNode(linesStyle));
             head->insertBefore(style, policy->nextSibling());
         }
     }
     return "<!DOCTYPE html>" + HTMLSerializer::outerHTML(served->documentElement()).toUtf8();
+}
+
+namespace {
+
+// An element's start tag as the serialiser writes it.
+void appendServedStartTag(QString &out, const Element &element)
+{
+    out += u'<';
+    out += element.localName();
+    for (const Element::Attribute &attribute : element.attributes()) {
+        out += u' ';
+        out += attribute.name;
+        out += u"=\"";
+        for (const QChar c : attribute.value) {
+            switch (c.unicode()) {
+            case u'&':
+                out += u"&amp;";
+                break;
+            case 0x00A0:
+                out += u"&nbsp;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            default:
+                out += c;
+            }
+        }
+        out += u'"';
+    }
+    out += u'>';
+}
+
+// Appends the markup of \a parent's children in document order until \a length units are
+// written, going into a child with many children of its own (a paragraph of a plain text's lines
+// holds the whole text) and leaving it open in \a open; answers whether it stopped before the
+// end. It stops only after a child that is not a line break, so a paragraph of lines cut short
+// is one still.
+bool appendFirstChildren(QString &markup, const Node &parent, qsizetype length,
+                         QList<const Element *> &open)
+{
+    const Node *previous = nullptr;
+    for (const Node *child = parent.firstChild(); child; child = child->nextSibling()) {
+        const Element *previousElement = previous ? previous->asElement() : nullptr;
+        if (markup.size() >= length && !(previousElement && previousElement->hasHTMLName(u"br")))
+            return true;
+        previous = child;
+        const Element *element = child->asElement();
+        if (element && element->isHTML() && element->childCount() > 16 && open.size() < 8
+            && !element->hasHTMLName(u"table")) {
+            appendServedStartTag(markup, *element);
+            open.append(element);
+            if (appendFirstChildren(markup, *element, length, open))
+                return true;
+            open.removeLast();
+            markup += u"</"_s + element->localName() + u'>';
+            continue;
+        }
+        markup += HTMLSerializer::outerHTML(child);
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray VKTNativeDocument::servedMarkupFirstPart(qsizetype length) const
+{
+    const Element *root = m_document->documentElement();
+    const Element *body = m_document->body();
+    if (!root || !body || body->parentNode() != root || body->nextSibling())
+        return {};
+    // The whole document's served copy has the style of the paragraphs of lines when any of
+    // its paragraphs is one, wherever it stands.
+    bool lines = false;
+    for (const Node *node = body->firstChild(); node && !lines; node = node->nextSibling()) {
+        const Element *element = node->asElement();
+        lines = element && isParagraphOfLines(*element);
+    }
+    QString markup;
+    appendServedStartTag(markup, *root);
+    for (const Node *child = root->firstChild(); child != body; child = child->nextSibling())
+        markup += HTMLSerializer::outerHTML(child);
+    appendServedStartTag(markup, *body);
+    QList<const Element *> open;
+    if (!appendFirstChildren(markup, *body, markup.size() + length, open))
+        return {};
+    QString closing;
+    for (auto element = open.crbegin(); element != open.crend(); ++element)
+        closing += u"</"_s + (*element)->localName() + u'>';
+    closing += u"</body></html>"_s;
+    QByteArray served = servedMarkupOf(markup + closing, lines);
+    const QByteArray end = closing.toUtf8();
+    if (!served.endsWith(end))
+        return {};
+    served.chop(end.size());
+    return served;
 }
 
 int VKTNativeDocument::markParagraphsOfLines(Document &document)

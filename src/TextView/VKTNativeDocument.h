@@ -65,6 +65,8 @@ public:
     quint64 removeNonNumericElementIDs();
     quint32 addMissingElementIDs();
     void makeDuplicateElementIDsUniqueWithNextAvailableElementID(quint32 nextAvailableElementID);
+    // Whether the tree holds an IMG element anywhere (a walk of the tree, without page data).
+    bool hasImageElement() const;
     // The document's markup (outerHTML of the root element).
     QString outerHTML() const;
 
@@ -109,6 +111,18 @@ public:
     static VKTEncodedDOMRange encodedDOMRangeOfText(const Platform::DOM::Text *text);
 
     QByteArray servedMarkup() const;
+    // The served copy of a document's markup (its outerHTML()), made from the markup alone, so
+    // on any thread. \a withLinesStyle, when given, decides whether the style of the paragraphs of
+    // lines goes into the head, whatever the markup holds.
+    static QByteArray servedMarkupOf(const QString &markup,
+                                     std::optional<bool> withLinesStyle = std::nullopt);
+    // The start of servedMarkup() for a long document, made from its head and first blocks
+    // alone (at least \a length units of their markup, a few milliseconds): the page shows its
+    // first screen while the rest is made. Empty when the body's blocks are fewer or the first
+    // ones are not served as the start of a document. The served markup of the whole document
+    // begins with it, unless the parse of the whole gives its first blocks back otherwise: the
+    // caller compares.
+    QByteArray servedMarkupFirstPart(qsizetype length) const;
     // The same cleaning on a tree of its own (exposed for tests and the fuzz target).
     static void removeActiveContent(Platform::DOM::Document &document);
     // Marks every paragraph of the body that holds lines as a plain text's page does (a SPAN

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
@@ -13,7 +14,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +66,10 @@ VKTWebView::VKTWebView(QWidget *parent)
     // The preferences of every web view of the program: unstyled and monospaced text at 12.
     setDefaultFontSizes(defaultFontSizePreference, defaultFontSizePreference);
     m_injectedReportScriptName = addUserScript(u"injected-report"_s, injectedReportScript);
+    // Queued: the engine reads the first part before the master's markup is written.
+    connect(
+        this, &Platform::WebView::partsRequested, this,
+        [this](quint64 generation) { makeServedRest(generation); }, Qt::QueuedConnection);
     connect(this, &Platform::WebView::loadFinished, this, [this](quint64 generation, bool ok) {
         if (generation != m_pendingGeneration || !m_pendingGeneration)
             return;
@@ -148,8 +155,10 @@ void VKTWebView::loadHTMLStringInMainFrame(const QString &html, const QUrl &base
     documentWillBeServed(*m_document);
 
     // Sub contents: each image named by a plain file name found in the base folder itself.
+    // The page data names them; a text without an image element (a plain text's page: the page
+    // data took 20 ms at 5,000,000 characters) has none to look for.
     QHash<QString, QByteArray> subContents;
-    if (baseURL.isLocalFile()) {
+    if (baseURL.isLocalFile() && m_document->hasImageElement()) {
         const QString folder = QFileInfo(baseURL.toLocalFile()).canonicalFilePath();
         const QJsonObject pageData = m_document->pageData();
         for (const QJsonValue &value : pageData.value(u"imageNames"_s).toArray()) {
@@ -167,14 +176,74 @@ void VKTWebView::loadHTMLStringInMainFrame(const QString &html, const QUrl &base
         }
     }
     m_subContents = subContents;
-    m_pendingGeneration = load(m_document->servedMarkup(), subContents);
+    serveInParts();
+}
+
+void VKTWebView::serveInParts()
+{
+    // A long document's served copy (a second parse of the whole markup) took a quarter of a
+    // second at 5,000,000 characters before the page got its first byte. The page now gets the
+    // served copy of the first blocks at once and shows them, while the copy of the whole is
+    // made on another thread from the master's markup; the rest follows it. A whole copy that
+    // does not begin as the first part did (the parse of the whole gave its first blocks back
+    // otherwise) is loaded again, whole.
+    QByteArray first = m_document->servedMarkupFirstPart(servedFirstPartLength);
+    if (first.isEmpty()) {
+        m_pendingGeneration = load(m_document->servedMarkup(), m_subContents);
+        return;
+    }
+    const quint64 generation = loadInParts(first, m_subContents);
+    m_pendingGeneration = generation;
+    m_partsGeneration = generation;
+    m_servedFirstPart = std::move(first);
+    // The master's markup is written on this thread, which answers the engine's request too:
+    // after the request (or a moment without one), so that the first part goes out first.
+    QPointer<VKTWebView> self(this);
+    QTimer::singleShot(servedRestPatience, this, [self, generation] {
+        if (self)
+            self->makeServedRest(generation);
+    });
+}
+
+void VKTWebView::makeServedRest(quint64 generation)
+{
+    if (generation != m_partsGeneration || generation != loadGeneration() || !m_document)
+        return;
+    m_partsGeneration = 0;
+    QPointer<VKTWebView> self(this);
+    Platform::DispatchQueue::global().async([self, generation,
+                                             first = std::exchange(m_servedFirstPart, {}),
+                                             markup = m_document->outerHTML()] {
+        QByteArray served = VKTNativeDocument::servedMarkupOf(markup);
+        Platform::DispatchQueue::main().async(
+            [self, generation, first, served = std::move(served)] {
+                if (self)
+                    self->takeServedRest(generation, first, served);
+            });
+    });
+}
+
+void VKTWebView::takeServedRest(quint64 generation, const QByteArray &first,
+                                const QByteArray &served)
+{
+    if (generation != loadGeneration() || m_closing)
+        return;
+    if (served.startsWith(first)) {
+        appendMarkup(generation, served.mid(first.size()), true);
+        return;
+    }
+    TAVREL_LOG(lcTextViewUI, Info) << "the served copy's first blocks came out otherwise; served "
+                                      "whole again";
+    m_didFinishLoadingFrame = false;
+    m_didClearWindowObject = false;
+    m_pendingGeneration = load(served, m_subContents);
 }
 
 void VKTWebView::reloadDocumentInMainFrame(Completion completion, Failure failure)
 {
     VKTAssertWebViewMainThread();
     prepareForLoadWithWebViewCompletion(std::move(completion), std::move(failure));
-    m_pendingGeneration = load(m_document->servedMarkup(), m_subContents);
+    serveInParts();
 }
 
 void VKTWebView::reloadDiscardedPage()

@@ -97,6 +97,15 @@ protected:
     void reloadDocumentInMainFrame(Completion completion, Failure failure);
 
 private:
+    // The markup of the first blocks served at once when a document is long enough, in units.
+    static constexpr qsizetype servedFirstPartLength = 65536;
+    // Serves the master copy, a long one in two parts.
+    void serveInParts();
+    // Starts the served copy of the whole on another thread, once for load \a generation.
+    void makeServedRest(quint64 generation);
+    void takeServedRest(quint64 generation, const QByteArray &first, const QByteArray &served);
+    // How long the served copy of the whole waits for the engine's request of the first part.
+    static constexpr int servedRestPatience = 100;
     void postProcessIfFinishedLoadAndClearedWindowObject();
     void postProcessFailedLoadWithError(const Platform::Error &error);
     void injectJavaScriptLibraries();
@@ -109,6 +118,9 @@ private:
     Completion m_webViewLoadCompletionBlock;
     Failure m_webViewLoadFailureBlock;
     quint64 m_pendingGeneration = 0;
+    // A load in parts whose rest is not begun yet, and its first part.
+    quint64 m_partsGeneration = 0;
+    QByteArray m_servedFirstPart;
     bool m_didFinishLoadingFrame = false;
     bool m_didClearWindowObject = false;
     bool m_hasJavaScriptBeenInjected = false;

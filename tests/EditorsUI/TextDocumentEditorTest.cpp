@@ -2050,6 +2050,37 @@ TEST_F(TextDocumentEditor, TheFindBar)
     EXPECT_EQ(panel->statusText(), u"1/1"_s);
 }
 
+// Keys typed into the bar search the text searched for the key before (folded once for all of
+// them) while the case option stays: a change of it is searched anew, and every key is searched
+// as it is typed. (A new load of the text: TextEditorInProjectWindow's find bar test.)
+TEST_F(TextDocumentEditor, TheFindBarSearchesEachKeyInTheTextAsItIs)
+{
+    ASSERT_TRUE(loadedEditor());
+    editor->showFindPanel(nullptr);
+    VKTFindPanel *panel = editor->findPanel();
+    ASSERT_TRUE(panel);
+    const struct
+    {
+        bool ignoreCase;
+        const char16_t *typed;
+        const char *statuses; // after each key
+    } cases[] = {
+        { true, u"lo", "1/4 1/1" }, { false, u"Se", "1/1 1/1" }, { false, u"sE", "0 0" },
+        { true, u"sE", "1/1 1/1" }, { false, u"h", "0" },        { true, u"h", "1/1" },
+    };
+    for (const auto &c : cases) {
+        editor->setFindIgnoresCase(c.ignoreCase);
+        panel->searchField()->clear();
+        QStringList statuses;
+        for (const QChar key : QString::fromUtf16(c.typed)) {
+            QTest::keyClicks(panel->searchField(), QString(key));
+            statuses << panel->statusText();
+        }
+        EXPECT_EQ(statuses.join(u' '), QString::fromLatin1(c.statuses))
+            << c.ignoreCase << " " << QString::fromUtf16(c.typed).toStdString();
+    }
+}
+
 // A search goes to the find pasteboard, and a bar shown later takes the last search made in any
 // bar: the searches of another editor's bar come along, not the bar's own older one.
 TEST_F(TextDocumentEditor, FindBarsShareTheirSearch)

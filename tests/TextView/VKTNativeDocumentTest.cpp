@@ -117,6 +117,69 @@ TEST(VKTNativeDocument, AParagraphOfLinesIsServedWithALineABlock)
     }
 }
 
+// A long document is served in two parts: the served copy of its first blocks at once, the rest
+// when the copy of the whole is made. The whole copy begins with the first part in each of these
+// shapes but one, a paragraph of lines whose end past the cut makes it none (the caller serves
+// such a document again, whole); a document whose body does not reach past the first part has
+// none.
+TEST(VKTNativeDocument, TheFirstPartOfALongServedCopyBeginsIt)
+{
+    const auto lines = [](int count, const QString &line) -> QString {
+        QString body = u"<p id=\"1\">"_s;
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                body += u"<br id=\"%1\">"_s.arg(2 * i + 1);
+            body += u"<span id=\"%1\">%2 %3</span>"_s.arg(2 * i + 2).arg(line).arg(i);
+        }
+        return body + u"</p>"_s;
+    };
+    const auto paragraphs = [](int count, const QString &text) {
+        QString body;
+        for (int i = 0; i < count; ++i)
+            body += u"<p id=\"%1\">%2 &amp; %1</p>\n"_s.arg(i + 1).arg(text);
+        return body;
+    };
+    const QString words = u"Some words of prose, \u00E9 and \u00A0 among them"_s;
+    const struct
+    {
+        const char *name;
+        QString head;
+        QString body;
+        bool parts;
+        // Whether the whole copy begins with the first part (else the page is served again).
+        bool begins = true;
+    } cases[] = {
+        { "a plain text's lines", u"<meta charset=\"utf-8\">"_s, lines(4000, words), true },
+        { "lines of a break-ended cut", QString(), lines(3000, u"x"_s), true },
+        { "paragraphs", u"<title>t</title>"_s, paragraphs(3000, words), true },
+        { "paragraphs in divs", QString(),
+          u"<div id=\"1\" class=\"a&quot;b\">%1</div><div id=\"2\">%1</div>"_s.arg(
+              paragraphs(2000, words)),
+          true },
+        { "lines after a table", QString(),
+          QString(u"<table id=\"9\"><tr><td>a</td></tr></table>"_s).append(lines(4000, words)),
+          true },
+        { "one long text", QString(), u"<p id=\"1\">%1</p>"_s.arg(words.repeated(3000)), false },
+        { "short", QString(), paragraphs(20, words), false },
+        { "lines that end otherwise past the cut", QString(),
+          lines(4000, words).replace(u"</p>"_s, u"<b id=\"9000\">end</b></p>"_s), true, false },
+    };
+    for (const auto &c : cases) {
+        VKTNativeDocument document(
+            u"<!DOCTYPE html><html><head>%1</head><body id=\"0\" style=\"white-space: pre-wrap;\">"
+            "%2</body></html>"_s.arg(c.head, c.body));
+        const QByteArray first = document.servedMarkupFirstPart(65536);
+        const QByteArray whole = document.servedMarkup();
+        EXPECT_EQ(!first.isEmpty(), c.parts) << c.name;
+        if (first.isEmpty())
+            continue;
+        EXPECT_EQ(whole.startsWith(first), c.begins) << c.name;
+        EXPECT_GE(first.size(), 65536) << c.name;
+        EXPECT_LT(first.size(), whole.size()) << c.name;
+        EXPECT_EQ(VKTNativeDocument::servedMarkupOf(document.outerHTML()), whole) << c.name;
+    }
+}
+
 TEST(VKTNativeDocument, RepairsOfTheOlderTableKind)
 {
     VKTNativeDocument document(

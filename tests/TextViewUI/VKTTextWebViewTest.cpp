@@ -976,6 +976,41 @@ bool whenFirstPartComes(VKTTextWebView *view, const std::function<void()> &ask)
     return came;
 }
 
+// A long document is served in two parts (its first blocks at once, the rest from another
+// thread): the load completes once, after the rest, and the page holds the whole text in order,
+// as the master copy does; a short one after it loads as before.
+TEST_F(VKTTextWebViewTest, ALongDocumentServedInTwoPartsLoadsWhole)
+{
+    ASSERT_EQ(load(longDocument(3000)).completions, 1);
+    EXPECT_EQ(evaluate(u"document.querySelectorAll('p').length + '|' + "
+                       "document.body.lastElementChild.id + '|' + "
+                       "document.getElementById('1500').textContent"_s)
+                  .toString(),
+              u"3000|3000|Paragraph 1500 of the long text, with words enough for a line."_s);
+    ASSERT_EQ(load(u"<body><p id=\"1\">short</p></body>"_s).completions, 1);
+    EXPECT_EQ(evaluate(u"document.body.textContent"_s).toString(), u"short"_s);
+}
+
+// A long paragraph of lines whose end (past the first part) makes it one no more: the first part
+// serves it as lines, the copy of the whole does not, so the whole is served again and the page
+// shows it as the master copy holds it, completing once.
+TEST_F(VKTTextWebViewTest, ALongDocumentWhoseWholeCopyBeginsOtherwiseIsServedAgainWhole)
+{
+    QString html = u"<body><p id=\"1\">"_s;
+    for (int i = 0; i < 3000; ++i) {
+        if (i)
+            html += u"<br id=\"%1\">"_s.arg(2 * i + 1);
+        html += u"<span id=\"%1\">Line %2 of a paragraph of lines</span>"_s.arg(2 * i + 2).arg(i);
+    }
+    html += u"<b id=\"9000\">end</b></p></body>"_s;
+    ASSERT_EQ(load(html).completions, 1);
+    EXPECT_EQ(evaluate(u"document.querySelectorAll('p[data-vkt-lines]').length + '|' + "
+                       "document.querySelectorAll('p > span').length + '|' + "
+                       "document.querySelector('p').lastElementChild.textContent"_s)
+                  .toString(),
+              u"0|3000|end"_s);
+}
+
 class VKTTextWebViewLongPageTest : public VKTTextWebViewTest
 {
 protected:

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -92,11 +93,63 @@ const bool s_registeredBeforeApplication = [] {
 
 class WebViewSchemeHandler;
 
+// The markup of a load in parts as the engine reads it: what has come so far, then more as it
+// comes; the end only after the last part.
+class MarkupStream : public QIODevice
+{
+public:
+    MarkupStream(const QByteArray &start, bool complete, QObject *parent)
+        : QIODevice(parent)
+        , m_bytes(start)
+        , m_complete(complete)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    void append(const QByteArray &part, bool last)
+    {
+        if (m_complete)
+            return;
+        m_bytes += part;
+        m_complete = last;
+        Q_EMIT readyRead();
+        if (last)
+            Q_EMIT readChannelFinished();
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return m_bytes.size() - m_read + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override { return m_complete && bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+        if (count <= 0)
+            return m_complete ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+    bool m_complete = false;
+};
+
 struct WebView::Private
 {
     quint64 viewID = 0;
     quint64 generation = 0;
     QByteArray markup;
+    // The markup of a load in parts is not all there yet; the engine's reads of it so far.
+    bool markupIncomplete = false;
+    QList<QPointer<MarkupStream>> streams;
     QHash<QString, QByteArray> subContents;
     QWebEngineView *view = nullptr;
     QWebEnginePage *page = nullptr;
@@ -150,6 +203,13 @@ public:
         const QString name = parts[2];
         QByteArray bytes;
         QByteArray type;
+        if (name == documentFileName && view->d->markupIncomplete) {
+            auto *stream = new MarkupStream(view->d->markup, false, job);
+            view->d->streams.append(stream);
+            job->reply("text/html;charset=utf-8", stream);
+            Q_EMIT view->partsRequested(generation);
+            return;
+        }
         if (name == documentFileName) {
             bytes = view->d->markup;
             type = "text/html;charset=utf-8";
@@ -369,9 +429,33 @@ quint64 WebView::load(const QByteArray &markup, const QHash<QString, QByteArray>
     d->loadedURL.clear();
     ++d->generation;
     d->markup = markup;
+    d->markupIncomplete = false;
+    d->streams.clear();
     d->subContents = subContents;
     d->page->load(documentURL(d->generation));
     return d->generation;
+}
+
+quint64 WebView::loadInParts(const QByteArray &firstPart,
+                             const QHash<QString, QByteArray> &subContents)
+{
+    const quint64 generation = load(firstPart, subContents);
+    d->markupIncomplete = true;
+    return generation;
+}
+
+void WebView::appendMarkup(quint64 generation, const QByteArray &part, bool last)
+{
+    if (generation != d->generation || !d->markupIncomplete)
+        return;
+    d->markup += part;
+    d->markupIncomplete = !last;
+    for (const QPointer<MarkupStream> &stream : std::as_const(d->streams)) {
+        if (stream)
+            stream->append(part, last);
+    }
+    if (last)
+        d->streams.clear();
 }
 
 quint64 WebView::loadURL(const QUrl &url)
@@ -380,6 +464,8 @@ quint64 WebView::loadURL(const QUrl &url)
     d->loadedURL = url;
     ++d->generation;
     d->markup.clear();
+    d->markupIncomplete = false;
+    d->streams.clear();
     d->subContents.clear();
     d->page->load(url);
     return d->generation;
@@ -571,7 +657,9 @@ void WebView::reloadDiscardedPage()
 {
     if (d->generation == 0)
         return;
-    if (d->loadedURL.isEmpty())
+    if (d->loadedURL.isEmpty() && d->markupIncomplete)
+        loadInParts(QByteArray(d->markup), QHash<QString, QByteArray>(d->subContents));
+    else if (d->loadedURL.isEmpty())
         load(QByteArray(d->markup), QHash<QString, QByteArray>(d->subContents));
     else
         loadURL(QUrl(d->loadedURL));

@@ -69,6 +69,14 @@ public:
     // Starts a load of \a markup (UTF-8) with \a subContents, file name → bytes. Answers the new
     // generation. Ends in loadFinished() for that generation.
     quint64 load(const QByteArray &markup, const QHash<QString, QByteArray> &subContents = {});
+    // A load whose markup comes in parts: \a firstPart now, the rest through appendMarkup(). The
+    // engine is served each part as it comes, so the page parses and paints its start while the
+    // rest is made; the load ends after the last part.
+    quint64 loadInParts(const QByteArray &firstPart,
+                        const QHash<QString, QByteArray> &subContents = {});
+    // The next part of the markup of load \a generation, \a last ending it; nothing for another
+    // load or one that is complete.
+    void appendMarkup(quint64 generation, const QByteArray &part, bool last);
     // Loads a URL of any scheme as given (about:blank, a test's URL); a new generation too.
     quint64 loadURL(const QUrl &url);
     quint64 loadGeneration() const;
@@ -125,6 +133,8 @@ public:
 
 Q_SIGNALS:
     void loadFinished(quint64 generation, bool ok);
+    // The engine asked for the markup of load \a generation in parts and was given what has come.
+    void partsRequested(quint64 generation);
     void messageReceived(quint64 generation, const QString &name, const QJsonValue &value);
     // level: 0 info, 1 warning, 2 error.
     void consoleMessage(int level, const QString &message);

@@ -269,6 +269,13 @@ bool isComposedCharacterBoundary(const QString &text, qint64 index)
         return false;
     if (index == 0 || index == text.size())
         return true;
+    // Between two units below U+0300 (no combining mark, joiner, surrogate or other unit that
+    // clusters lies there) every place is a boundary except inside a carriage return before a
+    // line feed: most text is answered without opening the boundary rules over it.
+    const char16_t before = text.at(index - 1).unicode();
+    const char16_t after = text.at(index).unicode();
+    if (before < 0x300 && after < 0x300)
+        return !(before == u'\r' && after == u'\n');
     BreakIterator iterator(CharacterIterator, text);
     if (!iterator.isValid() || index >= MaxIcuBoundaryLength)
         return true;

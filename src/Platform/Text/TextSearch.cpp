@@ -132,7 +132,7 @@ struct TextSearcher::Data
     QString text;
     QString target;
     StringCompareOptions options = 0;
-    std::optional<FoldedText> folded;
+    std::shared_ptr<const FoldedText> folded;
     QString needle;
     std::optional<RegularExpression> expression;
 };
@@ -148,8 +148,26 @@ TextSearcher::TextSearcher(const QString &text, const QString &target, StringCom
     if (options & RegularExpressionSearch) {
         d->expression.emplace(target, regularExpressionOptions(options));
     } else if (!FoldedText::isIdentity(options)) {
-        d->folded.emplace(text, options);
+        d->folded = std::make_shared<const FoldedText>(text, options);
         d->needle = foldString(target, options);
+    }
+}
+
+TextSearcher::TextSearcher(const TextSearcher &other, const QString &target)
+    : d(std::make_unique<Data>())
+{
+    d->text = other.d->text;
+    d->target = target;
+    d->options = other.d->options;
+    d->folded = other.d->folded;
+    if (target.isEmpty())
+        return;
+    if (d->options & RegularExpressionSearch) {
+        d->expression.emplace(target, regularExpressionOptions(d->options));
+    } else if (!FoldedText::isIdentity(d->options)) {
+        if (!d->folded)
+            d->folded = std::make_shared<const FoldedText>(d->text, d->options);
+        d->needle = foldString(target, d->options);
     }
 }
 

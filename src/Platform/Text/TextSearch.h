@@ -46,6 +46,9 @@ class TextSearcher
 {
 public:
     TextSearcher(const QString &text, const QString &target, StringCompareOptions options);
+    // Another target in the text of \a other with its options: the folded text is made once
+    // and shared by both (a search string typed key by key over one long text).
+    TextSearcher(const TextSearcher &other, const QString &target);
     ~TextSearcher();
     TextSearcher(const TextSearcher &) = delete;
     TextSearcher &operator=(const TextSearcher &) = delete;

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
             "LoneSurrogates", QString(QChar(0xD800)) + u"a"_s + QChar(0xDC00), { 1, 1, 1 } },
         ClusterCase { "CrLf", u"\r\n"_s, { 2 } }, ClusterCase { "LfCr", u"\n\r"_s, { 1, 1 } },
         ClusterCase { "MarkAfterControl", u"\n\u0301"_s, { 1, 1 } },
+        ClusterCase { "LatinOneAndControls", u"\u00A9\t\u00DF\r\u02FFa"_s, { 1, 1, 1, 1, 1, 1 } },
+        ClusterCase { "MarkAfterLatinOne", u"\u00FF\u0300"_s, { 2 } },
         ClusterCase { "HangulJamoLVT", u"\u1112\u1161\u11AB"_s, { 3 } },
         ClusterCase { "HangulSyllableLVPlusT", u"\uD558\u11AB"_s, { 2 } },
         ClusterCase { "HangulLeadingJamoRun", u"\u1100\u1100\u1161"_s, { 3 } },

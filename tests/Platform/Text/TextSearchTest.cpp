@@ -41,6 +41,9 @@ TEST_P(Search, FindsMarkedRange)
     EXPECT_EQ(rangeOfString(marked.text, c.target, c.options, range), expected);
     // A searcher that folds the whole text once finds the same.
     EXPECT_EQ(TextSearcher(marked.text, c.target, c.options).find(range), expected);
+    // So does one that takes the folded text of a searcher for another target.
+    const TextSearcher other(marked.text, u"x"_s, c.options);
+    EXPECT_EQ(TextSearcher(other, c.target).find(range), expected);
 }
 
 constexpr StringCompareOptions Case = CaseInsensitiveSearch;
