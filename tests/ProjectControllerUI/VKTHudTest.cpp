@@ -359,9 +359,12 @@ TEST_F(Hud, ANoticePaintedFromItsImagesHasThePixelsOfItsPartsDrawnOneByOne)
         { "nearly faded", { 7.75, 4.25 }, 0.02 },
     };
     VKTHudLayer hud(u"Undo: Change Document Name"_s, 1.0);
+    double ratio = 1;
     const auto painted = [&](const QPointF &corner, bool cached) {
-        QImage image(int(hud.frame().size.width) + 40, int(hud.frame().size.height) + 40,
+        QImage image(int((hud.frame().size.width + 40) * ratio),
+                     int((hud.frame().size.height + 40) * ratio),
                      QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -388,20 +391,25 @@ TEST_F(Hud, ANoticePaintedFromItsImagesHasThePixelsOfItsPartsDrawnOneByOne)
     };
     for (const QString &text : { u"Undo: Change Document Name"_s, u"Redo: Typing"_s }) {
         hud.setText(text);
-        for (const Case &test : cases) {
-            SCOPED_TRACE(test.name);
-            SCOPED_TRACE(text.toStdString());
-            hud.setOpacity(test.opacity);
-            const QImage uncached = painted(test.corner, false);
-            const QImage cached = painted(test.corner, true);
-            QImage clear(uncached.size(), uncached.format());
-            clear.fill(Qt::transparent);
-            ASSERT_GT(largestDifference(uncached, clear), 0) << "the notice shows";
-            // Only rounding: in a fade the images' pixels are rounded once more before the blend
-            // with the opacity. A part misplaced by a pixel differs by far more.
-            EXPECT_LE(largestDifference(uncached, cached), test.opacity == 1.0 ? 1 : 2);
-            EXPECT_EQ(largestDifference(cached, painted(test.corner, true)), 0)
-                << "a second paint from the same images";
+        // The window moved to a screen of twice the pixel ratio, and back, with the same text.
+        for (const double eachRatio : { 1.0, 2.0, 1.0 }) {
+            ratio = eachRatio;
+            for (const Case &test : cases) {
+                SCOPED_TRACE(test.name);
+                SCOPED_TRACE(text.toStdString());
+                SCOPED_TRACE(ratio);
+                hud.setOpacity(test.opacity);
+                const QImage uncached = painted(test.corner, false);
+                const QImage cached = painted(test.corner, true);
+                QImage clear(uncached.size(), uncached.format());
+                clear.fill(Qt::transparent);
+                ASSERT_GT(largestDifference(uncached, clear), 0) << "the notice shows";
+                // Only rounding: in a fade the images' pixels are rounded once more before the
+                // blend with the opacity. A part misplaced by a pixel differs by far more.
+                EXPECT_LE(largestDifference(uncached, cached), test.opacity == 1.0 ? 1 : 2);
+                EXPECT_EQ(largestDifference(cached, painted(test.corner, true)), 0)
+                    << "a second paint from the same images";
+            }
         }
     }
 }
