@@ -10,7 +10,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -64,6 +66,7 @@ void VKTHudLayer::setText(const QString &text)
     const Platform::Rect frame = m_frame;
     const double centredX = frame.origin.x + (frame.size.width - plateSize.width) * 0.5;
     const double y = frame.origin.y + (frame.size.height - plateSize.height) * verticalFactor;
+    m_rendered.clear();
     m_textFrame = Platform::Rect(Platform::Point((plateSize.width - textSize.width) * 0.5,
                                                  (plateSize.height - textSize.height) * 0.5),
                                  textSize);
@@ -132,22 +135,89 @@ void VKTHudLayer::removeFromSuperlayer()
     deleteLater();
 }
 
-void VKTHudLayer::paint(QPainter &painter) const
+void VKTHudLayer::paintPart(QPainter &painter, int part) const
 {
     const double height = m_frame.size.height;
-    painter.save();
-    painter.setOpacity(painter.opacity() * m_opacity);
     // Frames are y up inside the notice; the painter's origin is its top-left corner.
     const auto flipped = [height](const Platform::Rect &rect) {
         return QRectF(rect.origin.x, height - rect.origin.y - rect.size.height, rect.size.width,
                       rect.size.height);
     };
-    m_hudview.paint(painter, flipped(m_hudview.frame()));
+    if (part == 0) {
+        m_hudview.paint(painter, flipped(m_hudview.frame()));
+        return;
+    }
     const QRectF textRect = flipped(m_textFrame);
     painter.setFont(textFont());
-    painter.setPen(VKTInterfaceColor::calibratedWhite_0_1_alpha_0_7());
-    painter.drawText(textRect.translated(shadowOffset), Qt::AlignCenter, m_text);
-    painter.setPen(VKTInterfaceColor::white());
-    painter.drawText(textRect, Qt::AlignCenter, m_text);
+    if (part == 1) {
+        painter.setPen(VKTInterfaceColor::calibratedWhite_0_1_alpha_0_7());
+        painter.drawText(textRect.translated(shadowOffset), Qt::AlignCenter, m_text);
+    } else {
+        painter.setPen(VKTInterfaceColor::white());
+        painter.drawText(textRect, Qt::AlignCenter, m_text);
+    }
+}
+
+void VKTHudLayer::paintUncached(QPainter &painter) const
+{
+    painter.save();
+    painter.setOpacity(painter.opacity() * m_opacity);
+    for (int part = 0; part < 3; ++part)
+        paintPart(painter, part);
+    painter.restore();
+}
+
+void VKTHudLayer::paint(QPainter &painter) const
+{
+    // The images hold the device's pixels: only a translation (and the device's own scale) maps
+    // them back unchanged.
+    const QTransform world = painter.worldTransform();
+    const QPaintDevice *device = painter.device();
+    if (!device || !world.isAffine() || world.m11() != 1 || world.m22() != 1 || world.m12() != 0
+        || world.m21() != 0) {
+        paintUncached(painter);
+        return;
+    }
+    const double ratio = device->devicePixelRatioF();
+    // The corner on the device, rounded to a quarter of a pixel (an eighth of a pixel at most
+    // off, which no eye tells).
+    const QPointF exact = painter.deviceTransform().map(QPointF(0, 0));
+    const QPointF corner(std::round(exact.x() * 4) / 4, std::round(exact.y() * 4) / 4);
+    const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
+    const QPointF subpixel = corner - whole;
+    auto rendered
+        = std::find_if(m_rendered.begin(), m_rendered.end(), [&](const RenderedParts &each) {
+              return each.devicePixelRatio == ratio && each.subpixelOffset == subpixel;
+          });
+    if (rendered == m_rendered.end()) {
+        RenderedParts made;
+        const QSize pixels(int(std::ceil(m_frame.size.width * ratio + subpixel.x())) + 2,
+                           int(std::ceil(m_frame.size.height * ratio + subpixel.y())) + 2);
+        for (int part = 0; part < 3; ++part) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter render(&image);
+            render.setRenderHints(painter.renderHints());
+            render.translate(subpixel);
+            render.scale(ratio, ratio);
+            paintPart(render, part);
+            render.end();
+            image.setDevicePixelRatio(ratio);
+            made.parts[part] = std::move(image);
+        }
+        made.devicePixelRatio = ratio;
+        made.subpixelOffset = subpixel;
+        // Sixteen offsets of a quarter pixel for two ratios.
+        if (m_rendered.size() >= 32)
+            m_rendered.removeFirst();
+        m_rendered.append(std::move(made));
+        rendered = std::prev(m_rendered.end());
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * m_opacity);
+    // The images' first pixel lies on the whole device pixel before the corner.
+    const QPointF at((whole.x() - exact.x()) / ratio, (whole.y() - exact.y()) / ratio);
+    for (const QImage &image : rendered->parts)
+        painter.drawImage(at, image);
     painter.restore();
 }

@@ -4,6 +4,8 @@
 #include "ProjectControllerUI/VKTHudBackgroundLayer.h"
 
 #include <QFont>
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -73,8 +75,12 @@ public:
     // The bold system font of size 24.
     static QFont textFont();
 
-    // Paints the notice with its top-left corner at the origin of \a painter.
+    // Paints the notice with its top-left corner at the origin of \a painter. The plate, the
+    // text's shadow and the text are rendered once into images and each is blended with the
+    // notice's opacity, as the parts drawn one by one are: a fade step only blends them again.
     void paint(QPainter &painter) const;
+    // Paints the notice's parts one by one, without the rendered images (what those images hold).
+    void paintUncached(QPainter &painter) const;
 
 Q_SIGNALS:
     // Anything that shows changed.
@@ -83,6 +89,18 @@ Q_SIGNALS:
 private:
     friend class VKTHudWindow;
     void stopTimer();
+    // Paints the plate (0), the text's shadow (1) or the text (2) at full opacity.
+    void paintPart(QPainter &painter, int part) const;
+
+    // The parts rendered at full opacity for one device pixel ratio and one sub-pixel offset of
+    // the notice's corner on the device, in quarters of a pixel (the same pixels as drawing them
+    // there). A scroll moves the corner through a few offsets: each keeps its images.
+    struct RenderedParts
+    {
+        QImage parts[3];
+        double devicePixelRatio = 0;
+        QPointF subpixelOffset;
+    };
 
     QString m_text;
     bool m_hasText = false;
@@ -94,4 +112,5 @@ private:
     VKTHudBackgroundLayer m_hudview;
     std::shared_ptr<Platform::Timer> m_hudTimer;
     QPointer<VKTHudWindow> m_superlayer;
+    mutable QList<RenderedParts> m_rendered;
 };

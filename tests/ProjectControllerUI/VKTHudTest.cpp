@@ -15,9 +15,13 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -336,3 +340,76 @@ TEST_F(Hud, AChangedNoticeRepaintsWhereItWasAndWhereItIs)
 }
 
 } // namespace
+
+// A notice is painted from images rendered once: they must give the pixels of its parts drawn
+// one by one, at full opacity and in the middle of a fade, at whole and quarter-pixel positions,
+// after its text changed and after a paint at another position.
+TEST_F(Hud, ANoticePaintedFromItsImagesHasThePixelsOfItsPartsDrawnOneByOne)
+{
+    struct Case
+    {
+        const char *name;
+        QPointF corner;
+        double opacity;
+    };
+    const Case cases[] = {
+        { "shown, whole position", { 12, 9 }, 1.0 },
+        { "shown, fractional position", { 12.25, 9.75 }, 1.0 },
+        { "fading, fractional position", { 3.5, 20.75 }, 0.45 },
+        { "nearly faded", { 7.75, 4.25 }, 0.02 },
+    };
+    VKTHudLayer hud(u"Undo: Change Document Name"_s, 1.0);
+    double ratio = 1;
+    const auto painted = [&](const QPointF &corner, bool cached) {
+        QImage image(int((hud.frame().size.width + 40) * ratio),
+                     int((hud.frame().size.height + 40) * ratio),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(corner);
+        if (cached)
+            hud.paint(painter);
+        else
+            hud.paintUncached(painter);
+        return image;
+    };
+    const auto largestDifference = [](const QImage &a, const QImage &b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const auto *left = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+            const auto *right = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x) {
+                largest = std::max({ largest, std::abs(qRed(left[x]) - qRed(right[x])),
+                                     std::abs(qGreen(left[x]) - qGreen(right[x])),
+                                     std::abs(qBlue(left[x]) - qBlue(right[x])),
+                                     std::abs(qAlpha(left[x]) - qAlpha(right[x])) });
+            }
+        }
+        return largest;
+    };
+    for (const QString &text : { u"Undo: Change Document Name"_s, u"Redo: Typing"_s }) {
+        hud.setText(text);
+        // The window moved to a screen of twice the pixel ratio, and back, with the same text.
+        for (const double eachRatio : { 1.0, 2.0, 1.0 }) {
+            ratio = eachRatio;
+            for (const Case &test : cases) {
+                SCOPED_TRACE(test.name);
+                SCOPED_TRACE(text.toStdString());
+                SCOPED_TRACE(ratio);
+                hud.setOpacity(test.opacity);
+                const QImage uncached = painted(test.corner, false);
+                const QImage cached = painted(test.corner, true);
+                QImage clear(uncached.size(), uncached.format());
+                clear.fill(Qt::transparent);
+                ASSERT_GT(largestDifference(uncached, clear), 0) << "the notice shows";
+                // Only rounding: in a fade the images' pixels are rounded once more before the
+                // blend with the opacity. A part misplaced by a pixel differs by far more.
+                EXPECT_LE(largestDifference(uncached, cached), test.opacity == 1.0 ? 1 : 2);
+                EXPECT_EQ(largestDifference(cached, painted(test.corner, true)), 0)
+                    << "a second paint from the same images";
+            }
+        }
+    }
+}
