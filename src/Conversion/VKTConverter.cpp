@@ -346,7 +346,8 @@ void VKTConverter::prepareChild(std::optional<qint64> timeLimit)
     if (!m_requestFolder.isEmpty())
         child->setCurrentDirectoryPath(m_requestFolder);
     child->setStartsProcessGroup(true);
-    child->setTimeLimit(timeLimit ? *timeLimit : timeLimitMilliseconds());
+    m_preparedTimeLimitMilliseconds = timeLimit ? *timeLimit : timeLimitMilliseconds();
+    child->setTimeLimit(m_preparedTimeLimitMilliseconds);
     child->setStandardOutputDataHandler([this](const QByteArray &data) {
         const QString text = m_outputDecoder->decode(data);
         if (!text.isEmpty())
@@ -477,6 +478,9 @@ void VKTConverter::showVersion()
     if (!launchAndWait({ u"-showVersion"_s }, std::nullopt, &error)) {
         TAVREL_LOG(lcConversion, Warning).noquote()
             << u"Exception occurred: %1"_s.arg(error.localizedDescription());
+    } else if (runTimedOut()) {
+        TAVREL_LOG(lcConversion, Warning).noquote() << u"Exception occurred: %1"_s.arg(
+            m_errorUserInfo.value(Platform::LocalizedDescriptionKey).toString());
     }
     {
         QMutexLocker locker(&m_stateLock);

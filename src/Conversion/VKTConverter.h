@@ -172,6 +172,8 @@ protected:
     // working folder, empty output buffers and an empty rest.
     // A child bounded by timeLimitMilliseconds(), or by \a timeLimit when given.
     void prepareChild(std::optional<qint64> timeLimit = std::nullopt);
+    // The time limit the last prepared child was given (0: none).
+    qint64 preparedTimeLimitMilliseconds() const { return m_preparedTimeLimitMilliseconds; }
     // Launches the prepared child with \a arguments (never logged; \a standardInput written to
     // the child and closed, never logged) and waits for its exit while the handlers run. False,
     // with \a error filled, when it could not start. A run past its time limit answers true
@@ -244,6 +246,7 @@ private:
     bool m_timedOut = false;
     qint64 m_defaultTimeLimitMilliseconds = DocumentTimeLimitSeconds * 1000;
     qint64 m_versionRequestTimeLimitMilliseconds = VersionRequestTimeLimitSeconds * 1000;
+    qint64 m_preparedTimeLimitMilliseconds = 0;
     QString m_requestFolder;
     VKTProgressMonitor *m_monitor = nullptr;
     QList<QUrl> *m_images = nullptr;

@@ -136,6 +136,7 @@ public:
     using VKTConverter::completeLines;
     using VKTConverter::launchAndWait;
     using VKTConverter::prepareChild;
+    using VKTConverter::preparedTimeLimitMilliseconds;
     using VKTConverter::rest;
     using VKTConverter::runTimedOut;
     using VKTConverter::setDefaultTimeLimitMilliseconds;
@@ -595,13 +596,25 @@ TEST_F(VKTConverterTest, VersionRequestRunsAloneAndAFailedStartIsOnlyLogged)
     EXPECT_EQ(launcher.requests().size(), 2u);
 }
 
-// The launch waits for the version request: a converter that never answers it is ended after
-// the request's own short limit, not after a document's.
-TEST_F(VKTConverterTest, AVersionRequestThatNeverAnswersEndsAfterItsOwnLimit)
+// The launch waits for the version request: it has a short limit of its own (or the user's,
+// when shorter), not a document's, and a converter that never answers it is ended after it.
+TEST_F(VKTConverterTest, AVersionRequestHasItsOwnShortLimit)
 {
-    launcher.scripts = { ChildScript { {}, true, {} } };
     LineReadingConverter converter;
-    converter.setDefaultTimeLimitMilliseconds(VKTConverter::DocumentTimeLimitSeconds * 1000);
+    launcher.scripts = { ChildScript { { "VKTConverter 1.0\n" } } };
+    converter.showVersion();
+    ASSERT_EQ(converter.preparedTimeLimitMilliseconds(),
+              VKTConverter::VersionRequestTimeLimitSeconds * 1000);
+    converter.prepareChild();
+    EXPECT_EQ(converter.preparedTimeLimitMilliseconds(),
+              VKTConverter::DocumentTimeLimitSeconds * 1000);
+
+    UserDefaults::standardUserDefaults().setInteger(5, VKTConverterTimeLimitDefaultsKey);
+    launcher.scripts = { ChildScript { { "VKTConverter 1.0\n" } } };
+    converter.showVersion();
+    ASSERT_EQ(converter.preparedTimeLimitMilliseconds(), 5000);
+
+    launcher.scripts = { ChildScript { {}, true, {} } };
     converter.setVersionRequestTimeLimitMilliseconds(1);
     converter.showVersion();
     EXPECT_EQ(launcher.record.terminations, 1);
