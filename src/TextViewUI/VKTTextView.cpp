@@ -157,6 +157,7 @@ void VKTTextView::loadRequestInMainFrame(const QUrl &fileURL,
     QPointer<VKTTextView> self(this);
     m_lastScrollLocation = noPosition;
     m_scrollLocationPending = false;
+    m_viewPortShowsTextEnd = false;
     const QString tableDescription = table ? table->description() : u"(null)"_s;
     const auto failed = [self, fileURL, tableDescription,
                          failure = std::move(failure)](const Platform::Error &error) {
@@ -181,6 +182,7 @@ void VKTTextView::loadHTMLStringInMainFrame(const QString &html, const QUrl &bas
     QPointer<VKTTextView> self(this);
     m_lastScrollLocation = noPosition;
     m_scrollLocationPending = false;
+    m_viewPortShowsTextEnd = false;
     m_textWebView->loadHTMLStringInMainFrame(
         html, baseURL,
         [self, completion = std::move(completion)] {
@@ -663,10 +665,23 @@ void VKTTextView::didChangeViewPortBounds(VKTTextWebView *, const Rect &bounds)
         m_scrollLocationPending
             = m_lastScrollLocation == noPosition && !m_textWebView->hasWholeGeometry();
     }
+    const Rect document = m_textWebView->documentBounds();
+    const bool showsEnd = document.height() > bounds.height()
+        && bounds.origin.y + bounds.height() >= document.height() - 0.5;
+    const bool resizedOnly
+        = bounds.origin == m_shownViewPort.origin && bounds.size != m_shownViewPort.size;
+    m_shownViewPort = bounds;
+    const bool keepsEnd = resizedOnly && m_viewPortShowsTextEnd && !showsEnd;
+    if (!resizedOnly)
+        m_viewPortShowsTextEnd = showsEnd;
     updateOverlayViewFrame();
     invalidateCharacterCoordinates();
     if (m_overlayDelegate)
         m_overlayDelegate->textViewViewPortBoundsDidChange(this);
+    // The page keeps its scroll position when it grows shorter, which would hide its last lines
+    // below the view port: the end stays in view (scrollToPoint keeps the origin in the text).
+    if (keepsEnd)
+        m_textWebView->scrollToPoint(Point(bounds.origin.x, document.height()));
 }
 
 void VKTTextView::didChangeDocumentFrame(VKTTextWebView *, const Rect &)
@@ -678,7 +693,11 @@ void VKTTextView::didChangeDocumentFrame(VKTTextWebView *, const Rect &)
     m_textWebView->resetGeometries();
     updateOverlayViewFrame();
     const quint64 location = m_lastScrollLocation;
-    if (location != 0 && location != noPosition) {
+    if (m_viewPortShowsTextEnd) {
+        // Shown down to its end, the text stays so: the line at the top, kept from its top edge,
+        // would push the last line below the view port by up to a line.
+        m_textWebView->scrollToPoint(Point(viewPortBounds().origin.x, documentBounds().height()));
+    } else if (location != 0 && location != noPosition) {
         const Rect rect = scrollRectForNaturalRange(VKTNaturalRangeMake(location, 0));
         if (rect != Rect()) {
             m_textWebView->scrollToPoint(Point(viewPortBounds().origin.x, rect.origin.y));

@@ -518,6 +518,11 @@ private:
     bool m_scrollLocationPending = false;
     // An edit's caret is brought into view once the page has measured the edited layout.
     bool m_scrollsSelectionWhenMeasured = false;
+    // The view port last heard of, and whether its last scroll showed the end of a text taller
+    // than it: a view port that grows shorter there (a bar above the text takes its room), and
+    // a relayout, keep the end in view rather than the line at the top.
+    Platform::Rect m_shownViewPort;
+    bool m_viewPortShowsTextEnd = false;
     std::shared_ptr<VKTTextOverlay> m_selectionTextOverlay;
     bool m_updatingSelectedRangeFromOverlay = false;
     bool m_enabled = false;

@@ -2050,6 +2050,68 @@ TEST_F(TextDocumentEditor, TheFindBar)
     EXPECT_EQ(panel->statusText(), u"1/1"_s);
 }
 
+// A match found while the find bar slides in shows inside the text below the bar once the bar
+// has taken its room: in the middle of the text and on its last line, which cannot be scrolled
+// into the centre (the bar's height, and the relayout's line kept at the top, hid it below the
+// view port's bottom).
+TEST_F(TextDocumentEditor, TheFoundMatchShowsBelowTheFindBar)
+{
+    QString text = u"<html><body>"_s;
+    for (int line = 1; line <= 300; ++line) {
+        const QString words = line == 150 ? u"MIDDLEMARK"_s
+            : line == 300                 ? u"ZQXWEND"_s
+                                          : u"line %1"_s.arg(line);
+        text += u"<p id=\"%1\">%2</p>"_s.arg(line).arg(words);
+    }
+    ASSERT_TRUE(loadedEditor(text + u"</body></html>"_s));
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    window.setContentView(host);
+    window.resize(600, 400);
+    host->setArea(editor);
+    window.show();
+    VKTTextView *view = editor->textView();
+    VKTTextWebView *web = view->textWebView();
+    WZView *bar = editor->findPanelContainer();
+    VKTFindPanel *panel = editor->findPanel();
+    ASSERT_TRUE(bar && panel);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return web->hasCurrentGeometry()
+                && view->documentBounds().height() > 4 * view->viewPortBounds().height();
+        },
+        pageWait));
+    const double fullHeight = view->viewPortBounds().height();
+    for (const QString &search : { u"MIDDLEMARK"_s, u"ZQXWEND"_s }) {
+        editor->hideFindPanel(nullptr);
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] {
+                return bar->isHidden() && view->viewPortBounds().height() == fullHeight
+                    && web->hasCurrentGeometry();
+            },
+            pageWait));
+        view->scrollToPoint(Platform::Point(0, 0));
+        editor->showFindPanel(nullptr);
+        QTest::keyClicks(panel->searchField(), search);
+        EXPECT_EQ(panel->statusText(), u"1/1"_s) << search.toStdString();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] {
+                return bar->height() == 22 && view->viewPortBounds().height() <= fullHeight - 21
+                    && web->hasCurrentGeometry();
+            },
+            pageWait))
+            << search.toStdString();
+        const auto locators = editor->findLocators();
+        ASSERT_EQ(locators.size(), 1);
+        const Platform::Rect match = editor->boundsForLocator(locators.first().get());
+        const Platform::Rect shown = view->viewPortBounds();
+        ASSERT_GT(match.height(), 0);
+        EXPECT_GE(match.origin.y, shown.origin.y) << search.toStdString();
+        EXPECT_LE(match.origin.y + match.height(), shown.origin.y + shown.height())
+            << search.toStdString() << " shown to " << shown.origin.y + shown.height();
+    }
+}
+
 // Keys typed into the bar search the text searched for the key before (folded once for all of
 // them) while the case option stays: a change of it is searched anew, and every key is searched
 // as it is typed. (A new load of the text: TextEditorInProjectWindow's find bar test.)

@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -710,6 +711,35 @@ const EdgeCase edgeCases[] = {
           // that it replaces no later case's layout.
           EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return measured >= 2; }, pageWait));
           QObject::disconnect(connection);
+      } },
+    { "AViewPortAtTheTextsEndKeepsTheEnd",
+      [](VKTTextViewTest &, Recorder &) {
+          const Rect document = C::view()->documentBounds();
+          C::view()->scrollToPoint(Point(0, 1e9));
+          const Rect atEnd = C::view()->viewPortBounds();
+          ASSERT_GT(atEnd.origin.y, thirdTop) << "the text is taller than its view port";
+          const auto report = [&](double y, double height) {
+              return QJsonObject { { u"scroll"_s, 1e9 },
+                                   { u"x"_s, 0 },
+                                   { u"y"_s, y },
+                                   { u"width"_s, atEnd.width() },
+                                   { u"height"_s, height },
+                                   { u"documentWidth"_s, document.width() },
+                                   { u"documentHeight"_s, document.height() } };
+          };
+          const auto restore = qScopeGuard(
+              [&] { C::web()->takeViewPortReport(report(atEnd.origin.y, atEnd.height())); });
+          // A bar above the text takes 22: the page keeps its scroll position in a shorter view
+          // port, and the end is scrolled back into it.
+          C::web()->takeViewPortReport(report(atEnd.origin.y, atEnd.height() - 22));
+          EXPECT_EQ(C::view()->viewPortBounds().origin.y, atEnd.origin.y + 22);
+          // A relayout keeps the end, not the line at the top from its top edge.
+          C::view()->didChangeDocumentFrame(C::web(), document);
+          EXPECT_EQ(C::view()->viewPortBounds().origin.y, atEnd.origin.y + 22);
+          // Away from the end a shorter view port keeps its top.
+          C::web()->takeViewPortReport(report(secondTop, atEnd.height()));
+          C::web()->takeViewPortReport(report(secondTop, atEnd.height() - 22));
+          EXPECT_EQ(C::view()->viewPortBounds().origin.y, secondTop);
       } },
     { "TheBoldItemTogglesByItsTag",
       [](VKTTextViewTest &, Recorder &) {
