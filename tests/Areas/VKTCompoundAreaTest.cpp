@@ -164,6 +164,7 @@ TEST_F(VKTCompoundAreaTest, InsertingBeforeAfterAndReplacing)
     EXPECT_EQ(root.areaAfterArea(b), d);
     EXPECT_EQ(root.areaAfterArea(d), nullptr);
     EXPECT_EQ(root.areaAfterArea(e), nullptr);
+    delete e; // replaced: no longer the tree's
 }
 
 struct IndexPathCase

@@ -365,7 +365,7 @@ TEST(QHTML2ValidatorTest, BadInputGetsAnErrorQuickly)
     };
     const QList<Case> cases {
         { "not HTML", u"just some words, no markup at all"_s },
-        { "binary noise", QString::fromLatin1(QByteArray("\x01\x02<\x03>\x7f&#0;", 12)) },
+        { "binary noise", QString::fromLatin1(QByteArray("\x01\x02<\x03>\x7f&#0;")) },
         { "nested 100,000 deep", document(u"<span>"_s.repeated(100000) + u"a"_s) },
         { "100,000 siblings without ids",
           document(u"<p id=\"1\">"_s + u"<span>a</span>"_s.repeated(100000) + u"</p>"_s) },

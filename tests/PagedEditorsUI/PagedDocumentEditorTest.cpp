@@ -520,8 +520,8 @@ TEST_F(PagedDocumentEditor, DrawingRectanglesOnPages)
     overlays->setOverlays({ drawn });
     made->didAddOverlay(overlays, drawn.get());
     EXPECT_TRUE(made->hasTemporarySelection());
-    auto *locator
-        = dynamic_cast<const VKTPDFRectLocator *>(made->temporarySelectionLocator().get());
+    const auto locatorHeld = made->temporarySelectionLocator();
+    auto *locator = dynamic_cast<const VKTPDFRectLocator *>(locatorHeld.get());
     ASSERT_TRUE(locator);
     EXPECT_EQ(locator->pageIndex(), 1u);
     EXPECT_EQ(locator->rect(), Platform::Rect(10, 10, 30, 20));
@@ -985,8 +985,8 @@ TEST_F(PagedDocumentEditor, ARectangleDraggedOverTheNextPageStaysOnItsPage)
     overlays->mouseDraggedTo(inView(150, 170));
     overlays->mouseUpAt(inView(150, 170), Qt::NoModifier);
     ASSERT_TRUE(made->hasTemporarySelection());
-    auto *locator
-        = dynamic_cast<const VKTPDFRectLocator *>(made->temporarySelectionLocator().get());
+    const auto locatorHeld = made->temporarySelectionLocator();
+    auto *locator = dynamic_cast<const VKTPDFRectLocator *>(locatorHeld.get());
     ASSERT_TRUE(locator);
     EXPECT_EQ(locator->pageIndex(), 0u);
     EXPECT_LE(locator->rect().maxY(), 100.0) << locator->description().toStdString();

@@ -52,7 +52,7 @@ void WZSeparator::disconnectWindow()
 void WZSeparator::viewWillMoveToWindow(Platform::Window *newWindow)
 {
     WZView::viewWillMoveToWindow(newWindow);
-    Platform::Window *oldWindow = m_observedWindow;
+    const QObject *oldWindow = m_observedWindow.data();
     if (newWindow && !oldWindow) {
         m_applicationConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                                           [this] { windowDidChange(); });

@@ -39,7 +39,9 @@ private:
     void disconnectWindow();
 
     quint64 m_level = 0;
-    QPointer<Platform::Window> m_observedWindow;
+    // Held as a QObject: it is read while that window is being destroyed, when it is no longer
+    // a Platform::Window.
+    QPointer<QObject> m_observedWindow;
     QList<QMetaObject::Connection> m_windowConnections;
     QMetaObject::Connection m_applicationConnection;
 };
