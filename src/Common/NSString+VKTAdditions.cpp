@@ -86,6 +86,48 @@ bool isC1OrDelete(char16_t u)
     return u >= 0x7F && u <= 0x9F;
 }
 
+/*
+    Whether the code unit at \a i of \a string can stand in no XML 1.0 document besides the
+    controls below U+0020: U+FFFE, U+FFFF and a surrogate without its partner. libxml2 refuses
+    the first two, and a lone surrogate cannot be encoded as UTF-8 at all.
+*/
+bool isXMLNoncharacterAt(const QString &string, qsizetype i)
+{
+    const char16_t u = string.at(i).unicode();
+    if (u == 0xFFFE || u == 0xFFFF)
+        return true;
+    if (QChar::isHighSurrogate(u))
+        return i + 1 >= string.size() || !string.at(i + 1).isLowSurrogate();
+    if (QChar::isLowSurrogate(u))
+        return i == 0 || !string.at(i - 1).isHighSurrogate();
+    return false;
+}
+
+// rewriteCodeUnits for rewrites that look at a code unit's neighbours: \a rewrite gets the index.
+template<typename Rewrite> QString rewriteCodeUnitsAt(const QString &string, Rewrite rewrite)
+{
+    QString out;
+    bool changed = false;
+    qsizetype runStart = 0;
+    const qsizetype size = string.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const std::optional<QStringView> replacement = rewrite(i);
+        if (!replacement)
+            continue;
+        if (!changed) {
+            out.reserve(size * 2);
+            changed = true;
+        }
+        out.append(QStringView(string).mid(runStart, i - runStart));
+        out.append(*replacement);
+        runStart = i + 1;
+    }
+    if (!changed)
+        return string;
+    out.append(QStringView(string).mid(runStart));
+    return out;
+}
+
 QString twoDigits(qint64 value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -168,11 +210,21 @@ QString vkt_stringByRemovingControlCharacters(const QString &string)
 
 QString vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(const QString &string)
 {
-    return rewriteCodeUnits(string, [](QChar c) -> std::optional<QStringView> {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || isC1OrDelete(u))
+    return rewriteCodeUnitsAt(string, [&string](qsizetype i) -> std::optional<QStringView> {
+        const char16_t u = string.at(i).unicode();
+        if (u < 0x20 || isC1OrDelete(u) || isXMLNoncharacterAt(string, i))
             return QStringView();
-        return xmlEscape(c);
+        return xmlEscape(string.at(i));
+    });
+}
+
+QString vkt_stringByRemovingCharactersForbiddenInXML(const QString &string)
+{
+    return rewriteCodeUnitsAt(string, [&string](qsizetype i) -> std::optional<QStringView> {
+        const char16_t u = string.at(i).unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || isXMLNoncharacterAt(string, i))
+            return QStringView();
+        return std::nullopt;
     });
 }
 

@@ -31,7 +31,9 @@ const QString exportFrameOfNothing
     = QString::fromUtf16(uR"frame(<?xml version="1.0" encoding="utf-8" ?>
 <ziziziRU xmlns:trml="http://tavrel.org/trml/2.2" saved="SAVED" creator="Tavrel for Mac OS X" creatorVersion="8.4.4" method="TRML (TAVREL Markup Language)" version="2.2"FLAGS mode="complete">
   <users>
+    <user id="usr_1" name="Editor" guid="0E4F5C1A-7A5B-4C3D-9E8F-112233445566"/>
   </users>
+  <dovaZode name="Project" guid="5A6B7C8D-1E2F-4A3B-8C4D-665544332211"/>
   <coAuthors>
   </coAuthors>
   <colors>
@@ -131,6 +133,8 @@ protected:
 
 TEST_F(ExportProject, AProjectOfOneUserHasEveryEmptySectionInItsFrame)
 {
+    user->setUUID(QUuid(u"0E4F5C1A-7A5B-4C3D-9E8F-112233445566"_s));
+    project->setUUID(QUuid(u"5A6B7C8D-1E2F-4A3B-8C4D-665544332211"_s));
     save();
     const QString text = frame();
     EXPECT_EQ(text.toStdString(),

@@ -1,6 +1,7 @@
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
 
 #include "Common/NSDate+VKTAdditions.h"
+#include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTColor.h"
@@ -411,4 +412,22 @@ QList<VKTMediumMetadatum *>
 VKTHPRXExportSession::metadataAttachmentsForContentHandleUUID(const QUuid &uuid) const
 {
     return m_attachmentsByHandle.value(uuid);
+}
+
+QString VKTMemoTypeForHPRXExport::elementNameForExportSession(VKTHPRXExportSession &session) const
+{
+    return session.HPRXDefinition().kMemoType();
+}
+
+VKTHPRXAttributes
+VKTMemoTypeForHPRXExport::attributesForExportSession(VKTHPRXExportSession &session) const
+{
+    return { { session.HPRXDefinition().attName(),
+               VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(
+                   m_typeString) } };
+}
+
+QString VKTMemoTypeForHPRXExport::HPRXIDForExportSession(VKTHPRXExportSession &session) const
+{
+    return session.HPRXIDForMemoType(this);
 }
