@@ -178,6 +178,17 @@ TEST_F(ExportProject, TheSchemaRefusesFramesThisVersionDoesNotWrite)
         { "text in a section", QString(written).replace(u"<users>\n"_s, u"<users>someone\n"_s) },
         { "an element in a section not written yet",
           QString(written).replace(u"<tags>\n"_s, u"<tags>\n<tag/>\n"_s) },
+        { "a user the file does not hold",
+          QString(written).replace(u"<dovaZode "_s, u"<dovaZode cUser=\"usr_9\" "_s) },
+        { "one user ID twice",
+          QString(written).replace(u"  </users>"_s,
+                                   u"<user id=\"usr_1\" name=\"Again\"/>\n  </users>"_s) },
+        { "a user without its ID",
+          QString(written).replace(u"<user id=\"usr_1\" "_s, u"<user "_s) },
+        { "a colour in lower case",
+          QString(written).replace(
+              u"<colors>\n"_s,
+              u"<colors>\n<color id=\"col_1\" rgb=\"ff8000\" rgbBG=\"000000\"/>\n"_s) },
     };
     for (const auto &c : refused) {
         ASSERT_NE(c.text, written) << c.what;

@@ -26,6 +26,7 @@
 #include "ProjectExchange/HPRX/VKTHPRXExportable.h"
 #include "ProjectExchange/HPRX/VKTHPRXModelObjectElement.h"
 #include "ProjectExchange/HPRX/VKTHPRXProjectElement.h"
+#include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
 #include "ProjectExchange/HPRX/VKTHPRXUserElement.h"
 #include "ProjectExchange/HPRX/VKTHPRXXMLGenerator.h"
 #include "ProjectExchange/VKTExportProjectAction.h"
@@ -367,6 +368,37 @@ TEST_F(HPRXElements, MissingUsersDatesAndNamesLeaveTheirAttributesOut)
     const QString text = document();
     EXPECT_TRUE(text.contains(u"<comment guid=\"00000000-0000-4000-8000-0000000000CC\"/>"_s));
     EXPECT_EQ(lineWith(text, u"<dovaZode"_s).count(u"cUser"_s), 0);
+}
+
+TEST(HPRXTextSink, AFileGetsTheTextsAsUTF8EvenWhereAPairIsSplit)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"project.vrqx"_s);
+    Platform::Error error;
+    auto sink = VKTHPRXTextSink::toFile(path, &error);
+    ASSERT_TRUE(sink) << error.debugDescription().toStdString();
+    VKTHPRXTextSink memory;
+    const QString emoji = u"\U0001F600"_s;
+    // The first half of a pair ends the texts gathered before they are encoded, the second
+    // begins the next; then more than the buffer holds, in small texts.
+    const QList<QString> texts = { QString(64 * 1024 - 1, u'a') + emoji.at(0),
+                                   QString(emoji.at(1)) + u"é<&>"_s };
+    for (const QString &text : texts) {
+        sink->append(text);
+        memory.append(text);
+    }
+    for (int i = 0; i < 200'000; ++i) {
+        const QString piece = i % 3 == 0 ? emoji : u"  <user name=\"Ä\"/>\n"_s;
+        sink->append(piece);
+        memory.append(piece);
+    }
+    ASSERT_TRUE(sink->close(&error)) << error.debugDescription().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_EQ(written.size(), sink->bytesWritten());
+    EXPECT_TRUE(written == memory.text().toUtf8());
+    EXPECT_FALSE(written.contains('?'));
 }
 
 } // namespace

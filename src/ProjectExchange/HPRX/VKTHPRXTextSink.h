@@ -43,9 +43,13 @@ public:
 
 private:
     void flush();
+    // Encodes the gathered texts into the buffer (all of them, or all but a trailing first half
+    // of a surrogate pair).
+    void encodePending(bool all);
 
     std::unique_ptr<QFile> m_file;
     QByteArray m_buffer;
+    QString m_pending;
     QString m_text;
     Platform::Error m_error;
     qint64 m_bytesWritten = 0;
