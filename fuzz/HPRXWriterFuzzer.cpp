@@ -30,10 +30,7 @@ public:
     explicit NamedElement(const QString &name)
         : m_name(name)
     { }
-    QString elementNameForExportSession(VKTHPRXExportSession &) const override
-    {
-        return u"user"_s;
-    }
+    QString elementNameForExportSession(VKTHPRXExportSession &) const override { return u"user"_s; }
     VKTHPRXAttributes attributesForExportSession(VKTHPRXExportSession &) const override
     {
         return { { u"name"_s,
@@ -71,10 +68,9 @@ void writeAndReadBack(VKTHPRXExportSession &session, const QString &text)
 {
     const VKTHPRXExportableCollection wrapper(
         u"users"_s, { std::make_shared<NamedElement>(text), std::make_shared<NamedElement>(text) });
-    const QByteArray xml
-        = (u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"_s
-           + wrapper.XMLStringForExportSession(session, 0))
-              .toUtf8();
+    const QByteArray xml = (u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"_s
+                            + wrapper.XMLStringForExportSession(session, 0))
+                               .toUtf8();
     xmlDocPtr document = xmlReadMemory(xml.constData(), int(xml.size()), "fuzz.xml", "UTF-8",
                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!document)

@@ -106,9 +106,9 @@ protected:
         Platform::Error error;
         const QString text = VKTHPRXXMLGenerator(exportSession).generateXMLWithError(&error);
         EXPECT_TRUE(error.isNull()) << error.debugDescription().toStdString();
-        const auto schema = Platform::XMLSchema::forResource(
-            VKTHPRXSchemaResourceFolder + u'/' + VKTHPRXSchemaResourceName,
-            VKTHPRXSchemaResourceType);
+        const auto schema = Platform::XMLSchema::forResource(VKTHPRXSchemaResourceFolder + u'/'
+                                                                 + VKTHPRXSchemaResourceName,
+                                                             VKTHPRXSchemaResourceType);
         EXPECT_TRUE(schema);
         if (schema)
             EXPECT_TRUE(schema->validateData(text.toUtf8(), u"project.vrqx"_s, &error))
@@ -283,10 +283,10 @@ TEST_F(HPRXElements, TheProjectRecordCarriesItsUsersDatesAndStoredVerifier)
     const QString otherOf = userOf == u"usr_1"_s ? u"usr_2"_s : u"usr_1"_s;
     EXPECT_EQ(lineWith(text, u"<dovaZode"_s).toStdString(),
               QString(u"  <dovaZode name=\"Project\" cUser=\""_s + userOf
-               + u"\" cDate=\"2019-03-04T05:06:07Z\" mDate=\"2020-01-02T03:04:05Z\" "
-                 u"guid=\"5A6B7C8D-1E2F-4A3B-8C4D-665544332211\" owner=\""_s
-               + userOf + u"\" mUser=\""_s + otherOf + u"\" pass=\""_s
-               + VKTAdditions::vkt_hexString(record->passwordHash()) + u"\"/>"_s)
+                      + u"\" cDate=\"2019-03-04T05:06:07Z\" mDate=\"2020-01-02T03:04:05Z\" "
+                        u"guid=\"5A6B7C8D-1E2F-4A3B-8C4D-665544332211\" owner=\""_s
+                      + userOf + u"\" mUser=\""_s + otherOf + u"\" pass=\""_s
+                      + VKTAdditions::vkt_hexString(record->passwordHash()) + u"\"/>"_s)
                   .toStdString());
 
     // The same through the export, whose project context is a child of the stores'.
@@ -305,7 +305,8 @@ TEST_F(HPRXElements, TheProjectRecordCarriesItsUsersDatesAndStoredVerifier)
         if (entry.name == u"project.vrqx"_s)
             exported = entry.bytes;
     EXPECT_TRUE(exported.contains(
-        (u" pass=\""_s + VKTAdditions::vkt_hexString(record->passwordHash()) + u"\"/>"_s).toUtf8()));
+        (u" pass=\""_s + VKTAdditions::vkt_hexString(record->passwordHash()) + u"\"/>"_s)
+            .toUtf8()));
 }
 
 TEST_F(HPRXElements, CommentsComeFirstInTheirObjectInAStableOrder)
@@ -338,14 +339,14 @@ TEST_F(HPRXElements, CommentsComeFirstInTheirObjectInAStableOrder)
     EXPECT_EQ(lines.at(4), u"  </dovaZode>"_s);
     EXPECT_EQ(lines.at(5), QString());
     // Created by one user and changed by another: the first is creator and owner.
-    const QString handleID
-        = exportSession.HPRXIDForElement(later->contentHandle());
-    EXPECT_EQ(lines.at(3).toStdString(),
-              QString(u"    <comment content=\""_s + handleID + u"\" cUser=\""_s + editor
-               + u"\" cDate=\"2019-03-05T05:06:07Z\" mDate=\"2019-03-05T05:07:07Z\" guid=\""_s
-               + later->UUID().toString(QUuid::WithoutBraces).toUpper() + u"\" owner=\""_s
-               + editor + u"\" mUser=\""_s + second + u"\"/>"_s)
-                  .toStdString());
+    const QString handleID = exportSession.HPRXIDForElement(later->contentHandle());
+    EXPECT_EQ(
+        lines.at(3).toStdString(),
+        QString(u"    <comment content=\""_s + handleID + u"\" cUser=\""_s + editor
+                + u"\" cDate=\"2019-03-05T05:06:07Z\" mDate=\"2019-03-05T05:07:07Z\" guid=\""_s
+                + later->UUID().toString(QUuid::WithoutBraces).toUpper() + u"\" owner=\""_s + editor
+                + u"\" mUser=\""_s + second + u"\"/>"_s)
+            .toStdString());
     EXPECT_TRUE(handleID.startsWith(u"cnt_"_s));
 
     // A user's comments sit in the user's element; the whole document validates.
@@ -370,6 +371,20 @@ TEST_F(HPRXElements, MissingUsersDatesAndNamesLeaveTheirAttributesOut)
     EXPECT_EQ(lineWith(text, u"<dovaZode"_s).count(u"cUser"_s), 0);
 }
 
+TEST_F(HPRXElements, AProjectsSuperUserAndPresetColoursAreWritten)
+{
+    ASSERT_TRUE(VKTUser::superUserForManagedObjectContext(stores.project()));
+    ASSERT_TRUE(VKTColor::createDefaultColorsForManagedObjectContext(stores.project()));
+    project->setCreatingUser(VKTUser::superUserForManagedObjectContext(stores.project()));
+    stores.project()->processPendingChanges();
+    const QString text = document();
+    EXPECT_EQ(text.count(u"<color id=\"col_"_s), VKTColor::PresetCount);
+    EXPECT_TRUE(text.contains(u"<color id=\"col_13\""_s));
+    EXPECT_TRUE(text.contains(u"name=\"Tavrel\" guid=\"C32A2BD5-537F-4838-8B17-DF9EFBAFDF4B\""_s))
+        << text.toStdString();
+    EXPECT_TRUE(lineWith(text, u"<dovaZode"_s).contains(u" cUser=\"usr_"_s));
+}
+
 TEST(HPRXTextSink, AFileGetsTheTextsAsUTF8EvenWhereAPairIsSplit)
 {
     QTemporaryDir folder;
@@ -381,8 +396,8 @@ TEST(HPRXTextSink, AFileGetsTheTextsAsUTF8EvenWhereAPairIsSplit)
     const QString emoji = u"\U0001F600"_s;
     // The first half of a pair ends the texts gathered before they are encoded, the second
     // begins the next; then more than the buffer holds, in small texts.
-    const QList<QString> texts = { QString(64 * 1024 - 1, u'a') + emoji.at(0),
-                                   QString(emoji.at(1)) + u"é<&>"_s };
+    const QList<QString> texts
+        = { QString(64 * 1024 - 1, u'a') + emoji.at(0), QString(emoji.at(1)) + u"é<&>"_s };
     for (const QString &text : texts) {
         sink->append(text);
         memory.append(text);

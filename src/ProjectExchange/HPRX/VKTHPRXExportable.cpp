@@ -19,7 +19,8 @@ VKTHPRXAttributes VKTHPRXExportable::attributesForExportSession(VKTHPRXExportSes
     throw Platform::Exception(Platform::Exception::genericName(), u"Method must be overridden"_s);
 }
 
-QList<VKTHPRXExportablePtr> VKTHPRXExportable::childrenForExportSession(VKTHPRXExportSession &) const
+QList<VKTHPRXExportablePtr>
+VKTHPRXExportable::childrenForExportSession(VKTHPRXExportSession &) const
 {
     return {};
 }
@@ -29,7 +30,8 @@ QString VKTHPRXExportable::HPRXIDForExportSession(VKTHPRXExportSession &) const
     return {};
 }
 
-QList<VKTHPRXExportablePtr> VKTHPRXExportable::commentsForExportSession(VKTHPRXExportSession &) const
+QList<VKTHPRXExportablePtr>
+VKTHPRXExportable::commentsForExportSession(VKTHPRXExportSession &) const
 {
     return {};
 }
@@ -101,7 +103,8 @@ QString VKTHPRXExportableCollection::elementNameForExportSession(VKTHPRXExportSe
     return m_elementName;
 }
 
-VKTHPRXAttributes VKTHPRXExportableCollection::attributesForExportSession(VKTHPRXExportSession &) const
+VKTHPRXAttributes
+VKTHPRXExportableCollection::attributesForExportSession(VKTHPRXExportSession &) const
 {
     return {};
 }

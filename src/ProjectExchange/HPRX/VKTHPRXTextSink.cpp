@@ -14,7 +14,7 @@ constexpr qsizetype hprxSinkBufferSize = 1024 * 1024;
 // Texts are gathered as UTF-16 and encoded in pieces of this many code units: an element
 // arrives in a dozen small texts, and encoding each one alone cost an allocation apiece.
 constexpr qsizetype hprxSinkPendingSize = 64 * 1024;
-}
+} // namespace
 
 VKTHPRXTextSink::VKTHPRXTextSink() = default;
 

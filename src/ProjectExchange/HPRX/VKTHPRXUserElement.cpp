@@ -12,7 +12,8 @@ QString VKTHPRXUserElement::elementNameForExportSession(VKTHPRXExportSession &se
     return session.HPRXDefinition().kUser();
 }
 
-VKTHPRXAttributes VKTHPRXUserElement::attributesForExportSession(VKTHPRXExportSession &session) const
+VKTHPRXAttributes
+VKTHPRXUserElement::attributesForExportSession(VKTHPRXExportSession &session) const
 {
     const VKTHPRXDefinition &names = session.HPRXDefinition();
     const auto *user = static_cast<const VKTUser *>(object());

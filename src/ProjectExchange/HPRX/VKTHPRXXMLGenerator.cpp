@@ -13,8 +13,8 @@
 #include "ProjectExchange/HPRX/VKTHPRXColorElement.h"
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
 #include "ProjectExchange/HPRX/VKTHPRXProjectElement.h"
-#include "ProjectExchange/HPRX/VKTHPRXUserElement.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
+#include "ProjectExchange/HPRX/VKTHPRXUserElement.h"
 #include "ProjectExchange/ProjectExchangeLogging.h"
 #include "Query/VKTDocument+VKTQueries.h"
 
@@ -192,8 +192,7 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
                        VKTHPRXColorElement(m_session.colors().at(i)).writeXML(m_session, sink, 2);
                    })
         || !w.section("Writing memo types section", 2, definition.sMemoTypes(), memoTypes.size(),
-                      100,
-                      [&](qsizetype i) { memoTypes.at(i)->writeXML(m_session, sink, 2); }))
+                      100, [&](qsizetype i) { memoTypes.at(i)->writeXML(m_session, sink, 2); }))
         return stop();
 
     // The contents: the one section that can stop the document (a linked file gone).
