@@ -385,6 +385,20 @@ TEST_F(HPRXElements, AProjectsSuperUserAndPresetColoursAreWritten)
     EXPECT_TRUE(lineWith(text, u"<dovaZode"_s).contains(u" cUser=\"usr_"_s));
 }
 
+TEST_F(HPRXElements, AUserWithDamagedUUIDDataKeepsOneID)
+{
+    // Data of the wrong length: no UUID to key the ID by, and no guid to write.
+    user->setUuidData(QByteArray("abc"));
+    project->setCreatingUser(user);
+    project->setOwner(user);
+    stores.project()->processPendingChanges();
+    const QString text = document();
+    EXPECT_EQ(lineWith(text, u"<user "_s).toStdString(),
+              "    <user id=\"usr_1\" name=\"Editor\"/>");
+    EXPECT_TRUE(lineWith(text, u"<dovaZode"_s).contains(u"cUser=\"usr_1\""_s));
+    EXPECT_TRUE(lineWith(text, u"<dovaZode"_s).contains(u"owner=\"usr_1\""_s));
+}
+
 TEST(HPRXTextSink, AFileGetsTheTextsAsUTF8EvenWhereAPairIsSplit)
 {
     QTemporaryDir folder;

@@ -197,6 +197,7 @@ private:
     mutable std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     QHash<QUuid, QList<VKTMediumMetadatum *>> m_attachmentsByHandle;
     QHash<QUuid, QString> m_entries;
+    QHash<const Platform::Object *, QString> m_entriesWithoutUUID;
     std::vector<std::unique_ptr<VKTMemoTypeForHPRXExport>> m_memoTypes;
     std::vector<std::unique_ptr<VKTQueryTermContainerForHPRXExport>> m_queryTermContainers;
 
