@@ -17,6 +17,7 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/NSData+VKTAdditions.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/XML/XMLSchema.h"
 #include "ProjectExchange/HPRX/VKTHPRXColorElement.h"
@@ -32,6 +33,7 @@
 #include "ProjectExchange/VKTExportProjectAction.h"
 #include "TestSupport/ZipReader.h"
 
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -288,6 +290,21 @@ TEST_F(HPRXElements, TheProjectRecordCarriesItsUsersDatesAndStoredVerifier)
                       + userOf + u"\" mUser=\""_s + otherOf + u"\" pass=\""_s
                       + VKTAdditions::vkt_hexString(record->passwordHash()) + u"\"/>"_s)
                   .toStdString());
+
+    // The verifier is never logged, not even in the verbose lines of the element and the text.
+    {
+        QLoggingCategory::setFilterRules(u"tavrel.projectexchange.debug=true"_s);
+        Platform::CapturingDiagnosticsSink sink;
+        document();
+        QLoggingCategory::setFilterRules(u"tavrel.projectexchange.debug=false"_s);
+        const QString verifier = VKTAdditions::vkt_hexString(record->passwordHash());
+        qsizetype shown = 0;
+        for (const auto &line : sink.lines()) {
+            EXPECT_FALSE(line.message.contains(verifier)) << line.message.toStdString();
+            shown += line.message.count(u" pass=\"…\""_s);
+        }
+        EXPECT_GE(shown, 2);
+    }
 
     // The same through the export, whose project context is a child of the stores'.
     Platform::Error error;
