@@ -36,6 +36,8 @@ public:
     bool close(Platform::Error *error = nullptr);
     bool ok() const { return m_error.isNull(); }
 
+    // Whether the text goes into a file (else into memory).
+    bool isFile() const { return m_file != nullptr; }
     // The text of a memory sink.
     const QString &text() const { return m_text; }
     // The UTF-8 bytes handed on so far (file sinks).

@@ -297,7 +297,8 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
         return stop();
 
     sink.append(u"</"_s + definition.kHPRXHeader() + u'>');
-    if (lcProjectExchange().isDebugEnabled() && sink.bytesWritten() == 0)
+    // Only a text in memory is at hand to be logged whole.
+    if (lcProjectExchange().isDebugEnabled() && !sink.isFile())
         TAVREL_LOG(lcProjectExchange, Debug).noquote()
             << u"XMLString:\n\n\n%1\n\n\n"_s.arg(hprxWithoutVerifier(sink.text()));
     return true;
