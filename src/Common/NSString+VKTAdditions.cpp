@@ -35,18 +35,19 @@ namespace {
 const QString Ellipsis = QStringLiteral("\u2026");
 
 /*
-    One pass over the code units: \a rewrite answers the replacement of a code unit (an empty
-    string deletes it) or nothing to keep it. Unchanged runs are copied whole and the output is
-    made only at the first change, so an unchanged text costs no allocation beyond the copy.
+    One pass over the code units: \a rewrite gets the index of a code unit (so that it can look at
+    its neighbours) and answers its replacement (an empty string deletes it) or nothing to keep it.
+    Unchanged runs are copied whole and the output is made only at the first change, so an
+    unchanged text costs no allocation beyond the copy.
 */
-template<typename Rewrite> QString rewriteCodeUnits(const QString &string, Rewrite rewrite)
+template<typename Rewrite> QString rewriteCodeUnitsAt(const QString &string, Rewrite rewrite)
 {
     QString out;
     bool changed = false;
     qsizetype runStart = 0;
     const qsizetype size = string.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const std::optional<QStringView> replacement = rewrite(string.at(i));
+        const std::optional<QStringView> replacement = rewrite(i);
         if (!replacement)
             continue;
         if (!changed) {
@@ -61,6 +62,12 @@ template<typename Rewrite> QString rewriteCodeUnits(const QString &string, Rewri
         return string;
     out.append(QStringView(string).mid(runStart));
     return out;
+}
+
+// rewriteCodeUnitsAt for rewrites that look at the code unit alone: \a rewrite gets the unit.
+template<typename Rewrite> QString rewriteCodeUnits(const QString &string, Rewrite rewrite)
+{
+    return rewriteCodeUnitsAt(string, [&](qsizetype i) { return rewrite(string.at(i)); });
 }
 
 std::optional<QStringView> xmlEscape(QChar c)
@@ -101,31 +108,6 @@ bool isXMLNoncharacterAt(const QString &string, qsizetype i)
     if (QChar::isLowSurrogate(u))
         return i == 0 || !string.at(i - 1).isHighSurrogate();
     return false;
-}
-
-// rewriteCodeUnits for rewrites that look at a code unit's neighbours: \a rewrite gets the index.
-template<typename Rewrite> QString rewriteCodeUnitsAt(const QString &string, Rewrite rewrite)
-{
-    QString out;
-    bool changed = false;
-    qsizetype runStart = 0;
-    const qsizetype size = string.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const std::optional<QStringView> replacement = rewrite(i);
-        if (!replacement)
-            continue;
-        if (!changed) {
-            out.reserve(size * 2);
-            changed = true;
-        }
-        out.append(QStringView(string).mid(runStart, i - runStart));
-        out.append(*replacement);
-        runStart = i + 1;
-    }
-    if (!changed)
-        return string;
-    out.append(QStringView(string).mid(runStart));
-    return out;
 }
 
 QString twoDigits(qint64 value)
@@ -215,16 +197,6 @@ QString vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(const QString &
         if (u < 0x20 || isC1OrDelete(u) || isXMLNoncharacterAt(string, i))
             return QStringView();
         return xmlEscape(string.at(i));
-    });
-}
-
-QString vkt_stringByRemovingCharactersForbiddenInXML(const QString &string)
-{
-    return rewriteCodeUnitsAt(string, [&string](qsizetype i) -> std::optional<QStringView> {
-        const char16_t u = string.at(i).unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || isXMLNoncharacterAt(string, i))
-            return QStringView();
-        return std::nullopt;
     });
 }
 

@@ -58,9 +58,6 @@ bool vkt_stringsAreEqual(const QString &a, const QString &b);
 // attribute values and element text alike, and always encodable as UTF-8.
 [[nodiscard]] QString
 vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(const QString &string);
-// Deletes what an XML 1.0 document cannot hold: code units below U+0020 but tab, line feed and
-// carriage return; U+FFFE; U+FFFF; surrogates without their partner. Nothing is escaped.
-[[nodiscard]] QString vkt_stringByRemovingCharactersForbiddenInXML(const QString &string);
 // Each member of vkt_invisibleCharacterSet() becomes "/u" and its value in four upper-case hex
 // places padded with blanks (U+00AD gives "/u  AD").
 [[nodiscard]] QString vkt_stringByReplacingInvisibleCharactersWithHexCodes(const QString &string);

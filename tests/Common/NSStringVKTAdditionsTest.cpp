@@ -96,11 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
                       u"A\uFFFE\uFFFF"_s + QChar(0xD800) + u"B\U0001F600"_s + QChar(0xDC00)
                           + u"\U0001FFFE'"_s,
                       u"AB\U0001F600\U0001FFFE&apos;"_s },
-        RewriteCase {
-            "ForbiddenInXMLKeepsTabLineFeedReturn", vkt_stringByRemovingCharactersForbiddenInXML,
-            u"a\tb\nc\rd\u0001\u0085<&\uFFFE"_s + QChar(0xDBFF), u"a\tb\nc\rd\u0085<&"_s },
-        RewriteCase { "ForbiddenInXMLLoneLowFirst", vkt_stringByRemovingCharactersForbiddenInXML,
-                      QString(QChar(0xDC00)) + u"\U00010000"_s, u"\U00010000"_s },
         RewriteCase { "InvisibleHexFourPlaces",
                       vkt_stringByReplacingInvisibleCharactersWithHexCodes, u"a\u200Bb"_s,
                       u"a/u200Bb"_s },
