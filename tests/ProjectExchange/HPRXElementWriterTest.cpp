@@ -12,6 +12,7 @@
 
 #include "../Library/ContentActionFixture.h"
 
+#include "Common/NSDate+VKTAdditions.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -386,6 +387,28 @@ TEST_F(HPRXElements, MissingUsersDatesAndNamesLeaveTheirAttributesOut)
     const QString text = document();
     EXPECT_TRUE(text.contains(u"<comment guid=\"00000000-0000-4000-8000-0000000000CC\"/>"_s));
     EXPECT_EQ(lineWith(text, u"<dovaZode"_s).count(u"cUser"_s), 0);
+}
+
+TEST_F(HPRXElements, StoredDatesOfAnyYearAreWrittenAsTheyAreAndValidate)
+{
+    const struct
+    {
+        QDateTime date;
+        const char *text;
+    } cases[] = {
+        { VKTAdditions::vkt_nilDate(), "0001-12-30T00:00:00Z" },
+        { QDateTime(QDate(2019, 3, 4), QTime(5, 6, 7), Qt::UTC), "2019-03-04T05:06:07Z" },
+        // Damaged stored dates: the file must still pass its own schema.
+        { QDateTime(QDate(12345, 3, 4), QTime(5, 6, 7), Qt::UTC), "12345-03-04T05:06:07Z" },
+        { QDateTime(QDate(-5, 1, 2), QTime(3, 4, 5), Qt::UTC), "-0005-01-02T03:04:05Z" },
+    };
+    for (const auto &c : cases) {
+        project->setCreationDate(c.date);
+        stores.project()->processPendingChanges();
+        EXPECT_TRUE(lineWith(document(), u"<dovaZode"_s)
+                        .contains(u" cDate=\""_s + QLatin1StringView(c.text) + u'"'))
+            << c.text;
+    }
 }
 
 TEST_F(HPRXElements, AProjectsSuperUserAndPresetColoursAreWritten)
