@@ -545,7 +545,6 @@ private:
     QPointer<QObject> m_windowDeactivationFilter;
 
     // Toolbar and bars.
-    QList<QPointer<Platform::ToolbarItem>> m_ownToolbarItems;
     QPointer<QPushButton> m_editableButton;
     QPointer<QToolButton> m_synchroListsButton;
     QPointer<Platform::ToolbarItem> m_synchroListsToolbarItem;

@@ -145,17 +145,7 @@ private:
 
 void VKTTextDocumentEditorArea::removeToolbarItems()
 {
-    setToolbarItems({});
-    // A toolbar holds its items by pointer, and a window's toolbar deletes the items it holds
-    // when it goes: the items leave their toolbar before they go, with their views.
-    for (const QPointer<Platform::ToolbarItem> &item : std::exchange(m_ownToolbarItems, {})) {
-        if (!item)
-            continue;
-        if (Platform::Toolbar *toolbar = item->toolbar())
-            toolbar->takeItemAtIndex(int(toolbar->items().indexOf(item.data())));
-        delete item->view();
-        delete item.data();
-    }
+    removeOwnToolbarItems();
 }
 
 void VKTTextDocumentEditorArea::configureToolbar(bool textEditingEnabled)
@@ -223,16 +213,14 @@ void VKTTextDocumentEditorArea::configureToolbar(bool textEditingEnabled)
     m_addSynchroListEntryToolbarItem->setView(toolbarHolder(m_addSynchroListEntryButton));
     items.append(m_addSynchroListEntryToolbarItem);
 
-    for (Platform::ToolbarItem *item : std::as_const(items))
-        m_ownToolbarItems.append(item);
-    setToolbarItems(items);
+    setOwnToolbarItems(items);
     updateSynchroListsButton();
 }
 
 Platform::ToolbarItem *
 VKTTextDocumentEditorArea::toolbarItemWithIdentifier(const QString &identifier) const
 {
-    for (const QPointer<Platform::ToolbarItem> &item : m_ownToolbarItems) {
+    for (const QPointer<Platform::ToolbarItem> &item : ownToolbarItems()) {
         if (item && item->itemIdentifier() == identifier)
             return item;
     }
