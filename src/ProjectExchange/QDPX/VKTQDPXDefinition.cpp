@@ -484,12 +484,12 @@ QList<VKTQDPXDefinition::NameEntry> VKTQDPXDefinition::namesOfFamily(NameFamily 
     return entries;
 }
 
-QStringList VKTQDPXDefinition::readNames()
+QStringList VKTQDPXDefinition::namesOfUses(const QList<NameUse> &uses)
 {
     QStringList names;
     for (const VKTQDPXNameRow &row : qdpxNameRows) {
         const QString name = QString::fromUtf16(row.name);
-        if (row.use != NameUse::WrittenOnly && !names.contains(name))
+        if (uses.contains(row.use) && !names.contains(name))
             names.append(name);
     }
     names.sort();

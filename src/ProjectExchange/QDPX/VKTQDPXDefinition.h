@@ -137,8 +137,8 @@ public:
     std::optional<QString> name(const QString &accessor) const;
     // The names of one family, in the format's order.
     static QList<NameEntry> namesOfFamily(NameFamily family);
-    // Every element or attribute name the import reads (Both and ReadOnly), sorted.
-    static QStringList readNames();
+    // Every element or attribute name of the given uses, sorted, each once.
+    static QStringList namesOfUses(const QList<NameUse> &uses);
 
     // --- Conversions ----------------------------------------------------------------------
 
