@@ -14,6 +14,7 @@
 #include "ProjectExchange/QDPX/VKTQDPXErrorGenerator.h"
 #include "TestSupport/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTimeZone>
@@ -529,6 +530,44 @@ TEST(QDPXVocabulary, ForeignPathsNeverLeaveTheirFolder)
     Platform::CapturingDiagnosticsSink sink;
     EXPECT_TRUE(definition.replaceInternalPrefixWithZipFolder(u"relative:///x"_s).isNull());
     EXPECT_TRUE(definition.replaceExternalPrefixOfPath(u"internal://x"_s, base).isNull());
+}
+
+TEST(QDPXVocabulary, NoShortPathOfDotsSlashesAndDrivesLeavesItsFolder)
+{
+    // Every path of up to five characters of an alphabet of the usual tricks, behind either
+    // scheme: nothing, or a normalised path strictly inside the folder.
+    const VKTQDPXDefinition definition = qdpxDefinition();
+    const QString base = u"/base/media"_s;
+    const QString alphabet = u"./\\:Ca"_s;
+    const auto inside = [](const QString &result, const QString &folder) {
+        return result.isNull()
+            || (result.startsWith(folder) && result.size() > folder.size()
+                && QDir::cleanPath(result) == result && !result.contains(u'\\')
+                && !result.split(u'/').contains(u".."_s));
+    };
+    Platform::CapturingDiagnosticsSink sink;
+    QStringList rests = { QString() };
+    for (int length = 1; length <= 5; ++length) {
+        QStringList longer;
+        for (const QString &rest : std::as_const(rests)) {
+            if (rest.size() != length - 1)
+                continue;
+            for (const QChar c : alphabet)
+                longer.append(rest + c);
+        }
+        rests.append(longer);
+    }
+    for (const QString &rest : std::as_const(rests)) {
+        for (const QString &prefix : { u"internal://"_s, u"internal:/"_s, u"relative:///"_s,
+                                       u"relative://"_s, u"relative:/"_s }) {
+            const QString path = prefix + rest;
+            EXPECT_TRUE(inside(definition.replaceInternalPrefixWithZipFolder(path), u"sources/"_s))
+                << path.toStdString();
+            EXPECT_TRUE(inside(definition.replaceExternalPrefixOfPath(path, base), base + u'/'))
+                << path.toStdString();
+        }
+        sink.clear();
+    }
 }
 
 TEST(QDPXVocabulary, TextsOfTheFormat)
