@@ -66,15 +66,15 @@ private:
     bool m_shortForm;
 };
 
-std::shared_ptr<QDPXTestElement> element(QString name, VKTQDPXAttributes attributes,
-                                         QList<VKTQDPXExportablePtr> children = {},
-                                         QString content = {}, bool shortForm = false)
+std::shared_ptr<QDPXTestElement> qdpxElement(QString name, VKTQDPXAttributes attributes,
+                                             QList<VKTQDPXExportablePtr> children = {},
+                                             QString content = {}, bool shortForm = false)
 {
     return std::make_shared<QDPXTestElement>(std::move(name), std::move(attributes),
                                              std::move(children), std::move(content), shortForm);
 }
 
-QString guid(const VKTEntity *entity)
+QString qdpxGUID(const VKTEntity *entity)
 {
     return entity->UUID().toString(QUuid::WithoutBraces).toUpper();
 }
@@ -114,7 +114,7 @@ protected:
         VKTQDPXAttributeList attributes = definition.schemaAttributesForProject();
         attributes.append({ definition.nameAttribute(), u"Study &amp; more"_s });
         attributes.append({ definition.originAttribute(), u"Tavrel 8.4.4 1 , Linux"_s });
-        return element(definition.projectElement(), attributes, std::move(children));
+        return qdpxElement(definition.projectElement(), attributes, std::move(children));
     }
 };
 
@@ -130,24 +130,24 @@ TEST_F(QDPXElementWriter, LongAndShortFormsLevelsAndContent)
         const char *text;
     } cases[] = {
         // Attributes, neither children nor content: start and end tag on one line.
-        { element(u"Note"_s, user), 0, "<Note guid=\"G\" name=\"A &amp; B\"></Note>\n" },
-        { element(u"User"_s, user, {}, {}, true), 2,
+        { qdpxElement(u"Note"_s, user), 0, "<Note guid=\"G\" name=\"A &amp; B\"></Note>\n" },
+        { qdpxElement(u"User"_s, user, {}, {}, true), 2,
           "    <User guid=\"G\" name=\"A &amp; B\"/>\n" },
         // The short form writes no content; the long one writes it between the tags.
-        { element(u"Description"_s, {}, {}, u"x &lt; y"_s, true), 1, "  <Description/>\n" },
-        { element(u"Description"_s, {}, {}, u"x &lt; y"_s), 3,
+        { qdpxElement(u"Description"_s, {}, {}, u"x &lt; y"_s, true), 1, "  <Description/>\n" },
+        { qdpxElement(u"Description"_s, {}, {}, u"x &lt; y"_s), 3,
           "      <Description>x &lt; y</Description>\n" },
         // A null value leaves its attribute out; an empty one is written.
-        { element(u"Code"_s,
-                  { { u"guid"_s, u"G"_s }, { u"color"_s, QString() }, { u"name"_s, u""_s } }, {},
-                  {}, true),
+        { qdpxElement(u"Code"_s,
+                      { { u"guid"_s, u"G"_s }, { u"color"_s, QString() }, { u"name"_s, u""_s } },
+                      {}, {}, true),
           0, "<Code guid=\"G\" name=\"\"/>\n" },
         // Children at the next level; content after the last child, without a line break.
-        { element(u"Codes"_s, {},
-                  { element(u"Code"_s, { { u"guid"_s, u"1"_s } }, {}, {}, true),
-                    element(u"Code"_s, { { u"guid"_s, u"2"_s } },
-                            { element(u"Description"_s, {}, {}, u"d"_s) }) },
-                  u"tail"_s),
+        { qdpxElement(u"Codes"_s, {},
+                      { qdpxElement(u"Code"_s, { { u"guid"_s, u"1"_s } }, {}, {}, true),
+                        qdpxElement(u"Code"_s, { { u"guid"_s, u"2"_s } },
+                                    { qdpxElement(u"Description"_s, {}, {}, u"d"_s) }) },
+                      u"tail"_s),
           1,
           "  <Codes>\n"
           "    <Code guid=\"1\"/>\n"
@@ -165,7 +165,7 @@ TEST_F(QDPXElementWriter, LongAndShortFormsLevelsAndContent)
         EXPECT_EQ(sink.text(), QString::fromUtf8(c.text));
     }
     // The generic writer's text in either form, whatever the element prefers.
-    const auto note = element(u"Note"_s, user);
+    const auto note = qdpxElement(u"Note"_s, user);
     EXPECT_EQ(note->QDPXMLStringForExportSession(session, 0, true),
               u"<Note guid=\"G\" name=\"A &amp; B\"/>\n"_s);
 }
@@ -176,8 +176,8 @@ TEST_F(QDPXElementWriter, CollectionsWrapTheirItemsInOrder)
     EXPECT_EQ(empty.QDPXMLStringForExportSession(session, 1), u"  <Users></Users>\n"_s);
     const VKTQDPXExportableCollection users(
         u"Users"_s,
-        { element(u"User"_s, { { u"guid"_s, u"B"_s } }, {}, {}, true),
-          element(u"User"_s, { { u"guid"_s, u"A"_s } }, {}, {}, true) });
+        { qdpxElement(u"User"_s, { { u"guid"_s, u"B"_s } }, {}, {}, true),
+          qdpxElement(u"User"_s, { { u"guid"_s, u"A"_s } }, {}, {}, true) });
     EXPECT_EQ(users.QDPXMLStringForExportSession(session, 1),
               u"  <Users>\n    <User guid=\"B\"/>\n    <User guid=\"A\"/>\n  </Users>\n"_s);
     EXPECT_TRUE(users.QDPXAttributesForExportSession(session).isEmpty());
@@ -199,10 +199,10 @@ TEST_F(QDPXElementWriter, ReferencesNameSourcesCodesAndNotesByTheirGUID)
     } cases[] = { { document, "SourceRef" }, { code, "CodeRef" }, { memo, "NoteRef" } };
     for (const auto &c : cases) {
         const VKTQDPXRefType reference(c.entity);
-        EXPECT_EQ(
-            reference.QDPXMLStringForExportSession(session, 2),
-            u"    <%1 targetGUID=\"%2\"/>\n"_s.arg(QString::fromUtf8(c.element), guid(c.entity)));
-        EXPECT_EQ(guid(c.entity).size(), 36);
+        EXPECT_EQ(reference.QDPXMLStringForExportSession(session, 2),
+                  u"    <%1 targetGUID=\"%2\"/>\n"_s.arg(QString::fromUtf8(c.element),
+                                                         qdpxGUID(c.entity)));
+        EXPECT_EQ(qdpxGUID(c.entity).size(), 36);
     }
     // No element has a reference to anything else: it writes nothing.
     EXPECT_EQ(VKTQDPXRefType(user).QDPXMLStringForExportSession(session, 2), QString());
@@ -287,32 +287,34 @@ TEST_F(QDPXElementWriter, WrittenDocumentsPassTheFormatsSchema)
     EXPECT_EQ(nothing->QDPXMLStringForExportSession(session, 0).count(u'\n'), 1);
     EXPECT_TRUE(validates(document(*nothing)));
 
-    const QString codeGUID = guid(code);
+    const QString codeGUID = qdpxGUID(code);
     const auto full = project({
         std::make_shared<VKTQDPXExportableCollection>(
             definition.usersElement(),
-            QList<VKTQDPXExportablePtr> { element(definition.userElement(),
-                                                  { { definition.GUIDAttribute(), guid(memo) },
-                                                    { definition.nameAttribute(), u"A"_s } },
-                                                  {}, {}, true) }),
-        element(definition.codeBookElement(), {},
-                { std::make_shared<VKTQDPXExportableCollection>(
-                    definition.codesElement(),
-                    QList<VKTQDPXExportablePtr> {
-                        element(definition.codeElement(),
-                                { { definition.GUIDAttribute(), codeGUID },
-                                  { definition.nameAttribute(), u"A"_s },
-                                  { definition.isCodableAttribute(),
-                                    VKTQDPXDefinition::QDPXStringForBool(true) },
-                                  { definition.colorAttribute(),
-                                    *VKTQDPXExportable::QDPXColorForVKTColor(color) } },
-                                { std::make_shared<VKTQDPXRefType>(memo) }) }) }),
+            QList<VKTQDPXExportablePtr> {
+                qdpxElement(definition.userElement(),
+                            { { definition.GUIDAttribute(), qdpxGUID(memo) },
+                              { definition.nameAttribute(), u"A"_s } },
+                            {}, {}, true) }),
+        qdpxElement(definition.codeBookElement(), {},
+                    { std::make_shared<VKTQDPXExportableCollection>(
+                        definition.codesElement(),
+                        QList<VKTQDPXExportablePtr> {
+                            qdpxElement(definition.codeElement(),
+                                        { { definition.GUIDAttribute(), codeGUID },
+                                          { definition.nameAttribute(), u"A"_s },
+                                          { definition.isCodableAttribute(),
+                                            VKTQDPXDefinition::QDPXStringForBool(true) },
+                                          { definition.colorAttribute(),
+                                            *VKTQDPXExportable::QDPXColorForVKTColor(color) } },
+                                        { std::make_shared<VKTQDPXRefType>(memo) }) }) }),
         std::make_shared<VKTQDPXExportableCollection>(
             definition.notesElement(),
-            QList<VKTQDPXExportablePtr> { element(definition.noteElement(),
-                                                  { { definition.GUIDAttribute(), guid(memo) },
-                                                    { definition.nameAttribute(), u"Memo"_s } },
-                                                  { text }) }),
+            QList<VKTQDPXExportablePtr> {
+                qdpxElement(definition.noteElement(),
+                            { { definition.GUIDAttribute(), qdpxGUID(memo) },
+                              { definition.nameAttribute(), u"Memo"_s } },
+                            { text }) }),
         std::make_shared<VKTQDPXRefType>(memo),
     });
     const QByteArray bytes = document(*full);
@@ -333,10 +335,11 @@ TEST_F(QDPXElementWriter, WrittenDocumentsPassTheFormatsSchema)
     EXPECT_EQ(readBack, u"x < y & z\r\nnextpage \U0001F600"_s);
 
     // An unescaped attribute value is the element's fault: the document is refused.
-    const auto broken = project({ element(definition.notesElement(), {},
-                                          { element(definition.noteElement(),
-                                                    { { definition.GUIDAttribute(), guid(memo) },
-                                                      { definition.nameAttribute(), u"a < b"_s } },
-                                                    {}, {}, true) }) });
+    const auto broken
+        = project({ qdpxElement(definition.notesElement(), {},
+                                { qdpxElement(definition.noteElement(),
+                                              { { definition.GUIDAttribute(), qdpxGUID(memo) },
+                                                { definition.nameAttribute(), u"a < b"_s } },
+                                              {}, {}, true) }) });
     EXPECT_FALSE(validates(document(*broken)));
 }

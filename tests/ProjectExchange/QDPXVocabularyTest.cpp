@@ -27,8 +27,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Family = VKTQDPXDefinition::NameFamily;
-using Use = VKTQDPXDefinition::NameUse;
+using QDPXFamily = VKTQDPXDefinition::NameFamily;
+using QDPXUse = VKTQDPXDefinition::NameUse;
 
 VKTQDPXDefinition qdpxDefinition()
 {
@@ -40,23 +40,23 @@ VKTQDPXDefinition qdpxDefinition()
     return *definition;
 }
 
-QString fixturePath(const QString &name)
+QString qdpxFixturePath(const QString &name)
 {
     return TavrelTest::fixturesPath() + u"/refi-qda/"_s + name;
 }
 
-struct FamilyCase
+struct QDPXFamilyCase
 {
-    Family family;
+    QDPXFamily family;
     // "accessor=Name", a trailing "/W" for written only, "/R" for read only.
     QStringList names;
 };
 
-QString familyText(const VKTQDPXDefinition::NameEntry &entry)
+QString qdpxFamilyText(const VKTQDPXDefinition::NameEntry &entry)
 {
-    const QString use = entry.use == Use::WrittenOnly ? u"/W"_s
-        : entry.use == Use::ReadOnly                  ? u"/R"_s
-                                                      : QString();
+    const QString use = entry.use == QDPXUse::WrittenOnly ? u"/W"_s
+        : entry.use == QDPXUse::ReadOnly                  ? u"/R"_s
+                                                          : QString();
     return entry.accessor + u'=' + entry.name + use;
 }
 
@@ -65,23 +65,23 @@ QString familyText(const VKTQDPXDefinition::NameEntry &entry)
 TEST(QDPXVocabulary, EveryFamilyNamesTheFormatsElementsAndAttributes)
 {
     const VKTQDPXDefinition definition = qdpxDefinition();
-    const FamilyCase cases[] = {
-        { Family::Project,
+    const QDPXFamilyCase cases[] = {
+        { QDPXFamily::Project,
           { u"projectElement=Project/W"_s, u"nameAttribute=name"_s, u"originAttribute=origin"_s,
             u"creatingUserGUIDAttribute=creatingUserGUID"_s,
             u"creationDateTimeAttribute=creationDateTime"_s,
             u"modifyingUserGUIDAttribute=modifyingUserGUID/W"_s,
             u"modifiedDateTimeAttribute=modifiedDateTime/W"_s, u"basePathAttribute=basePath"_s,
             u"GUIDAttribute=guid"_s } },
-        { Family::Users,
+        { QDPXFamily::Users,
           { u"usersElement=Users"_s, u"userElement=User"_s, u"GUIDAttribute=guid"_s,
             u"nameAttribute=name"_s } },
-        { Family::Codebook,
+        { QDPXFamily::Codebook,
           { u"codeBookElement=CodeBook"_s, u"codesElement=Codes"_s, u"codeElement=Code"_s,
             u"codeRefElement=CodeRef"_s, u"GUIDAttribute=guid"_s, u"nameAttribute=name"_s,
             u"isCodableAttribute=isCodable/W"_s, u"colorAttribute=color"_s,
             u"targetGUIDAttribute=targetGUID"_s } },
-        { Family::Sources,
+        { QDPXFamily::Sources,
           { u"sourcesElement=Sources"_s,
             u"textSourceElement=TextSource"_s,
             u"pictureSourceElement=PictureSource"_s,
@@ -104,7 +104,7 @@ TEST(QDPXVocabulary, EveryFamilyNamesTheFormatsElementsAndAttributes)
             u"creationDateTimeAttribute=creationDateTime"_s,
             u"modifyingUserAttribute=modifyingUser"_s,
             u"modifiedDateTimeAttribute=modifiedDateTime"_s } },
-        { Family::Selections,
+        { QDPXFamily::Selections,
           { u"plainTextSelectionElement=PlainTextSelection"_s,
             u"pictureSelectionElement=PictureSelection"_s, u"PDFSelectionElement=PDFSelection"_s,
             u"audioSelectionElement=AudioSelection"_s, u"videoSelectionElement=VideoSelection"_s,
@@ -115,24 +115,24 @@ TEST(QDPXVocabulary, EveryFamilyNamesTheFormatsElementsAndAttributes)
             u"secondYAttribute=secondY"_s, u"pageAttribute=page"_s, u"beginAttribute=begin"_s,
             u"endAttribute=end"_s, u"fromSyncPointAttribute=fromSyncPoint/R"_s,
             u"toSyncPointAttribute=toSyncPoint/R"_s } },
-        { Family::Notes,
+        { QDPXFamily::Notes,
           { u"notesElement=Notes"_s, u"noteElement=Note"_s, u"noteRefElement=NoteRef"_s,
             u"descriptionElement=Description"_s, u"plainTextContentElement=PlainTextContent"_s } },
-        { Family::Links,
+        { QDPXFamily::Links,
           { u"linksElement=Links"_s, u"linkElement=Link"_s, u"directionAttribute=direction"_s,
             u"colorAttribute=color"_s, u"originGUIDAttribute=originGUID"_s,
             u"targetGUIDAttribute=targetGUID"_s } },
-        { Family::Sets,
+        { QDPXFamily::Sets,
           { u"setsElement=Sets"_s, u"setElement=Set"_s, u"memberCodeElement=MemberCode"_s,
             u"memberSourceElement=MemberSource"_s, u"memberNoteElement=MemberNote"_s,
             u"targetGUIDAttribute=targetGUID"_s } },
-        { Family::Graphs,
+        { QDPXFamily::Graphs,
           { u"graphsElement=Graphs"_s, u"graphElement=Graph"_s, u"vertexElement=Vertex"_s,
             u"edgeElement=Edge/W"_s, u"lineStyleElement=LineStyle/W"_s,
             u"representedGUIDAttribute=representedGUID"_s, u"shapeAttribute=shape/W"_s,
             u"sourceVertexAttribute=sourceVertex/W"_s, u"targetVertexAttribute=targetVertex/W"_s,
             u"lineStyleAttribute=lineStyle/W"_s } },
-        { Family::CasesAndVariables,
+        { QDPXFamily::CasesAndVariables,
           { u"casesElement=Cases/R"_s, u"caseElement=Case/R"_s, u"variablesElement=Variables/R"_s,
             u"variableElement=Variable/R"_s, u"variableRefElement=VariableRef/R"_s,
             u"variableValueElement=VariableValue/R"_s, u"textValueElement=TextValue/R"_s,
@@ -141,11 +141,11 @@ TEST(QDPXVocabulary, EveryFamilyNamesTheFormatsElementsAndAttributes)
             u"floatVariableValueElement=FloatValue/R"_s, u"dateVariableElement=DateValue/R"_s,
             u"dateTimeVariableValueElement=DateTimeValue/R"_s } },
     };
-    for (const FamilyCase &c : cases) {
+    for (const QDPXFamilyCase &c : cases) {
         QStringList actual;
         for (const VKTQDPXDefinition::NameEntry &entry :
              VKTQDPXDefinition::namesOfFamily(c.family)) {
-            actual.append(familyText(entry));
+            actual.append(qdpxFamilyText(entry));
             // The accessor answers the same name.
             EXPECT_EQ(definition.name(entry.accessor), entry.name) << entry.accessor.toStdString();
         }
@@ -169,10 +169,10 @@ TEST(QDPXVocabulary, AProjectOfAnotherProgramUsesOnlyNamesTheVocabularyHas)
 {
     // Every element and attribute of the fixture but the one the system has no use for is a
     // name of the vocabulary; those marked as written only are the ones below.
-    QFile file(fixturePath(u"hand-authored-all-source-types.qde"_s));
+    QFile file(qdpxFixturePath(u"hand-authored-all-source-types.qde"_s));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList read = VKTQDPXDefinition::namesOfUses({ Use::Both, Use::ReadOnly });
-    const QStringList written = VKTQDPXDefinition::namesOfUses({ Use::WrittenOnly });
+    const QStringList read = VKTQDPXDefinition::namesOfUses({ QDPXUse::Both, QDPXUse::ReadOnly });
+    const QStringList written = VKTQDPXDefinition::namesOfUses({ QDPXUse::WrittenOnly });
     const QSet<QString> unnamed = { u"typeOfVariable"_s };
     QSet<QString> unknown;
     QSet<QString> writtenOnly;
