@@ -40,6 +40,8 @@ VKTQDPXDefinition qdpxDefinition()
     return *definition;
 }
 
+// tests/fixtures/refi-qda holds byte copies of the shared REFI-QDA fixtures; its README names
+// each file's origin (the hand-authored project covers every element of the format).
 QString qdpxFixturePath(const QString &name)
 {
     return TavrelTest::fixturesPath() + u"/refi-qda/"_s + name;
