@@ -330,8 +330,9 @@ TEST(QDPXVocabulary, DatesAreWrittenInUTCAndReadInEitherPattern)
     for (const auto &c : cases) {
         const QDateTime read = definition.dateFromQDXPAttributeString(QString::fromUtf8(c.text));
         EXPECT_EQ(read.isValid(), c.date.isValid()) << c.text;
-        if (c.date.isValid())
+        if (c.date.isValid()) {
             EXPECT_EQ(read.toMSecsSinceEpoch(), c.date.toMSecsSinceEpoch()) << c.text;
+        }
     }
 }
 
