@@ -282,6 +282,14 @@ TEST(QDPXVocabulary, MediaTimesAreThousandthsRoundedTowardZeroPartByPart)
         { MediaTime::make(5, 10000), MediaTime::make(9, 10000), "0", "0" },
         { MediaTime::make(19996, 10000), MediaTime::make(15, 10000), "1999", "2000" },
         { MediaTime::make(90, 1), MediaTime::make(600, 600), "90000", "91000" },
+        // Stored times before the medium's start, a negative duration, and times that would
+        // leave the 64 bits a reader takes them in.
+        { MediaTime::make(-5, 1000), MediaTime::make(3, 1000), "0", "0" },
+        { MediaTime::make(-5000, 1000), MediaTime::make(10000, 1000), "0", "5000" },
+        { MediaTime::make(5, 1000), MediaTime::make(-3, 1000), "5", "5" },
+        { MediaTime::make(std::numeric_limits<qint64>::max(), 1000),
+          MediaTime::make(std::numeric_limits<qint64>::max(), 1000), "9223372036854775807",
+          "9223372036854775807" },
     };
     for (const auto &c : cases) {
         const Platform::MediaTimeRange range(c.start, c.duration);
@@ -322,6 +330,13 @@ TEST(QDPXVocabulary, DatesAreWrittenInUTCAndReadInEitherPattern)
         { "2020-01-02T03:04:05+0100", expected.addSecs(-3600) },
         { "2020-01-02T03:04:05-08", expected.addSecs(8 * 3600) },
         { "2020-01-02T03:04:05+0530", expected.addSecs(-5 * 3600 - 1800) },
+        // Offsets beyond the zones in use are still offsets; hours past 23 or minutes past
+        // 59 are none.
+        { "2020-01-02T03:04:05+15:00", expected.addSecs(-15 * 3600) },
+        { "2020-01-02T03:04:05-2330", expected.addSecs(23 * 3600 + 1800) },
+        { "2020-01-02T03:04:05+24:00", QDateTime() },
+        { "2020-01-02T03:04:05+01:60", QDateTime() },
+        { "2020-01-02T03:04:05Z\n", QDateTime() },
         { "2020-01-02T03:04:05.250Z", QDateTime() },
         { "2020-02-30T03:04:05Z", QDateTime() },
         { "2020-01-02 03:04:05Z", QDateTime() },

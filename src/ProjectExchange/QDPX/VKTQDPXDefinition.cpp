@@ -18,6 +18,8 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -286,22 +288,47 @@ QString qdpxPathInsideFolder(const QString &folder, const QString &relative)
     return joined;
 }
 
-// The seconds east of UTC of "+01:00", "+0130", "-08".
-int qdpxOffsetSeconds(const QString &sign, const QString &hours, const QString &minutes)
+// The seconds east of UTC of "+01:00", "+0130", "-08"; nothing past 23 hours or 59 minutes.
+std::optional<int> qdpxOffsetSeconds(const QString &sign, const QString &hours,
+                                     const QString &minutes)
 {
-    const int seconds = hours.toInt() * 3600 + minutes.toInt() * 60;
+    const int h = hours.toInt();
+    const int m = minutes.toInt();
+    if (h > 23 || m > 59)
+        return std::nullopt;
+    const int seconds = h * 3600 + m * 60;
     return sign == u"-"_s ? -seconds : seconds;
 }
 
-QDateTime qdpxDateWithOffset(const QRegularExpressionMatch &match, int offsetSeconds)
+// The offset is applied by hand: a zone of a fixed offset only exists up to 14 hours, and a
+// larger one would silently read as UTC.
+QDateTime qdpxDateWithOffset(const QRegularExpressionMatch &match, std::optional<int> offsetSeconds)
 {
+    if (!offsetSeconds)
+        return {};
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
                      match.captured(3).toInt());
     const QTime time(match.captured(4).toInt(), match.captured(5).toInt(),
                      match.captured(6).toInt());
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time, QTimeZone(offsetSeconds)).toUTC();
+    return QDateTime(date, time, QTimeZone::utc()).addSecs(-*offsetSeconds);
+}
+
+// Begin and end of \a range in \a timescale (the format's thousandths): start and duration each
+// converted toward zero, then added. Stored times can be negative or huge: a time before the
+// medium's start is written as 0, the end is never before the begin, and both stay within the
+// signed 64 bits a reader takes them in.
+std::pair<qint64, qint64> qdpxBeginAndEnd(const Platform::MediaTimeRange &range, qint32 timescale)
+{
+    const auto rounding = Platform::MediaTime::Rounding::TowardZero;
+    const qint64 start = range.start().convertedToTimescale(timescale, rounding).value();
+    const qint64 duration = range.duration().convertedToTimescale(timescale, rounding).value();
+    qint64 end = 0;
+    if (qAddOverflow(start, duration, &end))
+        end = duration > 0 ? std::numeric_limits<qint64>::max() : 0;
+    const qint64 begin = qMax<qint64>(start, 0);
+    return { begin, qMax(end, begin) };
 }
 
 } // namespace
@@ -512,12 +539,15 @@ QString VKTQDPXDefinition::QDPXStringFromDate(const QDateTime &date) const
 
 QDateTime VKTQDPXDefinition::dateFromQDXPAttributeString(const QString &string) const
 {
-    static const QRegularExpression withColon(
-        u"^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:(Z)|([+-])(\\d{2}):(\\d{2}))$"_s);
-    static const QRegularExpression withoutColon(
-        u"^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})([+-])(\\d{2})(\\d{2})?$"_s);
+    // Whole texts of ASCII digits: "\d" would take any script's digits, "$" a final line feed.
+    static const QRegularExpression withColon(QRegularExpression::anchoredPattern(
+        u"([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})"
+        u"(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))"_s));
+    static const QRegularExpression withoutColon(QRegularExpression::anchoredPattern(
+        u"([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})"
+        u"([+-])([0-9]{2})([0-9]{2})?"_s));
     if (const QRegularExpressionMatch match = withColon.match(string); match.hasMatch()) {
-        const int offset = match.captured(7).isEmpty()
+        const std::optional<int> offset = match.captured(7).isEmpty()
             ? qdpxOffsetSeconds(match.captured(8), match.captured(9), match.captured(10))
             : 0;
         if (QDateTime date = qdpxDateWithOffset(match, offset); date.isValid())
@@ -649,21 +679,13 @@ VKTQDPXSourceType VKTQDPXDefinition::sourceTypeForElementName(const QString &ele
 QString
 VKTQDPXDefinition::QDPXStartTimeAttributeForCMTime(const Platform::MediaTimeRange &range) const
 {
-    const qint64 start
-        = range.start()
-              .convertedToTimescale(qint32(timescale()), Platform::MediaTime::Rounding::TowardZero)
-              .value();
-    return QString::number(quint64(start));
+    return QString::number(qdpxBeginAndEnd(range, qint32(timescale())).first);
 }
 
 QString
 VKTQDPXDefinition::QDPXEndTimeAttributeForCMTime(const Platform::MediaTimeRange &range) const
 {
-    const auto rounding = Platform::MediaTime::Rounding::TowardZero;
-    const qint64 start = range.start().convertedToTimescale(qint32(timescale()), rounding).value();
-    const qint64 duration
-        = range.duration().convertedToTimescale(qint32(timescale()), rounding).value();
-    return QString::number(quint64(start) + quint64(duration));
+    return QString::number(qdpxBeginAndEnd(range, qint32(timescale())).second);
 }
 
 Platform::MediaTimeRange

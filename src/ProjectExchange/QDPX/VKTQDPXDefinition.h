@@ -166,6 +166,8 @@ public:
                                               Platform::Error *error = nullptr) const;
     VKTQDPXSourceType sourceTypeForElementName(const QString &elementName) const;
     // The start, and the start plus the duration, each converted to thousandths toward zero.
+    // A time before 0 is written as 0 and the end is never before the start (stored times can
+    // be negative); both stay within signed 64 bits.
     QString QDPXStartTimeAttributeForCMTime(const Platform::MediaTimeRange &range) const;
     QString QDPXEndTimeAttributeForCMTime(const Platform::MediaTimeRange &range) const;
     // The range of \a begin and \a end (thousandths) at \a preferredTimeScale, toward zero.
