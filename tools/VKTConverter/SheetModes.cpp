@@ -342,8 +342,8 @@ int runSheetMode(const ConverterRequest &request, ReplyWriter &replies)
             replies.max(cases.size());
         QStringList written;
         for (const SurveyCase &survey : cases) {
-            const QString content = folder.filePath(survey.contentName);
-            const QString caseFile = folder.filePath(survey.caseName);
+            const QString content = folder.absoluteFilePath(survey.contentName);
+            const QString caseFile = folder.absoluteFilePath(survey.caseName);
             if (!writeFile(content, survey.content, &problem)
                 || !writeFile(caseFile, survey.caseXML, &problem)) {
                 for (const QString &path : std::as_const(written))
@@ -357,7 +357,7 @@ int runSheetMode(const ConverterRequest &request, ReplyWriter &replies)
         // The import keys a case by the bytes of the file listed, so the case's text is listed
         // (the same for the same row) and its case file lies beside it under the same name.
         for (const SurveyCase &survey : cases)
-            replies.url(folder.filePath(survey.contentName));
+            replies.url(folder.absoluteFilePath(survey.contentName));
         replies.returnValue(0);
         return 0;
     }
@@ -377,7 +377,7 @@ int runSheetMode(const ConverterRequest &request, ReplyWriter &replies)
     }
     if (items > 0)
         replies.max(items);
-    const QString path = folder.filePath(name);
+    const QString path = folder.absoluteFilePath(name);
     if (!writeFile(path, xml, &problem))
         return fail(replies, problem);
     for (qint64 i = 0; i < items; ++i)
