@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 1: {
         const QList<QByteArray> parts = bytes.split('\0');
-        read = readSpreadsheetMLParts(parts.value(0), parts.value(1), parts.value(2),
-                                      data[1] & 1, options.limits, &sheet, &problem);
+        read = readSpreadsheetMLParts(parts.value(0), parts.value(1), parts.value(2), data[1] & 1,
+                                      options.limits, &sheet, &problem);
         break;
     }
     case 2:

@@ -14,6 +14,7 @@
 #include <unicode/ucnv.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -964,12 +965,21 @@ QString decodeStrictly(QByteArrayView bytes, const char *converter)
         return {};
     const std::unique_ptr<UConverter, void (*)(UConverter *)> closer(decoder, ucnv_close);
     ucnv_setToUCallBack(decoder, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status) || bytes.size() > std::numeric_limits<int32_t>::max() / 2)
+    if (U_FAILURE(status) || bytes.size() >= std::numeric_limits<int32_t>::max() / 2)
         return {};
-    QString text(bytes.size() * 2 + 4, Qt::Uninitialized);
-    const int32_t length
+    // The code pages read here give at most one UTF-16 unit a byte; another one says how many
+    // it needs, and the text is decoded again into that.
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    int32_t length
         = ucnv_toUChars(decoder, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
                         bytes.data(), int32_t(bytes.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && length < std::numeric_limits<int32_t>::max() / 2) {
+        status = U_ZERO_ERROR;
+        ucnv_reset(decoder);
+        text.resize(qsizetype(length) + 1);
+        length = ucnv_toUChars(decoder, reinterpret_cast<UChar *>(text.data()),
+                               int32_t(text.size()), bytes.data(), int32_t(bytes.size()), &status);
+    }
     if (U_FAILURE(status))
         return {};
     text.truncate(length);

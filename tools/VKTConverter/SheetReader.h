@@ -22,7 +22,7 @@ struct SheetLimits
     qint64 maximumCellLength = 1 << 20;
     // Bytes of a file read whole (a CSV file) or of one part of a workbook (its sheet, its
     // shared strings), uncompressed.
-    qint64 maximumPartBytes = qint64(512) * 1024 * 1024;
+    qint64 maximumPartBytes = qint64(256) * 1024 * 1024;
 };
 
 // The first sheet of a workbook: its rows of cell texts, in order, without trailing empty cells

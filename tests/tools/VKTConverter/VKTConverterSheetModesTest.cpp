@@ -1,5 +1,5 @@
-// The converter program's sheet modes: the first sheet of XLSX, ODS and CSV files read into cell
-// texts (strings, numbers with their formats, dates, booleans, code pages, separators) and the
+// The converter program's sheet modes: the first sheet of XLSX, ODS, XLS and CSV files read into
+// cell texts (strings, numbers with their formats, dates, booleans, code pages, separators) and the
 // faults each reader refuses, as tables; the files of the four modes from their column
 // conventions; then the modes run for real through the bridge's sheet importers.
 
@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 using namespace VKTConverterProgram;
@@ -99,6 +100,185 @@ QByteArray utf16LittleEndianWithMark(const QString &text)
 {
     QStringEncoder encoder(QStringConverter::Utf16LE);
     return QByteArray("\xFF\xFE") + QByteArray(encoder(text));
+}
+
+// --- XLS: a BIFF8 workbook in a compound file, written here (no writer of the format is at hand)
+
+struct XLSCell
+{
+    quint16 row = 0;
+    quint16 column = 0;
+    enum Kind { String, Number, Integer, Boolean } kind = String;
+    QString text;
+    double number = 0;
+};
+
+void put16(QByteArray &bytes, quint16 value)
+{
+    bytes.append(char(value & 0xFF)).append(char(value >> 8));
+}
+
+void put32(QByteArray &bytes, quint32 value)
+{
+    put16(bytes, quint16(value & 0xFFFF));
+    put16(bytes, quint16(value >> 16));
+}
+
+QByteArray biffRecord(quint16 type, const QByteArray &data)
+{
+    QByteArray bytes;
+    put16(bytes, type);
+    put16(bytes, quint16(data.size()));
+    return bytes + data;
+}
+
+QByteArray biffBeginning(quint16 kind)
+{
+    QByteArray data;
+    put16(data, 0x0600);
+    put16(data, kind);
+    put16(data, 0x0DBB);
+    put16(data, 0x07CC);
+    put32(data, 0);
+    put32(data, 6);
+    return biffRecord(0x0809, data);
+}
+
+QByteArray biffString(const QString &text)
+{
+    QByteArray bytes;
+    put16(bytes, quint16(text.size()));
+    bytes.append(char(1)); // UTF-16
+    for (const QChar c : text)
+        put16(bytes, c.unicode());
+    return bytes;
+}
+
+// The workbook stream of one sheet; \a protectedByPassword adds the record of an encrypted one.
+QByteArray workbookStream(const QList<XLSCell> &cells, bool protectedByPassword)
+{
+    QStringList strings;
+    for (const XLSCell &cell : cells) {
+        if (cell.kind == XLSCell::String && !strings.contains(cell.text))
+            strings << cell.text;
+    }
+    QByteArray sharedStrings;
+    put32(sharedStrings, quint32(strings.size()));
+    put32(sharedStrings, quint32(strings.size()));
+    for (const QString &text : strings)
+        sharedStrings += biffString(text);
+    const auto globals = [&](quint32 sheetOffset) -> QByteArray {
+        QByteArray codePage;
+        put16(codePage, 1200);
+        QByteArray sheet;
+        put32(sheet, sheetOffset);
+        sheet.append(char(0)).append(char(0)).append(char(7)).append(char(0)).append("Answers");
+        QByteArray filePass;
+        put16(filePass, 0);
+        put16(filePass, 0x1234);
+        put16(filePass, 0x5678);
+        return biffBeginning(0x0005) + (protectedByPassword ? biffRecord(0x002F, filePass) : "")
+            + biffRecord(0x0042, codePage) + biffRecord(0x0085, sheet)
+            + biffRecord(0x00FC, sharedStrings) + biffRecord(0x000A, {});
+    };
+    quint16 rows = 0;
+    quint16 columns = 0;
+    QByteArray records;
+    for (const XLSCell &cell : cells) {
+        rows = qMax<quint16>(rows, cell.row + 1);
+        columns = qMax<quint16>(columns, cell.column + 1);
+        QByteArray data;
+        put16(data, cell.row);
+        put16(data, cell.column);
+        put16(data, 0);
+        switch (cell.kind) {
+        case XLSCell::String:
+            put32(data, quint32(strings.indexOf(cell.text)));
+            records += biffRecord(0x00FD, data);
+            break;
+        case XLSCell::Number: {
+            quint64 bits = 0;
+            std::memcpy(&bits, &cell.number, sizeof bits);
+            put32(data, quint32(bits & 0xFFFFFFFF));
+            put32(data, quint32(bits >> 32));
+            records += biffRecord(0x0203, data);
+            break;
+        }
+        case XLSCell::Integer:
+            put32(data, (quint32(qint32(cell.number)) << 2) | 2);
+            records += biffRecord(0x027E, data);
+            break;
+        case XLSCell::Boolean:
+            data.append(char(cell.number != 0)).append(char(0));
+            records += biffRecord(0x0205, data);
+            break;
+        }
+    }
+    QByteArray dimensions;
+    put32(dimensions, 0);
+    put32(dimensions, rows);
+    put16(dimensions, 0);
+    put16(dimensions, columns);
+    put16(dimensions, 0);
+    const QByteArray sheet
+        = biffBeginning(0x0010) + biffRecord(0x0200, dimensions) + records + biffRecord(0x000A, {});
+    QByteArray stream = globals(quint32(globals(0).size())) + sheet;
+    // At least the mini stream's cutoff, so that the stream lies in sectors of its own.
+    stream.append(
+        QByteArray(qMax<qsizetype>(4096, (stream.size() + 511) / 512 * 512) - stream.size(), '\0'));
+    return stream;
+}
+
+bool writeXLS(const QString &path, const QList<XLSCell> &cells, bool protectedByPassword = false)
+{
+    const QByteArray stream = workbookStream(cells, protectedByPassword);
+    const quint32 endOfChain = 0xFFFFFFFE;
+    const quint32 free = 0xFFFFFFFF;
+    const quint32 streamSectors = quint32(stream.size() / 512);
+    const quint32 directorySector = streamSectors + 1;
+    QByteArray file("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    file.append(QByteArray(16, '\0'));
+    for (const quint16 value : { 0x3E, 3, 0xFFFE, 9, 6 })
+        put16(file, quint16(value));
+    file.append(QByteArray(6, '\0'));
+    for (const quint32 value :
+         { 0u, 1u, directorySector, 0u, 4096u, endOfChain, 0u, endOfChain, 0u, 0u })
+        put32(file, value);
+    while (file.size() < 512)
+        put32(file, free);
+    // Sector 0 the allocation table, then the stream, then the directory.
+    QByteArray table;
+    put32(table, 0xFFFFFFFD);
+    for (quint32 sector = 1; sector < streamSectors; ++sector)
+        put32(table, sector + 1);
+    put32(table, endOfChain);
+    put32(table, endOfChain);
+    while (table.size() < 512)
+        put32(table, free);
+    const auto entry
+        = [&](const QString &name, char type, quint32 child, quint32 start, quint32 size) {
+              QByteArray bytes;
+              for (const QChar c : name)
+                  put16(bytes, c.unicode());
+              if (!name.isEmpty())
+                  put16(bytes, 0);
+              const quint16 nameLength = quint16(bytes.size());
+              bytes.append(QByteArray(64 - bytes.size(), '\0'));
+              put16(bytes, nameLength);
+              bytes.append(type).append(char(type ? 1 : 0));
+              put32(bytes, free);
+              put32(bytes, free);
+              put32(bytes, child);
+              bytes.append(QByteArray(36, '\0'));
+              put32(bytes, start);
+              put32(bytes, size);
+              put32(bytes, 0);
+              return bytes;
+          };
+    const QByteArray directory = entry(u"Root Entry"_s, 5, 1, endOfChain, 0)
+        + entry(u"Workbook"_s, 2, free, 1, quint32(stream.size())) + entry({}, 0, free, 0, 0)
+        + entry({}, 0, free, 0, 0);
+    return writeBytes(path, file + table + stream + directory);
 }
 
 // --- Reading ---
@@ -227,6 +407,24 @@ TEST(ConverterSheetReading, GivesTheCellTextsOfTheFirstSheet)
           { { u"12"_s, u"ab"_s } } },
         { "ODS: values, repeated cells and rows, paragraphs, notes left out, first table only",
           ods(typedContent), typedContentRows },
+        { "XLS: shared strings in UTF-16, numbers, whole numbers, booleans",
+          [](const QString &path) {
+              return writeXLS(path,
+                              { { 0, 0, XLSCell::String, u"Name"_s },
+                                { 0, 2, XLSCell::String, u"Caf\u00E9 \u2603"_s },
+                                { 1, 0, XLSCell::Number, {}, 2.5 },
+                                { 1, 1, XLSCell::Integer, {}, 42 },
+                                { 1, 2, XLSCell::Boolean, {}, 1 },
+                                { 1, 3, XLSCell::String, u"Name"_s } });
+          },
+          { { u"Name"_s, QString(), u"Caf\u00E9 \u2603"_s },
+            { u"2.5"_s, u"42"_s, u"1"_s, u"Name"_s } } },
+        { "XLS protected by a password",
+          [](const QString &path) {
+              return writeXLS(path, { { 0, 0, XLSCell::String, u"secret"_s } }, true);
+          },
+          {},
+          u"protected"_s },
         { "CSV with commas", csv("a,b\n1,2\n"), { { u"a"_s, u"b"_s }, { u"1"_s, u"2"_s } } },
         { "CSV: semicolons found",
           csv("a;b;c,d\n1;2;3,4\n"),
@@ -531,6 +729,10 @@ TEST_F(ConverterSheetModesTest, SheetImporterReadsTheRowsOfEachKind)
 {
     ASSERT_TRUE(writeXLSX(path(u"answers.xlsx"_s), typedSheet, sharedStrings, styles));
     ASSERT_TRUE(writeODS(path(u"answers.ods"_s), typedContent));
+    ASSERT_TRUE(writeXLS(path(u"answers.xls"_s),
+                         { { 0, 0, XLSCell::String, u"Word"_s },
+                           { 1, 0, XLSCell::String, u"and"_s },
+                           { 1, 1, XLSCell::Integer, {}, 7 } }));
     ASSERT_TRUE(writeBytes(path(u"stop words.csv"_s), "Word;Stop\nand;yes\n\"or;nor\";n\n"));
     const struct
     {
@@ -540,6 +742,7 @@ TEST_F(ConverterSheetModesTest, SheetImporterReadsTheRowsOfEachKind)
     } cases[] = {
         { u"answers.xlsx"_s, QChar(), typedRows },
         { u"answers.ods"_s, QChar(), typedContentRows },
+        { u"answers.xls"_s, QChar(), { { u"Word"_s }, { u"and"_s, u"7"_s } } },
         { u"stop words.csv"_s,
           u';',
           { { u"Word"_s, u"Stop"_s }, { u"and"_s, u"yes"_s }, { u"or;nor"_s, u"n"_s } } },
