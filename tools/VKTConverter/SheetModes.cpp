@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QStringEncoder>
 #include <QUrl>
 #include <QUuid>
 
@@ -41,6 +41,13 @@ QString xmlCharactersOnly(const QString &text)
 // returns of content as references, so that a reader gets them back as they were.
 QString escaped(const QString &text, bool attribute)
 {
+    // Most cells need nothing done: they are given back as they are.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u != u'&' && u != u'<' && u != u'>' && u != u'"' && u < 0xD800;
+    });
+    if (plain)
+        return text;
     QString result;
     const QString clean = xmlCharactersOnly(text);
     result.reserve(clean.size() + 16);
@@ -127,17 +134,33 @@ bool isSheetMode(const QString &mode)
 
 QByteArray rowXML(const Sheet &sheet)
 {
-    QString xml = xmlDeclaration + u"<root>"_s;
+    // Written as UTF-8 as it goes: the row file of a large sheet is never held twice.
+    QByteArray xml;
+    QStringEncoder encoder(QStringConverter::Utf8);
+    const auto append = [&](QStringView text) {
+        const qsizetype needed = xml.size() + encoder.requiredSpace(text.size());
+        if (xml.capacity() < needed)
+            xml.reserve(qMax(needed, xml.capacity() * 2));
+        const qsizetype at = xml.size();
+        xml.resize(needed);
+        char *end = encoder.appendToBuffer(xml.data() + at, text);
+        xml.resize(end - xml.constData());
+    };
+    append(xmlDeclaration);
+    xml += "<root>";
     bool first = true;
     for (const QStringList &row : sheet.rows) {
-        xml += first ? u"<row freeze=\"true\">"_s : u"<row>"_s;
+        xml += first ? "<row freeze=\"true\">" : "<row>";
         first = false;
-        for (const QString &text : row)
-            xml += u"<col>"_s + escaped(text, false) + u"</col>"_s;
-        xml += u"</row>"_s;
+        for (const QString &text : row) {
+            xml += "<col>";
+            append(escaped(text, false));
+            xml += "</col>";
+        }
+        xml += "</row>";
     }
-    xml += u"</root>"_s;
-    return xml.toUtf8();
+    xml += "</root>";
+    return xml;
 }
 
 QByteArray codeListXML(const Sheet &sheet, qint64 *records)
@@ -299,13 +322,22 @@ QList<SurveyCase> surveyCases(const Sheet &sheet, const QString &folder)
 
 namespace {
 
+// A new file of the request folder (never one that is there, nor through a link). A file that
+// could not be written whole is removed; none is listed before all of them are complete.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *problem)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         *problem = u"The result file cannot be written: %1"_s.arg(file.errorString());
         return false;
     }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        *problem = u"The result file cannot be written: %1"_s.arg(file.errorString());
+        file.close();
+        file.remove();
+        return false;
+    }
+    file.close();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <unicode/ucnv.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -269,6 +270,52 @@ QString generalNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
+// A number written as plain decimals ("-12.50") of at most 15 significant digits, as a general
+// number shows it ("-12.5"), without a round trip through a double; null when it is written
+// otherwise (an exponent, more digits).
+QString plainGeneralNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    if (negative)
+        ++i;
+    qsizetype digits = 0;
+    qsizetype point = -1;
+    qsizetype leading = 0; // zeros before the first significant digit
+    bool significant = false;
+    for (qsizetype k = i; k < text.size(); ++k) {
+        const QChar c = text.at(k);
+        if (c == u'.' && point < 0) {
+            point = k;
+        } else if (c >= u'0' && c <= u'9') {
+            if (c != u'0')
+                significant = true;
+            if (significant)
+                ++digits;
+            else
+                ++leading;
+        } else {
+            return {};
+        }
+    }
+    if (digits == 0 && leading == 0)
+        return {};
+    if (digits > 15 || (point >= 0 && point == text.size() - 1) || point == i)
+        return {};
+    QStringView body = text.mid(i);
+    if (point >= 0) {
+        while (body.endsWith(u'0'))
+            body.chop(1);
+        if (body.endsWith(u'.'))
+            body.chop(1);
+    }
+    while (body.size() > 1 && body.front() == u'0' && body.at(1) != u'.')
+        body = body.mid(1);
+    if (!significant)
+        return u"0"_s;
+    return negative ? u'-' + body.toString() : body.toString();
+}
+
 QString formattedNumber(double value, const NumberFormat &format, bool date1904)
 {
     if (!std::isfinite(value))
@@ -454,8 +501,9 @@ public:
             m_inCell = true;
             m_type = attributeValue(attributes, u"t");
             m_style = attributeValue(attributes, u"s").toInt();
-            m_value.clear();
-            m_inline.clear();
+            // Emptied, not released: the next cell reuses the room.
+            m_value.resize(0);
+            m_inline.resize(0);
             qint64 row = 0;
             qint64 column = 0;
             const QString reference = attributeValue(attributes, u"r");
@@ -521,23 +569,23 @@ public:
 private:
     QString cellText() const
     {
-        if (m_type == u"s"_s) {
+        if (m_type == u"s") {
             bool ok = false;
             const qint64 index = m_value.trimmed().toLongLong(&ok);
             return ok && index >= 0 && index < m_strings.size() ? m_strings.at(qsizetype(index))
                                                                 : QString();
         }
-        if (m_type == u"inlineStr"_s)
+        if (m_type == u"inlineStr")
             return decodeEscapedCharacters(m_inline);
-        if (m_type == u"str"_s || m_type == u"e"_s)
+        if (m_type == u"str" || m_type == u"e")
             return decodeEscapedCharacters(m_value);
-        if (m_type == u"b"_s) {
+        if (m_type == u"b") {
             const QString value = m_value.trimmed();
             return value.isEmpty()                      ? QString()
                 : value == u"1"_s || value == u"true"_s ? u"TRUE"_s
                                                         : u"FALSE"_s;
         }
-        if (m_type == u"d"_s) {
+        if (m_type == u"d") {
             // An ISO date written as it is.
             QString value = m_value.trimmed();
             if (value.endsWith(u"T00:00:00"_s))
@@ -547,6 +595,12 @@ private:
         const QString value = m_value.trimmed();
         if (value.isEmpty())
             return m_inline;
+        const bool general = m_style < 0 || m_style >= m_formats.size()
+            || m_formats.at(m_style).kind == NumberKind::General;
+        if (general) {
+            if (QString plain = plainGeneralNumber(value); !plain.isNull())
+                return plain;
+        }
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok)
@@ -625,6 +679,56 @@ std::optional<QByteArray> readPart(Platform::ZipReader &zip, const QString &name
     return data;
 }
 
+// The bytes of a sheet part, handed to \a feed piece by piece until it answers false; false with
+// \a problem set when they cannot all be had.
+using PartSource
+    = std::function<bool(const std::function<bool(QByteArrayView)> &feed, QString *problem)>;
+
+bool readWorksheet(const PartSource &source, QByteArrayView sharedStringsPart,
+                   QByteArrayView stylesPart, bool date1904, const SheetLimits &limits,
+                   Sheet *sheet, QString *problem)
+{
+    SheetCollector collector(limits);
+    SharedStringsHandler strings(limits, collector);
+    if (!sharedStringsPart.isEmpty()
+        && !parsePart(sharedStringsPart, strings, u"xl/sharedStrings.xml"_s, limits, &collector,
+                      problem))
+        return false;
+    StylesHandler styles;
+    if (!stylesPart.isEmpty()
+        && !parsePart(stylesPart, styles, u"xl/styles.xml"_s, limits, nullptr, problem))
+        return false;
+    WorksheetHandler worksheet(strings.strings, styles.cellFormats, date1904, limits, collector);
+    Platform::XMLEventParser::Limits parserLimits;
+    parserLimits.maximumInputBytes = limits.maximumPartBytes;
+    Platform::XMLEventParser parser(worksheet, parserLimits);
+    Platform::Error error;
+    bool parsed = true;
+    QString sourceProblem;
+    const bool fed = source(
+        [&](QByteArrayView bytes) {
+            parsed = parser.feed(bytes, &error);
+            return parsed;
+        },
+        &sourceProblem);
+    if (parsed && fed)
+        parsed = parser.finish(&error);
+    if (collector.failed()) {
+        *problem = collector.problem();
+        return false;
+    }
+    if (!parsed) {
+        *problem = xmlProblem(u"the sheet"_s, error);
+        return false;
+    }
+    if (!fed) {
+        *problem = sourceProblem;
+        return false;
+    }
+    *sheet = collector.take();
+    return true;
+}
+
 bool readXLSX(Platform::ZipReader &zip, const SheetLimits &limits, Sheet *sheet, QString *problem)
 {
     const std::optional<QByteArray> workbook = readPart(zip, u"xl/workbook.xml"_s, limits, problem);
@@ -660,11 +764,19 @@ bool readXLSX(Platform::ZipReader &zip, const SheetLimits &limits, Sheet *sheet,
     std::optional<QByteArray> styles = readPart(zip, u"xl/styles.xml"_s, limits, problem);
     if (!styles)
         return false;
-    std::optional<QByteArray> part = readPart(zip, sheetName, limits, problem);
-    if (!part)
-        return false;
-    return readSpreadsheetMLParts(*part, *strings, *styles, workbookHandler.date1904, limits, sheet,
-                                  problem);
+    // The sheet, the largest part by far, goes through the parser as it inflates.
+    const Platform::ZipReaderEntry *entry = zip.entry(sheetName);
+    const auto inflating
+        = [&](const std::function<bool(QByteArrayView)> &feed, QString *sourceProblem) {
+              Platform::Error error;
+              if (zip.readEntry(*entry, feed, &error))
+                  return true;
+              *sourceProblem = u"The part %1 of the workbook cannot be read: %2"_s.arg(
+                  sheetName, error.localizedDescription());
+              return false;
+          };
+    return readWorksheet(inflating, *strings, *styles, workbookHandler.date1904, limits, sheet,
+                         problem);
 }
 
 // --- the content of an ODS document ----------------------------------------------------------
@@ -1175,21 +1287,10 @@ bool readSpreadsheetMLParts(QByteArrayView sheetPart, QByteArrayView sharedStrin
                             QByteArrayView stylesPart, bool date1904, const SheetLimits &limits,
                             Sheet *sheet, QString *problem)
 {
-    SheetCollector collector(limits);
-    SharedStringsHandler strings(limits, collector);
-    if (!sharedStringsPart.isEmpty()
-        && !parsePart(sharedStringsPart, strings, u"xl/sharedStrings.xml"_s, limits, &collector,
-                      problem))
-        return false;
-    StylesHandler styles;
-    if (!stylesPart.isEmpty()
-        && !parsePart(stylesPart, styles, u"xl/styles.xml"_s, limits, nullptr, problem))
-        return false;
-    WorksheetHandler worksheet(strings.strings, styles.cellFormats, date1904, limits, collector);
-    if (!parsePart(sheetPart, worksheet, u"the sheet"_s, limits, &collector, problem))
-        return false;
-    *sheet = collector.take();
-    return true;
+    const auto whole = [sheetPart](const std::function<bool(QByteArrayView)> &feed, QString *) {
+        return feed(sheetPart);
+    };
+    return readWorksheet(whole, sharedStringsPart, stylesPart, date1904, limits, sheet, problem);
 }
 
 bool readOpenDocumentContent(QByteArrayView contentPart, const SheetLimits &limits, Sheet *sheet,

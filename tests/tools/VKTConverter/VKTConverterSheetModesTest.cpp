@@ -403,8 +403,9 @@ TEST(ConverterSheetReading, GivesTheCellTextsOfTheFirstSheet)
           { { u"1904-01-01"_s } } },
         { "XLSX without styles or shared strings",
           xlsx(worksheet("<row><c><v>12</v></c><c t=\"inlineStr\"><is><r><t>a</t></r><r><t>b"
-                         "</t></r></is></c></row>")),
-          { { u"12"_s, u"ab"_s } } },
+                         "</t></r></is></c><c><v>-0.50</v></c><c><v>007</v></c><c><v>0.000</v></c><c><v>"
+                         "1234567890123456</v></c></row>")),
+          { { u"12"_s, u"ab"_s, u"-0.5"_s, u"7"_s, u"0"_s, u"1.23456789012346e+15"_s } } },
         { "ODS: values, repeated cells and rows, paragraphs, notes left out, first table only",
           ods(typedContent), typedContentRows },
         { "XLS: shared strings in UTF-16, numbers, whole numbers, booleans",
