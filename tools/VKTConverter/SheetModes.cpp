@@ -412,8 +412,7 @@ int runSheetMode(const ConverterRequest &request, ReplyWriter &replies)
     const QString path = folder.absoluteFilePath(name);
     if (!writeFile(path, xml, &problem))
         return fail(replies, problem);
-    for (qint64 i = 0; i < items; ++i)
-        replies.done();
+    replies.doneEach(items);
     replies.url(path);
     replies.returnValue(0);
     return 0;
