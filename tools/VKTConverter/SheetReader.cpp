@@ -1114,7 +1114,19 @@ bool knownConverter(const char *name)
 QString decodeCSVText(QByteArrayView bytes, std::optional<quint32> codePage, QString *problem)
 {
     if (codePage) {
-        const QByteArray name = converterName(*codePage);
+        QByteArray name = converterName(*codePage);
+        // A Unicode code page says the width of the units; a byte-order mark of that width
+        // says their order ("Unicode" as the import detects it is either order).
+        const bool sixteen = *codePage == 1200 || *codePage == 1201;
+        const bool thirtyTwo = *codePage == 12000 || *codePage == 12001;
+        if (thirtyTwo && bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)))
+            name = "UTF-32LE";
+        else if (thirtyTwo && bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+            name = "UTF-32BE";
+        else if (sixteen && bytes.startsWith("\xFF\xFE"))
+            name = "UTF-16LE";
+        else if (sixteen && bytes.startsWith("\xFE\xFF"))
+            name = "UTF-16BE";
         if (!knownConverter(name.constData())) {
             *problem = u"The text encoding %1 is not known."_s.arg(*codePage);
             return {};

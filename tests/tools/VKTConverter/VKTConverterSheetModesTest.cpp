@@ -102,6 +102,12 @@ QByteArray utf16LittleEndianWithMark(const QString &text)
     return QByteArray("\xFF\xFE") + QByteArray(encoder(text));
 }
 
+QByteArray withMark(QStringConverter::Encoding encoding, const QString &text)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
+
 // --- XLS: a BIFF8 workbook in a compound file, written here (no writer of the format is at hand)
 
 struct XLSCell
@@ -456,6 +462,21 @@ TEST(ConverterSheetReading, GivesTheCellTextsOfTheFirstSheet)
           { { u"\u00E4"_s, u"b"_s } },
           {},
           withCodePage(1252) },
+        { "CSV: UTF-16 given, its mark says big-endian",
+          csv(withMark(QStringConverter::Utf16BE, u"\u00E4;b\n"_s)),
+          { { u"\u00E4"_s, u"b"_s } },
+          {},
+          withCodePage(1200) },
+        { "CSV: UTF-32 given, its mark says big-endian",
+          csv(withMark(QStringConverter::Utf32BE, u"\u00E4;b\n"_s)),
+          { { u"\u00E4"_s, u"b"_s } },
+          {},
+          withCodePage(12000) },
+        { "CSV: UTF-16 given without a mark is little-endian",
+          csv(QByteArray(QStringEncoder(QStringConverter::Utf16LE)(u"\u00E4;b\n"_s))),
+          { { u"\u00E4"_s, u"b"_s } },
+          {},
+          withCodePage(1200) },
         { "CSV: UTF-8 given, but the bytes are not",
           csv("\xE4;b\n"),
           {},
