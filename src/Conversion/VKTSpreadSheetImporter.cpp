@@ -48,18 +48,22 @@ bool VKTSpreadSheetImporter::processXMLFile(const QUrl &fileURL, Platform::Error
 {
     m_currentRow = {};
     m_currentCellText.clear();
-    if (!m_rowMonitor && VKTProgressMonitor::hasCurrentProgressMonitor())
+    // A read on its own follows the current monitor for as long as it lasts, and no longer.
+    const bool ownMonitor = !m_rowMonitor && VKTProgressMonitor::hasCurrentProgressMonitor();
+    if (ownMonitor)
         m_rowMonitor = VKTProgressMonitor::currentProgressMonitor();
     Platform::XMLEventParser parser(*this);
     m_parser = &parser;
     Platform::Error parseError;
     const bool parsed = parser.parseFile(fileURL.toLocalFile(), &parseError);
     m_parser = nullptr;
+    const bool cancelled = m_rowMonitor && m_rowMonitor->isCancelled();
+    if (ownMonitor)
+        m_rowMonitor = nullptr;
     if (parsed)
         return true;
     // A stop for Cancel keeps the rows read so far; the caller sees the cancelled monitor.
-    if (m_rowMonitor && m_rowMonitor->isCancelled()
-        && parseError.code() == Platform::XMLEventParserStoppedError)
+    if (cancelled && parseError.code() == Platform::XMLEventParserStoppedError)
         return true;
     return Platform::setError(
         error,

@@ -117,6 +117,9 @@ TEST(VKTSpreadSheetImporterRows, AnUnreadableFileFailsAndACancelKeepsTheRowsRead
     EXPECT_TRUE(cancelled.processXMLFile(QUrl::fromLocalFile(path), nullptr));
     EXPECT_TRUE(cancelled.rows().isEmpty());
     monitor.resignCurrent();
+    // The monitor of that read is not kept: a later read without one reads every row.
+    EXPECT_TRUE(cancelled.processXMLFile(QUrl::fromLocalFile(path), nullptr));
+    EXPECT_EQ(cancelled.rows().size(), 2);
 }
 
 TEST(VKTSpreadSheetImporterCells, ReadAsYesOrNo)
