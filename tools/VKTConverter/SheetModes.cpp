@@ -226,8 +226,8 @@ QList<SurveyCase> surveyCases(const Sheet &sheet, const QString &folder)
             columns.append({ Kind::Groups, {} });
         else if (text.startsWith(u'!') && !text.mid(1).trimmed().isEmpty())
             columns.append({ Kind::Attribute, text.mid(1).trimmed() });
-        else
-            columns.append({ Kind::Question, text });
+        else // in the case's text and as its code: one composed spelling for both
+            columns.append({ Kind::Question, text.normalized(QString::NormalizationForm_C) });
     }
 
     QList<SurveyCase> cases;
@@ -273,7 +273,9 @@ QList<SurveyCase> surveyCases(const Sheet &sheet, const QString &folder)
                     groups << title + u": "_s + value.trimmed();
                 break;
             case Kind::Question: {
-                const QString answer = xmlCharactersOnly(value.trimmed());
+                // Stored text is in composed form; offsets count the characters as stored.
+                const QString answer
+                    = xmlCharactersOnly(value.trimmed()).normalized(QString::NormalizationForm_C);
                 if (answer.isEmpty())
                     break;
                 const quint64 answerID = id + 2;

@@ -8,6 +8,7 @@
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Conversion/VKTConverter.h"
+#include "Conversion/VKTQHTML2Validator.h"
 #include "Conversion/VKTSpreadSheetImporter.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -722,6 +723,28 @@ TEST(ConverterSheetModeFiles, SurveyMakesACasePerRowWithItsText)
 
     // Only a header: no case.
     EXPECT_TRUE(surveyCases(Sheet { { { u"Q"_s } } }, u"/request"_s).isEmpty());
+}
+
+TEST(ConverterSheetModeFiles, SurveyCaseTextsAreStorableText)
+{
+    // Sheets written elsewhere may hold decomposed letters, carriage returns and markup.
+    const Sheet sheet { {
+        { u"#name"_s, u"Wie geht's? U\u0308ber <alles>"_s, u"Q2"_s },
+        { u"A"_s, u"Gru\u0308n & \"gut\""_s, u"line\r\nbreak"_s },
+        { u"B"_s, QString(), QString() },
+    } };
+    const QList<SurveyCase> cases = surveyCases(sheet, u"/request"_s);
+    // The second row names a case without answers.
+    ASSERT_EQ(cases.size(), 2);
+    for (const SurveyCase &survey : cases) {
+        VKTQHTML2Validator validator;
+        Platform::Error error;
+        EXPECT_TRUE(validator.validateHTMLString(QString::fromUtf8(survey.content), &error))
+            << survey.content.toStdString() << "\n"
+            << validator.validationErrorMessages().join(u"; "_s).toStdString();
+    }
+    // The quotation spans the answer as stored.
+    EXPECT_TRUE(elementListing(cases.at(0).caseXML).contains(u"endID=3 endIndex=12"_s));
 }
 
 // --- The modes run for real ---
