@@ -160,7 +160,8 @@ QString decodeEscapedCharacters(const QString &text)
 
 // --- number formats -------------------------------------------------------------------------
 
-enum class NumberKind { General, Fixed, Percent, Date, Time, DateTime };
+// Elapsed: a time of elapsed hours, minutes or seconds ("[h]:mm"), which may pass a day.
+enum class NumberKind { General, Fixed, Percent, Date, Time, DateTime, Elapsed };
 
 struct NumberFormat
 {
@@ -174,6 +175,7 @@ NumberFormat numberFormatOfCode(const QString &code)
     // nothing of the kind; elapsed-time brackets ([h], [mm]) do.
     QString plain;
     bool quoted = false;
+    bool elapsed = false;
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code.at(i);
         if (c == u'"') {
@@ -186,8 +188,10 @@ NumberFormat numberFormatOfCode(const QString &code)
             const qsizetype end = code.indexOf(u']', i);
             const QString inside = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
             if (!inside.isEmpty()
-                && (inside.front() == u'h' || inside.front() == u'm' || inside.front() == u's'))
+                && (inside.front() == u'h' || inside.front() == u'm' || inside.front() == u's')) {
                 plain += inside;
+                elapsed = true;
+            }
             i = end < 0 ? code.size() : end;
         } else if (c == u';') {
             break; // the first section decides
@@ -198,14 +202,14 @@ NumberFormat numberFormatOfCode(const QString &code)
     if (plain == u"general"_s || plain.isEmpty())
         return {};
     const bool hasDate = plain.contains(u'd') || plain.contains(u'y')
-        || (plain.contains(u'm') && !plain.contains(u'h') && !plain.contains(u's'));
+        || (plain.contains(u'm') && !plain.contains(u'h') && !plain.contains(u's') && !elapsed);
     const bool hasTime = plain.contains(u'h') || plain.contains(u's');
     if (hasDate && hasTime)
         return { NumberKind::DateTime, 0 };
     if (hasDate)
         return { NumberKind::Date, 0 };
-    if (hasTime)
-        return { NumberKind::Time, 0 };
+    if (hasTime || elapsed)
+        return { elapsed ? NumberKind::Elapsed : NumberKind::Time, 0 };
     if (plain.contains(u'e'))
         return {};
     NumberFormat format { plain.contains(u'%') ? NumberKind::Percent : NumberKind::Fixed, 0 };
@@ -249,9 +253,10 @@ NumberFormat builtInNumberFormat(int identifier)
     case 20:
     case 21:
     case 45:
-    case 46:
     case 47:
         return { NumberKind::Time, 0 };
+    case 46: // [h]:mm:ss
+        return { NumberKind::Elapsed, 0 };
     case 22:
         return { NumberKind::DateTime, 0 };
     default:
@@ -330,6 +335,7 @@ QString formattedNumber(double value, const NumberFormat &format, bool date1904)
     case NumberKind::Date:
     case NumberKind::Time:
     case NumberKind::DateTime:
+    case NumberKind::Elapsed:
         break;
     }
     // Serial days from 1900-01-01 as day 1, counting the leap day 1900 never had (day 60) as
@@ -337,6 +343,10 @@ QString formattedNumber(double value, const NumberFormat &format, bool date1904)
     if (value < 0 || value > 2958465.0)
         return generalNumber(value);
     qint64 seconds = qint64(std::llround(value * 86400.0));
+    if (format.kind == NumberKind::Elapsed)
+        return u"%1:%2:%3"_s.arg(seconds / 3600, 2, 10, QChar(u'0'))
+            .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+            .arg(seconds % 60, 2, 10, QChar(u'0'));
     const qint64 days = seconds / 86400;
     seconds %= 86400;
     const QDate date = date1904 ? QDate(1904, 1, 1).addDays(days)

@@ -312,6 +312,11 @@ const QByteArray typedSheet = worksheet(
     "<row r=\"5\"><c r=\"A5\" t=\"b\"><v>1</v></c><c r=\"B5\" t=\"b\"><v>0</v></c><c r=\"C5\" "
     "t=\"e\"><v>#N/A</v></c><c r=\"D5\" t=\"str\"><f>A1&amp;\"x\"</f><v>Namex</v></c><c "
     "t=\"s\"><v>2</v></c><c r=\"F5\" t=\"s\"><v>99</v></c></row>");
+const QByteArray dateStyles = "<styleSheet " + spreadsheetNamespace
+    + "><numFmts><numFmt numFmtId=\"164\" formatCode=\"[h]:mm:ss\"/><numFmt numFmtId=\"165\" "
+      "formatCode=\"[mm]:ss\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+      "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"46\"/><xf numFmtId=\"22\"/>"
+      "</cellXfs></styleSheet>";
 const Rows typedRows {
     { u"Name"_s, QString(), u"inline"_s },
     { u"Bold run"_s, u"3.14159"_s, u"2.50"_s, u"25%"_s, u"-1e+21"_s },
@@ -408,6 +413,18 @@ TEST(ConverterSheetReading, GivesTheCellTextsOfTheFirstSheet)
         { "XLSX counting days from 1904",
           xlsx(worksheet("<row><c s=\"3\"><v>0</v></c></row>"), {}, styles, true),
           { { u"1904-01-01"_s } } },
+        { "XLSX dates about the leap day the 1900 count has, and times past a day",
+          xlsx(worksheet("<row><c s=\"1\"><v>1</v></c><c s=\"1\"><v>59</v></c><c s=\"1\">"
+                         "<v>61</v></c><c s=\"2\"><v>1.5</v></c><c s=\"3\"><v>0.0625</v></c>"
+                         "<c s=\"4\"><v>1.25</v></c></row>"),
+               {}, dateStyles),
+          { { u"1900-01-01"_s, u"1900-02-28"_s, u"1900-03-01"_s, u"36:00:00"_s, u"01:30:00"_s,
+              u"30:00:00"_s } } },
+        { "XLSX dates counting from 1904",
+          xlsx(worksheet("<row><c s=\"1\"><v>1</v></c><c s=\"1\"><v>43830</v></c><c s=\"5\">"
+                         "<v>43830.75</v></c></row>"),
+               {}, dateStyles, true),
+          { { u"1904-01-02"_s, u"2024-01-01"_s, u"2024-01-01 18:00:00"_s } } },
         { "XLSX without styles or shared strings",
           xlsx(worksheet("<row><c><v>12</v></c><c t=\"inlineStr\"><is><r><t>a</t></r><r><t>b"
                          "</t></r></is></c><c><v>-0.50</v></c><c><v>007</v></c><c><v>0.000</v></c><c><v>"
