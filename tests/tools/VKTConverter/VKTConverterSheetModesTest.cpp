@@ -388,6 +388,13 @@ SheetReadOptions withLimits(qint64 rows, qint64 columns, qint64 cells, qint64 le
     return options;
 }
 
+SheetReadOptions withPartBytes(qint64 bytes)
+{
+    SheetReadOptions options;
+    options.limits.maximumPartBytes = bytes;
+    return options;
+}
+
 std::function<bool(const QString &)> csv(const QByteArray &bytes)
 {
     return [bytes](const QString &path) { return writeBytes(path, bytes); };
@@ -537,6 +544,30 @@ TEST(ConverterSheetReading, GivesTheCellTextsOfTheFirstSheet)
                                   "</table:table>")),
           {},
           u"more than 1048576 rows"_s },
+        { "bounds: more shared strings than cells",
+          xlsx(worksheet("<row/>"), "<sst><si><t>a</t></si><si><t>b</t></si><si><t>c</t></si></sst>"),
+          {},
+          u"more than 2 shared strings"_s,
+          withLimits(10, 10, 2, 10) },
+        { "bounds: a dimension that claims the whole sheet holds nothing",
+          xlsx("<worksheet " + spreadsheetNamespace + "><dimension ref=\"A1:XFD1048576\"/>"
+               "<sheetData><row r=\"1\"><c r=\"B1\"><v>1</v></c></row></sheetData></worksheet>"),
+          { { QString(), u"1"_s } },
+          {},
+          withLimits(10, 10, 2, 10) },
+        { "bounds: a CSV file's bytes", csv("a,b\n1,2\n"), {}, u"larger than 6 bytes"_s,
+          withPartBytes(6) },
+        { "bounds: a sheet part's bytes, inflated as it is read",
+          [](const QString &path) {
+              TavrelTest::ZipBuilder zip;
+              zip.add(u"xl/workbook.xml"_s, "<workbook/>");
+              zip.add(u"xl/worksheets/sheet1.xml"_s,
+                      worksheet("<row><c><v>1</v></c></row>").repeated(4));
+              return zip.write(path);
+          },
+          {},
+          u"The XML is larger than 200 bytes"_s,
+          withPartBytes(200) },
         { "a cell reference that is none",
           xlsx(worksheet("<row><c r=\"1A\"><v>1</v></c></row>")),
           {},
