@@ -167,9 +167,13 @@ QByteArray codeListXML(const Sheet &sheet, qint64 *records)
 {
     QString xml = xmlDeclaration + u"<codes>"_s;
     qint64 count = 0;
+    bool first = true;
     for (const QStringList &row : sheet.rows) {
-        if (!hasCell(row))
+        // The first row is a record even when it is empty: the import's header option leaves
+        // out the first record, which must then not be the first code.
+        if (!hasCell(row) && !first)
             continue;
+        first = false;
         ++count;
         xml += u"<code><name>"_s + escapedForUnescapingReader(cell(row, 0), false) + u"</name>"_s;
         const QString colour = cell(row, 1).trimmed();

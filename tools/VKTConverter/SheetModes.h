@@ -23,8 +23,8 @@ int runSheetMode(const ConverterRequest &request, ReplyWriter &replies);
 // The files of the modes, built from a sheet (docs/converter.md, "Sheet modes").
 // importExcel: every row, the first frozen.
 QByteArray rowXML(const Sheet &sheet);
-// importCodeBook: a "code" record per row that has a cell (the header row included; the
-// import skips it when asked to).
+// importCodeBook: a "code" record for the first row (the header; the import skips it when
+// asked to) and for every later row that has a cell.
 QByteArray codeListXML(const Sheet &sheet, qint64 *records = nullptr);
 // importDocumentGroups: a "document" per row after the header that names a document.
 QByteArray documentGroupsXML(const Sheet &sheet, qint64 *documents = nullptr);

@@ -702,6 +702,11 @@ TEST(ConverterSheetModeFiles, FollowTheColumnConventions)
           "&amp;amp; fun</name><color>#FF0000</color><group>Feelings</group><group>Positive"
           "</group><group>New</group><comment>A &amp;amp;lt; B</comment></code><code><name>Anger"
           "</name></code></codes>" },
+        { "importCodeBook: an empty first row is still the header's record",
+          { {}, { u"Joy"_s }, {}, { u"Anger"_s } },
+          [](const Sheet &sheet) { return codeListXML(sheet); },
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><codes><code><name></name></code><code>"
+          "<name>Joy</name></code><code><name>Anger</name></code></codes>" },
         { "importDocumentGroups: the header row left out, a name, then a group per cell",
           { { u"Document"_s, u"Group"_s },
             { u"Interview 1"_s, u"North"_s, u"Women;Young"_s },
