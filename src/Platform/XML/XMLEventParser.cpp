@@ -147,18 +147,20 @@ public:
     // Element and attribute names as texts, by the parser's own interned spellings: a document
     // names few, each many times over.
     QHash<std::pair<const xmlChar *, const xmlChar *>, QString> names;
+    QString uncachedName;
 
-    QString name(const xmlChar *prefix, const xmlChar *localName)
+    // The text stays valid until the next call.
+    const QString &name(const xmlChar *prefix, const xmlChar *localName)
     {
         const auto key = std::make_pair(prefix, localName);
         if (const auto known = names.constFind(key); known != names.cend())
             return *known;
-        QString text = xmlEventQualifiedName(prefix, localName);
         // Only spellings the parser keeps for its lifetime stand for one name.
         if (names.size() < 4096 && context && xmlDictOwns(context->dict, localName) == 1
             && (!prefix || xmlDictOwns(context->dict, prefix) == 1))
-            names.insert(key, text);
-        return text;
+            return *names.insert(key, xmlEventQualifiedName(prefix, localName));
+        uncachedName = xmlEventQualifiedName(prefix, localName);
+        return uncachedName;
     }
 
     static XMLEventParserPrivate *of(void *context)
