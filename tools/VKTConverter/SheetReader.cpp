@@ -71,9 +71,15 @@ public:
             return false;
         }
         m_cells += added;
-        while (cells.size() <= column)
-            cells.append(QString());
+        if (cells.size() <= column) {
+            // A new row is likely as wide as the one before it: room for that at once. The
+            // cells of that row counted toward the bound, so the room stays within it.
+            if (cells.capacity() <= column)
+                cells.reserve(qMax(qsizetype(column + 1), m_lastWidth));
+            cells.resize(qsizetype(column + 1));
+        }
         cells[qsizetype(column)] = text;
+        m_lastWidth = cells.size();
         return true;
     }
 
@@ -83,6 +89,7 @@ private:
     SheetLimits m_limits;
     QList<QStringList> m_rows;
     qint64 m_cells = 0;
+    qsizetype m_lastWidth = 0;
     QString m_problem;
 };
 
