@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -863,6 +864,52 @@ TEST_F(ConverterSheetModesTest, SheetImporterReadsTheRowsOfEachKind)
         EXPECT_TRUE(importer.rows().first().frozen);
         EXPECT_FALSE(importer.rows().last().frozen);
         EXPECT_EQ(importer.amountItems(), quint64(row.rows.size()));
+    }
+}
+
+// Sheets as an office program writes them: a CSV file saved by the office as XLSX, ODS and XLS.
+TEST_F(ConverterSheetModesTest, SheetsWrittenByTheOfficeGiveTheirCells)
+{
+    const QByteArray source = "Name,Groups,Age,Answer,Price,Date\n"
+                              "Anna,A;B,34,\"Good, thanks & <fine>\",12.50,2024-03-05\n"
+                              "Bob,B,41,\"Line one\nline two\",1234567.891,1999-12-31\n"
+                              "\xC3\x9Cmit,C,,\xC3\x87" "a va 'bien',0.1,2024-02-29 13:45:00\n";
+    ASSERT_TRUE(writeBytes(path(u"answers.csv"_s), source));
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    const Rows expected {
+        { u"Name"_s, u"Groups"_s, u"Age"_s, u"Answer"_s, u"Price"_s, u"Date"_s },
+        { u"Anna"_s, u"A;B"_s, u"34"_s, u"Good, thanks & <fine>"_s, u"12.5"_s, u"2024-03-05"_s },
+        { u"Bob"_s, u"B"_s, u"41"_s, u"Line one\nline two"_s, u"1234567.891"_s,
+          u"1999-12-31"_s },
+        { u"\u00DCmit"_s, u"C"_s, QString(), u"\u00C7a va 'bien'"_s, u"0.1"_s,
+          u"2024-02-29 13:45:00"_s },
+    };
+    for (const QString format : { u"xlsx"_s, u"ods"_s, u"xls"_s }) {
+        SCOPED_TRACE(format.toStdString());
+        QProcess office;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, profile.path());
+        office.setProcessEnvironment(environment);
+        office.setWorkingDirectory(m_folder.path());
+        office.start(u"soffice"_s,
+                     { u"--headless"_s, u"--norestore"_s,
+                       u"-env:UserInstallation="_s
+                           + QUrl::fromLocalFile(profile.filePath(u"profile"_s)).toString(),
+                       u"--infilter=CSV:44,34,76,1"_s, u"--convert-to"_s, format, u"--outdir"_s,
+                       m_folder.path(), path(u"answers.csv"_s) });
+        ASSERT_TRUE(office.waitForFinished(180000));
+        const QString sheet = path(u"answers."_s + format);
+        ASSERT_TRUE(QFileInfo::exists(sheet)) << office.readAllStandardError().toStdString();
+        VKTSpreadSheetImporter importer;
+        QList<QUrl> files;
+        Platform::Error error;
+        ASSERT_TRUE(importer.convert(QUrl::fromLocalFile(sheet), &files, &error, QChar()))
+            << error.localizedDescription().toStdString();
+        Rows cells;
+        for (const VKTSpreadSheetRow &read : importer.rows())
+            cells << read.columns;
+        EXPECT_EQ(cells, expected);
     }
 }
 
