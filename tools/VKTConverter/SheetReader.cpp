@@ -1371,6 +1371,11 @@ bool readSheet(const QString &path, const SheetReadOptions &options, Sheet *shee
         return false;
     }
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        // The library reads the whole workbook stream: a compound file is a part of its own.
+        if (file.size() > options.limits.maximumPartBytes) {
+            *problem = u"The file is larger than %1 bytes."_s.arg(options.limits.maximumPartBytes);
+            return false;
+        }
         file.close();
         return readXLS(path, options.limits, sheet, problem);
     }

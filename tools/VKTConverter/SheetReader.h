@@ -20,7 +20,7 @@ struct SheetLimits
     qint64 maximumCells = 5000000;
     // Characters of one cell.
     qint64 maximumCellLength = 1 << 20;
-    // Bytes of a file read whole (a CSV file) or of one part of a workbook (its sheet, its
+    // Bytes of a file read whole (a CSV or XLS file) or of one part of a workbook (its sheet, its
     // shared strings), uncompressed.
     qint64 maximumPartBytes = qint64(256) * 1024 * 1024;
 };

@@ -558,6 +558,13 @@ TEST(ConverterSheetReading, GivesTheCellTextsOfTheFirstSheet)
           withLimits(10, 10, 2, 10) },
         { "bounds: a CSV file's bytes", csv("a,b\n1,2\n"), {}, u"larger than 6 bytes"_s,
           withPartBytes(6) },
+        { "bounds: an XLS file's bytes",
+          [](const QString &path) {
+              return writeXLS(path, { { 0, 0, XLSCell::String, u"Name"_s } });
+          },
+          {},
+          u"larger than 1000 bytes"_s,
+          withPartBytes(1000) },
         { "bounds: a sheet part's bytes, inflated as it is read",
           [](const QString &path) {
               TavrelTest::ZipBuilder zip;
