@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 
 #include <freexl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <unicode/ucnv.h>
 
 #include <cmath>
@@ -991,20 +993,70 @@ private:
 
 // --- XLS ---------------------------------------------------------------------------------------
 
+// While it lives, the process's address space may grow by \a bytes at most, so that an
+// allocation past that fails instead of taking the machine's memory.
+class AddressSpaceBound
+{
+public:
+    explicit AddressSpaceBound(qint64 bytes)
+    {
+        if (getrlimit(RLIMIT_AS, &m_saved) != 0)
+            return;
+        QFile statm(u"/proc/self/statm"_s);
+        if (!statm.open(QIODevice::ReadOnly))
+            return;
+        bool ok = false;
+        const qint64 pages = statm.readLine().split(' ').value(0).toLongLong(&ok);
+        if (!ok)
+            return;
+        const rlim_t wanted = rlim_t(pages * sysconf(_SC_PAGESIZE) + bytes);
+        rlimit bound = m_saved;
+        bound.rlim_cur = std::min(wanted, m_saved.rlim_max);
+        if (m_saved.rlim_cur != RLIM_INFINITY && m_saved.rlim_cur <= bound.rlim_cur)
+            return;
+        m_set = setrlimit(RLIMIT_AS, &bound) == 0;
+    }
+    ~AddressSpaceBound()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_AS, &m_saved);
+    }
+    AddressSpaceBound(const AddressSpaceBound &) = delete;
+    AddressSpaceBound &operator=(const AddressSpaceBound &) = delete;
+
+private:
+    rlimit m_saved {};
+    bool m_set = false;
+};
+
 bool readXLS(const QString &path, const SheetLimits &limits, Sheet *sheet, QString *problem)
 {
     const void *handle = nullptr;
     const QByteArray name = QFile::encodeName(path);
-    if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
-        if (handle)
+    int opened = FREEXL_OK;
+    {
+        // The grids of sheets that claim to be larger than they are must not take the machine.
+        const AddressSpaceBound bound(limits.maximumXLSMemoryBytes);
+        opened = freexl_open(name.constData(), &handle);
+        if (opened != FREEXL_OK && handle) {
             freexl_close(handle);
+            handle = nullptr;
+        }
+    }
+    if (opened == FREEXL_INSUFFICIENT_MEMORY) {
+        *problem = u"The sheets of the workbook claim more cells than can be read."_s;
+        return false;
+    }
+    if (opened != FREEXL_OK) {
         *problem = u"The file is no XLS workbook that can be read (or it is protected)."_s;
         return false;
     }
     const std::unique_ptr<const void, int (*)(const void *)> closer(handle, freexl_close);
     unsigned int sheets = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
-        *problem = u"The workbook has no sheet."_s;
+        // The library drops a sheet whose grid it could not set up.
+        *problem = u"The workbook has no sheet that can be read, or its sheets claim more cells "
+                   "than can be read."_s;
         return false;
     }
     unsigned int passwordFlag = 0;

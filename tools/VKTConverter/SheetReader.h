@@ -23,6 +23,9 @@ struct SheetLimits
     // Bytes of a file read whole (a CSV or XLS file) or of one part of a workbook (its sheet, its
     // shared strings), uncompressed.
     qint64 maximumPartBytes = qint64(256) * 1024 * 1024;
+    // Memory the XLS library may take while it opens a workbook: it sets up the grid every
+    // sheet declares (up to 65,536 × 256 cells each), whatever the sheet holds.
+    qint64 maximumXLSMemoryBytes = qint64(2) * 1024 * 1024 * 1024;
 };
 
 // The first sheet of a workbook: its rows of cell texts, in order, without trailing empty cells

@@ -163,7 +163,8 @@ QByteArray biffString(const QString &text)
 }
 
 // The workbook stream of one sheet; \a protectedByPassword adds the record of an encrypted one.
-QByteArray workbookStream(const QList<XLSCell> &cells, bool protectedByPassword)
+QByteArray workbookStream(const QList<XLSCell> &cells, bool protectedByPassword,
+                          std::optional<std::pair<quint32, quint16>> claimedSize)
 {
     QStringList strings;
     for (const XLSCell &cell : cells) {
@@ -224,9 +225,9 @@ QByteArray workbookStream(const QList<XLSCell> &cells, bool protectedByPassword)
     }
     QByteArray dimensions;
     put32(dimensions, 0);
-    put32(dimensions, rows);
+    put32(dimensions, claimedSize ? claimedSize->first : rows);
     put16(dimensions, 0);
-    put16(dimensions, columns);
+    put16(dimensions, claimedSize ? claimedSize->second : columns);
     put16(dimensions, 0);
     const QByteArray sheet
         = biffBeginning(0x0010) + biffRecord(0x0200, dimensions) + records + biffRecord(0x000A, {});
@@ -237,9 +238,11 @@ QByteArray workbookStream(const QList<XLSCell> &cells, bool protectedByPassword)
     return stream;
 }
 
-bool writeXLS(const QString &path, const QList<XLSCell> &cells, bool protectedByPassword = false)
+// \a claimedSize: the rows and columns the sheet claims to have, else those of its cells.
+bool writeXLS(const QString &path, const QList<XLSCell> &cells, bool protectedByPassword = false,
+              std::optional<std::pair<quint32, quint16>> claimedSize = std::nullopt)
 {
-    const QByteArray stream = workbookStream(cells, protectedByPassword);
+    const QByteArray stream = workbookStream(cells, protectedByPassword, claimedSize);
     const quint32 endOfChain = 0xFFFFFFFE;
     const quint32 free = 0xFFFFFFFF;
     const quint32 streamSectors = quint32(stream.size() / 512);
@@ -393,6 +396,13 @@ SheetReadOptions withPartBytes(qint64 bytes)
 {
     SheetReadOptions options;
     options.limits.maximumPartBytes = bytes;
+    return options;
+}
+
+SheetReadOptions withXLSMemory(qint64 bytes)
+{
+    SheetReadOptions options;
+    options.limits.maximumXLSMemoryBytes = bytes;
     return options;
 }
 
@@ -558,6 +568,14 @@ TEST(ConverterSheetReading, GivesTheCellTextsOfTheFirstSheet)
           withLimits(10, 10, 2, 10) },
         { "bounds: a CSV file's bytes", csv("a,b\n1,2\n"), {}, u"larger than 6 bytes"_s,
           withPartBytes(6) },
+        { "bounds: an XLS sheet that claims the format's whole grid",
+          [](const QString &path) {
+              return writeXLS(path, { { 0, 0, XLSCell::String, u"Name"_s } }, false,
+                              std::pair<quint32, quint16>(65536, 256));
+          },
+          {},
+          u"claim more cells than can be read"_s,
+          withXLSMemory(64 << 20) },
         { "bounds: an XLS file's bytes",
           [](const QString &path) {
               return writeXLS(path, { { 0, 0, XLSCell::String, u"Name"_s } });
