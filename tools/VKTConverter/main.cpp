@@ -4,6 +4,7 @@
 #include "ConverterArguments.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
+#include "SheetModes.h"
 
 #include "Platform/Foundation/Bundle.h"
 
@@ -43,6 +44,8 @@ int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
         return 2;
     }
     const QString mode = request.mode();
+    if (isSheetMode(mode))
+        return runSheetMode(request, replies);
     const QString target = request.targetKey();
     // The requests of later work: answered as a request this program cannot do.
     const QString what = !mode.isEmpty() ? mode : !target.isEmpty() ? target : u"office import"_s;
