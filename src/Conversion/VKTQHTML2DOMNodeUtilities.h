@@ -2,6 +2,7 @@
 
 #include "Positions/VKTEncodedDOMRange.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -15,8 +16,10 @@ namespace Platform::CSS {
 class StyleEngine;
 }
 namespace Platform::DOM {
+class Document;
 class Element;
 class Node;
+class Text;
 } // namespace Platform::DOM
 
 /*!
@@ -35,6 +38,26 @@ class Node;
     \note Thread: any; the tree and the engine are the caller's.
 */
 namespace VKTQHTML2DOMNode {
+
+/*!
+    \brief Child indexes of a walk, each parent's children counted once: the positions of a
+    parent's children are taken in one sweep the first time one of them is asked for, and
+    answered from there until the document changes (its generation), when every parent is swept
+    again on demand. A walk that records the place of many children of one wide parent stays
+    linear.
+*/
+class ChildIndexCache
+{
+public:
+    // The node's index among its parent's children; -1 without a parent.
+    std::int64_t indexOf(const Platform::DOM::Node *node);
+
+private:
+    quint64 m_generation = 0;
+    const Platform::DOM::Document *m_document = nullptr;
+    QSet<const Platform::DOM::Node *> m_sweptParents;
+    QHash<const Platform::DOM::Node *, std::int64_t> m_indexes;
+};
 
 using SavedStyle = QList<QPair<QString, QString>>;
 
@@ -86,6 +109,9 @@ Platform::DOM::Node *findParent(const Platform::DOM::Node *node);
 // The node's index among its parent's children, searched from \a start; -1 when it is not
 // found or \a start is at or past the end.
 std::int64_t childIndex(const Platform::DOM::Node *node, std::int64_t start = 0);
+// The same through a cache (a pass that records many places).
+std::int64_t childIndex(const Platform::DOM::Node *node, ChildIndexCache &cache,
+                        std::int64_t start = 0);
 // Inserts \a newChild into \a parent before \a refChild's next sibling, or appends it when
 // there is none (\a refChild is not checked to be a child of \a parent).
 void insertAfter(Platform::DOM::Node *parent, Platform::DOM::Node *newChild,
@@ -97,6 +123,15 @@ void removeAllChildren(Platform::DOM::Node *node);
 // The element as one child of its parent element: {parent id, VKTNoTextNode, index} to
 // {parent id, VKTNoTextNode, index + 1}.
 VKTEncodedDOMRange encodedDOMRange(const Platform::DOM::Element *element);
+VKTEncodedDOMRange encodedDOMRange(const Platform::DOM::Element *element, ChildIndexCache &cache);
+
+// Text moved next to other text must stay composed (NFC): when the node is a text node and its
+// previous (then its next) sibling is one too and their joined text is not composed (a
+// combining mark that met its letter), the two become one text node in composed form. Answers
+// the text node that remains in the node's place (the node itself when nothing joined).
+Platform::DOM::Node *composeWithAdjacentText(Platform::DOM::Node *node);
+// The same for both ends of a run of moved siblings, \a first to \a last (either may be none).
+void composeMovedRun(Platform::DOM::Node *first, Platform::DOM::Node *last);
 
 // Styles.
 // The computed style of an element, or of a text node's parent element.

@@ -1,0 +1,181 @@
+#include "Conversion/VKTQHTML2ConverterInputPasses.h"
+
+#include "Conversion/VKTQHTML2DOMNodeUtilities.h"
+
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLElements.h"
+#include "Platform/DOM/Node.h"
+#include "Positions/DOMElement+VKTSingleDescendant.h"
+#include "Positions/DOMHTMLBRElement+VKTEmptyLine.h"
+
+using namespace Qt::StringLiterals;
+using namespace Platform::DOM;
+namespace DOMNode = VKTQHTML2DOMNode;
+
+bool VKTQHTML2ConverterReplaceInputElementsPass::isFormControl(const Node *node)
+{
+    if (!node || !node->isElement())
+        return false;
+    const Element *element = node->asElement();
+    return element->hasHTMLName(u"input") || element->hasHTMLName(u"select")
+        || element->hasHTMLName(u"button") || element->hasHTMLName(u"textarea");
+}
+
+bool VKTQHTML2ConverterCollectInputElementsPass::performWithContext(
+    VKTQHTML2ConverterContext &context, Platform::Error *)
+{
+    m_context = &context;
+    if (Element *body = context.DOMDocument()->body())
+        checkChildNodesOfParentNode(body);
+    m_context = nullptr;
+    return true;
+}
+
+void VKTQHTML2ConverterCollectInputElementsPass::checkChildNodesOfParentNode(Node *parent)
+{
+    // Depth first without recursion (bodies may be nested deeply): each level keeps its cursor.
+    QList<Node *> pending { parent->firstChild() };
+    while (!pending.isEmpty()) {
+        Node *child = pending.last();
+        if (!child) {
+            pending.removeLast();
+            continue;
+        }
+        pending.last() = child->nextSibling();
+        if (!child->isElement())
+            continue;
+        if (VKTQHTML2ConverterReplaceInputElementsPass::isFormControl(child)) {
+            processInputElement(child->asElement());
+            continue;
+        }
+        if (child->hasChildNodes())
+            pending.append(child->firstChild());
+    }
+}
+
+void VKTQHTML2ConverterCollectInputElementsPass::processInputElement(Element *element)
+{
+    m_context->inputElementQHTML1EDRs().append(
+        DOMNode::encodedDOMRange(element, m_context->childIndexCache()));
+}
+
+bool VKTQHTML2ConverterReplaceInputElementsPass::performWithContext(
+    VKTQHTML2ConverterContext &context, Platform::Error *)
+{
+    m_context = &context;
+    if (Element *body = context.DOMDocument()->body())
+        checkChildNodesOfParentNode(body);
+    m_context = nullptr;
+    return true;
+}
+
+void VKTQHTML2ConverterReplaceInputElementsPass::checkChildNodesOfParentNode(Node *parent)
+{
+    // Each level walks the children it had when it began; a handled control is not advanced
+    // past: its replacement (or, when it went, the node after it) is looked at next.
+    struct Level
+    {
+        Node *parent;
+        Node *next;
+        qsizetype remaining;
+    };
+    QList<Level> pending { { parent, parent->firstChild(), parent->childCount() } };
+    while (!pending.isEmpty()) {
+        Level &level = pending.last();
+        Node *child = level.next;
+        if (!child || level.remaining <= 0 || child->parentNode() != level.parent) {
+            pending.removeLast();
+            continue;
+        }
+        if (isFormControl(child)) {
+            Node *previous = child->previousSibling();
+            Element *control = child->asElement();
+            if (control->hasHTMLName(u"input"))
+                processInputElement(control);
+            else if (control->hasHTMLName(u"select"))
+                processSelectElement(control);
+            else if (control->hasHTMLName(u"button"))
+                processButtonElement(control);
+            else
+                processTextAreaElement(control);
+            // The same place again: the replacing span, or what followed the control.
+            level.next = previous ? previous->nextSibling() : level.parent->firstChild();
+            continue;
+        }
+        --level.remaining;
+        level.next = child->nextSibling();
+        if (child->isElement() && child->hasChildNodes())
+            pending.append({ child, child->firstChild(), child->childCount() });
+    }
+}
+
+void VKTQHTML2ConverterReplaceInputElementsPass::processInputElement(Element *element)
+{
+    const QString type = HTMLElements::inputType(*element);
+    const QString content = element->textContent();
+    QString text;
+    if (type == "text"_L1) {
+        text = HTMLElements::inputValue(*element) + content;
+    } else if (type == "checkbox"_L1 || type == "radio"_L1) {
+        const QString mark = HTMLElements::isChecked(*element) ? u"\u2611"_s : u"\u2610"_s;
+        text = content.isEmpty() ? mark : mark + u' ' + content;
+    } else {
+        text = content;
+    }
+    if (text.isEmpty())
+        removeElement(element);
+    else
+        replaceElement(element, text);
+}
+
+void VKTQHTML2ConverterReplaceInputElementsPass::processSelectElement(Element *element)
+{
+    const QList<Element *> options = HTMLElements::options(*element);
+    const int selected = HTMLElements::selectedIndex(*element);
+    const QString text
+        = selected >= 0 && selected < options.size() ? options.at(selected)->textContent() : QString();
+    if (text.isEmpty())
+        removeElement(element);
+    else
+        replaceElement(element, text);
+}
+
+void VKTQHTML2ConverterReplaceInputElementsPass::processButtonElement(Element *element)
+{
+    const QString text = element->textContent();
+    if (text.isEmpty())
+        removeElement(element);
+    else
+        replaceElement(element, text);
+}
+
+void VKTQHTML2ConverterReplaceInputElementsPass::processTextAreaElement(Element *element)
+{
+    processButtonElement(element);
+}
+
+void VKTQHTML2ConverterReplaceInputElementsPass::replaceElement(Element *element,
+                                                                const QString &text)
+{
+    Element *span = m_context->createElement(u"span"_s);
+    span->appendChild(m_context->createTextNode(text));
+    element->parentNode()->replaceChild(span, element);
+    m_context->inputElementQHTML2EDRs().append(
+        DOMNode::encodedDOMRange(span, m_context->childIndexCache()));
+    m_context->setDomChanged(true);
+}
+
+void VKTQHTML2ConverterReplaceInputElementsPass::removeElement(Element *element)
+{
+    const bool standsAlone = VKTSingleDescendant::vkt_isSingleDescendantOfBlockElementInList(
+        element, VKTEmptyLine::vkt_legalBlockElementsForEmptyLine());
+    Node *parent = element->parentNode();
+    parent->removeChild(element);
+    if (standsAlone) {
+        Element *br = m_context->createElement(u"br"_s);
+        parent->appendChild(br);
+        m_context->inputElementQHTML2EDRs().append(
+            DOMNode::encodedDOMRange(br, m_context->childIndexCache()));
+    }
+    m_context->setDomChanged(true);
+}

@@ -1,0 +1,532 @@
+#include "Conversion/VKTQHTML2ConverterTextPasses.h"
+
+#include "Conversion/VKTQHTML2DOMNodeUtilities.h"
+
+#include "Common/NSCharacterSet+VKTAdditions.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "Platform/CSS/StyleDeclaration.h"
+#include "Platform/CSS/StyleEngine.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/Node.h"
+#include "Platform/DOM/NodeFilter.h"
+#include "Platform/DOM/NodeIterator.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Text/CharacterSet.h"
+#include "Platform/Text/Normalization.h"
+#include "Positions/DOMElement+VKTDeepestElementChild.h"
+#include "Positions/DOMElement+VKTIdentifier.h"
+#include "Positions/DOMElement+VKTSameLine.h"
+#include "Positions/DOMElement+VKTSingleDescendant.h"
+#include "Positions/DOMNode+VKTBlockAncestor.h"
+
+using namespace Qt::StringLiterals;
+using namespace Platform::DOM;
+namespace DOMNode = VKTQHTML2DOMNode;
+
+namespace {
+
+bool textPassesIsLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+bool textPassesIsWhiteSpace(QChar c)
+{
+    return VKTAdditions::vkt_breakingWhitespaceAndNewlineExtendedCharacterSet().contains(char32_t(c.unicode()));
+}
+
+bool textPassesEndsWithWhitespace(const QString &text)
+{
+    return !text.isEmpty() && textPassesIsWhiteSpace(text.back());
+}
+
+bool textPassesIsOnlyWhiteSpace(const QString &text)
+{
+    for (QChar c : text) {
+        if (!textPassesIsWhiteSpace(c))
+            return false;
+    }
+    return true;
+}
+
+// The walk the font and s passes share: nested matches first, then each matching child of the
+// element becomes a span in its place.
+template<typename Matches, typename Decorate>
+void textPassesReplaceElements(Element *element, VKTQHTML2ConverterContext &context,
+                               const Matches &matches, const Decorate &decorate)
+{
+    for (Node *child = element->firstChild(); child; child = child->nextSibling()) {
+        if (child->isElement())
+            textPassesReplaceElements(child->asElement(), context, matches, decorate);
+    }
+    Node *child = element->firstChild();
+    while (child) {
+        Node *next = child->nextSibling();
+        if (matches(child)) {
+            Element *replaced = child->asElement();
+            const DOMNode::SavedStyle saved
+                = DOMNode::cloneComputedStyles(replaced, context.styleEngine());
+            Element *span = context.createElement(u"span"_s);
+            DOMNode::ensureComputedStyles(span, saved, context.styleEngine());
+            decorate(span, replaced);
+            while (Node *last = replaced->lastChild())
+                span->insertBefore(last, span->firstChild());
+            element->replaceChild(span, replaced);
+        }
+        child = next;
+    }
+}
+
+// The replaced element's id goes to the span; one that reads as no element keeps the span's
+// own new id (an id of 4294967295 would name no element).
+void textPassesTakeIdentifier(Element *span, const Element *replaced)
+{
+    const VKTElementID identifier = VKTIdentifier::vkt_identifier(replaced);
+    if (identifier != VKTElementID_NotFound)
+        VKTIdentifier::setVkt_identifier(span, identifier);
+}
+
+} // namespace
+
+// --- Combining characters ---------------------------------------------------------------------
+
+bool VKTQHTML2ConverterCombiningCharactersPass::performWithContext(
+    VKTQHTML2ConverterContext &context, Platform::Error *)
+{
+    if (Element *body = context.DOMDocument()->body())
+        handleElement(body, context);
+    return true;
+}
+
+bool VKTQHTML2ConverterCombiningCharactersPass::handleElement(Element *element,
+                                                              VKTQHTML2ConverterContext &context)
+{
+    for (Node *child = element->firstChild(); child; child = child->nextSibling()) {
+        if (child->isElement())
+            handleElement(child->asElement(), context);
+    }
+    if (!DOMNode::isInlineElement(element))
+        return false;
+    const bool leftToRight
+        = context.styleEngine().computedValue(*element, u"direction") == "ltr"_L1;
+    Node *neighbour
+        = leftToRight ? previousSiblingForElement(element) : nextSiblingForElement(element);
+    if (!neighbour)
+        return false;
+    QString first = neighbour->textContent();
+    QString second = element->textContent();
+    if (first.isEmpty() || second.isEmpty()
+        || !VKTAdditions::vkt_moveCombiningCharactersToEndOfString(first, second))
+        return false;
+    neighbour->setTextContent(Platform::normalizedString(first, Platform::NormalizationForm::C));
+    element->setTextContent(second);
+    context.setDomChanged(true);
+    return true;
+}
+
+Node *VKTQHTML2ConverterCombiningCharactersPass::previousSiblingForElement(Element *element)
+{
+    if (Node *previous = element->previousSibling(); previous && previous->isText())
+        return previous;
+    Element *candidate = VKTSameLine::vkt_previousElementSiblingOnSameLine(element);
+    if (!candidate)
+        return nullptr;
+    Node *answer = VKTDeepestElementChild::vkt_deepestLastNonEmptyElementChild(candidate);
+    while (!answer && candidate) {
+        if (Node *previous = candidate->previousSibling(); previous && previous->isText())
+            return previous;
+        candidate = VKTSameLine::vkt_previousElementSiblingOnSameLine(candidate);
+        answer = candidate ? VKTDeepestElementChild::vkt_deepestLastNonEmptyElementChild(candidate)
+                           : nullptr;
+    }
+    return answer;
+}
+
+Node *VKTQHTML2ConverterCombiningCharactersPass::nextSiblingForElement(Element *element)
+{
+    if (Node *next = element->nextSibling(); next && next->isText())
+        return next;
+    Element *candidate = VKTSameLine::vkt_nextElementSiblingOnSameLine(element);
+    if (!candidate)
+        return nullptr;
+    Node *answer = VKTDeepestElementChild::vkt_deepestFirstNonEmptyElementChild(candidate);
+    while (!answer && candidate) {
+        if (Node *next = candidate->nextSibling(); next && next->isText())
+            return next;
+        candidate = VKTSameLine::vkt_nextElementSiblingOnSameLine(candidate);
+        answer = candidate ? VKTDeepestElementChild::vkt_deepestFirstNonEmptyElementChild(candidate)
+                           : nullptr;
+    }
+    return answer;
+}
+
+// --- Line breaks ------------------------------------------------------------------------------
+
+bool VKTQHTML2ConverterHandleTextLineBreaksPass::performWithContext(
+    VKTQHTML2ConverterContext &context, Platform::Error *)
+{
+    Document *document = context.DOMDocument();
+    Element *body = document->body();
+    if (!body)
+        return true;
+    const std::unique_ptr<NodeIterator> iterator
+        = document->createNodeIterator(body, NodeFilter::ShowText);
+    while (Node *node = iterator->nextNode())
+        handleBreakInTextNode(node->asText(), context);
+    return true;
+}
+
+bool VKTQHTML2ConverterHandleTextLineBreaksPass::handleBreakInTextNode(
+    Text *text, VKTQHTML2ConverterContext &context)
+{
+    const QString data = text->data();
+    if (std::none_of(data.cbegin(), data.cend(), textPassesIsLineBreak))
+        return false;
+    const Element *parent = text->parentElement();
+    const bool preWrapped = parent
+        && context.styleEngine().computedValue(*parent, u"white-space") == "pre-wrap"_L1;
+    if (!preWrapped) {
+        QString rebuilt = data;
+        for (QChar &c : rebuilt) {
+            if (textPassesIsLineBreak(c))
+                c = u' ';
+        }
+        text->setTextContent(rebuilt);
+        return false;
+    }
+    Node *container = text->parentNode();
+    Node *reference = text;
+    qsizetype i = 0;
+    while (i < data.size()) {
+        if (textPassesIsLineBreak(data.at(i))) {
+            Element *br = context.createElement(u"br"_s);
+            DOMNode::insertAfter(container, br, reference);
+            reference = br;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < data.size() && !textPassesIsLineBreak(data.at(end)))
+            ++end;
+        Text *run = context.createTextNode(data.mid(i, end - i));
+        DOMNode::insertAfter(container, run, reference);
+        reference = run;
+        i = end;
+    }
+    container->removeChild(text);
+    context.setWhitespaceChanged(true);
+    context.setDomChanged(true);
+    return false;
+}
+
+// --- Fonts and s elements ---------------------------------------------------------------------
+
+bool VKTQHTML2ConverterReplaceFontElementsPass::performWithContext(
+    VKTQHTML2ConverterContext &context, Platform::Error *)
+{
+    Element *body = context.DOMDocument()->body();
+    if (!body)
+        return true;
+    static const QList<QPair<QString, QString>> attributes {
+        { u"face"_s, u"font-family"_s }, { u"size"_s, u"font-size"_s }, { u"color"_s, u"color"_s }
+    };
+    textPassesReplaceElements(
+        body, context, [](const Node *node) { return DOMNode::isFontElement(node); },
+        [&context](Element *span, Element *font) {
+            textPassesTakeIdentifier(span, font);
+            const Platform::CSS::StyleDeclaration fontStyle
+                = Platform::CSS::StyleDeclaration::ofElement(*font);
+            Platform::CSS::StyleDeclaration spanStyle
+                = Platform::CSS::StyleDeclaration::ofElement(*span);
+            bool changed = false;
+            for (const auto &[attribute, property] : attributes) {
+                if (font->attribute(attribute).isEmpty())
+                    continue;
+                QString value = fontStyle.getPropertyValue(property);
+                if (value.isEmpty())
+                    value = context.styleEngine().computedValue(*font, property);
+                if (value.isEmpty())
+                    continue;
+                spanStyle.setProperty(property, value);
+                changed = true;
+            }
+            if (changed)
+                spanStyle.writeTo(*span);
+        });
+    return true;
+}
+
+bool VKTQHTML2ConverterReplaceStrikethroughElementsPass::performWithContext(
+    VKTQHTML2ConverterContext &context, Platform::Error *)
+{
+    Element *body = context.DOMDocument()->body();
+    if (!body)
+        return true;
+    textPassesReplaceElements(
+        body, context, [](const Node *node) { return DOMNode::isStrikethroughElement(node); },
+        [](Element *span, Element *strikethrough) {
+            Platform::CSS::StyleDeclaration style
+                = Platform::CSS::StyleDeclaration::ofElement(*span);
+            style.setProperty(u"text-decoration", u"line-through");
+            style.writeTo(*span);
+            textPassesTakeIdentifier(span, strikethrough);
+        });
+    return true;
+}
+
+// --- White space ------------------------------------------------------------------------------
+
+bool VKTQHTML2ConverterCondenseWhiteSpacesPass::performWithContext(
+    VKTQHTML2ConverterContext &context, Platform::Error *)
+{
+    m_inlineNodes.clear();
+    m_nodesToRemove.clear();
+    if (Element *body = context.DOMDocument()->body())
+        handleElement(body, context);
+    for (Node *node : std::as_const(m_nodesToRemove)) {
+        if (Node *parent = node->parentNode())
+            parent->removeChild(node);
+    }
+    m_nodesToRemove.clear();
+    return true;
+}
+
+void VKTQHTML2ConverterCondenseWhiteSpacesPass::handleElement(Element *element,
+                                                              VKTQHTML2ConverterContext &context)
+{
+    for (Node *child = element->firstChild(); child; child = child->nextSibling()) {
+        if (child->isText()) {
+            m_inlineNodes.append(child);
+            continue;
+        }
+        if (!child->isElement())
+            continue;
+        if (DOMNode::isImageElement(child) || DOMNode::isBreakElement(child))
+            m_inlineNodes.append(child);
+        else if (!DOMNode::isInlineElement(child) && !m_inlineNodes.isEmpty()) {
+            handleInlineNodes(m_inlineNodes, context);
+            m_inlineNodes.clear();
+        }
+        handleElement(child->asElement(), context);
+    }
+    if (!DOMNode::isInlineElement(element) && !m_inlineNodes.isEmpty()) {
+        handleInlineNodes(m_inlineNodes, context);
+        m_inlineNodes.clear();
+    }
+}
+
+void VKTQHTML2ConverterCondenseWhiteSpacesPass::handleInlineNodes(
+    QList<Node *> &nodes, VKTQHTML2ConverterContext &context)
+{
+    bool whitespaceBefore = true;
+    qsizetype i = 0;
+    while (i < nodes.size()) {
+        Node *node = nodes.at(i);
+        if (!node->isText()) {
+            whitespaceBefore = false;
+            ++i;
+            continue;
+        }
+        Text *text = node->asText();
+        const QString data = text->data();
+        if (DOMNode::isPreWS(text) || DOMNode::isPreWrapInContext(text, context)) {
+            whitespaceBefore = textPassesEndsWithWhitespace(data);
+            ++i;
+            continue;
+        }
+        if (data.size() == 1) {
+            if (!textPassesIsWhiteSpace(data.at(0))) {
+                whitespaceBefore = false;
+            } else if (!whitespaceBefore) {
+                if (data != " "_L1)
+                    text->setData(u" "_s);
+                whitespaceBefore = true;
+            } else {
+                removeNode(text);
+                nodes.removeAt(i);
+                context.setWhitespaceChanged(true);
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        QString rebuilt;
+        rebuilt.reserve(data.size());
+        qsizetype at = 0;
+        while (at < data.size()) {
+            qsizetype end = at;
+            if (!textPassesIsWhiteSpace(data.at(at))) {
+                while (end < data.size() && !textPassesIsWhiteSpace(data.at(end)))
+                    ++end;
+                rebuilt += QStringView(data).sliced(at, end - at);
+                whitespaceBefore = false;
+                at = end;
+                continue;
+            }
+            while (end < data.size() && textPassesIsWhiteSpace(data.at(end)))
+                ++end;
+            bool contentFollows = end < data.size();
+            if (!contentFollows) {
+                // White space ending the text counts only when content follows in the run.
+                for (qsizetype j = i + 1; j < nodes.size(); ++j) {
+                    const Node *ahead = nodes.at(j);
+                    if (ahead->isText() && textPassesIsOnlyWhiteSpace(ahead->asText()->data()))
+                        continue;
+                    contentFollows = true;
+                    break;
+                }
+            }
+            if (contentFollows) {
+                if (!whitespaceBefore)
+                    rebuilt += u' ';
+            }
+            whitespaceBefore = true;
+            at = end;
+        }
+        if (rebuilt != data) {
+            text->setData(rebuilt);
+            context.setWhitespaceChanged(true);
+            context.setDomChanged(true);
+        }
+        if (rebuilt.isEmpty()) {
+            removeNode(text);
+            nodes.removeAt(i);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void VKTQHTML2ConverterCondenseWhiteSpacesPass::removeNode(Node *node)
+{
+    if (m_nodesToRemove.isEmpty())
+        m_nodesToRemove.reserve(10);
+    m_nodesToRemove.append(node);
+}
+
+// --- Anchors ----------------------------------------------------------------------------------
+
+bool VKTQHTML2ConverterRemoveAnchorsPass::performWithContext(VKTQHTML2ConverterContext &context,
+                                                             Platform::Error *)
+{
+    m_movedRuns.clear();
+    Document *document = context.DOMDocument();
+    Element *body = document->body();
+    if (!body)
+        return true;
+    const std::unique_ptr<NodeIterator> iterator
+        = document->createNodeIterator(body, NodeFilter::ShowElement);
+    iterator->nextNode(); // the body
+    while (Node *node = iterator->nextNode()) {
+        if (DOMNode::isAnchorElement(node))
+            removeAnchorElement(node->asElement(), context);
+    }
+    // Content that met text where an anchor gave way stays composed.
+    for (const auto &[first, last] : std::as_const(m_movedRuns))
+        DOMNode::composeMovedRun(first, last);
+    m_movedRuns.clear();
+    return true;
+}
+
+void VKTQHTML2ConverterRemoveAnchorsPass::removeAnchorElement(Element *anchor,
+                                                              VKTQHTML2ConverterContext &context)
+{
+    const bool isLink = !anchor->attribute(u"href"_s).isEmpty();
+    const QString name = anchor->attribute(u"name"_s);
+    if (!name.isEmpty()) {
+        QString target = isLink ? anchor->attribute(u"id"_s) : QString();
+        if (target.isEmpty())
+            target = findNextIdentifierStartingWith(anchor, false);
+        if (!target.isEmpty())
+            exchangeLinkTarget(u"#%1"_s.arg(name), u"#%1"_s.arg(target), context);
+    }
+    if (isLink) {
+        anchor->removeAttribute(u"name"_s);
+        return;
+    }
+    Node *parent = anchor->parentNode();
+    Node *before = anchor->previousSibling();
+    context.transferChildren(anchor, parent);
+    Node *first = before ? before->nextSibling() : parent->firstChild();
+    Node *last = anchor->previousSibling();
+    Node *after = anchor->nextSibling();
+    parent->removeChild(anchor);
+    if (first == anchor)
+        m_movedRuns.append(QPair<Node *, Node *>(after, nullptr));
+    else
+        m_movedRuns.append(QPair<Node *, Node *>(first, last));
+}
+
+QString VKTQHTML2ConverterRemoveAnchorsPass::findNextIdentifierStartingWith(Node *node,
+                                                                            bool skipChildren)
+{
+    if (!node)
+        return {};
+    if (!skipChildren) {
+        for (Node *child = node->firstChild(); child; child = child->nextSibling()) {
+            if (!child->isElement())
+                continue;
+            if (QString id = findNextIdentifierWithChild(child->asElement()); !id.isEmpty())
+                return id;
+        }
+    }
+    for (Node *sibling = node->nextSibling(); sibling; sibling = sibling->nextSibling()) {
+        if (!sibling->isElement())
+            continue;
+        if (QString id = findNextIdentifierWithChild(sibling->asElement()); !id.isEmpty())
+            return id;
+    }
+    for (Node *sibling = node->previousSibling(); sibling; sibling = sibling->previousSibling()) {
+        if (!sibling->isElement())
+            continue;
+        if (QString id = findNextIdentifierWithChild(sibling->asElement()); !id.isEmpty())
+            return id;
+    }
+    Node *parent = node->parentNode();
+    if (parent && parent->isElement() && !parent->asElement()->attribute(u"id"_s).isEmpty()) {
+        if (node->isElement()
+            && VKTSingleDescendant::vkt_isSingleDescendantOfElement(node->asElement(),
+                                                                    parent->asElement())) {
+            Node *block = VKTBlockAncestor::vkt_closestBlockAncestor(node);
+            return block && block != node ? findNextIdentifierStartingWith(block, true)
+                                          : QString();
+        }
+        return parent->asElement()->attribute(u"id"_s);
+    }
+    if (parent) {
+        for (Node *sibling = parent->nextSibling(); sibling; sibling = sibling->nextSibling()) {
+            if (sibling->isElement() && !sibling->asElement()->attribute(u"id"_s).isEmpty())
+                return sibling->asElement()->attribute(u"id"_s);
+        }
+    }
+    return {};
+}
+
+QString VKTQHTML2ConverterRemoveAnchorsPass::findNextIdentifierWithChild(const Element *element)
+{
+    if (QString id = element->attribute(u"id"_s); !id.isEmpty())
+        return id;
+    for (const Node *child = element->firstChild(); child; child = child->nextSibling()) {
+        if (!child->isElement())
+            continue;
+        if (QString id = findNextIdentifierWithChild(child->asElement()); !id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
+void VKTQHTML2ConverterRemoveAnchorsPass::exchangeLinkTarget(const QString &oldTarget,
+                                                             const QString &newTarget,
+                                                             VKTQHTML2ConverterContext &context)
+{
+    Document *document = context.DOMDocument();
+    const std::unique_ptr<NodeIterator> iterator
+        = document->createNodeIterator(document->body(), NodeFilter::ShowElement);
+    iterator->nextNode(); // the body
+    while (Node *node = iterator->nextNode()) {
+        if (DOMNode::isAnchorElement(node)
+            && node->asElement()->attribute(u"href"_s) == oldTarget)
+            node->asElement()->setAttribute(u"href"_s, newTarget);
+    }
+}
