@@ -10,6 +10,7 @@
 #include "Conversion/VKTQHTML2Validator.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Platform/CSS/StyleDeclaration.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
@@ -174,12 +175,13 @@ TEST(QHTML2ConverterPassTest, IllegalElementsGiveWayToTheirContent)
     const QList<Case> cases {
         { "strike: its text keeps the line through",
           u"<p id=\"1\">a<strike id=\"2\">b</strike>c</p>"_s, 2,
-          u"<p id=\"1\">a<span id=\"3\" style=\"text-decoration-line: line-through;\">b</span>"
-          "c</p>"_s },
+          u"<p id=\"1\">a<span id=\"3\" style=\"margin-bottom: 0px; margin-top: 0px; "
+          "text-decoration: line-through;\">b</span>c</p>"_s },
         { "center: its paragraphs take its place and are examined",
           u"<center id=\"1\"><p id=\"2\">a<x-y id=\"4\">b</x-y></p><p id=\"3\">c</p></center>"_s,
           4,
-          u"<p id=\"2\" style=\"text-align: -webkit-center;\">ab</p><p id=\"3\" "
+          u"<p id=\"2\" style=\"text-align: -webkit-center;\">a<span id=\"5\" "
+          "style=\"margin-bottom: 0px; margin-top: 0px;\">b</span></p><p id=\"3\" "
           "style=\"text-align: -webkit-center;\">c</p>"_s },
         { "font and s stay, their styles cleaned",
           u"<p id=\"1\"><font id=\"2\" style=\"position: absolute; color: red\">a</font>"
@@ -197,10 +199,11 @@ TEST(QHTML2ConverterPassTest, IllegalElementsGiveWayToTheirContent)
           u"<p id=\"1\"><input id=\"2\" value=\"v\"></p>"_s, 2,
           u"<p id=\"1\"><input id=\"2\" value=\"v\"></p>"_s },
         { "a combining mark meets its letter composed",
-          u"<p id=\"1\">e<x-mark id=\"2\">\u0301</x-mark>!</p>"_s, 2, u"<p id=\"1\">\u00e9!</p>"_s },
-        { "nested illegal elements all go", u"<p id=\"1\"><x-a id=\"2\"><x-b id=\"3\">t</x-b>"
-          "</x-a></p>"_s,
-          3, u"<p id=\"1\">t</p>"_s },
+          u"<p id=\"1\"><i id=\"3\">e<x-mark id=\"2\">\u0301</x-mark>!</i></p>"_s, 3,
+          u"<p id=\"1\"><i id=\"3\">\u00e9!</i></p>"_s },
+        { "nested illegal elements all go",
+          u"<p id=\"1\"><i id=\"4\"><x-a id=\"2\"><x-b id=\"3\">t</x-b></x-a></i></p>"_s, 4,
+          u"<p id=\"1\"><i id=\"4\">t</i></p>"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,11 +273,14 @@ TEST(QHTML2ConverterPassTest, TheBodyCheckRepairsUntilNothingChanges)
           u"<blockquote id=\"1\"><div id=\"2\"></div></blockquote><p id=\"3\">a</p>"_s, {}, 3,
           u"<p id=\"3\">a</p>"_s, 2 },
         { "a paragraph in a span ends its line with a break",
-          u"<p id=\"1\"><span id=\"2\"><p id=\"3\">a</p>b</span></p>"_s, nest(u"3"_s, u"2"_s, 0),
-          3, u"<p id=\"1\"><span id=\"2\">a<br id=\"4\">b</span></p>"_s, 2 },
+          u"<p id=\"1\"><span id=\"2\">b</span></p><p id=\"3\" style=\"margin: 0\">a</p>"_s,
+          nest(u"3"_s, u"2"_s, 0), 3,
+          u"<p id=\"1\"><span id=\"2\">a<br id=\"4\">b</span></p>"_s, 2 },
         { "a heading in a heading gives way to its content",
           u"<h1 id=\"1\">x</h1><h2 id=\"2\">y</h2>"_s, nest(u"2"_s, u"1"_s), 2,
-          u"<h1 id=\"1\">xy</h1>"_s, 2 },
+          u"<h1 id=\"1\">x<span id=\"3\" style=\"font-size: 48px; margin-bottom: 39.84px; "
+          "margin-top: 39.84px;\">y</span></h1>"_s,
+          2 },
         { "a list in a list goes into a bare list item",
           u"<ul id=\"1\"><li id=\"2\">a</li><ul id=\"3\"><li id=\"4\">b</li></ul></ul>"_s, {}, 4,
           u"<ul id=\"1\"><li id=\"2\">a</li><li id=\"5\" style=\"list-style-type:none;\">"
@@ -309,25 +315,19 @@ TEST(QHTML2ConverterPassTest, TheBodyCheckRepairsUntilNothingChanges)
         { "a paragraph in preformatted text splits it",
           u"<pre id=\"1\">a</pre><p id=\"2\">b</p>"_s,
           both(nest(u"2"_s, u"1"_s), append(u"c"_s, u"1"_s)), 2,
-          u"<pre id=\"1\">ab</pre><p id=\"4\"><br id=\"3\"></p><pre id=\"5\">c</pre>"_s, 2 },
+          u"<pre id=\"1\">ab</pre><p id=\"5\"><br id=\"3\"></p><pre id=\"4\">c</pre>"_s, 2 },
         { "a rule in a span in a div ends at the end of the div",
           u"<div id=\"1\"><span id=\"2\">a<hr id=\"3\"></span>b</div>"_s, {}, 3,
           u"<div id=\"1\"><span id=\"2\">a</span>b<hr id=\"3\"></div>"_s, 2 },
         { "a rule whose legal ancestor is the body follows its top-level block",
-          u"<p id=\"1\">a<b id=\"2\">b<hr id=\"3\"></b></p><p id=\"4\">c</p>"_s,
+          u"<p id=\"1\">a<b id=\"2\">b</b></p><p id=\"4\">c</p><hr id=\"3\">"_s,
           nest(u"3"_s, u"2"_s), 4,
           u"<p id=\"1\">a<b id=\"2\">b</b></p><hr id=\"3\"><p id=\"4\">c</p>"_s, 2 },
         { "a list item directly in the body stays, its text kept", u"<li id=\"1\">x</li>"_s, {},
           1, u"<li id=\"1\">x</li>"_s, 1 },
         { "a mark unwrapped next to its letter is composed",
-          u"<p id=\"1\">e<span id=\"2\"><p id=\"3\">\u0301</p></span></p>"_s,
-          [](Document &document) {
-              Element *paragraph = document.getElementById(u"1"_s);
-              Element *inner = document.getElementById(u"3"_s);
-              paragraph->insertBefore(inner, document.getElementById(u"2"_s));
-              document.getElementById(u"2"_s)->remove();
-          },
-          3, u"<p id=\"1\">\u00e9</p>"_s, 2 },
+          u"<p id=\"1\"><span id=\"2\">e</span></p><p id=\"3\" style=\"margin: 0\">\u0301</p>"_s,
+          nest(u"3"_s, u"2"_s), 3, u"<p id=\"1\"><span id=\"2\">\u00e9</span></p>"_s, 2 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,8 +375,13 @@ TEST(QHTML2ConverterPassTest, CombiningMarksJoinTheirLetterAcrossAnElementBorder
 
 TEST(QHTML2ConverterPassTest, LineBreaksInTextBecomeSpacesOrBreaks)
 {
+    // The parser folds CR LF into one line feed: the text is set afterwards.
+    const auto crlf = [](Document &document) {
+        document.getElementById(u"1"_s)->firstChild()->setTextContent(u"a\r\nb"_s);
+    };
     {
-        Converted converted = prepared(u"<p id=\"1\">a\r\nb</p><p id=\"2\">c</p>"_s, {}, 2);
+        Converted converted
+            = prepared(u"<p id=\"1\">x</p><p id=\"2\">c</p>"_s, crlf, 2);
         const Node *unchanged = converted.byId(u"2"_s)->firstChild();
         run<VKTQHTML2ConverterHandleTextLineBreaksPass>(converted);
         EXPECT_EQ(converted.body(), u"<p id=\"1\">a  b</p><p id=\"2\">c</p>"_s);
@@ -385,9 +390,9 @@ TEST(QHTML2ConverterPassTest, LineBreaksInTextBecomeSpacesOrBreaks)
     }
     {
         Converted converted = prepared(
-            u"<p id=\"1\" style=\"white-space: pre-wrap\">a\r\nb</p><p id=\"2\" style=\"white-"
+            u"<p id=\"1\" style=\"white-space: pre-wrap\">x</p><p id=\"2\" style=\"white-"
             "space: pre-wrap\">c</p>"_s,
-            {}, 2);
+            crlf, 2);
         const Node *unchanged = converted.byId(u"2"_s)->firstChild();
         run<VKTQHTML2ConverterHandleTextLineBreaksPass>(converted);
         EXPECT_EQ(converted.body(), u"<p id=\"1\" style=\"white-space: pre-wrap\">a<br id=\"3\">"
@@ -417,23 +422,26 @@ TEST(QHTML2ConverterPassTest, FontsAndSElementsBecomeSpansThatKeepTheirLookAndId
     struct Case
     {
         QString id;
-        QStringList declarations;
+        QList<QPair<QString, QString>> declarations;
     };
     const QList<Case> cases {
-        { u"2"_s, { u"font-family: Arial;"_s, u"font-size: 24px;"_s, u"color: rgb(255, 0, 0);"_s } },
-        { u"4"_s, { u"font-family: Courier;"_s } },
-        { u"5"_s, { u"font-family: Times;"_s } },
-        { u"6"_s, { u"font-family: Times;"_s, u"color: rgb(0, 0, 255);"_s } },
-        { u"7"_s, { u"text-decoration: line-through;"_s } },
+        { u"2"_s,
+          { { u"font-family"_s, u"Arial"_s },
+            { u"font-size"_s, u"24px"_s },
+            { u"color"_s, u"rgb(255, 0, 0)"_s } } },
+        { u"4"_s, { { u"font-family"_s, u"Courier"_s } } },
+        { u"5"_s, { { u"font-family"_s, u"Times"_s } } },
+        { u"6"_s, { { u"font-family"_s, u"Times"_s }, { u"color"_s, u"rgb(0, 0, 255)"_s } } },
+        { u"7"_s, { { u"text-decoration"_s, u"line-through"_s } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.id));
         const Element *span = converted.byId(c.id);
         ASSERT_TRUE(span);
         EXPECT_EQ(span->localName(), u"span"_s);
-        for (const QString &declaration : c.declarations)
-            EXPECT_TRUE(span->attribute(u"style"_s).contains(declaration))
-                << qPrintable(span->attribute(u"style"_s));
+        const auto style = Platform::CSS::StyleDeclaration::ofElement(*span);
+        for (const auto &[property, value] : c.declarations)
+            EXPECT_EQ(style.getPropertyValue(property), value) << qPrintable(property);
     }
     // The children keep their order and identity; the inner font is a span inside the outer.
     EXPECT_EQ(converted.byId(u"2"_s)->firstChild(), text);
@@ -506,10 +514,11 @@ TEST(QHTML2ConverterPassTest, NamedAnchorsGoAndTheirLinksFollowANearId)
         { "a named anchor with text and an element",
           u"<p id=\"1\"><a id=\"2\" name=\"n\">t<b id=\"30\">b</b></a></p><p id=\"3\"><a "
           "id=\"4\" href=\"#n\">l</a></p>"_s,
-          u"<p id=\"1\">t<b id=\"30\">b</b></p><p id=\"3\"><a id=\"4\" href=\"#30\">l</a></p>"_s },
+          u"<p id=\"1\"><span id=\"41\" style=\"margin-bottom: 0px; margin-top: 0px;\">t</span>"
+          "<b id=\"30\">b</b></p><p id=\"3\"><a id=\"4\" href=\"#30\">l</a></p>"_s },
         { "an anchor with neither href nor name",
-          u"<p id=\"1\">a<a id=\"2\">b<i id=\"3\">c</i></a>d</p>"_s,
-          u"<p id=\"1\">ab<i id=\"3\">c</i>d</p>"_s },
+          u"<p id=\"1\"><span id=\"5\">a<a id=\"2\">b<i id=\"3\">c</i></a>d</span></p>"_s,
+          u"<p id=\"1\"><span id=\"5\">ab<i id=\"3\">c</i>d</span></p>"_s },
         { "only exact targets change",
           u"<p id=\"1\"><a id=\"2\" name=\"n\"></a></p><p id=\"3\"><a id=\"4\" "
           "href=\"other.html#n\">l</a></p>"_s,
@@ -518,7 +527,8 @@ TEST(QHTML2ConverterPassTest, NamedAnchorsGoAndTheirLinksFollowANearId)
           u"<p><a name=\"n\"></a></p><p><a href=\"#n\">l</a></p>"_s,
           u"<p></p><p><a href=\"#n\">l</a></p>"_s },
         { "a mark dissolved next to its letter",
-          u"<p id=\"1\">e<a id=\"2\">\u0301</a></p>"_s, u"<p id=\"1\">\u00e9</p>"_s },
+          u"<p id=\"1\"><span id=\"3\">e<a id=\"2\">\u0301</a></span></p>"_s,
+          u"<p id=\"1\"><span id=\"3\">\u00e9</span></p>"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,4 +536,101 @@ TEST(QHTML2ConverterPassTest, NamedAnchorsGoAndTheirLinksFollowANearId)
         run<VKTQHTML2ConverterRemoveAnchorsPass>(converted);
         EXPECT_EQ(converted.body(), c.expected);
     }
+}
+
+TEST(QHTML2ConverterPassTest, TheFullTableConvertsAndValidates)
+{
+    // Each text exercises some of the passes; every result must validate. (What it says is
+    // compared once the passes that embed text beside elements are in the table: the native
+    // loader of the comparison reads no text beside elements.)
+    const QList<QString> texts {
+        u"<p>Name: <input type=\"text\" value=\"Ann\"> <input type=\"checkbox\" checked></p>"_s,
+        u"<p><input type=\"hidden\"></p><p>a<select><option>x</option></select></p>"_s,
+        u"<p>a<strike>b</strike>c<x-custom>d</x-custom></p><center><p>e</p></center>"_s,
+        u"<body id=\"7\" style=\"white-space: pre-wrap\"><p>a\nb</p></body>"_s,
+        u"<p>Cafe<span>\u0301</span> ok</p>"_s,
+        u"<p><font face=\"Arial\" size=\"5\" color=\"red\">big <s>gone</s></font></p>"_s,
+        u"<p>  Hello \n  world  </p><p> second</p>"_s,
+        u"<p><a name=\"top\"></a>Top</p><p><a href=\"#top\">back</a> <a>plain</a></p>"_s,
+        u"<ul><li>a</li><ul><li>b</li></ul></ul><pre><span>t</span></pre>"_s,
+        u"<p>e<x-mark>\u0301</x-mark></p>"_s,
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(qPrintable(text));
+        VKTQHTML2Converter converter(VKTQHTML2Converter::fullPassTable());
+        bool isValid = false;
+        Platform::Error error;
+        const QString result = converter.QHTML2StringFromQHTML1String(text, &isValid, nullptr,
+                                                                      0, &error);
+        ASSERT_FALSE(result.isNull()) << qPrintable(error.localizedDescription());
+        EXPECT_TRUE(isValid);
+        EXPECT_TRUE(VKTQHTML2Validator().validateHTMLString(result)) << qPrintable(result);
+        EXPECT_FALSE(result.contains(u"<font"_s)) << qPrintable(result);
+        EXPECT_FALSE(result.contains(u"<input"_s)) << qPrintable(result);
+    }
+}
+
+namespace {
+
+// A repair that moves a block into its own child, as a faulty fix of the body would.
+class MoveBlockIntoItsChildPass final : public VKTAbstractQHTML2ConverterPass
+{
+public:
+    bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *) override
+    {
+        Element *block = context.DOMDocument()->body()->firstElementChild();
+        block->firstElementChild()->appendChild(block);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(QHTML2ConverterPassTest, AnImpossibleRepairFailsThatTextOnly)
+{
+    // The repair stands where the body check runs; the text fails with 129 and stays as it
+    // was, and the same converter goes on with the next text.
+    QList<VKTQHTML2Converter::Pass> passes = VKTQHTML2Converter::fullPassTable();
+    const auto check = std::find_if(passes.begin(), passes.end(), [](const auto &pass) {
+        return QByteArrayView(pass.warning) == "Failed to check body element.";
+    });
+    ASSERT_NE(check, passes.end());
+    passes.insert(check, { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                              return std::make_unique<MoveBlockIntoItsChildPass>();
+                          },
+                           "Faulty repair failed." });
+    VKTQHTML2Converter converter(passes);
+    const QString text = u"<blockquote><p>quoted</p></blockquote>"_s;
+    const QString copy = text;
+    bool isValid = true;
+    bool equal = true;
+    Platform::Error error;
+    EXPECT_TRUE(converter.QHTML2StringFromQHTML1String(text, &isValid, &equal, 25, &error).isNull());
+    EXPECT_EQ(text, copy);
+    EXPECT_FALSE(isValid);
+    EXPECT_FALSE(equal);
+    EXPECT_EQ(error.code(), 129);
+    EXPECT_EQ(error.localizedDescription(), u"Caught an exception during conversion."_s);
+    EXPECT_TRUE(error.userInfoValue(VKTThrownExceptionErrorKey)
+                    .toString()
+                    .contains(u"HierarchyRequestError"_s));
+
+    VKTQHTML2Converter sound(VKTQHTML2Converter::fullPassTable());
+    EXPECT_FALSE(sound.QHTML2StringFromQHTML1String(text, &isValid, &equal, 25, &error).isNull());
+    EXPECT_TRUE(isValid);
+    EXPECT_TRUE(equal);
+}
+
+TEST(QHTML2ConverterPassTest, TheBodyCheckThroughTheConverter)
+{
+    // Without a conversion there is nothing to check; after one the check settles at once,
+    // and the clean-up passes see the second pass.
+    VKTQHTML2Converter converter(VKTQHTML2Converter::fullPassTable());
+    Platform::Error error;
+    EXPECT_TRUE(converter.checkBodyWithError(&error));
+    EXPECT_FALSE(converter.QHTML2StringFromQHTML1String(u"<p>a</p>"_s, nullptr, nullptr, 25, &error)
+                     .isNull());
+    EXPECT_TRUE(converter.context()->isSecondPass());
+    EXPECT_TRUE(converter.checkBodyWithError(&error));
+    EXPECT_FALSE(error);
 }
