@@ -5,12 +5,26 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLElements.h"
 #include "Platform/DOM/Node.h"
+#include "Positions/DOMElement+VKTIdentifier.h"
 #include "Positions/DOMElement+VKTSingleDescendant.h"
 #include "Positions/DOMHTMLBRElement+VKTEmptyLine.h"
 
 using namespace Qt::StringLiterals;
 using namespace Platform::DOM;
 namespace DOMNode = VKTQHTML2DOMNode;
+
+namespace {
+
+// The range of an element as the child at \a index of its parent element.
+VKTEncodedDOMRange inputPassesRangeOfChild(const Element *element, qsizetype index)
+{
+    const Element *parent = element->parentElement();
+    const qint64 parentID
+        = parent ? qint64(VKTIdentifier::vkt_identifier(parent)) : qint64(VKTElementID_NotFound);
+    return { parentID, VKTNoTextNode, index, parentID, VKTNoTextNode, index + 1 };
+}
+
+} // namespace
 
 bool VKTQHTML2ConverterReplaceInputElementsPass::isFormControl(const Node *node)
 {
@@ -78,8 +92,10 @@ void VKTQHTML2ConverterReplaceInputElementsPass::checkChildNodesOfParentNode(Nod
         Node *parent;
         Node *next;
         qsizetype remaining;
+        // The index of `next`: the walk counts it, so recording a place costs no search.
+        qsizetype index;
     };
-    QList<Level> pending { { parent, parent->firstChild(), parent->childCount() } };
+    QList<Level> pending { { parent, parent->firstChild(), parent->childCount(), 0 } };
     while (!pending.isEmpty()) {
         Level &level = pending.last();
         Node *child = level.next;
@@ -90,6 +106,7 @@ void VKTQHTML2ConverterReplaceInputElementsPass::checkChildNodesOfParentNode(Nod
         if (isFormControl(child)) {
             Node *previous = child->previousSibling();
             Element *control = child->asElement();
+            m_currentIndex = level.index;
             if (control->hasHTMLName(u"input"))
                 processInputElement(control);
             else if (control->hasHTMLName(u"select"))
@@ -103,9 +120,10 @@ void VKTQHTML2ConverterReplaceInputElementsPass::checkChildNodesOfParentNode(Nod
             continue;
         }
         --level.remaining;
+        ++level.index;
         level.next = child->nextSibling();
         if (child->isElement() && child->hasChildNodes())
-            pending.append({ child, child->firstChild(), child->childCount() });
+            pending.append({ child, child->firstChild(), child->childCount(), 0 });
     }
 }
 
@@ -160,8 +178,7 @@ void VKTQHTML2ConverterReplaceInputElementsPass::replaceElement(Element *element
     Element *span = m_context->createElement(u"span"_s);
     span->appendChild(m_context->createTextNode(text));
     element->parentNode()->replaceChild(span, element);
-    m_context->inputElementQHTML2EDRs().append(
-        DOMNode::encodedDOMRange(span, m_context->childIndexCache()));
+    m_context->inputElementQHTML2EDRs().append(inputPassesRangeOfChild(span, m_currentIndex));
     m_context->setDomChanged(true);
 }
 
@@ -174,8 +191,7 @@ void VKTQHTML2ConverterReplaceInputElementsPass::removeElement(Element *element)
     if (standsAlone) {
         Element *br = m_context->createElement(u"br"_s);
         parent->appendChild(br);
-        m_context->inputElementQHTML2EDRs().append(
-            DOMNode::encodedDOMRange(br, m_context->childIndexCache()));
+        m_context->inputElementQHTML2EDRs().append(inputPassesRangeOfChild(br, parent->childCount() - 1));
     }
     m_context->setDomChanged(true);
 }

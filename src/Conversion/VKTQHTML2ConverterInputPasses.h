@@ -53,4 +53,6 @@ private:
     void removeElement(Platform::DOM::Element *element);
 
     VKTQHTML2ConverterContext *m_context = nullptr;
+    // The child index of the control being replaced.
+    qsizetype m_currentIndex = 0;
 };

@@ -409,7 +409,7 @@ TEST(QHTML2ConverterPassTest, FontsAndSElementsBecomeSpansThatKeepTheirLookAndId
         u"<p id=\"1\"><font id=\"2\" face=\"Arial\" size=\"5\" color=\"red\">x<b id=\"3\">y</b>"
         "</font><font id=\"4\" face=\"Arial\" style=\"font-family: Courier\">z</font>"
         "<font id=\"5\" face=\"Times\"><font id=\"6\" color=\"blue\">w</font></font>"
-        "<s id=\"7\">s</s><strike id=\"8\">t</strike><del id=\"9\">d</del></p>"_s,
+        "<s id=\"7\">s</s><strike id=\"8\">t</strike><del id=\"9\">d</del><font>n</font></p>"_s,
         {}, 9);
     const Node *text = converted.byId(u"2"_s)->firstChild();
     const Node *bold = converted.byId(u"3"_s);
@@ -447,6 +447,8 @@ TEST(QHTML2ConverterPassTest, FontsAndSElementsBecomeSpansThatKeepTheirLookAndId
     EXPECT_EQ(converted.byId(u"2"_s)->firstChild(), text);
     EXPECT_EQ(text->nextSibling(), bold);
     EXPECT_EQ(converted.byId(u"6"_s)->parentNode(), converted.byId(u"5"_s));
+    // A font without an id keeps the span's new one: 4294967295 would name no element.
+    EXPECT_EQ(converted.byId(u"1"_s)->lastChild()->asElement()->id(), u"14"_s);
     EXPECT_FALSE(converted.context->domChanged());
 }
 
