@@ -19,6 +19,8 @@
 #include "Positions/DOMElement+VKTSingleDescendant.h"
 #include "Positions/DOMNode+VKTBlockAncestor.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 using namespace Platform::DOM;
 namespace DOMNode = VKTQHTML2DOMNode;
@@ -108,6 +110,11 @@ bool VKTQHTML2ConverterCombiningCharactersPass::handleElement(Element *element,
     }
     if (!DOMNode::isInlineElement(element))
         return false;
+    // An element without text gives nothing (and its neighbour need not be looked for: behind
+    // a long row of empty elements that search is long).
+    QString second = element->textContent();
+    if (second.isEmpty())
+        return false;
     const bool leftToRight
         = context.styleEngine().computedValue(*element, u"direction") == "ltr"_L1;
     Node *neighbour
@@ -115,8 +122,7 @@ bool VKTQHTML2ConverterCombiningCharactersPass::handleElement(Element *element,
     if (!neighbour)
         return false;
     QString first = neighbour->textContent();
-    QString second = element->textContent();
-    if (first.isEmpty() || second.isEmpty()
+    if (first.isEmpty()
         || !VKTAdditions::vkt_moveCombiningCharactersToEndOfString(first, second))
         return false;
     neighbour->setTextContent(Platform::normalizedString(first, Platform::NormalizationForm::C));
@@ -320,9 +326,15 @@ void VKTQHTML2ConverterCondenseWhiteSpacesPass::handleInlineNodes(
     QList<Node *> &nodes, VKTQHTML2ConverterContext &context)
 {
     bool whitespaceBefore = true;
+    // The content the latest look-ahead found (none: the run ends in white space); it holds
+    // until the walk reaches it, as nothing ahead of the walk changes.
+    bool lookedAhead = false;
+    const Node *contentAhead = nullptr;
     qsizetype i = 0;
     while (i < nodes.size()) {
         Node *node = nodes.at(i);
+        if (lookedAhead && node == contentAhead)
+            lookedAhead = false;
         if (!node->isText()) {
             whitespaceBefore = false;
             ++i;
@@ -369,13 +381,19 @@ void VKTQHTML2ConverterCondenseWhiteSpacesPass::handleInlineNodes(
             bool contentFollows = end < data.size();
             if (!contentFollows) {
                 // White space ending the text counts only when content follows in the run.
-                for (qsizetype j = i + 1; j < nodes.size(); ++j) {
-                    const Node *ahead = nodes.at(j);
-                    if (ahead->isText() && textPassesIsOnlyWhiteSpace(ahead->asText()->data()))
-                        continue;
-                    contentFollows = true;
-                    break;
+                if (!lookedAhead) {
+                    contentAhead = nullptr;
+                    for (qsizetype j = i + 1; j < nodes.size(); ++j) {
+                        const Node *ahead = nodes.at(j);
+                        if (ahead->isText()
+                            && textPassesIsOnlyWhiteSpace(ahead->asText()->data()))
+                            continue;
+                        contentAhead = ahead;
+                        break;
+                    }
+                    lookedAhead = true;
                 }
+                contentFollows = contentAhead != nullptr;
             }
             if (contentFollows) {
                 if (!whitespaceBefore)
@@ -415,6 +433,13 @@ bool VKTQHTML2ConverterRemoveAnchorsPass::performWithContext(VKTQHTML2ConverterC
     Element *body = document->body();
     if (!body)
         return true;
+    // The links by their target: the pass neither makes nor removes links, so redirecting
+    // through this index reaches the links a walk of the body would.
+    m_linksByTarget.clear();
+    for (Node *node = body->nextInTree(body); node; node = node->nextInTree(body)) {
+        if (DOMNode::isAnchorElement(node) && node->asElement()->hasAttribute(u"href"_s))
+            m_linksByTarget[node->asElement()->attribute(u"href"_s)].append(node->asElement());
+    }
     const std::unique_ptr<NodeIterator> iterator
         = document->createNodeIterator(body, NodeFilter::ShowElement);
     iterator->nextNode(); // the body
@@ -422,6 +447,7 @@ bool VKTQHTML2ConverterRemoveAnchorsPass::performWithContext(VKTQHTML2ConverterC
         if (DOMNode::isAnchorElement(node))
             removeAnchorElement(node->asElement(), context);
     }
+    m_linksByTarget.clear();
     // Content that met text where an anchor gave way stays composed.
     for (const auto &[first, last] : std::as_const(m_movedRuns))
         DOMNode::composeMovedRun(first, last);
@@ -518,15 +544,17 @@ QString VKTQHTML2ConverterRemoveAnchorsPass::findNextIdentifierWithChild(const E
 
 void VKTQHTML2ConverterRemoveAnchorsPass::exchangeLinkTarget(const QString &oldTarget,
                                                              const QString &newTarget,
-                                                             VKTQHTML2ConverterContext &context)
+                                                             VKTQHTML2ConverterContext &)
 {
-    Document *document = context.DOMDocument();
-    const std::unique_ptr<NodeIterator> iterator
-        = document->createNodeIterator(document->body(), NodeFilter::ShowElement);
-    iterator->nextNode(); // the body
-    while (Node *node = iterator->nextNode()) {
-        if (DOMNode::isAnchorElement(node)
-            && node->asElement()->attribute(u"href"_s) == oldTarget)
-            node->asElement()->setAttribute(u"href"_s, newTarget);
+    if (oldTarget == newTarget)
+        return;
+    const QList<Element *> links = m_linksByTarget.take(oldTarget);
+    for (Element *link : links) {
+        // Only links still in the body and still pointing there (a redirected one is listed
+        // under its new target).
+        if (!link->isConnected() || link->attribute(u"href"_s) != oldTarget)
+            continue;
+        link->setAttribute(u"href"_s, newTarget);
+        m_linksByTarget[newTarget].append(link);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Conversion/VKTQHTML2ConverterContext.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -98,8 +99,9 @@ public:
 
 private:
     void removeAnchorElement(Platform::DOM::Element *anchor, VKTQHTML2ConverterContext &context);
-    static void exchangeLinkTarget(const QString &oldTarget, const QString &newTarget,
-                                   VKTQHTML2ConverterContext &context);
+    void exchangeLinkTarget(const QString &oldTarget, const QString &newTarget,
+                            VKTQHTML2ConverterContext &context);
 
     QList<QPair<Platform::DOM::Node *, Platform::DOM::Node *>> m_movedRuns;
+    QHash<QString, QList<Platform::DOM::Element *>> m_linksByTarget;
 };

@@ -521,6 +521,11 @@ TEST(QHTML2ConverterPassTest, NamedAnchorsGoAndTheirLinksFollowANearId)
         { "an anchor with neither href nor name",
           u"<p id=\"1\"><span id=\"5\">a<a id=\"2\">b<i id=\"3\">c</i></a>d</span></p>"_s,
           u"<p id=\"1\"><span id=\"5\">ab<i id=\"3\">c</i>d</span></p>"_s },
+        { "a link redirected once is redirected again by a later anchor",
+          u"<p id=\"1\"><a id=\"2\" name=\"a\"></a></p><p id=\"7\"><a id=\"3\" name=\"7\"></a>"
+          "</p><p id=\"9\">y</p><p id=\"8\"><a id=\"4\" href=\"#a\">l</a></p>"_s,
+          u"<p id=\"1\"></p><p id=\"7\"></p><p id=\"9\">y</p><p id=\"8\"><a id=\"4\" "
+          "href=\"#9\">l</a></p>"_s },
         { "only exact targets change",
           u"<p id=\"1\"><a id=\"2\" name=\"n\"></a></p><p id=\"3\"><a id=\"4\" "
           "href=\"other.html#n\">l</a></p>"_s,
