@@ -5,26 +5,12 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLElements.h"
 #include "Platform/DOM/Node.h"
-#include "Positions/DOMElement+VKTIdentifier.h"
 #include "Positions/DOMElement+VKTSingleDescendant.h"
 #include "Positions/DOMHTMLBRElement+VKTEmptyLine.h"
 
 using namespace Qt::StringLiterals;
 using namespace Platform::DOM;
 namespace DOMNode = VKTQHTML2DOMNode;
-
-namespace {
-
-// The range of an element as the child at \a index of its parent element.
-VKTEncodedDOMRange inputPassesRangeOfChild(const Element *element, qsizetype index)
-{
-    const Element *parent = element->parentElement();
-    const qint64 parentID
-        = parent ? qint64(VKTIdentifier::vkt_identifier(parent)) : qint64(VKTElementID_NotFound);
-    return { parentID, VKTNoTextNode, index, parentID, VKTNoTextNode, index + 1 };
-}
-
-} // namespace
 
 bool VKTQHTML2ConverterReplaceInputElementsPass::isFormControl(const Node *node)
 {
@@ -178,7 +164,7 @@ void VKTQHTML2ConverterReplaceInputElementsPass::replaceElement(Element *element
     Element *span = m_context->createElement(u"span"_s);
     span->appendChild(m_context->createTextNode(text));
     element->parentNode()->replaceChild(span, element);
-    m_context->inputElementQHTML2EDRs().append(inputPassesRangeOfChild(span, m_currentIndex));
+    m_context->inputElementQHTML2EDRs().append(DOMNode::encodedDOMRangeOfChild(span, m_currentIndex));
     m_context->setDomChanged(true);
 }
 
@@ -191,7 +177,7 @@ void VKTQHTML2ConverterReplaceInputElementsPass::removeElement(Element *element)
     if (standsAlone) {
         Element *br = m_context->createElement(u"br"_s);
         parent->appendChild(br);
-        m_context->inputElementQHTML2EDRs().append(inputPassesRangeOfChild(br, parent->childCount() - 1));
+        m_context->inputElementQHTML2EDRs().append(DOMNode::encodedDOMRangeOfChild(br, parent->childCount() - 1));
     }
     m_context->setDomChanged(true);
 }

@@ -390,21 +390,22 @@ void removeAllChildren(Node *node)
 VKTEncodedDOMRange encodedDOMRange(const Element *element)
 {
     TAVREL_ASSERT(element, u"Element must be a DOM element."_s);
+    return encodedDOMRangeOfChild(element, childIndex(element));
+}
+
+VKTEncodedDOMRange encodedDOMRangeOfChild(const Element *element, std::int64_t index)
+{
+    TAVREL_ASSERT(element, u"Element must be a DOM element."_s);
     const Element *parent = element->parentElement();
     const qint64 parentID
         = parent ? qint64(VKTIdentifier::vkt_identifier(parent)) : qint64(VKTElementID_NotFound);
-    const qint64 index = childIndex(element);
     return { parentID, VKTNoTextNode, index, parentID, VKTNoTextNode, index + 1 };
 }
 
 VKTEncodedDOMRange encodedDOMRange(const Element *element, ChildIndexCache &cache)
 {
     TAVREL_ASSERT(element, u"Element must be a DOM element."_s);
-    const Element *parent = element->parentElement();
-    const qint64 parentID
-        = parent ? qint64(VKTIdentifier::vkt_identifier(parent)) : qint64(VKTElementID_NotFound);
-    const qint64 index = childIndex(element, cache);
-    return { parentID, VKTNoTextNode, index, parentID, VKTNoTextNode, index + 1 };
+    return encodedDOMRangeOfChild(element, childIndex(element, cache));
 }
 
 namespace {

@@ -124,6 +124,9 @@ void removeAllChildren(Platform::DOM::Node *node);
 // {parent id, VKTNoTextNode, index + 1}.
 VKTEncodedDOMRange encodedDOMRange(const Platform::DOM::Element *element);
 VKTEncodedDOMRange encodedDOMRange(const Platform::DOM::Element *element, ChildIndexCache &cache);
+// The same for an element whose child index the caller knows.
+VKTEncodedDOMRange encodedDOMRangeOfChild(const Platform::DOM::Element *element,
+                                          std::int64_t index);
 
 // Text moved next to other text must stay composed (NFC): when the node is a text node and its
 // previous (then its next) sibling is one too and their joined text is not composed (a
