@@ -375,8 +375,16 @@ void VKTQHTML2ConverterBodyCheck::handleAnchor(Element *anchor)
 void VKTQHTML2ConverterBodyCheck::handleSpan(Element *span)
 {
     Node *parent = span->parentNode();
+    Platform::CSS::StyleDeclaration style = Platform::CSS::StyleDeclaration::ofElement(*span);
+    const bool hasWidth = !style.getPropertyValue(u"width").isEmpty();
     if (span->hasChildNodes()) {
         if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) != 0)
+            return;
+        // The tab an empty span with a width was given stays: moving it out would empty the
+        // span for the next walk to fill again, and two such spans would keep every walk
+        // changing the body.
+        if (hasWidth && span->childCount() == 1 && span->firstChild()->isText()
+            && span->firstChild()->asText()->data() == "\t"_L1)
             return;
         Node *first = span->firstChild();
         Node *last = span->lastChild();
@@ -386,8 +394,7 @@ void VKTQHTML2ConverterBodyCheck::handleSpan(Element *span)
         m_context->setDomChanged(true);
         return;
     }
-    Platform::CSS::StyleDeclaration style = Platform::CSS::StyleDeclaration::ofElement(*span);
-    if (style.getPropertyValue(u"width").isEmpty())
+    if (!hasWidth)
         return;
     span->appendChild(m_context->createTextNode(u"\t"_s));
     m_context->setWhitespaceChanged(true);

@@ -312,6 +312,14 @@ TEST(QHTML2ConverterPassTest, TheBodyCheckRepairsUntilNothingChanges)
         { "a span in preformatted text gives up its text",
           u"<pre id=\"1\"><span id=\"2\">t</span></pre>"_s, {}, 2,
           u"<pre id=\"1\">t<span id=\"2\"></span></pre>"_s, 2 },
+        { "spans with a width in preformatted text settle",
+          u"<pre id=\"1\"><span id=\"2\" style=\"width: 2px\">x</span><span id=\"3\" "
+          "style=\"width: 2px\"></span></pre>"_s,
+          {}, 3,
+          u"<pre id=\"1\">x<span id=\"2\" style=\"width: 2px; display: inline-block; "
+          "white-space: pre-wrap;\">\t</span><span id=\"3\" style=\"width: 2px; display: "
+          "inline-block; white-space: pre-wrap;\">\t</span></pre>"_s,
+          2 },
         { "a paragraph in preformatted text splits it",
           u"<pre id=\"1\">a</pre><p id=\"2\">b</p>"_s,
           both(nest(u"2"_s, u"1"_s), append(u"c"_s, u"1"_s)), 2,
