@@ -59,12 +59,6 @@ bool bodyPassesIsInstanceOfParentClass(const Element *element, const Node *paren
     return parentClass.isEmpty() || parentClass == bodyPassesDOMClass(element);
 }
 
-void bodyPassesComposeRuns(const QList<QPair<Node *, Node *>> &runs)
-{
-    for (const auto &[first, last] : runs)
-        DOMNode::composeMovedRun(first, last);
-}
-
 } // namespace
 
 // --- Illegal elements -------------------------------------------------------------------------
@@ -73,12 +67,11 @@ bool VKTQHTML2ConverterRemoveIllegalElementsPass::performWithContext(
     VKTQHTML2ConverterContext &context, Platform::Error *)
 {
     m_context = &context;
-    m_movedRuns.clear();
-    if (Element *body = context.DOMDocument()->body())
+    if (Element *body = context.DOMDocument()->body()) {
         checkChildNodesOfParentNode(body);
-    // Text that met text where an element gave way stays composed.
-    bodyPassesComposeRuns(m_movedRuns);
-    m_movedRuns.clear();
+        // Text that met text where an element gave way stays composed.
+        DOMNode::composeAdjacentTextNodes(body);
+    }
     m_context = nullptr;
     return true;
 }
@@ -133,15 +126,9 @@ Node *VKTQHTML2ConverterRemoveIllegalElementsPass::removeIllegalNode(Element *el
     const bool hadChildren = element->hasChildNodes();
     m_context->transferChildren(element, parent);
     Node *firstMoved = before ? before->nextSibling() : parent->firstChild();
-    Node *lastMoved = element->previousSibling();
     Node *after = element->nextSibling();
     parent->removeChild(element);
     m_context->setDomChanged(true);
-    // The moved run's ends, or the two nodes the removal made neighbours.
-    if (hadChildren)
-        m_movedRuns.append(QPair<Node *, Node *>(firstMoved, lastMoved));
-    else
-        m_movedRuns.append(QPair<Node *, Node *>(after, nullptr));
     const bool emptyBlock = !parent->hasChildNodes()
         && VKTEmptyLine::vkt_legalBlockElementsForEmptyLine().contains(
             parent->nodeName().toUpper());
@@ -197,7 +184,6 @@ bool VKTQHTML2ConverterBodyCheck::performWithContext(VKTQHTML2ConverterContext &
                                                      Platform::Error *error)
 {
     m_context = &context;
-    m_movedRuns.clear();
     context.setIsSecondPass(false);
     Document *document = context.DOMDocument();
     Element *body = document->body();
@@ -219,8 +205,8 @@ bool VKTQHTML2ConverterBodyCheck::performWithContext(VKTQHTML2ConverterContext &
             ++m_walkCount;
         }
     } while (changed && m_walkCount <= maximumWalks);
-    bodyPassesComposeRuns(m_movedRuns);
-    m_movedRuns.clear();
+    // Text that met text where an element gave way or went stays composed.
+    DOMNode::composeAdjacentTextNodes(body);
     m_context = nullptr;
     if (m_walkCount > maximumWalks) {
         const QString message = u"%1  Stopped at iteration %2"_s.arg(
@@ -269,16 +255,6 @@ void VKTQHTML2ConverterBodyCheck::drilldown(Node *node)
     }
 }
 
-void VKTQHTML2ConverterBodyCheck::transferChildren(Element *source, Node *target)
-{
-    Node *before = source->previousSibling();
-    const bool any = source->hasChildNodes();
-    m_context->transferChildren(source, target);
-    if (any && target == source->parentNode())
-        m_movedRuns.append(QPair<Node *, Node *>(
-            before ? before->nextSibling() : target->firstChild(), source->previousSibling()));
-}
-
 void VKTQHTML2ConverterBodyCheck::handleDiv(Element *div)
 {
     if (!div->hasChildNodes())
@@ -306,7 +282,7 @@ void VKTQHTML2ConverterBodyCheck::handleParagraph(Element *paragraph)
             paragraph->appendChild(br);
         }
     }
-    transferChildren(paragraph, parent);
+    m_context->transferChildren(paragraph, parent);
     paragraph->remove();
     m_context->setDomChanged(true);
 }
@@ -323,7 +299,7 @@ void VKTQHTML2ConverterBodyCheck::handleBlockElement(Element *element)
             parent->insertBefore(item, element);
             item->appendChild(element);
         } else {
-            transferChildren(element, parent);
+            m_context->transferChildren(element, parent);
             element->remove();
         }
         m_context->setDomChanged(true);
@@ -386,11 +362,8 @@ void VKTQHTML2ConverterBodyCheck::handleSpan(Element *span)
         if (hasWidth && span->childCount() == 1 && span->firstChild()->isText()
             && span->firstChild()->asText()->data() == "\t"_L1)
             return;
-        Node *first = span->firstChild();
-        Node *last = span->lastChild();
         while (Node *child = span->firstChild())
             parent->insertBefore(child, span);
-        m_movedRuns.append(QPair<Node *, Node *>(first, last));
         m_context->setDomChanged(true);
         return;
     }

@@ -18,8 +18,8 @@ class Node;
     examined themselves; font and s elements stay for their own passes, form controls for the
     input passes. A paragraph, cell, heading or list item left empty, and a span that lost an
     element, get a line break at their end. The elements that stay lose the forbidden CSS
-    properties; images lose "usemap". Text that meets text through a removal is joined where a
-    combining mark meets its letter, so the text stays composed.
+    properties; images lose "usemap". Text that comes to meet text is joined where a combining
+    mark meets its letter, so the text stays composed (here and after the body check).
 
     Body: the body's id becomes "0"; whether its own style said "white-space: pre-wrap" is kept
     in the context (`qhtml1IsPreWrapped`). Post: "white-space" goes from every element inside
@@ -46,7 +46,6 @@ private:
     Platform::DOM::Node *removeIllegalNode(Platform::DOM::Element *element);
 
     VKTQHTML2ConverterContext *m_context = nullptr;
-    QList<QPair<Platform::DOM::Node *, Platform::DOM::Node *>> m_movedRuns;
 };
 
 class VKTQHTML2ConverterHandleBodyPass final : public VKTAbstractQHTML2ConverterPass
@@ -79,9 +78,7 @@ private:
     void handleAnchor(Platform::DOM::Element *anchor);
     void handleSpan(Platform::DOM::Element *span);
     void handleHR(Platform::DOM::Element *rule);
-    void transferChildren(Platform::DOM::Element *source, Platform::DOM::Node *target);
 
     VKTQHTML2ConverterContext *m_context = nullptr;
     unsigned m_walkCount = 0;
-    QList<QPair<Platform::DOM::Node *, Platform::DOM::Node *>> m_movedRuns;
 };

@@ -63,8 +63,12 @@ bool VKTQHTML2ConverterReplaceInputElementsPass::performWithContext(
     VKTQHTML2ConverterContext &context, Platform::Error *)
 {
     m_context = &context;
-    if (Element *body = context.DOMDocument()->body())
+    if (Element *body = context.DOMDocument()->body()) {
+        // The places recorded here are the stored ones: text that the repairs before brought
+        // together is joined (and composed) now, not after.
+        DOMNode::composeAdjacentTextNodes(body);
         checkChildNodesOfParentNode(body);
+    }
     m_context = nullptr;
     return true;
 }
@@ -173,7 +177,11 @@ void VKTQHTML2ConverterReplaceInputElementsPass::removeElement(Element *element)
     const bool standsAlone = VKTSingleDescendant::vkt_isSingleDescendantOfBlockElementInList(
         element, VKTEmptyLine::vkt_legalBlockElementsForEmptyLine());
     Node *parent = element->parentNode();
+    Node *after = element->nextSibling();
     parent->removeChild(element);
+    // The text on either side meets: a combining mark after the control joins its letter (the
+    // text before it stays, so the walk goes on from there).
+    DOMNode::composeWithAdjacentText(after);
     if (standsAlone) {
         Element *br = m_context->createElement(u"br"_s);
         parent->appendChild(br);

@@ -126,6 +126,10 @@ bool VKTQHTML2ConverterCombiningCharactersPass::handleElement(Element *element,
         || !VKTAdditions::vkt_moveCombiningCharactersToEndOfString(first, second))
         return false;
     neighbour->setTextContent(Platform::normalizedString(first, Platform::NormalizationForm::C));
+    // The element's text nodes become one: text that was composed node by node may not be so
+    // as a whole (a letter in one node, its mark in the next).
+    if (!Platform::isNormalized(second, Platform::NormalizationForm::C))
+        second = Platform::normalizedString(second, Platform::NormalizationForm::C);
     element->setTextContent(second);
     context.setDomChanged(true);
     return true;
@@ -428,7 +432,6 @@ void VKTQHTML2ConverterCondenseWhiteSpacesPass::removeNode(Node *node)
 bool VKTQHTML2ConverterRemoveAnchorsPass::performWithContext(VKTQHTML2ConverterContext &context,
                                                              Platform::Error *)
 {
-    m_movedRuns.clear();
     Document *document = context.DOMDocument();
     Element *body = document->body();
     if (!body)
@@ -449,9 +452,7 @@ bool VKTQHTML2ConverterRemoveAnchorsPass::performWithContext(VKTQHTML2ConverterC
     }
     m_linksByTarget.clear();
     // Content that met text where an anchor gave way stays composed.
-    for (const auto &[first, last] : std::as_const(m_movedRuns))
-        DOMNode::composeMovedRun(first, last);
-    m_movedRuns.clear();
+    DOMNode::composeAdjacentTextNodes(body);
     return true;
 }
 
@@ -471,17 +472,8 @@ void VKTQHTML2ConverterRemoveAnchorsPass::removeAnchorElement(Element *anchor,
         anchor->removeAttribute(u"name"_s);
         return;
     }
-    Node *parent = anchor->parentNode();
-    Node *before = anchor->previousSibling();
-    context.transferChildren(anchor, parent);
-    Node *first = before ? before->nextSibling() : parent->firstChild();
-    Node *last = anchor->previousSibling();
-    Node *after = anchor->nextSibling();
-    parent->removeChild(anchor);
-    if (first == anchor)
-        m_movedRuns.append(QPair<Node *, Node *>(after, nullptr));
-    else
-        m_movedRuns.append(QPair<Node *, Node *>(first, last));
+    context.transferChildren(anchor, anchor->parentNode());
+    anchor->remove();
 }
 
 QString VKTQHTML2ConverterRemoveAnchorsPass::findNextIdentifierStartingWith(Node *node,

@@ -102,6 +102,5 @@ private:
     void exchangeLinkTarget(const QString &oldTarget, const QString &newTarget,
                             VKTQHTML2ConverterContext &context);
 
-    QList<QPair<Platform::DOM::Node *, Platform::DOM::Node *>> m_movedRuns;
     QHash<QString, QList<Platform::DOM::Element *>> m_linksByTarget;
 };

@@ -435,11 +435,17 @@ Node *composeWithAdjacentText(Node *node)
     return node;
 }
 
-void composeMovedRun(Node *first, Node *last)
+void composeAdjacentTextNodes(Node *root)
 {
-    if (last && last != first)
-        composeWithAdjacentText(last);
-    composeWithAdjacentText(first);
+    if (!root)
+        return;
+    Node *node = root->firstChild() ? root->firstChild() : nullptr;
+    while (node) {
+        // Joining keeps the first of two text nodes: go on from it.
+        if (node->isText())
+            while (joinUncomposed(node, node->nextSibling())) { }
+        node = node->nextInTree(root);
+    }
 }
 
 SavedStyle cloneComputedStyles(const Node *node, Platform::CSS::StyleEngine &engine)

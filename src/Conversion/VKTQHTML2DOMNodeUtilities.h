@@ -133,8 +133,9 @@ VKTEncodedDOMRange encodedDOMRangeOfChild(const Platform::DOM::Element *element,
 // combining mark that met its letter), the two become one text node in composed form. Answers
 // the text node that remains in the node's place (the node itself when nothing joined).
 Platform::DOM::Node *composeWithAdjacentText(Platform::DOM::Node *node);
-// The same for both ends of a run of moved siblings, \a first to \a last (either may be none).
-void composeMovedRun(Platform::DOM::Node *first, Platform::DOM::Node *last);
+// The same for every text node in \a root: after a pass that unwrapped, moved or removed
+// elements. Linear in the size of the tree.
+void composeAdjacentTextNodes(Platform::DOM::Node *root);
 
 // Styles.
 // The computed style of an element, or of a text node's parent element.

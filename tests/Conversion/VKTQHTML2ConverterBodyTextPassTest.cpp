@@ -124,6 +124,10 @@ TEST(QHTML2ConverterPassTest, FormControlsAreRecordedAndReplacedByTheirText)
           u"<p id=\"1\"><button id=\"2\">Go<input id=\"3\" type=\"checkbox\"></button></p>"_s, 3,
           u"<p id=\"1\"><span id=\"4\">Go</span></p>"_s, { childRange(1, 0) },
           { childRange(1, 0) } },
+        { "a mark after a removed control joins its letter",
+          u"<p id=\"1\">e<button id=\"2\"></button>\u0301<input id=\"3\" value=\"v\"></p>"_s, 3,
+          u"<p id=\"1\">\u00e9<span id=\"4\">v</span></p>"_s, { childRange(1, 1), childRange(1, 3) },
+          { childRange(1, 1) } },
         { "text area", u"<p id=\"1\">a<textarea id=\"2\">notes</textarea></p>"_s, 2,
           u"<p id=\"1\">a<span id=\"3\">notes</span></p>"_s, { childRange(1, 1) },
           { childRange(1, 1) } },
@@ -331,6 +335,18 @@ TEST(QHTML2ConverterPassTest, TheBodyCheckRepairsUntilNothingChanges)
           u"<p id=\"1\">a<b id=\"2\">b</b></p><p id=\"4\">c</p><hr id=\"3\">"_s,
           nest(u"3"_s, u"2"_s), 4,
           u"<p id=\"1\">a<b id=\"2\">b</b></p><hr id=\"3\"><p id=\"4\">c</p>"_s, 2 },
+        { "an empty div between a letter and its mark",
+          u"<p id=\"1\"><span id=\"2\">x</span></p>"_s,
+          [](Document &document) {
+              // The parser would close the paragraph at the div.
+              Element *span = document.getElementById(u"2"_s);
+              while (Node *child = span->firstChild())
+                  child->remove();
+              span->appendChild(document.createTextNode(u"e"_s));
+              span->appendChild(document.createElement(u"div"_s));
+              span->appendChild(document.createTextNode(u"\u0301"_s));
+          },
+          2, u"<p id=\"1\"><span id=\"2\">\u00e9</span></p>"_s, 2 },
         { "a list item directly in the body stays, its text kept", u"<li id=\"1\">x</li>"_s, {},
           1, u"<li id=\"1\">x</li>"_s, 1 },
         { "a mark unwrapped next to its letter is composed",
@@ -370,6 +386,9 @@ TEST(QHTML2ConverterPassTest, CombiningMarksJoinTheirLetterAcrossAnElementBorder
         { "a nested element goes with the move",
           u"<p id=\"1\">e<span id=\"2\">\u0301<b id=\"3\">b</b></span></p>"_s,
           u"<p id=\"1\">\u00e9<span id=\"2\">b</span></p>"_s },
+        { "the element's text stays composed when its nodes become one",
+          u"<p id=\"1\">a<span id=\"2\">\u0301e<b id=\"3\">\u0301</b></span></p>"_s,
+          u"<p id=\"1\">\u00e1<span id=\"2\">\u00e9</span></p>"_s },
         { "no mark, nothing moves", u"<p id=\"1\">e<span id=\"2\">x</span></p>"_s,
           u"<p id=\"1\">e<span id=\"2\">x</span></p>"_s },
     };
