@@ -44,7 +44,8 @@ namespace VKTQHTML2DOMNode {
     parent's children are taken in one sweep the first time one of them is asked for, and
     answered from there until the document changes (its generation), when every parent is swept
     again on demand. A walk that records the place of many children of one wide parent stays
-    linear.
+    linear. The children of a parent outside the document (a subtree taken out, or not yet put
+    in) are counted on each call: their moves leave the generation as it was.
 */
 class ChildIndexCache
 {

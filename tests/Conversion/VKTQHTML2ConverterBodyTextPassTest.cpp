@@ -7,6 +7,7 @@
 #include "Conversion/VKTQHTML2ConverterInputPasses.h"
 #include "Conversion/VKTQHTML2ConverterPreparationPasses.h"
 #include "Conversion/VKTQHTML2ConverterTextPasses.h"
+#include "Conversion/VKTQHTML2DOMNodeUtilities.h"
 #include "Conversion/VKTQHTML2Validator.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
@@ -169,6 +170,27 @@ TEST(QHTML2ConverterPassTest, FormControlsOfAWideParagraphKeepTheirPlaces)
         ASSERT_EQ(qhtml2.at(i), childRange(1, 2 * i + 1)) << i;
     }
     EXPECT_EQ(converted.byId(u"1"_s)->childAt(1)->textContent(), u"v2"_s);
+}
+
+TEST(QHTML2ConverterPassTest, TheChildIndexCacheFollowsEveryMove)
+{
+    // An index kept past a move names another child: in the document and outside it.
+    std::unique_ptr<Document> document = HTMLParser::parseDocument(
+        u"<p id=\"1\">a<b id=\"2\">b</b><i id=\"3\">c</i></p>"_s);
+    Element *paragraph = document->getElementById(u"1"_s);
+    Element *bold = document->getElementById(u"2"_s);
+    Element *italic = document->getElementById(u"3"_s);
+    VKTQHTML2DOMNode::ChildIndexCache cache;
+    EXPECT_EQ(cache.indexOf(italic), 2);
+    paragraph->insertBefore(italic, paragraph->firstChild());
+    EXPECT_EQ(cache.indexOf(italic), 0);
+    EXPECT_EQ(cache.indexOf(bold), 2);
+    paragraph->remove();
+    EXPECT_EQ(cache.indexOf(bold), 2);
+    paragraph->insertBefore(bold, paragraph->firstChild());
+    EXPECT_EQ(cache.indexOf(bold), 0);
+    EXPECT_EQ(cache.indexOf(italic), 1);
+    EXPECT_EQ(cache.indexOf(paragraph), -1);
 }
 
 TEST(QHTML2ConverterPassTest, IllegalElementsGiveWayToTheirContent)
