@@ -429,16 +429,6 @@ bool joinUncomposed(Node *first, Node *second)
 
 } // namespace
 
-Node *composeWithAdjacentText(Node *node)
-{
-    if (!node || !node->isText())
-        return node;
-    if (Node *previous = node->previousSibling(); joinUncomposed(previous, node))
-        node = previous;
-    joinUncomposed(node, node->nextSibling());
-    return node;
-}
-
 void composeAdjacentTextNodes(Node *root)
 {
     if (!root)

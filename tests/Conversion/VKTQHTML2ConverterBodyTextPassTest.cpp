@@ -86,6 +86,8 @@ TEST(QHTML2ConverterPassTest, FormControlsAreRecordedAndReplacedByTheirText)
         QString expected;
         QList<VKTEncodedDOMRange> qhtml1;
         QList<VKTEncodedDOMRange> qhtml2;
+        // Builds text nodes the parser would join.
+        std::function<void(Document &)> arrange = {};
     };
     const QList<Case> cases {
         { "ticked check box alone", u"<p id=\"1\"><input id=\"2\" type=\"checkbox\" checked></p>"_s,
@@ -129,6 +131,19 @@ TEST(QHTML2ConverterPassTest, FormControlsAreRecordedAndReplacedByTheirText)
           u"<p id=\"1\">e<button id=\"2\"></button>\u0301<input id=\"3\" value=\"v\"></p>"_s, 3,
           u"<p id=\"1\">\u00e9<span id=\"4\">v</span></p>"_s, { childRange(1, 1), childRange(1, 3) },
           { childRange(1, 1) } },
+        { "the text on both sides of a removed control counts once",
+          u"<p id=\"1\">a<button id=\"2\"></button>b<input id=\"3\" value=\"v\"></p>"_s, 3,
+          u"<p id=\"1\">ab<span id=\"4\">v</span></p>"_s, { childRange(1, 1), childRange(1, 3) },
+          { childRange(1, 1) } },
+        { "text nodes side by side count as the one they read back as",
+          u"<p id=\"1\">a<input id=\"2\" value=\"v\"></p>"_s, 2,
+          u"<p id=\"1\">ab<span id=\"3\">v</span></p>"_s, { childRange(1, 3) },
+          { childRange(1, 1) },
+          [](Document &document) {
+              Element *paragraph = document.getElementById(u"1"_s);
+              paragraph->insertBefore(document.createTextNode(u"b"_s), paragraph->childAt(1));
+              paragraph->insertBefore(document.createTextNode(QString()), paragraph->childAt(2));
+          } },
         { "ids past 2^31 stay unsigned",
           u"<p id=\"3000000000\"><input id=\"2999999999\" value=\"v\"></p>"_s, 3000000000U,
           u"<p id=\"3000000000\"><span id=\"3000000001\">v</span></p>"_s,
@@ -139,13 +154,23 @@ TEST(QHTML2ConverterPassTest, FormControlsAreRecordedAndReplacedByTheirText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Converted converted = prepared(c.body, {}, c.highestID);
+        Converted converted = prepared(c.body, c.arrange, c.highestID);
         run<VKTQHTML2ConverterCollectInputElementsPass>(converted);
         EXPECT_EQ(converted.context->inputElementQHTML1EDRs(), c.qhtml1);
         EXPECT_FALSE(converted.context->domChanged());
         run<VKTQHTML2ConverterReplaceInputElementsPass>(converted);
         EXPECT_EQ(converted.body(), c.expected);
         EXPECT_EQ(converted.context->inputElementQHTML2EDRs(), c.qhtml2);
+        // Each recorded place names the span or line break in the stored text.
+        const std::unique_ptr<Document> stored
+            = HTMLParser::parseDocument(HTMLSerializer::outerHTML(converted.document->documentElement()));
+        for (const VKTEncodedDOMRange &range : c.qhtml2) {
+            const Element *parent = stored->getElementById(QString::number(range.startElementID));
+            ASSERT_TRUE(parent);
+            const Node *child = parent->childAt(range.startOffset);
+            ASSERT_TRUE(child && child->isElement());
+            EXPECT_TRUE(child->asElement()->hasHTMLName(u"span") || child->asElement()->hasHTMLName(u"br"));
+        }
     }
 }
 
