@@ -417,6 +417,38 @@ TEST(QHTML2ConverterPassTest, TheBodyCheckRepairsUntilNothingChanges)
     }
 }
 
+TEST(QHTML2ConverterPassTest, TheBodyCheckGivesUpAfter999Walks)
+{
+    // Each walk takes one preformatted block out of the one around it, so a chain of n blocks
+    // needs n walks: 999 still settle, 1,000 do not.
+    for (const int depth : { 999, 1000 }) {
+        SCOPED_TRACE(depth);
+        Converted converted = prepared(u"<pre id=\"1\"></pre>"_s, [depth](Document &document) {
+            Node *innermost = document.getElementById(u"1"_s);
+            for (int i = 1; i < depth; ++i)
+                innermost = innermost->appendChild(document.createElement(u"pre"_s));
+            innermost->appendChild(document.createTextNode(u"x"_s));
+        });
+        VKTQHTML2ConverterBodyCheck check;
+        Platform::Error error;
+        const bool settled = check.performWithContext(*converted.context, &error);
+        EXPECT_EQ(converted.document->body()->textContent(), u"x"_s);
+        if (depth == 999) {
+            EXPECT_TRUE(settled);
+            EXPECT_EQ(check.walkCount(), 999U);
+            EXPECT_TRUE(converted.context->isSecondPass());
+            continue;
+        }
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(check.walkCount(), 1000U);
+        EXPECT_EQ(error.domain(), VKTErrorDomain);
+        EXPECT_EQ(error.code(), 156);
+        EXPECT_EQ(error.localizedDescription(),
+                  u"-[VKTQHTML2Converter checkBodyWithError:]  Stopped at iteration 1000"_s);
+        EXPECT_FALSE(converted.context->isSecondPass());
+    }
+}
+
 TEST(QHTML2ConverterPassTest, CombiningMarksJoinTheirLetterAcrossAnElementBorder)
 {
     struct Case
@@ -439,6 +471,9 @@ TEST(QHTML2ConverterPassTest, CombiningMarksJoinTheirLetterAcrossAnElementBorder
           u"<p id=\"1\">\u00e9<span id=\"2\">b</span></p>"_s },
         { "the element's text stays composed when its nodes become one",
           u"<p id=\"1\">a<span id=\"2\">\u0301e<b id=\"3\">\u0301</b></span></p>"_s,
+          u"<p id=\"1\">\u00e1<span id=\"2\">\u00e9</span></p>"_s },
+        { "the element's rest is composed where an inner element kept its mark",
+          u"<p id=\"1\">a<span id=\"2\">\u0301e<b id=\"3\" dir=\"rtl\">\u0301</b></span></p>"_s,
           u"<p id=\"1\">\u00e1<span id=\"2\">\u00e9</span></p>"_s },
         { "no mark, nothing moves", u"<p id=\"1\">e<span id=\"2\">x</span></p>"_s,
           u"<p id=\"1\">e<span id=\"2\">x</span></p>"_s },
