@@ -502,8 +502,7 @@ const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::passTable()
 
 namespace {
 
-template<typename PassType>
-std::unique_ptr<VKTAbstractQHTML2ConverterPass> makePass()
+template<typename PassType> std::unique_ptr<VKTAbstractQHTML2ConverterPass> makePass()
 {
     return std::make_unique<PassType>();
 }
@@ -520,7 +519,8 @@ const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::fullPassTable()
           "Collect input elements pass failed." },
         { makePass<VKTQHTML2ConverterRemoveIllegalElementsPass>,
           "Remove illegal elements pass failed." },
-        { makePass<VKTQHTML2ConverterCombiningCharactersPass>, "Combining Characters pass failed." },
+        { makePass<VKTQHTML2ConverterCombiningCharactersPass>,
+          "Combining Characters pass failed." },
         { makePass<VKTQHTML2ConverterHandleTextLineBreaksPass>,
           "Handle text line breaks pass failed." },
         { makePass<VKTQHTML2ConverterHandleBodyPass>, "Handle body pass failed." },
@@ -528,7 +528,8 @@ const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::fullPassTable()
           "Replace font elements pass failed." },
         { makePass<VKTQHTML2ConverterReplaceStrikethroughElementsPass>,
           "Replace strikethrough elements pass failed." },
-        { makePass<VKTQHTML2ConverterCondenseWhiteSpacesPass>, "Condense white spaces pass failed." },
+        { makePass<VKTQHTML2ConverterCondenseWhiteSpacesPass>,
+          "Condense white spaces pass failed." },
         { makePass<VKTQHTML2ConverterRemoveAnchorsPass>, "Remove anchors pass failed." },
         // pass 13: handle invalid list items
         // pass 14: dissolve invalid inline elements

@@ -30,24 +30,58 @@ constexpr qint64 bodyCheckFailedCode = 156;
 QString bodyPassesDOMClass(const Node *node)
 {
     static const QHash<QString, QString> classes {
-        { u"h1"_s, u"heading"_s },   { u"h2"_s, u"heading"_s },    { u"h3"_s, u"heading"_s },
-        { u"h4"_s, u"heading"_s },   { u"h5"_s, u"heading"_s },    { u"h6"_s, u"heading"_s },
-        { u"p"_s, u"paragraph"_s },  { u"div"_s, u"div"_s },       { u"ul"_s, u"ulist"_s },
-        { u"ol"_s, u"olist"_s },     { u"li"_s, u"li"_s },         { u"dl"_s, u"dlist"_s },
-        { u"dir"_s, u"directory"_s }, { u"menu"_s, u"menu"_s },    { u"table"_s, u"table"_s },
-        { u"thead"_s, u"section"_s }, { u"tbody"_s, u"section"_s }, { u"tfoot"_s, u"section"_s },
-        { u"tr"_s, u"row"_s },       { u"td"_s, u"cell"_s },       { u"th"_s, u"cell"_s },
-        { u"caption"_s, u"caption"_s }, { u"col"_s, u"col"_s },    { u"colgroup"_s, u"col"_s },
-        { u"pre"_s, u"pre"_s },      { u"listing"_s, u"pre"_s },   { u"xmp"_s, u"pre"_s },
-        { u"blockquote"_s, u"quote"_s }, { u"q"_s, u"quote"_s },   { u"hr"_s, u"hr"_s },
-        { u"br"_s, u"br"_s },        { u"a"_s, u"anchor"_s },      { u"img"_s, u"image"_s },
-        { u"font"_s, u"font"_s },    { u"body"_s, u"body"_s },     { u"html"_s, u"html"_s },
-        { u"form"_s, u"form"_s },    { u"fieldset"_s, u"fieldset"_s },
-        { u"legend"_s, u"legend"_s }, { u"label"_s, u"label"_s },  { u"input"_s, u"input"_s },
-        { u"select"_s, u"select"_s }, { u"option"_s, u"option"_s }, { u"button"_s, u"button"_s },
-        { u"textarea"_s, u"textarea"_s }, { u"iframe"_s, u"iframe"_s },
-        { u"object"_s, u"object"_s }, { u"embed"_s, u"embed"_s },  { u"map"_s, u"map"_s },
-        { u"area"_s, u"area"_s },    { u"ins"_s, u"mod"_s },       { u"del"_s, u"mod"_s },
+        { u"h1"_s, u"heading"_s },
+        { u"h2"_s, u"heading"_s },
+        { u"h3"_s, u"heading"_s },
+        { u"h4"_s, u"heading"_s },
+        { u"h5"_s, u"heading"_s },
+        { u"h6"_s, u"heading"_s },
+        { u"p"_s, u"paragraph"_s },
+        { u"div"_s, u"div"_s },
+        { u"ul"_s, u"ulist"_s },
+        { u"ol"_s, u"olist"_s },
+        { u"li"_s, u"li"_s },
+        { u"dl"_s, u"dlist"_s },
+        { u"dir"_s, u"directory"_s },
+        { u"menu"_s, u"menu"_s },
+        { u"table"_s, u"table"_s },
+        { u"thead"_s, u"section"_s },
+        { u"tbody"_s, u"section"_s },
+        { u"tfoot"_s, u"section"_s },
+        { u"tr"_s, u"row"_s },
+        { u"td"_s, u"cell"_s },
+        { u"th"_s, u"cell"_s },
+        { u"caption"_s, u"caption"_s },
+        { u"col"_s, u"col"_s },
+        { u"colgroup"_s, u"col"_s },
+        { u"pre"_s, u"pre"_s },
+        { u"listing"_s, u"pre"_s },
+        { u"xmp"_s, u"pre"_s },
+        { u"blockquote"_s, u"quote"_s },
+        { u"q"_s, u"quote"_s },
+        { u"hr"_s, u"hr"_s },
+        { u"br"_s, u"br"_s },
+        { u"a"_s, u"anchor"_s },
+        { u"img"_s, u"image"_s },
+        { u"font"_s, u"font"_s },
+        { u"body"_s, u"body"_s },
+        { u"html"_s, u"html"_s },
+        { u"form"_s, u"form"_s },
+        { u"fieldset"_s, u"fieldset"_s },
+        { u"legend"_s, u"legend"_s },
+        { u"label"_s, u"label"_s },
+        { u"input"_s, u"input"_s },
+        { u"select"_s, u"select"_s },
+        { u"option"_s, u"option"_s },
+        { u"button"_s, u"button"_s },
+        { u"textarea"_s, u"textarea"_s },
+        { u"iframe"_s, u"iframe"_s },
+        { u"object"_s, u"object"_s },
+        { u"embed"_s, u"embed"_s },
+        { u"map"_s, u"map"_s },
+        { u"area"_s, u"area"_s },
+        { u"ins"_s, u"mod"_s },
+        { u"del"_s, u"mod"_s },
     };
     return classes.value(node->nodeName().toLower());
 }
@@ -149,8 +183,8 @@ bool VKTQHTML2ConverterHandleBodyPass::performWithContext(VKTQHTML2ConverterCont
     if (!body->attributes().isEmpty()) {
         if (VKTIdentifier::vkt_identifier(body) != 0)
             body->setAttribute(u"id"_s, u"0"_s);
-        const QString whiteSpace = Platform::CSS::StyleDeclaration::ofElement(*body)
-                                       .getPropertyValue(u"white-space");
+        const QString whiteSpace
+            = Platform::CSS::StyleDeclaration::ofElement(*body).getPropertyValue(u"white-space");
         if (whiteSpace == "pre-wrap"_L1)
             context.setQhtml1IsPreWrapped(true);
     } else {
@@ -212,8 +246,8 @@ bool VKTQHTML2ConverterBodyCheck::performWithContext(VKTQHTML2ConverterContext &
         const QString message = u"%1  Stopped at iteration %2"_s.arg(
             u"-[VKTQHTML2Converter checkBodyWithError:]"_s, QString::number(m_walkCount));
         TAVREL_LOG(lcConversion, Warning).noquote() << message;
-        Platform::setError(error, Platform::Error::make(VKTErrorDomain, bodyCheckFailedCode,
-                                                        message));
+        Platform::setError(error,
+                           Platform::Error::make(VKTErrorDomain, bodyCheckFailedCode, message));
         return false;
     }
     context.setIsSecondPass(true);
@@ -251,7 +285,7 @@ void VKTQHTML2ConverterBodyCheck::drilldown(Node *node)
             child = child->nextSibling();
         else
             child = previous && previous->parentNode() == node ? previous->nextSibling()
-                                                                : node->firstChild();
+                                                               : node->firstChild();
     }
 }
 
@@ -268,7 +302,8 @@ void VKTQHTML2ConverterBodyCheck::handleParagraph(Element *paragraph)
     Node *parent = paragraph->parentNode();
     if (paragraph->nextSibling()) {
         Element *br = m_context->createElement(u"br"_s);
-        if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) == 0 && parent->parentNode()) {
+        if (parent->nodeName().compare("pre"_L1, Qt::CaseInsensitive) == 0
+            && parent->parentNode()) {
             // The preformatted block splits where the paragraph ended.
             Element *copy = parent->cloneNode(false)->asElement();
             m_context->assignNewIDToElement(copy);

@@ -32,8 +32,8 @@ class Node;
     stands between other children of its parent goes right after the parent, and a shallow copy
     of the parent (new id) right after it receives every sibling that followed the block (the
     body may hold every block; were one misplaced there, it would stay, as there is nothing above
-    the body to move it to). A rule whose nearest legal ancestor is the body goes right after the top-level block
-    that held it. On success the context's `isSecondPass` is set.
+    the body to move it to). A rule whose nearest legal ancestor is the body goes right after the
+    top-level block that held it. On success the context's `isSecondPass` is set.
 */
 class VKTQHTML2ConverterRemoveIllegalElementsPass final : public VKTAbstractQHTML2ConverterPass
 {

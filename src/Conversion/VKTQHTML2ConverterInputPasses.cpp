@@ -178,8 +178,9 @@ void VKTQHTML2ConverterReplaceInputElementsPass::processSelectElement(Element *e
 {
     const QList<Element *> options = HTMLElements::options(*element);
     const int selected = HTMLElements::selectedIndex(*element);
-    const QString text
-        = selected >= 0 && selected < options.size() ? options.at(selected)->textContent() : QString();
+    const QString text = selected >= 0 && selected < options.size()
+        ? options.at(selected)->textContent()
+        : QString();
     if (text.isEmpty())
         removeElement(element);
     else
@@ -206,7 +207,8 @@ void VKTQHTML2ConverterReplaceInputElementsPass::replaceElement(Element *element
     Element *span = m_context->createElement(u"span"_s);
     span->appendChild(m_context->createTextNode(text));
     element->parentNode()->replaceChild(span, element);
-    m_context->inputElementQHTML2EDRs().append(DOMNode::encodedDOMRangeOfChild(span, m_currentIndex));
+    m_context->inputElementQHTML2EDRs().append(
+        DOMNode::encodedDOMRangeOfChild(span, m_currentIndex));
     m_context->setDomChanged(true);
 }
 
@@ -226,7 +228,8 @@ void VKTQHTML2ConverterReplaceInputElementsPass::removeElement(Element *element)
     if (standsAlone) {
         Element *br = m_context->createElement(u"br"_s);
         parent->appendChild(br);
-        m_context->inputElementQHTML2EDRs().append(DOMNode::encodedDOMRangeOfChild(br, parent->childCount() - 1));
+        m_context->inputElementQHTML2EDRs().append(
+            DOMNode::encodedDOMRangeOfChild(br, parent->childCount() - 1));
     }
     m_context->setDomChanged(true);
 }

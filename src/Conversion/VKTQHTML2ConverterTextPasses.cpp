@@ -35,7 +35,8 @@ bool textPassesIsLineBreak(QChar c)
 
 bool textPassesIsWhiteSpace(QChar c)
 {
-    return VKTAdditions::vkt_breakingWhitespaceAndNewlineExtendedCharacterSet().contains(char32_t(c.unicode()));
+    return VKTAdditions::vkt_breakingWhitespaceAndNewlineExtendedCharacterSet().contains(
+        char32_t(c.unicode()));
 }
 
 bool textPassesEndsWithWhitespace(const QString &text)
@@ -122,8 +123,7 @@ bool VKTQHTML2ConverterCombiningCharactersPass::handleElement(Element *element,
     if (!neighbour)
         return false;
     QString first = neighbour->textContent();
-    if (first.isEmpty()
-        || !VKTAdditions::vkt_moveCombiningCharactersToEndOfString(first, second))
+    if (first.isEmpty() || !VKTAdditions::vkt_moveCombiningCharactersToEndOfString(first, second))
         return false;
     neighbour->setTextContent(Platform::normalizedString(first, Platform::NormalizationForm::C));
     // The element's text nodes become one: text that was composed node by node may not be so
@@ -194,8 +194,8 @@ bool VKTQHTML2ConverterHandleTextLineBreaksPass::handleBreakInTextNode(
     if (std::none_of(data.cbegin(), data.cend(), textPassesIsLineBreak))
         return false;
     const Element *parent = text->parentElement();
-    const bool preWrapped = parent
-        && context.styleEngine().computedValue(*parent, u"white-space") == "pre-wrap"_L1;
+    const bool preWrapped
+        = parent && context.styleEngine().computedValue(*parent, u"white-space") == "pre-wrap"_L1;
     if (!preWrapped) {
         QString rebuilt = data;
         for (QChar &c : rebuilt) {
@@ -238,9 +238,9 @@ bool VKTQHTML2ConverterReplaceFontElementsPass::performWithContext(
     Element *body = context.DOMDocument()->body();
     if (!body)
         return true;
-    static const QList<QPair<QString, QString>> attributes {
-        { u"face"_s, u"font-family"_s }, { u"size"_s, u"font-size"_s }, { u"color"_s, u"color"_s }
-    };
+    static const QList<QPair<QString, QString>> attributes { { u"face"_s, u"font-family"_s },
+                                                             { u"size"_s, u"font-size"_s },
+                                                             { u"color"_s, u"color"_s } };
     textPassesReplaceElements(
         body, context, [](const Node *node) { return DOMNode::isFontElement(node); },
         [&context](Element *span, Element *font) {
@@ -389,8 +389,7 @@ void VKTQHTML2ConverterCondenseWhiteSpacesPass::handleInlineNodes(
                     contentAhead = nullptr;
                     for (qsizetype j = i + 1; j < nodes.size(); ++j) {
                         const Node *ahead = nodes.at(j);
-                        if (ahead->isText()
-                            && textPassesIsOnlyWhiteSpace(ahead->asText()->data()))
+                        if (ahead->isText() && textPassesIsOnlyWhiteSpace(ahead->asText()->data()))
                             continue;
                         contentAhead = ahead;
                         break;
@@ -507,8 +506,7 @@ QString VKTQHTML2ConverterRemoveAnchorsPass::findNextIdentifierStartingWith(Node
             && VKTSingleDescendant::vkt_isSingleDescendantOfElement(node->asElement(),
                                                                     parent->asElement())) {
             Node *block = VKTBlockAncestor::vkt_closestBlockAncestor(node);
-            return block && block != node ? findNextIdentifierStartingWith(block, true)
-                                          : QString();
+            return block && block != node ? findNextIdentifierStartingWith(block, true) : QString();
         }
         return parent->asElement()->attribute(u"id"_s);
     }

@@ -79,8 +79,7 @@ public:
 
 private:
     void handleElement(Platform::DOM::Element *element, VKTQHTML2ConverterContext &context);
-    void handleInlineNodes(QList<Platform::DOM::Node *> &nodes,
-                           VKTQHTML2ConverterContext &context);
+    void handleInlineNodes(QList<Platform::DOM::Node *> &nodes, VKTQHTML2ConverterContext &context);
     void removeNode(Platform::DOM::Node *node);
 
     QList<Platform::DOM::Node *> m_inlineNodes;
