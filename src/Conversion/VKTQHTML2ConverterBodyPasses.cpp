@@ -93,6 +93,18 @@ bool bodyPassesIsInstanceOfParentClass(const Element *element, const Node *paren
     return parentClass.isEmpty() || parentClass == bodyPassesDOMClass(element);
 }
 
+// What HTML's rendering never shows (the code of scripts and style sheets, templates, the
+// head's elements): its content is no text of the document.
+bool bodyPassesIsNeverShown(const Element *element)
+{
+    static const QSet<QString> names {
+        u"area"_s, u"base"_s,   u"basefont"_s, u"datalist"_s, u"head"_s,
+        u"link"_s, u"meta"_s,   u"noembed"_s,  u"noframes"_s, u"param"_s,
+        u"rp"_s,   u"script"_s, u"style"_s,    u"template"_s, u"title"_s,
+    };
+    return names.contains(element->localName().toLower());
+}
+
 } // namespace
 
 // --- Illegal elements -------------------------------------------------------------------------
@@ -130,7 +142,8 @@ void VKTQHTML2ConverterRemoveIllegalElementsPass::checkChildNodesOfParentNode(No
         }
         if (child->isElement() && DOMNode::isIllegal(child) && !DOMNode::isFontElement(child)
             && !DOMNode::isStrikethroughElement(child)) {
-            const qsizetype moved = child->childCount();
+            const qsizetype moved
+                = bodyPassesIsNeverShown(child->asElement()) ? 0 : child->childCount();
             cursor = removeIllegalNode(child->asElement());
             end = parent->childCount();
             // Back by the number of children that took the element's place, not below 0.
@@ -157,8 +170,10 @@ Node *VKTQHTML2ConverterRemoveIllegalElementsPass::removeIllegalNode(Element *el
 {
     Node *parent = element->parentNode();
     Node *before = element->previousSibling();
-    const bool hadChildren = element->hasChildNodes();
-    m_context->transferChildren(element, parent);
+    // A script or style sheet goes with its code, which would otherwise become text.
+    const bool hadChildren = element->hasChildNodes() && !bodyPassesIsNeverShown(element);
+    if (hadChildren)
+        m_context->transferChildren(element, parent);
     Node *firstMoved = before ? before->nextSibling() : parent->firstChild();
     Node *after = element->nextSibling();
     parent->removeChild(element);

@@ -280,6 +280,10 @@ TEST(QHTML2ConverterPassTest, IllegalElementsGiveWayToTheirContent)
           u"<p id=\"1\"><span id=\"2\">a<br id=\"4\"></span></p>"_s },
         { "an emptied paragraph keeps its empty line", u"<p id=\"1\"><embed id=\"2\"></p>"_s, 2,
           u"<p id=\"1\"><br id=\"3\"></p>"_s },
+        { "scripts and style sheets go with their code",
+          u"<p id=\"1\">a<script id=\"2\">alert(1)</script>b<style id=\"3\">p { color: red "
+          "}</style>c<span id=\"4\">d<template id=\"5\">t</template></span></p>"_s,
+          5, u"<p id=\"1\">abc<span id=\"4\">d<br id=\"6\"></span></p>"_s },
         { "form controls are left for their passes",
           u"<p id=\"1\"><input id=\"2\" value=\"v\"></p>"_s, 2,
           u"<p id=\"1\"><input id=\"2\" value=\"v\"></p>"_s },
