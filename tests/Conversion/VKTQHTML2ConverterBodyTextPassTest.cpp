@@ -759,7 +759,8 @@ public:
     bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *) override
     {
         Element *block = context.DOMDocument()->body()->firstElementChild();
-        block->firstElementChild()->appendChild(block);
+        if (Element *child = block ? block->firstElementChild() : nullptr)
+            child->appendChild(block);
         return true;
     }
 };
@@ -769,7 +770,7 @@ public:
 TEST(QHTML2ConverterPassTest, AnImpossibleRepairFailsThatTextOnly)
 {
     // The repair stands where the body check runs; the text fails with 129 and stays as it
-    // was, and the same converter goes on with the next text.
+    // was, and the same converter goes on with the next text (one the repair leaves alone).
     QList<VKTQHTML2Converter::Pass> passes = VKTQHTML2Converter::fullPassTable();
     const auto check = std::find_if(passes.begin(), passes.end(), [](const auto &pass) {
         return QByteArrayView(pass.warning) == "Failed to check body element.";
@@ -796,6 +797,11 @@ TEST(QHTML2ConverterPassTest, AnImpossibleRepairFailsThatTextOnly)
     EXPECT_TRUE(error.userInfoValue(VKTThrownExceptionErrorKey)
                     .toString()
                     .contains(u"HierarchyRequestError"_s));
+    EXPECT_FALSE(
+        converter.QHTML2StringFromQHTML1String(u"<p>next</p>"_s, &isValid, &equal, 25, &error)
+            .isNull());
+    EXPECT_TRUE(isValid);
+    EXPECT_TRUE(equal);
 
     VKTQHTML2Converter sound(VKTQHTML2Converter::fullPassTable());
     EXPECT_FALSE(sound.QHTML2StringFromQHTML1String(text, &isValid, &equal, 25, &error).isNull());
