@@ -1,5 +1,6 @@
 #include "Conversion/VKTQHTML2ConverterTextPasses.h"
 
+#include "Conversion/VKTQHTML2ConverterInputPasses.h"
 #include "Conversion/VKTQHTML2DOMNodeUtilities.h"
 
 #include "Common/NSCharacterSet+VKTAdditions.h"
@@ -312,6 +313,13 @@ void VKTQHTML2ConverterCondenseWhiteSpacesPass::handleElement(Element *element,
         }
         if (!child->isElement())
             continue;
+        if (VKTQHTML2ConverterReplaceInputElementsPass::isFormControl(child)) {
+            // Shown in the line as its text (the span that replaces it at the end): content of
+            // the run like an image, so that the blanks around it stay; its own content is
+            // that text, not the run's.
+            m_inlineNodes.append(child);
+            continue;
+        }
         if (DOMNode::isImageElement(child) || DOMNode::isBreakElement(child))
             m_inlineNodes.append(child);
         else if (!DOMNode::isInlineElement(child) && !m_inlineNodes.isEmpty()) {

@@ -657,6 +657,12 @@ TEST(QHTML2ConverterPassTest, WhiteSpaceIsCondensedAsItIsShown)
         { "pre-wrapped text stays, its end counts for what follows",
           u"<p id=\"1\"><span id=\"2\" style=\"white-space: pre-wrap\">a  </span> b</p>"_s,
           u"<p id=\"1\"><span id=\"2\" style=\"white-space: pre-wrap\">a  </span>b</p>"_s, true },
+        { "a form control is content of its run, its own text left alone",
+          u"<p id=\"1\">Name: <input id=\"2\" value=\"Ann\"> and <button id=\"3\">  go  "
+          "</button></p>"_s,
+          u"<p id=\"1\">Name: <input id=\"2\" value=\"Ann\"> and <button id=\"3\">  go  "
+          "</button></p>"_s,
+          false },
         { "each paragraph is a run of its own", u"<p id=\"1\">a</p><p id=\"2\"> b</p>"_s,
           u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, true },
     };
@@ -748,6 +754,13 @@ TEST(QHTML2ConverterPassTest, TheFullTableConvertsAndValidates)
         EXPECT_FALSE(result.contains(u"<font"_s)) << qPrintable(result);
         EXPECT_FALSE(result.contains(u"<input"_s)) << qPrintable(result);
     }
+    // The words on either side of a control stay apart from its text.
+    VKTQHTML2Converter converter(VKTQHTML2Converter::fullPassTable());
+    Platform::Error error;
+    const QString result = converter.QHTML2StringFromQHTML1String(
+        u"<p>Name: <input type=\"text\" value=\"Ann\"> is here</p>"_s, nullptr, nullptr, 0, &error);
+    EXPECT_TRUE(result.contains(u">Name: <span"_s)) << qPrintable(result);
+    EXPECT_TRUE(result.contains(u">Ann</span> is here<"_s)) << qPrintable(result);
 }
 
 namespace {
