@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the QHTML2 converter as QHTML1 text, through its passes and checks.
 // The converter answers a text that the validator takes, in the stored form (the doctype, one
 // line break, the html element on one line), or no text with an error; it never throws, also
-// when the checks are not asked for.
+// when the checks are not asked for. The first byte's lowest bit picks the pass table: the
+// default one or the whole sequence as far as it is built.
 
 #include "Conversion/VKTQHTML2Converter.h"
 #include "Conversion/VKTQHTML2Validator.h"
@@ -14,9 +15,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    if (size == 0)
+        return 0;
+    const bool fullTable = (bytes[0] & 1) != 0;
+    const QString text
+        = QString::fromUtf8(reinterpret_cast<const char *>(bytes + 1), qsizetype(size - 1));
     try {
-        VKTQHTML2Converter converter;
+        VKTQHTML2Converter converter(fullTable ? VKTQHTML2Converter::fullPassTable()
+                                               : VKTQHTML2Converter::passTable());
         bool isValid = false;
         bool contentsAreEqual = false;
         Platform::Error error;

@@ -2,8 +2,11 @@
 
 #include "Conversion/ConversionLogging.h"
 #include "Conversion/VKTActiveContent.h"
+#include "Conversion/VKTQHTML2ConverterBodyPasses.h"
 #include "Conversion/VKTQHTML2ConverterContext.h"
+#include "Conversion/VKTQHTML2ConverterInputPasses.h"
 #include "Conversion/VKTQHTML2ConverterPreparationPasses.h"
+#include "Conversion/VKTQHTML2ConverterTextPasses.h"
 #include "Conversion/VKTQHTML2NodesCollections.h"
 #include "Conversion/VKTQHTML2Validator.h"
 
@@ -495,6 +498,66 @@ const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::passTable()
           "Check IDs pass failed." },
     };
     return table;
+}
+
+namespace {
+
+template<typename PassType> std::unique_ptr<VKTAbstractQHTML2ConverterPass> makePass()
+{
+    return std::make_unique<PassType>();
+}
+
+} // namespace
+
+const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::fullPassTable()
+{
+    static const QList<Pass> table {
+        { makePass<VKTQHTML2ConverterRemoveCommentPass>, "Remove Comments pass failed." },
+        { makePass<VKTQHTML2ConverterPrePassAndHeaderCheck>, "Pre-pass and header check failed." },
+        { makePass<VKTQHTML2ConverterCheckIDsPass>, "Check IDs pass failed." },
+        { makePass<VKTQHTML2ConverterCollectInputElementsPass>,
+          "Collect input elements pass failed." },
+        { makePass<VKTQHTML2ConverterRemoveIllegalElementsPass>,
+          "Remove illegal elements pass failed." },
+        { makePass<VKTQHTML2ConverterCombiningCharactersPass>,
+          "Combining Characters pass failed." },
+        { makePass<VKTQHTML2ConverterHandleTextLineBreaksPass>,
+          "Handle text line breaks pass failed." },
+        { makePass<VKTQHTML2ConverterHandleBodyPass>, "Handle body pass failed." },
+        { makePass<VKTQHTML2ConverterReplaceFontElementsPass>,
+          "Replace font elements pass failed." },
+        { makePass<VKTQHTML2ConverterReplaceStrikethroughElementsPass>,
+          "Replace strikethrough elements pass failed." },
+        { makePass<VKTQHTML2ConverterCondenseWhiteSpacesPass>,
+          "Condense white spaces pass failed." },
+        { makePass<VKTQHTML2ConverterRemoveAnchorsPass>, "Remove anchors pass failed." },
+        // pass 13: handle invalid list items
+        // pass 14: dissolve invalid inline elements
+        // pass 15: blockquote
+        // pass 16: split mixed content
+        // pass 17: embed text nodes
+        // pass 18: embed inline elements
+        // pass 19: flatten hierarchy
+        // pass 20: handle tables
+        { makePass<VKTQHTML2ConverterBodyCheck>, "Failed to check body element." },
+        // pass 21: remove empty inline elements
+        // pass 22: last breaks
+        // pass 23: remove empty inline elements (again)
+        // pass 24: remove empty paragraphs
+        // pass 25: remove formatting whitespace
+        { makePass<VKTQHTML2ConverterReplaceInputElementsPass>,
+          "Replace input elements pass failed." },
+        { makePass<VKTQHTML2ConverterPostPass>, "Post-pass failed." },
+    };
+    return table;
+}
+
+bool VKTQHTML2Converter::checkBodyWithError(Platform::Error *error)
+{
+    if (!m_context)
+        return true;
+    VKTQHTML2ConverterBodyCheck check;
+    return performPass(check, error);
 }
 
 VKTQHTML2Converter::VKTQHTML2Converter()

@@ -75,6 +75,9 @@ public:
     };
     // The passes, in their order.
     static const QList<Pass> &passTable();
+    // The whole sequence, in its order, with the body check between the structural and the
+    // clean-up passes; passes not written yet are missing from it.
+    static const QList<Pass> &fullPassTable();
 
     VKTQHTML2Converter();
     // A converter that runs \a passes instead of the pass table (tests).
@@ -90,6 +93,10 @@ public:
     QList<VKTEncodedDOMRange> inputElementQHTML1EDRs() const;
     QList<VKTEncodedDOMRange> inputElementQHTML2EDRs() const;
     const VKTQHTML2ConverterContext *context() const { return m_context.get(); }
+
+    // The body check over the latest conversion's tree (error 156 when it does not settle);
+    // on success the clean-up passes run as the second pass.
+    bool checkBodyWithError(Platform::Error *error);
 
     // The stored form of the root element's markup.
     static QString formatQHTML2Code(QString html);

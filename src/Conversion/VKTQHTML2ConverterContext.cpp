@@ -15,6 +15,7 @@ namespace DOMNode = VKTQHTML2DOMNode;
 VKTQHTML2ConverterContext::VKTQHTML2ConverterContext(Document *document)
     : m_document(document)
     , m_styleEngine(std::make_unique<Platform::CSS::StyleEngine>(*document))
+    , m_childIndexCache(std::make_unique<VKTQHTML2DOMNode::ChildIndexCache>())
 { }
 
 VKTQHTML2ConverterContext::~VKTQHTML2ConverterContext() = default;

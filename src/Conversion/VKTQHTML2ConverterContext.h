@@ -19,6 +19,9 @@ class Node;
 class Text;
 } // namespace DOM
 } // namespace Platform
+namespace VKTQHTML2DOMNode {
+class ChildIndexCache;
+}
 
 /*!
     \brief What every pass of one QHTML1 to QHTML2 conversion shares: the document, the flags
@@ -48,6 +51,8 @@ public:
 
     Platform::DOM::Document *DOMDocument() const { return m_document; }
     Platform::CSS::StyleEngine &styleEngine() const { return *m_styleEngine; }
+    // The child indexes of the document's parents, swept once per parent and tree state.
+    VKTQHTML2DOMNode::ChildIndexCache &childIndexCache() const { return *m_childIndexCache; }
 
     // The highest element id handed out so far.
     quint32 currentID() const { return m_currentID; }
@@ -90,6 +95,7 @@ public:
 private:
     Platform::DOM::Document *m_document;
     std::unique_ptr<Platform::CSS::StyleEngine> m_styleEngine;
+    std::unique_ptr<VKTQHTML2DOMNode::ChildIndexCache> m_childIndexCache;
     quint32 m_currentID = 0;
     bool m_domChanged = false;
     bool m_isSecondPass = false;

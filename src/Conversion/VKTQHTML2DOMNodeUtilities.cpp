@@ -10,6 +10,7 @@
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Text/Normalization.h"
 #include "Positions/DOMElement+VKTIdentifier.h"
 
 using namespace Qt::StringLiterals;
@@ -328,6 +329,40 @@ std::int64_t childIndex(const Node *node, std::int64_t start)
     return index >= start ? index : -1;
 }
 
+std::int64_t ChildIndexCache::indexOf(const Node *node)
+{
+    const Node *parent = node ? node->parentNode() : nullptr;
+    if (!parent)
+        return -1;
+    const Document *document = node->document();
+    if (document != m_document || document->generation() != m_generation) {
+        m_document = document;
+        m_generation = document->generation();
+        m_sweptParents.clear();
+        m_indexes.clear();
+    }
+    if (!m_sweptParents.contains(parent)) {
+        // The generation counts the changes of the document's tree only: children of a parent
+        // outside it may move without a trace, so their indexes are not kept.
+        if (!parent->isConnected())
+            return childIndex(node);
+        m_sweptParents.insert(parent);
+        std::int64_t index = 0;
+        for (const Node *child = parent->firstChild(); child; child = child->nextSibling())
+            m_indexes.insert(child, index++);
+    }
+    return m_indexes.value(node, -1);
+}
+
+std::int64_t childIndex(const Node *node, ChildIndexCache &cache, std::int64_t start)
+{
+    const Node *parent = node ? node->parentNode() : nullptr;
+    if (!parent || start < 0 || start >= parent->childCount())
+        return -1;
+    const std::int64_t index = cache.indexOf(node);
+    return index >= start ? index : -1;
+}
+
 void insertAfter(Node *parent, Node *newChild, Node *refChild)
 {
     if (Node *next = refChild ? refChild->nextSibling() : nullptr)
@@ -359,11 +394,52 @@ void removeAllChildren(Node *node)
 VKTEncodedDOMRange encodedDOMRange(const Element *element)
 {
     TAVREL_ASSERT(element, u"Element must be a DOM element."_s);
+    return encodedDOMRangeOfChild(element, childIndex(element));
+}
+
+VKTEncodedDOMRange encodedDOMRangeOfChild(const Element *element, std::int64_t index)
+{
+    TAVREL_ASSERT(element, u"Element must be a DOM element."_s);
     const Element *parent = element->parentElement();
     const qint64 parentID
         = parent ? qint64(VKTIdentifier::vkt_identifier(parent)) : qint64(VKTElementID_NotFound);
-    const qint64 index = childIndex(element);
     return { parentID, VKTNoTextNode, index, parentID, VKTNoTextNode, index + 1 };
+}
+
+VKTEncodedDOMRange encodedDOMRange(const Element *element, ChildIndexCache &cache)
+{
+    TAVREL_ASSERT(element, u"Element must be a DOM element."_s);
+    return encodedDOMRangeOfChild(element, childIndex(element, cache));
+}
+
+namespace {
+
+// Joins \a second into \a first when their text together is not composed.
+bool joinUncomposed(Node *first, Node *second)
+{
+    if (!first || !second || !first->isText() || !second->isText())
+        return false;
+    const QString joined = first->asText()->data() + second->asText()->data();
+    if (Platform::isNormalized(joined, Platform::NormalizationForm::C))
+        return false;
+    first->asText()->setData(Platform::normalizedString(joined, Platform::NormalizationForm::C));
+    second->remove();
+    return true;
+}
+
+} // namespace
+
+void composeAdjacentTextNodes(Node *root)
+{
+    if (!root)
+        return;
+    Node *node = root->firstChild() ? root->firstChild() : nullptr;
+    while (node) {
+        // Joining keeps the first of two text nodes: go on from it.
+        if (node->isText())
+            while (joinUncomposed(node, node->nextSibling())) { }
+        node = node->nextInTree(root);
+    }
 }
 
 SavedStyle cloneComputedStyles(const Node *node, Platform::CSS::StyleEngine &engine)

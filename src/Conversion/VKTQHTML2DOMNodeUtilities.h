@@ -2,6 +2,7 @@
 
 #include "Positions/VKTEncodedDOMRange.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -15,8 +16,10 @@ namespace Platform::CSS {
 class StyleEngine;
 }
 namespace Platform::DOM {
+class Document;
 class Element;
 class Node;
+class Text;
 } // namespace Platform::DOM
 
 /*!
@@ -35,6 +38,27 @@ class Node;
     \note Thread: any; the tree and the engine are the caller's.
 */
 namespace VKTQHTML2DOMNode {
+
+/*!
+    \brief Child indexes of a walk, each parent's children counted once: the positions of a
+    parent's children are taken in one sweep the first time one of them is asked for, and
+    answered from there until the document changes (its generation), when every parent is swept
+    again on demand. A walk that records the place of many children of one wide parent stays
+    linear. The children of a parent outside the document (a subtree taken out, or not yet put
+    in) are counted on each call: their moves leave the generation as it was.
+*/
+class ChildIndexCache
+{
+public:
+    // The node's index among its parent's children; -1 without a parent.
+    std::int64_t indexOf(const Platform::DOM::Node *node);
+
+private:
+    quint64 m_generation = 0;
+    const Platform::DOM::Document *m_document = nullptr;
+    QSet<const Platform::DOM::Node *> m_sweptParents;
+    QHash<const Platform::DOM::Node *, std::int64_t> m_indexes;
+};
 
 using SavedStyle = QList<QPair<QString, QString>>;
 
@@ -86,6 +110,9 @@ Platform::DOM::Node *findParent(const Platform::DOM::Node *node);
 // The node's index among its parent's children, searched from \a start; -1 when it is not
 // found or \a start is at or past the end.
 std::int64_t childIndex(const Platform::DOM::Node *node, std::int64_t start = 0);
+// The same through a cache (a pass that records many places).
+std::int64_t childIndex(const Platform::DOM::Node *node, ChildIndexCache &cache,
+                        std::int64_t start = 0);
 // Inserts \a newChild into \a parent before \a refChild's next sibling, or appends it when
 // there is none (\a refChild is not checked to be a child of \a parent).
 void insertAfter(Platform::DOM::Node *parent, Platform::DOM::Node *newChild,
@@ -97,6 +124,16 @@ void removeAllChildren(Platform::DOM::Node *node);
 // The element as one child of its parent element: {parent id, VKTNoTextNode, index} to
 // {parent id, VKTNoTextNode, index + 1}.
 VKTEncodedDOMRange encodedDOMRange(const Platform::DOM::Element *element);
+VKTEncodedDOMRange encodedDOMRange(const Platform::DOM::Element *element, ChildIndexCache &cache);
+// The same for an element whose child index the caller knows.
+VKTEncodedDOMRange encodedDOMRangeOfChild(const Platform::DOM::Element *element,
+                                          std::int64_t index);
+
+// Text moved next to other text must stay composed (NFC): every two text nodes side by side in
+// \a root whose joined text is not composed (a combining mark that met its letter) become one
+// text node in composed form. After a pass that unwrapped, moved or removed elements; linear in
+// the size of the tree.
+void composeAdjacentTextNodes(Platform::DOM::Node *root);
 
 // Styles.
 // The computed style of an element, or of a text node's parent element.
