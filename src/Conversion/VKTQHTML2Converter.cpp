@@ -3,7 +3,12 @@
 #include "Conversion/ConversionLogging.h"
 #include "Conversion/VKTActiveContent.h"
 #include "Conversion/VKTQHTML2ConverterContext.h"
+#include "Conversion/VKTQHTML2ConverterEmbeddingPasses.h"
+#include "Conversion/VKTQHTML2ConverterEmptyElementPasses.h"
+#include "Conversion/VKTQHTML2ConverterListPasses.h"
+#include "Conversion/VKTQHTML2ConverterNestingPasses.h"
 #include "Conversion/VKTQHTML2ConverterPreparationPasses.h"
+#include "Conversion/VKTQHTML2ConverterTablePass.h"
 #include "Conversion/VKTQHTML2NodesCollections.h"
 #include "Conversion/VKTQHTML2Validator.h"
 
@@ -497,6 +502,60 @@ const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::passTable()
     return table;
 }
 
+namespace {
+
+template<typename PassType> std::unique_ptr<VKTAbstractQHTML2ConverterPass> makeConverterPass()
+{
+    return std::make_unique<PassType>();
+}
+
+} // namespace
+
+const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::fullPassTable()
+{
+    static const QList<Pass> table {
+        { makeConverterPass<VKTQHTML2ConverterRemoveCommentPass>, "Remove Comments pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterPrePassAndHeaderCheck>,
+          "Pre-pass and header check failed." },
+        { makeConverterPass<VKTQHTML2ConverterCheckIDsPass>, "Check IDs pass failed." },
+        // pass 4: collect input elements
+        // pass 5: remove illegal elements
+        // pass 6: combining characters
+        // pass 7: handle text line breaks
+        // pass 8: handle body
+        // pass 9: replace font elements
+        // pass 10: replace strikethrough elements
+        // pass 11: condense white spaces
+        // pass 12: remove anchors
+        { makeConverterPass<VKTQHTML2ConverterHandleInvalidListItemsPass>,
+          "Handle invalid list items pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterDissolveInvalidInlineElementsPass>,
+          "Dissolve invalid inline elements pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterBlockquotePass>, "Blockquote pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterSplitMixedContentPass>,
+          "Split block elements pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterEmbedTextNodesPass>,
+          "Embed text nodes pass failed." },
+        // It never fails, and has no warning of its own.
+        { makeConverterPass<VKTQHTML2ConverterEmbedInlineElementsPass>, "" },
+        { makeConverterPass<VKTQHTML2ConverterFlattenHierarchyPass>,
+          "Flatten hierarchy pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterHandleTablesPass>, "Handle tables pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterRemoveEmptyInlineElementsPass>,
+          "Remove empty inline elements pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterLastBreaksPass>, "Last breaks pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterRemoveEmptyInlineElementsPass>,
+          "Remove empty inline elements pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterRemoveEmptyParagraphsPass>,
+          "Remove empty paragraphs pass failed." },
+        { makeConverterPass<VKTQHTML2ConverterRemoveFormattingWhitespacePass>,
+          "Remove formatting whitespace pass failed." },
+        // pass 26: replace input elements
+        // pass 27: post-pass
+    };
+    return table;
+}
+
 VKTQHTML2Converter::VKTQHTML2Converter()
     : m_passes(passTable())
 { }
@@ -665,7 +724,8 @@ QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *docum
     for (const Pass &entry : std::as_const(m_passes)) {
         const std::unique_ptr<VKTAbstractQHTML2ConverterPass> pass = entry.make();
         if (!performPass(*pass, error)) {
-            TAVREL_LOG(lcConversion, Warning).noquote() << QString::fromUtf8(entry.warning);
+            if (*entry.warning)
+                TAVREL_LOG(lcConversion, Warning).noquote() << QString::fromUtf8(entry.warning);
             return {};
         }
     }

@@ -75,6 +75,8 @@ public:
     };
     // The passes, in their order.
     static const QList<Pass> &passTable();
+    // The whole sequence of passes, in their order, as far as it is built.
+    static const QList<Pass> &fullPassTable();
 
     VKTQHTML2Converter();
     // A converter that runs \a passes instead of the pass table (tests).

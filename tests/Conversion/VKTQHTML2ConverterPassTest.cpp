@@ -16,6 +16,7 @@
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/DOM/Node.h"
+#include "Platform/Foundation/Assertions.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <thread>
