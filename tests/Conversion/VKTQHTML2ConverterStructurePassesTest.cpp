@@ -505,3 +505,71 @@ TEST(QHTML2ConverterPassTest, TrailingLineBreaks)
         },
         true);
 }
+
+TEST(QHTML2ConverterPassTest, TheFullTableAsFarAsItIsBuilt)
+{
+    struct Case
+    {
+        const char *name;
+        QString qhtml1;
+        // Markup the stored body holds.
+        QStringList holds;
+    };
+    const QList<Case> cases {
+        { "a pasted list: items only in lists, lists holding items",
+          u"<li>a</li><ul><p>b</p>c<li>d</li><ol><li>e</li></ol></ul>"_s,
+          { u"<ul id=\"7\"><li id=\"1\"><span id=\"9\">a</span></li></ul><p id=\"3\"><span "
+            "id=\"10\">b</span></p><p id=\"13\" style=\"margin-top: 0pt; margin-bottom: 0pt;\">"
+            "<span id=\"12\">c</span></p><ul id=\"2\"><li id=\"4\"><span id=\"8\">d</span><ol "
+            "id=\"5\">"_s } },
+        { "an indented item goes into the item before it",
+          u"<ul><li>a</li><ul><li>b</li></ul></ul>"_s,
+          { u"<li id=\"2\"><span id=\"5\">a</span><ul id=\"3\">"_s } },
+        { "text beside elements, a block in an inline element",
+          u"<div>text <b>bold<p>para</p></b> more</div>"_s,
+          { u"<div id=\"1\"><p id=\"8\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><span "
+            "id=\"5\">text </span><span id=\"4\" style=\"font-weight: 700;\">bold</span></p><p "
+            "id=\"3\" style=\"font-weight: 700;\"><span id=\"7\">para</span></p>"_s } },
+        { "a blockquote's loose text",
+          u"<blockquote>q<p>p</p></blockquote>"_s,
+          { u"<blockquote id=\"1\"><p id=\"3\"><span id=\"4\">q</span></p>"_s } },
+        { "a table in a paragraph, with a cell width",
+          u"<p>before<table><tr><td style=\"width: 30%\">a</td><td>b</td></tr></table>after</p>"_s,
+          { u"<col id=\"14\" style=\"width: 300px;\"/><col id=\"15\" style=\"width: 700px;\"/>"_s,
+            u"<table id=\"2\" style=\"width: 1000px;\">"_s } },
+        { "breaks ending a paragraph, empty elements",
+          u"<p>line<br><br></p><p><b></b></p><p>x</p>"_s,
+          { u"<p id=\"1\"><span id=\"7\">line</span></p><p id=\"9\"><br id=\"3\"/></p><p "
+            "id=\"6\"><span id=\"8\">x</span></p></body>"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTQHTML2Converter converter(VKTQHTML2Converter::fullPassTable());
+        bool isValid = false;
+        bool equal = false;
+        Platform::Error error;
+        const QString result = converter.QHTML2StringFromQHTML1String(
+            c.qhtml1, &isValid, &equal, VKTProjectAction::QHTML2ComparisonOptions, &error);
+        EXPECT_TRUE(isValid) << qPrintable(error.debugDescription());
+        EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
+        for (const QString &markup : c.holds)
+            EXPECT_TRUE(result.contains(markup)) << qPrintable(result);
+        // What the list and nesting passes guarantee: items stand only in lists, and lists hold
+        // only items and lists.
+        const std::unique_ptr<Document> stored = HTMLParser::parseDocument(result);
+        for (const Element *item : stored->getElementsByTagName(u"li"_s))
+            EXPECT_TRUE(item->parentElement()->hasHTMLName(u"ul")
+                        || item->parentElement()->hasHTMLName(u"ol"));
+        for (const QString &name : { u"ul"_s, u"ol"_s }) {
+            for (const Element *list : stored->getElementsByTagName(name)) {
+                for (const Node *child = list->firstChild(); child; child = child->nextSibling())
+                    EXPECT_TRUE(child->isElement()
+                                && (child->asElement()->hasHTMLName(u"li")
+                                    || child->asElement()->hasHTMLName(u"ul")
+                                    || child->asElement()->hasHTMLName(u"ol")));
+            }
+        }
+    }
+    // Rows 4 to 12, 26 and 27 are still to come: the table holds the 16 passes built so far.
+    EXPECT_EQ(VKTQHTML2Converter::fullPassTable().size(), 16);
+}
