@@ -573,3 +573,47 @@ TEST(QHTML2ConverterPassTest, TheFullTableAsFarAsItIsBuilt)
     // Rows 4 to 12, 26 and 27 are still to come: the table holds the 16 passes built so far.
     EXPECT_EQ(VKTQHTML2Converter::fullPassTable().size(), 16);
 }
+
+TEST(QHTML2ConverterPassTest, BadInputGivesATextOrAnErrorThroughTheFullTable)
+{
+    // Nested lists, bold and paragraphs; each move recomputes styles along the depth, so a deep
+    // text costs about the square of its depth.
+    QString deep;
+    for (int i = 0; i < 300; ++i)
+        deep += i % 3 == 0 ? u"<ul><li>"_s : (i % 3 == 1 ? u"<b>"_s : u"<p>"_s);
+    deep += u"x"_s;
+    QString wide;
+    for (int i = 0; i < 20000; ++i)
+        wide += i % 2 ? u"<li>a</li>"_s : u"t<br>"_s;
+    QString cells;
+    for (int i = 0; i < 300; ++i)
+        cells += u"<td colspan=\"99999\" style=\"width: 1%\"></td>"_s;
+    const QStringList texts {
+        deep,
+        wide,
+        u"<table><tr>"_s + cells + u"</tr></table>"_s,
+        u"<table><colgroup><col span=\"2147483648\"></colgroup></table>"_s,
+        u"<b><ul>a<table><tr><td><blockquote>q<li>x</li></blockquote></td></tr></table></ul></b>"_s,
+        u"<pre><span>a<p>b<br><br></p></span></pre><ol><ol></ol></ol><ul><p></p></ul>"_s,
+        u"<select><option>one</option></select><p>x<br></p><table><thead><tr><th></th></tr>"
+        "</thead><tfoot><tr><td>f</td></tr></tfoot></table>"_s,
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(80).toStdString());
+        VKTQHTML2Converter converter(VKTQHTML2Converter::fullPassTable());
+        bool isValid = false;
+        bool equal = false;
+        Platform::Error error;
+        QString result;
+        EXPECT_NO_THROW(
+            result = converter.QHTML2StringFromQHTML1String(
+                text, &isValid, &equal, VKTProjectAction::QHTML2ComparisonOptions, &error));
+        if (result.isNull()) {
+            EXPECT_TRUE(error);
+        } else {
+            EXPECT_TRUE(isValid && equal);
+            EXPECT_TRUE(VKTQHTML2Validator().validateHTMLString(result));
+            EXPECT_LE(result.count(u"<col"_s), 2000);
+        }
+    }
+}
