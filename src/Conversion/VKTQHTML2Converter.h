@@ -75,7 +75,8 @@ public:
     };
     // The passes, in their order.
     static const QList<Pass> &passTable();
-    // The whole sequence of passes, in their order, as far as it is built.
+    // The whole sequence of passes, in their order, as far as it is built (the safe subset
+    // still follows it); the default converter runs `passTable()`.
     static const QList<Pass> &fullPassTable();
 
     VKTQHTML2Converter();
