@@ -129,10 +129,13 @@ void VKTQHTML2ConverterHandleTablesPass::handleTable(Element *table)
         = foundColgroup ? foundColgroup->asElement() : m_context->createElement(u"colgroup"_s);
     colgroup->removeAttribute(u"span"_s);
 
-    // 5.
+    // 5. The footer's rows count too: a table whose cells stand only in its footer has
+    // columns, and is no empty table to remove with its text.
+    Node *tfoot = DOMNode::findChild(table, u"tfoot"_s);
     const unsigned headWidth = thead ? countColumns(thead->childNodes()) : 0;
     const unsigned bodyWidth = countColumns(tbody ? tbody->childNodes() : table->childNodes());
-    const unsigned rowWidth = std::max(headWidth, bodyWidth);
+    const unsigned footWidth = tfoot ? countColumns(tfoot->childNodes()) : 0;
+    const unsigned rowWidth = std::max({ headWidth, bodyWidth, footWidth });
 
     // 6. Spans become copies of their column.
     QList<Element *> cols;
