@@ -617,9 +617,13 @@ TEST(QHTML2ConverterPassTest, BadInputGivesATextOrAnErrorThroughTheFullTable)
     QString cells;
     for (int i = 0; i < 300; ++i)
         cells += u"<td colspan=\"99999\" style=\"width: 1%\"></td>"_s;
+    // A paragraph ending in a long run of breaks, each in a span: one paragraph a break, each
+    // cut moving only the break before it, not the rest of the run.
+    const QString breaks = u"<p>last words"_s + u"<span><br></span>"_s.repeated(20000) + u"</p>"_s;
     const QStringList texts {
         deep,
         wide,
+        breaks,
         u"<table><tr>"_s + cells + u"</tr></table>"_s,
         u"<table><colgroup><col span=\"2147483648\"></colgroup></table>"_s,
         u"<b><ul>a<table><tr><td><blockquote>q<li>x</li></blockquote></td></tr></table></ul></b>"_s,
