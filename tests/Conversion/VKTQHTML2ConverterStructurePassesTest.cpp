@@ -216,6 +216,23 @@ TEST(QHTML2ConverterPassTest, NestingRepair)
     });
 }
 
+TEST(QHTML2ConverterPassTest, NestedSplitsMakeNodesInProportionToTheMarkup)
+{
+    // Bold nested 100 deep, each holding text beside the next, the innermost a wide run of text
+    // and italics: each level is cut into copies, and what the level inside it made moves into
+    // them instead of being copied once more (a document keeps every node it made).
+    const QString body = u"<p>"_s + u"<b>x"_s.repeated(100) + u"<i>i</i>y"_s.repeated(200)
+        + u"</b>"_s.repeated(100) + u"</p>"_s;
+    const std::unique_ptr<Document> document = HTMLParser::parseDocument(u"<body>"_s + body);
+    const QString text = document->body()->textContent();
+    const qsizetype parsed = document->nodeCount();
+    VKTQHTML2ConverterContext context(document.get());
+    Platform::Error error;
+    EXPECT_TRUE(VKTQHTML2ConverterSplitMixedContentPass().performWithContext(context, &error));
+    EXPECT_EQ(document->body()->textContent(), text);
+    EXPECT_LT(document->nodeCount(), 2 * parsed);
+}
+
 TEST(QHTML2ConverterPassTest, Embedding)
 {
     const QString zeroMargins = u" style=\"margin-top: 0pt; margin-bottom: 0pt;\""_s;
