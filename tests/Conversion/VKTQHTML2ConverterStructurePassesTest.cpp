@@ -356,11 +356,20 @@ TEST(QHTML2ConverterPassTest, TableRepair)
           } },
         { "a table without rows, cells or columns goes", u"<p>x</p><table></table>"_s,
           u"<p>x</p>"_s },
-        // Its footer's cells are columns too: the table and the footer's text stay.
+        // The cells of every section are columns: the table and their text stay.
         { "a table with cells only in its footer stays",
           u"<table><tfoot><tr><td>f</td><td>g</td></tr></tfoot></table>"_s,
           u"<table><colgroup id=\"1\"><col id=\"2\"><col id=\"3\"></colgroup><tfoot><tr><td>f"
           "</td><td>g</td></tr></tfoot><tbody id=\"4\"></tbody></table>"_s },
+        { "a table with cells only in its second body stays",
+          u"<table><tbody></tbody><tbody><tr><td>f</td></tr></tbody></table>"_s,
+          u"<table><colgroup id=\"1\"><col id=\"2\"></colgroup><tbody></tbody><tbody><tr><td>f"
+          "</td></tr></tbody></table>"_s },
+        { "a wider second body counts",
+          u"<table><tbody><tr><td>a</td></tr></tbody><tbody><tr><td>b</td><td>c</td></tr>"
+          "</tbody></table>"_s,
+          u"<table><colgroup id=\"1\"><col id=\"2\"><col id=\"3\"></colgroup><tbody><tr><td>a"
+          "</td></tr></tbody><tbody><tr><td>b</td><td>c</td></tr></tbody></table>"_s },
         { "empty data cells get a break, header cells stay, empty rows go",
           u"<table><tbody><tr><td></td><th></th></tr><tr></tr><tr></tr></tbody></table>"_s,
           u"<table><colgroup id=\"1\"><col id=\"2\"><col id=\"3\"></colgroup><tbody><tr><td><br "
