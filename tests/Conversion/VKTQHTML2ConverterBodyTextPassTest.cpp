@@ -759,8 +759,10 @@ TEST(QHTML2ConverterPassTest, TheFullTableConvertsAndValidates)
     Platform::Error error;
     const QString result = converter.QHTML2StringFromQHTML1String(
         u"<p>Name: <input type=\"text\" value=\"Ann\"> is here</p>"_s, nullptr, nullptr, 0, &error);
-    EXPECT_TRUE(result.contains(u">Name: <span"_s)) << qPrintable(result);
-    EXPECT_TRUE(result.contains(u">Ann</span> is here<"_s)) << qPrintable(result);
+    // (Each run of text stands in a span of its own.)
+    EXPECT_TRUE(result.contains(u">Name: </span><span"_s)) << qPrintable(result);
+    EXPECT_TRUE(result.contains(u">Ann</span><span id=\"4\"> is here</span>"_s))
+        << qPrintable(result);
 }
 
 namespace {
@@ -771,8 +773,11 @@ class MoveBlockIntoItsChildPass final : public VKTAbstractQHTML2ConverterPass
 public:
     bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *) override
     {
+        // Only a quotation block: the next text, a paragraph, is left alone.
         Element *block = context.DOMDocument()->body()->firstElementChild();
-        if (Element *child = block ? block->firstElementChild() : nullptr)
+        if (!block || !block->hasHTMLName(u"blockquote"))
+            return true;
+        if (Element *child = block->firstElementChild())
             child->appendChild(block);
         return true;
     }
