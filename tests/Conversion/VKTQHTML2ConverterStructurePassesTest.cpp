@@ -588,7 +588,8 @@ TEST(QHTML2ConverterPassTest, TheFullTableAsFarAsItIsBuilt)
         // text stands in the list beside the item: the stored form therefore allows it.
         { "a paragraph after a leading nested list stays in that list",
           u"<ul><ol><li>x</li></ol><p>y</p></ul>"_s,
-          { u"<ul id=\"1\"><li id=\"7\"><ol id=\"2\"><li id=\"3\"><span id=\"5\">x</span></li><span "
+          { u"<ul id=\"1\"><li id=\"7\"><ol id=\"2\"><li id=\"3\"><span "
+            u"id=\"5\">x</span></li><span "
             "id=\"6\">y</span></ol></li></ul>"_s },
           false },
         { "breaks ending a paragraph, empty elements",

@@ -12,8 +12,8 @@
 
 #include <freexl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <unicode/ucnv.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>

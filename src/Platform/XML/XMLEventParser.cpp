@@ -9,9 +9,9 @@
 #include <QIODevice>
 
 #include <libxml/SAX2.h>
+#include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/dict.h>
 #include <libxml/xmlerror.h>
 
 // The generic handler below is set per thread, which libxml2 does only when built for threads.

@@ -444,9 +444,10 @@ TEST(ConverterSheetReading, GivesTheCellTextsOfTheFirstSheet)
                {}, dateStyles, true),
           { { u"1904-01-02"_s, u"2024-01-01"_s, u"2024-01-01 18:00:00"_s } } },
         { "XLSX without styles or shared strings",
-          xlsx(worksheet("<row><c><v>12</v></c><c t=\"inlineStr\"><is><r><t>a</t></r><r><t>b"
-                         "</t></r></is></c><c><v>-0.50</v></c><c><v>007</v></c><c><v>0.000</v></c><c><v>"
-                         "1234567890123456</v></c></row>")),
+          xlsx(worksheet(
+              "<row><c><v>12</v></c><c t=\"inlineStr\"><is><r><t>a</t></r><r><t>b"
+              "</t></r></is></c><c><v>-0.50</v></c><c><v>007</v></c><c><v>0.000</v></c><c><v>"
+              "1234567890123456</v></c></row>")),
           { { u"12"_s, u"ab"_s, u"-0.5"_s, u"7"_s, u"0"_s, u"1.23456789012346e+15"_s } } },
         { "ODS: values, repeated cells and rows, paragraphs, notes left out, first table only",
           ods(typedContent), typedContentRows },
@@ -556,17 +557,22 @@ TEST(ConverterSheetReading, GivesTheCellTextsOfTheFirstSheet)
           {},
           u"more than 1048576 rows"_s },
         { "bounds: more shared strings than cells",
-          xlsx(worksheet("<row/>"), "<sst><si><t>a</t></si><si><t>b</t></si><si><t>c</t></si></sst>"),
+          xlsx(worksheet("<row/>"),
+               "<sst><si><t>a</t></si><si><t>b</t></si><si><t>c</t></si></sst>"),
           {},
           u"more than 2 shared strings"_s,
           withLimits(10, 10, 2, 10) },
         { "bounds: a dimension that claims the whole sheet holds nothing",
-          xlsx("<worksheet " + spreadsheetNamespace + "><dimension ref=\"A1:XFD1048576\"/>"
-               "<sheetData><row r=\"1\"><c r=\"B1\"><v>1</v></c></row></sheetData></worksheet>"),
+          xlsx("<worksheet " + spreadsheetNamespace
+               + "><dimension ref=\"A1:XFD1048576\"/>"
+                 "<sheetData><row r=\"1\"><c r=\"B1\"><v>1</v></c></row></sheetData></worksheet>"),
           { { QString(), u"1"_s } },
           {},
           withLimits(10, 10, 2, 10) },
-        { "bounds: a CSV file's bytes", csv("a,b\n1,2\n"), {}, u"larger than 6 bytes"_s,
+        { "bounds: a CSV file's bytes",
+          csv("a,b\n1,2\n"),
+          {},
+          u"larger than 6 bytes"_s,
           withPartBytes(6) },
         { "bounds: an XLS sheet that claims the format's whole grid",
           [](const QString &path) {
@@ -898,15 +904,15 @@ TEST_F(ConverterSheetModesTest, SheetsWrittenByTheOfficeGiveTheirCells)
     const QByteArray source = "Name,Groups,Age,Answer,Price,Date\n"
                               "Anna,A;B,34,\"Good, thanks & <fine>\",12.50,2024-03-05\n"
                               "Bob,B,41,\"Line one\nline two\",1234567.891,1999-12-31\n"
-                              "\xC3\x9Cmit,C,,\xC3\x87" "a va 'bien',0.1,2024-02-29 13:45:00\n";
+                              "\xC3\x9Cmit,C,,\xC3\x87"
+                              "a va 'bien',0.1,2024-02-29 13:45:00\n";
     ASSERT_TRUE(writeBytes(path(u"answers.csv"_s), source));
     QTemporaryDir profile;
     ASSERT_TRUE(profile.isValid());
     const Rows expected {
         { u"Name"_s, u"Groups"_s, u"Age"_s, u"Answer"_s, u"Price"_s, u"Date"_s },
         { u"Anna"_s, u"A;B"_s, u"34"_s, u"Good, thanks & <fine>"_s, u"12.5"_s, u"2024-03-05"_s },
-        { u"Bob"_s, u"B"_s, u"41"_s, u"Line one\nline two"_s, u"1234567.891"_s,
-          u"1999-12-31"_s },
+        { u"Bob"_s, u"B"_s, u"41"_s, u"Line one\nline two"_s, u"1234567.891"_s, u"1999-12-31"_s },
         { u"\u00DCmit"_s, u"C"_s, QString(), u"\u00C7a va 'bien'"_s, u"0.1"_s,
           u"2024-02-29 13:45:00"_s },
     };
