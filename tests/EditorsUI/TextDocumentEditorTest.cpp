@@ -1131,11 +1131,24 @@ TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassagesAtEveryZoom)
 // beside them, the text's: the page scrolled (as its wheel, keys and scroll bar scroll it) brings
 // the margin along, and the wheel over the margin scrolls the text, also at the very end, where
 // the margin, a horizontal scroll bar shorter than the text, could go further than the text.
-TEST_F(TextDocumentEditor, TheMarginAndTheTextScrollTogether)
+// The text with or without a line longer than its view port, which shows the page's horizontal
+// scroll bar under the text: the margin beside it shows no more than the text above that bar.
+class TextDocumentEditorMarginScrolling : public TextDocumentEditor,
+                                          public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(TextDocumentEditorMarginScrolling, TheMarginAndTheTextScrollTogether)
+{
+    const bool longLine = GetParam();
     QString text = u"<html><body>"_s;
-    for (int line = 0; line < 200; ++line)
-        text += u"<p id=\"%1\">line %2</p>"_s.arg(line + 1).arg(line);
+    for (int line = 0; line < 200; ++line) {
+        if (longLine && line == 100)
+            text += u"<p id=\"%1\" style=\"white-space: nowrap\">%2</p>"_s.arg(line + 1).arg(
+                QStringList(300, u"long"_s).join(u' '));
+        else
+            text += u"<p id=\"%1\">line %2</p>"_s.arg(line + 1).arg(line);
+    }
     text += u"<p id=\"201\">The passage far down</p>"_s;
     for (int line = 0; line < 50; ++line)
         text += u"<p id=\"%1\">after %2</p>"_s.arg(line + 202).arg(line);
@@ -1170,6 +1183,11 @@ TEST_F(TextDocumentEditor, TheMarginAndTheTextScrollTogether)
         << "the text's scroll bar is the one beside text and margin";
     EXPECT_TRUE(TavrelTest::processEventsUntil(
         [&] { return margin->scrollView()->horizontalScrollBar()->isVisible(); }));
+    const double shownText = editor->textView()->viewPortBounds().height();
+    if (longLine)
+        ASSERT_LT(shownText, margin->height() - 5) << "the text shows its horizontal scroll bar";
+    EXPECT_NEAR(margin->scrollView()->height(), shownText, 1.0)
+        << "the margin is as tall as the text above its scroll bar";
 
     const auto textTop = [&] { return editor->textView()->viewPortBounds().origin.y; };
     // Where the margin shows the passage's bar, against where the text view draws the passage,
@@ -1227,6 +1245,11 @@ TEST_F(TextDocumentEditor, TheMarginAndTheTextScrollTogether)
     host->setArea(nullptr);
     editor->setParent(&window);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextDocumentEditorMarginScrolling, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "UnderALongLine" : "ShortLines");
+                         });
 
 TEST_F(TextDocumentEditor, DraggedOverlays)
 {
