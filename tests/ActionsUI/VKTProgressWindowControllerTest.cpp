@@ -460,16 +460,18 @@ TEST_P(ProgressWindowBeforeThePanel, RequestRunsOnceTheRunHasEnded)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgressWindowBeforeThePanel,
-    ::testing::Values(
-        BeforeThePanelCase { "QuitFromTheMenu",
-                             [](Platform::MenuItem *quit, Platform::Window &) { quit->trigger(); },
-                             1, false },
-        BeforeThePanelCase { "CloseKey",
-                             [](Platform::MenuItem *, Platform::Window &window) {
-                                 QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
-                                 QCoreApplication::sendEvent(&window, &press);
-                             },
-                             0, true }),
+    ::testing::Values(BeforeThePanelCase { "QuitFromTheMenu",
+                                           [](Platform::MenuItem *quit, Platform::Window &) {
+                                               quit->trigger();
+                                           },
+                                           1, false },
+                      BeforeThePanelCase { "CloseKey",
+                                           [](Platform::MenuItem *, Platform::Window &window) {
+                                               QKeyEvent press(QEvent::KeyPress, Qt::Key_W,
+                                                               Qt::ControlModifier);
+                                               QCoreApplication::sendEvent(&window, &press);
+                                           },
+                                           0, true }),
     [](const ::testing::TestParamInfo<BeforeThePanelCase> &info) {
         return std::string(info.param.name);
     });

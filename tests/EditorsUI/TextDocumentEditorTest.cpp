@@ -2099,8 +2099,8 @@ TEST_P(TextDocumentEditorFoundMatch, ShowsBelowTheFindBar)
     const QString mark = u"ZQXMARK"_s;
     QString text = u"<html><body>"_s;
     for (int line = 1; line <= c.lines; ++line)
-        text += u"<p id=\"%1\">%2</p>"_s.arg(line).arg(line == c.markedLine ? mark
-                                                                              : u"line %1"_s.arg(line));
+        text += u"<p id=\"%1\">%2</p>"_s.arg(line).arg(
+            line == c.markedLine ? mark : u"line %1"_s.arg(line));
     ASSERT_TRUE(loadedEditor(text + u"</body></html>"_s));
     Platform::Window window;
     auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));

@@ -2616,7 +2616,9 @@ TEST(VKTTextViewShownAgain, KeysTypedWhileThePageReloadsAreTypedOnceItHasLoaded)
     type(Qt::Key_Y, u"Y"_s);
     EXPECT_EQ(view->textInputView()->heldInputCount(), 2) << "the keys wait for the page";
     ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return !web->loadingOfficialContent() && view->textInputView()->heldInputCount() == 0; },
+        [&] {
+            return !web->loadingOfficialContent() && view->textInputView()->heldInputCount() == 0;
+        },
         editingPageWait));
     EXPECT_TRUE(view->lookupTable()->string().startsWith(u"abcXYdefgh\n"_s))
         << view->lookupTable()->string().left(20).toStdString();
