@@ -2589,9 +2589,15 @@ TEST(VKTTextViewShownAgain, TypingWhileThePageReloadsLeavesThePageInStepWithTheM
 }
 
 // Keys typed into the text while a window shown again reloads its page wait for the page and are
-// typed then, in order: none is lost, and page and master copy stay in step.
-TEST(VKTTextViewShownAgain, KeysTypedWhileThePageReloadsAreTypedOnceItHasLoaded)
+// typed then, in order: none is lost, and page and master copy stay in step. Also when the
+// window closes again before that page has loaded: they wait for the page of the next show.
+class VKTTextViewShownAgainKeys : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(VKTTextViewShownAgainKeys, KeysTypedWhileThePageReloadsAreTypedOnceItHasLoaded)
+{
+    const bool closesAgain = GetParam();
     auto view = std::make_unique<VKTTextView>(Platform::Rect(0, 0, 600, 300));
     view->show();
     bool loaded = false;
@@ -2615,6 +2621,15 @@ TEST(VKTTextViewShownAgain, KeysTypedWhileThePageReloadsAreTypedOnceItHasLoaded)
     type(Qt::Key_X, u"X"_s);
     type(Qt::Key_Y, u"Y"_s);
     EXPECT_EQ(view->textInputView()->heldInputCount(), 2) << "the keys wait for the page";
+    if (closesAgain) {
+        view->close();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return web->renderProcessId() == 0; },
+                                                   editingPageWait));
+        EXPECT_TRUE(view->lookupTable()->string().startsWith(u"abcdefgh\n"_s)
+                    || view->lookupTable()->string().startsWith(u"abcXYdefgh\n"_s))
+            << view->lookupTable()->string().left(20).toStdString();
+        view->show();
+    }
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] {
             return !web->loadingOfficialContent() && view->textInputView()->heldInputCount() == 0;
@@ -2624,6 +2639,12 @@ TEST(VKTTextViewShownAgain, KeysTypedWhileThePageReloadsAreTypedOnceItHasLoaded)
         << view->lookupTable()->string().left(20).toStdString();
     TavrelTest::expectPageShowsTheMasterCopy(web, editingPageWait);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, VKTTextViewShownAgainKeys, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "ClosedAgainBeforeTheLoadEnds"
+                                                           : "LoadEnds");
+                         });
 
 // A text still loading when its window closed completes once, with the page served anew when
 // the window is shown again.
