@@ -1118,6 +1118,9 @@ TEST_F(TextDocumentEditor, MarginLabelsStandBesideTheirPassagesAtEveryZoom)
         EXPECT_NEAR(editor->marginView()->scrollRange().maximum,
                     editor->textView()->documentFrame().height() * zoom, 1.0)
             << "the margin is as tall as the text drawn";
+        EXPECT_NEAR(editor->marginView()->scrollView()->height(),
+                    editor->textView()->viewPortBounds().height() * zoom, 1.0)
+            << "the margin shows as much as the text beside it";
 
         // A scroll of the margin scrolls the text by as much on the screen.
         editor->marginViewDidChangeScrollLocation(editor->marginView(), 100 * zoom);
