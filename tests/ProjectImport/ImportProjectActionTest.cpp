@@ -1,0 +1,1 @@
+#include "TestSupport/TavrelTest.h"
