@@ -68,10 +68,13 @@ VKTActionResultPtr VKTHPRXParser::parseInContext(VKTActionContext &context,
     Platform::XMLEventParser parser(*this, limits);
     m_parser = &parser;
     Platform::Error error;
-    bool parsed = m_spool.read([&](QByteArrayView bytes) { return parser.feed(bytes, &error); },
-                               &error);
-    if (parsed)
-        parsed = parser.finish(&error);
+    Platform::Error readError;
+    bool fed = true;
+    const bool read = m_spool.read(
+        [&](QByteArrayView bytes) { return fed = parser.feed(bytes, &error); }, &readError);
+    bool parsed = read && parser.finish(&error);
+    if (!read && fed)
+        error = readError;
     m_parser = nullptr;
 
     const bool stopped = m_abortedByActionResult->hasNotCompleted();

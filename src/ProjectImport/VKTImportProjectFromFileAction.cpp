@@ -298,10 +298,13 @@ VKTActionResultPtr VKTImportProjectFromFileAction::runVersionPass()
     limits.ignoreDeclaredEncoding = true;
     Platform::XMLEventParser parser(pass, limits);
     Platform::Error error;
-    bool parsed = m_spool->read([&](QByteArrayView bytes) { return parser.feed(bytes, &error); },
-                                &error);
-    if (parsed)
-        parsed = parser.finish(&error);
+    Platform::Error readError;
+    bool fed = true;
+    const bool read = m_spool->read(
+        [&](QByteArrayView bytes) { return fed = parser.feed(bytes, &error); }, &readError);
+    bool parsed = read && parser.finish(&error);
+    if (!read && fed)
+        error = readError;
     const bool ownStop = error.hasDomainAndCode(Platform::XMLEventParserErrorDomain,
                                                 Platform::XMLEventParserStoppedError)
         && error.userInfoValue(Platform::XMLStopReasonErrorKey).toInt()

@@ -34,6 +34,21 @@ Platform::Error containerError(qint64 code, const QString &description)
     return Platform::Error::make(VKTErrorDomain, code, description);
 }
 
+// \a format with each "%@" in turn replaced by the next of \a values.
+QString containerFill(const QString &format, const QStringList &values)
+{
+    QString text;
+    qsizetype from = 0;
+    for (const QString &value : values) {
+        const qsizetype at = format.indexOf(u"%@"_s, from);
+        if (at < 0)
+            break;
+        text += format.mid(from, at - from) + value;
+        from = at + 2;
+    }
+    return text + format.mid(from);
+}
+
 // minizip's code for a checksum mismatch at an entry's close.
 constexpr qint64 containerCRCErrorCode = -105;
 
@@ -141,16 +156,16 @@ Platform::Error VKTImportProjectFromFileAction::entryError(const QString &part,
         const QVariant layer = zipError.userInfoValue(Platform::ZipLayerCodeKey);
         text = containerLocalized("Error closing file %@ in vrqproj archive at %@: %li",
                                   "Error closing file %@ in vrqproj archive at %@: %li");
-        text = text.replace(u"%@"_s, u"%1"_s)
-                   .replace(u"%li"_s, u"%3"_s)
-                   .arg(part, archive)
-                   .arg(layer.isValid() ? layer.toLongLong() : containerCRCErrorCode);
+        text = containerFill(text, { part, archive })
+                   .replace(u"%li"_s,
+                            QString::number(layer.isValid() ? layer.toLongLong()
+                                                            : containerCRCErrorCode));
     } else {
         text = containerLocalized("VKTImportProjectFromFileAction.extractCurrentFileInZip."
                                   "failedToLocateFileInArchiveError.description",
                                   "Could not locate file %@ in vrqproj archive at %@.");
         text = VKTLocalization::vkt_stringByAppendingErrorCode(
-            text.replace(u"%@"_s, u"%1"_s).arg(part, archive), entryErrorCode, true);
+            containerFill(text, { part, archive }), entryErrorCode, true);
     }
     return Platform::Error(VKTErrorDomain, entryErrorCode,
                            userInfoForError(text,
