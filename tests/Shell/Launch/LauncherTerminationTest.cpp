@@ -158,7 +158,8 @@ TEST_F(LauncherTermination, GraphicalImportsQueuedWhileLaunchingComeAfterTheChai
     ASSERT_TRUE(launcher.finishedLaunching());
     EXPECT_TRUE(launcher.importProjectURLs().isEmpty());
     ASSERT_EQ(presenter.presented.size(), 1);
-    EXPECT_TRUE(presenter.presented.first().localizedDescription().contains(u"One.qdpx"_s));
+    EXPECT_EQ(presenter.presented.first().localizedDescription(),
+              u"REFI-QDA projects cannot be imported yet. (Error code: 262)"_s);
     EXPECT_TRUE(launcher.terminateApplication());
 }
 
