@@ -143,3 +143,8 @@ bool VKTHPRXParser::booleanFromString(const QString &text, bool fallback)
         return fallback;
     return text.toLower() == u"true"_s;
 }
+
+VKTProjectProxy *VKTHPRXParser::projectProxy() const
+{
+    return m_projectProxy.get();
+}

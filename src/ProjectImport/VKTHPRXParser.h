@@ -59,7 +59,7 @@ public:
     VKTActionResultPtr abortedByActionResult() const { return m_abortedByActionResult; }
     VKTActionContext *actionContext() const { return m_actionContext; }
     QUuid projectProxyUUID() const { return m_projectProxyUUID; }
-    VKTProjectProxy *projectProxy() const { return m_projectProxy.get(); }
+    VKTProjectProxy *projectProxy() const;
 
 protected:
     VKTHPRXParser(quint64 version, const VKTHPRXCreatorInfo &creator,

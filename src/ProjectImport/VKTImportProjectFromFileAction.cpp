@@ -539,3 +539,8 @@ QVariantMap VKTImportProjectFromFileAction::userInfoForError(const QString &desc
         info.insert(Platform::UnderlyingErrorKey, QVariant::fromValue(underlying));
     return info;
 }
+
+VKTProjectProxy *VKTImportProjectFromFileAction::projectProxy() const
+{
+    return m_projectProxy.get();
+}

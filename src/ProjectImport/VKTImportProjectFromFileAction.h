@@ -62,7 +62,7 @@ public:
     static constexpr qint64 entryErrorCode = 141;
 
     bool isTransient() const { return m_transient; }
-    VKTProjectProxy *projectProxy() const { return m_projectProxy.get(); }
+    VKTProjectProxy *projectProxy() const;
     QUuid projectProxyUUID() const { return m_projectProxyUUID; }
     // The project's folder once the set-up made its store (renamed into place by the finish).
     QUrl projectURL() const { return m_projectURL; }

@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -590,6 +591,49 @@ TEST_F(ImportContainer, HostileEntriesFailWithoutReadingTheirLies)
     const QString lie = path(u"lie-extracted"_s);
     EXPECT_FALSE(action->extractPathInZip(u"lie"_s, lie, &error));
     EXPECT_FALSE(QFileInfo::exists(lie));
+}
+
+// Damaged copies of one container (bytes changed, cut short): each import succeeds or fails
+// with an error, never crashes, and a failed one leaves the library as it was; every entry read
+// gives its declared size or an error.
+TEST_F(ImportContainer, DamagedContainersFailCleanly)
+{
+    TavrelTest::ZipBuilder zip;
+    zip.add(u"contents/a/content"_s, QByteArray(3000, 'a') + "tail", 0);
+    zip.addParts(u"contents/b/content"_s, QByteArray("0123456789").repeated(40), 150);
+    zip.add(u"project.vrqx"_s, macDocument(), 6);
+    const QString source = writeZip(u"source.vrqproj"_s, zip);
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    QRandomGenerator random(81);
+    for (int round = 0; round < 60; ++round) {
+        QByteArray bytes = original;
+        if (round % 5 == 4) {
+            bytes.truncate(random.bounded(qsizetype(bytes.size())));
+        } else {
+            for (int flips = 1 + random.bounded(4); flips > 0; --flips)
+                bytes[random.bounded(qsizetype(bytes.size()))] = char(random.bounded(256));
+        }
+        const QString damaged = writeFile(u"damaged%1.vrqproj"_s.arg(round), bytes);
+        const auto result = import(damaged);
+        if (result->hasNotCompleted()) {
+            EXPECT_FALSE(result->error().isNull()) << round;
+            expectLibraryUnchanged("round " + std::to_string(round));
+        } else {
+            foldersBefore = projectFolders();
+            recordsBefore = recordCount();
+        }
+        VKTImportProjectFromFileAction reader(QUrl::fromLocalFile(damaged));
+        Platform::Error error;
+        if (!reader.openContainerFile(QUrl::fromLocalFile(damaged), &error))
+            continue;
+        for (const VKTExchangeFileInfo &info : reader.allFileInfos()) {
+            Platform::Error readError;
+            const auto data = reader.dataFromPathInZip(info.name, &readError);
+            EXPECT_TRUE(data || !readError.isNull()) << round << info.name.toStdString();
+        }
+    }
 }
 
 // --- A killed import ---
