@@ -10,6 +10,9 @@
 #include "Shell/Launch/VKTApplicationLauncher.h"
 
 #include "LaunchFixture.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
 
 #include "Library/VKTProjectControlling.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -141,6 +144,32 @@ TEST_F(LauncherTermination, AnImportAfterTheLaunchFailsClearly)
     EXPECT_FALSE(
         launcher->importProjectFromURL(QUrl::fromLocalFile(root() + u"/One.qdpx"_s), true));
     EXPECT_TRUE(launcher->importProjectURLs().isEmpty());
+}
+
+TEST_F(LauncherTermination, AHeadlessImportAfterTheLaunchAddsTheProject)
+{
+    const auto launcher = launchHeadless();
+    ASSERT_TRUE(launcher->finishedLaunching());
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    ASSERT_TRUE(library);
+    const auto records = [&] {
+        return library->managedObjectContext()
+            ->count(Platform::FetchRequest(VKTProjectProxy::entityName()))
+            .value_or(-1);
+    };
+    const qint64 before = records();
+    const QString file = root() + u"/Exchanged.hprx"_s;
+    writeFile(file, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
+                    "creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n"
+                    "<dovaZode name=\"Exchanged\"/>\n</ziziziRU>");
+
+    EXPECT_TRUE(launcher->importProjectFromURL(QUrl::fromLocalFile(file), true));
+    EXPECT_EQ(records(), before + 1);
+    // A damaged file is refused and adds nothing.
+    writeFile(file, "<?xml version=\"1.0\"?>\n<ziziziRU version=\"2.2\"");
+    EXPECT_FALSE(launcher->importProjectFromURL(QUrl::fromLocalFile(file), true));
+    EXPECT_EQ(records(), before + 1);
+    EXPECT_TRUE(launcher->terminateApplication());
 }
 
 TEST_F(LauncherTermination, GraphicalImportsQueuedWhileLaunchingComeAfterTheChain)
