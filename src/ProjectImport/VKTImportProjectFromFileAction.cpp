@@ -163,11 +163,12 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
         m_spool->remove();
     if (m_container)
         m_container->close();
+    // The store is closed with its contexts: the finish renames its folder (or removes it), and
+    // the project controller opens the store afresh.
+    m_parser.reset();
+    m_childActionContext.reset();
+    m_projectContext.reset();
     if (result->hasNotCompleted()) {
-        // The store goes with its contexts before its folder is removed.
-        m_parser.reset();
-        m_childActionContext.reset();
-        m_projectContext.reset();
         m_projectProxy.clear();
         removeBuildingFolder();
     }
