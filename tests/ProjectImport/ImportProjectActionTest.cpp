@@ -593,6 +593,44 @@ TEST_F(ImportContainer, HostileEntriesFailWithoutReadingTheirLies)
     EXPECT_FALSE(QFileInfo::exists(lie));
 }
 
+// The resident memory of this process, in bytes.
+qint64 importResidentBytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A 300 MB medium in three parts streams to its file: the process grows by far less than the
+// medium, and the file holds every byte.
+TEST_F(ImportContainer, ALargeMediumInPartsStreamsToItsFile)
+{
+    constexpr qint64 part = 100 * 1024 * 1024;
+    TavrelTest::ZipBuilder zip;
+    zip.add(u"project.vrqx"_s, macDocument());
+    zip.addFilled(u"contents/m/content"_s, part, 'm', 0);
+    zip.addFilled(u"contents/m/content.1"_s, part, 'm', 0);
+    zip.addFilled(u"contents/m/content.2"_s, part, 'm', 0);
+    const auto action = open(zip);
+    const qint64 before = importResidentBytes();
+    const QString target = path(u"medium"_s);
+    Platform::Error error;
+    ASSERT_TRUE(action->extractPathInZip(u"contents/m/content"_s, target, &error))
+        << error.debugDescription().toStdString();
+    const qint64 after = importResidentBytes();
+    EXPECT_EQ(QFileInfo(target).size(), 3 * part);
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, qint64(64) * 1024 * 1024);
+    // Whole into memory only what declares at most 256 MiB.
+    EXPECT_FALSE(action->dataFromPathInZip(u"contents/m/content"_s, &error));
+    EXPECT_EQ(error.code(), 141);
+}
+
 // Damaged copies of one container (bytes changed, cut short): each import succeeds or fails
 // with an error, never crashes, and a failed one leaves the library as it was; every entry read
 // gives its declared size or an error.
