@@ -435,10 +435,27 @@ VKTActionResultPtr VKTImportProjectFromFileAction::finishSuccessfully(bool succe
         return VKTActionResult::failureWithError(error);
     }
     if (!FS::moveItem(m_buildingURL.toLocalFile(), m_projectURL.toLocalFile(), &error)) {
-        // The record names the building folder's project: the next clean-up finishes it.
         TAVREL_LOG(lcProjectImport, Warning).noquote()
             << u"Could not move the imported project into place %1: %2"_s.arg(
                    m_projectURL.toLocalFile(), error.localizedDescription());
+        // The import failed, so the library stays as it was: the record goes again, then the
+        // building folder. Should the record stay saved, it names the building folder's project
+        // and the next clean-up finishes it; the folder is kept for that.
+        m_projectProxy.clear();
+        bool recordRemoved = false;
+        Platform::Error removeError;
+        library->performAndWait([&] {
+            library->deleteObject(own);
+            library->processPendingChanges();
+            recordRemoved = library->save(&removeError);
+        });
+        if (recordRemoved) {
+            removeBuildingFolder();
+        } else {
+            TAVREL_LOG(lcProjectImport, Warning).noquote()
+                << u"Could not remove the record of the imported project: %1"_s.arg(
+                       removeError.localizedDescription());
+        }
         return VKTActionResult::failureWithError(error);
     }
     m_buildingURL.clear();

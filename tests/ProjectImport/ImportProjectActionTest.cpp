@@ -455,6 +455,36 @@ TEST_F(ImportProject, ATransientImportWhoseRecordWentStillSucceeds)
     EXPECT_FALSE(action->projectProxy());
 }
 
+// The project's place is taken when the finish moves the building folder there: the import fails
+// and the library is as before, its record gone again; what holds the place is left alone.
+TEST_F(ImportProject, AFailedMoveIntoPlaceLeavesTheLibraryAsItWas)
+{
+    const auto action = std::make_shared<VKTImportProjectFromFileAction>(
+        QUrl::fromLocalFile(container(macDocument())));
+    VKTActionContext context;
+    ImportMonitor monitor;
+    const auto result = LibraryTest::performAction(stores, action, context, monitor);
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    Platform::Error error;
+    ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+    const QString place = QDir::cleanPath(action->projectURL().toLocalFile());
+    ASSERT_TRUE(QDir().mkpath(place));
+    QFile mine(place + u"/notes.txt"_s);
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+
+    EXPECT_FALSE(context.finishSuccessfully(true)->hasCompleted());
+    EXPECT_FALSE(action->projectProxy());
+    EXPECT_EQ(recordCount(), recordsBefore);
+    QStringList expected = foldersBefore;
+    expected.append(QFileInfo(place).fileName());
+    expected.sort();
+    EXPECT_EQ(projectFolders(), expected);
+    EXPECT_TRUE(QFileInfo::exists(place + u"/notes.txt"_s));
+    EXPECT_FALSE(QFileInfo::exists(place + u"/Project.sqlite"_s));
+}
+
 TEST_F(ImportProject, AnExportedArchiveImports)
 {
     const QString archive = path(u"Exported Study.vrqproj"_s);
