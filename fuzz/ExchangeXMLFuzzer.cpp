@@ -42,8 +42,8 @@ struct ExchangeXMLLibrary
         coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
             VKTLocalLibraryModel::currentManagedObjectModel());
         if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
-                                             folder.filePath(QStringLiteral("Library.sqlite")),
-                                             {}, &error))
+                                             folder.filePath(QStringLiteral("Library.sqlite")), {},
+                                             &error))
             std::abort();
         context = VKTManagedObjectContext::make(
             Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     VKTActionResultPtr result;
     VKTProgressMonitor monitor;
     monitor.performBlock([&] { result = context.performAction(action); });
-    if (!result || (result->hasNotCompleted() && !result->isCancelled() && result->error().isNull()))
+    if (!result
+        || (result->hasNotCompleted() && !result->isCancelled() && result->error().isNull()))
         std::abort();
     library.context->rollback();
     context.finishSuccessfully(false);

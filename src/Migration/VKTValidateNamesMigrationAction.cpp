@@ -72,8 +72,8 @@ VKTActionResultPtr VKTValidateNamesMigrationAction::performWithContext(VKTAction
     VKTProgressMonitor *monitor = validateNamesMonitor();
     if (monitor) {
         monitor->beginTask(16);
-        monitor->setTaskName(VKTLocalization::VKTLocalizedString(
-            "Migrating project…", u"Migrating project…"_s));
+        monitor->setTaskName(
+            VKTLocalization::VKTLocalizedString("Migrating project…", u"Migrating project…"_s));
     }
     const auto end = [&](const VKTActionResultPtr &result) {
         if (monitor)
@@ -190,8 +190,8 @@ VKTValidateNamesMigrationAction::makeRelationFieldValid(const QList<VKTEntity *>
             const VKTEntityNameRule rule(
                 VKTResultTypeWithRelationType(relation->relationType().toULongLong()), false, true,
                 context, VKTModel::libraryManagedObjectContext(context).get());
-            const QString stored = key == u"symbolicName"_s ? relation->symbolicName()
-                                                             : relation->shortName();
+            const QString stored
+                = key == u"symbolicName"_s ? relation->symbolicName() : relation->shortName();
             QString value = stored;
             Platform::Error error;
             if (!rule.validateName(value, true, &error)) {

@@ -18,8 +18,8 @@ VKTHPRXParserDelegate::~VKTHPRXParserDelegate() = default;
 
 std::unique_ptr<VKTHPRXParser> VKTHPRXParser::make(quint64 version,
                                                    const VKTHPRXCreatorInfo &creator,
-                                                   const Platform::TextSpool &spool,
-                                                   bool transient, VKTHPRXParserDelegate *delegate)
+                                                   const Platform::TextSpool &spool, bool transient,
+                                                   VKTHPRXParserDelegate *delegate)
 {
     TAVREL_ASSERT(spool.isValid(), u"XML Data is required"_s);
     TAVREL_ASSERT(delegate, u"Delegate is required"_s);
@@ -81,8 +81,8 @@ VKTActionResultPtr VKTHPRXParser::parseInContext(VKTActionContext &context,
     if (!parsed && !stopped) {
         TAVREL_LOG(lcProjectImport, Info).noquote()
             << u"Could not parse the project XML: %1"_s.arg(error.debugDescription());
-        m_abortedByActionResult = VKTActionResult::failureWithError(
-            m_delegate->defaultErrorWithUnderlyingError(error));
+        m_abortedByActionResult
+            = VKTActionResult::failureWithError(m_delegate->defaultErrorWithUnderlyingError(error));
     } else if (parsed && !stopped) {
         didEndDocument();
     }

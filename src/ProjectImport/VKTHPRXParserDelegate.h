@@ -33,8 +33,9 @@ public:
     // 1: a zip container; 2: a plain XML file.
     enum ProjectFormat { ContainerFormat = 1, PlainFormat = 2 };
     // (entry name, bytes or nothing, error, stop flag).
-    using EntryBlock = std::function<void(const QString &name, const std::optional<QByteArray> &data,
-                                          const Platform::Error &error, bool *stop)>;
+    using EntryBlock
+        = std::function<void(const QString &name, const std::optional<QByteArray> &data,
+                             const Platform::Error &error, bool *stop)>;
 
     virtual ~VKTHPRXParserDelegate();
 
@@ -45,8 +46,7 @@ public:
     virtual QList<VKTExchangeFileInfo> allFileInfos() const = 0;
     // The entry \a path, its parts joined; nothing without an error when there is no such entry
     // (always for a plain file); nothing with an error when it cannot be read.
-    virtual std::optional<QByteArray> dataFromPathInZip(const QString &path,
-                                                        Platform::Error *error)
+    virtual std::optional<QByteArray> dataFromPathInZip(const QString &path, Platform::Error *error)
         = 0;
     // Hands the entries of \a paths that exist to \a block, in archive order, each once.
     virtual void dataFromPathsInZip(const QSet<QString> &paths, const EntryBlock &block) = 0;
@@ -56,11 +56,9 @@ public:
                                   Platform::Error *error)
         = 0;
     virtual bool isCreatorCompatible(const VKTHPRXCreatorInfo &creator,
-                                     Platform::Error *error) const
-        = 0;
-    virtual Platform::Error defaultErrorWithUnderlyingError(const Platform::Error &underlying) const
-        = 0;
+                                     Platform::Error *error) const = 0;
+    virtual Platform::Error
+    defaultErrorWithUnderlyingError(const Platform::Error &underlying) const = 0;
     virtual QString
-    defaultErrorRecoverySuggestionForCreatorInfo(const VKTHPRXCreatorInfo *creator) const
-        = 0;
+    defaultErrorRecoverySuggestionForCreatorInfo(const VKTHPRXCreatorInfo *creator) const = 0;
 };

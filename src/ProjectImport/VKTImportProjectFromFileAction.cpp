@@ -49,9 +49,9 @@ Platform::Error importCodedError(qint64 code, const char *description,
 {
     QString text = importLocalized(description);
     text.replace(u"%llu"_s, QString::number(code));
-    return Platform::Error(VKTErrorDomain, code,
-                           VKTImportProjectFromFileAction::userInfoForError(
-                               text, recoverySuggestion, underlying));
+    return Platform::Error(
+        VKTErrorDomain, code,
+        VKTImportProjectFromFileAction::userInfoForError(text, recoverySuggestion, underlying));
 }
 
 // The library's store options for a store made here.
@@ -195,8 +195,8 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
     const QUrl folder = resources.projectPersistentURLForUUID(m_projectProxyUUID, m_dataURL);
     TAVREL_ASSERT(!FS::exists(folder.toLocalFile()), u"Project direcory exists already"_s);
     TAVREL_ASSERT(
-        !FS::exists(resources.projectWorkingCopyURLForUUID(m_projectProxyUUID, m_dataURL)
-                        .toLocalFile()),
+        !FS::exists(
+            resources.projectWorkingCopyURLForUUID(m_projectProxyUUID, m_dataURL).toLocalFile()),
         u"Project working copy direcory exists already"_s);
     const QString building = VKTCreateProjectAction::buildingPathForFolder(folder.toLocalFile());
     if (!FS::ensureDirectory(building, &error))
@@ -236,8 +236,8 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
         return VKTActionResult::failureWithError(error);
     m_abortedByActionResult = VKTActionResult::success();
 
-    m_parser = VKTHPRXParser::make(m_definition->HPRXVersion(), m_creator, *m_spool, m_transient,
-                                   this);
+    m_parser
+        = VKTHPRXParser::make(m_definition->HPRXVersion(), m_creator, *m_spool, m_transient, this);
     if (!m_parser)
         return VKTActionResult::failureWithError(requiresUpdateError());
 
@@ -257,9 +257,8 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
     }
     if (m_abortedByActionResult->hasCompleted()) {
         Platform::Error migrationError;
-        const auto migration
-            = VKTProjectImportMigrationAction::makeWithCreatorInfo(m_parser->creatorInfo(),
-                                                                   &migrationError);
+        const auto migration = VKTProjectImportMigrationAction::makeWithCreatorInfo(
+            m_parser->creatorInfo(), &migrationError);
         if (!migration)
             combine(VKTActionResult::failureWithError(migrationError));
         else
@@ -342,8 +341,9 @@ bool VKTImportProjectFromFileAction::setupWorkingContext(VKTActionContext &conte
     const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
     TAVREL_ASSERT(!model.isNull(), u"No model found"_s);
     auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
-    const QUrl storeURL = VKTResourceManager::sharedResourceManager()
-                              .projectPersistentStoreURLForUUID(m_projectProxyUUID, m_dataURL);
+    const QUrl storeURL
+        = VKTResourceManager::sharedResourceManager().projectPersistentStoreURLForUUID(
+            m_projectProxyUUID, m_dataURL);
     if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
                                          m_buildingURL.toLocalFile() + u'/' + storeURL.fileName(),
                                          importStoreOptions(), error))
@@ -513,8 +513,8 @@ bool VKTImportProjectFromFileAction::isCreatorCompatible(const VKTHPRXCreatorInf
     }
 }
 
-Platform::Error
-VKTImportProjectFromFileAction::defaultErrorWithUnderlyingError(const Platform::Error &underlying) const
+Platform::Error VKTImportProjectFromFileAction::defaultErrorWithUnderlyingError(
+    const Platform::Error &underlying) const
 {
     return importCodedError(262, "Project import could not be completed. (Error code: %llu)",
                             VKTLocalizationErrorImportFailedRecoverySuggestion(), underlying);

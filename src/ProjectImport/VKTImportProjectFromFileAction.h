@@ -90,7 +90,8 @@ public:
                           Platform::Error *error) override;
     bool isCreatorCompatible(const VKTHPRXCreatorInfo &creator,
                              Platform::Error *error) const override;
-    Platform::Error defaultErrorWithUnderlyingError(const Platform::Error &underlying) const override;
+    Platform::Error
+    defaultErrorWithUnderlyingError(const Platform::Error &underlying) const override;
     QString
     defaultErrorRecoverySuggestionForCreatorInfo(const VKTHPRXCreatorInfo *creator) const override;
 

@@ -167,14 +167,14 @@ Platform::Error VKTImportProjectFromFileAction::entryError(const QString &part,
         text = VKTLocalization::vkt_stringByAppendingErrorCode(
             containerFill(text, { part, archive }), entryErrorCode, true);
     }
-    return Platform::Error(VKTErrorDomain, entryErrorCode,
-                           userInfoForError(text,
-                                            defaultErrorRecoverySuggestionForCreatorInfo(nullptr),
-                                            zipError));
+    return Platform::Error(
+        VKTErrorDomain, entryErrorCode,
+        userInfoForError(text, defaultErrorRecoverySuggestionForCreatorInfo(nullptr), zipError));
 }
 
-bool VKTImportProjectFromFileAction::readPathInZip(
-    const QString &base, const std::function<bool(QByteArrayView)> &sink, Platform::Error *error)
+bool VKTImportProjectFromFileAction::readPathInZip(const QString &base,
+                                                   const std::function<bool(QByteArrayView)> &sink,
+                                                   Platform::Error *error)
 {
     const qint64 parts = numberOfFilePartsForBasePath(base);
     if (parts == 0) {
@@ -251,8 +251,7 @@ void VKTImportProjectFromFileAction::dataFromPathsInZip(const QSet<QString> &pat
         block(QString(), std::nullopt, lastError, &stop);
 }
 
-bool VKTImportProjectFromFileAction::extractPathInZip(const QString &path,
-                                                      const QString &filePath,
+bool VKTImportProjectFromFileAction::extractPathInZip(const QString &path, const QString &filePath,
                                                       Platform::Error *error)
 {
     if (!m_container || !m_container->entry(path)) {
@@ -300,12 +299,12 @@ bool VKTImportProjectFromFileAction::extractPathInZip(const QString &path,
     return true;
 }
 
-bool VKTImportProjectFromFileAction::spoolXMLData(const QString &folder,
-                                                  Platform::TextSpool &spool,
+bool VKTImportProjectFromFileAction::spoolXMLData(const QString &folder, Platform::TextSpool &spool,
                                                   Platform::Error *error)
 {
     const QString path = m_URL.toLocalFile();
-    const auto clean = [](QString &text) { text = VKTAdditions::vkt_stringByRemovingControlCharacters(text); };
+    const auto clean
+        = [](QString &text) { text = VKTAdditions::vkt_stringByRemovingControlCharacters(text); };
     Platform::Error sourceError;
     bool sourceFailed = false;
     Platform::TextSpool::Source source;
@@ -348,8 +347,8 @@ bool VKTImportProjectFromFileAction::spoolXMLData(const QString &folder,
                 QString text = containerLocalized(
                     "Could not locate project XML in vrqproj archive at %@. (Error code: %llu)",
                     "Could not locate project XML in vrqproj archive at %@. (Error code: %llu)");
-                *error = containerError(134,
-                                        text.replace(u"%@"_s, path).replace(u"%llu"_s, u"134"_s));
+                *error
+                    = containerError(134, text.replace(u"%@"_s, path).replace(u"%llu"_s, u"134"_s));
             }
             return false;
         }

@@ -1,16 +1,16 @@
 #include "ShellUI/VKTProjectLibraryCommands.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
-#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
-#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "ProjectController/VKTProjectOpening.h"
@@ -137,8 +137,7 @@ void VKTProjectLibraryCommands::importProject(QObject *)
     bool isDirectory = false;
     if (!Platform::FileSystem::exists(path, &isDirectory) || isDirectory)
         return;
-    const auto action
-        = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
     VKTPerformOptions options;
     const VKTActionResultPtr result = VKTActions::performAction(*library, action, options);
     if (!result || !result->hasCompleted() || !action->projectProxy())

@@ -161,8 +161,8 @@ protected:
             VKTProjectModel::currentManagedObjectModel());
         Platform::Error error;
         const QString store = VKTResourceManager::sharedResourceManager()
-                                  .projectPersistentStoreURLForUUID(
-                                      lastAction->projectProxyUUID(), stores.dataURL())
+                                  .projectPersistentStoreURLForUUID(lastAction->projectProxyUUID(),
+                                                                    stores.dataURL())
                                   .toLocalFile();
         if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, store, {}, &error))
             return -1;
@@ -214,12 +214,13 @@ TEST_F(ImportProject, TheRootsVersionAndCreatorDecide)
           u"Project import could not be completed. (Error code: 262)"_s },
     };
     for (const auto &c : cases) {
-        const std::string label = QString(c.version + u' ' + c.creator + u' ' + c.creatorVersion)
-                                      .toStdString();
+        const std::string label
+            = QString(c.version + u' ' + c.creator + u' ' + c.creatorVersion).toStdString();
         const auto result
             = import(container(importDocument(c.version, c.creator, c.creatorVersion)));
         if (c.code == 0) {
-            ASSERT_TRUE(result->isSuccess()) << label << result->error().debugDescription().toStdString();
+            ASSERT_TRUE(result->isSuccess())
+                << label << result->error().debugDescription().toStdString();
             ASSERT_TRUE(lastAction->projectProxy()) << label;
             EXPECT_EQ(projectFolders().size(), foldersBefore.size() + 1) << label;
             EXPECT_EQ(importedCount(u"Project"_s), 1) << label;
@@ -242,7 +243,8 @@ TEST_F(ImportProject, RecoverySuggestionsFollowTheCreator)
     const VKTImportProjectFromFileAction action(QUrl::fromLocalFile(path(u"x.hprx"_s)));
     const QString update
         = u"Please update Tavrel for Windows to the newest version and export again."_s;
-    const QString contact = u"Please contact support and supply the file you were trying to import."_s;
+    const QString contact
+        = u"Please contact support and supply the file you were trying to import."_s;
     const struct
     {
         QString creator;
@@ -267,7 +269,8 @@ TEST_F(ImportProject, RecoverySuggestionsFollowTheCreator)
 
 TEST_F(ImportProject, CreatorPlatformsAreTheFiveExactTexts)
 {
-    EXPECT_EQ(VKTHPRXCreatorPlatformFromString(u"Tavrel for Mac OS X"_s), VKTHPRXCreatorPlatformMac);
+    EXPECT_EQ(VKTHPRXCreatorPlatformFromString(u"Tavrel for Mac OS X"_s),
+              VKTHPRXCreatorPlatformMac);
     EXPECT_EQ(VKTHPRXCreatorPlatformFromString(u"Tavrel Cloud"_s), VKTHPRXCreatorPlatformCloud);
     EXPECT_EQ(VKTHPRXCreatorPlatformFromString(u"tavrel for windows"_s),
               VKTHPRXCreatorPlatformUnknown);
@@ -330,8 +333,8 @@ TEST_F(ImportProject, FilesThatAreNoExchangeFileFailWithTheirError)
           u"The project XML has a document type declaration"_s },
         { writeFile(u"external.hprx"_s, external), VKTErrorDomain, 262,
           u"The project XML has a document type declaration"_s },
-        { writeFile(u"noroot.hprx"_s, "<?xml version=\"1.0\"?>\n<project/>\n"), VKTErrorDomain,
-          145, u"Project requires a newer version"_s },
+        { writeFile(u"noroot.hprx"_s, "<?xml version=\"1.0\"?>\n<project/>\n"), VKTErrorDomain, 145,
+          u"Project requires a newer version"_s },
         { writeFile(u"deep.hprx"_s, deep), Platform::XMLEventParserErrorDomain, 512, {} },
         { writeFile(u"broken.hprx"_s, "<?xml version=\"1.0\"?>\n<a><b></a>"), QString(), -1, {} },
     };
@@ -427,7 +430,8 @@ TEST_F(ImportProject, ANonUniqueNameIsMadeUniqueAndTheStoreHoldsTheProject)
     ASSERT_TRUE(import(container(macDocument(u"2.2"_s, u"Project"_s)))->isSuccess());
     EXPECT_EQ(lastAction->projectProxy()->name(), u"Project (2)"_s);
     // Built beside its place and renamed there: no building folder stays.
-    const QString folderName = lastAction->projectProxyUUID().toString(QUuid::WithoutBraces).toUpper();
+    const QString folderName
+        = lastAction->projectProxyUUID().toString(QUuid::WithoutBraces).toUpper();
     EXPECT_TRUE(projectFolders().contains(folderName, Qt::CaseInsensitive));
     for (const QString &name : projectFolders())
         EXPECT_FALSE(name.endsWith(u".creating"_s)) << name.toStdString();
@@ -566,10 +570,9 @@ TEST_F(ImportContainer, PartsAreJoinedInOrderFromTheAskedPart)
     EXPECT_EQ(calls, 1);
     // A whole walk: archive order, joined, each once, unknown names skipped.
     QStringList names;
-    action->dataFromPathsInZip(
-        { u"contents/b/content"_s, u"contents/a/content"_s, u"nothing"_s },
-        [&](const QString &name, const std::optional<QByteArray> &, const Platform::Error &,
-            bool *) { names.append(name); });
+    action->dataFromPathsInZip({ u"contents/b/content"_s, u"contents/a/content"_s, u"nothing"_s },
+                               [&](const QString &name, const std::optional<QByteArray> &,
+                                   const Platform::Error &, bool *) { names.append(name); });
     EXPECT_EQ(names, QStringList({ u"contents/a/content"_s, u"contents/b/content"_s }));
 }
 

@@ -6,12 +6,12 @@
 #include "LibraryWindowFixture.h"
 
 #include "InterfaceUI/VKTWindowFrame.h"
+#include "Platform/AppKit/FilePanel.h"
 #include "ShellUI/VKTAboutWindowController.h"
 #include "ShellUI/VKTCreateProjectWindowController.h"
 #include "ShellUI/VKTDuplicateProjectWindowController.h"
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
-#include "Platform/AppKit/FilePanel.h"
 #include "ShellUI/VKTRenameProjectWindowController.h"
 
 #include "ModelKit/Model/VKTProjectProxy.h"

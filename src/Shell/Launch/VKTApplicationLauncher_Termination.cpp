@@ -4,8 +4,8 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
-#include "Common/VKTProgressMonitor.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Library/VKTSwitchLibraryAction.h"

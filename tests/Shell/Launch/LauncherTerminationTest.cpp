@@ -10,9 +10,9 @@
 #include "Shell/Launch/VKTApplicationLauncher.h"
 
 #include "LaunchFixture.h"
-#include "Platform/ObjectStore/FetchRequest.h"
-#include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 
 #include "Library/VKTProjectControlling.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -159,9 +159,10 @@ TEST_F(LauncherTermination, AHeadlessImportAfterTheLaunchAddsTheProject)
     };
     const qint64 before = records();
     const QString file = root() + u"/Exchanged.hprx"_s;
-    writeFile(file, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
-                    "creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n"
-                    "<dovaZode name=\"Exchanged\"/>\n</ziziziRU>");
+    writeFile(file,
+              "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
+              "creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n"
+              "<dovaZode name=\"Exchanged\"/>\n</ziziziRU>");
 
     EXPECT_TRUE(launcher->importProjectFromURL(QUrl::fromLocalFile(file), true));
     EXPECT_EQ(records(), before + 1);
