@@ -32,6 +32,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
 
@@ -104,6 +106,14 @@ VKTImportProjectFromFileAction::~VKTImportProjectFromFileAction()
     m_parser.reset();
     m_childActionContext.reset();
     m_projectContext.reset();
+    releaseBuildingFolder();
+}
+
+void VKTImportProjectFromFileAction::releaseBuildingFolder()
+{
+    if (m_buildingLock >= 0)
+        ::close(m_buildingLock);
+    m_buildingLock = -1;
 }
 
 QString VKTImportProjectFromFileAction::className() const
@@ -203,6 +213,9 @@ VKTActionResultPtr VKTImportProjectFromFileAction::importXML(VKTActionContext &c
         return VKTActionResult::failureWithError(error);
     m_projectURL = folder;
     m_buildingURL = QUrl::fromLocalFile(building);
+    // Nothing in the folder changes while the reader runs or a question waits: the lock tells
+    // the clean-up of another process that the import is alive.
+    m_buildingLock = VKTCreateProjectAction::holdBuildingFolder(building);
 
     m_spool = std::make_unique<Platform::TextSpool>();
     if (!spoolXMLData(building, *m_spool, &error))
@@ -392,6 +405,7 @@ void VKTImportProjectFromFileAction::removeBuildingFolder()
                    building, error.localizedDescription());
     }
     m_buildingURL.clear();
+    releaseBuildingFolder();
 }
 
 VKTActionResultPtr VKTImportProjectFromFileAction::finishSuccessfully(bool successfully,
@@ -455,10 +469,12 @@ VKTActionResultPtr VKTImportProjectFromFileAction::finishSuccessfully(bool succe
             TAVREL_LOG(lcProjectImport, Warning).noquote()
                 << u"Could not remove the record of the imported project: %1"_s.arg(
                        removeError.localizedDescription());
+            releaseBuildingFolder();
         }
         return VKTActionResult::failureWithError(error);
     }
     m_buildingURL.clear();
+    releaseBuildingFolder();
     return VKTActionResult::success();
 }
 

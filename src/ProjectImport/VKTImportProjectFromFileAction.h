@@ -122,6 +122,7 @@ private:
     Platform::Error entryError(const QString &part, const Platform::Error &zipError) const;
     void warn(const QString &line);
     void removeBuildingFolder();
+    void releaseBuildingFolder();
     QString dataFolder() const;
 
     QUrl m_URL;
@@ -136,6 +137,7 @@ private:
     QUuid m_projectProxyUUID;
     QUrl m_projectURL;
     QUrl m_buildingURL;
+    int m_buildingLock = -1; // the building folder's lock while the import lives
     QUrl m_dataURL;
     std::shared_ptr<Platform::ManagedObjectContext> m_projectContext;
     std::unique_ptr<VKTActionContext> m_childActionContext;

@@ -175,6 +175,26 @@ protected:
         return count;
     }
 
+    // The library's clean-up of interrupted work, as a start runs it.
+    void clearLeftovers() const
+    {
+        VKTLibraryLeftovers::Folders folders;
+        folders.data = stores.dataURL().toLocalFile();
+        folders.applicationFiles = QFileInfo(folders.data).absolutePath();
+        folders.projects = projectsPath();
+        folders.root = QFileInfo(folders.applicationFiles).absolutePath();
+        folders.projectStoreFileName = u"Project.sqlite"_s;
+        QSet<QUuid> recorded;
+        for (Platform::ManagedObject *object :
+             stores.library()
+                 ->fetch(Platform::FetchRequest(VKTProjectProxy::entityName()), nullptr)
+                 .value_or(QList<Platform::ManagedObject *>())) {
+            if (auto *proxy = dynamic_cast<VKTProjectProxy *>(object))
+                recorded.insert(proxy->UUID());
+        }
+        VKTLibraryLeftovers::clearLeftovers(folders, recorded);
+    }
+
     QTemporaryDir folder;
     QStringList foldersBefore;
     qint64 recordsBefore = 0;
@@ -747,22 +767,36 @@ TEST_F(ImportProject, AnImportKilledMidParseIsClearedByTheNextCleanUp)
 
     // The clean-up takes only what an earlier process left: the child's folder is dated so.
     importAgeTree(projectsPath() + u'/' + left.first());
-    VKTLibraryLeftovers::Folders folders;
-    folders.data = stores.dataURL().toLocalFile();
-    folders.applicationFiles = QFileInfo(folders.data).absolutePath();
-    folders.projects = projectsPath();
-    folders.root = QFileInfo(folders.applicationFiles).absolutePath();
-    folders.projectStoreFileName = u"Project.sqlite"_s;
-    QSet<QUuid> recorded;
-    for (Platform::ManagedObject *object :
-         stores.library()
-             ->fetch(Platform::FetchRequest(VKTProjectProxy::entityName()), nullptr)
-             .value_or(QList<Platform::ManagedObject *>())) {
-        if (auto *proxy = dynamic_cast<VKTProjectProxy *>(object))
-            recorded.insert(proxy->UUID());
-    }
-    VKTLibraryLeftovers::clearLeftovers(folders, recorded);
+    clearLeftovers();
     expectLibraryUnchanged("after the clean-up");
+}
+
+// An import whose reader runs long writes nothing into its building folder meanwhile: a
+// clean-up of a process started later (the folder dated before it) still leaves the folder
+// alone, and the import ends in place.
+TEST_F(ImportProject, AnImportStillRunningIsLeftAloneByACleanUp)
+{
+    QByteArray xml = macDocument();
+    for (int i = 0; i < 200; ++i)
+        xml.replace("<users>", "<users>\n<x/>");
+    ImportMonitor monitor;
+    bool cleared = false;
+    QString building;
+    monitor.onUpdate = [&] {
+        if (cleared || !lastAction)
+            return;
+        cleared = true;
+        building = lastAction->buildingURL().toLocalFile();
+        importAgeTree(building);
+        clearLeftovers();
+        EXPECT_TRUE(QFileInfo::exists(building + u"/Project.sqlite"_s));
+    };
+    const auto result = import(container(xml), &monitor);
+    ASSERT_TRUE(cleared);
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    ASSERT_TRUE(lastAction->projectProxy());
+    EXPECT_FALSE(QFileInfo::exists(building));
+    EXPECT_EQ(importedCount(u"Project"_s), 1);
 }
 
 } // namespace
