@@ -13,6 +13,7 @@
 
 class VKTContent;
 class VKTContentHandle;
+class VKTRTFConverter;
 class VKTProgressMonitor;
 
 /*!
@@ -105,6 +106,9 @@ public:
         QString converterIdentifier;
         // The content type of a converted copy; empty: typed by its file.
         QString contentType;
+        // The pictures of a converted text, stored as its sub contents; the text names each by
+        // its file name.
+        QList<QUrl> pictures;
     };
     std::optional<Preparation> preparePDFContent(const QUrl &url, Platform::Error *error) const;
     // A text that is not HTML, as the HTML of its lines (a converted copy).
@@ -114,6 +118,13 @@ public:
     // An HTML page in the program's own text dialect (elements with their ids; a converted copy).
     std::optional<Preparation> prepareHTMLContent(const QUrl &url, QStringList *temporaryFolders,
                                                   Platform::Error *error) const;
+    // A word-processor document as QHTML2 with its pictures, or a presentation as PDF, through
+    // \a importer (the converter program). The stale exception log of an earlier import goes
+    // first.
+    std::optional<Preparation> prepareOfficeContent(const QUrl &url, bool presentation,
+                                                    VKTRTFConverter &importer,
+                                                    QStringList *temporaryFolders,
+                                                    Platform::Error *error) const;
     std::optional<Preparation> prepareImageContent(const QUrl &url, VKTProgressMonitor *monitor,
                                                    QStringList *temporaryFolders,
                                                    Platform::Error *error) const;
