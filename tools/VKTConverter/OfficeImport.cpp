@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
@@ -212,7 +213,11 @@ std::variant<QString, int> runOffice(const OfficeRun &run)
                             run.exportFolder, run.input },
                           options);
     } else {
-        const QString python = QStandardPaths::findExecutable(u"python3"_s);
+        // The system's Python, for which the office's UNO bridge is installed (python3-uno),
+        // before one that PATH may name first.
+        QString python = QStandardPaths::findExecutable(u"python3"_s, { u"/usr/bin"_s });
+        if (python.isEmpty())
+            python = QStandardPaths::findExecutable(u"python3"_s);
         const QString script = QDir(run.requestFolder).filePath(u"office-password.py"_s);
         QFile file(script);
         if (python.isEmpty() || !file.open(QIODevice::WriteOnly)
@@ -275,6 +280,64 @@ Pictures takePictures(Platform::DOM::Document &document, const QString &exportFo
     return pictures;
 }
 
+bool isBlockElement(const Platform::DOM::Node *node)
+{
+    static const QStringList blocks {
+        u"address"_s, u"article"_s, u"aside"_s,  u"blockquote"_s, u"body"_s,   u"br"_s,
+        u"caption"_s, u"center"_s,  u"col"_s,    u"colgroup"_s,   u"dd"_s,     u"div"_s,
+        u"dl"_s,      u"dt"_s,      u"figure"_s, u"footer"_s,     u"form"_s,   u"h1"_s,
+        u"h2"_s,      u"h3"_s,      u"h4"_s,     u"h5"_s,         u"h6"_s,     u"header"_s,
+        u"hr"_s,      u"li"_s,      u"main"_s,   u"nav"_s,        u"ol"_s,     u"p"_s,
+        u"pre"_s,     u"section"_s, u"table"_s,  u"tbody"_s,      u"td"_s,     u"tfoot"_s,
+        u"th"_s,      u"thead"_s,   u"tr"_s,     u"ul"_s,
+    };
+    return node && node->isElement()
+        && blocks.contains(static_cast<const Platform::DOM::Element *>(node)->localName());
+}
+
+bool isInsidePreformatted(const Platform::DOM::Node *node)
+{
+    for (const Platform::DOM::Node *up = node->parentNode(); up; up = up->parentNode()) {
+        if (up->isElement()) {
+            const QString &name = static_cast<const Platform::DOM::Element *>(up)->localName();
+            if (name == "pre"_L1 || name == "textarea"_L1)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The office writes its page laid out over lines, which a browser shows as single spaces: the
+// layout white space goes as it would be shown (runs of it one space, none at a block's edges),
+// so that the stored text, which keeps its white space, reads as the document did.
+void condenseLayoutWhitespace(Platform::DOM::Document &document)
+{
+    Platform::DOM::Element *body = document.body();
+    if (!body)
+        return;
+    static const QRegularExpression run(u"[ \t\n\r\f]+"_s);
+    QList<Platform::DOM::Text *> texts;
+    for (Platform::DOM::Node *node = body; node; node = node->nextInTree(body)) {
+        if (node->isText() && !isInsidePreformatted(node))
+            texts << node->asText();
+    }
+    for (Platform::DOM::Text *text : std::as_const(texts)) {
+        QString data = text->data();
+        data.replace(run, u" "_s);
+        const Platform::DOM::Node *previous = text->previousSibling();
+        const Platform::DOM::Node *next = text->nextSibling();
+        if (data.startsWith(u' ')
+            && (previous ? isBlockElement(previous) : isBlockElement(text->parentNode())))
+            data.remove(0, 1);
+        if (data.endsWith(u' ') && (next ? isBlockElement(next) : isBlockElement(text->parentNode())))
+            data.chop(1);
+        if (data.isEmpty())
+            text->remove();
+        else if (data != text->data())
+            text->setData(data);
+    }
+}
+
 } // namespace
 
 int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
@@ -309,8 +372,8 @@ int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
     replies.done();
 
     OfficeRun run;
-    run.requestFolder = request.requestFolder;
-    run.input = request.inputPath;
+    run.requestFolder = QFileInfo(request.requestFolder).absoluteFilePath();
+    run.input = QFileInfo(request.inputPath).absoluteFilePath();
     run.presentation = kind.kind == OfficeDocumentKind::Presentation || kind.presentation;
     run.password = password;
     password.reset();
@@ -348,6 +411,7 @@ int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
         replies.exception(2);
         return 0;
     }
+    condenseLayoutWhitespace(*document);
     const Pictures pictures = takePictures(*document, run.exportFolder, run.requestFolder);
     const QString page = u"<!DOCTYPE html>\n"_s
         + Platform::DOM::HTMLSerializer::outerHTML(document->documentElement());
