@@ -106,7 +106,9 @@ bool renamePictureInPage(const QString &page, const QString &from, const QString
     std::optional<QByteArray> bytes = FS::readFile(page, error);
     if (!bytes)
         return false;
-    bytes->replace("src=\"" + from.toUtf8() + '"', "src=\"" + to.toUtf8() + '"');
+    const QByteArray named = QByteArray("src=\"") + from.toUtf8() + '"';
+    const QByteArray renamed = QByteArray("src=\"") + to.toUtf8() + '"';
+    bytes->replace(named, renamed);
     return FS::writeDataAtomically(*bytes, page, error);
 }
 

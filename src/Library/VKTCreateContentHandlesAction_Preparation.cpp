@@ -693,7 +693,16 @@ VKTCreateContentHandlesAction::prepareOfficeContent(const QUrl &url, bool presen
     Platform::Error convertError;
     const bool converted = importer.convert(url, &output, &pictures, &convertError);
     if (!converted || output.isEmpty()) {
-        Platform::setError(error, convertError);
+        // The importer's own description ("Unknown file format. …") says what went wrong.
+        QVariantMap info = importer.errorUserInfo();
+        info.insert(Platform::URLErrorKey, url);
+        info.insert(Platform::UnderlyingErrorKey, QVariant::fromValue(convertError));
+        if (info.value(Platform::LocalizedDescriptionKey).toString().trimmed().isEmpty())
+            info.insert(Platform::LocalizedDescriptionKey,
+                        VKTLocalization::VKTLocalizedString("Could not convert document.",
+                                                            u"Could not convert document."_s));
+        const qint64 code = importer.errorCode() ? qint64(importer.errorCode()) : 262;
+        Platform::setError(error, Platform::Error(VKTErrorDomain, code, info));
         return std::nullopt;
     }
     // The request folder goes with the next request: the results move to a folder of this file.
