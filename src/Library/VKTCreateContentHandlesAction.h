@@ -57,10 +57,10 @@ struct VKTConversionResult
 
     The type of a file decides (by conformance, first match): PDF; image; movie or audio;
     presentation; text. Plain texts, HTML and the other text types except RTF are stored as they
-    are. Presentations, word-processor documents and RTF files need the converter application,
-    which this system does not have: they are refused with VKTErrorDomain 142 and a conversion
-    result of status 3, like a file of any other type (264). Only audio and video files can be
-    linked; any other linked file ends the run with 146.
+    are. Word-processor documents and RTF files become QHTML2 with their pictures as sub
+    contents, presentations PDF, through the converter program (VKTRTFConverter, one per run); a
+    file of any other type is refused with a conversion result of status 3 (264). Only audio and
+    video files can be linked; any other linked file ends the run with 146.
 
     Every failed file leaves the null entry (an invalid pointer, isNull) in contentHandles() and
     its error in the detailed errors; the run is Success, Mixed or Failure by the number of failed
