@@ -522,6 +522,14 @@ INSTANTIATE_TEST_SUITE_P(
                        return writeZip(p, { { u"hello.txt"_s, "hello" } });
                    },
                    1 },
+        KindCase { "ZipOfTooManyEntries", "bomb.docx",
+                   [](const QString &p) {
+                       QList<QPair<QString, QByteArray>> parts { { u"word/document.xml"_s, "<w/>" } };
+                       for (int i = 0; i < 10001; ++i)
+                           parts.append({ u"word/media/%1.bin"_s.arg(i), QByteArray() });
+                       return writeZip(p, parts);
+                   },
+                   2 },
         KindCase { "Word2", "old.doc",
                    [](const QString &p) { return writeFile(p, QByteArray("\xDB\xA5\x2D\0", 4) + QByteArray(600, 'x')); },
                    0 },
