@@ -50,9 +50,8 @@ std::optional<OfficeExceptionEntry> officeExceptionEntry(quint64 number)
     case 12:
         return OfficeExceptionEntry { "Error importing document. (Error code: %llu)", false };
     case 8:
-        return OfficeExceptionEntry {
-            "This document is password protected. (Error code: %llu)", false
-        };
+        return OfficeExceptionEntry { "This document is password protected. (Error code: %llu)",
+                                      false };
     case 9:
         return OfficeExceptionEntry {
             "Document contains media files that could not be converted. (Error code: %llu)", false
@@ -63,8 +62,7 @@ std::optional<OfficeExceptionEntry> officeExceptionEntry(quint64 number)
         };
     case 11:
         return OfficeExceptionEntry {
-            "Document contains Media and PDF which couldn't be converted. (Error code: %llu)",
-            false
+            "Document contains Media and PDF which couldn't be converted. (Error code: %llu)", false
         };
     case 13:
         return OfficeExceptionEntry { "Document was altered during import", false };
@@ -219,8 +217,8 @@ void VKTRTFConverter::checkFeedback(const QString &line)
             --m_unitsToFinish;
         }
         if (++m_doneCounter == 2 && monitor())
-            monitor()->setTaskName(VKTLocalization::VKTLocalizedString(
-                                       "Import document \"%@\"", u"Import document \"%@\""_s)
+            monitor()->setTaskName(VKTLocalization::VKTLocalizedString("Import document \"%@\"",
+                                                                       u"Import document \"%@\""_s)
                                        .replace(u"%@"_s, m_documentName));
     } else if (const qsizetype position = markerPosition(line, u"exception:"_s); position >= 0) {
         if (position < officeExceptionMarkerLimit)

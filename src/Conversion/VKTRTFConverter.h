@@ -35,8 +35,7 @@ public:
     ~VKTRTFConverter() override;
 
     // convert:toDocument:files:error:
-    bool convert(const QUrl &fileURL, QUrl *outputFile, QList<QUrl> *files,
-                 Platform::Error *error);
+    bool convert(const QUrl &fileURL, QUrl *outputFile, QList<QUrl> *files, Platform::Error *error);
 
     QUrl outputFile() const { return m_outputFile; }
     quint64 doneCounter() const { return m_doneCounter; }

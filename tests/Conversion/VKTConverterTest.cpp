@@ -967,11 +967,11 @@ TEST(VKTConverterImporterEncodings, MapToCodePagesAndKeepTheLastForOthers)
     }
 }
 
-
 // --- The office document importer ---
 
-const QByteArray validPage = "<!DOCTYPE html>\n<html><head></head><body id=\"0\" style=\"white-space: "
-                             "pre-wrap;\"><p id=\"1\">Speaker A: hello</p></body></html>";
+const QByteArray validPage
+    = "<!DOCTYPE html>\n<html><head></head><body id=\"0\" style=\"white-space: "
+      "pre-wrap;\"><p id=\"1\">Speaker A: hello</p></body></html>";
 const QByteArray invalidPage = "<html><body><p>no ids</p></body></html>";
 const QByteArray onePagePDF = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                               "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
@@ -991,8 +991,10 @@ protected:
             const QDir folder(request.arguments.value(1));
             for (const auto &[name, bytes] :
                  { std::pair { "page.html", validPage }, std::pair { "bad.html", invalidPage },
-                   std::pair { "slides.pdf", onePagePDF }, std::pair { "fake.pdf", QByteArray("%PDF-no") },
-                   std::pair { "pic.png", QByteArray("png") }, std::pair { "x.p", QByteArray("p") } }) {
+                   std::pair { "slides.pdf", onePagePDF },
+                   std::pair { "fake.pdf", QByteArray("%PDF-no") },
+                   std::pair { "pic.png", QByteArray("png") },
+                   std::pair { "x.p", QByteArray("p") } }) {
                 QFile file(folder.filePath(QString::fromLatin1(name)));
                 file.open(QIODevice::WriteOnly);
                 file.write(bytes);
@@ -1067,34 +1069,62 @@ INSTANTIATE_TEST_SUITE_P(
         OfficeCase { "TextWithPicture",
                      "max: 3\ndone: 1\ndone: 1\nurl:%F%2Fpage.html\nimage:%F/pic.png\ndone: 1\n"
                      "return: 0\n",
-                     true, 4, 128, {}, u"page.html"_s, { u"pic.png"_s } },
+                     true,
+                     4,
+                     128,
+                     {},
+                     u"page.html"_s,
+                     { u"pic.png"_s } },
         OfficeCase { "InvalidQHTML2Fails", "url:%F%2Fbad.html\nreturn: 0\n", false, 1, 128,
                      officeInvalid },
         OfficeCase { "ReturnOneAfterAnInvalidFileIsNoSuccess", "url:%F%2Fbad.html\nreturn: 1\n",
                      false, 1, 262, officeInvalid },
-        OfficeCase { "ReturnOneWithAFileFinishes", "url:%F%2Fpage.html\nreturn: 1\n", true, 5, 128,
-                     {}, u"page.html"_s },
-        OfficeCase { "APresentationsPDFIsTakenUnvalidated", "url:%F%2Fslides.pdf\nreturn: 0\n",
-                     true, 4, 128, {}, u"slides.pdf"_s },
+        OfficeCase { "ReturnOneWithAFileFinishes",
+                     "url:%F%2Fpage.html\nreturn: 1\n",
+                     true,
+                     5,
+                     128,
+                     {},
+                     u"page.html"_s },
+        OfficeCase { "APresentationsPDFIsTakenUnvalidated",
+                     "url:%F%2Fslides.pdf\nreturn: 0\n",
+                     true,
+                     4,
+                     128,
+                     {},
+                     u"slides.pdf"_s },
         OfficeCase { "APDFThatDoesNotOpenIsNoResult", "url:%F%2Ffake.pdf\nreturn: 0\n", false, 1,
                      128, officeInvalid },
         OfficeCase { "SuccessWithoutAFileFails", "return: 0\n", false, 1, 262, officeNoAnswer },
         OfficeCase { "ReturnMinusOneFailsAndStillHandsTheFileBack",
-                     "url:%F%2Fpage.html\nreturn: -1\n", false, 1, 128, {}, u"page.html"_s },
+                     "url:%F%2Fpage.html\nreturn: -1\n",
+                     false,
+                     1,
+                     128,
+                     {},
+                     u"page.html"_s },
         OfficeCase { "NoAnswer", "", false, 1, 262, officeNoAnswer },
         OfficeCase { "ShortPicturePathsAndOutsidePathsAddNothing",
                      "url:%2Fetc%2Fpasswd\nimage:x.p\nimage:../x.png\nimage:/etc/passwd\n"
                      "url:%F%2Fpage.html\nreturn: 0\n",
-                     true, 4, 128, {}, u"page.html"_s },
+                     true,
+                     4,
+                     128,
+                     {},
+                     u"page.html"_s },
         OfficeCase { "ExceptionMarkerFromPosition30IsIgnored",
-                     AT30 "exception: 2\nurl:%F%2Fpage.html\nreturn: 0\n", true, 4, 128, {},
+                     AT30 "exception: 2\nurl:%F%2Fpage.html\nreturn: 0\n",
+                     true,
+                     4,
+                     128,
+                     {},
                      u"page.html"_s },
         OfficeCase { "ExceptionMarkerAtPosition29Counts",
                      "warning-free text of length29exception: 2\nurl:%F%2Fpage.html\nreturn: 0\n",
-                     false, 1, 128, u"Cannot parse document. (Error code: 262)"_s,
-                     u"page.html"_s },
-        OfficeCase { "ExceptionInfoKeepsTheState", "exceptionInfo: Broken\nurl:%F%2Fpage.html\n"
-                                                   "return: 0\n",
+                     false, 1, 128, u"Cannot parse document. (Error code: 262)"_s, u"page.html"_s },
+        OfficeCase { "ExceptionInfoKeepsTheState",
+                     "exceptionInfo: Broken\nurl:%F%2Fpage.html\n"
+                     "return: 0\n",
                      true, 4, 128, u" Broken"_s, u"page.html"_s },
         OfficeCase { "Exception0", "exception: 0\n", false, 1, 128,
                      u"Microsoft Word 6 or older format not supported. (Error code: 262)"_s },
@@ -1116,20 +1146,23 @@ INSTANTIATE_TEST_SUITE_P(
                      u"Document contains media files that could not be converted. (Error code: "
                      "262)"_s,
                      u"page.html"_s },
-        OfficeCase { "Exception10", "url:%F%2Fpage.html\nexception: 10\nreturn: 0\n", true, 4,
-                     128, u"Document contains PDF which could not be converted. (Error code: 262)"_s,
+        OfficeCase { "Exception10", "url:%F%2Fpage.html\nexception: 10\nreturn: 0\n", true, 4, 128,
+                     u"Document contains PDF which could not be converted. (Error code: 262)"_s,
                      u"page.html"_s },
-        OfficeCase { "Exception11", "url:%F%2Fpage.html\nexception: 11\nreturn: 0\n", true, 4,
-                     128,
+        OfficeCase { "Exception11", "url:%F%2Fpage.html\nexception: 11\nreturn: 0\n", true, 4, 128,
                      u"Document contains Media and PDF which couldn't be converted. (Error code: "
                      "262)"_s,
                      u"page.html"_s },
-        OfficeCase { "Exception12", "url:%F%2Fpage.html\nexception: 12\nreturn: 0\n", true, 4,
-                     128, u"Error importing document. (Error code: 262)"_s, u"page.html"_s },
-        OfficeCase { "Exception13", "url:%F%2Fpage.html\nexception: 13\nreturn: 0\n", true, 4,
-                     128, u"Document was altered during import"_s, u"page.html"_s },
+        OfficeCase { "Exception12", "url:%F%2Fpage.html\nexception: 12\nreturn: 0\n", true, 4, 128,
+                     u"Error importing document. (Error code: 262)"_s, u"page.html"_s },
+        OfficeCase { "Exception13", "url:%F%2Fpage.html\nexception: 13\nreturn: 0\n", true, 4, 128,
+                     u"Document was altered during import"_s, u"page.html"_s },
         OfficeCase { "UnknownExceptionRemovesTheDescription",
-                     "exception: 4\nexception: 14\n", false, 1, 128, {} }),
+                     "exception: 4\nexception: 14\n",
+                     false,
+                     1,
+                     128,
+                     {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Records the progress task's name when asked, and answers as told.

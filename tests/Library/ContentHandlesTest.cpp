@@ -12,20 +12,18 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSData+VKTHash.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTConverter.h"
+#include "Conversion/VKTRTFConverter.h"
 #include "Library/VKTGarbageCollectionAction.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "Platform/Archiving/ZipArchive.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
-#include "Platform/Archiving/ZipArchive.h"
-#include "Conversion/VKTConverter.h"
-#include "Conversion/VKTRTFConverter.h"
-#include "ModelKit/Model/VKTContent.h"
-#include "ModelKit/Model/VKTContentHandle.h"
-#include "Platform/PDF/PDFDocument.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaPreparation.h"
+#include "Platform/PDF/PDFDocument.h"
 #include "Shell/VKTConstants.h"
 
 #include "TestSupport/ImageFixtures.h"
@@ -1047,7 +1045,6 @@ TEST_F(ContentHandles, AFileThatChangesWhileItIsCopiedIsNotStored)
     }
 }
 
-
 // --- Word-processor documents and presentations, through the converter program ---
 
 // An OpenDocument file of \a type whose body is \a body, with \a pictures under "Pictures/".
@@ -1148,7 +1145,8 @@ TEST_F(OfficeContentHandles, ATextDocumentIsStoredAsQHTML2WithItsPictureAsASubCo
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains("Speaker A:"));
     // The text names its picture as the library stores it.
-    EXPECT_TRUE(text->contains(QByteArray("src=\"" + pictureName.toUtf8() + '"'))) << text->toStdString();
+    EXPECT_TRUE(text->contains(QByteArray("src=\"" + pictureName.toUtf8() + '"')))
+        << text->toStdString();
     EXPECT_EQ(contentFiles().size(), 2);
     EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
 }

@@ -75,11 +75,12 @@ public:
                 const quint8 type = quint8(entry[0x42]);
                 if (type == 0 || nameBytes < 2 || nameBytes > 64)
                     continue;
-                const QString name = QString::fromUtf16(
-                    reinterpret_cast<const char16_t *>(entry), (nameBytes - 2) / 2);
+                const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(entry),
+                                                        (nameBytes - 2) / 2);
                 if (!m_streams.contains(name))
-                    m_streams.insert(name, { qFromLittleEndian<quint32>(entry + 0x74),
-                                             qFromLittleEndian<quint32>(entry + 0x78), type });
+                    m_streams.insert(name,
+                                     { qFromLittleEndian<quint32>(entry + 0x74),
+                                       qFromLittleEndian<quint32>(entry + 0x78), type });
             }
             sector = next(sector);
         }
@@ -233,7 +234,8 @@ OfficeDocumentKind classifyOfficeDocument(const QString &path)
     if (start.startsWith("\xFFWPC"))
         return { OfficeDocumentKind::Text };
     // Word for Windows 1 and 2, Word for DOS.
-    if (start.startsWith("\xDB\xA5") || start.startsWith("\x31\xBE") || start.startsWith("\xFE\x37"))
+    if (start.startsWith("\xDB\xA5") || start.startsWith("\x31\xBE")
+        || start.startsWith("\xFE\x37"))
         return { OfficeDocumentKind::OldWord };
     // A flat OpenDocument text names its type in its root element.
     QByteArray head = start;

@@ -195,13 +195,12 @@ std::variant<QString, int> runOffice(const OfficeRun &run)
         logLine(u"The office (soffice) is not installed"_s);
         return 4;
     }
-    const QString filter
-        = run.presentation ? u"impress_pdf_Export"_s : u"HTML (StarWriter)"_s;
+    const QString filter = run.presentation ? u"impress_pdf_Export"_s : u"HTML (StarWriter)"_s;
     const QString extension = run.presentation ? u"pdf"_s : u"html"_s;
     const QString profileURL = QUrl::fromLocalFile(run.profile).toString(QUrl::FullyEncoded);
-    const QString exported = QDir(run.exportFolder)
-                                 .filePath(QFileInfo(run.input).completeBaseName() + u'.'
-                                           + extension);
+    const QString exported
+        = QDir(run.exportFolder)
+              .filePath(QFileInfo(run.input).completeBaseName() + u'.' + extension);
     ChildOptions options;
     options.ownProcessGroup = true;
     int status = 0;
@@ -283,12 +282,12 @@ Pictures takePictures(Platform::DOM::Document &document, const QString &exportFo
 bool isBlockElement(const Platform::DOM::Node *node)
 {
     static const QStringList blocks {
-        u"address"_s, u"article"_s, u"aside"_s,  u"blockquote"_s, u"body"_s,   u"br"_s,
-        u"caption"_s, u"center"_s,  u"col"_s,    u"colgroup"_s,   u"dd"_s,     u"div"_s,
-        u"dl"_s,      u"dt"_s,      u"figure"_s, u"footer"_s,     u"form"_s,   u"h1"_s,
-        u"h2"_s,      u"h3"_s,      u"h4"_s,     u"h5"_s,         u"h6"_s,     u"header"_s,
-        u"hr"_s,      u"li"_s,      u"main"_s,   u"nav"_s,        u"ol"_s,     u"p"_s,
-        u"pre"_s,     u"section"_s, u"table"_s,  u"tbody"_s,      u"td"_s,     u"tfoot"_s,
+        u"address"_s, u"article"_s, u"aside"_s,  u"blockquote"_s, u"body"_s, u"br"_s,
+        u"caption"_s, u"center"_s,  u"col"_s,    u"colgroup"_s,   u"dd"_s,   u"div"_s,
+        u"dl"_s,      u"dt"_s,      u"figure"_s, u"footer"_s,     u"form"_s, u"h1"_s,
+        u"h2"_s,      u"h3"_s,      u"h4"_s,     u"h5"_s,         u"h6"_s,   u"header"_s,
+        u"hr"_s,      u"li"_s,      u"main"_s,   u"nav"_s,        u"ol"_s,   u"p"_s,
+        u"pre"_s,     u"section"_s, u"table"_s,  u"tbody"_s,      u"td"_s,   u"tfoot"_s,
         u"th"_s,      u"thead"_s,   u"tr"_s,     u"ul"_s,
     };
     return node && node->isElement()
@@ -329,7 +328,8 @@ void condenseLayoutWhitespace(Platform::DOM::Document &document)
         if (data.startsWith(u' ')
             && (previous ? isBlockElement(previous) : isBlockElement(text->parentNode())))
             data.remove(0, 1);
-        if (data.endsWith(u' ') && (next ? isBlockElement(next) : isBlockElement(text->parentNode())))
+        if (data.endsWith(u' ')
+            && (next ? isBlockElement(next) : isBlockElement(text->parentNode())))
             data.chop(1);
         if (data.isEmpty())
             text->remove();
@@ -419,8 +419,7 @@ int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
     VKTQHTML2Converter converter;
     bool valid = false;
     Platform::Error error;
-    const QString qhtml2
-        = converter.QHTML2StringFromQHTML1String(page, &valid, nullptr, 0, &error);
+    const QString qhtml2 = converter.QHTML2StringFromQHTML1String(page, &valid, nullptr, 0, &error);
     if (qhtml2.isEmpty() || !valid) {
         logLine(u"The document's text is no valid QHTML2: "_s + error.localizedDescription());
         replies.exception(4);
@@ -428,8 +427,8 @@ int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
     }
     const QString output = QDir(run.requestFolder).filePath(newName(u"html"_s));
     QFile result(output);
-    if (!result.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || result.write(qhtml2.toUtf8()) < 0 || !result.flush()) {
+    if (!result.open(QIODevice::WriteOnly | QIODevice::NewOnly) || result.write(qhtml2.toUtf8()) < 0
+        || !result.flush()) {
         replies.exception(4);
         return 0;
     }

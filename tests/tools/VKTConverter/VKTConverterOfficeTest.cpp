@@ -18,10 +18,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -69,15 +69,17 @@ QString picture(const QString &name, const QString &image)
 
 QString embeddedPicture()
 {
-    return picture(u"Picture"_s, u"<draw:image><office:binary-data>%1</office:binary-data>"
-                                 u"</draw:image>"_s.arg(QString::fromLatin1(pngPicture().toBase64())));
+    return picture(u"Picture"_s,
+                   u"<draw:image><office:binary-data>%1</office:binary-data>"
+                   u"</draw:image>"_s.arg(QString::fromLatin1(pngPicture().toBase64())));
 }
 
 // A picture the document only links to (the office exports its address).
 QString linkedPicture()
 {
-    return picture(u"Linked"_s, uR"(<draw:image xlink:href="file:///nonexistent/linked.png" )"
-                                uR"(xlink:type="simple"/>)"_s);
+    return picture(u"Linked"_s,
+                   uR"(<draw:image xlink:href="file:///nonexistent/linked.png" )"
+                   uR"(xlink:type="simple"/>)"_s);
 }
 
 // A flat OpenDocument text with \a body after the interview's heading, speaker line, list and
@@ -110,8 +112,9 @@ QByteArray flatPresentation()
 {
     QString pages;
     for (const char *title : { "First slide", "Second slide" })
-        pages += uR"(<draw:page draw:name="%1"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="10cm" svg:height="3cm"><draw:text-box><text:p>%1</text:p></draw:text-box></draw:frame></draw:page>)"_s
-                     .arg(QString::fromLatin1(title));
+        pages
+            += uR"(<draw:page draw:name="%1"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="10cm" svg:height="3cm"><draw:text-box><text:p>%1</text:p></draw:text-box></draw:frame></draw:page>)"_s
+                   .arg(QString::fromLatin1(title));
     return uR"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document %1 office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation"><office:body><office:presentation>%2</office:presentation></office:body></office:document>)"_s
         .arg(QString::fromLatin1(officeNamespaces), pages)
@@ -179,19 +182,19 @@ QByteArray compoundFile(const QList<QPair<QString, QByteArray>> &streams)
     QByteArray directory(512, '\0');
     QByteArray data;
     quint32 nextSector = 2;
-    const auto entry = [&](int index, const QString &name, quint8 type, quint32 start,
-                           quint32 size) {
-        const qsizetype at = index * 128;
-        for (qsizetype i = 0; i < name.size(); ++i)
-            put16(directory, at + 2 * i, name.at(i).unicode());
-        put16(directory, at + 0x40, quint16((name.size() + 1) * 2));
-        directory[at + 0x42] = char(type);
-        put32(directory, at + 0x44, 0xFFFFFFFF);
-        put32(directory, at + 0x48, 0xFFFFFFFF);
-        put32(directory, at + 0x4C, index == 0 && streams.size() > 0 ? 1 : 0xFFFFFFFF);
-        put32(directory, at + 0x74, start);
-        put32(directory, at + 0x78, size);
-    };
+    const auto entry
+        = [&](int index, const QString &name, quint8 type, quint32 start, quint32 size) {
+              const qsizetype at = index * 128;
+              for (qsizetype i = 0; i < name.size(); ++i)
+                  put16(directory, at + 2 * i, name.at(i).unicode());
+              put16(directory, at + 0x40, quint16((name.size() + 1) * 2));
+              directory[at + 0x42] = char(type);
+              put32(directory, at + 0x44, 0xFFFFFFFF);
+              put32(directory, at + 0x48, 0xFFFFFFFF);
+              put32(directory, at + 0x4C, index == 0 && streams.size() > 0 ? 1 : 0xFFFFFFFF);
+              put32(directory, at + 0x74, start);
+              put32(directory, at + 0x78, size);
+          };
     entry(0, u"Root Entry"_s, 5, 0xFFFFFFFE, 0);
     for (int i = 0; i < streams.size() && i < 3; ++i) {
         const QByteArray &content = streams.at(i).second;
@@ -228,9 +231,11 @@ bool writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &part
 
 QByteArray manifest(const QByteArray &doctype, bool encrypted)
 {
-    QByteArray entry = R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml">)";
+    QByteArray entry
+        = R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml">)";
     if (encrypted)
-        entry += R"(<manifest:encryption-data manifest:checksum-type="SHA1" manifest:checksum="AA=="><manifest:algorithm manifest:algorithm-name="Blowfish CFB" manifest:initialisation-vector="AA=="/></manifest:encryption-data>)";
+        entry
+            += R"(<manifest:encryption-data manifest:checksum-type="SHA1" manifest:checksum="AA=="><manifest:algorithm manifest:algorithm-name="Blowfish CFB" manifest:initialisation-vector="AA=="/></manifest:encryption-data>)";
     entry += "</manifest:file-entry>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype
         + R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
@@ -293,9 +298,9 @@ protected:
     {
         QProcess office;
         office.start(u"soffice"_s,
-                     { u"--headless"_s, u"--norestore"_s, u"-env:UserInstallation="_s + profileURL(),
-                       u"--convert-to"_s, format, u"--outdir"_s, s_folder,
-                       QDir(s_folder).filePath(name) });
+                     { u"--headless"_s, u"--norestore"_s,
+                       u"-env:UserInstallation="_s + profileURL(), u"--convert-to"_s, format,
+                       u"--outdir"_s, s_folder, QDir(s_folder).filePath(name) });
         ASSERT_TRUE(office.waitForFinished(180000));
         ASSERT_TRUE(QFileInfo::exists(
             QDir(s_folder).filePath(QFileInfo(name).completeBaseName() + u'.' + format)))
@@ -343,8 +348,8 @@ protected:
         program.closeWriteChannel();
         EXPECT_TRUE(program.waitForFinished(300000));
         Replies replies;
-        replies.lines = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n',
-                                                                                Qt::SkipEmptyParts);
+        replies.lines
+            = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         for (const QString &line : std::as_const(replies.lines)) {
             if (line.startsWith(u"url:"_s))
                 replies.url = QUrl::fromPercentEncoding(line.mid(4).toUtf8());
@@ -389,7 +394,8 @@ TEST_P(ConverterOfficeTextFormats, BecomeValidQHTML2WithTheirFormattingAndPictur
     EXPECT_TRUE(validator.validateHTMLDocumentAtURL(QUrl::fromLocalFile(replies.url)));
 
     const QString html = readText(replies.url);
-    EXPECT_TRUE(html.contains(QRegularExpression(u"<h1[^>]*>Interview with Ana</h1>"_s))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QRegularExpression(u"<h1[^>]*>Interview with Ana</h1>"_s)))
+        << html.toStdString();
     EXPECT_TRUE(html.contains(QRegularExpression(u"<(b|strong)[^>]*>Speaker A:</(b|strong)>"_s)));
     EXPECT_TRUE(html.contains(QRegularExpression(u"<(i|em)[^>]*>spring</(i|em)>"_s)));
     EXPECT_TRUE(html.contains(QRegularExpression(
@@ -515,40 +521,44 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase { "PlainText", "notes.docx",
                    [](const QString &p) { return writeFile(p, "just some words\n"); }, 1 },
         KindCase { "TruncatedZip", "cut.docx",
-                   [](const QString &p) { return writeFile(p, "PK\x03\x04\x14\0\0\0broken"); },
-                   2 },
+                   [](const QString &p) { return writeFile(p, "PK\x03\x04\x14\0\0\0broken"); }, 2 },
         KindCase { "ZipOfSomethingElse", "other.docx",
                    [](const QString &p) {
                        return writeZip(p, { { u"hello.txt"_s, "hello" } });
                    },
                    1 },
-        KindCase { "ZipOfTooManyEntries", "bomb.docx",
-                   [](const QString &p) {
-                       QList<QPair<QString, QByteArray>> parts { { u"word/document.xml"_s, "<w/>" } };
-                       for (int i = 0; i < 10001; ++i)
-                           parts.append({ u"word/media/%1.bin"_s.arg(i), QByteArray() });
-                       return writeZip(p, parts);
-                   },
-                   2 },
+        KindCase {
+            "ZipOfTooManyEntries", "bomb.docx",
+            [](const QString &p) {
+                QList<QPair<QString, QByteArray>> parts { { u"word/document.xml"_s, "<w/>" } };
+                for (int i = 0; i < 10001; ++i)
+                    parts.append({ u"word/media/%1.bin"_s.arg(i), QByteArray() });
+                return writeZip(p, parts);
+            },
+            2 },
         KindCase { "Word2", "old.doc",
-                   [](const QString &p) { return writeFile(p, QByteArray("\xDB\xA5\x2D\0", 4) + QByteArray(600, 'x')); },
+                   [](const QString &p) {
+                       return writeFile(p, QByteArray("\xDB\xA5\x2D\0", 4) + QByteArray(600, 'x'));
+                   },
                    0 },
         KindCase { "Word6", "word6.doc",
                    [](const QString &p) {
-                       return writeFile(p, compoundFile({ { u"WordDocument"_s,
-                                                            wordDocumentStream(104, 0) } }));
+                       return writeFile(
+                           p, compoundFile({ { u"WordDocument"_s, wordDocumentStream(104, 0) } }));
                    },
                    0 },
         KindCase { "Word97Encrypted", "locked.doc",
                    [](const QString &p) {
-                       return writeFile(p, compoundFile({ { u"WordDocument"_s,
-                                                            wordDocumentStream(193, 0x0100) } }));
+                       return writeFile(p,
+                                        compoundFile({ { u"WordDocument"_s,
+                                                         wordDocumentStream(193, 0x0100) } }));
                    },
                    8 },
         KindCase { "OOXMLInACompoundFile", "locked.docx",
                    [](const QString &p) {
-                       return writeFile(p, compoundFile({ { u"EncryptionInfo"_s, "x" },
-                                                          { u"EncryptedPackage"_s, "y" } }));
+                       return writeFile(p,
+                                        compoundFile({ { u"EncryptionInfo"_s, "x" },
+                                                       { u"EncryptedPackage"_s, "y" } }));
                    },
                    8 },
         KindCase { "SpreadsheetInACompoundFile", "sheet.doc",
@@ -556,20 +566,25 @@ INSTANTIATE_TEST_SUITE_P(
                        return writeFile(p, compoundFile({ { u"Workbook"_s, "x" } }));
                    },
                    1 },
-        KindCase { "OldManifestWithADoctype", "old.odt",
-                   [](const QString &p) {
-                       return writeZip(
-                           p, { { u"mimetype"_s, "application/vnd.oasis.opendocument.text" },
-                                { u"META-INF/manifest.xml"_s,
-                                  manifest("<!DOCTYPE manifest:manifest PUBLIC \"-//OpenOffice.org//DTD Manifest 1.0//EN\" \"Manifest.dtd\">\n", true) } });
-                   },
-                   8 },
+        KindCase {
+            "OldManifestWithADoctype", "old.odt",
+            [](const QString &p) {
+                return writeZip(
+                    p,
+                    { { u"mimetype"_s, "application/vnd.oasis.opendocument.text" },
+                      { u"META-INF/manifest.xml"_s,
+                        manifest("<!DOCTYPE manifest:manifest PUBLIC \"-//OpenOffice.org//DTD "
+                                 "Manifest 1.0//EN\" \"Manifest.dtd\">\n",
+                                 true) } });
+            },
+            8 },
         KindCase { "ManifestDeclaringEntities", "entities.odt",
                    [](const QString &p) {
                        return writeZip(
-                           p, { { u"mimetype"_s, "application/vnd.oasis.opendocument.text" },
-                                { u"META-INF/manifest.xml"_s,
-                                  manifest("<!DOCTYPE m [<!ENTITY a \"aaaaaaaa\">]>\n", false) } });
+                           p,
+                           { { u"mimetype"_s, "application/vnd.oasis.opendocument.text" },
+                             { u"META-INF/manifest.xml"_s,
+                               manifest("<!DOCTYPE m [<!ENTITY a \"aaaaaaaa\">]>\n", false) } });
                    },
                    2 }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -659,8 +674,9 @@ TEST_F(ConverterOfficeTest, TheImporterTakesTheTextWithItsPictureAndAPresentatio
     Platform::Error error;
     bool imported = false;
     monitor.performBlock([&] {
-        imported = importer.convert(QUrl::fromLocalFile(QDir(s_folder).filePath(u"interview.docx"_s)),
-                                    &output, &pictures, &error);
+        imported
+            = importer.convert(QUrl::fromLocalFile(QDir(s_folder).filePath(u"interview.docx"_s)),
+                               &output, &pictures, &error);
     });
     ASSERT_TRUE(imported) << error.localizedDescription().toStdString();
     EXPECT_TRUE(readText(output.toLocalFile()).contains(u"Speaker A:"_s));
