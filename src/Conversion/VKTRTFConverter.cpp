@@ -107,6 +107,7 @@ bool VKTRTFConverter::convert(const QUrl &fileURL, QUrl *outputFile, QList<QUrl>
         m_unitsToFinish = 0;
     }
     m_startedTask = false;
+    m_taskOpen = false;
     m_doneCounter = 0;
     m_documentName = QFileInfo(fileURL.toLocalFile()).fileName();
     const QString warningText = VKTLocalization::VKTLocalizedString(
@@ -135,8 +136,11 @@ bool VKTRTFConverter::convert(const QUrl &fileURL, QUrl *outputFile, QList<QUrl>
     setMonitor(VKTProgressMonitor::hasCurrentProgressMonitor()
                    ? VKTProgressMonitor::currentProgressMonitor()
                    : nullptr);
-    if (m_startedTask && monitor())
+    // A cancel with units open has ended the task already.
+    const bool endedByCancel = documentState() == DocumentStateCancelled && m_unitsToFinish != 0;
+    if (m_startedTask && m_taskOpen && !endedByCancel && monitor())
         monitor()->endTask();
+    m_taskOpen = false;
     setMonitor(nullptr);
     Platform::setError(error, handedBack);
     return result;
@@ -254,8 +258,12 @@ void VKTRTFConverter::checkFeedback(const QString &line)
         if (units == 0)
             units = 1;
         QMutexLocker locker(&stateLock());
+        // A run after the password prompt begins its task again: the earlier run's ends first.
+        if (m_taskOpen && monitor())
+            monitor()->endTask();
         if (monitor())
             monitor()->beginTask(quint64(units));
+        m_taskOpen = true;
         m_unitsToFinish = quint64(units);
         setAmountItems(quint64(units));
         m_startedTask = true;

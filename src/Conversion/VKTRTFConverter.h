@@ -53,6 +53,8 @@ private:
 
     QUrl m_outputFile;
     bool m_startedTask = false;
+    // The task of the latest "max:" has not been ended yet.
+    bool m_taskOpen = false;
     QString m_documentName;
     quint64 m_doneCounter = 0;
 };

@@ -31,7 +31,9 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -657,6 +659,45 @@ TEST_F(ConverterOfficeTest, ATerminatedProgramLeavesNoOfficeBehind)
     ASSERT_FALSE(processesNaming(profile).isEmpty());
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(10000));
+    QDeadlineTimer gone(5000);
+    while (!processesNaming(profile).isEmpty() && !gone.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(processesNaming(profile).isEmpty());
+}
+
+TEST_F(ConverterOfficeTest, ACancelledImportLeavesNoOfficeBehind)
+{
+    VKTProgressMonitor monitor;
+    VKTRTFConverter importer;
+    QUrl output;
+    QList<QUrl> pictures;
+    Platform::Error error;
+    std::atomic_bool imported { true };
+    std::atomic_bool finished { false };
+    std::thread import([&] {
+        monitor.performBlock([&] {
+            imported
+                = importer.convert(QUrl::fromLocalFile(QDir(s_folder).filePath(u"long.docx"_s)),
+                                   &output, &pictures, &error);
+        });
+        finished = true;
+    });
+    QString profile;
+    QDeadlineTimer started(60000);
+    while (!finished && !started.hasExpired()) {
+        if (!importer.requestFolderPath().isEmpty()) {
+            profile = QDir(importer.requestFolderPath()).filePath(u"office-profile"_s);
+            if (processesNaming(profile).size() >= 2)
+                break;
+        }
+        QThread::msleep(10);
+    }
+    const bool officeRan = !finished && !profile.isEmpty();
+    monitor.setCancelled(true);
+    import.join();
+    ASSERT_TRUE(officeRan) << "the conversion ended before the cancel";
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(importer.documentState(), VKTConverter::DocumentStateCancelled);
     QDeadlineTimer gone(5000);
     while (!processesNaming(profile).isEmpty() && !gone.hasExpired())
         QThread::msleep(20);
