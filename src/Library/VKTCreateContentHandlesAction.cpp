@@ -369,7 +369,9 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
                 picturesStored = false;
                 break;
             }
-            pictureContents.append(content);
+            // A picture the text shows twice is one content.
+            if (!pictureContents.contains(content))
+                pictureContents.append(content);
             const QString stored = QFileInfo(content->currentURL().path()).fileName();
             if (stored != picture.fileName()
                 && !renamePictureInPage(prepared->url.toLocalFile(), picture.fileName(), stored,
