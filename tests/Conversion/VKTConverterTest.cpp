@@ -1056,6 +1056,9 @@ TEST_P(VKTRTFConverterReplies, GiveStateErrorAndFiles)
         names << url.fileName();
     EXPECT_EQ(names, GetParam().pictureNames);
     EXPECT_EQ(importer.documentName(), u"Interview.docx"_s);
+    // Every task the import began is ended.
+    EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+        << monitor.description().toStdString();
 }
 
 const QString officeNoAnswer = u"Could not convert document."_s;
@@ -1200,6 +1203,9 @@ TEST_F(VKTRTFConverterTest, APasswordGoesOnStandardInputAndCancelFailsWithoutEnd
     Error error;
     ASSERT_TRUE(importOffice(importer, &error));
     EXPECT_EQ(prompter.names, QStringList { u"Interview.docx"_s });
+    // The second run's "max:" began a task of its own: both runs' tasks are ended.
+    EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+        << monitor.description().toStdString();
     std::vector<ChildProcessRequest> requests = launcher.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[0].standardInput.has_value());
@@ -1215,6 +1221,8 @@ TEST_F(VKTRTFConverterTest, APasswordGoesOnStandardInputAndCancelFailsWithoutEnd
     // second "done:" has named the task by then.
     nextReplies = { "max: 3\ndone: 1\ndone: 1\nexception: 8\n" };
     EXPECT_FALSE(importOffice(importer, &error));
+    EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+        << monitor.description().toStdString();
     EXPECT_EQ(importer.documentState(), VKTConverter::DocumentStateFailed);
     EXPECT_EQ(launcher.record.terminations, 0);
     EXPECT_FALSE(monitor.isCancelled());
