@@ -2,6 +2,7 @@
 // standard output (docs/converter.md).
 
 #include "ConverterArguments.h"
+#include "OfficeImport.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
 #include "SheetModes.h"
@@ -47,6 +48,8 @@ int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
     if (isSheetMode(mode))
         return runSheetMode(request, replies);
     const QString target = request.targetKey();
+    if (mode.isEmpty() && target.isEmpty())
+        return runOfficeImport(request, replies);
     // The requests of later work: answered as a request this program cannot do.
     const QString what = !mode.isEmpty() ? mode : !target.isEmpty() ? target : u"office import"_s;
     replies.exceptionInfo(u"This converter cannot do the request yet: %1"_s.arg(what));
