@@ -518,8 +518,8 @@ TEST_F(ImportProject, AnExportedArchiveImports)
     const auto result = import(archive);
     ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
     ASSERT_TRUE(lastAction->projectProxy());
-    // The export writes no project element yet: the file names the project.
-    EXPECT_EQ(lastAction->projectProxy()->name(), u"Exported Study"_s);
+    // The project element names the project, not the archive's file name.
+    EXPECT_EQ(lastAction->projectProxy()->name(), u"Project"_s);
     EXPECT_EQ(lastAction->creatorInfo().versionAsString(), u"8.4.4"_s);
     EXPECT_EQ(importedCount(u"Project"_s), 1);
 }
