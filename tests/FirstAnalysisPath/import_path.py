@@ -7,7 +7,8 @@ The run shares the first session's machinery (first_analysis_path.py): its own d
 `xvfb-run -a`, an unprivileged user with a fresh home and fresh XDG folders, xdotool for the
 pointer and the keys. The program makes the project "Interview study" and exports it with File >
 Export > Export Project…; a copy of the archive named "Imported study.vrqproj" is imported with
-File > "Import a Tavrel project…": its project window opens and the library holds one more
+File > "Import a Tavrel project…": its project window opens under the name the archive's project
+element holds, beside the first one ("Interview study (2)"), and the library holds one more
 project, built in place (no half-made folder stays). A copy cut in half is imported next: the
 error alert names the archive and the library's projects stay as they were. Screenshots:
 import1.png (the imported project), import2.png (the alert). Exit status 0 passes, 77 skips,
@@ -27,6 +28,8 @@ import first_analysis_path as fap  # noqa: E402
 # In the project window at its first size: File > "Import a Tavrel project…".
 ITEM_IMPORT_PROJECT = (157, 231)
 IMPORTED = "Imported study"
+# The imported project takes the name its project element holds, made unique in the library.
+IMPORTED_NAME = "Interview study (2)"
 
 
 class ImportPath(fap.Path):
@@ -80,7 +83,8 @@ class ImportPath(fap.Path):
     def import_archive(self):
         before = self.projects()
         self.import_file(self.archive)
-        fap.wait_for("the imported project's window", lambda: self.x.windows(f"^{IMPORTED}$"), 60)
+        fap.wait_for("the imported project's window",
+                     lambda: self.x.windows(f"^{re.escape(IMPORTED_NAME)}$"), 60)
         time.sleep(1)
         self.x.screenshot(os.path.join(self.out, "import1.png"))
         after = fap.wait_for("the imported project's folder",
@@ -97,7 +101,7 @@ class ImportPath(fap.Path):
                 store = os.path.join(folder, "Project.sqlite")
         if not store:
             raise fap.Failure(f"the imported project's folder {made[0]} holds no store")
-        fap.log(f"step 1: {IMPORTED} imported into {made[0]} and open")
+        fap.log(f"step 1: {IMPORTED} imported as {IMPORTED_NAME} into {made[0]} and open")
 
     def import_broken(self):
         before = self.projects()
