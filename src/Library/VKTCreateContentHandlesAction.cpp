@@ -351,7 +351,12 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
         if (task.isCancelled())
             return VKTActionResult::cancelled();
         if (!prepared) {
-            failed(preparationError);
+            // A document the converter could not convert is listed in the conversion summary
+            // with its reason, as a refused file is.
+            if (kind == FileKind::WordProcessor || kind == FileKind::Presentation)
+                refuse(preparationError, name);
+            else
+                failed(preparationError);
             continue;
         }
 

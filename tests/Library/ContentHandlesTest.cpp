@@ -1173,11 +1173,15 @@ TEST_F(OfficeContentHandles, APresentationIsStoredAsItsPDFAndABrokenDocumentStor
     const QString broken = writeOutside(u"report.docx"_s, binaryBytes());
     auto failing = importing({ broken });
     const VKTActionResultPtr failed = perform(failing);
-    ASSERT_TRUE(failed->isFailure());
-    const QVariantList detailed = failed->error().userInfo().value(VKTDetailedErrorsKey).toList();
-    ASSERT_EQ(detailed.size(), 1);
-    EXPECT_EQ(detailed.first().value<Platform::Error>().localizedDescription(),
-              u"Unknown file format. (Error code: 262)"_s);
+    // The document the converter could not read is listed in the conversion summary with the
+    // converter's reason, and nothing is stored.
+    ASSERT_TRUE(failed->isMixed());
+    EXPECT_FALSE(failing->contentHandles() && !failing->contentHandles()->isEmpty()
+                 && failing->contentHandles()->first());
+    const QList<VKTConversionResult> summary = VKTConversionResult::summaryOfError(failed->error());
+    ASSERT_EQ(summary.size(), 1);
+    EXPECT_EQ(summary.first().title, u"report.docx"_s);
+    EXPECT_EQ(summary.first().userFacingDescription, u"Unknown file format. (Error code: 262)"_s);
     EXPECT_EQ(contentFiles(), before);
 }
 
