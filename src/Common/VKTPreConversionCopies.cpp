@@ -64,9 +64,8 @@ QUrl VKTPreConversionCopies::makeTempCopyForFile(const QUrl &file)
     const QString copy = QDir(m_folderPath).filePath(QFileInfo(source).fileName());
     Platform::Error error;
     if (!FS::copyItem(source, copy, &error)) {
-        TAVREL_LOG(lcKit, Warning).noquote()
-            << u"Unable to copy %1 for the issue report: %2"_s.arg(source,
-                                                                    error.localizedDescription());
+        TAVREL_LOG(lcKit, Warning).noquote() << u"Unable to copy %1 for the issue report: %2"_s.arg(
+            source, error.localizedDescription());
         return {};
     }
     if (!FS::setPermissions(copy, FS::isDirectory(copy) ? 0700 : 0600, &error)) {

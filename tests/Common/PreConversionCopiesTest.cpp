@@ -73,8 +73,8 @@ TEST_F(PreConversionCopies, CopiesGoIntoOneUuidFolderOnlyTheUserMayRead)
     VKTPreConversionCopies copies;
     EXPECT_TRUE(copies.folderPath().isEmpty()) << "no folder before the first copy";
     EXPECT_TRUE(copies.makeTempCopyForFile(QUrl()).isEmpty());
-    EXPECT_TRUE(copies.makeTempCopyForFile(QUrl::fromLocalFile(temporary + u"/gone.html"_s))
-                    .isEmpty());
+    EXPECT_TRUE(
+        copies.makeTempCopyForFile(QUrl::fromLocalFile(temporary + u"/gone.html"_s)).isEmpty());
     EXPECT_TRUE(copies.folderPath().isEmpty());
 
     const QUrl copy = copies.makeTempCopyForFile(QUrl::fromLocalFile(source));
@@ -139,8 +139,8 @@ TEST_F(PreConversionCopies, LeftoverFoldersGoAtTheNextStart)
     ASSERT_TRUE(QDir().mkdir(outside));
     writeFile(QDir(outside).filePath(VKTPreConversionCopies::markerFileName()), "");
     writeFile(QDir(outside).filePath(u"Interview 9.html"_s), "nine");
-    const QString link = QDir(temporary).filePath(
-        QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString link
+        = QDir(temporary).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     ASSERT_TRUE(FS::createSymbolicLink(link, outside));
 
     EXPECT_EQ(VKTPreConversionCopies::removeLeftoverCopies(), 2);

@@ -10,8 +10,8 @@
 #include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "TestSupport/TavrelTest.h"
 

@@ -204,8 +204,8 @@ void VKTConversionReportWindowController::done()
     VKTPreConversionCopies::removeCopiesOfRecords(records);
 }
 
-void VKTConversionReportWindowController::offerIssueReport(
-    const QVariantList &records, const QList<Platform::Error> &errors)
+void VKTConversionReportWindowController::offerIssueReport(const QVariantList &records,
+                                                           const QList<Platform::Error> &errors)
 {
     if (std::none_of(records.cbegin(), records.cend(), conversionReportRecordKeepsFile))
         return;

@@ -29,11 +29,11 @@ class AttributedString;
     "title", "userFacingDescription", "errorDescription", "time" (seconds) and "status". A row
     shows the title in bold, then the descriptions and "Processing time: 1.23s" (only for a time
     above 0), each on a line of its own, on the colour of the record's status (0 when it has
-    none; no colour for a status other than 0 to 3). The detailed errors are kept with the report, not listed. Setting a
-    property refreshes a window already loaded. showWindow() puts the window above normal
-    windows (it floats) and makes it key; the window is not modal. Done (also Return or Enter)
-    closes it and offers the issue report (done()); Export writes the rows as an RTF file and
-    opens it (exportReport()).
+    none; no colour for a status other than 0 to 3). The detailed errors are kept with the
+    report, not listed. Setting a property refreshes a window already loaded. showWindow() puts
+    the window above normal windows (it floats) and makes it key; the window is not modal. Done
+    (also Return or Enter) closes it and offers the issue report (done()); Export writes the rows
+    as an RTF file and opens it (exportReport()).
 
     \note Main thread only.
 */
