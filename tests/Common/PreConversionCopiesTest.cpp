@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace FS = Platform::FileSystem;
@@ -96,6 +98,27 @@ TEST_F(PreConversionCopies, CopiesGoIntoOneUuidFolderOnlyTheUserMayRead)
     const QUrl second = copies.makeTempCopyForFile(QUrl::fromLocalFile(memo));
     EXPECT_EQ(QFileInfo(second.toLocalFile()).path(), copies.folderPath()) << "one folder a run";
     EXPECT_EQ(permissionsOf(second.toLocalFile()), 0600u);
+}
+
+// The umask only takes bits away when a file is made: whatever it is, the folder is 0700 and
+// each copy 0600, also of a source anyone may read.
+TEST_F(PreConversionCopies, TheRightsHoldUnderAnyUmask)
+{
+    for (const mode_t mask : { 0000, 0022, 0077, 0777 }) {
+        SCOPED_TRACE(mask);
+        ASSERT_TRUE(FS::setPermissions(source, 0644));
+        const mode_t previous = ::umask(mask);
+        VKTPreConversionCopies copies;
+        const QUrl copy = copies.makeTempCopyForFile(QUrl::fromLocalFile(source));
+        ::umask(previous);
+        ASSERT_TRUE(copy.isLocalFile());
+        EXPECT_EQ(permissionsOf(copies.folderPath()), 0700u);
+        EXPECT_EQ(permissionsOf(copy.toLocalFile()), 0600u);
+        EXPECT_EQ(permissionsOf(
+                      QDir(copies.folderPath()).filePath(VKTPreConversionCopies::markerFileName())),
+                  0600u);
+        EXPECT_TRUE(VKTPreConversionCopies::isCopiesFolder(copies.folderPath()));
+    }
 }
 
 // The records' copies go with their folder; a record that points at a file of the user's own,
