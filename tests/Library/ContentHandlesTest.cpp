@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1148,6 +1149,48 @@ TEST_F(OfficeContentHandles, ATextDocumentIsStoredAsQHTML2WithItsPictureAsASubCo
     EXPECT_TRUE(text->contains(QByteArray("src=\"" + pictureName.toUtf8() + '"')))
         << text->toStdString();
     EXPECT_EQ(contentFiles().size(), 2);
+    EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
+}
+
+TEST_F(OfficeContentHandles, AHandleThatCannotBeMadeTakesTheDocumentsPicturesAlong)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const QString path = outside.filePath(u"pictured.odt"_s);
+    ASSERT_TRUE(writeOpenDocument(
+        path, "application/vnd.oasis.opendocument.text",
+        "<office:text><text:p>Before the picture</text:p><text:p><draw:frame svg:width=\"2cm\" "
+        "svg:height=\"1cm\" text:anchor-type=\"as-char\"><draw:image "
+        "xlink:href=\"Pictures/p.png\" xlink:type=\"simple\"/></draw:frame></text:p>"
+        "</office:text>",
+        { { u"p.png"_s, png } }));
+    // The store gives no key for a new content handle, as when the disk is full: the pictures
+    // and the text are in the library by then.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(stores.libraryStorePath()).constData(), &db),
+              SQLITE_OK);
+    const QByteArray trigger = "CREATE TRIGGER no_handle_keys BEFORE INSERT ON tavrel_keys WHEN "
+                               "NEW.tree = '"
+        + VKTContentHandle::entityName().toUtf8()
+        + "' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;";
+    ASSERT_EQ(sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    const Platform::Error error = failureOfOne(path);
+
+    EXPECT_EQ(error.localizedDescription(), u"Could not create content handle. (Error code: 262)"_s)
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
+    library()->processPendingChanges();
+    for (Platform::ManagedObject *object : library()->insertedObjects())
+        EXPECT_EQ(dynamic_cast<VKTContent *>(object), nullptr) << "a content of the failed file";
     EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
 }
 
