@@ -13,6 +13,7 @@
 #include "Common/NSData+VKTHash.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTConverter.h"
+#include "Conversion/VKTConverterPasswordPrompting.h"
 #include "Conversion/VKTRTFConverter.h"
 #include "Library/VKTGarbageCollectionAction.h"
 #include "ModelKit/Model/VKTContent.h"
@@ -28,6 +29,7 @@
 
 #include "TestSupport/ImageFixtures.h"
 #include "TestSupport/MediaFixtures.h"
+#include "TestSupport/OfficeFixtures.h"
 #include "TestSupport/PDFFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -1193,6 +1195,87 @@ TEST_F(OfficeContentHandles, AHandleThatCannotBeMadeTakesTheDocumentsPicturesAlo
         EXPECT_EQ(dynamic_cast<VKTContent *>(object), nullptr) << "a content of the failed file";
     EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
 }
+
+// Answers the password prompts of an import from a script: a password, or nothing for Cancel.
+class ScriptedPasswordPrompter : public VKTConverterPasswordPrompting
+{
+public:
+    std::optional<QString> promptForPassword(const QString &documentName) override
+    {
+        asked << documentName;
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+    QList<std::optional<QString>> answers;
+    QStringList asked;
+};
+
+struct ProtectedCase
+{
+    const char *name;
+    QList<std::optional<QString>> answers;
+    int prompts;
+    bool stored;
+};
+
+class ProtectedOfficeDocument : public OfficeContentHandles,
+                                public ::testing::WithParamInterface<ProtectedCase>
+{
+};
+
+TEST_P(ProtectedOfficeDocument, AsksTheInstalledPrompterUntilThePasswordOpensIt)
+{
+    const ProtectedCase &row = GetParam();
+    const QString plain = outside.filePath(u"plain.odt"_s);
+    ASSERT_TRUE(writeOpenDocument(plain, "application/vnd.oasis.opendocument.text",
+                                  "<office:text><text:p>Confidential answers</text:p>"
+                                  "</office:text>"));
+    const QString path = outside.filePath(u"protected.odt"_s);
+    QDir().mkpath(outside.filePath(u"profile"_s));
+    const QString failure = TavrelTest::storeWithPassword(
+        plain, path, u"writer8"_s, u"s3cret"_s,
+        QUrl::fromLocalFile(outside.filePath(u"profile"_s)).toString());
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ScriptedPasswordPrompter prompter;
+    prompter.answers = row.answers;
+    VKTConverterPasswordPrompting::install(&prompter);
+    auto action = importing({ path });
+
+    const VKTActionResultPtr result = perform(action);
+    VKTConverterPasswordPrompting::install(nullptr);
+
+    EXPECT_EQ(prompter.asked, QStringList(row.prompts, u"protected.odt"_s));
+    if (row.stored) {
+        const QVariantList detailed
+            = result->error().userInfo().value(VKTDetailedErrorsKey).toList();
+        ASSERT_TRUE(result->isSuccess())
+            << (detailed.isEmpty() ? result->error() : detailed.first().value<Platform::Error>())
+                   .debugDescription()
+                   .toStdString();
+        VKTContentHandle *handle = action->contentHandles()->first();
+        ASSERT_TRUE(handle && handle->mainContent());
+        EXPECT_EQ(handle->mainContent()->type(), UTTypeQHTML2);
+        const std::optional<QByteArray> text
+            = FS::readFile(handle->mainContent()->currentURL().toLocalFile());
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->contains("Confidential answers")) << text->toStdString();
+    } else {
+        EXPECT_TRUE(result->isFailure());
+        EXPECT_EQ(action->contentHandles(), QList<VKTContentHandle *> { nullptr });
+        EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
+    }
+    EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ProtectedOfficeDocument,
+    ::testing::Values(
+        ProtectedCase { "RightPassword", { u"s3cret"_s }, 1, true },
+        ProtectedCase { "WrongThenRight", { u"wrong"_s, u"s3cret"_s }, 2, true },
+        ProtectedCase { "Cancel", { std::nullopt }, 1, false },
+        ProtectedCase { "WrongThenCancel", { u"wrong"_s, std::nullopt }, 2, false }),
+    [](const ::testing::TestParamInfo<ProtectedCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(OfficeContentHandles, APresentationIsStoredAsItsPDFAndABrokenDocumentStoresNothing)
 {
