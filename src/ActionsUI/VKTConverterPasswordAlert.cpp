@@ -5,6 +5,7 @@
 #include "Platform/AppKit/Alert.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +15,18 @@ QString passwordAlertText(const char *english)
 {
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
+
+// The alert's password field: it takes the keys as soon as the alert shows, so the password
+// is typed at once (Return still answers "Continue", the default button).
+class VKTPasswordAlertField : public QLineEdit
+{
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QLineEdit::showEvent(event);
+        QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    }
+};
 
 } // namespace
 
@@ -35,14 +48,13 @@ std::optional<QString> VKTConverterPasswordAlert::runPasswordAlert(const QString
     alert.setMessageText(passwordAlertText("Password Protected Document"));
     alert.setInformativeText(passwordAlertText("Please give the valid password for ")
                              + documentName);
-    QLineEdit field;
+    VKTPasswordAlertField field;
     field.setObjectName(u"passwordField"_s);
     field.setEchoMode(QLineEdit::Password);
     field.setFixedSize(300, 24);
     alert.setAccessoryView(&field);
     alert.addButton(passwordAlertText("Continue"));
     alert.addButton(passwordAlertText("Cancel"));
-    field.setFocus();
     const bool continued = alert.runModal() == Platform::ModalResponseFirstButton;
     std::optional<QString> answer;
     if (continued)

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <optional>
@@ -21,6 +22,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A key pressed and released where the keyboard focus is.
+void press(int key, const QString &text = QString())
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    if (QApplication::focusWidget())
+        QApplication::sendEvent(QApplication::focusWidget(), &up);
+}
 
 struct PasswordAlertCase
 {
@@ -57,6 +68,8 @@ TEST_P(ConverterPasswordAlert, AsksOnTheMainThreadAndAnswersTheButton)
     QSize fieldSize;
     bool secure = false;
     bool onMain = false;
+    bool focused = false;
+    int polls = 0;
     // Answers the alert once it is up, as a user would.
     QTimer user;
     user.setInterval(5);
@@ -65,9 +78,11 @@ TEST_P(ConverterPasswordAlert, AsksOnTheMainThreadAndAnswersTheButton)
         if (!box)
             return;
         auto *field = box->findChild<QLineEdit *>(u"passwordField"_s);
-        if (!field)
+        // The keys go to the field once the alert is up (a bounded wait for it).
+        if (!field || (QApplication::focusWidget() != field && ++polls < 400))
             return;
         user.stop();
+        focused = QApplication::focusWidget() == field;
         onMain = Platform::isMainThread();
         message = box->text();
         informative = box->informativeText();
@@ -75,11 +90,9 @@ TEST_P(ConverterPasswordAlert, AsksOnTheMainThreadAndAnswersTheButton)
             buttons << button->text();
         fieldSize = field->size();
         secure = field->echoMode() == QLineEdit::Password;
-        field->setText(row.typed);
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == row.button)
-                button->click();
-        }
+        for (const QChar character : row.typed)
+            press(0, QString(character));
+        press(row.button == u"Continue"_s ? Qt::Key_Return : Qt::Key_Escape);
     });
     user.start();
     std::optional<QString> answer = u"unanswered"_s;
@@ -87,6 +100,7 @@ TEST_P(ConverterPasswordAlert, AsksOnTheMainThreadAndAnswersTheButton)
     user.stop();
 
     EXPECT_TRUE(onMain);
+    EXPECT_TRUE(focused) << "the password is typed into the field at once";
     EXPECT_EQ(message, u"Password Protected Document"_s);
     EXPECT_EQ(informative, u"Please give the valid password for interview.odt"_s);
     EXPECT_TRUE(buttons.contains(u"Continue"_s) && buttons.contains(u"Cancel"_s))
