@@ -1196,6 +1196,85 @@ TEST_F(OfficeContentHandles, AHandleThatCannotBeMadeTakesTheDocumentsPicturesAlo
     EXPECT_TRUE(temporaryItems().isEmpty()) << temporaryItems().join(u", "_s).toStdString();
 }
 
+// Where the document whose picture a failed file shares was imported: earlier in the same run, or
+// in a run before (a content the library already holds).
+class SharedPictureOfAFailedFile : public OfficeContentHandles,
+                                   public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SharedPictureOfAFailedFile, StaysWithTheDocumentThatHasIt)
+{
+    const bool earlierRun = GetParam();
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const auto pictured = [&](const QString &name, const char *words) {
+        const QString path = outside.filePath(name);
+        const QByteArray body = "<office:text><text:p>" + QByteArray(words)
+            + "</text:p><text:p><draw:frame svg:width=\"2cm\" svg:height=\"1cm\" "
+              "text:anchor-type=\"as-char\"><draw:image xlink:href=\"Pictures/p.png\" "
+              "xlink:type=\"simple\"/></draw:frame></text:p></office:text>";
+        EXPECT_TRUE(writeOpenDocument(path, "application/vnd.oasis.opendocument.text",
+                                      body.constData(), { { u"p.png"_s, png } }));
+        return path;
+    };
+    // The store hands out the keys of new content handles in blocks of 16 and has no second
+    // block: the first file and 15 notes are stored, the last file fails after the picture it
+    // shares with the first was taken for it.
+    QStringList paths { pictured(u"first.odt"_s, "The first interview") };
+    for (int note = 1; note <= 15; ++note) {
+        const QString path = outside.filePath(u"note-%1.txt"_s.arg(note));
+        ASSERT_TRUE(FS::writeDataAtomically("Note " + QByteArray::number(note), path));
+        paths << path;
+    }
+    paths << pictured(u"last.odt"_s, "The last interview");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(stores.libraryStorePath()).constData(), &db),
+              SQLITE_OK);
+    const QByteArray tree = VKTContentHandle::entityName().toUtf8();
+    const QByteArray trigger = "CREATE TRIGGER one_handle_key_block BEFORE INSERT ON tavrel_keys "
+                               "WHEN NEW.tree = '"
+        + tree + "' AND (SELECT next FROM tavrel_keys WHERE tree = '" + tree
+        + "') > 1 BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;";
+    ASSERT_EQ(sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    QStringList laterPaths;
+    if (earlierRun)
+        laterPaths << paths.takeLast();
+    auto action = importing(paths);
+    perform(action);
+    const auto handles = action->contentHandles();
+    ASSERT_TRUE(handles && handles->size() == 17 - laterPaths.size());
+    if (earlierRun) {
+        auto later = importing(laterPaths);
+        perform(later);
+        ASSERT_EQ(later->contentHandles(), QList<VKTContentHandle *> { nullptr })
+            << "the last file was stored";
+    } else {
+        ASSERT_EQ(handles->last(), nullptr) << "the last file was stored";
+    }
+    VKTContentHandle *handle = handles->first();
+    ASSERT_TRUE(handle && handle->mainContent());
+    ASSERT_EQ(handle->subContents().size(), 1);
+    VKTContent *picture = handle->subContents().first();
+    EXPECT_FALSE(picture->isDeleted()) << "the first file's picture went with the last file";
+    EXPECT_TRUE(QFileInfo::exists(picture->currentURL().toLocalFile()));
+    // The first file's text and picture and the notes; nothing of the last file.
+    EXPECT_EQ(contentFiles().size(), 17) << contentFiles().join(u", "_s).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SharedPictureOfAFailedFile, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "EarlierRun" : "SameRun");
+                         });
+
 // Answers the password prompts of an import from a script: a password, or nothing for Cancel.
 class ScriptedPasswordPrompter : public VKTConverterPasswordPrompting
 {
