@@ -1,6 +1,7 @@
 #include "ShellUI/VKTApplication.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "ActionsUI/VKTConverterPasswordAlert.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Conversion/VKTQHTML2Converter.h"
@@ -314,6 +315,8 @@ int VKTApplicationMain(int argc, char **argv)
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();
     VKTProgressWindowController::installAsUserInteractionHandler();
+    // A protected office document asks for its password while it is imported.
+    VKTConverterPasswordAlert::installForSharedProgressWindow();
     // The questions editing actions ask while they run (orphaned quotations of deleted codes…).
     VKTActionQuestionAlert::install();
     // Codes dropped on a code and quotations on a quotation ask with a pop-up menu.

@@ -913,6 +913,24 @@ TEST_F(VKTConverterImporterTest, APasswordIsAskedForAndTriedOnceOnStandardInput)
     EXPECT_FALSE(importer.hasPassword());
 }
 
+TEST_F(VKTConverterImporterTest, APasswordARunEndsWithoutIsNotKeptForTheNextImport)
+{
+    PasswordPrompter prompter;
+    prompter.answers = { u"s3cret"_s };
+    VKTConverterPasswordPrompting::install(&prompter);
+    // The password is entered, but a later reply of the same run fails it: no run again.
+    launcher.scripts = { ChildScript { { "exception: 8\nexceptionInfo: broken\n" } },
+                         ChildScript { { "return: 0\n" } } };
+    VKTConverterImporter importer;
+    Error error;
+    EXPECT_FALSE(convert(importer, &error));
+    EXPECT_FALSE(importer.hasPassword());
+    EXPECT_TRUE(convert(importer, &error));
+    const std::vector<ChildProcessRequest> requests = launcher.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].standardInput.has_value()) << "the next file got the password";
+}
+
 TEST_F(VKTConverterImporterTest, CancelAtThePromptEndsTheImportAsCancelled)
 {
     PasswordPrompter prompter;

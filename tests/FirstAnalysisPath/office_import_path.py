@@ -10,7 +10,9 @@ keys. The interview (a heading, bold speaker names, a list, a table and a pictur
 as a flat OpenDocument text and turned into a DOCX by the headless office at run time. The run
 makes a project, imports the DOCX through File > Import Documents…, and photographs the text
 that opens (office1.png). The saved store must hold one document whose content is QHTML2 with
-one picture as its sub content.
+one picture as its sub content. Then a password-protected ODT (stored through the office's UNO
+bridge): the import asks "Password Protected Document" (office2.png), a wrong password asks
+again (office3.png), the right one imports it (office4.png).
 Exit status 0 passes, 77 skips, anything else fails with the step that failed.
 """
 
@@ -29,6 +31,41 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import first_analysis_path as fap  # noqa: E402
 
 DOCUMENT = "interview.docx"
+PROTECTED = "protected.odt"
+PASSWORD = "s3cret"
+
+# Stores the flat text with a password through the office's UNO bridge; the password comes on
+# standard input.
+PROTECT_SCRIPT = r"""
+import subprocess, sys, time, uuid
+import uno
+from com.sun.star.beans import PropertyValue
+def prop(name, value):
+    p = PropertyValue(); p.Name = name; p.Value = value; return p
+profile, source, target = sys.argv[1:4]
+password = sys.stdin.readline().rstrip('\n')
+pipe = 'vktfixture' + uuid.uuid4().hex
+office = subprocess.Popen(['soffice', '--headless', '--invisible', '--norestore', '--nologo',
+    '--nodefault', '-env:UserInstallation=' + profile, '--accept=pipe,name=%s;urp;' % pipe],
+    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+local = uno.getComponentContext()
+resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
+for _ in range(1200):
+    try:
+        context = resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
+        break
+    except Exception:
+        time.sleep(0.05)
+desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
+document = desktop.loadComponentFromURL(source, '_blank', 0, (prop('Hidden', True),))
+document.storeToURL(target, (prop('FilterName', 'writer8'), prop('Password', password)))
+document.close(True)
+try:
+    desktop.terminate()
+except Exception:
+    pass
+office.wait(timeout=60)
+"""
 
 
 def png(width, height, rgb):
@@ -86,7 +123,61 @@ def write_docx(folder):
     return path
 
 
+def write_protected(folder):
+    """The interview as an ODT protected by PASSWORD."""
+    work = tempfile.mkdtemp(prefix="office-fixture-")
+    try:
+        source = os.path.join(work, "protected.fodt")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(flat_interview().replace("Interview with Ana", "Protected interview"))
+        script = os.path.join(work, "protect.py")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write(PROTECT_SCRIPT)
+        target = os.path.join(folder, PROTECTED)
+        subprocess.run(["/usr/bin/python3", script, "file://" + os.path.join(work, "profile"),
+                        "file://" + source, "file://" + target],
+                       input=(PASSWORD + "\n").encode(), check=True, timeout=180,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if not os.path.exists(target):
+        raise fap.Failure("the office did not write the protected ODT")
+    return target
+
+
 class OfficeImportPath(fap.Path):
+    def password_alert(self, window, what):
+        """The password alert over the project window (no progress window)."""
+        def alert():
+            found = [w for w, name in self.x.visible()
+                     if w in set(self.others(window)) and not name.startswith("Progress")]
+            return found[0] if found else None
+        return fap.wait_for(f"{what} (open: {self.x.titles()})", alert, 120)
+
+    def import_protected(self):
+        write_protected(self.files)
+        self.sandbox.chown_tree(self.files)
+        window = self.import_files([PROTECTED])
+        alert = self.password_alert(window, "the password alert")
+        time.sleep(1)
+        self.x.screenshot(os.path.join(self.out, "office2.png"))
+        self.x.focus(alert)
+        self.x.type("wrong")
+        self.x.key("Return")
+        fap.wait_for("the first alert to close",
+                     lambda: alert not in [w for w, _ in self.x.visible()], 30)
+        again = self.password_alert(window, "the password alert after a wrong password")
+        time.sleep(1)
+        self.x.screenshot(os.path.join(self.out, "office3.png"))
+        self.x.focus(again)
+        self.x.type(PASSWORD)
+        self.x.key("Return")
+        self.no_dialog(None, "the progress of importing the protected document", 120)
+        self.expect("the saved documents with the protected one", self.save()["documents"], 2)
+        time.sleep(3)
+        self.x.screenshot(os.path.join(self.out, "office4.png"))
+        fap.log("the protected document is imported after a wrong password")
+
     def import_interview(self):
         write_docx(self.files)
         self.sandbox.chown_tree(self.files)
@@ -130,6 +221,7 @@ def main(argv):
     try:
         path.step1()
         path.import_interview()
+        path.import_protected()
     except fap.Failure as failure:
         fap.log(f"FAILED: {failure}")
         path.x.screenshot(os.path.join(out, "failure.png"))
