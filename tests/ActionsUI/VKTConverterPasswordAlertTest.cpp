@@ -11,10 +11,10 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <optional>
@@ -48,9 +48,8 @@ protected:
     {
         // The progress panel never comes up: the clock stands still.
         Platform::Clock::setCurrent(clock);
-        controller.setSleepFunction([this](Platform::Clock::Duration duration) {
-            clock->advance(duration);
-        });
+        controller.setSleepFunction(
+            [this](Platform::Clock::Duration duration) { clock->advance(duration); });
     }
     void TearDown() override { Platform::Clock::setCurrent(nullptr); }
 

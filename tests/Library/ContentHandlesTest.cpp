@@ -1338,7 +1338,13 @@ TEST_P(ProtectedOfficeDocument, AsksTheInstalledPrompterUntilThePasswordOpensIt)
         ASSERT_TRUE(text);
         EXPECT_TRUE(text->contains("Confidential answers")) << text->toStdString();
     } else {
-        EXPECT_TRUE(result->isFailure());
+        // The document that was not opened is listed in the conversion summary; nothing of
+        // it is stored.
+        EXPECT_FALSE(result->isSuccess());
+        const QList<VKTConversionResult> summary
+            = VKTConversionResult::summaryOfError(result->error());
+        ASSERT_EQ(summary.size(), 1);
+        EXPECT_EQ(summary.first().title, u"protected.odt"_s);
         EXPECT_EQ(action->contentHandles(), QList<VKTContentHandle *> { nullptr });
         EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
     }
@@ -1347,11 +1353,10 @@ TEST_P(ProtectedOfficeDocument, AsksTheInstalledPrompterUntilThePasswordOpensIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ProtectedOfficeDocument,
-    ::testing::Values(
-        ProtectedCase { "RightPassword", { u"s3cret"_s }, 1, true },
-        ProtectedCase { "WrongThenRight", { u"wrong"_s, u"s3cret"_s }, 2, true },
-        ProtectedCase { "Cancel", { std::nullopt }, 1, false },
-        ProtectedCase { "WrongThenCancel", { u"wrong"_s, std::nullopt }, 2, false }),
+    ::testing::Values(ProtectedCase { "RightPassword", { u"s3cret"_s }, 1, true },
+                      ProtectedCase { "WrongThenRight", { u"wrong"_s, u"s3cret"_s }, 2, true },
+                      ProtectedCase { "Cancel", { std::nullopt }, 1, false },
+                      ProtectedCase { "WrongThenCancel", { u"wrong"_s, std::nullopt }, 2, false }),
     [](const ::testing::TestParamInfo<ProtectedCase> &info) {
         return std::string(info.param.name);
     });
