@@ -1,0 +1,93 @@
+// The frames of image files as the image editor reads them, over multi-page TIFF files written
+// by the tests: damaged and odd files (an orientation value outside 1 to 8, a frame whose pixels
+// lie beyond the end of the file, a frame too large) give pages that can be shown or none,
+// never a crash.
+
+#include "PagedEditors/VKTImageFrames.h"
+
+#include "TestSupport/ImageFixtures.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QColor>
+#include <QtEndian>
+
+namespace {
+
+QImage greyFrame(int width, int height, int shade)
+{
+    QImage frame(width, height, QImage::Format_Grayscale8);
+    frame.fill(QColor(shade, shade, shade));
+    return frame;
+}
+
+// \a tiff with the strip offset of frame \a frame (its tag 273) set to \a offset.
+QByteArray withStripOffset(QByteArray tiff, int frame, quint32 offset)
+{
+    quint32 ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
+    for (int i = 0; i < frame; ++i) {
+        const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + ifd);
+        ifd = qFromLittleEndian<quint32>(tiff.constData() + ifd + 2 + 12 * entries);
+    }
+    const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + ifd);
+    for (quint16 e = 0; e < entries; ++e) {
+        char *entry = tiff.data() + ifd + 2 + 12 * e;
+        if (qFromLittleEndian<quint16>(entry) == 273)
+            qToLittleEndian(offset, entry + 8);
+    }
+    return tiff;
+}
+
+TEST(ImageFrames, OddAndDamagedFilesGiveShowablePagesOrNone)
+{
+    const QList<QImage> two { greyFrame(30, 20, 40), greyFrame(50, 10, 160) };
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        QList<QSize> sizes;
+        QList<int> shades; // of each page's top left pixel; -1 for a blank white page
+    };
+    const Case cases[] = {
+        { "two frames",
+          TavrelTest::tiffFixture(two, 0),
+          { QSize(30, 20), QSize(50, 10) },
+          { 40, 160 } },
+        { "orientation outside 1 to 8 is upright",
+          TavrelTest::tiffFixture(two, 9),
+          { QSize(30, 20), QSize(50, 10) },
+          { 40, 160 } },
+        { "a quarter turn",
+          TavrelTest::tiffFixture(two, 6),
+          { QSize(20, 30), QSize(10, 50) },
+          { 40, 160 } },
+        { "pixels beyond the end of the file show blank",
+          withStripOffset(TavrelTest::tiffFixture(two, 0), 1, 0x7ffffff0u),
+          { QSize(30, 20), QSize(50, 10) },
+          { 40, -1 } },
+        { "a frame beyond the size limits has no page",
+          TavrelTest::tiffFixture({ greyFrame(3, 2, 10) }, 0, 40000),
+          {},
+          {} },
+        { "no image", QByteArray("GIF89a but not really"), {}, {} },
+        { "nothing", QByteArray(), {}, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTImageFrames frames(c.data);
+        ASSERT_EQ(frames.count(), c.sizes.size());
+        for (qsizetype i = 0; i < c.sizes.size(); ++i) {
+            EXPECT_EQ(frames.size(i), c.sizes.at(i));
+            const QImage image = frames.image(i);
+            ASSERT_EQ(image.size(), c.sizes.at(i));
+            const int shade = c.shades.at(i);
+            if (shade < 0)
+                EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+            else
+                EXPECT_EQ(qGray(image.pixel(0, 0)), shade);
+        }
+        EXPECT_EQ(frames.size(c.sizes.size()), QSize(0, 0));
+        EXPECT_TRUE(frames.image(c.sizes.size()).isNull());
+    }
+}
+
+} // namespace
