@@ -107,8 +107,9 @@ QImage imageTurnedUpright(const QImage &image, int orientation)
     default:
         return image;
     }
-    // Redrawn into 8-bit RGBA with premultiplied alpha, as an upright bitmap is.
-    return turned.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Redrawn into 8-bit RGBA with premultiplied alpha, as an upright bitmap is; in place where
+    // the turned copy's pixels allow it (an opaque photo's), which spares a copy of the page.
+    return std::move(turned).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 qint64 numberOfImagesFromData(const QByteArray &data)
