@@ -1,15 +1,21 @@
 // Opening a photo in the image editor's frames: a 6000 × 4000 JPEG whose Exif orientation (6)
 // turns it a quarter (written once per run), read for its frames' sizes and its first frame
 // decoded upright, against QImageReader decoding the same bytes upright alone (the limit's
-// base). The counter "ratio" is the figure divided by the base; "limit" is what it must stay
-// within.
+// base). A frame of the upright photo's page view (offscreen, 1280 × 800, at 20 %) while a pinch
+// changes the magnification (the quick drawing), against the 16 ms of a frame at 60 Hz, with the
+// smooth drawing beside it. The counter "ratio" is the figure divided by the base; "limit" is
+// what it must stay within.
 
+#include "Externals/WZFoundation/Views/WZMagnificationView.h"
+#include "InterfaceUI/Views/VKTFlippedClipView.h"
 #include "PagedEditors/VKTImageFrames.h"
+#include "PagedEditorsUI/VKTImageView.h"
+#include "PagedEditorsUI/VKTPagedDocumentView.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QPainter>
@@ -106,12 +112,57 @@ void BM_ImageFrames_OpenPhotoAgainstReader(benchmark::State &state)
 }
 BENCHMARK(BM_ImageFrames_OpenPhotoAgainstReader)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+void BM_ImageView_PinchFrame(benchmark::State &state)
+{
+    VKTImageFrames frames(photoBytes());
+    const QImage photo = frames.image(0);
+    VKTUnresponsiveScrollView scroll;
+    scroll.setContentView(new VKTFlippedClipView);
+    scroll.resize(1280, 800);
+    auto *magnification = new WZMagnificationView(Platform::Rect(0, 0, 1280, 800));
+    scroll.setDocumentView(magnification);
+    auto *container = new VKTPagedDocumentView(Platform::Rect(0, 0, 4000, 6000));
+    magnification->addSubview(container);
+    auto *page = new VKTImagePageView(Platform::Rect(0, 0, 4000, 6000));
+    container->addSubview(page);
+    page->setImage(photo);
+    magnification->setContentSize(Platform::Size(4000, 6000));
+    magnification->setMagnificationFactor(0.2);
+    scroll.show();
+    QApplication::processEvents();
+    VKTImageView *view = page->imageView();
+    const auto frameSeconds = [&](quint64 phase) {
+        magnification->setMagnificationPhase(phase);
+        QElapsedTimer timer;
+        timer.start();
+        view->repaint();
+        return secondsOf(timer);
+    };
+    double fastSeconds = 0;
+    double sharpSeconds = 0;
+    for (auto _ : state) {
+        fastSeconds += frameSeconds(quint64(Qt::ZoomNativeGesture));
+        if (!view->isFast()) {
+            state.SkipWithError("the drawing during the pinch was not the quick one");
+            return;
+        }
+        sharpSeconds += frameSeconds(quint64(Qt::EndNativeGesture));
+    }
+    const double iterations = double(state.iterations());
+    state.counters["fast_frame_s"] = fastSeconds / iterations;
+    state.counters["sharp_frame_s"] = sharpSeconds / iterations;
+    state.counters["ratio"] = fastSeconds / iterations / 0.016;
+    state.counters["limit"] = 1.0;
+}
+BENCHMARK(BM_ImageView_PinchFrame)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The image plugins (JPEG) are found through the application's library paths.
-    QCoreApplication application(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
