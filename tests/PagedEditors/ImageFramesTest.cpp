@@ -1,7 +1,7 @@
 // The frames of image files as the image editor reads them, over multi-page TIFF files written
 // by the tests: damaged and odd files (an orientation value outside 1 to 8, a frame whose pixels
-// lie beyond the end of the file, a frame too large) give pages that can be shown or none,
-// never a crash.
+// lie beyond the end of the file, a frame of 0 pixels, a frame too large) give pages that can be
+// shown or none, never a crash.
 
 #include "PagedEditors/VKTImageFrames.h"
 
@@ -68,6 +68,10 @@ TEST(ImageFrames, OddAndDamagedFilesGiveShowablePagesOrNone)
           TavrelTest::tiffFixture({ greyFrame(3, 2, 10) }, 0, 40000),
           {},
           {} },
+        { "a frame of 0 pixels has no page",
+          TavrelTest::tiffFixture({ greyFrame(30, 20, 40), QImage() }, 0),
+          { QSize(30, 20) },
+          { 40 } },
         { "no image", QByteArray("GIF89a but not really"), {}, {} },
         { "nothing", QByteArray(), {}, {} },
     };
