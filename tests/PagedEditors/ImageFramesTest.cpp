@@ -1,7 +1,7 @@
 // The frames of image files as the image editor reads them, over multi-page TIFF files written
 // by the tests: damaged and odd files (an orientation value outside 1 to 8, a frame whose pixels
 // lie beyond the end of the file, a frame of 0 pixels, a frame too large) give pages that can be
-// shown or none, never a crash.
+// shown or none, never a crash; HEIC photos, which Qt cannot read, through libheif.
 
 #include "PagedEditors/VKTImageFrames.h"
 
@@ -9,6 +9,8 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QColor>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 namespace {
@@ -92,6 +94,26 @@ TEST(ImageFrames, OddAndDamagedFilesGiveShowablePagesOrNone)
         EXPECT_EQ(frames.size(c.sizes.size()), QSize(0, 0));
         EXPECT_TRUE(frames.image(c.sizes.size()).isNull());
     }
+}
+
+TEST(ImageFrames, HEICPhotosAreReadThroughLibheif)
+{
+    // Qt has no reader of HEIF here: the one picture is the one page.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("photo.heic"));
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(QColor(200, 40, 40));
+    const QString failure = TavrelTest::writeHEICFile(photo, path);
+    if (!failure.isEmpty())
+        GTEST_SKIP() << failure.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    VKTImageFrames frames(file.readAll());
+    ASSERT_EQ(frames.count(), 1);
+    EXPECT_EQ(frames.size(0), QSize(64, 48));
+    const QColor centre = frames.image(0).pixelColor(32, 24);
+    EXPECT_GT(centre.red(), 150);
+    EXPECT_LT(centre.green(), 100);
 }
 
 } // namespace
