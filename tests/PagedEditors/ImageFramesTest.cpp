@@ -1,6 +1,7 @@
 // The frames of image files as the image editor reads them, over multi-page TIFF files written
 // by the tests: damaged and odd files (an orientation value outside 1 to 8, a frame whose pixels
-// lie beyond the end of the file, a frame of 0 pixels, a frame too large) give pages that can be
+// lie beyond the end of the file, a frame of 0 pixels, a frame too large, a JPEG cut short, a PNG
+// declaring 20000 × 20000 pixels) give pages that can be
 // shown or none, never a crash; HEIC photos, which Qt cannot read, through libheif.
 
 #include "PagedEditors/VKTImageFrames.h"
@@ -8,6 +9,7 @@
 #include "TestSupport/ImageFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +25,51 @@ QImage greyFrame(int width, int height, int shade)
 }
 
 // \a tiff with the strip offset of frame \a frame (its tag 273) set to \a offset.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    quint32 state = 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.scanLine(y)[x] = uchar(state >> 24);
+        }
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A PNG that declares \a width × \a height pixels: its signature and header only, no pixels.
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray header("IHDR");
+    char size[8];
+    qToBigEndian(width, size);
+    qToBigEndian(height, size + 4);
+    header.append(size, 8);
+    header.append("\x08\x02\x00\x00\x00", 5);
+    char chunk[4];
+    qToBigEndian(quint32(13), chunk);
+    quint32 sum = 0xffffffffu;
+    for (const char byte : std::as_const(header)) {
+        sum ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            sum = (sum >> 1) ^ (0xedb88320u & (0u - (sum & 1u)));
+    }
+    char crc[4];
+    qToBigEndian(~sum, crc);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(chunk, 4) + header
+        + QByteArray(crc, 4);
+}
+
 QByteArray withStripOffset(QByteArray tiff, int frame, quint32 offset)
 {
     quint32 ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
@@ -47,7 +94,7 @@ TEST(ImageFrames, OddAndDamagedFilesGiveShowablePagesOrNone)
         const char *name;
         QByteArray data;
         QList<QSize> sizes;
-        QList<int> shades; // of each page's top left pixel; -1 for a blank white page
+        QList<int> shades; // of each page's top left pixel; -1 for a blank white page, -2 any
     };
     const Case cases[] = {
         { "two frames",
@@ -74,6 +121,15 @@ TEST(ImageFrames, OddAndDamagedFilesGiveShowablePagesOrNone)
           TavrelTest::tiffFixture({ greyFrame(30, 20, 40), QImage() }, 0),
           { QSize(30, 20) },
           { 40 } },
+        { "a JPEG cut short in its pixels shows what it holds",
+          encoded(noise(200, 150), "JPEG").chopped(2000),
+          { QSize(200, 150) },
+          { -2 } },
+        { "a JPEG cut short in its header has no page",
+          encoded(noise(200, 150), "JPEG").left(200),
+          {},
+          {} },
+        { "a PNG of 20000 × 20000 pixels has no page", pngHeader(20000, 20000), {}, {} },
         { "no image", QByteArray("GIF89a but not really"), {}, {} },
         { "nothing", QByteArray(), {}, {} },
     };
@@ -86,6 +142,8 @@ TEST(ImageFrames, OddAndDamagedFilesGiveShowablePagesOrNone)
             const QImage image = frames.image(i);
             ASSERT_EQ(image.size(), c.sizes.at(i));
             const int shade = c.shades.at(i);
+            if (shade == -2)
+                continue;
             if (shade < 0)
                 EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
             else
