@@ -25,6 +25,7 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "TestSupport/ImageFixtures.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QNativeGestureEvent>
@@ -383,6 +384,24 @@ TEST_F(ImageDocumentEditor, ImageDocumentsOpenInTheImageEditor)
     EXPECT_TRUE(dynamic_cast<VKTImageDocumentEditorArea *>(area.get()));
     EXPECT_EQ((*maker)(imageDocument(QByteArray("x")), project.get(), &error), nullptr);
     EXPECT_EQ(error.code(), 259);
+}
+
+TEST_F(ImageDocumentEditor, AWindowClosedWithTheEditorOpenLeavesNoWidgets)
+{
+    const qsizetype before = QApplication::allWidgets().size();
+    VKTImageDocumentEditorArea *made = shown(imageDocument(
+        TavrelTest::tiffFixture({ shadedPage(60, 100, 10), shadedPage(60, 100, 90) }, 0)));
+    ASSERT_TRUE(made);
+    made->goToNextPage(nullptr);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 1; }));
+    made->loadPrintingView();
+    EXPECT_GT(QApplication::allWidgets().size(), before);
+    window.reset();
+    delete editor.data();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QApplication::allWidgets().size() == before;
+    })) << QApplication::allWidgets().size() - before << " widgets left";
 }
 
 } // namespace imageeditortest
