@@ -388,6 +388,13 @@ TEST_F(ImageDocumentEditor, ImageDocumentsOpenInTheImageEditor)
 
 TEST_F(ImageDocumentEditor, AWindowClosedWithTheEditorOpenLeavesNoWidgets)
 {
+    // Widgets of earlier tests still waiting for their deletion go first.
+    const auto deleteLater = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    deleteLater();
     const qsizetype before = QApplication::allWidgets().size();
     VKTImageDocumentEditorArea *made = shown(imageDocument(
         TavrelTest::tiffFixture({ shadedPage(60, 100, 10), shadedPage(60, 100, 90) }, 0)));
@@ -399,7 +406,7 @@ TEST_F(ImageDocumentEditor, AWindowClosedWithTheEditorOpenLeavesNoWidgets)
     window.reset();
     delete editor.data();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deleteLater();
         return QApplication::allWidgets().size() == before;
     })) << QApplication::allWidgets().size() - before << " widgets left";
 }
