@@ -22,6 +22,7 @@
 #include "Library/VKTProjectLibraryController.h"
 #include "LibraryUI/VKTFeedbackDragFileWindowController.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "PagedEditorsUI/VKTPagedEditorsUI.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Event.h"
@@ -306,6 +307,8 @@ int VKTApplicationMain(int argc, char **argv)
     // Documents open in their editors (text documents in the text editor), memos in the memo
     // editor; lists and inspector panes show comments in the comment popover.
     VKTEditorsUI::install();
+    // Image documents open in the image editor.
+    VKTPagedEditorsUI::install();
     // Edited memos and comments are stored as QHTML2.
     VKTQHTML2Converter::install();
     VKTEntitiesArea::setCommentPopoverMaker(&VKTCommentPopover::createPopoverControllerForEntity);
