@@ -341,7 +341,8 @@ VKTActionResultPtr VKTImportProjectFromFileAction::runVersionPass()
     m_rootFound = pass.found;
     if (!pass.found)
         return VKTActionResult::success();
-    m_creator = VKTHPRXCreatorInfo::creatorWithPlatformString(pass.creator, pass.creatorVersion);
+    m_creator
+        = VKTHPRXCreatorInfo::creatorOfFileWithPlatformString(pass.creator, pass.creatorVersion);
     const quint64 version = VKTHPRXDefinition::versionForVersionString(pass.version);
     if (version != 0)
         m_definition = std::make_unique<VKTHPRXDefinition>(version, m_creator);

@@ -222,6 +222,10 @@ TEST_F(ImportProject, TheRootsVersionAndCreatorDecide)
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"9.0.0"_s, 145,
           u"Project requires a newer version of Tavrel. (Error code: 145)"_s },
         { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.5"_s, 145, {} },
+        // A test release counts by its leading numbers: newer than the release, and older.
+        { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"9.0.0b1"_s, 145, {} },
+        { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.5.x"_s, 145, {} },
+        { u"2.2"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4b2"_s, 0, {} },
         { u"2.3"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 145, {} },
         { u"3.0"_s, VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 145, {} },
         { QString(), VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s, 145, {} },
@@ -275,11 +279,13 @@ TEST_F(ImportProject, RecoverySuggestionsFollowTheCreator)
         { VKTHPRXCreatorPlatformStringWindows, u"7.5.10"_s, update },
         { VKTHPRXCreatorPlatformStringWindows, u"6.9.99"_s, update },
         { VKTHPRXCreatorPlatformStringWindows, u"7.5.11"_s, contact },
+        { VKTHPRXCreatorPlatformStringWindows, u"7.5.10b3"_s, update },
         { VKTHPRXCreatorPlatformStringWindows, u"8.0.0"_s, contact },
         { VKTHPRXCreatorPlatformStringMac, u"7.4.0"_s, contact },
     };
     for (const auto &c : cases) {
-        const auto creator = VKTHPRXCreatorInfo::creatorWithPlatformString(c.creator, c.version);
+        const auto creator
+            = VKTHPRXCreatorInfo::creatorOfFileWithPlatformString(c.creator, c.version);
         EXPECT_EQ(action.defaultErrorRecoverySuggestionForCreatorInfo(&creator), c.suggestion)
             << c.version.toStdString();
     }
