@@ -72,6 +72,9 @@ void VKTHPRX2Parser::createProject()
         if (proxy) {
             proxy->setUUID(projectProxyUUID());
             proxy->setName(name.isEmpty() ? base : name);
+            // The caller of a transient import deletes the project after use; should it never
+            // come to that, the library's clean-up at the next start does.
+            proxy->setTransientValue(isTransient());
         }
     });
     if (!proxy) {

@@ -121,6 +121,12 @@ private:
                        Platform::Error *error);
     Platform::Error entryError(const QString &part, const Platform::Error &zipError) const;
     void warn(const QString &line);
+    VKTActionResultPtr placeTransientProject(VKTActionContext &context);
+    // Saves \a library with the record \a own, then renames the building folder into place; a
+    // failed rename takes the record away again and fails.
+    bool moveIntoPlace(Platform::ManagedObjectContext &library, VKTProjectProxy *own,
+                       Platform::Error *error);
+    void removePlacedProject(VKTActionContext &context, VKTProjectProxy *proxy);
     void removeBuildingFolder();
     void releaseBuildingFolder();
     QString dataFolder() const;
@@ -138,6 +144,7 @@ private:
     QUrl m_projectURL;
     QUrl m_buildingURL;
     int m_buildingLock = -1; // the building folder's lock while the import lives
+    bool m_placedBeforeFinish = false; // a transient project moved into place by the perform
     QUrl m_dataURL;
     std::shared_ptr<Platform::ManagedObjectContext> m_projectContext;
     std::unique_ptr<VKTActionContext> m_childActionContext;

@@ -8,6 +8,7 @@
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Library/VKTCreateProjectAction.h"
+#include "Library/VKTGarbageCollectionAction.h"
 #include "Library/VKTGarbageCollectionAction_p.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/VKTObjectModels.h"
@@ -483,6 +484,63 @@ TEST_F(ImportProject, ATransientImportWhoseRecordWentStillSucceeds)
     ASSERT_TRUE(stores.library()->save(&error));
     EXPECT_TRUE(context.finishSuccessfully(true)->hasCompleted());
     EXPECT_FALSE(action->projectProxy());
+}
+
+// The merge reads a transient import's record right after performing it and opens its project,
+// before anything finishes: the project is in its place by then, and its record is saved marked
+// transient. When the merge does not complete, both go again.
+TEST_F(ImportProject, ATransientImportsProjectOpensRightAfterPerforming)
+{
+    lastAction = std::make_shared<VKTImportProjectFromFileAction>(
+        QUrl::fromLocalFile(container(macDocument())), true);
+    VKTActionContext context;
+    ImportMonitor monitor;
+    const auto result = LibraryTest::performAction(stores, lastAction, context, monitor);
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    ASSERT_TRUE(lastAction->projectProxy());
+    EXPECT_TRUE(lastAction->projectProxy()->transientValue());
+    EXPECT_EQ(importedCount(u"Project"_s), 1);
+    for (const QString &name : projectFolders())
+        EXPECT_FALSE(name.endsWith(u".creating"_s)) << name.toStdString();
+    stores.library()->rollback();
+    EXPECT_EQ(recordCount(), recordsBefore + 1);
+
+    EXPECT_TRUE(context.finishSuccessfully(false)->hasCompleted());
+    EXPECT_FALSE(lastAction->projectProxy());
+    expectLibraryUnchanged("the merge did not complete");
+}
+
+// A process killed after a transient import was performed leaves a project in its place with a
+// transient record: the next start's clean-up deletes both.
+TEST_F(ImportProject, ATransientImportKilledBeforeItsFinishIsDeletedByTheNextCleanUp)
+{
+    const QString file = container(macDocument());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(file), true);
+        VKTActionContext context;
+        ImportMonitor monitor;
+        const auto result = LibraryTest::performAction(stores, action, context, monitor);
+        if (result->isSuccess())
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(recordCount(), recordsBefore + 1);
+    EXPECT_EQ(projectFolders().size(), foldersBefore.size() + 1);
+
+    VKTActionContext context;
+    const auto collected = LibraryTest::performAction(
+        stores, std::make_shared<VKTGarbageCollectionAction>(), context);
+    ASSERT_TRUE(collected->hasCompleted()) << collected->error().debugDescription().toStdString();
+    Platform::Error error;
+    EXPECT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+    context.finishSuccessfully(true);
+    expectLibraryUnchanged("after the clean-up");
 }
 
 // The project's place is taken when the finish moves the building folder there: the import fails
