@@ -105,7 +105,8 @@ const Reader::StartRoute VKTHPRX2Parser::s_startTable[] = {
     { u"kQueryOperationSemanticSiblings", false,
       &Reader::createQueryTermSemanticSiblingsWithAttributes },
     { u"kQueryOperationSetComplement", false, &Reader::createQueryTermSetComplementWithAttributes },
-    { u"kQueryOperationSetIntersect", false, &Reader::createQueryTermSetIntersectionWithAttributes },
+    { u"kQueryOperationSetIntersect", false,
+      &Reader::createQueryTermSetIntersectionWithAttributes },
     { u"kQueryOperationSetSymmetricDifference", false,
       &Reader::createQueryTermSetExactlyOneWithAttributes },
     { u"kQueryOperationSetUnion", false, &Reader::createQueryTermSetUnionWithAttributes },
@@ -236,8 +237,7 @@ VKTHPRX2Parser::VKTHPRX2Parser(quint64 version, const VKTHPRXCreatorInfo &creato
                                VKTHPRXParserDelegate *delegate)
     : VKTHPRXParser(version, creator, spool, transient, delegate)
 {
-    TAVREL_ASSERT(version == VKTHPRXDefinition::version20
-                      || version == VKTHPRXDefinition::version21
+    TAVREL_ASSERT(version == VKTHPRXDefinition::version20 || version == VKTHPRXDefinition::version21
                       || version == VKTHPRXDefinition::version22,
                   u"HPRXParser version mismatch"_s);
     buildRoutes();

@@ -163,8 +163,7 @@ protected:
     createQueryTermQuotationOverlapsAtStartWithAttributes(const Attributes &attributes);
     virtual void createQueryTermQuotationPrecedesWithAttributes(const Attributes &attributes);
     virtual void createQueryTermSemanticAllAncestorsWithAttributes(const Attributes &attributes);
-    virtual void
-    createQueryTermSemanticAllDescendantsWithAttributes(const Attributes &attributes);
+    virtual void createQueryTermSemanticAllDescendantsWithAttributes(const Attributes &attributes);
     virtual void createQueryTermSemanticSiblingsWithAttributes(const Attributes &attributes);
     virtual void createQueryTermSetComplementWithAttributes(const Attributes &attributes);
     virtual void createQueryTermSetIntersectionWithAttributes(const Attributes &attributes);
@@ -208,7 +207,7 @@ private:
     void createProject();
 
     QHash<QString, int> m_startRoutes; // lower-cased name → row of the start table
-    QHash<QString, int> m_endRoutes;   // lower-cased name → row of the end table
+    QHash<QString, int> m_endRoutes; // lower-cased name → row of the end table
     QHash<QString, qint64 ElementCounts::*> m_countedNames; // exact names of the pre-pass
     QString m_mediumName;
     ElementCounts m_counts;

@@ -33,9 +33,8 @@ VKTHPRXCreatorInfo VKTHPRXCreatorInfo::creatorWithPlatformString(const QString &
     return { platform, numbers[0], numbers[1], numbers[2] };
 }
 
-VKTHPRXCreatorInfo
-VKTHPRXCreatorInfo::creatorOfFileWithPlatformString(const QString &platform,
-                                                    const QString &versionString)
+VKTHPRXCreatorInfo VKTHPRXCreatorInfo::creatorOfFileWithPlatformString(const QString &platform,
+                                                                       const QString &versionString)
 {
     const QStringList parts = versionString.split(u'.');
     if (parts.size() != 3 && parts.size() != 4)
