@@ -34,7 +34,10 @@ class VKTProjectProxy;
     folder beside "Projects/<UUID>" (VKTCreateProjectAction::buildingPathForFolder); the name
     repair and the import migration run; the store is saved. The successful finish saves the
     caller's library context and only then renames the building folder into place, so a killed
-    import leaves only a building folder for the next clean-up; any other finish removes it.
+    import leaves only a building folder for the next clean-up; any other finish removes it. A
+    transient import (the merge's, whose caller opens the project before anything finishes) does
+    both at the end of its perform: its record is marked transient, so a kill after that leaves
+    what the next start's clean-up deletes.
 
     The task is ⌊lines × 1.05⌋ units of the XML's lines ("Importing project…", then "Storing
     project…"). Errors: Cocoa 4 for a missing container, 134 for a container that is no zip or
