@@ -275,12 +275,6 @@ void VKTHPRX2Parser::recordResult(const VKTActionResultPtr &result)
     setAbortedByActionResult(result);
 }
 
-void VKTHPRX2Parser::abortPreParser()
-{
-    if (m_preParser && !m_preParser->isStopped())
-        m_preParser->abort();
-}
-
 // --- The parse ---
 
 VKTActionResultPtr VKTHPRX2Parser::willParse()
@@ -290,7 +284,6 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
     Platform::XMLEventParserLimits limits;
     limits.ignoreDeclaredEncoding = true;
     Platform::XMLEventParser parser(pass, limits);
-    m_preParser = &parser;
     Platform::Error error;
     Platform::Error readError;
     bool fed = true;
@@ -299,7 +292,6 @@ VKTActionResultPtr VKTHPRX2Parser::willParse()
     const bool parsed = read && parser.finish(&error);
     if (!read && fed)
         error = readError;
-    m_preParser = nullptr;
     if (pass.cancelled() && abortedByActionResult()->hasCompleted())
         setAbortedByActionResult(VKTActionResult::cancelled());
     if (!parsed && !hprx2IsOwnStop(error) && abortedByActionResult()->hasCompleted()) {
@@ -347,7 +339,9 @@ void VKTHPRX2Parser::preParserStartElement(Platform::XMLEventParser &, const QSt
 {
     if (const auto count = m_countedNames.constFind(name); count != m_countedNames.cend())
         ++(m_counts.*(*count));
-    if (name == m_mediumName)
+    // The counts go on past the first linked medium: the validation compares them with the
+    // whole project.
+    if (name == m_mediumName && !m_hasLinkedContents)
         checkMediumXMLElementForLinkedContents(attributes);
 }
 

@@ -10,10 +10,10 @@ class VKTProject;
 /*!
     \brief The reader of HPRX 2.0, 2.1 and 2.2 files.
 
-    It reads the spool twice. The pre-pass counts the elements of 21 kinds (names compared
-    exactly) and looks for a linked medium; after the linked-media decision the main pass routes
-    every element start and end by its lower-cased name to the operation of its family, through
-    two tables built from the version's vocabulary (a name the version does not define routes
+    It reads the spool twice. The pre-pass counts the elements of 21 kinds in the whole file
+    (names compared exactly) and looks for a linked medium; after the linked-media decision the main
+   pass routes every element start and end by its lower-cased name to the operation of its family,
+   through two tables built from the version's vocabulary (a name the version does not define routes
     nowhere; "content" starts a content entry). Guarded rows run checkProject() first; the three
     locator and position rows return a result that stops the parse when it has not completed.
     After a start's operation, and before an end's, a stored failure or a cancel stops the parse:
@@ -74,7 +74,7 @@ public:
     void startElement(Platform::XMLEventParser &parser, const QString &name,
                       const Attributes &attributes) override;
     // The pre-pass's start of an element: counts it (exact names), hands a medium to the
-    // linked-media check.
+    // linked-media check until one is linked.
     void preParserStartElement(Platform::XMLEventParser &parser, const QString &name,
                                const Attributes &attributes);
 
@@ -88,8 +88,6 @@ protected:
     // first, and the next event stops the parse.
     void recordResult(const VKTActionResultPtr &result);
     void setHasLinkedContents(bool linked) { m_hasLinkedContents = linked; }
-    // Stops the pre-pass (the first linked medium ends its counting).
-    void abortPreParser();
 
     // The project check of guarded elements: true when the project is there to hold them, else
     // records the failure.
@@ -211,7 +209,6 @@ private:
     QHash<QString, qint64 ElementCounts::*> m_countedNames; // exact names of the pre-pass
     QString m_mediumName;
     ElementCounts m_counts;
-    Platform::XMLEventParser *m_preParser = nullptr;
     bool m_hasLinkedContents = false;
     bool m_importLinkedAsLinked = false;
     QString m_linkedContentsPath;

@@ -100,7 +100,6 @@ public:
     std::function<void(const QString &call)> onCall;
 
     static Platform::Error failure() { return Platform::Error(u"Family"_s, 7); }
-    using VKTHPRX2Parser::abortPreParser;
     using VKTHPRX2Parser::setHasLinkedContents;
     bool answerLinked = false;
     QString folder;
@@ -557,7 +556,8 @@ TEST_F(HPRX2Routing, ProgressFollowsTheLinesAndACancelStops)
     monitor.setCancelled(false);
 }
 
-// The first linked medium ends the pre-pass's counting; the user then decides. Copying reads the
+// The pre-pass looks at media until the first linked one and counts on to the end; the user then
+// decides. Copying reads the
 // whole file; linking without a folder ends the import with the general error before the main
 // pass. A failed import removes the linked files it wrote, a cancelled one keeps them.
 TEST_F(HPRX2Routing, TheLinkedMediaDecisionComesBeforeTheMainPass)
@@ -565,18 +565,21 @@ TEST_F(HPRX2Routing, TheLinkedMediaDecisionComesBeforeTheMainPass)
     const QByteArray xml = document(
         u"<media><medium id=\"m1\"/><medium id=\"m2\" linked=\"true\"/><medium id=\"m3\"/></media>"
         "\n<tag id=\"t\"/>"_s);
-    const auto linkedCheck = [](RecordingReader &reader) {
-        reader.onMedium = [&reader](const VKTHPRX2Parser::Attributes &attributes) {
+    QStringList checked;
+    const auto linkedCheck = [&checked](RecordingReader &reader) {
+        checked.clear();
+        reader.onMedium = [&reader, &checked](const VKTHPRX2Parser::Attributes &attributes) {
+            checked.append(attributes.value(u"id"));
             if (VKTHPRXParser::booleanFromString(attributes.value(u"linked"), false)) {
                 reader.setHasLinkedContents(true);
-                reader.abortPreParser();
             }
         };
     };
     configure = linkedCheck;
     const auto copied = read(xml);
     ASSERT_TRUE(copied->isSuccess()) << copied->error().debugDescription().toStdString();
-    EXPECT_EQ(reader->elementCounts().numMedia, 2);
+    EXPECT_EQ(reader->elementCounts().numMedia, 3);
+    EXPECT_EQ(checked, QStringList({ u"m1"_s, u"m2"_s }));
     EXPECT_EQ(reader->calls.first(), u"askUserIfLinkedDocumentsShouldImportAsLinked"_s);
     EXPECT_TRUE(reader->calls.contains(u"createMediumWithAttributes m3"_s));
     EXPECT_FALSE(reader->importLinkedAsLinked());
