@@ -835,6 +835,53 @@ TEST_F(ImportProject, AnImportKilledMidParseIsClearedByTheNextCleanUp)
     expectLibraryUnchanged("after the clean-up");
 }
 
+// A transient import killed after its record was saved but before its folder was moved into
+// place leaves a transient record and a building folder: the next start's clean-up finishes the
+// folder for the record and then deletes the transient project with it.
+TEST_F(ImportProject, ATransientImportKilledBetweenItsRecordAndItsFolderIsDeletedByTheNextCleanUp)
+{
+    const QString file = container(macDocument());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto action
+            = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(file), true);
+        VKTActionContext context;
+        ImportMonitor monitor;
+        const auto result = LibraryTest::performAction(stores, action, context, monitor);
+        if (!result->isSuccess())
+            ::_exit(1);
+        // The folder back where it was built: what a kill between the two steps leaves.
+        const QString placed = VKTResourceManager::sharedResourceManager()
+                                   .projectPersistentURLForUUID(action->projectProxyUUID(),
+                                                                stores.dataURL())
+                                   .toLocalFile();
+        if (!QDir().rename(placed, VKTCreateProjectAction::buildingPathForFolder(placed)))
+            ::_exit(2);
+        ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+    EXPECT_EQ(recordCount(), recordsBefore + 1);
+    QStringList left = projectFolders();
+    for (const QString &name : foldersBefore)
+        left.removeOne(name);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left.first().endsWith(u".creating"_s)) << left.first().toStdString();
+
+    importAgeTree(projectsPath() + u'/' + left.first());
+    VKTActionContext context;
+    const auto collected = LibraryTest::performAction(
+        stores, std::make_shared<VKTGarbageCollectionAction>(), context);
+    ASSERT_TRUE(collected->hasCompleted()) << collected->error().debugDescription().toStdString();
+    Platform::Error error;
+    EXPECT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+    context.finishSuccessfully(true);
+    expectLibraryUnchanged("after the clean-up");
+}
+
 // An import whose reader runs long writes nothing into its building folder meanwhile: a
 // clean-up of a process started later (the folder dated before it) still leaves the folder
 // alone, and the import ends in place.
