@@ -66,8 +66,7 @@ QByteArray pngHeader(quint32 width, quint32 height)
     }
     char crc[4];
     qToBigEndian(~sum, crc);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(chunk, 4) + header
-        + QByteArray(crc, 4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(chunk, 4) + header + QByteArray(crc, 4);
 }
 
 QByteArray withStripOffset(QByteArray tiff, int frame, quint32 offset)

@@ -408,7 +408,8 @@ TEST_F(ImageDocumentEditor, AWindowClosedWithTheEditorOpenLeavesNoWidgets)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
         deleteLater();
         return QApplication::allWidgets().size() == before;
-    })) << QApplication::allWidgets().size() - before << " widgets left";
+    })) << QApplication::allWidgets().size() - before
+        << " widgets left";
 }
 
 } // namespace imageeditortest

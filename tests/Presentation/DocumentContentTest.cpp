@@ -256,8 +256,8 @@ TEST_F(DocumentContentTest, imageDocumentsShowTheirImageAndItsParts)
     first.fill(QColor(20, 20, 20));
     QImage second(40, 30, QImage::Format_Grayscale8);
     second.fill(QColor(200, 200, 200));
-    VKTDocument *tiff = documentWithContent(VKTRendererTypeImage,
-                                            TavrelTest::tiffFixture({ first, second }, 0));
+    VKTDocument *tiff
+        = documentWithContent(VKTRendererTypeImage, TavrelTest::tiffFixture({ first, second }, 0));
     struct Case
     {
         quint64 page;

@@ -852,10 +852,10 @@ TEST_F(ImportProject, ATransientImportKilledBetweenItsRecordAndItsFolderIsDelete
         if (!result->isSuccess())
             ::_exit(1);
         // The folder back where it was built: what a kill between the two steps leaves.
-        const QString placed = VKTResourceManager::sharedResourceManager()
-                                   .projectPersistentURLForUUID(action->projectProxyUUID(),
-                                                                stores.dataURL())
-                                   .toLocalFile();
+        const QString placed
+            = VKTResourceManager::sharedResourceManager()
+                  .projectPersistentURLForUUID(action->projectProxyUUID(), stores.dataURL())
+                  .toLocalFile();
         if (!QDir().rename(placed, VKTCreateProjectAction::buildingPathForFolder(placed)))
             ::_exit(2);
         ::raise(SIGKILL);
