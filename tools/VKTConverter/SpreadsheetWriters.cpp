@@ -148,12 +148,21 @@ QList<double> columnWidths(const WorkbookSheet &sheet)
             }
             widths[column] = std::max(widths[column], double(cell.width));
             autofit[column] = autofit[column] || cell.autofitColumn;
-            if (cell.span == 1) {
-                const QString text = shownText(cell);
-                for (const QStringView line : QStringView(text).split(u'\n'))
-                    longest[column] = std::max(longest[column], line.size());
-            }
             column += cell.span;
+        }
+    }
+    // The longest lines, only where a column fits its content.
+    if (std::any_of(autofit.cbegin(), autofit.cend(), [](bool fits) { return fits; })) {
+        for (const WorkbookRow &row : sheet.rows) {
+            int column = 0;
+            for (const WorkbookCell &cell : row.cells) {
+                if (cell.span == 1 && autofit[column] && widths[column] == 0) {
+                    const QString text = shownText(cell);
+                    for (const QStringView line : QStringView(text).split(u'\n'))
+                        longest[column] = std::max(longest[column], line.size());
+                }
+                column += cell.span;
+            }
         }
     }
     for (qsizetype c = 0; c < widths.size(); ++c) {
@@ -200,8 +209,13 @@ public:
     { }
 
     // The format of a whole cell; null for a cell without any look of its own.
-    lxw_format *cellFormat(const WorkbookCell &cell, bool bold)
+    lxw_format *cellFormat(const WorkbookCell &cell, const QString &text, bool bold)
     {
+        // Most cells of a table have no look of their own.
+        if (!bold && cell.type.isEmpty() && !cell.wrap && cell.textAlignment.isEmpty()
+            && cell.verticalAlignment.isEmpty() && cell.backgroundColor.isEmpty()
+            && cell.textColor.isEmpty() && !text.contains(u'\n'))
+            return nullptr;
         QString pattern = cell.numericFormat;
         if (cell.type == u"percentage"_s && !pattern.contains(u'%'))
             pattern = pattern.isEmpty() ? u"0.00%"_s : pattern + u'%';
@@ -209,7 +223,7 @@ public:
             pattern = u"yyyy-mm-dd hh:mm:ss"_s;
         else if (!isNumberType(cell.type) && cell.type != u"date"_s)
             pattern.clear();
-        const bool wrap = cell.wrap || cell.text().contains(u'\n');
+        const bool wrap = cell.wrap || text.contains(u'\n');
         const QString key = u"%1|%2|%3|%4|%5|%6|%7"_s.arg(
             pattern, QString::number(int(wrap)), cell.textAlignment, cell.verticalAlignment,
             cell.backgroundColor, bold ? u"b"_s : QString(), cell.textColor);
@@ -281,11 +295,12 @@ lxw_error writeXLSXCell(lxw_worksheet *sheet, XLSXFormats &formats, lxw_row_t ro
     const bool wholeBold = !cell.runs.isEmpty()
         && std::all_of(cell.runs.begin(), cell.runs.end(),
                        [](const WorkbookRun &run) { return run.bold || run.text.isEmpty(); });
-    lxw_format *format = formats.cellFormat(cell, wholeBold && !cell.isRich());
+    const QString text = cell.text();
+    lxw_format *format = formats.cellFormat(cell, text, wholeBold && !cell.isRich());
     if (cell.span > 1) {
         const lxw_error merged = worksheet_merge_range(
             sheet, row, column, row, lxw_col_t(column + cell.span - 1),
-            cell.isRich() ? "" : cutForSpreadsheet(cell.text()).constData(), format);
+            cell.isRich() ? "" : cutForSpreadsheet(text).constData(), format);
         if (merged != LXW_NO_ERROR || !cell.isRich())
             return merged;
     }
@@ -321,7 +336,6 @@ lxw_error writeXLSXCell(lxw_worksheet *sheet, XLSXFormats &formats, lxw_row_t ro
         if (tuples.size() >= 2)
             return worksheet_write_rich_string(sheet, row, column, pointers.data(), format);
     }
-    const QString text = cell.text();
     if (text.isEmpty())
         return format ? worksheet_write_blank(sheet, row, column, format) : LXW_NO_ERROR;
     return worksheet_write_string(sheet, row, column, cutForSpreadsheet(text).constData(), format);

@@ -2,7 +2,7 @@
 
 #include "Platform/XML/XMLEventParser.h"
 
-#include <QRegularExpression>
+#include <cctype>
 
 using namespace Qt::StringLiterals;
 
@@ -34,9 +34,15 @@ namespace {
 
 QString workbookColor(const QString &value)
 {
-    static const QRegularExpression form(u"^#[0-9A-Fa-f]{6}$"_s);
     const QString trimmed = value.trimmed();
-    return form.match(trimmed).hasMatch() ? trimmed.toLower() : QString();
+    if (trimmed.size() != 7 || trimmed.at(0) != u'#')
+        return {};
+    for (qsizetype i = 1; i < 7; ++i) {
+        const char16_t c = trimmed.at(i).unicode();
+        if (c > 0x7F || !std::isxdigit(int(c)))
+            return {};
+    }
+    return trimmed.toLower();
 }
 
 // A positive decimal below \a bound, else 0.
@@ -93,18 +99,31 @@ public:
                 {}, isTrue(attributes, u"freeze"), isTrue(attributes, u"autofitRow") });
         } else if (name == u"col"_s && m_inRow && !m_inCell) {
             WorkbookCell cell;
-            cell.type = attributes.value(u"type").trimmed();
-            cell.numericFormat = attributes.value(u"numericFormat");
-            cell.width = workbookNumber(attributes.value(u"width"), 255);
-            cell.wrap = isTrue(attributes, u"wrap");
-            cell.autofitColumn = isTrue(attributes, u"autofitCol");
-            cell.freeze = isTrue(attributes, u"freeze");
-            cell.textAlignment = attributes.value(u"textAlignment").trimmed();
-            cell.verticalAlignment = attributes.value(u"verticalAlignment").trimmed();
-            cell.backgroundColor = workbookColor(attributes.value(u"backgroundColor"));
-            cell.textColor = workbookColor(attributes.value(u"textColor"));
-            cell.span = std::max(
-                1, workbookNumber(attributes.value(u"span"), int(m_limits.maximumColumns)));
+            // One pass over the attributes: most cells have none or one.
+            for (const auto &[attribute, value] : attributes.list()) {
+                if (attribute == u"type"_s)
+                    cell.type = value.trimmed();
+                else if (attribute == u"numericFormat"_s)
+                    cell.numericFormat = value;
+                else if (attribute == u"width"_s)
+                    cell.width = workbookNumber(value, 255);
+                else if (attribute == u"wrap"_s)
+                    cell.wrap = value.trimmed() == u"true"_s;
+                else if (attribute == u"autofitCol"_s)
+                    cell.autofitColumn = value.trimmed() == u"true"_s;
+                else if (attribute == u"freeze"_s)
+                    cell.freeze = value.trimmed() == u"true"_s;
+                else if (attribute == u"textAlignment"_s)
+                    cell.textAlignment = value.trimmed();
+                else if (attribute == u"verticalAlignment"_s)
+                    cell.verticalAlignment = value.trimmed();
+                else if (attribute == u"backgroundColor"_s)
+                    cell.backgroundColor = workbookColor(value);
+                else if (attribute == u"textColor"_s)
+                    cell.textColor = workbookColor(value);
+                else if (attribute == u"span"_s)
+                    cell.span = std::max(1, workbookNumber(value, int(m_limits.maximumColumns)));
+            }
             m_columns += cell.span;
             if (m_columns > m_limits.maximumColumns)
                 return stop(
