@@ -1447,6 +1447,33 @@ TEST_F(VKTXLSWriterTest, CancelEndsTheChildAndFails)
     EXPECT_TRUE(requests[0].arguments.value(2).contains(u"O%27Brien%20report.xlsx"_s));
 }
 
+class LimitReportingWriter : public VKTXLSWriter
+{
+public:
+    using VKTConverter::preparedTimeLimitMilliseconds;
+};
+
+TEST_F(VKTXLSWriterTest, ARunIsBoundedBySheetTimeAndFailsPastIt)
+{
+    LimitReportingWriter writer;
+    nextReplies = "url:%T\nreturn: 0\n";
+    Error error;
+    ASSERT_TRUE(writer.exportExcel(QUrl::fromLocalFile(folder.filePath(u"w.xml"_s)),
+                                   QUrl::fromLocalFile(target), &error));
+    EXPECT_EQ(writer.preparedTimeLimitMilliseconds(), 10 * 60 * 1000);
+
+    // A program that hangs is ended at the user's limit and the file counts as not written.
+    UserDefaults::standardUserDefaults().setInteger(1, VKTConverterTimeLimitDefaultsKey);
+    launcher.scriptFor = nullptr;
+    launcher.scripts = { ChildScript { { "max: 3\ndone: 1\n" }, true, {} } };
+    EXPECT_FALSE(writer.exportExcel(QUrl::fromLocalFile(folder.filePath(u"w.xml"_s)),
+                                    QUrl::fromLocalFile(target), &error));
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_EQ(error.userInfo().value(LocalizedDescriptionKey).toString(),
+              u"Could not convert document."_s);
+}
+
 TEST_F(VKTXLSWriterTest, AProgramThatCannotStartFailsWithItsDescription)
 {
     launcher.fails = true;
