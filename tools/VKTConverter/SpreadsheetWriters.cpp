@@ -88,8 +88,12 @@ QString shownText(const WorkbookCell &cell)
 {
     if (isNumberType(cell.type)) {
         if (const std::optional<double> value = numberOf(cell)) {
-            if (cell.type == u"integer"_s)
-                return QString::number(qint64(std::llround(*value)));
+            if (cell.type == u"integer"_s) {
+                // Beyond 64 bits a whole number keeps its text, never wrapped around.
+                if (std::fabs(*value) < 9.2e18)
+                    return QString::number(qint64(std::llround(*value)));
+                return cell.text().trimmed();
+            }
             if (cell.type == u"percentage"_s)
                 return QString::number(*value * 100.0, 'f',
                                        patternDecimals(cell.numericFormat).value_or(2))

@@ -204,6 +204,31 @@ TEST(ConverterSpreadsheetWriting, CSVIsRFC4180InUTF8WithAByteOrderMark)
     EXPECT_EQ(csvBytes(Workbook {}, u','), "\xEF\xBB\xBF");
 }
 
+// Whole numbers are written rounded; those beyond 64 bits as they were given, not wrapped.
+TEST(ConverterSpreadsheetWriting, CSVIntegerCellsKeepTheirValue)
+{
+    const struct
+    {
+        const char *text;
+        QByteArray shown;
+    } cases[] = {
+        { "-42", "-42" },
+        { "12.5", "13" },
+        { "9007199254740992", "9007199254740992" },
+        { "99999999999999999999", "99999999999999999999" },
+        { " -123456789012345678901234", "-123456789012345678901234" },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.text);
+        Workbook workbook;
+        QString problem;
+        const QByteArray xml = QByteArray("<workbook><sheet><row><col type=\"integer\">") + row.text
+            + "</col></row></sheet></workbook>";
+        ASSERT_TRUE(readWorkbookXML(xml, &workbook, &problem));
+        EXPECT_EQ(csvBytes(workbook, u','), QByteArray("\xEF\xBB\xBF") + row.shown + "\r\n");
+    }
+}
+
 TEST(ConverterSpreadsheetWriting, SheetNamesAreOnesTheFormatsTake)
 {
     Workbook workbook;
@@ -334,6 +359,28 @@ TEST_F(ConverterWritersTest, XLSXCarriesFormatsRichCellsTheFrozenHeaderAndWidths
     const QString book = QString::fromUtf8(packagePart(target, u"xl/workbook.xml"_s));
     EXPECT_TRUE(book.contains(u"name=\"Codes\""_s));
     EXPECT_TRUE(book.contains(u"name=\"Sheet2\""_s));
+}
+
+// Cells hold data, never formulas: text that looks like one stays text in both packages.
+TEST_F(ConverterWritersTest, FormulaLikeTextStaysText)
+{
+    ASSERT_TRUE(writeWorkbookFile(
+        path(u"workbook.xml"_s),
+        "<workbook><sheet><row><col>=cmd|' /C calc'!A0</col><col>+1</col><col>-1</col>"
+        "<col>@SUM(A1)</col><col type=\"float\">=1+1</col></row></sheet></workbook>"));
+    Platform::Error error;
+    ASSERT_TRUE(write(VKTXLSWriter::FormatExcel, path(u"f.xlsx"_s), &error));
+    const QString sheet
+        = QString::fromUtf8(packagePart(path(u"f.xlsx"_s), u"xl/worksheets/sheet1.xml"_s));
+    EXPECT_FALSE(sheet.contains(u"<f>"_s)) << sheet.toStdString();
+    EXPECT_EQ(sheet.count(u"t=\"s\""_s), 5) << sheet.toStdString();
+    const QString strings
+        = QString::fromUtf8(packagePart(path(u"f.xlsx"_s), u"xl/sharedStrings.xml"_s));
+    EXPECT_TRUE(strings.contains(u"<t>=cmd|' /C calc'!A0</t>"_s)) << strings.toStdString();
+    ASSERT_TRUE(write(VKTXLSWriter::FormatOpenOffice, path(u"f.ods"_s), &error));
+    const QString content = QString::fromUtf8(packagePart(path(u"f.ods"_s), u"content.xml"_s));
+    EXPECT_FALSE(content.contains(u"table:formula"_s)) << content.toStdString();
+    EXPECT_EQ(content.count(u"office:value-type=\"string\""_s), 5) << content.toStdString();
 }
 
 TEST_F(ConverterWritersTest, ODSHasItsMimetypeFirstAndStoredAndItsFrozenHeader)
