@@ -305,7 +305,9 @@ lxw_error writeXLSXCell(lxw_worksheet *sheet, XLSXFormats &formats, lxw_row_t ro
         const lxw_error merged = worksheet_merge_range(
             sheet, row, column, row, lxw_col_t(column + cell.span - 1),
             cell.isRich() ? "" : cutForSpreadsheet(text).constData(), format);
-        if (merged != LXW_NO_ERROR || !cell.isRich())
+        // A rich or typed value then takes the first cell of the range.
+        if (merged != LXW_NO_ERROR
+            || (!cell.isRich() && !isNumberType(cell.type) && cell.type != u"date"_s))
             return merged;
     }
     if (isNumberType(cell.type)) {

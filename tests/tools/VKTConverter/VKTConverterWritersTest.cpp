@@ -383,6 +383,23 @@ TEST_F(ConverterWritersTest, FormulaLikeTextStaysText)
     EXPECT_EQ(content.count(u"office:value-type=\"string\""_s), 5) << content.toStdString();
 }
 
+// A cell across columns keeps its type: a number stays a number, a date a date.
+TEST_F(ConverterWritersTest, XLSXSpanningCellsKeepTheirType)
+{
+    ASSERT_TRUE(writeWorkbookFile(path(u"workbook.xml"_s),
+                                  "<workbook><sheet><row><col span=\"2\" type=\"integer\">7</col>"
+                                  "<col span=\"2\" type=\"date\">2019-03-01 14:05:09</col>"
+                                  "<col span=\"2\">text</col></row></sheet></workbook>"));
+    Platform::Error error;
+    ASSERT_TRUE(write(VKTXLSWriter::FormatExcel, path(u"s.xlsx"_s), &error));
+    const QString sheet
+        = QString::fromUtf8(packagePart(path(u"s.xlsx"_s), u"xl/worksheets/sheet1.xml"_s));
+    EXPECT_TRUE(sheet.contains(u"<c r=\"A1\"><v>7</v></c>"_s)) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(u"<c r=\"C1\" s=\"1\"><v>43525.5869"_s)) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(u"<mergeCell ref=\"C1:D1\"/>"_s));
+    EXPECT_TRUE(sheet.contains(u"<c r=\"E1\" t=\"s\">"_s));
+}
+
 TEST_F(ConverterWritersTest, ODSHasItsMimetypeFirstAndStoredAndItsFrozenHeader)
 {
     Platform::Error error;
