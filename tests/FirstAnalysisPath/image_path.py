@@ -15,8 +15,6 @@ failed.
 """
 
 import os
-import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -108,49 +106,14 @@ class ImagePath(fap.Path):
         fap.log("the picture is imported and shown")
 
 
+def drive(path):
+    path.step1()
+    path.photo()
+    path.picture()
+
+
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__)
-        return 2
-    executable, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    os.makedirs(out, exist_ok=True)
-    for tool in ("xvfb-run", "Xvfb", "xauth", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"ImagePath skipped: {tool} is missing (scripts/install-deps)")
-            return fap.SKIP
-    if os.environ.get(fap.UNDER_XVFB) != "1":
-        env = dict(os.environ, **{fap.UNDER_XVFB: "1"})
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {fap.SCREEN} -nolisten tcp",
-                   sys.executable, os.path.abspath(__file__), executable, out]
-        return fap.run_under_xvfb(command, env)
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(number, fap.stop_on_signal)
-    signal.alarm(fap.HARD_LIMIT)
-    try:
-        path = ImagePath(executable, out)
-    except fap.SkipRun as reason:
-        print(f"ImagePath skipped: {reason}")
-        return fap.SKIP
-    try:
-        path.step1()
-        path.photo()
-        path.picture()
-    except fap.Failure as failure:
-        fap.log(f"FAILED: {failure}")
-        path.x.screenshot(os.path.join(out, "failure.png"))
-        return 1
-    finally:
-        signal.alarm(0)
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(number, signal.SIG_IGN)
-        own = os.path.join(path.sandbox.home, ".local", "share", "Tavrel", "logging.txt")
-        if os.path.exists(own):
-            shutil.copy(own, os.path.join(out, "logging.txt"))
-        path.close()
-    fap.log("passed")
-    return 0
+    return fap.run_path(__file__, "ImagePath", argv, ImagePath, drive)
 
 
 if __name__ == "__main__":
