@@ -1,0 +1,100 @@
+#include "QueryEditorsUI/VKTRuleMenus_p.h"
+
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace {
+
+const char *const ruleMenuImageKeyProperty = "vktRuleMenuImageKey";
+
+void removeRuleMenuItem(Platform::Menu &menu, Platform::MenuItem *item)
+{
+    menu.removeAction(item);
+    if (item->parent() == &menu)
+        item->deleteLater();
+}
+
+Platform::MenuItem *newRuleMenuItem(Platform::Menu &menu, const VKTRuleCriterion &criterion,
+                                    const VKTRuleMenus::SyncOptions &options)
+{
+    auto *item = new Platform::MenuItem(&menu);
+    item->setTitle(criterion.title());
+    if (criterion.attributedTitle())
+        item->setAttributedTitle(*criterion.attributedTitle());
+    if (!criterion.image().isNull())
+        item->setIcon(QIcon(QPixmap::fromImage(criterion.image())));
+    item->setProperty(ruleMenuImageKeyProperty, criterion.image().cacheKey());
+    if (!options.action.isEmpty()) {
+        item->setSelector(options.action);
+        item->setTarget(options.target);
+    }
+    return item;
+}
+
+void updateRuleMenuItem(Platform::MenuItem &item, const VKTRuleCriterion &criterion)
+{
+    if (item.title() != criterion.title())
+        item.setTitle(criterion.title());
+    const Platform::AttributedString *shown = item.attributedTitle();
+    const auto &wanted = criterion.attributedTitle();
+    if (wanted && (!shown || *shown != *wanted))
+        item.setAttributedTitle(*wanted);
+    const qint64 key = criterion.image().cacheKey();
+    if (item.property(ruleMenuImageKeyProperty).toLongLong() != key) {
+        item.setIcon(criterion.image().isNull() ? QIcon()
+                                                : QIcon(QPixmap::fromImage(criterion.image())));
+        item.setProperty(ruleMenuImageKeyProperty, key);
+    }
+}
+
+} // namespace
+
+namespace VKTRuleMenus {
+
+void synchronizeMenu(Platform::Menu &menu, const VKTRuleCriterionList &criteria,
+                     const SyncOptions &options)
+{
+    const QList<Platform::MenuItem *> snapshot = menu.items();
+    for (qsizetype k = 0; k < criteria.size(); ++k) {
+        const VKTRuleCriterion &c = *criteria.at(k);
+        Platform::MenuItem *existing = k < snapshot.size() ? snapshot.at(k) : nullptr;
+        Platform::MenuItem *item = nullptr;
+        if (c.isSeparator()) {
+            if (!existing) {
+                item = Platform::MenuItem::separatorItem(&menu);
+                menu.addItem(item);
+            } else if (existing->isSeparator()) {
+                // Left in place with what it had.
+                continue;
+            } else {
+                removeRuleMenuItem(menu, existing);
+                item = Platform::MenuItem::separatorItem(&menu);
+                menu.insertItem(item, int(k));
+            }
+        } else if (!existing) {
+            item = newRuleMenuItem(menu, c, options);
+            menu.addItem(item);
+        } else if (existing->isSeparator()) {
+            removeRuleMenuItem(menu, existing);
+            item = newRuleMenuItem(menu, c, options);
+            menu.insertItem(item, int(k));
+        } else {
+            item = existing;
+            updateRuleMenuItem(*item, c);
+        }
+        const bool hidden
+            = options.selectedIndex >= 0 && c.showIfNecessary() && k != options.selectedIndex;
+        if (item->isVisible() == hidden)
+            item->setVisible(!hidden);
+        item->setTag(k);
+        item->setRepresentedObject(QVariant::fromValue(criteria.at(k)));
+    }
+    QList<Platform::MenuItem *> items = menu.items();
+    while (items.size() > criteria.size())
+        removeRuleMenuItem(menu, items.takeLast());
+}
+
+} // namespace VKTRuleMenus

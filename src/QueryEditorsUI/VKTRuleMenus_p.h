@@ -1,0 +1,28 @@
+#pragma once
+
+// Brings a menu in step with a list of criteria, reusing its items: the pop-ups of rule rows
+// and the embed-in menus share it.
+
+#include "QueryEditorsUI/VKTRuleCriterion.h"
+
+namespace Platform {
+class Menu;
+class Responder;
+} // namespace Platform
+
+namespace VKTRuleMenus {
+
+struct SyncOptions
+{
+    // The position of the chosen criterion: a `showIfNecessary` criterion elsewhere is hidden.
+    // -1 hides nothing (the embed-in menus).
+    qsizetype selectedIndex = -1;
+    // The action and target new non-separator items get (none for a pop-up's items).
+    QString action;
+    Platform::Responder *target = nullptr;
+};
+
+void synchronizeMenu(Platform::Menu &menu, const VKTRuleCriterionList &criteria,
+                     const SyncOptions &options);
+
+} // namespace VKTRuleMenus
