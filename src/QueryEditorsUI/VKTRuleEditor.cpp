@@ -1,5 +1,6 @@
 #include "QueryEditorsUI/VKTRuleEditor.h"
 
+#include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
@@ -500,9 +501,9 @@ void VKTRuleEditor::appendTrailingItems(RowBuild &build)
 
     if (m_showEmbedInRule) {
         if (!row->embedInButtonItem()) {
-            RuleItemPtr item
-                = makeButton(u"VKTRuleEmbedIn"_s, u"selectEmbedInRule:"_s,
-                             QCoreApplication::translate("VKTRuleEditor", "Embed rule"), 999997);
+            RuleItemPtr item = makeButton(
+                u"VKTRuleEmbedIn"_s, u"selectEmbedInRule:"_s,
+                VKTLocalization::VKTLocalizedString("Embed rule", u"Embed rule"_s), 999997);
             static_cast<VKTRuleButtonCell *>(item->view())->setSendsActionOnMouseDown(true);
             row->setEmbedInButtonItem(item);
         }
@@ -529,9 +530,9 @@ void VKTRuleEditor::appendTrailingItems(RowBuild &build)
 
     if (m_showRemoveRule) {
         if (!row->removeButtonItem())
-            row->setRemoveButtonItem(
-                makeButton(u"VKTRuleRemove"_s, u"selectRemoveRule:"_s,
-                           QCoreApplication::translate("VKTRuleEditor", "Remove rule"), 999998));
+            row->setRemoveButtonItem(makeButton(
+                u"VKTRuleRemove"_s, u"selectRemoveRule:"_s,
+                VKTLocalization::VKTLocalizedString("Remove rule", u"Remove rule"_s), 999998));
         const RuleItemPtr &item = row->removeButtonItem();
         const bool hidden = m_delegate ? !m_delegate->canRemoveRule(*this, rule) : false;
         if (item->isHidden() != hidden)
@@ -543,7 +544,7 @@ void VKTRuleEditor::appendTrailingItems(RowBuild &build)
         if (!row->addButtonItem())
             row->setAddButtonItem(
                 makeButton(u"VKTRuleAdd"_s, u"selectAddRule:"_s,
-                           QCoreApplication::translate("VKTRuleEditor", "Add rule"), 999999));
+                           VKTLocalization::VKTLocalizedString("Add rule", u"Add rule"_s), 999999));
         const RuleItemPtr &item = row->addButtonItem();
         const bool hidden = m_delegate ? !m_delegate->canAddRuleAfterRule(*this, rule) : false;
         if (item->isHidden() != hidden)
