@@ -3,17 +3,21 @@
 // (no code criteria, a new rule starts at "Undefined (Empty)"), the empty entity choice keeping
 // "Is coded with", colours by hue with "No Color" first and "No colors available" without, the
 // matrix cases (links never "Name", codes and relations "Has color", codes and groups "Is
-// smart"), excluded entities missing, a rename rebuilding the trees with the same criterion
-// objects, a new quotation rule's path, and the title row following the result type with its
-// objects kept. The number and distance fields take digits only, up to 2^31 - 1 (a table of
-// typed texts).
+// smart"), excluded entities and the smart codes using them missing, entities outside the
+// concrete filters hidden unless chosen, the refused result types, a rename rebuilding the trees
+// with the same criterion objects, a new quotation rule's path, and the title row following the
+// result type with its objects kept. The number and distance fields take digits only, up to
+// 2^31 - 1 (a table of typed texts).
 
 #include "QueryEditorsUI/VKTQueryEditorArea.h"
 
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/ControlPrototype.h"
+#include "Query/VKTConcreteEntityFilter.h"
+#include "Query/VKTEntityFilter.h"
 #include "QueryEditorsUI/VKTQueryEditorTypes.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -196,14 +200,92 @@ TEST_P(QueryTreeOfferTest, WithExtendedOperations)
 INSTANTIATE_TEST_SUITE_P(Cases, QueryTreeOfferTest, ::testing::ValuesIn(treeOfferCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(QueryCriteriaTreesFixture, ExcludedEntitiesAreMissing)
+TEST_F(QueryCriteriaTreesFixture, ExcludedEntitiesAndSmartCodesUsingThemAreMissing)
 {
     VKTTag *kept = code(u"Kept"_s);
     VKTTag *out = code(u"Out"_s);
+    // Smart codes over the excluded one, directly and through another smart code.
+    const auto smartOver = [this](const QString &name, VKTTag *operand) {
+        VKTTag *smart = code(name);
+        auto *definition = VKTQueryTerm::insertInManagedObjectContext(stores.project());
+        definition->setRepresentedTag(operand);
+        smart->setQueryTerm(definition);
+        return smart;
+    };
+    VKTTag *direct = smartOver(u"Direct"_s, out);
+    VKTTag *indirect = smartOver(u"Indirect"_s, direct);
+    VKTTag *unrelated = smartOver(u"Unrelated"_s, kept);
     area.setExcludedEntities({ out });
     const VKTRuleCriterionList codes = area.criteriaForEntitiesWithResultType(treesCodes);
     EXPECT_TRUE(VKTQueryEditorArea::criterionForEntity(kept, codes));
+    EXPECT_TRUE(VKTQueryEditorArea::criterionForEntity(unrelated, codes));
     EXPECT_FALSE(VKTQueryEditorArea::criterionForEntity(out, codes));
+    EXPECT_FALSE(VKTQueryEditorArea::criterionForEntity(direct, codes));
+    EXPECT_FALSE(VKTQueryEditorArea::criterionForEntity(indirect, codes));
+}
+
+struct TreeRefusalCase
+{
+    const char *name;
+    VKTResultType resultType;
+    bool entityList; // criteriaForEntitiesWithResultType, else criteraForResultType
+    QString reason;
+};
+
+const TreeRefusalCase treeRefusalCases[] = {
+    { "NoEntityType", {}, true, u"Unexpected entity type"_s },
+    { "GroupWithoutItemType",
+      { VKTEntityTypeGroup, 0, 0, 0 },
+      true,
+      u"Unexpected invalid item type: 0u"_s },
+    { "LinkWithoutLinkType",
+      { VKTEntityTypeLink, 0, 0, 0 },
+      true,
+      u"Unexpected invalid link type: 0"_s },
+    { "RelationWithoutType",
+      { VKTEntityTypeRelation, 0, 0, 0 },
+      true,
+      u"Unexpected invalid relation type: 0"_s },
+    { "TopLevelOfLayers",
+      { VKTEntityTypeLayer, 0, 0, 0 },
+      false,
+      u"Invalid parameter not satisfying: entityType is one of document, user, quotation, memo, "
+      "code, link, relation, group, network"_s },
+};
+
+class QueryTreeRefusalTest : public QueryCriteriaTreesFixture,
+                             public ::testing::WithParamInterface<TreeRefusalCase>
+{
+};
+
+TEST_P(QueryTreeRefusalTest, BrokenPreconditionsAreRefused)
+{
+    const TreeRefusalCase &c = GetParam();
+    EXPECT_EQ(TavrelTest::reasonOf([&] {
+                  if (c.entityList)
+                      area.criteriaForEntitiesWithResultType(c.resultType);
+                  else
+                      area.criteraForResultType(c.resultType);
+              }),
+              c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QueryTreeRefusalTest, ::testing::ValuesIn(treeRefusalCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(QueryCriteriaTreesFixture, EntitiesOutsideTheFiltersAreHiddenUnlessChosen)
+{
+    VKTTag *inside = code(u"Inside"_s);
+    VKTTag *outside = code(u"Outside"_s);
+    VKTEntityGroup *group = codeGroup(u"Themes"_s);
+    group->setIncludedTags({ inside });
+    const VKTResultType groups { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 };
+    const VKTEntityFilterPointer filter = VKTEntityFilter::make({ group }, groups, 0);
+    area.setConcreteEntityFilters({ filter->concreteEntityFilterForResultType(treesCodes) });
+    const VKTRuleCriterionList codes = area.criteriaForEntitiesWithResultType(treesCodes);
+    ASSERT_EQ(codes.size(), 2) << "both stay in the list";
+    EXPECT_FALSE(VKTQueryEditorArea::criterionForEntity(inside, codes)->showIfNecessary());
+    EXPECT_TRUE(VKTQueryEditorArea::criterionForEntity(outside, codes)->showIfNecessary());
 }
 
 TEST_F(QueryCriteriaTreesFixture, ARenameRebuildsWithTheSameCriterionObjects)
