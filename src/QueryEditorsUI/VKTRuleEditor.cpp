@@ -396,12 +396,9 @@ RuleItemPtr VKTRuleEditor::criterionItem(RowBuild &build, qsizetype level,
     face->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
     const QString title
         = chosen->displayTitle().isEmpty() ? chosen->title() : chosen->displayTitle();
-    if (face->title() != title)
-        face->setTitle(title);
     const auto &attributed = chosen->displayAttributedTitle() ? chosen->displayAttributedTitle()
                                                               : chosen->attributedTitle();
-    if (attributed)
-        face->setAttributedTitle(*attributed);
+    VKTRuleMenus::setItemTitles(*face, title, attributed);
 
     const QString part = ruleToolTipPart(*chosen);
     if (!part.isEmpty()) {
@@ -671,11 +668,14 @@ void VKTRuleEditor::updateView()
 
 void VKTRuleEditor::fitToScrollView(double height)
 {
-    Platform::View *clip = superview();
-    auto *scroll = clip ? qobject_cast<Platform::ScrollView *>(clip->superview()) : nullptr;
-    if (!scroll || scroll->documentView() != this)
+    // Only as the document view of a scroll view: its clip view is the editor's superview.
+    auto *clip = qobject_cast<Platform::ClipView *>(superview());
+    Platform::ScrollView *scroll = nullptr;
+    for (QWidget *w = clip ? clip->parentWidget() : nullptr; w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<Platform::ScrollView *>(w);
+    if (!scroll || scroll->contentView() != clip || scroll->documentView() != this)
         return;
-    const Size wanted(scroll->contentView()->bounds().size.width, height);
+    const Size wanted(clip->bounds().size.width, height);
     if (frame().size != wanted)
         setFrameSize(wanted);
 }
@@ -724,10 +724,11 @@ void VKTRuleEditor::selectCriterion(QObject *sender)
     if (!c || path.at(level) == c)
         return;
 
-    Platform::MenuItem *face = popUp->faceItem();
-    face->setTitle(selected->title());
-    if (const Platform::AttributedString *attributed = selected->attributedTitle())
-        face->setAttributedTitle(*attributed);
+    const Platform::AttributedString *selectedStyled = selected->attributedTitle();
+    VKTRuleMenus::setItemTitles(*popUp->faceItem(), selected->title(),
+                                selectedStyled && !selectedStyled->isEmpty()
+                                    ? std::optional<Platform::AttributedString>(*selectedStyled)
+                                    : std::nullopt);
 
     // Widen at once; the next pass measures as usual. A styled title is measured with its own
     // attributes only.

@@ -21,9 +21,7 @@ Platform::MenuItem *newRuleMenuItem(Platform::Menu &menu, const VKTRuleCriterion
                                     const VKTRuleMenus::SyncOptions &options)
 {
     auto *item = new Platform::MenuItem(&menu);
-    item->setTitle(criterion.title());
-    if (criterion.attributedTitle())
-        item->setAttributedTitle(*criterion.attributedTitle());
+    VKTRuleMenus::setItemTitles(*item, criterion.title(), criterion.attributedTitle());
     if (!criterion.image().isNull())
         item->setIcon(QIcon(QPixmap::fromImage(criterion.image())));
     item->setProperty(ruleMenuImageKeyProperty, criterion.image().cacheKey());
@@ -36,12 +34,7 @@ Platform::MenuItem *newRuleMenuItem(Platform::Menu &menu, const VKTRuleCriterion
 
 void updateRuleMenuItem(Platform::MenuItem &item, const VKTRuleCriterion &criterion)
 {
-    if (item.title() != criterion.title())
-        item.setTitle(criterion.title());
-    const Platform::AttributedString *shown = item.attributedTitle();
-    const auto &wanted = criterion.attributedTitle();
-    if (wanted && (!shown || *shown != *wanted))
-        item.setAttributedTitle(*wanted);
+    VKTRuleMenus::setItemTitles(item, criterion.title(), criterion.attributedTitle());
     const qint64 key = criterion.image().cacheKey();
     if (item.property(ruleMenuImageKeyProperty).toLongLong() != key) {
         item.setIcon(criterion.image().isNull() ? QIcon()
@@ -53,6 +46,22 @@ void updateRuleMenuItem(Platform::MenuItem &item, const VKTRuleCriterion &criter
 } // namespace
 
 namespace VKTRuleMenus {
+
+void setItemTitles(Platform::MenuItem &item, const QString &title,
+                   const std::optional<Platform::AttributedString> &attributedTitle)
+{
+    const Platform::AttributedString *shown = item.attributedTitle();
+    if (attributedTitle) {
+        // A styled title is the item's title too.
+        if (!shown || *shown != *attributedTitle)
+            item.setAttributedTitle(*attributedTitle);
+        return;
+    }
+    if (shown && !shown->isEmpty())
+        item.setAttributedTitle(Platform::AttributedString());
+    if (item.title() != title)
+        item.setTitle(title);
+}
 
 void synchronizeMenu(Platform::Menu &menu, const VKTRuleCriterionList &criteria,
                      const SyncOptions &options)

@@ -5,8 +5,11 @@
 
 #include "QueryEditorsUI/VKTRuleCriterion.h"
 
+#include <optional>
+
 namespace Platform {
 class Menu;
+class MenuItem;
 class Responder;
 } // namespace Platform
 
@@ -21,6 +24,11 @@ struct SyncOptions
     QString action;
     Platform::Responder *target = nullptr;
 };
+
+// Sets the item's titles, each only when it differs: a styled title (which is the item's title as
+// well) or the plain one, dropping a styled title the item had.
+void setItemTitles(Platform::MenuItem &item, const QString &title,
+                   const std::optional<Platform::AttributedString> &attributedTitle);
 
 void synchronizeMenu(Platform::Menu &menu, const VKTRuleCriterionList &criteria,
                      const SyncOptions &options);

@@ -4,10 +4,14 @@
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/TextFieldCell.h"
+#include "Platform/Text/Font.h"
 #include "QueryEditorsUI/VKTRuleMenus_p.h"
 
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 VKTRulePopUpButton::VKTRulePopUpButton(QWidget *parent)
     : Platform::PopUpButton(parent)
@@ -61,15 +65,59 @@ QString VKTRulePopUpButton::labelText() const
     Platform::MenuItem *item = selectedItem();
     if (!item)
         return QString();
-    if (const Platform::AttributedString *attributed = item->attributedTitle())
+    const Platform::AttributedString *attributed = item->attributedTitle();
+    if (attributed && !attributed->isEmpty())
         return attributed->string();
     return item->title();
+}
+
+void VKTRulePopUpButton::paintBordered(QPaintEvent *event)
+{
+    const Platform::AttributedString *styled = faceItem()->attributedTitle();
+    if (!styled || styled->isEmpty()) {
+        Platform::PopUpButton::paintEvent(event);
+        return;
+    }
+    // The button without its text, then the styled title run by run where the text would be.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    QRectF area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    if (!option.icon.isNull())
+        area.setLeft(area.left() + option.iconSize.width() + 4);
+    area.setRight(area.right()
+                  - style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this));
+    double x = area.left();
+    styled->enumerateAttributes(
+        styled->range(), 0,
+        [&](const Platform::TextAttributes &attributes, Platform::Range range, bool &stop) {
+            QFont font = this->font();
+            const QVariant fontValue = attributes.value(Platform::FontAttributeName);
+            if (fontValue.canConvert<Platform::Font>())
+                font = fontValue.value<Platform::Font>().toQFont();
+            const QVariant colorValue = attributes.value(Platform::ForegroundColorAttributeName);
+            const QColor color = colorValue.canConvert<QColor>()
+                ? colorValue.value<QColor>()
+                : palette().color(QPalette::ButtonText);
+            const QString text = styled->string().mid(range.location, range.length);
+            const QFontMetricsF metrics(font);
+            const QString shown = metrics.elidedText(text, Qt::ElideRight, area.right() - x);
+            painter.setFont(font);
+            painter.setPen(color);
+            painter.drawText(QRectF(x, area.top(), area.right() - x, area.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, shown);
+            x += metrics.horizontalAdvance(shown);
+            if (x >= area.right())
+                stop = true;
+        });
 }
 
 void VKTRulePopUpButton::paintEvent(QPaintEvent *event)
 {
     if (m_bordered) {
-        Platform::PopUpButton::paintEvent(event);
+        paintBordered(event);
         return;
     }
     // A label: the whole width, one point up, never dimmed.

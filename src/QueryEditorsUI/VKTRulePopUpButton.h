@@ -8,7 +8,8 @@
     criteria, its face shows the chosen criterion's display title (the face item, not the
     selected menu item), and its tag is the level.
 
-    Bordered, it is an enabled pop-up; borderless (a criterion shown as a label), it paints only
+    Bordered, it is an enabled pop-up whose face draws the styled title when there is one (a
+    code's number and colour); borderless (a criterion shown as a label), it paints only
     its selected menu item's styled or plain title, in the control text colour, never dimmed
     although it is disabled.
 
@@ -49,6 +50,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A bordered face with a styled title draws that title's runs (fonts and colours).
+    void paintBordered(QPaintEvent *event);
+
     qint64 m_tag = 0;
     bool m_bordered = true;
     VKTRuleCriterionList m_criteria;

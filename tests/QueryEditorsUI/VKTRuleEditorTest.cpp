@@ -14,9 +14,13 @@
 
 #include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Platform/AppKit/ClipView.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/ScrollView.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "QueryEditorsUI/VKTRuleButtonCell.h"
 #include "QueryEditorsUI/VKTRulePopUpButton.h"
@@ -212,6 +216,41 @@ TEST_F(RuleEditorFixture, ADisplayTitleShowsOnTheFaceAndTheLabelShowsTheTitle)
     EXPECT_EQ(popUpOfRow(editor().viewForRule(rule), 0)->text(), u"Shown"_s);
     EXPECT_EQ(popUpOfRow(editor().viewForRule(labelRule), 0)->labelText(), u"Label"_s);
     EXPECT_EQ(editor().viewForRule(rule)->toolTip(), u"Shown"_s);
+}
+
+TEST_F(RuleEditorFixture, ABorderedFaceDrawsTheStyledTitle)
+{
+    auto plain = titled(u"Coping"_s);
+    auto styled = titled(u"Coping"_s);
+    Platform::AttributedString red(u"\u2588\u2588\u2588 Coping"_s);
+    red.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red), red.range());
+    styled->setDisplayAttributedTitle(red);
+    auto plainRule = namedRule(u"P"_s, { plain });
+    auto styledRule = namedRule(u"S"_s, { styled });
+    editor().setRules({ plainRule, styledRule });
+    ASSERT_TRUE(host.settle());
+    const auto redPixels = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return count;
+    };
+    VKTRulePopUpButton *plainPopUp = popUpOfRow(editor().viewForRule(plainRule), 0);
+    VKTRulePopUpButton *styledPopUp = popUpOfRow(editor().viewForRule(styledRule), 0);
+    ASSERT_TRUE(plainPopUp && styledPopUp);
+    EXPECT_EQ(redPixels(plainPopUp), 0);
+    EXPECT_GT(redPixels(styledPopUp), 0);
+
+    // Without its styled title again, the face drops it.
+    styled->setDisplayAttributedTitle(std::nullopt);
+    editor().reloadRules();
+    ASSERT_TRUE(host.settle());
+    EXPECT_EQ(redPixels(styledPopUp), 0);
+    EXPECT_EQ(styledPopUp->text(), u"Coping"_s);
 }
 
 TEST_F(RuleEditorFixture, AnOpenedMenuListsTheCriteriaAndHidesUnchosenOnesShownIfNecessary)
@@ -558,6 +597,42 @@ TEST_F(RuleEditorFixture, AnEmptyEmbedMenuOpensNothingButRemembersTheRule)
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(editor().ruleForEmbedInMenu(), rule);
+}
+
+TEST(RuleEditorScrollTest, AsADocumentViewTheEditorTakesTheVisibleWidthAndItsRowsHeight)
+{
+    Platform::Window window;
+    window.resize(400, 300);
+    auto *scroll = new Platform::ScrollView;
+    window.setContentView(new Platform::View(Rect(0, 0, 400, 300)));
+    scroll->setParent(window.contentView());
+    scroll->setGeometry(0, 0, 400, 300);
+    auto *editor = new VKTRuleEditor(Rect(0, 0, 10, 10));
+    scroll->setDocumentView(editor);
+    window.makeKeyAndOrderFront();
+    const auto c = VKTRuleCriterion::criterionWithTitle(u"x"_s);
+    editor->setRules({ namedRule(u"A"_s, { c }), namedRule(u"B"_s, { c }) });
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !editor->updateViewInvocation()->isPending(); }));
+    EXPECT_EQ(editor->frame().size.height, 50);
+    EXPECT_EQ(editor->frame().size.width, scroll->contentView()->bounds().size.width);
+    EXPECT_EQ(editor->ruleViews().first()->frame().size.width, editor->frame().size.width);
+    window.closeWindow();
+}
+
+TEST(RuleEditorLifetimeTest, AnEditorGoneBeforeItsPassLaysNothingOut)
+{
+    EditorWindow host;
+    QPointer<VKTRuleEditor> editor = new VKTRuleEditor(Rect(0, 0, 100, 100));
+    const auto c = VKTRuleCriterion::criterionWithTitle(u"x"_s);
+    auto rule = namedRule(u"A"_s, { c });
+    editor->setRules({ rule });
+    ASSERT_TRUE(editor->updateViewInvocation()->isPending());
+    const std::weak_ptr<WZDelayedInvocation> invocation = editor->updateViewInvocation();
+    delete editor.data();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(invocation.expired() || !invocation.lock()->isPending());
+    EXPECT_TRUE(rule->selectedCriteria().isEmpty()) << "no pass ran on the gone editor";
 }
 
 } // namespace
