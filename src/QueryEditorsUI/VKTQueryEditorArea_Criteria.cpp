@@ -9,6 +9,7 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/ControlPrototype.h"
 #include "Platform/AppKit/TextFieldCell.h"
@@ -17,9 +18,6 @@
 #include "Platform/Foundation/ValueTransformer.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTEntity+VKTView.h"
-#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
-#include "Query/VKTComputationQueryContext.h"
-#include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEphemeralQueryTerm+VKTView.h"
@@ -338,14 +336,31 @@ VKTRuleCriterionList VKTQueryEditorArea::yesNo()
 
 QList<VKTEntity *> VKTQueryEditorArea::entitiesOfResultType(const VKTResultType &resultType)
 {
+    // Read from the store directly: the query engine computes on its own queue, and waiting for
+    // it here would hold the main thread.
     QList<VKTEntity *> entities;
     if (!m_context)
         return entities;
-    const VKTComputationQueryTermPointer all = VKTComputationQueries::queryTermWithResultType(
-        m_context, resultType, VKTComputationQueryOperationAll);
-    VKTComputationQueries::queryContext(m_context)->synchronousValidate();
-    const QSet<VKTEntity *> found = all->validResult();
-    entities = QList<VKTEntity *>(found.begin(), found.end());
+    const VKTEntityType e = resultType.entityType;
+    const QString entityName = e == VKTEntityTypeLink
+        ? VKTEntityNameFromLinkType(resultType.linkType)
+        : VKTEntityNameFromEntityType(e);
+    for (Platform::ManagedObject *object :
+         Platform::ObjectStoreConvenience::findAll(*m_context, entityName)) {
+        auto *entity = dynamic_cast<VKTEntity *>(object);
+        if (!entity || entity->isDeleted())
+            continue;
+        if (e == VKTEntityTypeGroup) {
+            auto *group = dynamic_cast<VKTEntityGroup *>(entity);
+            if (!group || group->itemEntityTypeValue() != resultType.itemEntityType)
+                continue;
+        } else if (e == VKTEntityTypeRelation) {
+            auto *relation = dynamic_cast<VKTRelation *>(entity);
+            if (!relation || relation->relationTypeValue() != resultType.relationType)
+                continue;
+        }
+        entities.append(entity);
+    }
     return entities;
 }
 
@@ -388,10 +403,11 @@ VKTQueryEditorArea::criteriaForEntitiesWithResultType(const VKTResultType &resul
         const VKTEphemeralQueryTermPointer term = filter->queryTerm();
         const VKTComputationQueryTermPointer computation
             = term ? term->computationQueryTermForManagedObjectContext(m_context) : nullptr;
-        if (!computation)
+        // A result not computed yet narrows nothing: the finished computation invalidates the
+        // list, and the rebuild reads it.
+        if (!computation || !computation->isValid())
             continue;
-        VKTComputationQueries::queryContext(m_context)->synchronousValidate();
-        const QSet<VKTEntity *> result = computation->validResult();
+        const QSet<VKTEntity *> result = computation->result();
         allowed = allowed ? allowed->intersect(result) : result;
     }
 

@@ -16,8 +16,12 @@
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/ControlPrototype.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTComputationQueryTerm.h"
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
+#include "Query/VKTEphemeralQueryTerm.h"
 #include "QueryEditorsUI/VKTQueryEditorTypes.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -281,9 +285,22 @@ TEST_F(QueryCriteriaTreesFixture, EntitiesOutsideTheFiltersAreHiddenUnlessChosen
     group->setIncludedTags({ inside });
     const VKTResultType groups { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 };
     const VKTEntityFilterPointer filter = VKTEntityFilter::make({ group }, groups, 0);
-    area.setConcreteEntityFilters({ filter->concreteEntityFilterForResultType(treesCodes) });
+    const VKTConcreteEntityFilterPointer concrete
+        = filter->concreteEntityFilterForResultType(treesCodes);
+    area.setConcreteEntityFilters({ concrete });
+    const VKTRuleCriterionList early = area.criteriaForEntitiesWithResultType(treesCodes);
+    ASSERT_EQ(early.size(), 2);
+    EXPECT_FALSE(early.last()->showIfNecessary()) << "a result not computed yet narrows nothing";
+
+    // The finished computation invalidates the list (the area's observers); the rebuild reads it.
+    const VKTComputationQueryTermPointer computation
+        = concrete->queryTerm()->computationQueryTermForManagedObjectContext(stores.project());
+    VKTComputationQueries::queryContext(stores.project())->validate();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return computation->isValid(); }));
+    area.invalidateEntityCriteriaForResultTypes({ treesCodes });
     const VKTRuleCriterionList codes = area.criteriaForEntitiesWithResultType(treesCodes);
     ASSERT_EQ(codes.size(), 2) << "both stay in the list";
+    EXPECT_EQ(codes, early) << "the same criteria";
     EXPECT_FALSE(VKTQueryEditorArea::criterionForEntity(inside, codes)->showIfNecessary());
     EXPECT_TRUE(VKTQueryEditorArea::criterionForEntity(outside, codes)->showIfNecessary());
 }
