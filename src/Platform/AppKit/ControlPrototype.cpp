@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QValidator>
 
@@ -127,8 +128,11 @@ ControlView *ControlPrototype::instantiate(QWidget *parent) const
         control = new QCheckBox(m_title);
         break;
     case ControlPrototypeKind::DateEdit: {
+        // Year, month and day in the short format of the locale; each section wraps.
         auto *date = new QDateEdit;
         date->setAlignment(m_alignment);
+        date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        date->setWrapping(true);
         control = date;
         break;
     }

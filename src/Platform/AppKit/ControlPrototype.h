@@ -31,9 +31,10 @@ enum class ControlFontRole : int { Regular = 0, Small = 1, Mini = 2 };
 
     The control sends the action when the user is done with it: a line edit on Return or when it
     loses the focus after a change (editingFinished), a check box when toggled by the user, a date
-    edit when the user changed the date in it (not a date set by code), a push button when clicked.
-   The target is held weakly; null sends through the responder chain; an empty action sends nothing.
-   The sender is the control view itself.
+    edit (year, month and day in the locale's short format, wrapping) when the user changed the
+    date in it (not a date set by code), a push button when clicked. The target is held weakly;
+    null sends through the responder chain; an empty action sends nothing. The sender is the
+    control view itself.
 
     \note Main thread only.
 */

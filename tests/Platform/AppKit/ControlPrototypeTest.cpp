@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 #include <memory>
@@ -92,6 +93,8 @@ TEST(ControlPrototypeTest, CopiesSendTheirActionForTheUsersChangeOnly)
     date->setAction(u"changed:"_s);
     std::unique_ptr<ControlView> dateCopy(date->instantiate());
     dateCopy->setTarget(&target);
+    EXPECT_TRUE(dateCopy->dateEdit()->wrapping());
+    EXPECT_EQ(dateCopy->dateEdit()->displayFormat(), QLocale().dateFormat(QLocale::ShortFormat));
     dateCopy->dateEdit()->setDate(QDate(2020, 5, 1));
     EXPECT_TRUE(log.isEmpty()) << "a date set by code is not the user's";
 
