@@ -25,7 +25,6 @@
 #include "QueryEditorsUI/VKTRuleView.h"
 #include "QueryEditorsUI/WZActionBarItem+VKTRuleCriterionView.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
@@ -58,21 +57,10 @@ QImage ruleButtonImage(const QString &name)
     return path.isEmpty() ? QImage() : QIcon(path).pixmap(QSize(15, 15)).toImage();
 }
 
-// Text width of \a text run by run: a run's own font wins over \a base.
+// Text width of \a text run by run: a run's own font wins over \a base, in \a base's size.
 double ruleAttributedWidth(const Platform::AttributedString &text, const QFont &base)
 {
-    double width = 0;
-    text.enumerateAttributes(
-        text.range(), 0,
-        [&](const Platform::TextAttributes &attributes, Platform::Range range, bool &) {
-            QFont font = base;
-            const QVariant value = attributes.value(Platform::FontAttributeName);
-            if (value.canConvert<Platform::Font>())
-                font = value.value<Platform::Font>().toQFont();
-            width += QFontMetricsF(font).horizontalAdvance(
-                text.string().mid(range.location, range.length));
-        });
-    return width;
+    return VKTRuleMenus::styledRunsWidth(VKTRuleMenus::styledRuns(text, base));
 }
 
 double ruleImageWidth(const VKTRuleCriterion &criterion)
@@ -731,7 +719,7 @@ void VKTRuleEditor::selectCriterion(QObject *sender)
                                     : std::nullopt);
 
     // Widen at once; the next pass measures as usual. A styled title is measured with its own
-    // attributes only.
+    // attributes only, in the pop-up's size.
     if (VKTRuleView *row = VKTRuleView::rowOfControl(popUp)) {
         const WZActionBar::ItemList items = row->selectedCritionItems();
         if (level < items.size() && items.at(level)->view() == popUp->parentWidget()) {
@@ -739,7 +727,7 @@ void VKTRuleEditor::selectCriterion(QObject *sender)
             const auto &attributed
                 = c->displayAttributedTitle() ? c->displayAttributedTitle() : c->attributedTitle();
             if (attributed)
-                w = std::ceil(ruleAttributedWidth(*attributed, QApplication::font()));
+                w = std::ceil(ruleAttributedWidth(*attributed, popUp->font()));
             else
                 w = labelWidthOfCriterion(*c) - ruleImageWidth(*c);
             w += ruleImageWidth(*c);

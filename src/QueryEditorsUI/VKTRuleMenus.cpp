@@ -2,7 +2,10 @@
 
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/Text/Font.h"
+#include "Presentation/VKTEntity+VKTView.h"
 
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QPixmap>
 
@@ -104,6 +107,45 @@ void synchronizeMenu(Platform::Menu &menu, const VKTRuleCriterionList &criteria,
     QList<Platform::MenuItem *> items = menu.items();
     while (items.size() > criteria.size())
         removeRuleMenuItem(menu, items.takeLast());
+}
+
+QList<StyledRun> styledRuns(const Platform::AttributedString &title, const QFont &base)
+{
+    QList<StyledRun> runs;
+    title.enumerateAttributes(
+        title.range(), 0,
+        [&](const Platform::TextAttributes &attributes, Platform::Range range, bool &) {
+            StyledRun run;
+            const QVariant attachment = attributes.value(Platform::AttachmentAttributeName);
+            if (attachment.isValid()) {
+                run.image = VKTEntityView::imageOfAttachment(attachment);
+                runs.append(run);
+                return;
+            }
+            run.text = title.string().mid(range.location, range.length);
+            run.font = base;
+            const QVariant font = attributes.value(Platform::FontAttributeName);
+            if (font.canConvert<Platform::Font>()) {
+                run.font = font.value<Platform::Font>().toQFont();
+                if (base.pointSizeF() > 0)
+                    run.font.setPointSizeF(base.pointSizeF());
+            }
+            const QVariant color = attributes.value(Platform::ForegroundColorAttributeName);
+            if (color.canConvert<QColor>())
+                run.color = color.value<QColor>();
+            runs.append(run);
+        });
+    return runs;
+}
+
+double styledRunsWidth(const QList<StyledRun> &runs)
+{
+    double width = 0;
+    for (const StyledRun &run : runs) {
+        width += run.text.isNull() ? run.image.deviceIndependentSize().width()
+                                   : QFontMetricsF(run.font).horizontalAdvance(run.text);
+    }
+    return width;
 }
 
 } // namespace VKTRuleMenus

@@ -5,6 +5,10 @@
 
 #include "QueryEditorsUI/VKTRuleCriterion.h"
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
+
 #include <optional>
 
 namespace Platform {
@@ -32,5 +36,22 @@ void setItemTitles(Platform::MenuItem &item, const QString &title,
 
 void synchronizeMenu(Platform::Menu &menu, const VKTRuleCriterionList &criteria,
                      const SyncOptions &options);
+
+// One run of a styled title as a rule pop-up shows it: its text in the run's own font (family,
+// weight, style) at the size of the pop-up's font, its colour (invalid: the pop-up's), or an
+// attachment's image. Entity titles carry the font sizes of the entity lists; in a pop-up they
+// take the pop-up's size, so that a code's title reads like the words around it and fits the
+// 17-point control.
+struct StyledRun
+{
+    QString text;
+    QFont font;
+    QColor color;
+    QImage image;
+};
+
+QList<StyledRun> styledRuns(const Platform::AttributedString &title, const QFont &base);
+// The width of the runs: the text advances and the images' widths.
+double styledRunsWidth(const QList<StyledRun> &runs);
 
 } // namespace VKTRuleMenus

@@ -90,28 +90,25 @@ void VKTRulePopUpButton::paintBordered(QPaintEvent *event)
     area.setRight(area.right()
                   - style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this));
     double x = area.left();
-    styled->enumerateAttributes(
-        styled->range(), 0,
-        [&](const Platform::TextAttributes &attributes, Platform::Range range, bool &stop) {
-            QFont font = this->font();
-            const QVariant fontValue = attributes.value(Platform::FontAttributeName);
-            if (fontValue.canConvert<Platform::Font>())
-                font = fontValue.value<Platform::Font>().toQFont();
-            const QVariant colorValue = attributes.value(Platform::ForegroundColorAttributeName);
-            const QColor color = colorValue.canConvert<QColor>()
-                ? colorValue.value<QColor>()
-                : palette().color(QPalette::ButtonText);
-            const QString text = styled->string().mid(range.location, range.length);
-            const QFontMetricsF metrics(font);
-            const QString shown = metrics.elidedText(text, Qt::ElideRight, area.right() - x);
-            painter.setFont(font);
-            painter.setPen(color);
-            painter.drawText(QRectF(x, area.top(), area.right() - x, area.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, shown);
-            x += metrics.horizontalAdvance(shown);
-            if (x >= area.right())
-                stop = true;
-        });
+    for (const VKTRuleMenus::StyledRun &run : VKTRuleMenus::styledRuns(*styled, font())) {
+        if (x >= area.right())
+            break;
+        if (run.text.isNull()) {
+            const QSizeF size = run.image.deviceIndependentSize();
+            if (!run.image.isNull() && x + size.width() <= area.right())
+                painter.drawImage(QRectF(QPointF(x, area.center().y() - size.height() / 2.0), size),
+                                  run.image);
+            x += size.width();
+            continue;
+        }
+        const QFontMetricsF metrics(run.font);
+        const QString shown = metrics.elidedText(run.text, Qt::ElideRight, area.right() - x);
+        painter.setFont(run.font);
+        painter.setPen(run.color.isValid() ? run.color : palette().color(QPalette::ButtonText));
+        painter.drawText(QRectF(x, area.top(), area.right() - x, area.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, shown);
+        x += metrics.horizontalAdvance(shown);
+    }
 }
 
 void VKTRulePopUpButton::paintEvent(QPaintEvent *event)

@@ -22,6 +22,7 @@
 #include "Platform/AppKit/ScrollView.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Text/Font.h"
 #include "QueryEditorsUI/VKTRuleButtonCell.h"
 #include "QueryEditorsUI/VKTRulePopUpButton.h"
 #include "QueryEditorsUI/VKTRuleView.h"
@@ -251,6 +252,45 @@ TEST_F(RuleEditorFixture, ABorderedFaceDrawsTheStyledTitle)
     ASSERT_TRUE(host.settle());
     EXPECT_EQ(redPixels(styledPopUp), 0);
     EXPECT_EQ(styledPopUp->text(), u"Coping"_s);
+}
+
+TEST_F(RuleEditorFixture, AStyledTitleTakesThePopUpsSizeInItsWidthAndOnItsFace)
+{
+    // Entity titles carry fonts of their own size (those of the entity lists); a pop-up measures
+    // and draws them in its own size, as it does plain titles.
+    auto plain = titled(u"Coping (3)"_s);
+    auto styled = titled(u"Coping (3)"_s);
+    Platform::AttributedString big(u"Coping (3)"_s);
+    big.addAttribute(Platform::FontAttributeName,
+                     QVariant::fromValue(Platform::Font::systemFont(20)), big.range());
+    big.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red), big.range());
+    styled->setAttributedTitle(big);
+    auto plainRule = namedRule(u"P"_s, { plain });
+    auto styledRule = namedRule(u"S"_s, { styled });
+    editor().setRules({ plainRule, styledRule });
+    ASSERT_TRUE(host.settle());
+
+    VKTRuleView *plainRow = editor().viewForRule(plainRule);
+    VKTRuleView *styledRow = editor().viewForRule(styledRule);
+    EXPECT_EQ(styledRow->selectedCritionItems().at(0)->maxSize().width,
+              plainRow->selectedCritionItems().at(0)->maxSize().width);
+
+    VKTRulePopUpButton *popUp = popUpOfRow(styledRow, 0);
+    ASSERT_TRUE(popUp);
+    const QImage image = popUp->grab().toImage();
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(bottom, top) << "the styled title is drawn";
+    const double dpr = image.devicePixelRatio();
+    EXPECT_LE((bottom - top + 1) / dpr, QFontMetricsF(popUp->font()).height())
+        << "drawn in the pop-up's size, not the run's 20 points";
 }
 
 TEST_F(RuleEditorFixture, AnOpenedMenuListsTheCriteriaAndHidesUnchosenOnesShownIfNecessary)
