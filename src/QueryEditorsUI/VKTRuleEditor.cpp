@@ -609,10 +609,11 @@ void VKTRuleEditor::updateView()
         }
         if (path != rule->selectedCriteria())
             rule->setSelectedCriteria(path);
-        row->setSelectedCritionItems(build.criteriaItems);
         row->setToolTip(build.toolTip);
         appendTrailingItems(build);
         row->setItems(build.items);
+        // After the bar has let go of the items it no longer shows: the row deletes their views.
+        row->setSelectedCritionItems(build.criteriaItems);
         newMap.insert(key, row);
         rows.append(row);
     }

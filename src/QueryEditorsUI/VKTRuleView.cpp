@@ -65,8 +65,10 @@ void VKTRuleView::setSelectedCritionItems(const ItemList &items)
 {
     const ItemList old = m_selectedCritionItems;
     m_selectedCritionItems = items;
+    // A level whose control changed kind gets a new item: the old item's view is the row's and
+    // goes with it (the bar only hands item views back).
     for (const ItemPtr &item : old) {
-        if (!items.contains(item) && !this->items().contains(item))
+        if (!items.contains(item))
             deleteItemView(item);
     }
 }

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -357,6 +358,34 @@ TEST_F(RuleEditorFixture, EachRowShowsItsOwnCopyOfAViewCriterion)
     EXPECT_EQ(delegate.counts.value(u"willUpdateView"_s), 4) << "once per row and pass";
     EXPECT_EQ(editor().viewForRule(one)->selectedCritionItems().at(0)->view(), first)
         << "a later pass keeps the copy";
+}
+
+TEST_F(RuleEditorFixture, ControlsOfLevelsThatChangedKindGo)
+{
+    // A text field's level becomes a pop-up's, and back: the control the row no longer shows is
+    // deleted, not left behind without a parent.
+    auto prototype = Platform::ControlPrototype::prototypeWithKind(
+        Platform::ControlPrototypeKind::LineEdit, { 60, 19 });
+    auto field = VKTRuleCriterion::criterionWithView(prototype);
+    auto name = titled(u"Name"_s, { field });
+    auto coded = titled(u"Is coded with"_s, { titled(u"Coping"_s) });
+    auto rule = namedRule(u"R"_s, { name, coded });
+    editor().setRules({ rule });
+    ASSERT_TRUE(host.settle());
+    QPointer<QWidget> fieldCopy = editor().viewForRule(rule)->selectedCritionItems().at(1)->view();
+    ASSERT_TRUE(fieldCopy);
+
+    rule->setSelectedCriteria({ coded });
+    ASSERT_TRUE(host.settle());
+    QPointer<QWidget> popUp = editor().viewForRule(rule)->selectedCritionItems().at(1)->view();
+    ASSERT_TRUE(popUpOfRow(editor().viewForRule(rule), 1));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return fieldCopy.isNull(); }))
+        << "the text field's copy is gone";
+
+    rule->setSelectedCriteria({ name });
+    ASSERT_TRUE(host.settle());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return popUp.isNull(); }))
+        << "the pop-up is gone";
 }
 
 struct CountCase
