@@ -49,7 +49,8 @@ struct QueryEditorsBenchEditor
         editor->setDelegate(&delegate);
         VKTRuleCriterionList codes;
         for (int i = 0; i < 5000; ++i) {
-            auto code = VKTRuleCriterion::criterionWithTitle(u"Code %1"_s.arg(i, 4, 10, u'0'));
+            auto code
+                = VKTRuleCriterion::criterionWithTitle(u"Code %1"_s.arg(i, 4, 10, QChar(u'0')));
             codes.append(code);
         }
         auto coded = VKTRuleCriterion::criterionWithTitle(u"Is coded with"_s, codes);
