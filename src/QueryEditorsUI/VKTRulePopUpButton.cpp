@@ -37,8 +37,8 @@ void VKTRulePopUpButton::setBordered(bool bordered)
 
 void VKTRulePopUpButton::setCriteria(const VKTRuleCriterionList &criteria, qsizetype selectedIndex)
 {
-    if (m_selectedIndex == selectedIndex && m_criteria == criteria)
-        return;
+    // Also for the same list: its criteria may have changed in place (a renamed code keeps its
+    // criterion), so the menu compares its items again on its next showing.
     m_criteria = criteria;
     m_selectedIndex = selectedIndex;
     m_menuStale = true;

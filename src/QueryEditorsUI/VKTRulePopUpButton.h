@@ -34,7 +34,7 @@ public:
     void setBordered(bool bordered);
 
     // The criteria of the menu and the position of the chosen one; the menu follows on its next
-    // showing. Nothing happens when both are what the menu already shows.
+    // showing (also for the same list, whose criteria may have changed in place).
     void setCriteria(const VKTRuleCriterionList &criteria, qsizetype selectedIndex);
     VKTRuleCriterionList criteria() const { return m_criteria; }
     qsizetype selectedCriterionIndex() const { return m_selectedIndex; }

@@ -337,6 +337,33 @@ TEST_F(RuleEditorFixture, AnOpenedMenuListsTheCriteriaAndHidesUnchosenOnesShownI
     compare(1);
 }
 
+TEST_F(RuleEditorFixture, AMenuOpenedAfterAPassShowsTitlesChangedInPlace)
+{
+    // A renamed code keeps its criterion object (and its place in the list): the next opening
+    // of the menu still shows the new name and image.
+    auto coping = titled(u"Coping"_s);
+    auto family = titled(u"Family"_s);
+    auto rule = namedRule(u"R"_s, { titled(u"Is coded with"_s, { coping, family }) });
+    editor().setRules({ rule });
+    ASSERT_TRUE(host.settle());
+    VKTRulePopUpButton *popUp = popUpOfRow(editor().viewForRule(rule), 1);
+    ASSERT_TRUE(popUp);
+    popUp->synchronizeMenu();
+    ASSERT_EQ(popUp->itemArray().at(1)->title(), u"Family"_s);
+
+    family->setTitle(u"Kin"_s);
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    family->setImage(red);
+    editor().reloadRules();
+    ASSERT_TRUE(host.settle());
+    popUp->itemMenu()->popup(popUp->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return popUp->itemMenu()->isVisible(); }));
+    popUp->itemMenu()->hide();
+    EXPECT_EQ(popUp->itemArray().at(1)->title(), u"Kin"_s);
+    EXPECT_FALSE(popUp->itemArray().at(1)->icon().isNull());
+}
+
 TEST_F(RuleEditorFixture, EachRowShowsItsOwnCopyOfAViewCriterion)
 {
     auto prototype = Platform::ControlPrototype::prototypeWithKind(
