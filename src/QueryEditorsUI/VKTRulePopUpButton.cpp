@@ -8,6 +8,7 @@
 #include "QueryEditorsUI/VKTRuleMenus_p.h"
 
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -78,15 +79,24 @@ void VKTRulePopUpButton::paintBordered(QPaintEvent *event)
         Platform::PopUpButton::paintEvent(event);
         return;
     }
-    // The button without its text, then the styled title run by run where the text would be.
+    // The button without its text and image (alone, the style would centre the image), then the
+    // image at the left and the styled title run by run after it.
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
+    const QIcon icon = option.icon;
+    const QSize iconSize = option.iconSize;
     option.text.clear();
+    option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButton, option);
     QRectF area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    if (!option.icon.isNull())
-        area.setLeft(area.left() + option.iconSize.width() + 4);
+    if (!icon.isNull()) {
+        const QRect iconRect(int(area.left()), int(area.center().y() - iconSize.height() / 2.0),
+                             iconSize.width(), iconSize.height());
+        icon.paint(&painter, iconRect, Qt::AlignCenter,
+                   isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        area.setLeft(area.left() + iconSize.width() + 4);
+    }
     area.setRight(area.right()
                   - style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this));
     double x = area.left();

@@ -294,6 +294,34 @@ TEST_F(RuleEditorFixture, AStyledTitleTakesThePopUpsSizeInItsWidthAndOnItsFace)
         << "drawn in the pop-up's size, not the run's 20 points";
 }
 
+TEST_F(RuleEditorFixture, TheImageOfAStyledFaceStandsBeforeItsTitle)
+{
+    // A code's colour swatch and its styled title: the swatch at the left, the title after it.
+    QImage swatch(10, 10, QImage::Format_ARGB32);
+    swatch.fill(Qt::red);
+    Platform::AttributedString blue(u"Coping (3)"_s);
+    blue.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::blue), blue.range());
+    auto coping = VKTRuleCriterion::criterionWithTitle(u"Coping (3)"_s, blue, swatch, {});
+    auto rule = namedRule(u"R"_s, { coping });
+    editor().setRules({ rule });
+    ASSERT_TRUE(host.settle());
+    VKTRulePopUpButton *popUp = popUpOfRow(editor().viewForRule(rule), 0);
+    ASSERT_TRUE(popUp);
+    const QImage image = popUp->grab().toImage();
+    int redRight = -1, blueLeft = image.width();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                redRight = std::max(redRight, x);
+            if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
+                blueLeft = std::min(blueLeft, x);
+        }
+    ASSERT_GE(redRight, 0) << "the swatch is drawn";
+    ASSERT_LT(blueLeft, image.width()) << "the title is drawn";
+    EXPECT_LT(redRight, blueLeft) << "the swatch does not cover the title";
+}
+
 TEST_F(RuleEditorFixture, AnOpenedMenuListsTheCriteriaAndHidesUnchosenOnesShownIfNecessary)
 {
     auto first = titled(u"first"_s);
