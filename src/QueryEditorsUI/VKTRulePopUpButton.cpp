@@ -14,6 +14,37 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+namespace {
+
+// Draws \a runs from the left of \a area, eliding the run that reaches its right edge; runs
+// without a colour take \a color.
+void ruleDrawStyledRuns(QPainter &painter, const QRectF &area,
+                        const QList<VKTRuleMenus::StyledRun> &runs, const QColor &color)
+{
+    double x = area.left();
+    for (const VKTRuleMenus::StyledRun &run : runs) {
+        if (x >= area.right())
+            break;
+        if (run.text.isNull()) {
+            const QSizeF size = run.image.deviceIndependentSize();
+            if (!run.image.isNull() && x + size.width() <= area.right())
+                painter.drawImage(QRectF(QPointF(x, area.center().y() - size.height() / 2.0), size),
+                                  run.image);
+            x += size.width();
+            continue;
+        }
+        const QFontMetricsF metrics(run.font);
+        const QString shown = metrics.elidedText(run.text, Qt::ElideRight, area.right() - x);
+        painter.setFont(run.font);
+        painter.setPen(run.color.isValid() ? run.color : color);
+        painter.drawText(QRectF(x, area.top(), area.right() - x, area.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, shown);
+        x += metrics.horizontalAdvance(shown);
+    }
+}
+
+} // namespace
+
 VKTRulePopUpButton::VKTRulePopUpButton(QWidget *parent)
     : Platform::PopUpButton(parent)
 {
@@ -99,26 +130,8 @@ void VKTRulePopUpButton::paintBordered(QPaintEvent *event)
     }
     area.setRight(area.right()
                   - style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this));
-    double x = area.left();
-    for (const VKTRuleMenus::StyledRun &run : VKTRuleMenus::styledRuns(*styled, font())) {
-        if (x >= area.right())
-            break;
-        if (run.text.isNull()) {
-            const QSizeF size = run.image.deviceIndependentSize();
-            if (!run.image.isNull() && x + size.width() <= area.right())
-                painter.drawImage(QRectF(QPointF(x, area.center().y() - size.height() / 2.0), size),
-                                  run.image);
-            x += size.width();
-            continue;
-        }
-        const QFontMetricsF metrics(run.font);
-        const QString shown = metrics.elidedText(run.text, Qt::ElideRight, area.right() - x);
-        painter.setFont(run.font);
-        painter.setPen(run.color.isValid() ? run.color : palette().color(QPalette::ButtonText));
-        painter.drawText(QRectF(x, area.top(), area.right() - x, area.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, shown);
-        x += metrics.horizontalAdvance(shown);
-    }
+    ruleDrawStyledRuns(painter, area, VKTRuleMenus::styledRuns(*styled, font()),
+                       palette().color(QPalette::ButtonText));
 }
 
 void VKTRulePopUpButton::paintEvent(QPaintEvent *event)
@@ -127,11 +140,20 @@ void VKTRulePopUpButton::paintEvent(QPaintEvent *event)
         paintBordered(event);
         return;
     }
-    // A label: the whole width, one point up, never dimmed.
+    // A label: the whole width, one point up, never dimmed; a styled title (a filter's sentence
+    // with its bold names) with its own attributes.
     QPainter painter(this);
-    painter.setFont(Platform::systemFontForControlSize(Platform::ControlSize::Small));
-    painter.setPen(VKTInterfaceColor::controlText());
+    const QFont small = Platform::systemFontForControlSize(Platform::ControlSize::Small);
     const QRectF area = QRectF(rect()).translated(0, -1);
+    Platform::MenuItem *item = selectedItem();
+    const Platform::AttributedString *styled = item ? item->attributedTitle() : nullptr;
+    if (styled && !styled->isEmpty()) {
+        ruleDrawStyledRuns(painter, area, VKTRuleMenus::styledRuns(*styled, small),
+                           VKTInterfaceColor::controlText());
+        return;
+    }
+    painter.setFont(small);
+    painter.setPen(VKTInterfaceColor::controlText());
     const QString text
         = painter.fontMetrics().elidedText(labelText(), Qt::ElideRight, int(area.width()));
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);

@@ -322,6 +322,33 @@ TEST_F(RuleEditorFixture, TheImageOfAStyledFaceStandsBeforeItsTitle)
     EXPECT_LT(redRight, blueLeft) << "the swatch does not cover the title";
 }
 
+TEST_F(RuleEditorFixture, ALabelDrawsItsStyledTitleWithItsAttributes)
+{
+    // A filter's sentence with its names in bold (here also blue): the label keeps the runs.
+    Platform::AttributedString sentence(u"Filter documents in group "_s);
+    Platform::TextAttributes bold { { Platform::FontAttributeName,
+                                      QVariant::fromValue(Platform::Font::systemFont(11).withTraits(
+                                          Platform::Font::BoldTrait)) },
+                                    { Platform::ForegroundColorAttributeName, QColor(Qt::blue) } };
+    sentence.append(Platform::AttributedString(u"Work"_s, bold));
+    auto label = VKTRuleCriterion::criterionWithTitle(sentence.string(), sentence, QImage(), {});
+    label->setShowAsOption(false);
+    auto rule = namedRule(u"R"_s, { label });
+    editor().setRules({ rule });
+    ASSERT_TRUE(host.settle());
+    VKTRulePopUpButton *popUp = popUpOfRow(editor().viewForRule(rule), 0);
+    ASSERT_TRUE(popUp && !popUp->isBordered());
+    const QImage image = popUp->grab().toImage();
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+        }
+    EXPECT_GT(blue, 0) << "the styled run is drawn with its colour";
+    EXPECT_EQ(popUp->labelText(), u"Filter documents in group Work"_s);
+}
+
 TEST_F(RuleEditorFixture, AnOpenedMenuListsTheCriteriaAndHidesUnchosenOnesShownIfNecessary)
 {
     auto first = titled(u"first"_s);
