@@ -309,13 +309,13 @@ TEST(VKTRuleCriterionTest, PathQueriesAndFactories)
     EXPECT_EQ(root->childCriterionWithRepresentedObject(8), nullptr);
 
     try {
-        VKTRuleCriterion::criterionWithTitle(QString());
+        (void)VKTRuleCriterion::criterionWithTitle(QString());
         ADD_FAILURE() << "an empty title was taken";
     } catch (const Platform::InternalInconsistency &refused) {
         EXPECT_EQ(refused.reason(), u"Invalid parameter not satisfying: title.length > 0"_s);
     }
     try {
-        VKTRuleCriterion::criterionWithView(nullptr);
+        (void)VKTRuleCriterion::criterionWithView(nullptr);
         ADD_FAILURE() << "a missing view was taken";
     } catch (const Platform::InternalInconsistency &refused) {
         EXPECT_EQ(refused.reason(), u"Invalid parameter not satisfying: view"_s);
