@@ -146,9 +146,29 @@ void PopUpButton::chooseItem(MenuItem *item)
         Application::shared().sendActionFromEvent(m_action, target(), this);
 }
 
+void PopUpButton::setUsesItemFromMenu(bool uses)
+{
+    if (m_usesItemFromMenu == uses)
+        return;
+    m_usesItemFromMenu = uses;
+    updateFace();
+}
+
+MenuItem *PopUpButton::faceItem()
+{
+    if (!m_faceItem) {
+        m_faceItem = new MenuItem(this);
+        connect(m_faceItem, &QAction::changed, this, [this] {
+            if (!m_usesItemFromMenu)
+                updateFace();
+        });
+    }
+    return m_faceItem;
+}
+
 void PopUpButton::updateFace()
 {
-    MenuItem *selected = selectedItem();
+    MenuItem *selected = m_usesItemFromMenu ? selectedItem() : faceItem();
     const QString title = selected ? selected->text() : QString();
     if (text() != title)
         setText(title);

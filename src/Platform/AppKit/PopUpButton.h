@@ -21,6 +21,11 @@ class Responder;
     too, as any menu item does. Items without a selector keep the enabled flag they were given
     (validation only looks at items with an action).
 
+    The face shows the selected item by default. With usesItemFromMenu() off it shows the
+    button's own face item instead (faceItem(), made on first use and never in the menu), so
+    the closed button can read differently from the item chosen in its menu; choosing still
+    selects the item.
+
     \note Main thread only.
 */
 class PopUpButton : public QPushButton
@@ -56,6 +61,13 @@ public:
     bool selectItemWithTag(qint64 tag);
     int indexOfItemWithTag(qint64 tag) const;
 
+    // Whether the face shows the selected item (the default) or the face item.
+    bool usesItemFromMenu() const { return m_usesItemFromMenu; }
+    void setUsesItemFromMenu(bool uses);
+    // The button's own item that the face shows while usesItemFromMenu() is off; a change of its
+    // title or icon shows at once.
+    MenuItem *faceItem();
+
     QString action() const { return m_action; }
     void setAction(const QString &selector) { m_action = selector; }
     // Held weakly; null goes through the responder chain.
@@ -74,6 +86,8 @@ private:
 
     Menu *m_menu = nullptr;
     QPointer<MenuItem> m_selected;
+    MenuItem *m_faceItem = nullptr;
+    bool m_usesItemFromMenu = true;
     QMetaObject::Connection m_selectedChanged;
     QString m_action;
     Responder *m_target = nullptr;

@@ -1,7 +1,8 @@
 // The pop-up button: the face follows the selected item (also when the item changes), choosing
 // an item selects it and sends the button's action once, disabled items and separators cannot
 // be chosen, and items without an action keep the enabled flag they were given when the menu
-// opens.
+// opens. With its own face item the face reads the face item, not the selected one, while
+// choosing still selects and sends.
 
 #include "Platform/AppKit/PopUpButton.h"
 #include "Platform/AppKit/Menu.h"
@@ -68,6 +69,25 @@ TEST_F(PopUpButtonFixture, TheFaceFollowsTheSelectedItem)
     EXPECT_EQ(button.numberOfItems(), 0);
     EXPECT_EQ(button.selectedItem(), nullptr);
     EXPECT_TRUE(button.text().isEmpty());
+}
+
+TEST_F(PopUpButtonFixture, AFaceItemOfItsOwnShowsInsteadOfTheSelectedItem)
+{
+    button.selectItem(first);
+    button.setUsesItemFromMenu(false);
+    EXPECT_TRUE(button.text().isEmpty());
+    EXPECT_FALSE(button.itemArray().contains(button.faceItem())) << "the face item is no menu item";
+
+    button.faceItem()->setTitle(u"Shown"_s);
+    EXPECT_EQ(button.text(), u"Shown"_s);
+    first->trigger();
+    EXPECT_EQ(button.selectedItem(), first);
+    EXPECT_EQ(button.text(), u"Shown"_s) << "choosing leaves the face alone";
+    first->setText(u"Renamed"_s);
+    EXPECT_EQ(button.text(), u"Shown"_s);
+
+    button.setUsesItemFromMenu(true);
+    EXPECT_EQ(button.text(), u"Renamed"_s);
 }
 
 TEST_F(PopUpButtonFixture, ChoosingSelectsAndSendsTheActionOnce)

@@ -1,0 +1,3 @@
+#include "QueryEditorsUI/VKTRuleTextField.h"
+
+VKTRuleTextField::~VKTRuleTextField() = default;
