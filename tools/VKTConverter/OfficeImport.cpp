@@ -135,48 +135,6 @@ QString newName(const QString &extension)
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + extension;
 }
 
-// The extension of a picture by its content, or empty when it is no image a text shows.
-QString pictureExtension(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        return u"png"_s;
-    if (bytes.startsWith("\xFF\xD8\xFF"))
-        return u"jpg"_s;
-    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
-        return u"gif"_s;
-    if (bytes.startsWith("BM") && bytes.size() > 14)
-        return u"bmp"_s;
-    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
-        return u"webp"_s;
-    return {};
-}
-
-// The bytes of the picture an image element of the export names: a file the office wrote
-// beside the page (a plain name in \a exportFolder) or a data: address. Anything else (a link
-// to another place) has none.
-std::optional<QByteArray> pictureBytes(const QString &source, const QString &exportFolder)
-{
-    if (source.startsWith(u"data:"_s, Qt::CaseInsensitive)) {
-        const qsizetype comma = source.indexOf(u',');
-        if (comma < 0 || !source.left(comma).endsWith(u";base64"_s, Qt::CaseInsensitive))
-            return std::nullopt;
-        return QByteArray::fromBase64(source.mid(comma + 1).toLatin1());
-    }
-    const QString name = QUrl::fromPercentEncoding(source.toUtf8());
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(u':')
-        || name.startsWith(u'.'))
-        return std::nullopt;
-    const QString path = QDir(exportFolder).filePath(name);
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() > pictureLimit
-        || !liesInside(path, exportFolder))
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
 struct OfficeRun
 {
     QString requestFolder;
@@ -259,7 +217,7 @@ Pictures takePictures(Platform::DOM::Document &document, const QString &exportFo
     for (Platform::DOM::Element *image : document.getElementsByTagName(u"img"_s)) {
         ++pictures.found;
         const std::optional<QByteArray> bytes
-            = pictureBytes(image->attribute(u"src"_s).trimmed(), exportFolder);
+            = pictureBytes(image->attribute(u"src"_s).trimmed(), exportFolder, pictureLimit);
         const QString extension = bytes ? pictureExtension(*bytes) : QString();
         if (extension.isEmpty()) {
             ++pictures.failed;

@@ -5,6 +5,7 @@
 #include "OfficeImport.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
+#include "ReportWriters.h"
 #include "SheetModes.h"
 #include "SpreadsheetWriters.h"
 
@@ -50,6 +51,8 @@ int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
         return runSheetMode(request, replies);
     if (mode.isEmpty() && isSpreadsheetRequest(request))
         return runSpreadsheetWriter(request, replies);
+    if (mode.isEmpty() && isReportRequest(request))
+        return runReportWriter(request, replies);
     const QString target = request.targetKey();
     if (mode.isEmpty() && target.isEmpty())
         return runOfficeImport(request, replies);
