@@ -11,11 +11,14 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Conversion/VKTDocumentExporter.h"
 
+#include "TestSupport/FakeConverterChild.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <optional>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -62,36 +65,23 @@ INSTANTIATE_TEST_SUITE_P(
                        u"Document 8.pdf"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Writes "docx:" and the HTML file's bytes, or fails with its own error.
-class FakeConverter : public VKTDocumentExporter::Converting
+// The converter program of text documents: writes "docx:" and the HTML file's bytes at the
+// target, or fails with an exception number.
+QByteArray answerConversion(const Platform::ChildProcessRequest &request, bool fails)
 {
-public:
-    explicit FakeConverter(bool fails)
-        : m_fails(fails)
-    { }
-    bool convertHTML(const QUrl &htmlURL, const QUrl &docxURL, Platform::Error *error) override
-    {
-        if (m_fails) {
-            Platform::setError(error, Platform::Error::make(VKTErrorDomain, 275, u"Broken"_s));
-            return false;
-        }
-        QFile html(htmlURL.toLocalFile());
-        QFile docx(docxURL.toLocalFile());
-        if (!html.open(QIODevice::ReadOnly) || !docx.open(QIODevice::WriteOnly))
-            return false;
-        docx.write("docx:" + html.readAll());
-        return true;
-    }
-
-private:
-    bool m_fails;
-};
+    if (fails)
+        return "max: 3\nexception: 2\n";
+    QFile html(request.arguments.value(0));
+    QFile docx(TavrelTest::FakeConverterChild::option(request, u"convertHTMLTo"_s));
+    if (!html.open(QIODevice::ReadOnly) || !docx.open(QIODevice::WriteOnly))
+        return "exception: 4\n";
+    docx.write("docx:" + html.readAll());
+    return "max: 3\ndone: 1\ndone: 1\ndone: 1\nreturn: 0\n";
+}
 
 class ExportDocuments : public LibraryTest::ContentActionFixture
 {
 protected:
-    void TearDown() override { VKTDocumentExporter::setConverterFactory({}); }
-
     VKTDocument *document(const QString &name, const QString &rendererType,
                           const QByteArray &bytes = {}, const QString &type = {})
     {
@@ -197,7 +187,9 @@ TEST_F(ExportDocuments, TextDocumentsGoThroughTheConverter)
     minutes->setName(u"Minutes"_s);
     save();
 
-    VKTDocumentExporter::setConverterFactory([] { return std::make_unique<FakeConverter>(false); });
+    TavrelTest::FakeConverterChild converter([](const Platform::ChildProcessRequest &request) {
+        return answerConversion(request, false);
+    });
     const VKTActionResultPtr result = exportDocuments({ minutes });
     ASSERT_EQ(result->type(), VKTActionResult::Unchanged) << result->description().toStdString();
     EXPECT_EQ(files(), QStringList { u"Minutes.docx"_s });
@@ -214,13 +206,27 @@ TEST_F(ExportDocuments, AFailedConversionKeepsTheOldFile)
 
     for (const bool installed : { false, true }) {
         SCOPED_TRACE(installed ? "failing converter" : "no converter");
+        std::optional<TavrelTest::FakeConverterChild> converter;
+        const QByteArray previousPath = qgetenv(VKTConverterPathEnvironmentVariable);
         if (installed)
-            VKTDocumentExporter::setConverterFactory(
-                [] { return std::make_unique<FakeConverter>(true); });
+            converter.emplace([](const Platform::ChildProcessRequest &request) {
+                return answerConversion(request, true);
+            });
+        else
+            qputenv(VKTConverterPathEnvironmentVariable,
+                    folder.filePath(u"no converter"_s).toUtf8());
         const VKTActionResultPtr result = exportDocuments({ minutes });
+        if (previousPath.isNull())
+            qunsetenv(VKTConverterPathEnvironmentVariable);
+        else
+            qputenv(VKTConverterPathEnvironmentVariable, previousPath);
         ASSERT_EQ(result->type(), VKTActionResult::Failure);
         EXPECT_EQ(result->error().domain(), VKTErrorDomain);
-        EXPECT_EQ(result->error().code(), installed ? 275 : 142);
+        EXPECT_EQ(result->error().code(), 262);
+        if (installed)
+            EXPECT_EQ(
+                result->error().userInfo().value(Platform::LocalizedDescriptionKey).toString(),
+                u"Error converting document. (Error code: 275)"_s);
         EXPECT_EQ(files(), QStringList { u"Minutes.docx"_s });
         EXPECT_EQ(bytesOf(u"Minutes.docx"_s), "earlier export");
     }
