@@ -13,6 +13,7 @@
 #include "Conversion/VKTDocumentExporter.h"
 #include "Conversion/VKTFontCacheTaskHolding.h"
 #include "Conversion/VKTRTFConverter.h"
+#include "Conversion/VKTSpreadSheetImporter.h"
 #include "Conversion/VKTWordWriter.h"
 #include "Conversion/VKTXLSWriter.h"
 #include "Platform/Archiving/UserDefaults.h"
@@ -894,6 +895,43 @@ TEST_F(VKTConverterImporterTest, WorksOnACopyInTheRequestFolderAndPassesHTMLItse
     QFile(html).open(QIODevice::WriteOnly);
     ASSERT_TRUE(convert(importer, nullptr, html));
     EXPECT_EQ(copy, html);
+}
+
+// The transcript importer passes its mode without a separator, hands back the text file and its
+// transcript XML, and names a run without an answer as a transcript's.
+TEST_F(VKTConverterImporterTest, TheTranscriptModeGoesAloneAndHandsBackBothFiles)
+{
+    launcher.scriptFor = [](const ChildProcessRequest &request) {
+        const QDir folder(request.arguments.value(1));
+        for (const char *name : { "T.html", "T.xml" }) {
+            QFile file(folder.filePath(QLatin1StringView(name).toString()));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        const QByteArray encoded = QUrl::toPercentEncoding(folder.path(), "/");
+        return ChildScript { { "max: 3\nurl:" + encoded + "%2FT.html\nurl:" + encoded
+                               + "%2FT.xml\nreturn: 0\n" } };
+    };
+    VKTTranscriptConverter transcripts;
+    Error error;
+    bool result = false;
+    monitor.performBlock(
+        [&] { result = transcripts.convert(QUrl::fromLocalFile(input), &files, &error); });
+    ASSERT_TRUE(result);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0).fileName(), u"T.html"_s);
+    EXPECT_EQ(files.at(1).fileName(), u"T.xml"_s);
+    EXPECT_EQ(launcher.requests().back().arguments.value(3), u"transcriptF4"_s);
+
+    launcher.scriptFor = [](const ChildProcessRequest &) { return ChildScript { { "max: 3\n" } }; };
+    files.clear();
+    monitor.performBlock(
+        [&] { result = transcripts.convert(QUrl::fromLocalFile(input), &files, &error); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_EQ(error.userInfo().value(LocalizedDescriptionKey).toString(),
+              u"Could not convert transcript"_s);
+    EXPECT_TRUE(files.isEmpty());
 }
 
 TEST_F(VKTConverterImporterTest, APasswordIsAskedForAndTriedOnceOnStandardInput)
