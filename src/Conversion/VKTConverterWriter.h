@@ -59,8 +59,6 @@ protected:
     virtual QString exceptionDescription(quint64 number) const;
     // Where the text of an "exceptionInfo:" reply starts after its marker (0: at once).
     virtual qsizetype exceptionInfoOffset() const { return 0; }
-    // Whether the path of a "url:" reply names a file of this run; the writer logs a refusal.
-    virtual bool acceptsOutputFile(const QString &path) const;
     // A "url:" reply that was accepted (outputFile() is set already).
     virtual void outputFileTaken(const QUrl &) { }
     // After the run, with the lock not held: \a written and the error handed back.
@@ -73,6 +71,8 @@ protected:
 
 private:
     void handleLine(const QString &line);
+    // Whether the path of a "url:" reply names the target: no other file is one of this run.
+    bool acceptsOutputFile(const QString &path) const;
 
     QUrl m_outputFile;
     QString m_targetPath;

@@ -1,11 +1,6 @@
 #include "Conversion/VKTWordWriter.h"
 
 #include "Common/NSString+VKTLocalization.h"
-#include "Conversion/ConversionLogging.h"
-#include "Platform/Foundation/Log.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -70,20 +65,6 @@ QString VKTWordWriter::exceptionDescription(quint64 number) const
         text = VKTLocalization::VKTLocalizedString("Error exporting report. (Error code: %llu)",
                                                    u"Error exporting report. (Error code: %llu)"_s);
     return text.isEmpty() ? text : text.replace(u"%llu"_s, QString::number(reportExceptionCode));
-}
-
-bool VKTWordWriter::acceptsOutputFile(const QString &path) const
-{
-    if (VKTConverterWriter::acceptsOutputFile(path))
-        return true;
-    // A file the program wrote beside the target (an HTML report's pictures): a regular file,
-    // no link, inside the target's folder.
-    const QFileInfo info(path);
-    if (!info.isAbsolute() || info.isSymLink() || !info.isFile())
-        return false;
-    const QString folder = QFileInfo(QFileInfo(targetPath()).absolutePath()).canonicalFilePath();
-    const QString canonical = info.canonicalFilePath();
-    return !folder.isEmpty() && canonical.startsWith(folder + u'/');
 }
 
 void VKTWordWriter::outputFileTaken(const QUrl &url)

@@ -15,9 +15,9 @@
     The run and its outcome are the writers' (VKTConverterWriter): true once the target is
     written whole; a failure keeps the file that was there. An "exception:" reply is described
     ("Unknown file format.", "Cannot parse report.", "Out of memory.", else "Error exporting
-    report.", each with "(Error code: 275)") while the error carries 262. Every accepted "url:"
-    file (the target, or a file of its folder such as an HTML report's pictures) is added to the
-    documents list when one is given.
+    report.", each with "(Error code: 275)") while the error carries 262. A "url:" reply naming
+    the target sets outputFile() and adds it to the documents list when one is given; any other
+    path is refused.
 
     \note One run at a time; the calling thread waits for the program's end.
 */
@@ -49,6 +49,5 @@ public:
 protected:
     QList<Reply> replies() const override;
     QString exceptionDescription(quint64 number) const override;
-    bool acceptsOutputFile(const QString &path) const override;
     void outputFileTaken(const QUrl &url) override;
 };

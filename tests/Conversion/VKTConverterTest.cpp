@@ -1719,6 +1719,23 @@ TEST_F(VKTXLSWriterTest, AReportRunEndsAtCancelAndFormatFiveHasNoFormatArgument)
     EXPECT_EQ(requests[1].arguments.size(), 2);
 }
 
+class LimitReportingReportWriter : public VKTWordWriter
+{
+public:
+    using VKTConverter::preparedTimeLimitMilliseconds;
+};
+
+TEST_F(VKTXLSWriterTest, AReportRunIsBoundedByADocumentsTime)
+{
+    LimitReportingReportWriter writer;
+    nextReplies = "url:%T\nreturn: 0\n";
+    Error error;
+    ASSERT_TRUE(writer.exportWord(QUrl::fromLocalFile(folder.filePath(u"r.xhtml"_s)),
+                                  QUrl::fromLocalFile(target), VKTWordWriter::FormatOpenOffice,
+                                  &error));
+    EXPECT_EQ(writer.preparedTimeLimitMilliseconds(), 20 * 60 * 1000);
+}
+
 TEST_F(VKTXLSWriterTest, AReportProgramThatCannotStartFailsWithItsDescription)
 {
     launcher.fails = true;

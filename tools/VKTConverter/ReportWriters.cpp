@@ -111,7 +111,9 @@ bool isActiveAttribute(const Platform::DOM::Element &element,
              && attribute.value.startsWith(u"data:image/"_s));
 }
 
-// Removes what would run or load something when the page is shown.
+// Removes what would run or load something when the page is shown. An element with such an
+// attribute is replaced by a copy without it (an attribute name with capitals outside ASCII
+// cannot be removed by its name).
 void removeActiveContent(Platform::DOM::Document &document)
 {
     Platform::DOM::Element *root = document.documentElement();
@@ -119,6 +121,7 @@ void removeActiveContent(Platform::DOM::Document &document)
                                        u"object"_s, u"embed"_s,  u"applet"_s, u"base"_s,
                                        u"link"_s,   u"meta"_s,   u"portal"_s };
     QList<Platform::DOM::Element *> gone;
+    QList<Platform::DOM::Element *> copied;
     for (Platform::DOM::Node *node = root; node; node = node->nextInTree(root)) {
         if (!node->isElement())
             continue;
@@ -129,13 +132,28 @@ void removeActiveContent(Platform::DOM::Document &document)
             gone << element;
             continue;
         }
-        QStringList names;
         for (const Platform::DOM::Element::Attribute &attribute : element->attributes()) {
-            if (isActiveAttribute(*element, attribute))
-                names << attribute.name;
+            if (isActiveAttribute(*element, attribute)) {
+                copied << element;
+                break;
+            }
         }
-        for (const QString &name : std::as_const(names))
-            element->removeAttribute(name);
+    }
+    for (Platform::DOM::Element *element : std::as_const(copied)) {
+        Platform::DOM::Element *copy
+            = document.createElement(element->localName(), element->elementNamespace());
+        for (const Platform::DOM::Element::Attribute &attribute : element->attributes()) {
+            if (!isActiveAttribute(*element, attribute))
+                copy->setAttribute(attribute.name, attribute.value);
+        }
+        while (Platform::DOM::Node *child = element->firstChild())
+            copy->appendChild(child);
+        if (Platform::DOM::Node *parent = element->parentNode()) {
+            // Out first: a document holds one element.
+            Platform::DOM::Node *next = element->nextSibling();
+            element->remove();
+            parent->insertBefore(copy, next);
+        }
     }
     // Inner ones first is no matter: a removed element takes its subtree along.
     for (Platform::DOM::Element *element : std::as_const(gone)) {

@@ -38,13 +38,15 @@ QByteArray reportPicture()
 }
 
 // A report as the report actions write it: XHTML, two pages, a picture beside it; and what a
-// copy must not keep (a script, an event attribute, a script address).
+// copy must not keep (a script, event attributes, a script address).
 const QByteArray reportPage
     = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Codes</title></head><body>"
       "<h1>Code report</h1><p><b>M\xC3\xBCller</b> \xE2\x80\x93 \xE4\xBC\x9A\xE8\xAD\xB0</p>"
       "<p><img src=\"chart.png\" alt=\"chart\"/></p>"
       "<p onclick=\"steal()\"><a href=\"javascript:steal()\">link</a></p>"
+      // An event attribute whose name has a capital outside ASCII.
+      "<p onmouse\xC3\x96ver=\"steal()\">hover</p>"
       "<script>steal();</script>"
       "<p style=\"page-break-before: always\">Second page</p></body></html>";
 
