@@ -2,7 +2,8 @@
 // report writer and the HTML-to-DOCX exporter: each format of a two-page report with a heading,
 // bold text outside ASCII and a picture beside the page (the document holds the picture, the PDF
 // has its two pages, the HTML copy has nothing that runs), a text document's page as DOCX, the
-// failures that keep the file at the target with their texts, and a Cancel that leaves no file.
+// failures that keep the file at the target with their texts, and a Cancel (before the office and
+// while it runs) that leaves no file and no office.
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/VKTProgressMonitor.h"
@@ -16,11 +17,17 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -263,6 +270,69 @@ TEST_F(ConverterReportsTest, CancelEndsTheProgramAndLeavesNoFile)
     EXPECT_TRUE(monitor.isCancelled());
     EXPECT_EQ(error.code(), 262);
     EXPECT_TRUE(otherFiles().isEmpty()) << otherFiles().join(u", "_s).toStdString();
+}
+
+// The processes whose command line names \a text.
+QList<qint64> reportProcessesNaming(const QString &text)
+{
+    QList<qint64> found;
+    const QByteArray needle = text.toUtf8();
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (!isNumber || pid == QCoreApplication::applicationPid())
+            continue;
+        QFile cmdline(u"/proc/%1/cmdline"_s.arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            found << pid;
+    }
+    return found;
+}
+
+// A Cancel while the office writes the document ends the office too and leaves no file.
+TEST_F(ConverterReportsTest, ACancelWhileTheOfficeRunsLeavesNoOfficeAndNoFile)
+{
+    QByteArray page = "<html><body>";
+    for (int p = 0; p < 600; ++p) {
+        page += "<h2 style=\"page-break-before: always\">Code " + QByteArray::number(p) + "</h2>";
+        for (int q = 0; q < 8; ++q)
+            page += "<p><b>Quotation:</b> a passage of the interview, told at some length.</p>";
+    }
+    ASSERT_TRUE(writeReportFile(path(u"long.html"_s), page + "</body></html>"));
+    VKTProgressMonitor monitor;
+    VKTWordWriter writer;
+    Platform::Error error;
+    std::atomic_bool written { true };
+    std::atomic_bool finished { false };
+    std::thread run([&] {
+        monitor.performBlock([&] {
+            written = writer.exportData(QUrl::fromLocalFile(path(u"long.html"_s)),
+                                        QUrl::fromLocalFile(path(u"long.pdf"_s)),
+                                        VKTWordWriter::FormatPDF, &error);
+        });
+        finished = true;
+    });
+    QString profile;
+    QDeadlineTimer started(60000);
+    while (!finished && !started.hasExpired()) {
+        if (!writer.requestFolderPath().isEmpty()) {
+            profile = QDir(writer.requestFolderPath()).filePath(u"office-profile"_s);
+            if (reportProcessesNaming(profile).size() >= 2)
+                break;
+        }
+        QThread::msleep(10);
+    }
+    const bool officeRan = !finished && !profile.isEmpty();
+    monitor.setCancelled(true);
+    run.join();
+    ASSERT_TRUE(officeRan) << "the report was written before the cancel";
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.code(), 262);
+    QDeadlineTimer gone(5000);
+    while (!reportProcessesNaming(profile).isEmpty() && !gone.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(reportProcessesNaming(profile).isEmpty());
+    EXPECT_EQ(otherFiles(), QStringList { u"long.html"_s });
 }
 
 } // namespace
