@@ -10,11 +10,11 @@
 #include "Conversion/VKTSpreadSheetImporter.h"
 #include "Platform/FileSystem/TemporaryFile.h"
 
+#include "TestSupport/OfficeFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -175,15 +175,12 @@ protected:
         flat.write(flatTranscript());
         flat.close();
         const QString profile = QDir(s_folder).filePath(u"profile"_s);
-        for (const char *format : { "docx", "doc", "rtf", "odt" }) {
-            QProcess office;
-            office.start(u"soffice"_s,
-                         { u"--headless"_s, u"--norestore"_s,
-                           u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile).toString(),
-                           u"--convert-to"_s, QString::fromLatin1(format), u"--outdir"_s, s_folder,
-                           flat.fileName() });
-            ASSERT_TRUE(office.waitForFinished(180000));
-        }
+        for (const char *format : { "docx", "doc", "rtf", "odt" })
+            ASSERT_FALSE(TavrelTest::convertWithOffice(flat.fileName(), QString::fromLatin1(format),
+                                                       s_folder,
+                                                       QUrl::fromLocalFile(profile).toString())
+                             .isEmpty())
+                << format;
         const auto write = [](const QString &name, const QByteArray &bytes) {
             QFile file(QDir(s_folder).filePath(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
