@@ -13,8 +13,10 @@
 #include "TestSupport/OfficeFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -116,9 +118,23 @@ const char transcriptNamespaces[]
     = R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
       R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
       R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
-      R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" )";
+      R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" )"
+      R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+      R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" )";
 
-QByteArray flatTranscript()
+QByteArray transcriptPicture()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The transcript, with \a extra after its last paragraph.
+QByteArray flatTranscript(const QString &extra = {})
 {
     return uR"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document %1 office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
@@ -126,8 +142,9 @@ QByteArray flatTranscript()
 <office:body><office:text>
 <text:p><text:span text:style-name="B">Speaker A:</text:span> hello there [00:00:05]</text:p>
 <text:p><text:span text:style-name="B">Speaker B:</text:span> next answer</text:p>
-<text:p>#00:01:02-5# Third line</text:p>
-</office:text></office:body></office:document>)"_s.arg(QString::fromLatin1(transcriptNamespaces))
+<text:p>#00:01:02-5# Third line</text:p>%2
+</office:text></office:body></office:document>)"_s
+        .arg(QString::fromLatin1(transcriptNamespaces), extra)
         .toUtf8();
 }
 
@@ -181,6 +198,17 @@ protected:
                                                        QUrl::fromLocalFile(profile).toString())
                              .isEmpty())
                 << format;
+        QFile pictured(QDir(s_folder).filePath(u"pictured.fodt"_s));
+        ASSERT_TRUE(pictured.open(QIODevice::WriteOnly));
+        pictured.write(
+            flatTranscript(uR"(<text:p><draw:frame draw:name="P" svg:width="1cm" svg:height="1cm" )"
+                           uR"(text:anchor-type="as-char"><draw:image><office:binary-data>%1)"
+                           uR"(</office:binary-data></draw:image></draw:frame></text:p>)"_s.arg(
+                               QString::fromLatin1(transcriptPicture().toBase64()))));
+        pictured.close();
+        ASSERT_FALSE(TavrelTest::convertWithOffice(pictured.fileName(), u"docx"_s, s_folder,
+                                                   QUrl::fromLocalFile(profile).toString())
+                         .isEmpty());
         const auto write = [](const QString &name, const QByteArray &bytes) {
             QFile file(QDir(s_folder).filePath(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -257,6 +285,28 @@ TEST_F(ConverterTranscriptsTest, PlainTextIsReadInItsCodePage)
         EXPECT_EQ(read.codes.at(1).textPosition, 10u);
         EXPECT_EQ(read.codes.at(1).text, u"second line no mark here"_s);
     }
+}
+
+// A transcript's text is taken without its pictures: the import says so in a warning.
+TEST_F(ConverterTranscriptsTest, PicturesAreLeftOutWithAWarning)
+{
+    VKTTranscriptConverter converter;
+    QList<QUrl> files;
+    Platform::Error error;
+    ASSERT_TRUE(converter.convert(QUrl::fromLocalFile(QDir(s_folder).filePath(u"pictured.docx"_s)),
+                                  &files, &error));
+    ASSERT_EQ(files.size(), 2);
+    QFile file(files.at(0).toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("<img"));
+    EXPECT_TRUE(VKTQHTML2Validator().validateHTMLDocumentAtURL(files.at(0)));
+    EXPECT_EQ(error.userInfo().value(u"WARNINGS"_s).toStringList().join(u' ').count(u"pictures"_s),
+              1)
+        << error.debugDescription().toStdString();
+    EXPECT_EQ(QDir(converter.requestFolderPath())
+                  .entryList({ u"*.png"_s, u"*.jpg"_s, u"*.gif"_s, u"*.bmp"_s }, QDir::Files),
+              QStringList());
+    EXPECT_EQ(readTranscriptXML(files.at(1).toLocalFile()).codes.size(), 2);
 }
 
 } // namespace
