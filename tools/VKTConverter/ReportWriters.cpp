@@ -163,17 +163,17 @@ void removeActiveContent(Platform::DOM::Document &document)
 }
 
 // The page as UTF-8 with its charset declared first in its head (the office's HTML import reads
-// a page without one in another code page).
+// a page without one in another code page) and no other meta element: the office makes a note
+// in the document of each one it cannot read as a property (a text's "created" of "00:00:00"),
+// and a property of each name it does not know.
 QByteArray serializedPage(Platform::DOM::Document &document)
 {
+    if (Platform::DOM::Element *root = document.documentElement()) {
+        for (Platform::DOM::Element *meta : root->getElementsByTagName(u"meta"_s))
+            meta->remove();
+    }
     Platform::DOM::Element *head = document.head();
     if (head) {
-        for (Platform::DOM::Element *meta : head->getElementsByTagName(u"meta"_s)) {
-            if (meta->hasAttribute(u"charset"_s)
-                || meta->attribute(u"http-equiv"_s).compare(u"content-type"_s, Qt::CaseInsensitive)
-                    == 0)
-                meta->remove();
-        }
         Platform::DOM::Element *charset = document.createElement(u"meta"_s);
         charset->setAttribute(u"http-equiv"_s, u"Content-Type"_s);
         charset->setAttribute(u"content"_s, u"text/html; charset=utf-8"_s);

@@ -207,10 +207,15 @@ TEST_F(ConverterReportsTest, EachFormatHoldsTheReportWithItsPicture)
     EXPECT_EQ(otherFiles().size(), 5) << otherFiles().join(u", "_s).toStdString();
 }
 
+// The page's head holds what an imported text's does (the office's "created" and "changed" of no
+// date among them): none of it becomes a note or a property of the DOCX.
 TEST_F(ConverterReportsTest, ATextDocumentsPageBecomesADOCXWithItsPicture)
 {
     ASSERT_TRUE(writeReportFile(path(u"content.html"_s),
-                                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                                "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                "<meta name=\"application\" content=\"MacOS\">"
+                                "<meta name=\"created\" content=\"00:00:00\">"
+                                "<meta name=\"changed\" content=\"00:00:00\"></head><body>"
                                 "<p id=\"1\"><b>Speaker A:</b> we met in <i>spring</i></p>"
                                 "<p id=\"2\"><img src=\"chart.png\"></p></body></html>"));
     // The target comes to the program as it is, quote and blank included.
@@ -223,6 +228,9 @@ TEST_F(ConverterReportsTest, ATextDocumentsPageBecomesADOCXWithItsPicture)
     const QString text = reportPart(target, u"word/document.xml"_s);
     EXPECT_TRUE(text.contains(u"Speaker A:"_s) && text.contains(u"spring"_s));
     EXPECT_EQ(packagePartNames(target).filter(u"word/media/"_s).size(), 1);
+    EXPECT_FALSE(packagePartNames(target).contains(u"word/comments.xml"_s))
+        << reportPart(target, u"word/comments.xml"_s).toStdString();
+    EXPECT_FALSE(reportPart(target, u"docProps/custom.xml"_s).contains(u"MacOS"_s));
 }
 
 TEST_F(ConverterReportsTest, AFailureKeepsTheFileAtTheTargetAndSaysWhy)
