@@ -8,7 +8,13 @@
 #include "Conversion/VKTConverter.h"
 #include "Conversion/VKTQHTML2Validator.h"
 #include "Conversion/VKTSpreadSheetImporter.h"
+#include "Conversion/VKTTextImportHelper.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
+#include "Platform/DOM/Node.h"
 #include "Platform/FileSystem/TemporaryFile.h"
+#include "Positions/VKTTextLookupTable.h"
 
 #include "TestSupport/OfficeFixtures.h"
 #include "TestSupport/TavrelTest.h"
@@ -179,6 +185,47 @@ ReadTranscript readTranscriptXML(const QString &path)
     return read;
 }
 
+// The text from natural position \a position on, as the lookup table of the stored text reads it:
+// the library stores a text with its text beside elements in numbered spans of their own.
+QString storedTextFrom(const QString &html, quint64 position)
+{
+    namespace DOM = Platform::DOM;
+    const std::unique_ptr<DOM::Document> document = DOM::HTMLParser::parseDocument(html.toUtf8());
+    DOM::Element *body = document ? document->body() : nullptr;
+    if (!body)
+        return {};
+    qint64 highest = 0;
+    QList<DOM::Text *> loose;
+    for (DOM::Node *node = body; node; node = node->nextInTree(body)) {
+        if (!node->isElement())
+            continue;
+        highest = std::max(highest, node->asElement()->id().toLongLong());
+        if (node != body && node->childElementCount() == 0)
+            continue;
+        for (DOM::Node *child = node->firstChild(); child; child = child->nextSibling())
+            if (child->isText() && !child->asText()->data().trimmed().isEmpty())
+                loose << child->asText();
+    }
+    for (DOM::Text *text : std::as_const(loose)) {
+        DOM::Element *span = document->createElement(u"span"_s);
+        span->setAttribute(u"id"_s, QString::number(++highest));
+        text->parentNode()->replaceChild(span, text);
+        span->appendChild(text);
+    }
+    VKTTextImportHelper helper;
+    if (!helper.createTextLookupTableForContentHTML(
+            DOM::HTMLSerializer::outerHTML(document->documentElement()), VKTTextLookupTableTypeHTML,
+            false, nullptr))
+        return u"(no table)"_s;
+    const std::shared_ptr<VKTTextLookupTable> table = helper.currentTextLookupTable();
+    const QString &string = table->string();
+    for (qsizetype i = 0; i < string.size(); ++i) {
+        if (table->naturalIndexForCodeUnitIndex(quint64(i)) == position)
+            return string.mid(i);
+    }
+    return {};
+}
+
 class ConverterTranscriptsTest : public ::testing::Test
 {
 protected:
@@ -259,6 +306,10 @@ TEST_P(ConverterTranscriptFormats, GiveTheTextWithoutMarksAndItsTimeCodes)
     // "Speaker A: hello there" and a line feed; the second paragraph and one more.
     EXPECT_EQ(read.codes.at(0).textPosition, 23u);
     EXPECT_EQ(read.codes.at(1).textPosition, 46u);
+    // The stored text's own table puts each segment there.
+    for (const TranscriptTimeCode &code : read.codes)
+        EXPECT_TRUE(storedTextFrom(html, code.textPosition).simplified().startsWith(code.text))
+            << code.textPosition << ": " << storedTextFrom(html, code.textPosition).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConverterTranscriptFormats,
