@@ -9,6 +9,7 @@
 #include "../Library/ContentActionFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTDocumentExporter.h"
 
 #include "TestSupport/FakeConverterChild.h"
@@ -230,6 +231,26 @@ TEST_F(ExportDocuments, AFailedConversionKeepsTheOldFile)
         EXPECT_EQ(files(), QStringList { u"Minutes.docx"_s });
         EXPECT_EQ(bytesOf(u"Minutes.docx"_s), "earlier export");
     }
+}
+
+// Cancel while a text document is converted ends the conversion: the run is cancelled (no
+// failure to show), the documents written before stay and the earlier file of this one too.
+TEST_F(ExportDocuments, CancelDuringAConversionCancelsTheRun)
+{
+    VKTDocument *paper = pdf(u"Paper"_s, "%PDF-1.4 paper");
+    VKTDocument *minutes = textDocument(u"<html><body><p id=\"1\">Hi</p></body></html>"_s);
+    minutes->setName(u"Minutes"_s);
+    save();
+    put(u"Minutes.docx"_s, "earlier export");
+
+    TavrelTest::FakeConverterChild converter([](const Platform::ChildProcessRequest &request) {
+        VKTProgressMonitor::currentProgressMonitor()->cancel();
+        return answerConversion(request, false);
+    });
+    const VKTActionResultPtr result = exportDocuments({ paper, minutes });
+    EXPECT_EQ(result->type(), VKTActionResult::Cancelled) << result->description().toStdString();
+    EXPECT_EQ(files(), (QStringList { u"Minutes.docx"_s, u"Paper.pdf"_s }));
+    EXPECT_EQ(bytesOf(u"Minutes.docx"_s), "earlier export");
 }
 
 TEST_F(ExportDocuments, AnOldFileIsReplacedAndAFolderIsNever)
