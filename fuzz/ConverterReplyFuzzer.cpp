@@ -1,13 +1,18 @@
 // Feeds arbitrary bytes, as the converter program's standard output cut into pieces, through
-// the importer base's reply handling (a fake launcher stands in for the program): no crash, the
-// state stays within 0 to 5, and every result file handed back lies in the request folder.
+// the importer base's reply handling and the writers' (a fake launcher stands in for the
+// program): no crash, the state stays within 0 to 5, every result file handed back lies in the
+// request folder, and no writer answers written for a target the program never wrote.
 
 #include "Conversion/VKTConverterImporter.h"
+#include "Conversion/VKTDocumentExporter.h"
+#include "Conversion/VKTWordWriter.h"
+#include "Conversion/VKTXLSWriter.h"
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/Process/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstddef>
 #include <cstdint>
@@ -91,5 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The password prompt is not installed: a run is never repeated for a password.
     if (importer.documentState() == VKTConverter::DocumentStateRunAgain)
         std::abort();
+
+    // The writers, whose target the fake program never writes.
+    const QUrl target = QUrl::fromLocalFile(QDir(QFileInfo(input).path()).filePath(u"out"_s));
+    VKTXLSWriter spreadsheet;
+    VKTWordWriter report;
+    VKTDocumentExporter exporter;
+    if (spreadsheet.exportCSV(QUrl::fromLocalFile(input), target, u';', &error)
+        || report.exportWord(QUrl::fromLocalFile(input), target, VKTWordWriter::FormatPDF, &error)
+        || exporter.convertHTML(QUrl::fromLocalFile(input), target, &error))
+        std::abort();
+    for (const VKTConverter *writer :
+         std::initializer_list<const VKTConverter *> { &spreadsheet, &report, &exporter }) {
+        if (writer->documentState() > VKTConverter::DocumentStateFinishedWithReturnOne)
+            std::abort();
+    }
     return 0;
 }

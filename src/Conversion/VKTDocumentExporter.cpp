@@ -1,61 +1,50 @@
 #include "Conversion/VKTDocumentExporter.h"
 
-#include "Common/NSKeyedArchiver+VKTError.h"
-#include "Conversion/ConversionLogging.h"
-#include "Platform/Foundation/Log.h"
+#include "Common/NSString+VKTLocalization.h"
 
-#include <QMutex>
+using namespace Qt::StringLiterals;
 
 namespace {
 
-// The error code of a conversion that has no converter (the actions' "conversion failed").
-constexpr qint64 converterNotAvailableCode = 142;
-
-struct ConverterRegistry
-{
-    QMutex mutex;
-    VKTDocumentExporter::Factory factory;
-};
-
-ConverterRegistry &converterRegistry()
-{
-    static ConverterRegistry registry;
-    return registry;
-}
+// The number the exporter's exception descriptions carry.
+constexpr quint64 exporterExceptionCode = 275;
 
 } // namespace
 
-VKTDocumentExporter::Converting::~Converting() = default;
-
-VKTDocumentExporter::VKTDocumentExporter()
-{
-    ConverterRegistry &registry = converterRegistry();
-    QMutexLocker locker(&registry.mutex);
-    if (registry.factory)
-        m_converter = registry.factory();
-}
+VKTDocumentExporter::VKTDocumentExporter() = default;
 
 VKTDocumentExporter::~VKTDocumentExporter() = default;
-
-void VKTDocumentExporter::setConverterFactory(Factory factory)
-{
-    ConverterRegistry &registry = converterRegistry();
-    QMutexLocker locker(&registry.mutex);
-    registry.factory = std::move(factory);
-}
 
 bool VKTDocumentExporter::convertHTML(const QUrl &htmlURL, const QUrl &docxURL,
                                       Platform::Error *error)
 {
-    if (!m_converter) {
-        TAVREL_LOG(lcConversion, Warning).noquote()
-            << QStringLiteral("Unable to export document: no document converter is available");
-        Platform::setError(
-            error,
-            Platform::Error::make(VKTErrorDomain, converterNotAvailableCode,
-                                  QStringLiteral("The document cannot be converted: the "
-                                                 "document converter is not available.")));
-        return false;
-    }
-    return m_converter->convertHTML(htmlURL, docxURL, error);
+    m_inputFile = htmlURL.toLocalFile();
+    WriterRun run;
+    run.targetURL = docxURL;
+    run.exceptionLogFormat = u"Exception occured: %1"_s;
+    run.arguments = [&](const QString &requestFolder) {
+        return htmlToDocxArguments(m_inputFile, requestFolder, targetPath());
+    };
+    return runWriter(run, error);
+}
+
+QList<VKTConverterWriter::Reply> VKTDocumentExporter::replies() const
+{
+    return { Reply::Done, Reply::Exception, Reply::ExceptionInfo, Reply::Return, Reply::Max };
+}
+
+QString VKTDocumentExporter::exceptionDescription(quint64 number) const
+{
+    QString text;
+    if (number == 1)
+        text = VKTLocalization::VKTLocalizedString("Unknown file format. (Error code: %llu)",
+                                                   u"Unknown file format. (Error code: %llu)"_s);
+    else if (number == 12)
+        text = VKTLocalization::VKTLocalizedString("Out of memory. (Error code: %llu)",
+                                                   u"Out of memory. (Error code: %llu)"_s);
+    else if (number <= 13)
+        text = VKTLocalization::VKTLocalizedString(
+            "Error converting document. (Error code: %llu)",
+            u"Error converting document. (Error code: %llu)"_s);
+    return text.isEmpty() ? text : text.replace(u"%llu"_s, QString::number(exporterExceptionCode));
 }

@@ -1,45 +1,33 @@
 #pragma once
 
-#include "Platform/Foundation/Error.h"
+#include "Conversion/VKTConverterWriter.h"
 
 #include <QUrl>
 
-#include <functional>
-#include <memory>
-
 /*!
-    \brief Turns the HTML of a text document into a DOCX file.
+    \brief Turns the HTML of a text document into a DOCX file through the converter program
+    ("convertHTMLTo", the target path as it is).
 
-    The conversion itself is the converter application's; it is reached through a factory that
-    whoever provides it installs with setConverterFactory(). Without one installed, every
-    conversion fails with VKTErrorDomain 142 ("converter not available") and writes nothing.
+    The run and its outcome are the writers' (VKTConverterWriter): true once the DOCX file is
+    written whole at the target; a failure keeps the file that was there. "url:" replies are not
+    read. An "exception:" reply is described ("Unknown file format.", "Out of memory.", else
+    "Error converting document.", each with "(Error code: 275)") while the error carries 262; an
+    "exceptionInfo:" text is taken from the second character after its marker.
 
-    \note Thread: any; one exporter serves one conversion.
+    \note One run at a time; the calling thread waits for the program's end.
 */
-class VKTDocumentExporter
+class VKTDocumentExporter : public VKTConverterWriter
 {
 public:
-    // The conversion an installed converter performs: the HTML file \a htmlURL as a DOCX file at
-    // \a docxURL; false with the converter's error.
-    class Converting
-    {
-    public:
-        virtual ~Converting();
-        virtual bool convertHTML(const QUrl &htmlURL, const QUrl &docxURL, Platform::Error *error)
-            = 0;
-    };
-    using Factory = std::function<std::unique_ptr<Converting>()>;
-
     VKTDocumentExporter();
-    ~VKTDocumentExporter();
+    ~VKTDocumentExporter() override;
 
-    // Converts the HTML file \a htmlURL into a DOCX file at \a docxURL. False with the
-    // converter's error, or with VKTErrorDomain 142 when no converter is installed.
+    // convertHTML:docxURL:error: — the HTML file \a htmlURL as a DOCX file at \a docxURL; false
+    // with the error.
     bool convertHTML(const QUrl &htmlURL, const QUrl &docxURL, Platform::Error *error);
 
-    // Installs the converter that new exporters use (empty: none). Any thread.
-    static void setConverterFactory(Factory factory);
-
-private:
-    std::unique_ptr<Converting> m_converter;
+protected:
+    QList<Reply> replies() const override;
+    QString exceptionDescription(quint64 number) const override;
+    qsizetype exceptionInfoOffset() const override { return 1; }
 };

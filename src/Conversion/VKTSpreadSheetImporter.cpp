@@ -148,3 +148,11 @@ bool VKTSurveyImporter::convert(const QUrl &fileURL, QList<QUrl> *files, Platfor
     return VKTConverterImporter::convert(fileURL, files, error, separator, u"survey"_s,
                                          localizedText("Could not convert survey."));
 }
+
+bool VKTTranscriptConverter::convert(const QUrl &fileURL, QList<QUrl> *files,
+                                     Platform::Error *error)
+{
+    // A character that is no separator: the mode goes alone.
+    return VKTConverterImporter::convert(fileURL, files, error, QChar(0xFF), u"transcriptF4"_s,
+                                         localizedText("Could not convert transcript"));
+}

@@ -86,3 +86,12 @@ class VKTSurveyImporter : public VKTConverterImporter
 public:
     bool convert(const QUrl &fileURL, QList<QUrl> *files, Platform::Error *error, QChar separator);
 };
+
+// The transcript importer: mode "transcriptF4" without a separator; the result files are the
+// transcript's QHTML2 file and, beside it with the extension "xml", its transcript XML.
+class VKTTranscriptConverter : public VKTConverterImporter
+{
+public:
+    // convert:files:error:
+    bool convert(const QUrl &fileURL, QList<QUrl> *files, Platform::Error *error);
+};

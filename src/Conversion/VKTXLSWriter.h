@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Conversion/VKTConverter.h"
+#include "Conversion/VKTConverterWriter.h"
 
 #include <QUrl>
 
@@ -21,7 +21,7 @@
 
     \note One run at a time; the calling thread waits for the program's end.
 */
-class VKTXLSWriter : public VKTConverter
+class VKTXLSWriter : public VKTConverterWriter
 {
 public:
     enum Format : quint64 {
@@ -43,17 +43,9 @@ public:
     bool exportToDocument(const QUrl &workbookURL, const QUrl &targetURL, quint64 format,
                           char16_t delimiter, Platform::Error *error);
 
-    // The file of the program's last "url:" reply that named the target, else empty.
-    QUrl outputFile() const;
-    void setOutputFile(const QUrl &url);
-
 protected:
-    void processOutput(const QString &text) override;
-    void processErrorOutput(const QString &text) override;
-
-private:
-    void handleLine(const QString &line);
-
-    QUrl m_outputFile;
-    QString m_targetPath;
+    QList<Reply> replies() const override;
+    void runEnded(bool written, const Platform::Error &error,
+                  const QStringList &arguments) override;
+    bool collectsOutput() const override { return true; }
 };

@@ -185,8 +185,12 @@ VKTActionResultPtr VKTExportDocumentsAction::performWithContext(VKTActionContext
             VKTActionProgressTask conversion(Support::currentMonitor(), 1, QString());
             VKTDocumentExporter exporter;
             if (!exporter.convertHTML(QUrl::fromLocalFile(source),
-                                      QUrl::fromLocalFile(temporaryPath), &error))
+                                      QUrl::fromLocalFile(temporaryPath), &error)) {
+                // Cancel ends the converter and fails its conversion: the run is cancelled.
+                if (task.isCancelled())
+                    return VKTActionResult::cancelled();
                 return VKTActionResult::failureWithError(error);
+            }
             conversion.advance();
             // The temporary file is the owner's alone; the exported file is an ordinary one.
             QFile::setPermissions(temporaryPath,

@@ -10,8 +10,11 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTConverterImporter.h"
 #include "Conversion/VKTConverterPasswordPrompting.h"
+#include "Conversion/VKTDocumentExporter.h"
 #include "Conversion/VKTFontCacheTaskHolding.h"
 #include "Conversion/VKTRTFConverter.h"
+#include "Conversion/VKTSpreadSheetImporter.h"
+#include "Conversion/VKTWordWriter.h"
 #include "Conversion/VKTXLSWriter.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/TemporaryFile.h"
@@ -894,6 +897,43 @@ TEST_F(VKTConverterImporterTest, WorksOnACopyInTheRequestFolderAndPassesHTMLItse
     EXPECT_EQ(copy, html);
 }
 
+// The transcript importer passes its mode without a separator, hands back the text file and its
+// transcript XML, and names a run without an answer as a transcript's.
+TEST_F(VKTConverterImporterTest, TheTranscriptModeGoesAloneAndHandsBackBothFiles)
+{
+    launcher.scriptFor = [](const ChildProcessRequest &request) {
+        const QDir folder(request.arguments.value(1));
+        for (const char *name : { "T.html", "T.xml" }) {
+            QFile file(folder.filePath(QLatin1StringView(name).toString()));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        const QByteArray encoded = QUrl::toPercentEncoding(folder.path(), "/");
+        return ChildScript { { "max: 3\nurl:" + encoded + "%2FT.html\nurl:" + encoded
+                               + "%2FT.xml\nreturn: 0\n" } };
+    };
+    VKTTranscriptConverter transcripts;
+    Error error;
+    bool result = false;
+    monitor.performBlock(
+        [&] { result = transcripts.convert(QUrl::fromLocalFile(input), &files, &error); });
+    ASSERT_TRUE(result);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0).fileName(), u"T.html"_s);
+    EXPECT_EQ(files.at(1).fileName(), u"T.xml"_s);
+    EXPECT_EQ(launcher.requests().back().arguments.value(3), u"transcriptF4"_s);
+
+    launcher.scriptFor = [](const ChildProcessRequest &) { return ChildScript { { "max: 3\n" } }; };
+    files.clear();
+    monitor.performBlock(
+        [&] { result = transcripts.convert(QUrl::fromLocalFile(input), &files, &error); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_EQ(error.userInfo().value(LocalizedDescriptionKey).toString(),
+              u"Could not convert transcript"_s);
+    EXPECT_TRUE(files.isEmpty());
+}
+
 TEST_F(VKTConverterImporterTest, APasswordIsAskedForAndTriedOnceOnStandardInput)
 {
     PasswordPrompter prompter;
@@ -1502,6 +1542,215 @@ TEST_F(VKTXLSWriterTest, AProgramThatCannotStartFailsWithItsDescription)
     EXPECT_EQ(error.code(), 262);
     EXPECT_FALSE(error.userInfo().value(VKTThrownExceptionErrorKey).toString().isEmpty());
     EXPECT_EQ(error.userInfo().value(URLErrorKey).toUrl(), QUrl::fromLocalFile(target));
+}
+
+// --- The report writer and the HTML-to-DOCX exporter ---
+
+struct ReportCase
+{
+    const char *name;
+    QByteArray replies; // "%T" stands for the target (and writes it)
+    bool written;
+    qint64 errorCode;
+    // The description of each writer (report writer, then exporter).
+    QString reportDescription;
+    QString exporterDescription;
+    // The exception text of each.
+    QString reportExceptionText;
+    QString exporterExceptionText;
+};
+
+class VKTReportWriterReplies : public VKTXLSWriterTest,
+                               public ::testing::WithParamInterface<ReportCase>
+{
+};
+
+// Both writers over the same replies: each with its own markers, descriptions and arguments.
+TEST_P(VKTReportWriterReplies, GiveResultErrorAndFile)
+{
+    const ReportCase &c = GetParam();
+    for (const bool isReport : { true, false }) {
+        SCOPED_TRACE(isReport ? "report writer" : "HTML-to-DOCX exporter");
+        QFile::remove(target);
+        launcher.record.requests.clear();
+        nextReplies = c.replies;
+        writtenBytes = "PK\x03\x04 a document";
+        VKTProgressMonitor monitor;
+        Error error;
+        bool result = false;
+        QList<QUrl> documents;
+        VKTWordWriter writer;
+        VKTDocumentExporter exporter;
+        monitor.performBlock([&] {
+            const QUrl input = QUrl::fromLocalFile(folder.filePath(u"report.xhtml"_s));
+            result = isReport ? writer.exportWord(input, QUrl::fromLocalFile(target),
+                                                  VKTWordWriter::FormatDOCX, &documents, &error)
+                              : exporter.convertHTML(input, QUrl::fromLocalFile(target), &error);
+        });
+        EXPECT_EQ(result, c.written);
+        EXPECT_EQ(error.code(), result ? 0 : c.errorCode);
+        EXPECT_EQ(error.userInfo().value(LocalizedDescriptionKey).toString(),
+                  isReport ? c.reportDescription : c.exporterDescription);
+        EXPECT_EQ(error.userInfo().value(kVKTAsposeExceptionKey).toString(),
+                  isReport ? c.reportExceptionText : c.exporterExceptionText);
+        EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+            << monitor.description().toStdString();
+        // Only the report writer reads "url:", and only the target counts.
+        const bool namesTarget = c.replies.contains("url:%T");
+        if (isReport) {
+            EXPECT_EQ(writer.outputFile(), namesTarget ? QUrl::fromLocalFile(target) : QUrl());
+            EXPECT_EQ(documents,
+                      namesTarget ? QList<QUrl> { QUrl::fromLocalFile(target) } : QList<QUrl>());
+        } else {
+            EXPECT_TRUE(exporter.outputFile().isEmpty());
+        }
+        const std::vector<ChildProcessRequest> requests = launcher.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].arguments.value(2),
+                  isReport ? u"exportDOCX='%1'"_s.arg(VKTConverter::encodedTargetPath(target))
+                           : u"convertHTMLTo='%1'"_s.arg(target));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VKTReportWriterReplies,
+    ::testing::Values(ReportCase { "Written",
+                                   "max: 3\ndone: 1\ndone: 1\ndone: 1\nurl:%T\nreturn: 0\n",
+                                   true,
+                                   0,
+                                   {},
+                                   {},
+                                   {},
+                                   {} },
+                      ReportCase { "ExceptionTwoIsDescribedByEachWriter",
+                                   "exception: 2\nreturn: 0\n",
+                                   false,
+                                   262,
+                                   u"Cannot parse report. (Error code: 275)"_s,
+                                   u"Error converting document. (Error code: 275)"_s,
+                                   {},
+                                   {} },
+                      ReportCase { "ExceptionOne",
+                                   "exception: 1\n",
+                                   false,
+                                   262,
+                                   u"Unknown file format. (Error code: 275)"_s,
+                                   u"Unknown file format. (Error code: 275)"_s,
+                                   {},
+                                   {} },
+                      ReportCase { "ExceptionTwelve",
+                                   "exception: 12\n",
+                                   false,
+                                   262,
+                                   u"Out of memory. (Error code: 275)"_s,
+                                   u"Out of memory. (Error code: 275)"_s,
+                                   {},
+                                   {} },
+                      ReportCase { "ExceptionZeroAndTheOthersOfTheTable",
+                                   "exception: 0\nexception: 13\n",
+                                   false,
+                                   262,
+                                   u"Error exporting report. (Error code: 275)"_s,
+                                   u"Error converting document. (Error code: 275)"_s,
+                                   {},
+                                   {} },
+                      // Numbers outside the table (a negative one compared unsigned) store nothing,
+                      // so the written file counts.
+                      ReportCase { "ExceptionsOutsideTheTableStoreNothing",
+                                   "exception: 14\nexception: -1\nurl:%T\nreturn: 0\n",
+                                   true,
+                                   0,
+                                   {},
+                                   {},
+                                   {},
+                                   {} },
+                      // The exporter's text starts one character later.
+                      ReportCase { "ExceptionInfoFailsEvenAfterReturnZero",
+                                   "url:%T\nreturn: 0\nexceptionInfo: broken\n",
+                                   false,
+                                   262,
+                                   {},
+                                   {},
+                                   u" broken"_s,
+                                   u"broken"_s },
+                      ReportCase { "NoReplyFailsWithCodeZero", "", false, 0, {}, {}, {}, {} },
+                      ReportCase { "ReturnZeroWithoutAFile",
+                                   "return: 0\n",
+                                   false,
+                                   262,
+                                   u"Could not convert document."_s,
+                                   u"Could not convert document."_s,
+                                   {},
+                                   {} },
+                      ReportCase { "AStrayURLNamesNoDocument",
+                                   "url:%2Fetc%2Fpasswd\nreturn: 0\n",
+                                   false,
+                                   262,
+                                   u"Could not convert document."_s,
+                                   u"Could not convert document."_s,
+                                   {},
+                                   {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VKTXLSWriterTest, AReportRunEndsAtCancelAndFormatFiveHasNoFormatArgument)
+{
+    VKTProgressMonitor monitor;
+    ChildScript script { { "max: 3\ndone: 1\n" }, true, {} };
+    script.onFirstWait = [&] { std::thread([&] { monitor.cancel(); }).join(); };
+    launcher.scriptFor = nullptr;
+    launcher.scripts = { script, ChildScript { { "return: 0\n" } } };
+    VKTWordWriter writer;
+    Error error;
+    bool result = true;
+    monitor.performBlock([&] {
+        result = writer.exportData(QUrl::fromLocalFile(folder.filePath(u"r.xhtml"_s)),
+                                   QUrl::fromLocalFile(target), VKTWordWriter::FormatPDF, &error);
+    });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(launcher.record.terminations, 1);
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_TRUE(monitor.description().contains(u"tasks=()"_s))
+        << monitor.description().toStdString();
+
+    EXPECT_FALSE(writer.exportData(QUrl::fromLocalFile(folder.filePath(u"r.xhtml"_s)),
+                                   QUrl::fromLocalFile(target), 5, &error));
+    const std::vector<ChildProcessRequest> requests = launcher.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].arguments.size(), 2);
+}
+
+class LimitReportingReportWriter : public VKTWordWriter
+{
+public:
+    using VKTConverter::preparedTimeLimitMilliseconds;
+};
+
+TEST_F(VKTXLSWriterTest, AReportRunIsBoundedByADocumentsTime)
+{
+    LimitReportingReportWriter writer;
+    nextReplies = "url:%T\nreturn: 0\n";
+    Error error;
+    ASSERT_TRUE(writer.exportWord(QUrl::fromLocalFile(folder.filePath(u"r.xhtml"_s)),
+                                  QUrl::fromLocalFile(target), VKTWordWriter::FormatOpenOffice,
+                                  &error));
+    EXPECT_EQ(writer.preparedTimeLimitMilliseconds(), 20 * 60 * 1000);
+}
+
+TEST_F(VKTXLSWriterTest, AReportProgramThatCannotStartFailsWithItsDescription)
+{
+    launcher.fails = true;
+    for (const bool isReport : { true, false }) {
+        VKTWordWriter writer;
+        VKTDocumentExporter exporter;
+        Error error;
+        const QUrl input = QUrl::fromLocalFile(folder.filePath(u"r.xhtml"_s));
+        EXPECT_FALSE(isReport ? writer.exportWord(input, QUrl::fromLocalFile(target),
+                                                  VKTWordWriter::FormatDOC, &error)
+                              : exporter.convertHTML(input, QUrl::fromLocalFile(target), &error));
+        EXPECT_EQ(error.code(), 262);
+        EXPECT_FALSE(error.userInfo().value(VKTThrownExceptionErrorKey).toString().isEmpty());
+        EXPECT_EQ(error.userInfo().value(URLErrorKey).toUrl(), QUrl::fromLocalFile(target));
+    }
 }
 
 } // namespace

@@ -9,13 +9,17 @@
 #include "../Library/ContentActionFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Conversion/VKTDocumentExporter.h"
+
+#include "TestSupport/FakeConverterChild.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <optional>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -62,36 +66,23 @@ INSTANTIATE_TEST_SUITE_P(
                        u"Document 8.pdf"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Writes "docx:" and the HTML file's bytes, or fails with its own error.
-class FakeConverter : public VKTDocumentExporter::Converting
+// The converter program of text documents: writes "docx:" and the HTML file's bytes at the
+// target, or fails with an exception number.
+QByteArray answerConversion(const Platform::ChildProcessRequest &request, bool fails)
 {
-public:
-    explicit FakeConverter(bool fails)
-        : m_fails(fails)
-    { }
-    bool convertHTML(const QUrl &htmlURL, const QUrl &docxURL, Platform::Error *error) override
-    {
-        if (m_fails) {
-            Platform::setError(error, Platform::Error::make(VKTErrorDomain, 275, u"Broken"_s));
-            return false;
-        }
-        QFile html(htmlURL.toLocalFile());
-        QFile docx(docxURL.toLocalFile());
-        if (!html.open(QIODevice::ReadOnly) || !docx.open(QIODevice::WriteOnly))
-            return false;
-        docx.write("docx:" + html.readAll());
-        return true;
-    }
-
-private:
-    bool m_fails;
-};
+    if (fails)
+        return "max: 3\nexception: 2\n";
+    QFile html(request.arguments.value(0));
+    QFile docx(TavrelTest::FakeConverterChild::option(request, u"convertHTMLTo"_s));
+    if (!html.open(QIODevice::ReadOnly) || !docx.open(QIODevice::WriteOnly))
+        return "exception: 4\n";
+    docx.write("docx:" + html.readAll());
+    return "max: 3\ndone: 1\ndone: 1\ndone: 1\nreturn: 0\n";
+}
 
 class ExportDocuments : public LibraryTest::ContentActionFixture
 {
 protected:
-    void TearDown() override { VKTDocumentExporter::setConverterFactory({}); }
-
     VKTDocument *document(const QString &name, const QString &rendererType,
                           const QByteArray &bytes = {}, const QString &type = {})
     {
@@ -197,7 +188,9 @@ TEST_F(ExportDocuments, TextDocumentsGoThroughTheConverter)
     minutes->setName(u"Minutes"_s);
     save();
 
-    VKTDocumentExporter::setConverterFactory([] { return std::make_unique<FakeConverter>(false); });
+    TavrelTest::FakeConverterChild converter([](const Platform::ChildProcessRequest &request) {
+        return answerConversion(request, false);
+    });
     const VKTActionResultPtr result = exportDocuments({ minutes });
     ASSERT_EQ(result->type(), VKTActionResult::Unchanged) << result->description().toStdString();
     EXPECT_EQ(files(), QStringList { u"Minutes.docx"_s });
@@ -214,16 +207,50 @@ TEST_F(ExportDocuments, AFailedConversionKeepsTheOldFile)
 
     for (const bool installed : { false, true }) {
         SCOPED_TRACE(installed ? "failing converter" : "no converter");
+        std::optional<TavrelTest::FakeConverterChild> converter;
+        const QByteArray previousPath = qgetenv(VKTConverterPathEnvironmentVariable);
         if (installed)
-            VKTDocumentExporter::setConverterFactory(
-                [] { return std::make_unique<FakeConverter>(true); });
+            converter.emplace([](const Platform::ChildProcessRequest &request) {
+                return answerConversion(request, true);
+            });
+        else
+            qputenv(VKTConverterPathEnvironmentVariable,
+                    folder.filePath(u"no converter"_s).toUtf8());
         const VKTActionResultPtr result = exportDocuments({ minutes });
+        if (previousPath.isNull())
+            qunsetenv(VKTConverterPathEnvironmentVariable);
+        else
+            qputenv(VKTConverterPathEnvironmentVariable, previousPath);
         ASSERT_EQ(result->type(), VKTActionResult::Failure);
         EXPECT_EQ(result->error().domain(), VKTErrorDomain);
-        EXPECT_EQ(result->error().code(), installed ? 275 : 142);
+        EXPECT_EQ(result->error().code(), 262);
+        if (installed)
+            EXPECT_EQ(
+                result->error().userInfo().value(Platform::LocalizedDescriptionKey).toString(),
+                u"Error converting document. (Error code: 275)"_s);
         EXPECT_EQ(files(), QStringList { u"Minutes.docx"_s });
         EXPECT_EQ(bytesOf(u"Minutes.docx"_s), "earlier export");
     }
+}
+
+// Cancel while a text document is converted ends the conversion: the run is cancelled (no
+// failure to show), the documents written before stay and the earlier file of this one too.
+TEST_F(ExportDocuments, CancelDuringAConversionCancelsTheRun)
+{
+    VKTDocument *paper = pdf(u"Paper"_s, "%PDF-1.4 paper");
+    VKTDocument *minutes = textDocument(u"<html><body><p id=\"1\">Hi</p></body></html>"_s);
+    minutes->setName(u"Minutes"_s);
+    save();
+    put(u"Minutes.docx"_s, "earlier export");
+
+    TavrelTest::FakeConverterChild converter([](const Platform::ChildProcessRequest &request) {
+        VKTProgressMonitor::currentProgressMonitor()->cancel();
+        return answerConversion(request, false);
+    });
+    const VKTActionResultPtr result = exportDocuments({ paper, minutes });
+    EXPECT_EQ(result->type(), VKTActionResult::Cancelled) << result->description().toStdString();
+    EXPECT_EQ(files(), (QStringList { u"Minutes.docx"_s, u"Paper.pdf"_s }));
+    EXPECT_EQ(bytesOf(u"Minutes.docx"_s), "earlier export");
 }
 
 TEST_F(ExportDocuments, AnOldFileIsReplacedAndAFolderIsNever)

@@ -14,7 +14,6 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTTabArea.h"
-#include "Conversion/VKTDocumentExporter.h"
 #include "Conversion/VKTQHTML2Converter.h"
 #include "EditingActions/VKTCreateMemoAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
@@ -111,6 +110,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "TestSupport/FakeConverterChild.h"
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -1398,25 +1398,17 @@ TEST_F(TextEditorInProjectWindow, EditCommentAndExportFromTheEditor)
         QString folder;
         QStringList titles;
     } panels;
-    // Text documents are written by the document converter: one that copies the page.
-    struct Converter : VKTDocumentExporter::Converting
-    {
-        bool convertHTML(const QUrl &htmlURL, const QUrl &docxURL, Platform::Error *) override
-        {
-            QFile html(htmlURL.toLocalFile());
-            QFile docx(docxURL.toLocalFile());
-            if (!html.open(QIODevice::ReadOnly) || !docx.open(QIODevice::WriteOnly))
-                return false;
-            docx.write(html.readAll());
-            return true;
-        }
-    };
-    VKTDocumentExporter::setConverterFactory([] { return std::make_unique<Converter>(); });
-    Platform::SavePanel::setPresenter(&panels);
-    const auto restore = qScopeGuard([] {
-        Platform::SavePanel::setPresenter(nullptr);
-        VKTDocumentExporter::setConverterFactory({});
+    // Text documents are written by the converter program: one that copies the page.
+    TavrelTest::FakeConverterChild converter([](const Platform::ChildProcessRequest &request) {
+        QFile html(request.arguments.value(0));
+        QFile docx(TavrelTest::FakeConverterChild::option(request, u"convertHTMLTo"_s));
+        if (!html.open(QIODevice::ReadOnly) || !docx.open(QIODevice::WriteOnly))
+            return QByteArray("exception: 4\n");
+        docx.write(html.readAll());
+        return QByteArray("return: 0\n");
     });
+    Platform::SavePanel::setPresenter(&panels);
+    const auto restore = qScopeGuard([] { Platform::SavePanel::setPresenter(nullptr); });
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     EXPECT_TRUE(enabled(u"exportDocuments:"_s));

@@ -1,6 +1,8 @@
 #include "TestSupport/OfficeFixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -68,4 +70,21 @@ QString TavrelTest::storeWithPassword(const QString &source, const QString &targ
     if (python.exitCode() != 0 || !QFile::exists(target))
         return QString::fromUtf8(python.readAllStandardError());
     return QString();
+}
+
+QString TavrelTest::convertWithOffice(const QString &source, const QString &format,
+                                      const QString &folder, const QString &profileURL,
+                                      const QStringList &extraArguments)
+{
+    QProcess office;
+    office.start(
+        u"soffice"_s,
+        QStringList { u"--headless"_s, u"--norestore"_s, u"-env:UserInstallation="_s + profileURL }
+            + extraArguments
+            + QStringList { u"--convert-to"_s, format, u"--outdir"_s, folder, source });
+    if (!office.waitForFinished(180000))
+        return {};
+    const QString written = QDir(folder).filePath(QFileInfo(source).completeBaseName() + u'.'
+                                                  + format.section(u':', 0, 0));
+    return QFileInfo(written).isFile() ? written : QString();
 }

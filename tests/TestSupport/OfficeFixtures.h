@@ -3,6 +3,7 @@
 // Office documents made by the tests themselves through the headless office.
 
 #include <QString>
+#include <QStringList>
 
 namespace TavrelTest {
 
@@ -12,5 +13,12 @@ namespace TavrelTest {
 // wrong.
 QString storeWithPassword(const QString &source, const QString &target, const QString &filter,
                           const QString &password, const QString &profileURL);
+
+// Converts the document at \a source with the headless office into \a format ("docx", "rtf",
+// "csv:<filter>:<options>") in \a folder, with the private profile folder \a profileURL (a file
+// URL) and the office's \a extraArguments before the conversion ("--infilter=…"). Answers the
+// path of the written file, or an empty text when none was written.
+QString convertWithOffice(const QString &source, const QString &format, const QString &folder,
+                          const QString &profileURL, const QStringList &extraArguments = {});
 
 } // namespace TavrelTest

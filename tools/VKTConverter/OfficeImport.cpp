@@ -135,48 +135,6 @@ QString newName(const QString &extension)
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + extension;
 }
 
-// The extension of a picture by its content, or empty when it is no image a text shows.
-QString pictureExtension(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        return u"png"_s;
-    if (bytes.startsWith("\xFF\xD8\xFF"))
-        return u"jpg"_s;
-    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
-        return u"gif"_s;
-    if (bytes.startsWith("BM") && bytes.size() > 14)
-        return u"bmp"_s;
-    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
-        return u"webp"_s;
-    return {};
-}
-
-// The bytes of the picture an image element of the export names: a file the office wrote
-// beside the page (a plain name in \a exportFolder) or a data: address. Anything else (a link
-// to another place) has none.
-std::optional<QByteArray> pictureBytes(const QString &source, const QString &exportFolder)
-{
-    if (source.startsWith(u"data:"_s, Qt::CaseInsensitive)) {
-        const qsizetype comma = source.indexOf(u',');
-        if (comma < 0 || !source.left(comma).endsWith(u";base64"_s, Qt::CaseInsensitive))
-            return std::nullopt;
-        return QByteArray::fromBase64(source.mid(comma + 1).toLatin1());
-    }
-    const QString name = QUrl::fromPercentEncoding(source.toUtf8());
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(u':')
-        || name.startsWith(u'.'))
-        return std::nullopt;
-    const QString path = QDir(exportFolder).filePath(name);
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() > pictureLimit
-        || !liesInside(path, exportFolder))
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
 struct OfficeRun
 {
     QString requestFolder;
@@ -259,7 +217,7 @@ Pictures takePictures(Platform::DOM::Document &document, const QString &exportFo
     for (Platform::DOM::Element *image : document.getElementsByTagName(u"img"_s)) {
         ++pictures.found;
         const std::optional<QByteArray> bytes
-            = pictureBytes(image->attribute(u"src"_s).trimmed(), exportFolder);
+            = pictureBytes(image->attribute(u"src"_s).trimmed(), exportFolder, pictureLimit);
         const QString extension = bytes ? pictureExtension(*bytes) : QString();
         if (extension.isEmpty()) {
             ++pictures.failed;
@@ -340,7 +298,8 @@ void condenseLayoutWhitespace(Platform::DOM::Document &document)
 
 } // namespace
 
-int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
+std::optional<OfficeImportResult> importOfficeDocument(const ConverterRequest &request,
+                                                       ReplyWriter &replies)
 {
     std::optional<QString> password;
     if (request.option(u"password"_s) == u"-"_s)
@@ -350,17 +309,17 @@ int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
     switch (kind.kind) {
     case OfficeDocumentKind::Unreadable:
         replies.exception(2);
-        return 0;
+        return std::nullopt;
     case OfficeDocumentKind::Unknown:
         replies.exception(1);
-        return 0;
+        return std::nullopt;
     case OfficeDocumentKind::OldWord:
         replies.exception(0);
-        return 0;
+        return std::nullopt;
     case OfficeDocumentKind::Protected:
         if (!password) {
             replies.exception(8);
-            return 0;
+            return std::nullopt;
         }
         break;
     case OfficeDocumentKind::Text:
@@ -386,68 +345,87 @@ int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
     if (!makePrivateFolder(run.profile) || !makePrivateFolder(run.exportFolder)) {
         logLine(u"The office's folders cannot be made in the request folder"_s);
         replies.exception(4);
-        return 0;
+        return std::nullopt;
     }
     const std::variant<QString, int> exported = runOffice(run);
     run.password.reset();
     if (const int *number = std::get_if<int>(&exported)) {
         replies.exception(*number);
-        return 0;
+        return std::nullopt;
     }
     const QString exportedFile = std::get<QString>(exported);
     replies.done();
 
+    OfficeImportResult result;
     if (run.presentation) {
-        replies.url(exportedFile);
-        replies.done();
-        replies.returnValue(0);
-        return 0;
+        result.output = exportedFile;
+        result.presentation = true;
+        return result;
     }
 
     QFile file(exportedFile);
     if (!file.open(QIODevice::ReadOnly)) {
         replies.exception(2);
-        return 0;
+        return std::nullopt;
     }
     const std::unique_ptr<Platform::DOM::Document> document
         = Platform::DOM::HTMLParser::parseDocument(file.readAll());
     if (!document || !document->documentElement()) {
         replies.exception(2);
-        return 0;
+        return std::nullopt;
     }
     condenseLayoutWhitespace(*document);
     const Pictures pictures = takePictures(*document, run.exportFolder, run.requestFolder);
     const QString page = u"<!DOCTYPE html>\n"_s
         + Platform::DOM::HTMLSerializer::outerHTML(document->documentElement());
+    const std::optional<QString> output = writeQHTML2File(page, run.requestFolder);
+    if (!output) {
+        replies.exception(4);
+        return std::nullopt;
+    }
+    result.output = *output;
+    result.pictures = pictures.files;
+    if (pictures.failed > 0)
+        result.pictureException = pictures.failed == pictures.found ? 6 : 5;
+    return result;
+}
 
+std::optional<QString> writeQHTML2File(const QString &page, const QString &requestFolder)
+{
     VKTQHTML2Converter converter;
     bool valid = false;
     Platform::Error error;
     const QString qhtml2 = converter.QHTML2StringFromQHTML1String(page, &valid, nullptr, 0, &error);
     if (qhtml2.isEmpty() || !valid) {
         logLine(u"The document's text is no valid QHTML2: "_s + error.localizedDescription());
-        replies.exception(4);
-        return 0;
+        return std::nullopt;
     }
-    const QString output = QDir(run.requestFolder).filePath(newName(u"html"_s));
+    const QString output = QDir(requestFolder).filePath(newName(u"html"_s));
     QFile result(output);
     if (!result.open(QIODevice::WriteOnly | QIODevice::NewOnly) || result.write(qhtml2.toUtf8()) < 0
         || !result.flush()) {
-        replies.exception(4);
-        return 0;
+        return std::nullopt;
     }
     result.close();
     VKTQHTML2Validator validator;
     if (!validator.validateHTMLDocumentAtURL(QUrl::fromLocalFile(output))) {
         logLine(u"The document's QHTML2 file does not validate"_s);
-        replies.exception(4);
-        return 0;
+        QFile::remove(output);
+        return std::nullopt;
     }
-    replies.url(output);
-    for (const QString &picture : pictures.files)
+    return output;
+}
+
+int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies)
+{
+    const std::optional<OfficeImportResult> result = importOfficeDocument(request, replies);
+    if (!result)
+        return 0;
+    replies.url(result->output);
+    for (const QString &picture : result->pictures)
         replies.image(picture);
-    if (pictures.failed > 0)
-        replies.exception(pictures.failed == pictures.found ? 6 : 5);
+    if (result->pictureException)
+        replies.exception(result->pictureException);
     replies.done();
     replies.returnValue(0);
     return 0;

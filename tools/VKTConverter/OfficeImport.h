@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
 namespace VKTConverterProgram {
 
 struct ConverterRequest;
@@ -22,5 +27,21 @@ class ReplyWriter;
     Answers the exit status (the bridge never reads it).
 */
 int runOfficeImport(const ConverterRequest &request, ReplyWriter &replies);
+
+// What the office import made of a document: the QHTML2 file (or a presentation's PDF) in the
+// request folder, its pictures, and 5 or 6 when some or all pictures were left out.
+struct OfficeImportResult
+{
+    QString output;
+    bool presentation = false;
+    QStringList pictures;
+    int pictureException = 0;
+};
+// The office import up to its result files: "max: 3" and a "done: 1" per step so far, or, when
+// it fails, its "exception:" reply and nothing.
+std::optional<OfficeImportResult> importOfficeDocument(const ConverterRequest &request,
+                                                       ReplyWriter &replies);
+// Converts \a page (HTML) into a QHTML2 file in \a requestFolder that the validator accepts.
+std::optional<QString> writeQHTML2File(const QString &page, const QString &requestFolder);
 
 } // namespace VKTConverterProgram

@@ -4,11 +4,15 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
+#include <QUrl>
 
 #include <fontconfig/fontconfig.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -210,6 +214,95 @@ bool fontCacheIsStale()
         FcStrListDone(roots);
     FcConfigDestroy(config);
     return stale;
+}
+
+// Copies \a written into a new file beside \a target and renames it to \a target: the target
+// is the whole file or what it was. A termination meanwhile removes the new file.
+bool installFile(const QString &written, const QString &target, const QString &what,
+                 QString *problem)
+{
+    const QFileInfo targetInfo(target);
+    QFile source(written);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *problem = u"The %1 cannot be written: %2"_s.arg(what, source.errorString());
+        return false;
+    }
+    QTemporaryFile file(
+        targetInfo.absoluteDir().filePath(u"."_s + targetInfo.fileName() + u".XXXXXX"_s));
+    if (!file.open()) {
+        *problem = u"The %1 cannot be written to the folder %2: %3"_s.arg(
+            what, targetInfo.absolutePath(), file.errorString());
+        return false;
+    }
+    setPendingFile(file.fileName());
+    bool copied = true;
+    QByteArray block;
+    while (copied && !source.atEnd()) {
+        block = source.read(1 << 20);
+        copied = !block.isEmpty() && file.write(block) == block.size();
+    }
+    copied = copied && file.flush() && ::fsync(file.handle()) == 0;
+    if (copied) {
+        // New files are made with the permissions a new file of the user gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(file.handle(), 0666 & ~mask);
+    }
+    if (!copied
+        || std::rename(QFile::encodeName(file.fileName()).constData(),
+                       QFile::encodeName(targetInfo.absoluteFilePath()).constData())
+            != 0) {
+        *problem = u"The %1 cannot be written: %2"_s.arg(
+            what, copied ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString());
+        setPendingFile({});
+        return false;
+    }
+    file.setAutoRemove(false);
+    setPendingFile({});
+    return true;
+}
+
+// The extension of a picture by its content, or empty when it is no image a text shows.
+QString pictureExtension(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return u"png"_s;
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return u"jpg"_s;
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return u"gif"_s;
+    if (bytes.startsWith("BM") && bytes.size() > 14)
+        return u"bmp"_s;
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return u"webp"_s;
+    return {};
+}
+
+// The bytes of the picture an image element of the export names: a file the office wrote
+// beside the page (a plain name in \a exportFolder) or a data: address. Anything else (a link
+// to another place) has none.
+std::optional<QByteArray> pictureBytes(const QString &source, const QString &exportFolder,
+                                       qint64 pictureLimit)
+{
+    if (source.startsWith(u"data:"_s, Qt::CaseInsensitive)) {
+        const qsizetype comma = source.indexOf(u',');
+        if (comma < 0 || !source.left(comma).endsWith(u";base64"_s, Qt::CaseInsensitive))
+            return std::nullopt;
+        return QByteArray::fromBase64(source.mid(comma + 1).toLatin1());
+    }
+    const QString name = QUrl::fromPercentEncoding(source.toUtf8());
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(u':')
+        || name.startsWith(u'.'))
+        return std::nullopt;
+    const QString path = QDir(exportFolder).filePath(name);
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || info.size() > pictureLimit
+        || !liesInside(path, exportFolder))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
 } // namespace VKTConverterProgram

@@ -40,4 +40,20 @@ int runChild(const QString &program, const QStringList &arguments, const ChildOp
 // folder changed since the caches were written.
 bool fontCacheIsStale();
 
+// Puts the file at \a written (complete) in place at \a target: copied into a new file beside
+// the target, synced and renamed to it, so the target is the whole file or what it was. A
+// termination meanwhile removes the new file. \a what names the file in \a problem
+// ("spreadsheet", "report").
+bool installFile(const QString &written, const QString &target, const QString &what,
+                 QString *problem);
+
+// The extension of a picture by its content ("png", "jpg", "gif", "bmp", "webp"), or empty when
+// it is no image a text shows.
+QString pictureExtension(const QByteArray &bytes);
+// The bytes of the picture an image element names: a file beside the page (a plain name in
+// \a folder, a regular file, no link, at most \a pictureLimit bytes) or a data: address in
+// base64. Anything else (a link to another place) has none.
+std::optional<QByteArray> pictureBytes(const QString &source, const QString &folder,
+                                       qint64 pictureLimit);
+
 } // namespace VKTConverterProgram

@@ -637,51 +637,6 @@ const char odsMimeType[] = "application/vnd.oasis.opendocument.spreadsheet";
 
 // --- Putting the file in place ---
 
-// Copies \a written into a new file beside \a target and renames it to \a target: the target
-// is the whole file or what it was. A termination meanwhile removes the new file.
-bool installResult(const QString &written, const QString &target, QString *problem)
-{
-    const QFileInfo targetInfo(target);
-    QFile source(written);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *problem = u"The spreadsheet cannot be written: %1"_s.arg(source.errorString());
-        return false;
-    }
-    QTemporaryFile file(
-        targetInfo.absoluteDir().filePath(u"."_s + targetInfo.fileName() + u".XXXXXX"_s));
-    if (!file.open()) {
-        *problem = u"The spreadsheet cannot be written to the folder %1: %2"_s.arg(
-            targetInfo.absolutePath(), file.errorString());
-        return false;
-    }
-    setPendingFile(file.fileName());
-    bool copied = true;
-    QByteArray block;
-    while (copied && !source.atEnd()) {
-        block = source.read(1 << 20);
-        copied = !block.isEmpty() && file.write(block) == block.size();
-    }
-    copied = copied && file.flush() && ::fsync(file.handle()) == 0;
-    if (copied) {
-        // New files are made with the permissions a new file of the user gets.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(file.handle(), 0666 & ~mask);
-    }
-    if (!copied
-        || std::rename(QFile::encodeName(file.fileName()).constData(),
-                       QFile::encodeName(targetInfo.absoluteFilePath()).constData())
-            != 0) {
-        *problem = u"The spreadsheet cannot be written: %1"_s.arg(
-            copied ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString());
-        setPendingFile({});
-        return false;
-    }
-    file.setAutoRemove(false);
-    setPendingFile({});
-    return true;
-}
-
 int failWriting(ReplyWriter &replies, const QString &problem)
 {
     replies.warning(problem);
@@ -959,7 +914,7 @@ int runSpreadsheetWriter(const ConverterRequest &request, ReplyWriter &replies)
         return failWriting(replies, problem);
     }
     replies.done();
-    const bool installed = installResult(scratch, target, &problem);
+    const bool installed = installFile(scratch, target, u"spreadsheet"_s, &problem);
     QFile::remove(scratch);
     if (!installed)
         return failWriting(replies, problem);

@@ -5,8 +5,10 @@
 #include "OfficeImport.h"
 #include "ProgramSupport.h"
 #include "ReplyWriter.h"
+#include "ReportWriters.h"
 #include "SheetModes.h"
 #include "SpreadsheetWriters.h"
+#include "TranscriptMode.h"
 
 #include "Platform/Foundation/Bundle.h"
 
@@ -46,17 +48,15 @@ int fileRequest(const ConverterRequest &request, ReplyWriter &replies)
         return 2;
     }
     const QString mode = request.mode();
+    if (mode == u"transcriptF4"_s)
+        return runTranscriptMode(request, replies);
     if (isSheetMode(mode))
         return runSheetMode(request, replies);
-    if (mode.isEmpty() && isSpreadsheetRequest(request))
+    if (isSpreadsheetRequest(request))
         return runSpreadsheetWriter(request, replies);
-    const QString target = request.targetKey();
-    if (mode.isEmpty() && target.isEmpty())
-        return runOfficeImport(request, replies);
-    // The requests of later work: answered as a request this program cannot do.
-    const QString what = !mode.isEmpty() ? mode : !target.isEmpty() ? target : u"office import"_s;
-    replies.exceptionInfo(u"This converter cannot do the request yet: %1"_s.arg(what));
-    return 2;
+    if (isReportRequest(request))
+        return runReportWriter(request, replies);
+    return runOfficeImport(request, replies);
 }
 
 } // namespace

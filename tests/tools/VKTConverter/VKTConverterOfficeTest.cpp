@@ -268,14 +268,9 @@ protected:
     }
     static void convert(const QString &name, const QString &format)
     {
-        QProcess office;
-        office.start(u"soffice"_s,
-                     { u"--headless"_s, u"--norestore"_s,
-                       u"-env:UserInstallation="_s + profileURL(), u"--convert-to"_s, format,
-                       u"--outdir"_s, s_folder, QDir(s_folder).filePath(name) });
-        ASSERT_TRUE(office.waitForFinished(180000));
-        ASSERT_TRUE(QFileInfo::exists(
-            QDir(s_folder).filePath(QFileInfo(name).completeBaseName() + u'.' + format)))
+        ASSERT_FALSE(TavrelTest::convertWithOffice(QDir(s_folder).filePath(name), format, s_folder,
+                                                   profileURL())
+                         .isEmpty())
             << name.toStdString() << " as " << format.toStdString();
     }
     static void protect(const QString &source, const QString &target, const QString &filter)

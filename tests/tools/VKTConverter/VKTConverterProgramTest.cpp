@@ -1,6 +1,6 @@
 // The converter program: its argument parser and reply writer as tables, then the program run
-// for real, through the converter bridge (the version request, the font-cache build and wait, a
-// request the program cannot do yet) and directly (a request folder that is not private, an
+// for real, through the converter bridge (the version request, the font-cache build and wait)
+// and directly (a request folder that is not private, an
 // echoed path that tries to smuggle replies in).
 
 #include "ConverterArguments.h"
@@ -367,25 +367,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConverterProgramChildren, ::testing::Values(SI
                          [](const auto &info) {
                              return std::string(info.param == SIGTERM ? "Terminated" : "Killed");
                          });
-
-TEST_F(ConverterProgramTest, RequestsItCannotDoYetFailWithAReplyEveryHandlerReads)
-{
-    const std::vector<QStringList> requests {
-        { u"transcriptF4"_s, u"encoding=65001"_s },
-        { u"convertHTMLTo='/t/a.docx'"_s },
-        { u"exportPDF='%2Ft%2Fa.pdf'"_s },
-    };
-    for (const QStringList &options : requests) {
-        SCOPED_TRACE(options.join(u' ').toStdString());
-        ProgramConverter converter;
-        ASSERT_TRUE(converter.beginRequest());
-        converter.prepareChild();
-        ASSERT_TRUE(converter.launchAndWait(
-            QStringList { u"/nonexistent/in.docx"_s, converter.requestFolderPath() } + options));
-        ASSERT_EQ(converter.lines.size(), 1);
-        EXPECT_TRUE(converter.lines.first().startsWith(u"exceptionInfo: "_s));
-    }
-}
 
 TEST_F(ConverterProgramTest, AFolderThatIsNotPrivateIsRefusedAndEchoedTextCannotAddReplies)
 {
