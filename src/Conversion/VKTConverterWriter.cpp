@@ -88,6 +88,8 @@ bool VKTConverterWriter::runWriter(const WriterRun &run, Platform::Error *error)
             m_errorCode = ErrorCodeConversionFailed;
             TAVREL_LOG(lcConversion, Warning).noquote() << m_exceptionLogFormat.arg(description);
             m_errorUserInfo.insert(VKTThrownExceptionErrorKey, description);
+            // What the user reads: without it the alert shows only the domain and the code.
+            m_errorUserInfo.insert(Platform::LocalizedDescriptionKey, description);
         }
         // A finished run must have written its file: a "return: 0" alone is no document.
         if (m_documentState == DocumentStateFinished && m_errorUserInfo.isEmpty()

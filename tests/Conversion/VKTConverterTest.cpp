@@ -1541,6 +1541,8 @@ TEST_F(VKTXLSWriterTest, AProgramThatCannotStartFailsWithItsDescription)
                                          QUrl::fromLocalFile(target), &error));
     EXPECT_EQ(error.code(), 262);
     EXPECT_FALSE(error.userInfo().value(VKTThrownExceptionErrorKey).toString().isEmpty());
+    EXPECT_EQ(error.localizedDescription(),
+              error.userInfo().value(VKTThrownExceptionErrorKey).toString());
     EXPECT_EQ(error.userInfo().value(URLErrorKey).toUrl(), QUrl::fromLocalFile(target));
 }
 
@@ -1749,6 +1751,8 @@ TEST_F(VKTXLSWriterTest, AReportProgramThatCannotStartFailsWithItsDescription)
                               : exporter.convertHTML(input, QUrl::fromLocalFile(target), &error));
         EXPECT_EQ(error.code(), 262);
         EXPECT_FALSE(error.userInfo().value(VKTThrownExceptionErrorKey).toString().isEmpty());
+        EXPECT_EQ(error.localizedDescription(),
+                  error.userInfo().value(VKTThrownExceptionErrorKey).toString());
         EXPECT_EQ(error.userInfo().value(URLErrorKey).toUrl(), QUrl::fromLocalFile(target));
     }
 }
