@@ -1,6 +1,7 @@
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
 
 #include "Common/NSDate+VKTAdditions.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
@@ -229,10 +230,18 @@ void VKTHPRXExportSession::gatherEntities()
     m_wordLists = hprxSessionFetch<VKTWordList>(context, VKTWordList::entityName());
 
     for (VKTContentHandle *handle : std::as_const(m_contentHandles)) {
+        m_contentHandleSet.insert(handle);
         const VKTContent *main = handle->mainContent();
         if (main && main->type() == u"public.html"_s)
             m_hasQHTML1Content = true;
     }
+}
+
+void VKTHPRXExportSession::recordElementFailure(const QString &reason)
+{
+    if (m_elementFailure.isNull())
+        m_elementFailure
+            = Platform::Error(VKTErrorDomain, 0, { { Platform::LocalizedDescriptionKey, reason } });
 }
 
 quint64 VKTHPRXExportSession::calculateCost() const

@@ -161,6 +161,17 @@ public:
     const QList<Platform::ManagedObject *> &memoMemoLinks() const { return m_memoMemoLinks; }
     const QList<VKTWordList *> &wordLists() const { return m_wordLists; }
 
+    // Whether \a handle is one of the contents section's, so that a reference to it resolves.
+    bool writesContentHandle(const VKTContentHandle *handle) const
+    {
+        return handle && m_contentHandleSet.contains(handle);
+    }
+
+    // An element that cannot be written records why (the first reason stays); the document
+    // stops after that item with this error: VKTErrorDomain 0, the reason as its description.
+    void recordElementFailure(const QString &reason);
+    const Platform::Error &elementFailure() const { return m_elementFailure; }
+
     bool hasLinkedContent() const { return m_hasLinkedContent; }
     bool hasQHTML1Content() const { return m_hasQHTML1Content; }
     quint64 numberOfQuotations() const { return m_numberOfQuotations; }
@@ -194,6 +205,8 @@ private:
     quint64 m_numberOfQuotations = 0;
     quint64 m_numberOfSubContents = 0;
 
+    QSet<const VKTContentHandle *> m_contentHandleSet;
+    Platform::Error m_elementFailure;
     mutable std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     QHash<QUuid, QList<VKTMediumMetadatum *>> m_attachmentsByHandle;
     QHash<QUuid, QString> m_entries;

@@ -11,6 +11,9 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Log.h"
 #include "ProjectExchange/HPRX/VKTHPRXColorElement.h"
+#include "ProjectExchange/HPRX/VKTHPRXContentElements.h"
+#include "ProjectExchange/HPRX/VKTHPRXDocumentElements.h"
+#include "ProjectExchange/HPRX/VKTHPRXEntityElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
 #include "ProjectExchange/HPRX/VKTHPRXProjectElement.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
@@ -45,6 +48,8 @@ public:
     { }
 
     bool cancelled() const { return monitor && monitor->isCancelled(); }
+    // An element that could not be written stops the document after it.
+    bool failed() const { return !session.elementFailure().isNull(); }
     void setTaskName(const QString &name) const
     {
         if (monitor)
@@ -79,8 +84,11 @@ public:
         for (qsizetype i = 0; i < count; ++i) {
             if (i % 100 == 99 && cancelled())
                 return false;
-            if (writeItem)
+            if (writeItem) {
                 writeItem(i);
+                if (failed())
+                    return false;
+            }
             advance(unitsPerItem);
         }
         if (!name.isEmpty())
@@ -143,7 +151,12 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
 {
     const VKTHPRXDefinition &definition = m_session.HPRXDefinition();
     HPRXDocumentWriter w(m_session, sink);
-    const auto stop = [&]() { return Platform::setError(error, Platform::Error::userCancelled()); };
+    const auto stop = [&]() {
+        return Platform::setError(error,
+                                  m_session.elementFailure().isNull()
+                                      ? Platform::Error::userCancelled()
+                                      : m_session.elementFailure());
+    };
 
     // The header: the declaration, then the root with its attributes in their order.
     sink.append(u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"_s);
@@ -222,13 +235,19 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
                 break;
             }
         }
+        VKTHPRXContentHandleElement(handle).writeXML(m_session, sink, 2);
+        if (w.failed())
+            return stop();
         w.advance(100);
     }
     w.close(2, definition.sContents());
     if (!missing.isNull())
         return Platform::setError(error, missing);
 
-    if (!w.section("Writing media section", 2, definition.sMedia(), m_session.media().size()))
+    if (!w.section("Writing media section", 2, definition.sMedia(), m_session.media().size(), 100,
+                   [&](qsizetype i) {
+                       VKTHPRXMediumElement(m_session.media().at(i)).writeXML(m_session, sink, 2);
+                   }))
         return stop();
     if (w.cancelled())
         return stop();
@@ -236,6 +255,9 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
     w.open(2, definition.sDocuments());
     for (VKTDocument *document : m_session.documents()) {
         if (w.cancelled())
+            return stop();
+        VKTHPRXDocumentElement(document).writeXML(m_session, sink, 2);
+        if (w.failed())
             return stop();
         const auto term = VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
         w.advance(100 * ((term ? quint64(term->validResultIDs().size()) : 0) + 1));
@@ -251,8 +273,15 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
         w.advance(100);
     w.close(2, definition.sSynchroLists());
 
-    if (!w.section("Writing codes section", 2, definition.sTags(), m_session.tags().size())
-        || !w.section("Writing memos section", 2, definition.sMemos(), m_session.memos().size())
+    if (!w.section("Writing codes section", 2, definition.sTags(), m_session.tags().size(), 100,
+                   [&](qsizetype i) {
+                       VKTHPRXTagElement(m_session.tags().at(i)).writeXML(m_session, sink, 2);
+                   })
+        || !w.section("Writing memos section", 2, definition.sMemos(), m_session.memos().size(),
+                      100,
+                      [&](qsizetype i) {
+                          VKTHPRXMemoElement(m_session.memos().at(i)).writeXML(m_session, sink, 2);
+                      })
         || !w.section("Writing networks section", 2, definition.sNetworkViews(),
                       m_session.networks().size()))
         return stop();
