@@ -7,14 +7,22 @@
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Model/VKTWord.h"
+#include "ModelKit/Model/VKTWordList.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObject.h"
@@ -24,7 +32,10 @@
 #include "ProjectExchange/HPRX/VKTHPRXDocumentElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXEntityElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
+#include "ProjectExchange/HPRX/VKTHPRXGroupElements.h"
+#include "ProjectExchange/HPRX/VKTHPRXNetworkElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXProjectElement.h"
+#include "ProjectExchange/HPRX/VKTHPRXSynchroListElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXUserElement.h"
 
 #include <algorithm>
@@ -69,6 +80,22 @@ VKTHPRXExportablePtr VKTHPRXModelObjectElement::elementForObject(Platform::Manag
         return std::make_shared<VKTHPRXTagElement>(tag);
     if (auto *memo = dynamic_cast<VKTMemo *>(object))
         return std::make_shared<VKTHPRXMemoElement>(memo);
+    if (auto *network = dynamic_cast<VKTNetwork *>(object))
+        return std::make_shared<VKTHPRXNetworkElement>(network);
+    if (auto *node = dynamic_cast<VKTNode *>(object))
+        return std::make_shared<VKTHPRXNodeElement>(node);
+    if (auto *link = dynamic_cast<VKTLink *>(object))
+        return std::make_shared<VKTHPRXLinkElement>(link);
+    if (auto *relation = dynamic_cast<VKTRelation *>(object))
+        return std::make_shared<VKTHPRXRelationElement>(relation);
+    if (auto *group = dynamic_cast<VKTEntityGroup *>(object))
+        return std::make_shared<VKTHPRXGroupElement>(group);
+    if (auto *list = dynamic_cast<VKTWordList *>(object))
+        return std::make_shared<VKTHPRXWordListElement>(list);
+    if (auto *word = dynamic_cast<VKTWord *>(object))
+        return std::make_shared<VKTHPRXWordElement>(word);
+    if (auto *list = dynamic_cast<VKTSynchroList *>(object))
+        return std::make_shared<VKTHPRXSynchroListElement>(list);
     return std::make_shared<VKTHPRXModelObjectElement>(object);
 }
 
