@@ -62,14 +62,19 @@ VKTHPRXNetworkElement::childrenForExportSession(VKTHPRXExportSession &session) c
         QString entity;
     };
     QList<Placed> placed;
-    for (Platform::ManagedObject *object : network->toMany(u"nodes"_s)) {
-        auto *node = dynamic_cast<VKTNode *>(object);
-        if (!node || node->isDeleted())
-            continue;
-        Platform::ManagedObject *entity = node->representedEntity();
-        if (!entity || entity->isDeleted() || session.HPRXIDForElement(entity).isEmpty())
-            continue;
-        placed.append({ node, hprxNodeNumber(node, u"zIndex"_s), entityUUIDText(entity) });
+    // Its nodes of every kind ("nodes" are the nodes that show the network elsewhere).
+    for (const QString &kind :
+         { u"documentNodes"_s, u"entityGroupNodes"_s, u"layerNodes"_s, u"memoNodes"_s,
+           u"networkNodes"_s, u"quotationNodes"_s, u"tagNodes"_s }) {
+        for (Platform::ManagedObject *object : network->toMany(kind)) {
+            auto *node = dynamic_cast<VKTNode *>(object);
+            if (!node || node->isDeleted())
+                continue;
+            Platform::ManagedObject *entity = node->representedEntity();
+            if (!entity || entity->isDeleted() || session.HPRXIDForElement(entity).isEmpty())
+                continue;
+            placed.append({ node, hprxNodeNumber(node, u"zIndex"_s), entityUUIDText(entity) });
+        }
     }
     std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
         return a.zIndex != b.zIndex ? a.zIndex < b.zIndex : a.entity < b.entity;
