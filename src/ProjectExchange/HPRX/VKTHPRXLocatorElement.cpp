@@ -1,6 +1,5 @@
 #include "ProjectExchange/HPRX/VKTHPRXLocatorElement.h"
 
-#include "Platform/Foundation/MediaTime.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTImageRectLocator.h"
 #include "Positions/VKTPDFRectLocator.h"
@@ -51,12 +50,11 @@ bool VKTHPRXLocatorElement::isExportable(const VKTLocator *locator)
 
 quint64 VKTHPRXLocatorElement::milliseconds(qint64 value, qint32 timescale)
 {
-    const Platform::MediaTime time
-        = Platform::MediaTime::make(value, timescale)
-              .convertedToTimescale(1000, Platform::MediaTime::Rounding::TowardZero);
-    if (!time.isNumeric())
-        return time.isPositiveInfinity() ? std::numeric_limits<quint64>::max() : 0;
-    return time.value() < 0 ? 0 : quint64(time.value());
+    // value × 1000 / timescale in 128 bits, cut toward zero: a media time converted to the
+    // timescale 1000 would stop at the signed 64-bit range, while the file's number is unsigned.
+    if (timescale <= 0)
+        return 0;
+    return hprxClampedMilliseconds(__int128(value) * 1000 / timescale);
 }
 
 quint64 VKTHPRXLocatorElement::endMilliseconds(qint64 startValue, qint32 startTimescale,
