@@ -82,10 +82,11 @@ protected:
                                                              VKTHPRXSchemaResourceType);
         EXPECT_TRUE(schema);
         Platform::Error error;
-        if (schema)
+        if (schema) {
             EXPECT_TRUE(schema->validateData(text.toUtf8(), u"project.vrqx"_s, &error))
                 << error.debugDescription().toStdString() << "\n"
                 << text.toStdString();
+        }
         return text;
     }
     static QString lineWith(const QString &text, const QString &start)
@@ -215,6 +216,8 @@ TEST(HPRXPositions, MillisecondsAreCutInIntegerArithmetic)
         // A negative start is 0, never a huge unsigned number; an invalid time is 0 s.
         { -5, 1000, 0 },
         { 5, 0, 0 },
+        // Beyond the signed range in milliseconds, still an unsigned number: exact, not capped.
+        { 6221254864074571842, 342, 18190803696124479070ull },
     };
     for (const auto &t : times)
         EXPECT_EQ(VKTHPRXLocatorElement::milliseconds(t.value, t.timescale), t.milliseconds)

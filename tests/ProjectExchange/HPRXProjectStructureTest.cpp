@@ -67,10 +67,11 @@ protected:
                                                              VKTHPRXSchemaResourceType);
         EXPECT_TRUE(schema);
         Platform::Error error;
-        if (schema)
+        if (schema) {
             EXPECT_TRUE(schema->validateData(text.toUtf8(), u"project.vrqx"_s, &error))
                 << error.debugDescription().toStdString() << "\n"
                 << text.toStdString();
+        }
         return text;
     }
     static QStringList linesWith(const QString &text, const QString &start)
