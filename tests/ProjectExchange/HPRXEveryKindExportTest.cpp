@@ -9,11 +9,11 @@
 
 #include "../Library/ContentActionFixture.h"
 
+#include "EveryKindProject.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/XML/XMLSchema.h"
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
 #include "ProjectExchange/VKTExportProjectAction.h"
-#include "TestSupport/EveryKindProject.h"
 #include "TestSupport/ZipReader.h"
 
 #include <QProcess>

@@ -10,7 +10,8 @@
 // synchro list of a video and a transcript. Names carry what the value routine must handle:
 // markup, a tab, a line feed, U+0001, U+FFFE, a lone surrogate, ' and ".
 //
-// Header-only: the suites that include it link the model. Runs on the contexts' queue; the
+// Header-only: the suites that include it (this one, and the import's round trip as
+// "../ProjectExchange/EveryKindProject.h") link the model. Runs on the contexts' queue; the
 // caller saves.
 
 #include "Common/NSDate+VKTAdditions.h"
