@@ -55,14 +55,18 @@ QUuid hprxSessionUUID(const Platform::Object *object)
 template<class T>
 QList<T *> hprxSessionFetch(Platform::ManagedObjectContext &context, const QString &entityName)
 {
-    QList<T *> objects;
+    // A stable order: by UUID, each object's key taken once. The 16 bytes order as the UUID's
+    // text does (hexadecimal digits in the same places), without making the text.
+    std::vector<std::pair<QByteArray, T *>> keyed;
     for (Platform::ManagedObject *object : Store::findAll(context, entityName))
         if (auto *typed = dynamic_cast<T *>(object); typed && !typed->isDeleted())
-            objects.append(typed);
-    // A stable order: by UUID.
-    std::sort(objects.begin(), objects.end(), [](const T *a, const T *b) {
-        return hprxSessionUUID(a).toString() < hprxSessionUUID(b).toString();
-    });
+            keyed.emplace_back(hprxSessionUUID(typed).toRfc4122(), typed);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<T *> objects;
+    objects.reserve(qsizetype(keyed.size()));
+    for (const auto &entry : keyed)
+        objects.append(entry.second);
     return objects;
 }
 
