@@ -178,7 +178,9 @@ void VKTHPRXExportSession::gatherEntities()
     hprxSessionStep("Gathering project information: Quotations");
     for (VKTDocument *document : std::as_const(m_documents)) {
         const auto term = VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
-        m_numberOfQuotations += term ? quint64(term->validResultIDs().size()) : 0;
+        const quint64 count = term ? quint64(term->validResultIDs().size()) : 0;
+        m_quotationCounts.insert(document, count);
+        m_numberOfQuotations += count;
     }
     hprxSessionStep("Gathering project information: SynchroLists");
     m_synchroLists = hprxSessionFetch<VKTSynchroList>(context, VKTSynchroList::entityName());

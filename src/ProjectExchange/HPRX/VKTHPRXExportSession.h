@@ -175,6 +175,12 @@ public:
     bool hasLinkedContent() const { return m_hasLinkedContent; }
     bool hasQHTML1Content() const { return m_hasQHTML1Content; }
     quint64 numberOfQuotations() const { return m_numberOfQuotations; }
+    // The number of \a document's quotations that gathering counted (its all-quotations term's
+    // valid results), so that the documents section does not compute them again.
+    quint64 numberOfQuotationsOfDocument(const VKTDocument *document) const
+    {
+        return m_quotationCounts.value(document);
+    }
     quint64 numberOfSubContents() const { return m_numberOfSubContents; }
 
 private:
@@ -206,6 +212,7 @@ private:
     quint64 m_numberOfSubContents = 0;
 
     QSet<const VKTContentHandle *> m_contentHandleSet;
+    QHash<const VKTDocument *, quint64> m_quotationCounts;
     Platform::Error m_elementFailure;
     mutable std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     QHash<QUuid, QList<VKTMediumMetadatum *>> m_attachmentsByHandle;

@@ -27,7 +27,6 @@
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
 #include "ProjectExchange/HPRX/VKTHPRXUserElement.h"
 #include "ProjectExchange/ProjectExchangeLogging.h"
-#include "Query/VKTDocument+VKTQueries.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -267,8 +266,7 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
         VKTHPRXDocumentElement(document).writeXML(m_session, sink, 2);
         if (w.failed())
             return stop();
-        const auto term = VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
-        w.advance(100 * ((term ? quint64(term->validResultIDs().size()) : 0) + 1));
+        w.advance(100 * (m_session.numberOfQuotationsOfDocument(document) + 1));
     }
     w.close(2, definition.sDocuments());
 
