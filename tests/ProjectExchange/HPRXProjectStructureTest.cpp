@@ -476,6 +476,16 @@ TEST_F(HPRXProjectStructure, WhatTheFileCannotSayStopsTheExport)
         { "an undefined query term",
           [this] { code(u"Smart"_s)->setQueryTerm(term(VKTQueryOperationUndefined)); },
           u"Cannot export undefined query term"_s },
+        { "a query term among its own sub-terms (a damaged store)",
+          [this] {
+              VKTQueryTerm *root = term(VKTQueryOperationUnion);
+              VKTQueryTerm *inner = term(VKTQueryOperationIntersection, nullptr,
+                                         { term(VKTQueryOperationTag, code(u"A"_s)) });
+              code(u"Smart"_s)->setQueryTerm(root);
+              root->addSubTermsObject(inner);
+              inner->addSubTermsObject(root);
+          },
+          u"Cannot export circular query term"_s },
         { "a time position in a text document",
           [this] {
               auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());
@@ -508,8 +518,8 @@ TEST_F(HPRXProjectStructure, WhatTheFileCannotSayStopsTheExport)
         EXPECT_TRUE(lastError.hasDomainAndCode(VKTErrorDomain, 0))
             << lastError.debugDescription().toStdString();
         EXPECT_EQ(lastError.localizedDescription(), c.reason);
-        for (const QString &entity :
-             { VKTTag::entityName(), VKTSynchroList::entityName(), VKTDocument::entityName() })
+        for (const QString &entity : { VKTTag::entityName(), VKTQueryTerm::entityName(),
+                                       VKTSynchroList::entityName(), VKTDocument::entityName() })
             for (Platform::ManagedObject *object :
                  Platform::ObjectStoreConvenience::findAll(*stores.project(), entity))
                 stores.project()->deleteObject(object);

@@ -311,15 +311,43 @@ VKTHPRXQueryTermElement::attributesForExportSession(VKTHPRXExportSession &sessio
     return attributes;
 }
 
+VKTHPRXQueryTermElement::VKTHPRXQueryTermElement(VKTQueryTerm *term, bool identityLeaf)
+    : m_term(term)
+    , m_identityLeaf(identityLeaf)
+    , m_path(std::make_shared<const Path>(Path { term, nullptr }))
+{ }
+
+VKTHPRXQueryTermElement::VKTHPRXQueryTermElement(VKTQueryTerm *term,
+                                                 std::shared_ptr<const Path> above)
+    : m_term(term)
+    , m_identityLeaf(false)
+    , m_path(std::make_shared<const Path>(Path { term, std::move(above) }))
+{ }
+
+bool VKTHPRXQueryTermElement::isOnPath(const VKTQueryTerm *term) const
+{
+    for (const Path *step = m_path.get(); step; step = step->above.get())
+        if (step->term == term)
+            return true;
+    return false;
+}
+
 QList<VKTHPRXExportablePtr>
-VKTHPRXQueryTermElement::childrenForExportSession(VKTHPRXExportSession &) const
+VKTHPRXQueryTermElement::childrenForExportSession(VKTHPRXExportSession &session) const
 {
     if (!m_term || m_identityLeaf)
         return {};
     QList<VKTHPRXExportablePtr> children;
-    for (VKTQueryTerm *sub : m_term->subTerms())
-        if (sub && !sub->isDeleted())
-            children.append(std::make_shared<VKTHPRXQueryTermElement>(sub));
+    for (VKTQueryTerm *sub : m_term->subTerms()) {
+        if (!sub || sub->isDeleted())
+            continue;
+        if (isOnPath(sub)) {
+            session.recordElementFailure(u"Cannot export circular query term"_s);
+            return {};
+        }
+        // The private constructor: make_shared cannot reach it.
+        children.append(VKTHPRXExportablePtr(new VKTHPRXQueryTermElement(sub, m_path)));
+    }
     if (!children.isEmpty())
         return children;
     switch (m_term->operationValue()) {

@@ -85,16 +85,15 @@ protected:
 
     An undefined operation (0) stops the export with "Cannot export undefined query term", an
     operation the file has no name for with "item does not conform to VKTHPRXExportable
-    protocol".
+    protocol". A damaged store can hold a term among its own sub-terms: the walk keeps the path
+    from the root, and a sub-term already on it stops the export with "Cannot export circular
+    query term" instead of writing without end.
 */
 class VKTHPRXQueryTermElement : public VKTHPRXExportable
 {
 public:
-    // \a identityOf set: the identity leaf of that term's code instead of the term itself.
-    explicit VKTHPRXQueryTermElement(VKTQueryTerm *term, bool identityLeaf = false)
-        : m_term(term)
-        , m_identityLeaf(identityLeaf)
-    { }
+    // \a identityLeaf set: the identity leaf of that term's code instead of the term itself.
+    explicit VKTHPRXQueryTermElement(VKTQueryTerm *term, bool identityLeaf = false);
 
     QString elementNameForExportSession(VKTHPRXExportSession &session) const override;
     VKTHPRXAttributes attributesForExportSession(VKTHPRXExportSession &session) const override;
@@ -102,8 +101,18 @@ public:
     childrenForExportSession(VKTHPRXExportSession &session) const override;
 
 private:
+    // The terms from the root down to this one, shared with the elements of the sub-terms.
+    struct Path
+    {
+        const VKTQueryTerm *term;
+        std::shared_ptr<const Path> above;
+    };
+    VKTHPRXQueryTermElement(VKTQueryTerm *term, std::shared_ptr<const Path> above);
+    bool isOnPath(const VKTQueryTerm *term) const;
+
     VKTQueryTerm *m_term;
     bool m_identityLeaf;
+    std::shared_ptr<const Path> m_path;
 };
 
 // The query term of a smart code or group in the query-terms section ("queryTerm" with its
