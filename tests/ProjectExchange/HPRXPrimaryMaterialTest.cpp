@@ -259,6 +259,28 @@ TEST_F(HPRXPrimaryMaterial, DecimalsKeepTheirPointUnderAGermanLocale)
     EXPECT_FALSE(line.contains(u" medium="_s)) << line.toStdString();
 }
 
+TEST_F(HPRXPrimaryMaterial, ACoordinateThatIsNoNumberLeavesThePairOut)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double latitude;
+        double longitude;
+    } cases[] = { { nan, 13.4 }, { 52.5, inf }, { -inf, 0 } };
+    for (const auto &c : cases) {
+        VKTDocument *place = documentOf("<html/>", u"com.tavrel.qhtml2"_s, VKTRendererTypeGeo);
+        place->setLatitudeValue(c.latitude);
+        place->setLongitudeValue(c.longitude);
+    }
+    // The document passes the schema (checked by document()) and no coordinate is written.
+    const QString text = document();
+    ASSERT_TRUE(lastError.isNull()) << lastError.debugDescription().toStdString();
+    EXPECT_EQ(text.count(u"<geoDocument "_s), 3);
+    EXPECT_FALSE(text.contains(u" latitude="_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u" longitude="_s)) << text.toStdString();
+}
+
 TEST_F(HPRXPrimaryMaterial, DocumentsMediaAndContentsWriteWhatTheyHave)
 {
     VKTDocument *interview = documentOf("<p>one</p>", u"com.tavrel.qhtml2"_s, VKTRendererTypeText);

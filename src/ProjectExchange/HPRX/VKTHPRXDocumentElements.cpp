@@ -12,6 +12,7 @@
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +75,10 @@ VKTHPRXDocumentElement::attributesForExportSession(VKTHPRXExportSession &session
         if (!id.isEmpty())
             attributes.append({ names.attMedium(), id });
     }
-    if (!document->latitude().isNull() && !document->longitude().isNull()) {
+    // A coordinate that is no number ("nan", "inf") is no place, and the file's six-decimal
+    // form cannot hold it: the pair is written only when both are finite.
+    if (!document->latitude().isNull() && !document->longitude().isNull()
+        && std::isfinite(document->latitudeValue()) && std::isfinite(document->longitudeValue())) {
         attributes.append(
             { names.attLatitude(), QString::number(document->latitudeValue(), 'f', 6) });
         attributes.append(
