@@ -43,6 +43,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QXmlStreamReader>
 
 #include <clocale>
 
@@ -257,6 +258,38 @@ TEST_F(HPRXPrimaryMaterial, DecimalsKeepTheirPointUnderAGermanLocale)
         << line.toStdString();
     // A geographic document names no medium.
     EXPECT_FALSE(line.contains(u" medium="_s)) << line.toStdString();
+}
+
+TEST_F(HPRXPrimaryMaterial, AFileExtensionWithMarkupIsEscapedWhereItIsWritten)
+{
+    // The extension is the imported file's own: any character a file name may hold.
+    const QString extension = u"p&g\"<x"_s;
+    VKTDocument *image = documentOf("\x89PNG", u"public.png"_s, VKTRendererTypeImage);
+    image->medium()->contentHandle()->mainContent()->setExtension(extension);
+    VKTDocument *text = documentOf("<p>x</p>", u"com.tavrel.qhtml2"_s, VKTRendererTypeText);
+    VKTContent *inline_ = handleFor("\x89PNG inline", u"public.png"_s)->mainContent();
+    inline_->setExtension(extension);
+    text->medium()->contentHandle()->setSubContents({ inline_ });
+    stores.project()->processPendingChanges();
+    const QString written = document();
+    ASSERT_TRUE(lastError.isNull()) << lastError.debugDescription().toStdString();
+
+    // Read back, the attributes are the raw texts: "loc" names the archive's entry exactly.
+    QXmlStreamReader reader(written);
+    QStringList extensions, locations;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == u"medium"_s)
+            extensions << reader.attributes().value(u"ext"_s).toString();
+        if (reader.name() == u"subContent"_s)
+            locations << reader.attributes().value(u"loc"_s).toString();
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_TRUE(extensions.contains(extension)) << extensions.join(u' ').toStdString();
+    ASSERT_EQ(locations.size(), 1);
+    EXPECT_EQ(locations.first(), VKTHPRXSubContentElement::location(*inline_));
+    EXPECT_TRUE(locations.first().endsWith(u'.' + extension)) << locations.first().toStdString();
 }
 
 TEST_F(HPRXPrimaryMaterial, ACoordinateThatIsNoNumberLeavesThePairOut)

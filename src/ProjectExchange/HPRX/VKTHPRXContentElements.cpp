@@ -1,5 +1,6 @@
 #include "ProjectExchange/HPRX/VKTHPRXContentElements.h"
 
+#include "Common/NSString+VKTAdditions.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTMediumMetadatum.h"
@@ -109,7 +110,9 @@ QString VKTHPRXSubContentElement::location(const VKTContent &content)
 VKTHPRXAttributes VKTHPRXSubContentElement::fileAttributes(const VKTHPRXDefinition &names,
                                                            const VKTContent &content)
 {
-    return { { names.attLoc(), location(content) },
+    // The extension is the stored file's own, any character a file name holds: escaped here
+    // (the entry keeps the raw name, which the attribute reads back as).
+    return { { names.attLoc(), VKTAdditions::vkt_stringByAddingXMLEscapes(location(content)) },
              { names.attSize(), QString::number(content.currentSize().toULongLong()) },
              { names.attMD5(), QString::fromLatin1(content.currentHash()) } };
 }

@@ -37,7 +37,9 @@ VKTHPRXMediumElement::attributesForExportSession(VKTHPRXExportSession &session) 
     if (session.writesContentHandle(handle))
         attributes.append({ names.attContent(), session.HPRXIDForElement(handle) });
     if (main)
-        attributes.append({ names.attExtension(), main->extension().toLower() });
+        attributes.append(
+            { names.attExtension(),
+              VKTAdditions::vkt_stringByAddingXMLEscapes(main->extension().toLower()) });
     addUUID(attributes, names.attGUID(), VKTModelObject::UUIDFromData(medium->uuidData()));
     const QString name
         = VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(medium->name());
