@@ -176,11 +176,28 @@ void VKTHPRXExportSession::gatherEntities()
               });
 
     hprxSessionStep("Gathering project information: Quotations");
-    for (VKTDocument *document : std::as_const(m_documents)) {
-        const auto term = VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
-        const quint64 count = term ? quint64(term->validResultIDs().size()) : 0;
-        m_quotationCounts.insert(document, count);
-        m_numberOfQuotations += count;
+    {
+        // Every document's term first, then one validation of them all: validResultIDs() runs a
+        // pass of its context whenever it is asked, which was one pass per document.
+        QList<std::pair<VKTDocument *, VKTComputationQueryTermPointer>> terms;
+        terms.reserve(m_documents.size());
+        for (VKTDocument *document : std::as_const(m_documents))
+            terms.append(
+                { document, VKTDocumentQueries::allQuotationsComputationQueryTerm(document) });
+        bool validated = false;
+        for (const auto &[document, term] : std::as_const(terms)) {
+            // The first one asked validates every term (and what changed before); the others
+            // are valid then, or are asked again.
+            quint64 count = 0;
+            if (term && validated && term->isValid()) {
+                count = quint64(term->resultIDs().size());
+            } else if (term) {
+                count = quint64(term->validResultIDs().size());
+                validated = true;
+            }
+            m_quotationCounts.insert(document, count);
+            m_numberOfQuotations += count;
+        }
     }
     hprxSessionStep("Gathering project information: SynchroLists");
     m_synchroLists = hprxSessionFetch<VKTSynchroList>(context, VKTSynchroList::entityName());
