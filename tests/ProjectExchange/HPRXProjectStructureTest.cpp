@@ -485,7 +485,7 @@ TEST_F(HPRXProjectStructure, WhatTheFileCannotSayStopsTheExport)
               root->addSubTermsObject(inner);
               inner->addSubTermsObject(root);
           },
-          u"Cannot export circular query term"_s },
+          u"Cannot export circular query term: Smart"_s },
         { "a time position in a text document",
           [this] {
               auto *list = VKTSynchroList::insertInManagedObjectContext(stores.project());

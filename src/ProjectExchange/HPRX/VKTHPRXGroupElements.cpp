@@ -3,6 +3,7 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTWord.h"
 #include "ModelKit/Model/VKTWordList.h"
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
@@ -342,7 +343,16 @@ VKTHPRXQueryTermElement::childrenForExportSession(VKTHPRXExportSession &session)
         if (!sub || sub->isDeleted())
             continue;
         if (isOnPath(sub)) {
-            session.recordElementFailure(u"Cannot export circular query term"_s);
+            // Named by the smart code or group whose definition it is.
+            const Path *root = m_path.get();
+            while (root->above)
+                root = root->above.get();
+            QString owner;
+            if (const VKTTag *tag = root->term ? root->term->owningTag() : nullptr)
+                owner = tag->name();
+            else if (const VKTEntityGroup *group = root->term ? root->term->owningGroup() : nullptr)
+                owner = group->name();
+            session.recordElementFailure(u"Cannot export circular query term: %1"_s.arg(owner));
             return {};
         }
         // The private constructor: make_shared cannot reach it.

@@ -87,7 +87,7 @@ protected:
     operation the file has no name for with "item does not conform to VKTHPRXExportable
     protocol". A damaged store can hold a term among its own sub-terms: the walk keeps the path
     from the root, and a sub-term already on it stops the export with "Cannot export circular
-    query term" instead of writing without end.
+    query term: %1", naming the smart code or group, instead of writing without end.
 */
 class VKTHPRXQueryTermElement : public VKTHPRXExportable
 {
