@@ -1,15 +1,56 @@
-// The project exchange export's entry writer: a 200 MB content stored into an archive (level 0,
-// in parts; a path that comes once is never digested) against copy_file_range of the same file
-// into a fresh file, the floor of moving its bytes. Both read a file the page cache already
-// holds and end with fsync. Goal: ratio at most 1.5.
+// The project exchange export.
+// - BM_EntryWriter: a 200 MB content stored into an archive (level 0, in parts; a path that
+//   comes once is never digested) against copy_file_range of the same file into a fresh file,
+//   the floor of moving its bytes. Both read a file the page cache already holds and end with
+//   fsync. Goal: ratio at most 1.5.
+// - BM_HPRXExport: the whole HPRX export of the research-scale project with its contents
+//   (gathering, writing, validation, packing) against the same element stream, recorded
+//   beforehand from the written document into memory, written with libxml2's xmlTextWriter
+//   alone, plus the same content files zipped at the same levels with minizip alone. Goal:
+//   ratio at most 2.5. "rss_ratio" is the peak memory the export adds over the document's size
+//   (goal at most 0.25; a tree of the document would be 3 or more).
+// - BM_HPRXGathering: the session's gathering on a context that holds no objects yet, against
+//   raw SQLite reading every row of the same tables on a copy of the store. Goal: ratio at most
+//   3.
 
+#include "BenchContentsProject.h"
+#include "BenchProjectStores.h"
+#include "BenchRawStore.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTMemoMemoLink.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
+#include "ModelKit/Model/VKTWordList.h"
 #include "Platform/Archiving/ZipArchive.h"
+#include "ProjectExchange/HPRX/VKTHPRXContentElements.h"
+#include "ProjectExchange/HPRX/VKTHPRXCreatorInfo.h"
+#include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
+#include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
+#include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
+#include "ProjectExchange/HPRX/VKTHPRXXMLGenerator.h"
 #include "ProjectExchange/VKTExchangeEntryWriter.h"
+#include "ProjectExchange/VKTExportProjectAction.h"
 
+#include <libxml/xmlreader.h>
+#include <libxml/xmlwriter.h>
+#include <minizip/zip.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +59,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace Qt::StringLiterals;
 
 constexpr qint64 entryBenchBytes = 200LL * 1000 * 1000;
 
@@ -104,6 +147,332 @@ void BM_EntryWriter(benchmark::State &state)
     state.counters["ratio"] = limitSeconds > 0 ? writerSeconds / limitSeconds : 0;
 }
 
+// The research-scale project with its contents, made once per run.
+struct HPRXBenchProject
+{
+    BenchProjectStores stores;
+    Platform::ObjectID projectID;
+    bool ready = false;
+
+    static HPRXBenchProject &shared()
+    {
+        static HPRXBenchProject *project = [] {
+            auto *made = new HPRXBenchProject;
+            if (!made->stores.open())
+                return made;
+            VKTProject *record = fillBenchContentsProject(
+                made->stores.project.get(), made->stores.library.get(), 200LL * 1000 * 1000);
+            Platform::Error error;
+            made->ready = made->stores.library->save(&error) && made->stores.project->save(&error);
+            made->projectID = record->objectID();
+            return made;
+        }();
+        return *project;
+    }
+    VKTProject *project()
+    {
+        return dynamic_cast<VKTProject *>(stores.project->existingObjectWithID(projectID));
+    }
+};
+
+std::shared_ptr<Platform::ManagedObjectContext> hprxBenchUnowned(Platform::ManagedObjectContext *c)
+{
+    return std::shared_ptr<Platform::ManagedObjectContext>(std::shared_ptr<void>(), c);
+}
+
+// One element of the recorded stream: its depth, name and attributes, or its end.
+struct HPRXBenchEvent
+{
+    bool end = false;
+    bool empty = false;
+    QByteArray name;
+    QList<std::pair<QByteArray, QByteArray>> attributes;
+};
+
+QList<HPRXBenchEvent> hprxBenchRecord(const QString &path)
+{
+    QList<HPRXBenchEvent> events;
+    xmlTextReaderPtr reader
+        = xmlReaderForFile(QFile::encodeName(path).constData(), nullptr, XML_PARSE_NONET);
+    while (reader && xmlTextReaderRead(reader) == 1) {
+        const int type = xmlTextReaderNodeType(reader);
+        if (type == XML_READER_TYPE_ELEMENT) {
+            HPRXBenchEvent event;
+            event.name = reinterpret_cast<const char *>(xmlTextReaderConstName(reader));
+            event.empty = xmlTextReaderIsEmptyElement(reader);
+            while (xmlTextReaderMoveToNextAttribute(reader) == 1)
+                event.attributes.append(std::pair<QByteArray, QByteArray>(
+                    reinterpret_cast<const char *>(xmlTextReaderConstName(reader)),
+                    reinterpret_cast<const char *>(xmlTextReaderConstValue(reader))));
+            events.append(event);
+        } else if (type == XML_READER_TYPE_END_ELEMENT) {
+            HPRXBenchEvent event;
+            event.end = true;
+            events.append(event);
+        }
+    }
+    xmlFreeTextReader(reader);
+    return events;
+}
+
+bool hprxBenchWriteStream(const QList<HPRXBenchEvent> &events, const QString &path)
+{
+    xmlTextWriterPtr writer = xmlNewTextWriterFilename(QFile::encodeName(path).constData(), 0);
+    if (!writer)
+        return false;
+    xmlTextWriterSetIndent(writer, 1);
+    xmlTextWriterSetIndentString(writer, reinterpret_cast<const xmlChar *>("  "));
+    xmlTextWriterStartDocument(writer, "1.0", "utf-8", nullptr);
+    for (const HPRXBenchEvent &event : events) {
+        if (event.end) {
+            xmlTextWriterEndElement(writer);
+            continue;
+        }
+        xmlTextWriterStartElement(writer,
+                                  reinterpret_cast<const xmlChar *>(event.name.constData()));
+        for (const auto &[name, value] : event.attributes)
+            xmlTextWriterWriteAttribute(writer, reinterpret_cast<const xmlChar *>(name.constData()),
+                                        reinterpret_cast<const xmlChar *>(value.constData()));
+        if (event.empty)
+            xmlTextWriterEndElement(writer);
+    }
+    const bool ok = xmlTextWriterEndDocument(writer) >= 0;
+    xmlFreeTextWriter(writer);
+    return ok;
+}
+
+struct HPRXBenchFile
+{
+    QString path;
+    QByteArray entry;
+    int level;
+};
+
+bool hprxBenchZip(const QList<HPRXBenchFile> &files, const QString &archivePath)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(archivePath).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    bool ok = true;
+    for (const HPRXBenchFile &file : files) {
+        QFile in(file.path);
+        ok = ok && in.open(QIODevice::ReadOnly)
+            && zipOpenNewFileInZip64(zip, file.entry.constData(), nullptr, nullptr, 0, nullptr, 0,
+                                     nullptr, file.level == 0 ? 0 : Z_DEFLATED, file.level,
+                                     in.size() >= 0xffffffffLL)
+                == ZIP_OK;
+        while (ok) {
+            const qint64 n = in.read(buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            ok = zipWriteInFileInZip(zip, buffer.constData(), unsigned(n)) == ZIP_OK;
+        }
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+qint64 hprxBenchStatusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+void BM_HPRXExport(benchmark::State &state)
+{
+    HPRXBenchProject &bench = HPRXBenchProject::shared();
+    if (!bench.ready) {
+        state.SkipWithError("cannot make the project");
+        return;
+    }
+    QTemporaryDir folder;
+    const VKTHPRXDefinition definition(
+        VKTHPRXDefinition::version22,
+        VKTHPRXCreatorInfo::creatorWithPlatformString(VKTHPRXCreatorPlatformStringMac,
+                                                      QStringLiteral("8.4.4")));
+    // The limit's input, taken beforehand: the element stream of the written document and the
+    // files with their entries and levels.
+    const QString recorded = folder.filePath(QStringLiteral("recorded.vrqx"));
+    QList<HPRXBenchFile> files;
+    {
+        VKTHPRXExportSession session(bench.project(), &definition);
+        session.gatherEntities();
+        Platform::Error error;
+        auto sink = VKTHPRXTextSink::toFile(recorded, &error);
+        if (!sink || !VKTHPRXXMLGenerator(session).generateXML(*sink, &error) || !sink->close()) {
+            state.SkipWithError("cannot write the document");
+            return;
+        }
+        for (VKTContentHandle *handle : session.contentHandles()) {
+            VKTContent *main = handle->mainContent();
+            const QByteArray uuid
+                = handle->UUID().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+            files.append(
+                { main->currentURL().toLocalFile(), "contents/" + uuid + "/content",
+                  VKTExchangeEntryWriter::compressionLevel(main->type(), main->extension()) });
+        }
+    }
+    const qint64 xmlBytes = QFileInfo(recorded).size();
+    const QList<HPRXBenchEvent> events = hprxBenchRecord(recorded);
+
+    double exportSeconds = 0, limitSeconds = 0, rssRatio = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString written = folder.filePath(QStringLiteral("limit.vrqx"));
+        if (!hprxBenchWriteStream(events, written)) {
+            state.SkipWithError("xmlTextWriter failed");
+            return;
+        }
+        QList<HPRXBenchFile> all { { written, "project.vrqx", 9 } };
+        all += files;
+        if (!hprxBenchZip(all, folder.filePath(QStringLiteral("limit.zip")))) {
+            state.SkipWithError("minizip failed");
+            return;
+        }
+        limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+        QFile::remove(written);
+        QFile::remove(folder.filePath(QStringLiteral("limit.zip")));
+
+        // The export itself; the peak it adds over what the process held before.
+        bench.stores.project->refreshAllObjects();
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const qint64 before = hprxBenchStatusKiB("VmRSS:");
+        timer.restart();
+        VKTActionContext context;
+        context.setLibraryContext(hprxBenchUnowned(bench.stores.library.get()));
+        context.setProjectContext(hprxBenchUnowned(bench.stores.project.get()));
+        VKTProgressMonitor monitor;
+        VKTActionResultPtr result;
+        monitor.performBlock([&] {
+            result = context.performAction(std::make_shared<VKTExportProjectAction>(
+                QUrl::fromLocalFile(folder.filePath(QStringLiteral("export.vrqproj"))),
+                bench.project(), VKTExportProjectAction::containerFormatHPRX));
+        });
+        exportSeconds += double(timer.nsecsElapsed()) / 1e9;
+        if (!result || result->type() != VKTActionResult::Unchanged) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        const qint64 peak = hprxBenchStatusKiB("VmHWM:");
+        rssRatio = std::max(rssRatio, double(peak - before) * 1024.0 / double(xmlBytes));
+        QFile::remove(folder.filePath(QStringLiteral("export.vrqproj")));
+    }
+    const double iterations = double(state.iterations());
+    state.counters["export_s"] = exportSeconds / iterations;
+    state.counters["limit_s"] = limitSeconds / iterations;
+    state.counters["ratio"] = limitSeconds > 0 ? exportSeconds / limitSeconds : 0;
+    state.counters["xml_MB"] = double(xmlBytes) / 1e6;
+    state.counters["rss_ratio"] = rssRatio;
+}
+
+void BM_HPRXGathering(benchmark::State &state)
+{
+    HPRXBenchProject &bench = HPRXBenchProject::shared();
+    if (!bench.ready) {
+        state.SkipWithError("cannot make the project");
+        return;
+    }
+    const VKTHPRXDefinition definition(
+        VKTHPRXDefinition::version22,
+        VKTHPRXCreatorInfo::creatorWithPlatformString(VKTHPRXCreatorPlatformStringMac,
+                                                      QStringLiteral("8.4.4")));
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("Project.sqlite"));
+    if (!BenchRawStore::copyFileSynced(
+            bench.stores.folder.filePath(QStringLiteral("Project.sqlite")), copy)) {
+        state.SkipWithError("cannot copy the store");
+        return;
+    }
+    const QStringList entities { VKTUser::entityName(),
+                                 VKTColor::entityName(),
+                                 VKTMemo::entityName(),
+                                 VKTDocument::entityName(),
+                                 VKTLayer::entityName(),
+                                 VKTMedium::entityName(),
+                                 VKTMediumMetadatum::entityName(),
+                                 VKTComment::entityName(),
+                                 VKTQuotation::entityName(),
+                                 VKTSynchroList::entityName(),
+                                 VKTTag::entityName(),
+                                 VKTNetwork::entityName(),
+                                 VKTEntityGroup::entityName(),
+                                 VKTRelation::entityName(),
+                                 VKTTagTagLink::entityName(),
+                                 VKTTagQuotationLink::entityName(),
+                                 VKTWordList::entityName() };
+    double gatherSeconds = 0, limitSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3 *db = BenchRawStore::openRaw(copy);
+        QSet<QString> read;
+        qint64 cells = 0;
+        for (const QString &entity : entities) {
+            const BenchRawStore::RawTable table = BenchRawStore::rawTable(db, entity);
+            if (read.contains(table.name))
+                continue;
+            read.insert(table.name);
+            const QByteArray sql
+                = (u"SELECT "_s + BenchRawStore::quoted(QStringList { table.key } + table.others)
+                   + u" FROM \""_s + table.name + u"\""_s)
+                      .toUtf8();
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                    cells += sqlite3_column_bytes(statement, c);
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(cells);
+        limitSeconds += double(timer.nsecsElapsed()) / 1e9;
+
+        // A context that holds no objects: every row is read from the store.
+        auto context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setPersistentStoreCoordinator(bench.stores.projectCoordinator);
+        VKTModel::setDataURL(context.get(),
+                             QUrl::fromLocalFile(bench.stores.folder.path() + u"/"_s));
+        VKTModel::setLibraryManagedObjectContext(context.get(), bench.stores.library);
+        timer.restart();
+        auto *project = dynamic_cast<VKTProject *>(context->existingObjectWithID(bench.projectID));
+        VKTHPRXExportSession session(project, &definition);
+        session.gatherEntities();
+        benchmark::DoNotOptimize(session.calculateCost());
+        gatherSeconds += double(timer.nsecsElapsed()) / 1e9;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["gather_s"] = gatherSeconds / iterations;
+    state.counters["limit_s"] = limitSeconds / iterations;
+    state.counters["ratio"] = limitSeconds > 0 ? gatherSeconds / limitSeconds : 0;
+}
+
 } // namespace
 
+BENCHMARK(BM_HPRXExport)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HPRXGathering)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWriter)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    // The stores' main queue needs the application object; preferences and caches of the run
+    // stay in a folder of its own.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/exchange-bench-home-XXXXXX"));
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toLocal8Bit());
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

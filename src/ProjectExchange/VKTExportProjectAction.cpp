@@ -20,6 +20,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/XML/XMLSchema.h"
+#include "ProjectExchange/HPRX/VKTHPRXContentElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXCreatorInfo.h"
 #include "ProjectExchange/HPRX/VKTHPRXDefinition.h"
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
@@ -117,9 +118,8 @@ QString VKTExportProjectAction::className() const
 
 QString VKTExportProjectAction::contentLocation(const VKTContent &content)
 {
-    const QString hash = QString::fromLatin1(content.currentHash());
-    const QString extension = QFileInfo(content.currentURL().toLocalFile()).suffix();
-    return extension.isEmpty() ? hash : hash + u'.' + extension;
+    // The same name as the element's "loc", so that the document and the archive agree.
+    return VKTHPRXSubContentElement::location(content);
 }
 
 VKTActionResultPtr VKTExportProjectAction::performWithContext(VKTActionContext &context)

@@ -1124,7 +1124,18 @@ class Path:
                                      input=document, capture_output=True)
             if checked.returncode != 0:
                 raise Failure(f"xmllint refuses project.vrqx: {checked.stderr.decode()[:400]}")
-        log(f"step 11: the project was exported twice ({', '.join(names)}); xmllint accepts it")
+        # The document says what the store holds: its codes, quotations and codings.
+        import xml.etree.ElementTree as ElementTree
+        root = ElementTree.fromstring(document)
+        exported = {
+            "codes": sorted(tag.get("name") for tag in root.iter("tag")),
+            "quotations": sum(1 for _ in root.iter("quotation")),
+            "codings": sum(1 for _ in root.iter("tagQuotLink")),
+        }
+        self.expect("the exported codes, quotations and codings", exported,
+                    {key: self.made[key] for key in ("codes", "quotations", "codings")})
+        log(f"step 11: the project was exported twice ({', '.join(names)}); xmllint accepts it "
+            f"and its {exported} are the store's")
 
     def exported_archive_other_than(self, inodes):
         def probe():

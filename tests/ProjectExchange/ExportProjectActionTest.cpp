@@ -257,6 +257,32 @@ TEST_F(ExportProject, MemosOfOneTypeShareItAndTheCostCountsEveryItem)
     EXPECT_EQ(session.calculateCost(), (1 + 2 + 1) * 100 + 200u);
 }
 
+TEST_F(ExportProject, TheCostCountsTheQuotationsOfEveryDocument)
+{
+    const VKTTextLocator at(VKTHTMLRange { VKTHTMLLocationMakeWithTextOffset(1, 0),
+                                           VKTHTMLLocationMakeWithTextOffset(1, 2) });
+    const QString html = u"<html><body><p id=\"1\">Hello</p></body></html>"_s;
+    VKTDocument *two = textDocument(html);
+    VKTDocument *none = textDocument(html);
+    VKTDocument *three = textDocument(html);
+    for (VKTDocument *document : { two, two, three, three, three })
+        quotation(document, at);
+    save();
+    const auto counted = [&](quint64 expectedTotal) {
+        VKTHPRXExportSession session(project, &definition);
+        session.gatherEntities();
+        EXPECT_EQ(session.numberOfQuotations(), expectedTotal);
+        return std::tuple { session.numberOfQuotationsOfDocument(two),
+                            session.numberOfQuotationsOfDocument(none),
+                            session.numberOfQuotationsOfDocument(three) };
+    };
+    EXPECT_EQ(counted(5), std::tuple(quint64(2), quint64(0), quint64(3)));
+    // The documents' terms are valid from the first export on; a quotation made since counts.
+    quotation(none, at);
+    save();
+    EXPECT_EQ(counted(6), std::tuple(quint64(2), quint64(1), quint64(3)));
+}
+
 TEST_F(ExportProject, TheArchiveHoldsTheDocumentAndEveryContentFile)
 {
     VKTDocument *interview = textDocument(u"<html><body><p id=\"1\">Hello</p></body></html>"_s);

@@ -15,6 +15,7 @@
 #include "Common/NSDate+VKTAdditions.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTDeletedEntity.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/NSData+VKTAdditions.h"
@@ -180,9 +181,9 @@ TEST_F(HPRXElements, AKindWithoutItsElementIsAProgrammingError)
         return QString();
     };
     EXPECT_EQ(reasonOf(SilentElement()), u"Method must be overridden"_s);
-    // A stored kind that the file has no element for yet.
-    auto *layer = VKTLayer::insertInManagedObjectContext(stores.project());
-    EXPECT_EQ(reasonOf(*VKTHPRXModelObjectElement::elementForObject(layer)),
+    // A stored kind that the file has no element for.
+    auto *deleted = VKTDeletedEntity::insertInManagedObjectContext(stores.project());
+    EXPECT_EQ(reasonOf(*VKTHPRXModelObjectElement::elementForObject(deleted)),
               u"Method must be overridden in specific model class categories"_s);
     EXPECT_THROW(SilentElement().attributesForExportSession(session), Platform::Exception);
     EXPECT_TRUE(SilentElement().childrenForExportSession(session).isEmpty());

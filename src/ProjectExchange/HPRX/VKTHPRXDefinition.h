@@ -141,6 +141,66 @@ public:
     QString kComment() const { return nameOrEmpty(u"kComment"); }
     QString kMemoType() const { return nameOrEmpty(u"kMemoType"); }
 
+    // The names of the primary material, its positions, codes and memos.
+    QString kContent() const { return nameOrEmpty(u"kContent"); }
+    QString kSubContent() const { return nameOrEmpty(u"kSubContent"); }
+    QString kAttachment() const { return nameOrEmpty(u"kAttachment"); }
+    QString kMedium() const { return nameOrEmpty(u"kMedium"); }
+    QString kDocument() const { return nameOrEmpty(u"kDocument"); }
+    QString kGeoDocument() const { return nameOrEmpty(u"kGeoDocument"); }
+    QString kLayer() const { return nameOrEmpty(u"kLayer"); }
+    QString kQuotation() const { return nameOrEmpty(u"kQuotation"); }
+    QString kTag() const { return nameOrEmpty(u"kTag"); }
+    QString kMemo() const { return nameOrEmpty(u"kMemo"); }
+    QString kLocation() const { return nameOrEmpty(u"kLocation"); }
+    QString kTextLocation() const { return nameOrEmpty(u"kTextLocation"); }
+    QString kPDFTextLocation() const { return nameOrEmpty(u"kPDFTextLocation"); }
+    QString kPDFGraphicLocation() const { return nameOrEmpty(u"kPDFGraphicLocation"); }
+    QString kGraphicLocation() const { return nameOrEmpty(u"kGraphicLocation"); }
+    QString kMultimediaLocation() const { return nameOrEmpty(u"kMultimediaLocation"); }
+    QString kGeoLocation() const { return nameOrEmpty(u"kGeoLocation"); }
+    QString kEmptyPosition() const { return nameOrEmpty(u"kEmptyPosition"); }
+    QString kImageType() const { return nameOrEmpty(u"kImageType"); }
+    QString kPDFType() const { return nameOrEmpty(u"kPDFType"); }
+    QString kVideoType() const { return nameOrEmpty(u"kVideoType"); }
+    QString kAudioType() const { return nameOrEmpty(u"kAudioType"); }
+    QString kQHTML1Type() const { return nameOrEmpty(u"kQHTML1Type"); }
+    QString kQHTML2Type() const { return nameOrEmpty(u"kQHTML2Type"); }
+    QString attType() const { return nameOrEmpty(u"attType"); }
+    QString attLoc() const { return nameOrEmpty(u"attLoc"); }
+    QString attSize() const { return nameOrEmpty(u"attSize"); }
+    QString attMD5() const { return nameOrEmpty(u"attMD5"); }
+    QString attExtension() const { return nameOrEmpty(u"attExtension"); }
+    QString attContentLinked() const { return nameOrEmpty(u"attContentLinked"); }
+    QString attMedium() const { return nameOrEmpty(u"attMedium"); }
+    QString attNumber() const { return nameOrEmpty(u"attNumber"); }
+    QString attLatitude() const { return nameOrEmpty(u"attLatitude"); }
+    QString attLongitude() const { return nameOrEmpty(u"attLongitude"); }
+    QString attColor() const { return nameOrEmpty(u"attColor"); }
+    QString attQuery() const { return nameOrEmpty(u"attQuery"); }
+    QString attMemoType() const { return nameOrEmpty(u"attMemoType"); }
+    QString attStartElementID() const { return nameOrEmpty(u"attStartElementID"); }
+    QString attStartOffsetValue() const { return nameOrEmpty(u"attStartOffsetValue"); }
+    QString attEndElementID() const { return nameOrEmpty(u"attEndElementID"); }
+    QString attEndOffsetValue() const { return nameOrEmpty(u"attEndOffsetValue"); }
+    QString attStart() const { return nameOrEmpty(u"attStart"); }
+    QString attLength() const { return nameOrEmpty(u"attLength"); }
+    QString attEnd() const { return nameOrEmpty(u"attEnd"); }
+    QString attStartPage() const { return nameOrEmpty(u"attStartPage"); }
+    QString attEndPage() const { return nameOrEmpty(u"attEndPage"); }
+    QString attStartIndex() const { return nameOrEmpty(u"attStartIndex"); }
+    QString attEndIndex() const { return nameOrEmpty(u"attEndIndex"); }
+    QString attPage() const { return nameOrEmpty(u"attPage"); }
+    QString attLeft() const { return nameOrEmpty(u"attLeft"); }
+    QString attTop() const { return nameOrEmpty(u"attTop"); }
+    QString attRight() const { return nameOrEmpty(u"attRight"); }
+    QString attBottom() const { return nameOrEmpty(u"attBottom"); }
+    QString attTargetAltitude() const { return nameOrEmpty(u"attTargetAltitude"); }
+    QString attTargetAltitudeMode() const { return nameOrEmpty(u"attTargetAltitudeMode"); }
+    QString attHeading() const { return nameOrEmpty(u"attHeading"); }
+    QString attViewingDistance() const { return nameOrEmpty(u"attViewingDistance"); }
+    QString attPitch() const { return nameOrEmpty(u"attPitch"); }
+
 private:
     QString nameOrEmpty(const char16_t *property) const
     {

@@ -1,6 +1,7 @@
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
 
 #include "Common/NSDate+VKTAdditions.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
@@ -54,14 +55,18 @@ QUuid hprxSessionUUID(const Platform::Object *object)
 template<class T>
 QList<T *> hprxSessionFetch(Platform::ManagedObjectContext &context, const QString &entityName)
 {
-    QList<T *> objects;
+    // A stable order: by UUID, each object's key taken once. The 16 bytes order as the UUID's
+    // text does (hexadecimal digits in the same places), without making the text.
+    std::vector<std::pair<QByteArray, T *>> keyed;
     for (Platform::ManagedObject *object : Store::findAll(context, entityName))
         if (auto *typed = dynamic_cast<T *>(object); typed && !typed->isDeleted())
-            objects.append(typed);
-    // A stable order: by UUID.
-    std::sort(objects.begin(), objects.end(), [](const T *a, const T *b) {
-        return hprxSessionUUID(a).toString() < hprxSessionUUID(b).toString();
-    });
+            keyed.emplace_back(hprxSessionUUID(typed).toRfc4122(), typed);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<T *> objects;
+    objects.reserve(qsizetype(keyed.size()));
+    for (const auto &entry : keyed)
+        objects.append(entry.second);
     return objects;
 }
 
@@ -171,9 +176,28 @@ void VKTHPRXExportSession::gatherEntities()
               });
 
     hprxSessionStep("Gathering project information: Quotations");
-    for (VKTDocument *document : std::as_const(m_documents)) {
-        const auto term = VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
-        m_numberOfQuotations += term ? quint64(term->validResultIDs().size()) : 0;
+    {
+        // Every document's term first, then one validation of them all: validResultIDs() runs a
+        // pass of its context whenever it is asked, which was one pass per document.
+        QList<std::pair<VKTDocument *, VKTComputationQueryTermPointer>> terms;
+        terms.reserve(m_documents.size());
+        for (VKTDocument *document : std::as_const(m_documents))
+            terms.append(
+                { document, VKTDocumentQueries::allQuotationsComputationQueryTerm(document) });
+        bool validated = false;
+        for (const auto &[document, term] : std::as_const(terms)) {
+            // The first one asked validates every term (and what changed before); the others
+            // are valid then, or are asked again.
+            quint64 count = 0;
+            if (term && validated && term->isValid()) {
+                count = quint64(term->resultIDs().size());
+            } else if (term) {
+                count = quint64(term->validResultIDs().size());
+                validated = true;
+            }
+            m_quotationCounts.insert(document, count);
+            m_numberOfQuotations += count;
+        }
     }
     hprxSessionStep("Gathering project information: SynchroLists");
     m_synchroLists = hprxSessionFetch<VKTSynchroList>(context, VKTSynchroList::entityName());
@@ -229,10 +253,18 @@ void VKTHPRXExportSession::gatherEntities()
     m_wordLists = hprxSessionFetch<VKTWordList>(context, VKTWordList::entityName());
 
     for (VKTContentHandle *handle : std::as_const(m_contentHandles)) {
+        m_contentHandleSet.insert(handle);
         const VKTContent *main = handle->mainContent();
         if (main && main->type() == u"public.html"_s)
             m_hasQHTML1Content = true;
     }
+}
+
+void VKTHPRXExportSession::recordElementFailure(const QString &reason)
+{
+    if (m_elementFailure.isNull())
+        m_elementFailure
+            = Platform::Error(VKTErrorDomain, 0, { { Platform::LocalizedDescriptionKey, reason } });
 }
 
 quint64 VKTHPRXExportSession::calculateCost() const

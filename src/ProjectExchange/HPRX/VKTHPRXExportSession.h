@@ -161,9 +161,26 @@ public:
     const QList<Platform::ManagedObject *> &memoMemoLinks() const { return m_memoMemoLinks; }
     const QList<VKTWordList *> &wordLists() const { return m_wordLists; }
 
+    // Whether \a handle is one of the contents section's, so that a reference to it resolves.
+    bool writesContentHandle(const VKTContentHandle *handle) const
+    {
+        return handle && m_contentHandleSet.contains(handle);
+    }
+
+    // An element that cannot be written records why (the first reason stays); the document
+    // stops after that item with this error: VKTErrorDomain 0, the reason as its description.
+    void recordElementFailure(const QString &reason);
+    const Platform::Error &elementFailure() const { return m_elementFailure; }
+
     bool hasLinkedContent() const { return m_hasLinkedContent; }
     bool hasQHTML1Content() const { return m_hasQHTML1Content; }
     quint64 numberOfQuotations() const { return m_numberOfQuotations; }
+    // The number of \a document's quotations that gathering counted (its all-quotations term's
+    // valid results), so that the documents section does not compute them again.
+    quint64 numberOfQuotationsOfDocument(const VKTDocument *document) const
+    {
+        return m_quotationCounts.value(document);
+    }
     quint64 numberOfSubContents() const { return m_numberOfSubContents; }
 
 private:
@@ -194,6 +211,9 @@ private:
     quint64 m_numberOfQuotations = 0;
     quint64 m_numberOfSubContents = 0;
 
+    QSet<const VKTContentHandle *> m_contentHandleSet;
+    QHash<const VKTDocument *, quint64> m_quotationCounts;
+    Platform::Error m_elementFailure;
     mutable std::unique_ptr<VKTHPRXDateFormatter> m_dateFormatter;
     QHash<QUuid, QList<VKTMediumMetadatum *>> m_attachmentsByHandle;
     QHash<QUuid, QString> m_entries;

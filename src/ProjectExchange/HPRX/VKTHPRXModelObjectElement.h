@@ -8,6 +8,7 @@
 namespace Platform {
 class ManagedObject;
 }
+class VKTEntity;
 class VKTUser;
 
 /*!
@@ -40,6 +41,8 @@ public:
     static VKTHPRXExportablePtr elementForObject(Platform::ManagedObject *object);
 
     static QString UUIDText(const QUuid &uuid);
+    // The UUID text of a stored object's uuidData (empty for damaged data), for stable orders.
+    static QString entityUUIDText(const Platform::ManagedObject *object);
 
 protected:
     QString HPRXIDForExportSession(VKTHPRXExportSession &session) const override;
@@ -52,6 +55,12 @@ protected:
     static void addDate(VKTHPRXAttributes &attributes, const QString &name,
                         VKTHPRXExportSession &session, const QDateTime &date);
     static void addUUID(VKTHPRXAttributes &attributes, const QString &name, const QUuid &uuid);
+    // An entity's creating user, creation and modification date and guid, the first attributes
+    // of most elements; and its owner and modifying user, which follow what each kind adds.
+    static void addEntityHead(VKTHPRXAttributes &attributes, VKTHPRXExportSession &session,
+                              const VKTEntity *entity);
+    static void addEntityOwners(VKTHPRXAttributes &attributes, VKTHPRXExportSession &session,
+                                const VKTEntity *entity);
 
 private:
     Platform::ManagedObject *m_object;

@@ -6,17 +6,27 @@
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTWordList.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Log.h"
 #include "ProjectExchange/HPRX/VKTHPRXColorElement.h"
+#include "ProjectExchange/HPRX/VKTHPRXContentElements.h"
+#include "ProjectExchange/HPRX/VKTHPRXDocumentElements.h"
+#include "ProjectExchange/HPRX/VKTHPRXEntityElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXExportSession.h"
+#include "ProjectExchange/HPRX/VKTHPRXGroupElements.h"
+#include "ProjectExchange/HPRX/VKTHPRXNetworkElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXProjectElement.h"
+#include "ProjectExchange/HPRX/VKTHPRXSynchroListElements.h"
 #include "ProjectExchange/HPRX/VKTHPRXTextSink.h"
 #include "ProjectExchange/HPRX/VKTHPRXUserElement.h"
 #include "ProjectExchange/ProjectExchangeLogging.h"
-#include "Query/VKTDocument+VKTQueries.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -45,6 +55,8 @@ public:
     { }
 
     bool cancelled() const { return monitor && monitor->isCancelled(); }
+    // An element that could not be written stops the document after it.
+    bool failed() const { return !session.elementFailure().isNull(); }
     void setTaskName(const QString &name) const
     {
         if (monitor)
@@ -79,8 +91,11 @@ public:
         for (qsizetype i = 0; i < count; ++i) {
             if (i % 100 == 99 && cancelled())
                 return false;
-            if (writeItem)
+            if (writeItem) {
                 writeItem(i);
+                if (failed())
+                    return false;
+            }
             advance(unitsPerItem);
         }
         if (!name.isEmpty())
@@ -143,7 +158,12 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
 {
     const VKTHPRXDefinition &definition = m_session.HPRXDefinition();
     HPRXDocumentWriter w(m_session, sink);
-    const auto stop = [&]() { return Platform::setError(error, Platform::Error::userCancelled()); };
+    const auto stop = [&]() {
+        return Platform::setError(error,
+                                  m_session.elementFailure().isNull()
+                                      ? Platform::Error::userCancelled()
+                                      : m_session.elementFailure());
+    };
 
     // The header: the declaration, then the root with its attributes in their order.
     sink.append(u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"_s);
@@ -222,13 +242,19 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
                 break;
             }
         }
+        VKTHPRXContentHandleElement(handle).writeXML(m_session, sink, 2);
+        if (w.failed())
+            return stop();
         w.advance(100);
     }
     w.close(2, definition.sContents());
     if (!missing.isNull())
         return Platform::setError(error, missing);
 
-    if (!w.section("Writing media section", 2, definition.sMedia(), m_session.media().size()))
+    if (!w.section("Writing media section", 2, definition.sMedia(), m_session.media().size(), 100,
+                   [&](qsizetype i) {
+                       VKTHPRXMediumElement(m_session.media().at(i)).writeXML(m_session, sink, 2);
+                   }))
         return stop();
     if (w.cancelled())
         return stop();
@@ -237,8 +263,10 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
     for (VKTDocument *document : m_session.documents()) {
         if (w.cancelled())
             return stop();
-        const auto term = VKTDocumentQueries::allQuotationsComputationQueryTerm(document);
-        w.advance(100 * ((term ? quint64(term->validResultIDs().size()) : 0) + 1));
+        VKTHPRXDocumentElement(document).writeXML(m_session, sink, 2);
+        if (w.failed())
+            return stop();
+        w.advance(100 * (m_session.numberOfQuotationsOfDocument(document) + 1));
     }
     w.close(2, definition.sDocuments());
 
@@ -247,53 +275,104 @@ bool VKTHPRXXMLGenerator::generateXML(VKTHPRXTextSink &sink, Platform::Error *er
         return stop();
     w.setTaskName(u"Writing synchro-lists section"_s);
     w.open(2, definition.sSynchroLists());
-    for (qsizetype i = 0; i < m_session.synchroLists().size(); ++i)
+    for (VKTSynchroList *list : m_session.synchroLists()) {
+        if (w.cancelled())
+            return stop();
+        VKTHPRXSynchroListElement(list).writeXML(m_session, sink, 2);
+        if (w.failed())
+            return stop();
         w.advance(100);
+    }
     w.close(2, definition.sSynchroLists());
 
-    if (!w.section("Writing codes section", 2, definition.sTags(), m_session.tags().size())
-        || !w.section("Writing memos section", 2, definition.sMemos(), m_session.memos().size())
-        || !w.section("Writing networks section", 2, definition.sNetworkViews(),
-                      m_session.networks().size()))
+    if (!w.section("Writing codes section", 2, definition.sTags(), m_session.tags().size(), 100,
+                   [&](qsizetype i) {
+                       VKTHPRXTagElement(m_session.tags().at(i)).writeXML(m_session, sink, 2);
+                   })
+        || !w.section("Writing memos section", 2, definition.sMemos(), m_session.memos().size(),
+                      100,
+                      [&](qsizetype i) {
+                          VKTHPRXMemoElement(m_session.memos().at(i)).writeXML(m_session, sink, 2);
+                      })
+        || !w.section(
+            "Writing networks section", 2, definition.sNetworkViews(), m_session.networks().size(),
+            100, [&](qsizetype i) {
+                VKTHPRXNetworkElement(m_session.networks().at(i)).writeXML(m_session, sink, 2);
+            }))
         return stop();
 
     w.open(2, definition.sRelations());
-    if (!w.section("Writing code-code relations section", 0, {}, m_session.tagTagRelations().size())
+    const auto relations = [&](const QList<VKTRelation *> &list) {
+        return [&, items = &list](qsizetype i) {
+            VKTHPRXRelationElement(items->at(i)).writeXML(m_session, sink, 2);
+        };
+    };
+    if (!w.section("Writing code-code relations section", 0, {}, m_session.tagTagRelations().size(),
+                   100, relations(m_session.tagTagRelations()))
         || !w.section("Writing quotation-quotation relations section", 0, {},
-                      m_session.quotationQuotationRelations().size()))
+                      m_session.quotationQuotationRelations().size(), 100,
+                      relations(m_session.quotationQuotationRelations())))
         return stop();
     w.close(2, definition.sRelations());
 
     w.open(2, definition.sLinks());
-    if (!w.section("Writing code-code links section", 0, {}, m_session.tagTagLinks().size())
+    // A link whose ends the file does not hold refers to nothing: it is left out.
+    const auto links = [&](const QList<Platform::ManagedObject *> &list) {
+        return [&, items = &list](qsizetype i) {
+            auto *link = dynamic_cast<VKTLink *>(items->at(i));
+            if (VKTHPRXLinkElement::isWritten(m_session, link))
+                VKTHPRXLinkElement(link).writeXML(m_session, sink, 2);
+        };
+    };
+    if (!w.section("Writing code-code links section", 0, {}, m_session.tagTagLinks().size(), 100,
+                   links(m_session.tagTagLinks()))
         || !w.section("Writing quotation-quotation links section", 0, {},
-                      m_session.quotationQuotationLinks().size())
+                      m_session.quotationQuotationLinks().size(), 100,
+                      links(m_session.quotationQuotationLinks()))
         || !w.section("Writing code-quotation links section", 0, {},
-                      m_session.tagQuotationLinks().size())
+                      m_session.tagQuotationLinks().size(), 100,
+                      links(m_session.tagQuotationLinks()))
         || !w.section("Writing memo-quotation links section", 0, {},
-                      m_session.memoQuotationLinks().size())
-        || !w.section("Writing memo-code links section", 0, {}, m_session.memoTagLinks().size())
-        || !w.section("Writing memo-memo links section", 0, {}, m_session.memoMemoLinks().size()))
+                      m_session.memoQuotationLinks().size(), 100,
+                      links(m_session.memoQuotationLinks()))
+        || !w.section("Writing memo-code links section", 0, {}, m_session.memoTagLinks().size(),
+                      100, links(m_session.memoTagLinks()))
+        || !w.section("Writing memo-memo links section", 0, {}, m_session.memoMemoLinks().size(),
+                      100, links(m_session.memoMemoLinks())))
         return stop();
     w.close(2, definition.sLinks());
 
     w.open(2, definition.sGroups());
+    const auto groups = [&](const QList<VKTEntityGroup *> &list) {
+        return [&, items = &list](qsizetype i) {
+            VKTHPRXGroupElement(items->at(i)).writeXML(m_session, sink, 3);
+        };
+    };
     if (!w.section("Writing code groups section", 4, definition.sTagGroups(),
-                   m_session.tagGroups().size())
+                   m_session.tagGroups().size(), 100, groups(m_session.tagGroups()))
         || !w.section("Writing memo groups section", 4, definition.sMemoGroups(),
-                      m_session.memoGroups().size())
+                      m_session.memoGroups().size(), 100, groups(m_session.memoGroups()))
         || !w.section("Writing document groups section", 4, definition.sDocumentGroups(),
-                      m_session.docGroups().size())
+                      m_session.docGroups().size(), 100, groups(m_session.docGroups()))
         || !w.section("Writing network groups section", 4, definition.sNetworkGroups(),
-                      m_session.netGroups().size()))
+                      m_session.netGroups().size(), 100, groups(m_session.netGroups())))
         return stop();
     w.close(2, definition.sGroups());
 
-    // The query terms advance no units.
-    if (!w.section("Writing query terms section", 2, definition.sQueryTerms(),
-                   m_session.queryTermContainers().size(), 0)
-        || !w.section("Writing Stop and Go Lists section", 4, definition.sWordLists(),
-                      m_session.wordLists().size()))
+    // The query terms advance no units; the smart codes and groups written above registered
+    // their containers.
+    const QList<const VKTQueryTermContainerForHPRXExport *> containers
+        = m_session.queryTermContainers();
+    if (!w.section(
+            "Writing query terms section", 2, definition.sQueryTerms(), containers.size(), 0,
+            [&](qsizetype i) {
+                VKTHPRXQueryTermContainerElement(containers.at(i)).writeXML(m_session, sink, 2);
+            })
+        || !w.section(
+            "Writing Stop and Go Lists section", 4, definition.sWordLists(),
+            m_session.wordLists().size(), 100, [&](qsizetype i) {
+                VKTHPRXWordListElement(m_session.wordLists().at(i)).writeXML(m_session, sink, 3);
+            }))
         return stop();
 
     sink.append(u"</"_s + definition.kHPRXHeader() + u'>');

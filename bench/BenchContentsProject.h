@@ -1,0 +1,162 @@
+#pragma once
+
+// The research-scale project with its contents, for the benchmarks that read or write the
+// files behind it: 1,000 QHTML2 texts of about 30 KB, each with its stored lookup table and a
+// layer of 100 quotations at real text positions (100,000), 5,000 codes, every quotation coded
+// twice (200,000 codings), 1,000 memos with their rich text, 50 code groups of 100 codes, 10
+// networks of 200 code nodes, and one stored video of \a videoBytes bytes. Contents go into the
+// library context; runs on the contexts' queue; the caller saves.
+
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagNode.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTLookupTablePageData.h"
+#include "Positions/VKTTextLocator.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+
+inline VKTProject *fillBenchContentsProject(Platform::ManagedObjectContext *project,
+                                            Platform::ManagedObjectContext *library,
+                                            qint64 videoBytes)
+{
+    using namespace Qt::StringLiterals;
+    auto *record = VKTProject::insertInManagedObjectContext(project);
+    record->setName(u"Research"_s);
+    auto *user = VKTUser::insertInManagedObjectContext(project);
+    user->setName(u"Researcher"_s);
+    record->setCurrentUser(user);
+    const auto handle = [&](const QByteArray &bytes, const QString &type) {
+        return VKTContentHandle::contentHandleWithData(bytes, QString(), type, library);
+    };
+
+    QList<VKTTag *> tags;
+    for (int i = 0; i < 5000; ++i) {
+        auto *tag = VKTTag::insertInManagedObjectContext(project);
+        tag->setProject(record);
+        tag->setName(u"Code %1"_s.arg(i));
+        tag->setCreatingUser(user);
+        tags.append(tag);
+    }
+    static const char *const words[]
+        = { "interview", "said", "we", "often", "trust", "the", "team", "when", "work", "changes" };
+    QRandomGenerator random(7);
+    int quotationNumber = 0;
+    for (int d = 0; d < 1000; ++d) {
+        // About 30 KB: 100 paragraphs of about 300 bytes.
+        QByteArray html = "<html><body>";
+        for (int p = 1; p <= 100; ++p) {
+            html += "<p id=\"" + QByteArray::number(p) + "\">";
+            for (int w = 0; w < 45; ++w) {
+                html += words[random.bounded(10)];
+                html += ' ';
+            }
+            html += "</p>";
+        }
+        html += "</body></html>";
+        auto *document = VKTDocument::insertInManagedObjectContext(project);
+        document->setNumberValue(quint64(d + 1));
+        document->setName(u"Interview %1"_s.arg(d + 1));
+        document->setRendererType(VKTRendererTypeText);
+        document->setProject(record);
+        document->setCreatingUser(user);
+        auto *medium = VKTMedium::insertInManagedObjectContext(project);
+        medium->setName(document->name());
+        medium->setContentHandle(handle(html, u"com.tavrel.qhtml2"_s));
+        document->setMedium(medium);
+        const auto table
+            = VKTHTMLLookupTable::tableWithLUTData(VKTLookupTablePageData::pageDataForDocument(
+                *Platform::DOM::HTMLParser::parseDocument(QString::fromUtf8(html))));
+        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(project);
+        metadatum->setName(VKTMediumMetadatumNameTextLookupTable);
+        metadatum->setMedium(medium);
+        metadatum->setContentHandle(
+            handle(Platform::KeyedArchiver::archivedDataWithRootObject(
+                       QVariant::fromValue(Platform::CodingPtr(table)), false),
+                   u"public.data"_s));
+        auto *layer = VKTLayer::insertInManagedObjectContext(project);
+        layer->setDocument(document);
+        for (int q = 0; q < 100; ++q) {
+            auto *quotation = VKTQuotation::insertInManagedObjectContext(project);
+            quotation->setNumberValue(quint64(++quotationNumber));
+            quotation->setLayer(layer);
+            quotation->setCreatingUser(user);
+            const VKTTextLocator locator(
+                VKTHTMLRange { VKTHTMLLocationMakeWithTextOffset(quint32(q + 1), 0),
+                               VKTHTMLLocationMakeWithTextOffset(quint32(q + 1), 40) });
+            quotation->setLocatorObject(&locator);
+            for (int l = 0; l < 2; ++l) {
+                auto *link = VKTTagQuotationLink::insertInManagedObjectContext(project);
+                link->setSource(tags.at((quotationNumber * 7 + l * 13) % tags.size()));
+                link->setTarget(quotation);
+            }
+        }
+    }
+    for (int m = 0; m < 1000; ++m) {
+        auto *memo = VKTMemo::insertInManagedObjectContext(project);
+        memo->setProject(record);
+        memo->setName(u"Memo %1"_s.arg(m));
+        memo->setType(m % 3 == 0 ? u"Theory"_s : u"Method"_s);
+        memo->setContentHandle(
+            handle(u"<p>Memo %1 about the work</p>"_s.arg(m).toUtf8(), u"com.tavrel.qhtml2"_s));
+    }
+    for (int g = 0; g < 50; ++g) {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(project);
+        group->setProject(record);
+        group->setName(u"Group %1"_s.arg(g));
+        group->setItemEntityTypeValue(8);
+        group->setIncludedTags(tags.mid(g * 100, 100));
+    }
+    for (int n = 0; n < 10; ++n) {
+        auto *network = VKTNetwork::insertInManagedObjectContext(project);
+        network->setProject(record);
+        network->setName(u"Network %1"_s.arg(n));
+        for (int k = 0; k < 200; ++k) {
+            auto *node = VKTTagNode::insertInManagedObjectContext(project);
+            node->setNetwork(network);
+            node->setRepresentedEntity(tags.at(n * 200 + k));
+            node->setZIndexValue(quint64(k));
+            node->setFrameXValue(k * 10);
+            node->setFrameYValue(k * 5);
+        }
+    }
+    // The stored video: bytes that do not compress.
+    QByteArray video(videoBytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i + 4 <= video.size(); i += 4) {
+        const quint32 value = random.generate();
+        memcpy(video.data() + i, &value, 4);
+    }
+    auto *recording = VKTDocument::insertInManagedObjectContext(project);
+    recording->setNumberValue(1001);
+    recording->setName(u"Recording"_s);
+    recording->setRendererType(VKTRendererTypeVideo);
+    recording->setProject(record);
+    auto *medium = VKTMedium::insertInManagedObjectContext(project);
+    medium->setName(u"Recording"_s);
+    medium->setContentHandle(handle(video, u"public.mpeg-4"_s));
+    recording->setMedium(medium);
+    auto *layer = VKTLayer::insertInManagedObjectContext(project);
+    layer->setDocument(recording);
+    project->processPendingChanges();
+    library->processPendingChanges();
+    return record;
+}
