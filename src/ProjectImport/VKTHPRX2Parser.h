@@ -5,7 +5,12 @@
 #include <QHash>
 #include <QSet>
 
+namespace Platform {
+class ManagedObject;
+}
+class VKTColor;
 class VKTProject;
+class VKTUser;
 
 /*!
     \brief The reader of HPRX 2.0, 2.1 and 2.2 files.
@@ -21,12 +26,13 @@ class VKTProject;
     exactly so. At the end of the document the import validation runs (for the log). A failed
     import (not a cancelled one) removes the linked files it wrote.
 
-    The family operations are virtual: each family fills its own. So far they read the root (the
-    creator check ends the import with its refusal) and the project element's name, and at the
-    root's end make the new project in the import's contexts (its store's project with the first
-    user, the super user, the preset colours and default relations, and the library record named
-    by projectProxyUUID(), named after the project element, else after the file, made unique
-    among the library's projects); every other element passes by.
+    The family operations are virtual: each family fills its own (the project, users and
+    colours, the change log and the validation in VKTHPRX2Parser_Project.cpp). The project
+    element makes the library record (named by projectProxyUUID(), after the project element,
+    else after the file, made unique among the library's projects) and the store's project with
+    its current user, the super user, the preset colours and default relations, and carries the
+    file's password over (asked for unless it is the empty one). Every UUID the file gives is
+    handed out once per import: a repeat gets a new one, with a warning.
 */
 class VKTHPRX2Parser : public VKTHPRXParser
 {
@@ -65,6 +71,20 @@ public:
     ~VKTHPRX2Parser() override;
 
     const ElementCounts &elementCounts() const { return m_counts; }
+    VKTProject *project() const { return m_project; }
+    // The project's current user, and its super user.
+    VKTUser *user() const { return m_user; }
+    VKTUser *superUser() const { return m_superUser; }
+    // The users and colours of the file by their exchange IDs.
+    const QHash<QString, VKTUser *> &users() const { return m_users; }
+    const QHash<QString, VKTColor *> &colors() const { return m_colors; }
+    bool allowsMultipleCodings() const { return m_allowsMultipleCodings; }
+    // The entity a following comment element belongs to, and the entities by UUID.
+    QUuid currentEntityUUID() const { return m_currentEntityUUID; }
+    const QHash<QUuid, Platform::ManagedObject *> &entitiesByUUID() const
+    {
+        return m_entitiesByUUID;
+    }
     bool hasLinkedContents() const { return m_hasLinkedContents; }
     bool importLinkedAsLinked() const { return m_importLinkedAsLinked; }
     QString linkedContentsPath() const { return m_linkedContentsPath; }
@@ -92,6 +112,23 @@ protected:
     // The project check of guarded elements: true when the project is there to hold them, else
     // records the failure.
     virtual bool checkProject();
+    // Makes the store's project for the library record \a proxy, with its current user, the
+    // super user, the preset colours and the default relations.
+    VKTActionResultPtr createProjectWithProxy(VKTProjectProxy *proxy);
+    // The change log of \a object from an element's attributes: who created it and when, who
+    // owns it and who changed it last, each falling back (to the current user, or with
+    // \a fallbackToSuperUser to the super user; to the placeholder date) and written only where
+    // the object's kind has it.
+    void populateChangelogOfEntity(Platform::ManagedObject *object, const Attributes &attributes,
+                                   bool fallbackToSuperUser = false);
+    // The UUID of a "guid" value: the strict 8-4-4-4-12 text, else a new random one; one the
+    // import already handed out gets a new one too, with a warning naming \a element.
+    QUuid uniqueUUIDFromText(const QString &text, const QString &element);
+    // Marks \a uuid as handed out (the store's own objects: presets, default relations).
+    void registerUUID(const QUuid &uuid) { m_registeredUUIDs.insert(uuid); }
+    void setCurrentEntity(const QUuid &uuid, Platform::ManagedObject *entity);
+    // A warning of the import (the delegate collects them).
+    void warn(const QString &line);
 
     // The operations the element starts route to, by family.
     // Project, users, colours.
@@ -202,7 +239,8 @@ private:
     static const StartRoute s_startTable[];
     static const EndRoute s_endTable[];
     void buildRoutes();
-    void createProject();
+    QString projectNameForElementName(const QString &elementName) const;
+    void askForPasswordHash(const QByteArray &hash);
 
     QHash<QString, int> m_startRoutes; // lower-cased name → row of the start table
     QHash<QString, int> m_endRoutes; // lower-cased name → row of the end table
@@ -216,6 +254,16 @@ private:
     QSet<QString> m_temporaryLinkedContentFilesToRemoveAfterSuccess;
 
     bool m_rootSeen = false;
-    bool m_projectCreated = false;
-    QString m_projectName;
+    bool m_allowsMultipleCodings = false;
+    VKTProject *m_project = nullptr;
+    VKTUser *m_user = nullptr;
+    VKTUser *m_superUser = nullptr;
+    QString m_projectAuthorID;
+    QHash<QString, VKTUser *> m_users;
+    QList<VKTUser *> m_usersWithoutID; // owned and placed at the project's end all the same
+    QSet<QString> m_userNamesFolded; // the users' names, case folded
+    QHash<QString, VKTColor *> m_colors;
+    QUuid m_currentEntityUUID;
+    QHash<QUuid, Platform::ManagedObject *> m_entitiesByUUID;
+    QSet<QUuid> m_registeredUUIDs;
 };

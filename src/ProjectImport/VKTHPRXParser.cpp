@@ -16,6 +16,11 @@ using namespace Qt::StringLiterals;
 
 VKTHPRXParserDelegate::~VKTHPRXParserDelegate() = default;
 
+void VKTHPRXParserDelegate::warn(const QString &line)
+{
+    TAVREL_LOG(lcProjectImport, Warning).noquote() << line;
+}
+
 std::unique_ptr<VKTHPRXParser> VKTHPRXParser::make(quint64 version,
                                                    const VKTHPRXCreatorInfo &creator,
                                                    const Platform::TextSpool &spool, bool transient,

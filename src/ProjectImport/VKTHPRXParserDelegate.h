@@ -61,4 +61,7 @@ public:
     defaultErrorWithUnderlyingError(const Platform::Error &underlying) const = 0;
     virtual QString
     defaultErrorRecoverySuggestionForCreatorInfo(const VKTHPRXCreatorInfo *creator) const = 0;
+    // A line the reader warns of (a skipped or changed item); logged, and collected by the
+    // import.
+    virtual void warn(const QString &line);
 };

@@ -97,6 +97,8 @@ public:
     defaultErrorWithUnderlyingError(const Platform::Error &underlying) const override;
     QString
     defaultErrorRecoverySuggestionForCreatorInfo(const VKTHPRXCreatorInfo *creator) const override;
+    // Logs \a line and keeps it in warnings().
+    void warn(const QString &line) override;
 
     // The container, step by step (the reader calls the delegate operations above).
     bool openContainerFile(const QUrl &URL, Platform::Error *error);
@@ -123,7 +125,6 @@ private:
     bool readPathInZip(const QString &base, const std::function<bool(QByteArrayView)> &sink,
                        Platform::Error *error);
     Platform::Error entryError(const QString &part, const Platform::Error &zipError) const;
-    void warn(const QString &line);
     VKTActionResultPtr placeTransientProject(VKTActionContext &context);
     // Saves \a library with the record \a own, then renames the building folder into place; a
     // failed rename takes the record away again and fails.
