@@ -3,6 +3,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTTextImportHelper.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "Library/NSFileManager+VKTDebug.h"
@@ -398,15 +399,6 @@ void VKTHPRX2Parser::didEndDocument()
 
 // --- The families' operations ---
 
-void VKTHPRX2Parser::createContentEntryWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createSubContentEntryWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createAttachmentEntryWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMediumWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMediaLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createDocumentWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createGeoDocumentWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createLayerWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::markCommentForCreationWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createGeoLocatorWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createGraphicLocatorWithAttributes(const Attributes &) { }
@@ -466,11 +458,8 @@ void VKTHPRX2Parser::createQueryTermSetIntersectionWithAttributes(const Attribut
 void VKTHPRX2Parser::createQueryTermSetExactlyOneWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createQueryTermSetUnionWithAttributes(const Attributes &) { }
 
-void VKTHPRX2Parser::finalizeMedia() { }
 void VKTHPRX2Parser::finalizeMemos() { }
 void VKTHPRX2Parser::finalizeQueries() { }
-void VKTHPRX2Parser::clearCurrentDocument() { }
-void VKTHPRX2Parser::clearCurrentLayer() { }
 void VKTHPRX2Parser::clearCurrentSynchroList() { }
 void VKTHPRX2Parser::clearCurrentSynchroListEntry() { }
 void VKTHPRX2Parser::clearCurrentQuotation() { }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProjectImport/VKTHPRXContentEntry.h"
 #include "ProjectImport/VKTHPRXParser.h"
 
 #include <QHash>
@@ -9,8 +10,26 @@ namespace Platform {
 class ManagedObject;
 }
 class VKTColor;
+class VKTComment;
+class VKTContentHandle;
+class VKTDocument;
+class VKTLayer;
+class VKTMedium;
+class VKTPDFLookupTable;
 class VKTProject;
+class VKTTextImportHelper;
 class VKTUser;
+
+// Numbers handed out as "the smallest free number from the one proposed", each once; near
+// constant time per number however many propose the same.
+class VKTHPRX2NextFreeNumbers
+{
+public:
+    quint64 take(quint64 proposed);
+
+private:
+    QHash<quint64, quint64> m_next; // a taken number → a number at or before the next free one
+};
 
 /*!
     \brief The reader of HPRX 2.0, 2.1 and 2.2 files.
@@ -130,6 +149,40 @@ protected:
     // A warning of the import (the delegate collects them).
     void warn(const QString &line);
 
+    // Contents: the library handle of a content entry, stored once per content ID (cached):
+    // texts read whole (their lookup tables built and kept by the text import helper), other
+    // files streamed from the container into the library. None for "geo" contents without an
+    // error; none with \a error for a content that cannot be stored. \a data: the bytes when
+    // the caller has them; the lookup tables are built only for the contents of documents.
+    VKTContentHandle *contentHandleForContentEntry(const VKTContentEntry &entry,
+                                                   Platform::Error *error,
+                                                   const QByteArray *data = nullptr,
+                                                   bool forDocument = true);
+    // The renderer type of a content type; the extension becomes "html" for texts.
+    QString rendererTypeForTypeString(const QString &type, QString &extension,
+                                      Platform::Error *error) const;
+    Platform::Error errorForFailedProcessingOfContentOfFile(const QString &loc) const;
+    // 141 "Could not locate file %@ in vrqproj archive at %@." for an entry the container lacks.
+    Platform::Error missingEntryError(const QString &path) const;
+    // A failure of \a code with \a text and the suggestion for the file's creator.
+    Platform::Error contentError(qint64 code, const QString &text) const;
+    VKTTextImportHelper &textImportHelper();
+    const QHash<QString, std::shared_ptr<VKTContentEntry>> &contentEntries() const
+    {
+        return m_contentEntries;
+    }
+    const QHash<QString, VKTDocument *> &documents() const { return m_documents; }
+    const QHash<QString, VKTMedium *> &media() const { return m_media; }
+    VKTDocument *currentDocument() const { return m_currentDocument; }
+    VKTLayer *currentLayer() const { return m_currentLayer; }
+
+    // Comments: the plain text of a stored comment or memo text; none after recording a
+    // failure.
+    std::optional<QString> plainTextForContentHandle(VKTContentHandle *handle);
+    // Makes the comments the file's comment elements recorded, reading their texts in one
+    // walk over the container.
+    void createComments();
+
     // The operations the element starts route to, by family.
     // Project, users, colours.
     virtual void checkStoredProjectWithAttributes(const Attributes &attributes);
@@ -241,6 +294,13 @@ private:
     void buildRoutes();
     QString projectNameForElementName(const QString &elementName) const;
     void askForPasswordHash(const QByteArray &hash);
+    VKTContentHandle *storeStreamedContent(const VKTContentEntry &entry, const QString &extension,
+                                           const QString &contentType, Platform::Error *error);
+    static QString nameWithNumberOfID(const QString &name, const char *kind, const QString &id);
+    VKTDocument *createDocumentEntity(const Attributes &attributes, const char *progressText);
+    void registerDocument(const QString &id, VKTDocument *document);
+    bool storeMetadatum(const QByteArray &data, VKTMedium *medium, const QString &name);
+    bool storePDFLookupTables(const VKTContentEntry &entry, VKTMedium *medium);
 
     QHash<QString, int> m_startRoutes; // lower-cased name → row of the start table
     QHash<QString, int> m_endRoutes; // lower-cased name → row of the end table
@@ -266,4 +326,24 @@ private:
     QUuid m_currentEntityUUID;
     QHash<QUuid, Platform::ManagedObject *> m_entitiesByUUID;
     QSet<QUuid> m_registeredUUIDs;
+
+    QHash<QString, std::shared_ptr<VKTContentEntry>> m_contentEntries;
+    std::shared_ptr<VKTContentEntry> m_currentContentEntry;
+    QHash<QString, std::shared_ptr<VKTContentEntry>> m_contentEntriesByMediumID;
+    QStringList m_mediumIDsInOrder;
+    QHash<QString, VKTContentHandle *> m_contentHandles;
+    QHash<QString, QString> m_rendererTypes;
+    QHash<QString, VKTMedium *> m_media;
+    QHash<QString, VKTMediaImportLink> m_mediaLinks;
+    QHash<QString, VKTDocument *> m_documents;
+    VKTHPRX2NextFreeNumbers m_documentNumbers;
+    VKTHPRX2NextFreeNumbers m_quotationNumbers;
+    VKTDocument *m_currentDocument = nullptr;
+    VKTLayer *m_currentLayer = nullptr;
+    QSet<VKTDocument *> m_QHTML1Documents;
+    std::shared_ptr<VKTPDFLookupTable> m_currentPDFLookupTable;
+    std::unique_ptr<VKTTextImportHelper> m_textImportHelper;
+    // The comment elements by the UUID of the entity they belong to, in file order.
+    QHash<QUuid, QList<Attributes>> m_commentAttributesByEntityUUID;
+    QList<QUuid> m_commentedEntityUUIDs;
 };

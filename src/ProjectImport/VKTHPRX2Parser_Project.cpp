@@ -356,6 +356,9 @@ void VKTHPRX2Parser::finalizeImport()
 {
     if (!m_rootSeen || !checkProject())
         return;
+    createComments();
+    if (abortedByActionResult()->hasNotCompleted())
+        return;
     for (const QString &file : std::as_const(m_temporaryLinkedContentFilesToRemoveAfterSuccess)) {
         Platform::Error ignored;
         VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(file), &ignored);

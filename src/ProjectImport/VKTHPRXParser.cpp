@@ -163,6 +163,11 @@ bool VKTHPRXParser::booleanFromString(const QString &text, bool fallback)
     return text.toLower() == u"true"_s;
 }
 
+QString VKTHPRXParser::HPRXName(QStringView property) const
+{
+    return m_definition.name(property.toString()).value_or(QString());
+}
+
 VKTProjectProxy *VKTHPRXParser::projectProxy() const
 {
     return m_projectProxy.get();

@@ -1,0 +1,384 @@
+// The version 2 reader's contents, media, documents, layers and comments over a real library,
+// from hand-written containers: one content shared by two media is stored once, documents are
+// numbered from what they propose, layers and comments land where they belong, and every kind
+// of bad content fails with its own error and leaves the library as it was.
+
+#include "ImportFixture.h"
+
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Shell/VKTConstants.h"
+#include "TestSupport/PDFFixtures.h"
+
+#include <QHash>
+
+namespace {
+
+using namespace ImportTest;
+namespace Store = Platform::ObjectStoreConvenience;
+
+const QString contentsProjectGUID = u"5A6B7C8D-1E2F-4A3B-8C4D-665544332211"_s;
+
+// A 2.2 document with one user (usr_1 "Ann"), the project (commented with \a projectComment) and
+// \a sections after it.
+QByteArray contentsDocument(const QString &sections, const QString &projectComment = {},
+                            const QString &version = u"2.2"_s, bool userComment = true)
+{
+    return (u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"%1\" "
+            u"creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n<users>\n"
+            u"<user id=\"usr_1\" name=\"Ann\" guid=\"0E4F5C1A-7A5B-4C3D-9E8F-112233445566\">\n"
+            u"%6</user>\n</users>\n"
+            u"<dovaZode name=\"Study\" guid=\"%2\" pass=\"%3\">\n%4</dovaZode>\n%5</ziziziRU>\n"_s
+                .arg(version, contentsProjectGUID, emptyPasswordText(QUuid(contentsProjectGUID)),
+                     projectComment, sections,
+                     userComment ? u"<comment content=\"cnt_c2\" cUser=\"usr_1\"/>\n"_s
+                                 : QString()))
+        .toUtf8();
+}
+
+// QHTML2: every element carries its ID.
+const QByteArray helloHTML = "<!DOCTYPE html><html><head></head><body><p id=\"1\">Hello world</p>"
+                             "</body></html>";
+
+struct ImportedDocument
+{
+    QString name;
+    quint64 number = 0;
+    QString rendererType;
+    QUuid mediumHandle;
+    bool hasTextTable = false;
+    QStringList layers;
+    QStringList comments;
+};
+
+class HPRX2Contents : public ImportProject
+{
+protected:
+    // Every imported document by name.
+    QHash<QString, ImportedDocument> importedDocuments() const
+    {
+        QHash<QString, ImportedDocument> documents;
+        const auto context = openImported();
+        context->performAndWait([&] {
+            for (Platform::ManagedObject *object : Store::findAll(*context, u"Document"_s)) {
+                auto *document = static_cast<VKTDocument *>(object);
+                ImportedDocument seen;
+                seen.name = document->name();
+                seen.number = document->numberValue();
+                seen.rendererType = document->rendererType();
+                if (VKTMedium *medium = document->medium()) {
+                    seen.mediumHandle = medium->contentHandleUUID();
+                    seen.hasTextTable
+                        = medium->metadatumWithName(VKTMediumMetadatumNameTextLookupTable);
+                }
+                for (VKTLayer *layer : document->layers())
+                    seen.layers.append(layer->name());
+                for (VKTComment *comment : document->comments())
+                    seen.comments.append(comment->plainText());
+                seen.comments.sort();
+                documents.insert(seen.name, seen);
+            }
+        });
+        return documents;
+    }
+    // The plain texts of the comments of the project and of the users, by owner name.
+    QHash<QString, QStringList> importedComments() const
+    {
+        QHash<QString, QStringList> comments;
+        const auto context = openImported();
+        context->performAndWait([&] {
+            for (Platform::ManagedObject *object : Store::findAll(*context, u"Comment"_s)) {
+                auto *comment = static_cast<VKTComment *>(object);
+                QString on;
+                if (comment->project())
+                    on = u"project"_s;
+                else if (comment->user())
+                    on = comment->user()->name();
+                else if (comment->document())
+                    on = comment->document()->name();
+                else if (comment->layer())
+                    on = comment->layer()->name();
+                comments[on].append(comment->plainText()
+                                    + (comment->creatingUser()
+                                           ? u" by "_s + comment->creatingUser()->name()
+                                           : QString()));
+            }
+        });
+        return comments;
+    }
+    QString containerWith(const QByteArray &xml, const QList<std::pair<QString, QByteArray>> &files,
+                          const QString &name = u"Contents.vrqproj"_s)
+    {
+        TavrelTest::ZipBuilder zip;
+        zip.add(u"project.vrqx"_s, xml);
+        for (const auto &[path, bytes] : files)
+            zip.add(path, bytes);
+        return writeZip(name, zip);
+    }
+};
+
+const QString everyKindSections
+    = u"<contents>\n"
+      u"<content id=\"cnt_1\" loc=\"c1\" type=\"qhtml2\" size=\"52\"/>\n"
+      u"<content id=\"cnt_2\" loc=\"c2\" type=\"graphic\"/>\n"
+      u"<content id=\"cnt_c1\" loc=\"k1\" type=\"qhtml2\"/>\n"
+      u"<content id=\"cnt_c2\" loc=\"k2\" type=\"qhtml2\"/>\n"
+      u"</contents>\n<media>\n"
+      u"<medium id=\"med_1\" content=\"cnt_1\" ext=\"html\" name=\"Interview\"/>\n"
+      u"<medium id=\"med_2\" content=\"cnt_1\" ext=\"html\"/>\n"
+      u"<medium id=\"med_3\" content=\"cnt_2\" ext=\"png\" name=\"Photo\"/>\n"
+      u"<mediaLink source=\"med_1\" target=\"med_2\" trans=\"t1\"/>\n"
+      u"</media>\n<documents>\n"
+      u"<document id=\"doc_1\" name=\"First &amp;amp; more\" medium=\"med_1\" number=\"3\" "
+      u"guid=\"11111111-1111-1111-1111-111111111111\">\n"
+      u"<comment content=\"cnt_c1\" cUser=\"usr_1\"/>\n<comment content=\"cnt_c2\"/>\n"
+      u"<layer number=\"2\" guid=\"22222222-2222-2222-2222-222222222222\">\n"
+      u"<comment content=\"cnt_c2\"/>\n</layer>\n"
+      u"</document>\n"
+      u"<document id=\"doc_2\" name=\"Second\" medium=\"med_2\" number=\"3\" "
+      u"guid=\"11111111-1111-1111-1111-111111111111\">\n<comment content=\"cnt_c1\"/>\n"
+      u"</document>\n"
+      u"<document id=\"doc_12\" medium=\"med_3\" latitude=\"52.5\"/>\n"
+      u"<geoDocument id=\"doc_13\" name=\"Map\"/>\n"
+      u"</documents>\n"_s;
+
+const QList<std::pair<QString, QByteArray>> everyKindFiles = {
+    { u"contents/c1/content"_s, helloHTML },
+    // The first bytes of a PNG: the library stores bytes, it does not decode them.
+    { u"contents/c2/content"_s, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(600, 'p') },
+    { u"contents/k1/content"_s, "<html><body><p>First note</p></body></html>" },
+    { u"contents/k2/content"_s, "<html><body><p>Second note</p></body></html>" },
+    { u"transformations/t1"_s, "transformation bytes" },
+};
+
+TEST_F(HPRX2Contents, DocumentsLayersAndCommentsLandWhereTheyBelong)
+{
+    const auto result = import(containerWith(
+        contentsDocument(everyKindSections, u"<comment content=\"cnt_c1\" cUser=\"usr_1\"/>\n"_s),
+        everyKindFiles));
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    const QHash<QString, ImportedDocument> documents = importedDocuments();
+    ASSERT_EQ(documents.size(), 4) << QStringList(documents.keys()).join(u", ").toStdString();
+
+    const ImportedDocument first = documents.value(u"First & more"_s);
+    EXPECT_EQ(first.number, 3u);
+    EXPECT_EQ(first.rendererType, VKTRendererTypeText);
+    EXPECT_TRUE(first.hasTextTable);
+    EXPECT_EQ(first.layers, QStringList { u"Layer 2 for Document 3"_s });
+    EXPECT_EQ(first.comments, (QStringList { u"First note"_s, u"Second note"_s }));
+    // The same number proposed again: the next free one; one content, one handle.
+    const ImportedDocument second = documents.value(u"Second"_s);
+    EXPECT_EQ(second.number, 4u);
+    EXPECT_FALSE(first.mediumHandle.isNull());
+    EXPECT_EQ(second.mediumHandle, first.mediumHandle);
+    EXPECT_EQ(second.comments, QStringList { u"First note"_s });
+    const ImportedDocument photo = documents.value(u"Document 12"_s);
+    EXPECT_EQ(photo.number, 0u);
+    EXPECT_EQ(photo.rendererType, VKTRendererTypeImage);
+    EXPECT_FALSE(photo.mediumHandle.isNull());
+    EXPECT_NE(photo.mediumHandle, first.mediumHandle);
+    const ImportedDocument map = documents.value(u"Map"_s);
+    EXPECT_EQ(map.number, 1u);
+    EXPECT_EQ(map.rendererType, VKTRendererTypeGeo);
+
+    const QHash<QString, QStringList> comments = importedComments();
+    EXPECT_EQ(comments.value(u"project"_s), QStringList { u"First note by Ann"_s });
+    EXPECT_EQ(comments.value(u"Ann"_s), QStringList { u"Second note by Ann"_s });
+    EXPECT_EQ(comments.value(u"Layer 2 for Document 3"_s).size(), 1);
+    EXPECT_EQ(importedCount(u"Comment"_s), 6);
+    EXPECT_EQ(importedCount(u"Medium"_s), 3);
+    EXPECT_EQ(importedCount(u"Layer"_s), 1);
+
+    // Two documents of one GUID: the second has a new one, with a warning.
+    bool warned = false;
+    for (const QString &line : lastAction->warnings())
+        warned
+            = warned || line.startsWith(u"Duplicate GUID 11111111-1111-1111-1111-111111111111"_s);
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(lastAction->projectProxy()->numberOfDocumentsValue(), 4u);
+
+    const auto context = openImported();
+    context->performAndWait([&] {
+        auto *medium = static_cast<VKTMedium *>(
+            Store::findFirstByAttribute(*context, u"Medium"_s, u"name"_s, u"Photo"_s));
+        ASSERT_TRUE(medium);
+        auto *derived
+            = static_cast<VKTDocument *>(
+                  Store::findFirstByAttribute(*context, u"Document"_s, u"name"_s, u"Second"_s))
+                  ->medium();
+        ASSERT_TRUE(derived);
+        ASSERT_TRUE(derived->predecessor());
+        EXPECT_EQ(derived->predecessor()->name(), u"Interview"_s);
+        EXPECT_EQ(derived->contentTransformationFromPredecessor(), "transformation bytes");
+        // A medium without a name is named after the stored file's original name; stored
+        // bytes have none.
+        EXPECT_TRUE(derived->name().isEmpty());
+        EXPECT_FALSE(derived->name().isNull());
+    });
+}
+
+TEST_F(HPRX2Contents, BadContentsFailWithTheirErrorAndLeaveNothing)
+{
+    const auto oneMedium = [](const QString &type, const QString &extension) {
+        return u"<contents><content id=\"cnt_1\" loc=\"c1\" type=\"%1\"/></contents>\n"
+               u"<media><medium id=\"med_1\" content=\"cnt_1\" ext=\"%2\"/></media>\n"_s.arg(
+                   type, extension);
+    };
+    const QList<std::pair<QString, QByteArray>> file = { { u"contents/c1/content"_s, helloHTML } };
+    const struct
+    {
+        const char *what;
+        QString xml;
+        QList<std::pair<QString, QByteArray>> files;
+        qint64 code;
+        QString description;
+    } cases[] = {
+        { "plain text", oneMedium(u"text/plain"_s, u"txt"_s), file, 141,
+          u"No renderer type for plain text documents available"_s },
+        { "an unknown type", oneMedium(u"spreadsheet"_s, u"xls"_s), file, 141,
+          u"Unknown content type."_s },
+        { "a picture that is a PDF", oneMedium(u"graphic"_s, u"pdf"_s), file, 141,
+          u"Unexpected content type: com.adobe.pdf"_s },
+        { "an extension the storage refuses", oneMedium(u"graphic"_s, u"png/../x"_s), file, 134,
+          u"The content cnt_1 has the extension"_s },
+        { "a content not in the container",
+          oneMedium(u"qhtml2"_s, u"html"_s),
+          {},
+          141,
+          u"Could not locate file contents/c1/content in vrqproj archive at "_s },
+        { "a comment on unknown content",
+          u"<documents><document id=\"doc_1\" name=\"D\"><comment content=\"cnt_9\"/>"
+          u"</document></documents>\n"_s,
+          {},
+          134,
+          u"No content found for comment cnt_9 on a Document. (Error code: 134)"_s },
+        { "a layer outside a document",
+          u"<documents><layer number=\"1\"/></documents>\n"_s,
+          {},
+          134,
+          u"A layer element outside any document element cannot be imported."_s },
+    };
+    for (const auto &c : cases) {
+        const auto result
+            = import(containerWith(contentsDocument(c.xml, {}, u"2.2"_s, false), c.files));
+        ASSERT_TRUE(result->isFailure()) << c.what;
+        EXPECT_EQ(result->error().code(), c.code) << c.what;
+        EXPECT_TRUE(result->error().localizedDescription().startsWith(c.description))
+            << c.what << ": " << result->error().localizedDescription().toStdString();
+        expectLibraryUnchanged(c.what);
+    }
+}
+
+// The first failing medium is the import's error; the others travel under it, and the walk does
+// not stop at the first.
+TEST_F(HPRX2Contents, EveryFailingMediumIsReportedTheFirstOnTop)
+{
+    const QString sections = u"<contents><content id=\"cnt_1\" loc=\"c1\" type=\"text/plain\"/>\n"
+                             u"<content id=\"cnt_2\" loc=\"c2\" type=\"qhtml2\"/>\n"
+                             u"<content id=\"cnt_3\" loc=\"c3\" type=\"spreadsheet\"/></contents>\n"
+                             u"<media><medium id=\"med_1\" content=\"cnt_1\" ext=\"txt\"/>\n"
+                             u"<medium id=\"med_2\" content=\"cnt_2\" ext=\"html\"/>\n"
+                             u"<medium id=\"med_3\" content=\"cnt_3\" ext=\"xls\"/></media>\n"_s;
+    const auto result = import(containerWith(
+        contentsDocument(sections, {}, u"2.2"_s, false),
+        { { u"contents/c1/content"_s, "x" }, { u"contents/c2/content"_s, helloHTML } }));
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(result->error().localizedDescription(),
+              u"No renderer type for plain text documents available"_s);
+    const QVariantList others = result->error().userInfoValue(VKTDetailedErrorsKey).toList();
+    ASSERT_EQ(others.size(), 1);
+    EXPECT_EQ(others.front().value<Platform::Error>().localizedDescription(),
+              u"Unknown content type."_s);
+    expectLibraryUnchanged("failing media");
+}
+
+// A plain file has no container: an empty media section reads as nothing to walk, and the
+// project imports; a medium that needs a content there fails naming it.
+TEST_F(HPRX2Contents, APlainFileImportsWhenNoMediumNeedsContent)
+{
+    const auto empty
+        = import(writeFile(u"plain.hprx"_s,
+                           contentsDocument(u"<contents/>\n<media>\n</media>\n<documents/>\n"_s, {},
+                                            u"2.2"_s, false)));
+    ASSERT_TRUE(empty->isSuccess()) << empty->error().debugDescription().toStdString();
+    foldersBefore = projectFolders();
+    recordsBefore = recordCount();
+
+    const auto needed = import(
+        writeFile(u"needs.hprx"_s,
+                  contentsDocument(u"<contents><content id=\"cnt_1\" loc=\"c1\" type=\"graphic\"/>"
+                                   u"</contents>\n<media><medium id=\"med_1\" content=\"cnt_1\" "
+                                   u"ext=\"png\"/></media>\n"_s,
+                                   {}, u"2.2"_s, false)));
+    ASSERT_TRUE(needed->isFailure());
+    EXPECT_EQ(needed->error().code(), 141);
+    EXPECT_TRUE(needed->error().localizedDescription().contains(u"contents/c1/content"_s));
+    expectLibraryUnchanged("a plain file whose medium needs content");
+}
+
+// In a 2.0 file the medium's type is the content's, and a comment's text is QHTML2 ("text")
+// whatever its content element says.
+TEST_F(HPRX2Contents, VersionTwoZeroTakesTheMediumsType)
+{
+    const QString sections
+        = u"<contents><content id=\"cnt_1\" loc=\"c1\" type=\"ignored\"/>\n"
+          u"<content id=\"cnt_c2\" loc=\"k2\" type=\"pdf\"/></contents>\n"
+          u"<media><medium id=\"med_1\" content=\"cnt_1\" ext=\"html\" type=\"text\"/></media>\n"
+          u"<documents><document id=\"doc_1\" name=\"Old\" medium=\"med_1\"/></documents>\n"_s;
+    const auto result = import(
+        containerWith(contentsDocument(sections, {}, u"2.0"_s),
+                      { { u"contents/c1/content"_s, helloHTML },
+                        { u"contents/k2/content"_s, "<html><body>Old note</body></html>" } }));
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    const ImportedDocument old = importedDocuments().value(u"Old"_s);
+    EXPECT_EQ(old.rendererType, VKTRendererTypeText);
+    EXPECT_TRUE(old.hasTextTable);
+    EXPECT_EQ(importedComments().value(u"Ann"_s), QStringList { u"Old note by Ann"_s });
+}
+
+// A PDF document's medium gets its page table and its search table; a table the file carries
+// that cannot be read fails the import.
+TEST_F(HPRX2Contents, APDFDocumentGetsItsLookupTables)
+{
+    TavrelTest::PDFFixturePage page;
+    page.texts.append({ 72, 700, "Page one text" });
+    const QByteArray pdf = TavrelTest::pdfFixture({ page, page });
+    const auto sections = [](const QString &attachment) {
+        return u"<contents><content id=\"cnt_1\" loc=\"p1\" type=\"pdf\">%1</content>"
+               u"</contents>\n<media><medium id=\"med_1\" content=\"cnt_1\" ext=\"pdf\" "
+               u"name=\"Scan\"/></media>\n<documents><document id=\"doc_1\" name=\"Paper\" "
+               u"medium=\"med_1\"/></documents>\n"_s.arg(attachment);
+    };
+    const auto result = import(containerWith(contentsDocument(sections({}), {}, u"2.2"_s, false),
+                                             { { u"contents/p1/content"_s, pdf } }));
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    const auto context = openImported();
+    context->performAndWait([&] {
+        auto *medium = static_cast<VKTMedium *>(
+            Store::findFirstByAttribute(*context, u"Medium"_s, u"name"_s, u"Scan"_s));
+        ASSERT_TRUE(medium);
+        EXPECT_TRUE(medium->metadatumWithName(VKTMediumMetadatumNamePDFLookupTable));
+        EXPECT_TRUE(medium->metadatumWithName(VKTMediumMetadatumNameSearchLookupTable));
+    });
+    EXPECT_EQ(importedDocuments().value(u"Paper"_s).rendererType, VKTRendererTypePDF);
+    foldersBefore = projectFolders();
+    recordsBefore = recordCount();
+
+    const auto damaged = import(containerWith(
+        contentsDocument(sections(u"<attachment id=\"a1\" loc=\"plut\" type=\"pdfLookup\"/>"_s), {},
+                         u"2.2"_s, false),
+        { { u"contents/p1/content"_s, pdf }, { u"contents/p1/plut"_s, "not a table" } },
+        u"Damaged.vrqproj"_s));
+    ASSERT_TRUE(damaged->isFailure());
+    EXPECT_EQ(damaged->error().code(), 262);
+    expectLibraryUnchanged("a lookup table that cannot be read");
+}
+
+} // namespace
