@@ -5,6 +5,7 @@
 
 #include "ImportFixture.h"
 
+#include "Common/NSDate+VKTAdditions.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -13,6 +14,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Shell/VKTConstants.h"
 #include "TestSupport/PDFFixtures.h"
@@ -379,6 +381,110 @@ TEST_F(HPRX2Contents, APDFDocumentGetsItsLookupTables)
     ASSERT_TRUE(damaged->isFailure());
     EXPECT_EQ(damaged->error().code(), 262);
     expectLibraryUnchanged("a lookup table that cannot be read");
+}
+
+// --- Change log and validation ---
+
+TEST_F(HPRX2Contents, EveryCreatedObjectGetsACompleteChangeLog)
+{
+    const QString users
+        = u"<user id=\"usr_2\" name=\"Ben\"/>\n<user id=\"usr_3\" name=\"Cid\"/>\n"_s;
+    const QString documents
+        = u"<documents>\n"
+          // Creator and creation date only: the creator owns and last changed it, then.
+          u"<document id=\"doc_1\" name=\"Created\" cUser=\"usr_2\" "
+          u"cDate=\"2020-01-02T03:04:05Z\"/>\n"
+          // Everything given.
+          u"<document id=\"doc_2\" name=\"Full\" cUser=\"usr_2\" owner=\"usr_3\" "
+          u"mUser=\"usr_1\" cDate=\"2020-01-02T03:04:05Z\" mDate=\"2021-01-02T03:04:05Z\"/>\n"
+          // A user no element has, an unreadable date: the current user, the placeholder.
+          u"<document id=\"doc_3\" name=\"Unknown\" cUser=\"usr_9\" cDate=\"soon\"/>\n"
+          u"<document id=\"doc_4\" name=\"Commented\">\n"
+          u"<comment content=\"cnt_c2\" owner=\"usr_3\" cUser=\"usr_2\" mUser=\"usr_3\"/>\n"
+          u"</document>\n"
+          u"</documents>\n"_s;
+    const QString sections = u"<contents><content id=\"cnt_c2\" loc=\"k2\" type=\"qhtml2\"/>"
+                             u"</contents>\n<media/>\n"_s
+        + documents;
+    QByteArray xml = contentsDocument(sections, {}, u"2.2"_s, false);
+    xml.replace("</users>", QByteArray(users.toUtf8() + "</users>"));
+    const auto result = import(containerWith(
+        xml, { { u"contents/k2/content"_s, "<html><body><p>Note</p></body></html>" } }));
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+
+    const QDateTime created(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    const auto context = openImported();
+    context->performAndWait([&] {
+        const auto document = [&](const QString &name) {
+            return static_cast<VKTDocument *>(
+                Store::findFirstByAttribute(*context, u"Document"_s, u"name"_s, name));
+        };
+        const auto nameOf = [](const VKTUser *user) { return user ? user->name() : QString(); };
+        VKTDocument *one = document(u"Created"_s);
+        ASSERT_TRUE(one);
+        EXPECT_EQ(nameOf(one->owner()), u"Ben"_s);
+        EXPECT_EQ(nameOf(one->creatingUser()), u"Ben"_s);
+        EXPECT_EQ(nameOf(one->modifyingUser()), u"Ben"_s);
+        EXPECT_EQ(one->creationDate(), created);
+        EXPECT_EQ(one->modificationDate(), created);
+
+        VKTDocument *full = document(u"Full"_s);
+        ASSERT_TRUE(full);
+        EXPECT_EQ(nameOf(full->owner()), u"Cid"_s);
+        EXPECT_EQ(nameOf(full->creatingUser()), u"Ben"_s);
+        EXPECT_EQ(nameOf(full->modifyingUser()), u"Ann"_s);
+        EXPECT_EQ(full->modificationDate(), created.addYears(1));
+
+        VKTDocument *unknown = document(u"Unknown"_s);
+        ASSERT_TRUE(unknown);
+        EXPECT_NE(nameOf(unknown->creatingUser()), u"Ben"_s);
+        EXPECT_FALSE(nameOf(unknown->creatingUser()).isEmpty());
+        EXPECT_EQ(unknown->owner(), unknown->creatingUser());
+        EXPECT_EQ(unknown->modifyingUser(), unknown->creatingUser());
+        EXPECT_EQ(unknown->creationDate(), VKTAdditions::vkt_nilDate());
+        EXPECT_EQ(unknown->modificationDate(), VKTAdditions::vkt_nilDate());
+
+        // Comments have no owner: the attribute is not read.
+        VKTDocument *commented = document(u"Commented"_s);
+        ASSERT_TRUE(commented);
+        ASSERT_EQ(commented->comments().size(), 1);
+        const VKTComment *comment = commented->comments().front();
+        EXPECT_EQ(nameOf(comment->creatingUser()), u"Ben"_s);
+        EXPECT_EQ(nameOf(comment->modifyingUser()), u"Cid"_s);
+        EXPECT_EQ(comment->plainText(), u"Note"_s);
+    });
+}
+
+// The first mismatch of the pre-pass's counts with the store is logged, and the import goes on.
+TEST_F(HPRX2Contents, TheValidationLogsTheFirstMismatchOnly)
+{
+    const QString superUser = VKTUser::superUserUUID().toString(QUuid::WithoutBraces).toUpper();
+    const struct
+    {
+        const char *what;
+        QString users;
+        QString message; // empty: nothing logged
+    } cases[] = {
+        // The file's user, the super user and the current user: two more than the file lists.
+        { "two users more", {}, u"Number mismatch for users"_s },
+        // With the super user listed, one more passes; the preset colours are not in the file.
+        { "one user more", u"<user id=\"usr_0\" name=\"Tavrel\" guid=\"%1\"/>\n"_s.arg(superUser),
+          u"Number mismatch for colors"_s },
+    };
+    for (const auto &c : cases) {
+        QByteArray xml = contentsDocument({}, {}, u"2.2"_s, false);
+        xml.replace("</users>", QByteArray(c.users.toUtf8() + "</users>"));
+        Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+        const auto result = import(containerWith(xml, {}));
+        ASSERT_TRUE(result->isSuccess())
+            << c.what << " " << result->error().debugDescription().toStdString();
+        QStringList logged;
+        for (const auto &line : sink.lines())
+            if (line.message.startsWith(u"Project import validation failed: "_s))
+                logged.append(line.message);
+        EXPECT_EQ(logged, QStringList { u"Project import validation failed: "_s + c.message })
+            << c.what;
+    }
 }
 
 } // namespace
