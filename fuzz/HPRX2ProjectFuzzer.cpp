@@ -82,10 +82,14 @@ QString hprx2FuzzAttributes(QStringView pairs, const QString &guid)
         if (name.isEmpty() || !name.front().isLetter())
             continue;
         QString value = pair.mid(equals + 1).toString();
-        if (name == QStringLiteral("pass") && value == QStringLiteral("@empty"))
-            value = VKTAdditions::vkt_hexString(
-                VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(QUuid::fromString(guid),
-                                                                         QString()));
+        // The verifier needs a project UUID; without one any bytes do.
+        if (name == QStringLiteral("pass") && value == QStringLiteral("@empty")) {
+            const QUuid project = QUuid::fromString(guid);
+            value = project.isNull()
+                ? QStringLiteral("00")
+                : VKTAdditions::vkt_hexString(
+                    VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(project, QString()));
+        }
         text += u' ' + name + QStringLiteral("=\"")
             + VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(value) + u'"';
     }

@@ -467,8 +467,12 @@ VKTContentHandle *VKTHPRX2Parser::storeStreamedContent(const VKTContentEntry &en
     Platform::ManagedObjectContext *library = actionContext()->libraryContext().get();
     const QUrl contents = VKTResourceManager::sharedResourceManager().libraryContentsURLWithDataURL(
         VKTModel::dataURL(actionContext()->projectContext().get()));
-    // Beside the library's contents folder: on its volume, so that the move is a rename.
-    const QString folder = QFileInfo(QDir::cleanPath(contents.toLocalFile())).absolutePath();
+    // In the import's own folder, which goes with the import (also after a kill), else beside
+    // the library's contents folder: on the library's volume either way, so that the move is a
+    // rename.
+    QString folder = delegate()->temporaryFolder();
+    if (folder.isEmpty())
+        folder = QFileInfo(QDir::cleanPath(contents.toLocalFile())).absolutePath();
     const QString file = QDir(folder).filePath(
         u".import-%1.%2"_s.arg(QUuid::createUuid().toString(QUuid::WithoutBraces), extension));
     Platform::Error extractError;

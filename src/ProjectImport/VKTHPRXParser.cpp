@@ -16,6 +16,11 @@ using namespace Qt::StringLiterals;
 
 VKTHPRXParserDelegate::~VKTHPRXParserDelegate() = default;
 
+QString VKTHPRXParserDelegate::temporaryFolder() const
+{
+    return {};
+}
+
 void VKTHPRXParserDelegate::warn(const QString &line)
 {
     TAVREL_LOG(lcProjectImport, Warning).noquote() << line;

@@ -99,6 +99,8 @@ public:
     defaultErrorRecoverySuggestionForCreatorInfo(const VKTHPRXCreatorInfo *creator) const override;
     // Logs \a line and keeps it in warnings().
     void warn(const QString &line) override;
+    // The building folder.
+    QString temporaryFolder() const override { return m_buildingURL.toLocalFile(); }
 
     // The container, step by step (the reader calls the delegate operations above).
     bool openContainerFile(const QUrl &URL, Platform::Error *error);
