@@ -323,6 +323,19 @@ TEST_F(HPRX2Contents, APlainFileImportsWhenNoMediumNeedsContent)
     EXPECT_EQ(needed->error().code(), 141);
     EXPECT_TRUE(needed->error().localizedDescription().contains(u"contents/c1/content"_s));
     expectLibraryUnchanged("a plain file whose medium needs content");
+
+    // A geo content has no file to store: its medium is passed by, not failed.
+    const auto geo = import(
+        writeFile(u"geo.hprx"_s,
+                  contentsDocument(u"<contents><content id=\"cnt_1\" loc=\"g1\" type=\"geoJSON\"/>"
+                                   u"</contents>\n<media><medium id=\"med_1\" content=\"cnt_1\" "
+                                   u"ext=\"json\" name=\"Places\"/></media>\n<documents>"
+                                   u"<document id=\"doc_1\" name=\"Trip\" medium=\"med_1\"/>"
+                                   u"</documents>\n"_s,
+                                   {}, u"2.2"_s, false)));
+    ASSERT_TRUE(geo->isSuccess()) << geo->error().debugDescription().toStdString();
+    EXPECT_EQ(importedCount(u"Medium"_s), 1);
+    EXPECT_TRUE(importedDocuments().value(u"Trip"_s).mediumHandle.isNull());
 }
 
 // In a 2.0 file the medium's type is the content's, and a comment's text is QHTML2 ("text")
