@@ -294,8 +294,10 @@ private:
     void buildRoutes();
     QString projectNameForElementName(const QString &elementName) const;
     void askForPasswordHash(const QByteArray &hash);
-    VKTContentHandle *storeStreamedContent(const VKTContentEntry &entry, const QString &extension,
-                                           const QString &contentType, Platform::Error *error);
+    VKTContentHandle *storeStreamedContent(const VKTContentEntry &entry,
+                                           const QList<VKTSubContentInfo> &subContents,
+                                           const QString &extension, const QString &contentType,
+                                           Platform::Error *error);
     static QString nameWithNumberOfID(const QString &name, const char *kind, const QString &id);
     VKTDocument *createDocumentEntity(const Attributes &attributes, const char *progressText);
     void registerDocument(const QString &id, VKTDocument *document);

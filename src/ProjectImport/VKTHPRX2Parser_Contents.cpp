@@ -151,14 +151,12 @@ void VKTHPRX2Parser::createSubContentEntryWithAttributes(const Attributes &attri
     if (!m_currentContentEntry)
         return;
     const QString name = u"subContents/"_s + attributes.value(HPRXName(u"attLoc"));
-    Platform::Error ignored;
-    const std::optional<QByteArray> data = delegate()->dataFromPathInZip(name, &ignored);
     const QFileInfo file(name);
     VKTSubContentInfo info;
-    info.data = data.value_or(QByteArray());
     info.hashData = file.completeBaseName().toLatin1();
     info.extension = file.suffix();
     m_currentContentEntry->subContents.append(info);
+    m_currentContentEntry->subContentEntries.append(name);
 }
 
 void VKTHPRX2Parser::createAttachmentEntryWithAttributes(const Attributes &attributes)
@@ -382,6 +380,15 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
         // Until the linked folder is read, a linked medium is copied into the library.
     }
 
+    // The sub contents' bytes, read now; one that cannot be read is stored empty.
+    QList<VKTSubContentInfo> subContents = entry.subContents;
+    for (qsizetype i = 0; i < subContents.size() && i < entry.subContentEntries.size(); ++i) {
+        Platform::Error ignored;
+        subContents[i].data = delegate()
+                                  ->dataFromPathInZip(entry.subContentEntries.at(i), &ignored)
+                                  .value_or(QByteArray());
+    }
+
     VKTActionContext &context = *actionContext();
     const QString contentType = entry.type == HPRXName(u"kQHTML2Type")
         ? hprx2QHTML2Type
@@ -425,7 +432,7 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
             }
         }
         const auto store = std::make_shared<VKTCreateContentHandleFromDataAction>(
-            *data, extension, contentType, entry.subContents);
+            *data, extension, contentType, subContents);
         const VKTActionResultPtr stored = context.performAction(store);
         if (stored->hasNotCompleted())
             return failWith(stored->error().isNull()
@@ -440,7 +447,8 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
 
     // Media, PDF and images stream from the container to a file beside the library's contents,
     // which the library then takes over (moved, never held in memory).
-    VKTContentHandle *handle = storeStreamedContent(entry, extension, contentType, error);
+    VKTContentHandle *handle
+        = storeStreamedContent(entry, subContents, extension, contentType, error);
     if (handle)
         m_contentHandles.insert(entry.identifier, handle);
     return handle;
@@ -460,6 +468,7 @@ Platform::Error VKTHPRX2Parser::missingEntryError(const QString &path) const
 }
 
 VKTContentHandle *VKTHPRX2Parser::storeStreamedContent(const VKTContentEntry &entry,
+                                                       const QList<VKTSubContentInfo> &subs,
                                                        const QString &extension,
                                                        const QString &contentType,
                                                        Platform::Error *error)
@@ -489,7 +498,7 @@ VKTContentHandle *VKTHPRX2Parser::storeStreamedContent(const VKTContentEntry &en
         if (!main)
             return;
         QList<VKTContent *> subContents;
-        for (const VKTSubContentInfo &info : entry.subContents) {
+        for (const VKTSubContentInfo &info : subs) {
             VKTContent *sub = VKTContentAction::createContentWithData(
                 info.data,
                 Platform::UniformType::fromFilenameExtension(info.extension).identifier(),

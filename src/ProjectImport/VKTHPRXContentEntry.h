@@ -25,7 +25,11 @@ struct VKTContentEntry
     QString path; // "contents/<loc>/content"
     QString size; // as the file writes it
     QString md5;
+    // The sub contents' names and extensions; their bytes are read when the content is stored
+    // (from subContentEntries, in the same order), so that a file's sub contents are never all
+    // in memory at once.
     QList<VKTSubContentInfo> subContents;
+    QStringList subContentEntries;
     QList<VKTAttachmentEntry> attachments;
     QString extension;
     QString type;

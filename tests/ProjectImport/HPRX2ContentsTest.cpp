@@ -7,6 +7,7 @@
 
 #include "Common/NSDate+VKTAdditions.h"
 #include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMedium.h"
@@ -129,7 +130,8 @@ protected:
 const QString everyKindSections
     = u"<contents>\n"
       u"<content id=\"cnt_1\" loc=\"c1\" type=\"qhtml2\" size=\"52\"/>\n"
-      u"<content id=\"cnt_2\" loc=\"c2\" type=\"graphic\"/>\n"
+      u"<content id=\"cnt_2\" loc=\"c2\" type=\"graphic\">"
+      u"<subContent loc=\"ab12.png\"/></content>\n"
       u"<content id=\"cnt_c1\" loc=\"k1\" type=\"qhtml2\"/>\n"
       u"<content id=\"cnt_c2\" loc=\"k2\" type=\"qhtml2\"/>\n"
       u"</contents>\n<media>\n"
@@ -158,6 +160,7 @@ const QList<std::pair<QString, QByteArray>> everyKindFiles = {
     { u"contents/k1/content"_s, "<html><body><p>First note</p></body></html>" },
     { u"contents/k2/content"_s, "<html><body><p>Second note</p></body></html>" },
     { u"transformations/t1"_s, "transformation bytes" },
+    { u"subContents/ab12.png"_s, "sub content bytes" },
 };
 
 TEST_F(HPRX2Contents, DocumentsLayersAndCommentsLandWhereTheyBelong)
@@ -186,6 +189,13 @@ TEST_F(HPRX2Contents, DocumentsLayersAndCommentsLandWhereTheyBelong)
     EXPECT_EQ(photo.rendererType, VKTRendererTypeImage);
     EXPECT_FALSE(photo.mediumHandle.isNull());
     EXPECT_NE(photo.mediumHandle, first.mediumHandle);
+    // Its sub content is stored with it, read when the content was stored.
+    stores.library()->performAndWait([&] {
+        auto *handle = static_cast<VKTContentHandle *>(Store::findFirstByAttribute(
+            *stores.library(), u"ContentHandle"_s, u"uuidData"_s, photo.mediumHandle.toRfc4122()));
+        ASSERT_TRUE(handle);
+        ASSERT_EQ(handle->subContents().size(), 1);
+    });
     const ImportedDocument map = documents.value(u"Map"_s);
     EXPECT_EQ(map.number, 1u);
     EXPECT_EQ(map.rendererType, VKTRendererTypeGeo);
