@@ -176,6 +176,11 @@ protected:
     VKTDocument *currentDocument() const { return m_currentDocument; }
     VKTLayer *currentLayer() const { return m_currentLayer; }
 
+    // The entity an earlier element made under a typed file ID ("doc_3", "usr_1", "cnt_2"…):
+    // the prefix before the first "_", compared exactly, picks the map, the whole ID is the key;
+    // none for other prefixes and unknown IDs. Content IDs give the library's content handle.
+    Platform::ManagedObject *entityForIDString(const QString &identifier) const;
+
     // Comments: the plain text of a stored comment or memo text; none after recording a
     // failure.
     std::optional<QString> plainTextForContentHandle(VKTContentHandle *handle);

@@ -10,6 +10,8 @@
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTUser.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/Node.h"
@@ -22,6 +24,21 @@
 #include <QSet>
 
 using namespace Qt::StringLiterals;
+
+Platform::ManagedObject *VKTHPRX2Parser::entityForIDString(const QString &identifier) const
+{
+    const QStringView prefix = QStringView(identifier).left(identifier.indexOf(u'_'));
+    const QString whole = identifier;
+    if (prefix == u"doc")
+        return m_documents.value(whole);
+    if (prefix == u"usr")
+        return m_users.value(whole);
+    if (prefix == u"cnt")
+        return m_contentHandles.value(whole);
+    // Quotations, codes, relations, memos, groups and networks are looked up in their families'
+    // maps as those are read.
+    return nullptr;
+}
 
 void VKTHPRX2Parser::markCommentForCreationWithAttributes(const Attributes &attributes)
 {

@@ -17,6 +17,8 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/XML/TextSpool.h"
+#include "ProjectImport/VKTHPRX2Parser.h"
 #include "Shell/VKTConstants.h"
 #include "TestSupport/PDFFixtures.h"
 
@@ -404,6 +406,96 @@ TEST_F(HPRX2Contents, APDFDocumentGetsItsLookupTables)
     ASSERT_TRUE(damaged->isFailure());
     EXPECT_EQ(damaged->error().code(), 262);
     expectLibraryUnchanged("a lookup table that cannot be read");
+}
+
+// --- Entity references ---
+
+// A delegate of a plain file without container; the reader's creator is always accepted.
+class PlainFileDelegate : public VKTHPRXParserDelegate
+{
+public:
+    QUrl URL() const override { return QUrl::fromLocalFile(u"/tmp/References.hprx"_s); }
+    VKTProgressMonitor *monitor() const override { return nullptr; }
+    int projectFormat() const override { return PlainFormat; }
+    QList<VKTExchangeFileInfo> allFileInfos() const override { return {}; }
+    std::optional<QByteArray> dataFromPathInZip(const QString &, Platform::Error *) override
+    {
+        return std::nullopt;
+    }
+    void dataFromPathsInZip(const QSet<QString> &, const EntryBlock &) override { }
+    bool extractPathInZip(const QString &, const QString &, Platform::Error *) override
+    {
+        return false;
+    }
+    bool isCreatorCompatible(const VKTHPRXCreatorInfo &, Platform::Error *) const override
+    {
+        return true;
+    }
+    Platform::Error defaultErrorWithUnderlyingError(const Platform::Error &) const override
+    {
+        return Platform::Error(VKTErrorDomain, 262);
+    }
+    QString defaultErrorRecoverySuggestionForCreatorInfo(const VKTHPRXCreatorInfo *) const override
+    {
+        return {};
+    }
+};
+
+// Looks the IDs up when the document ends, with every entity made.
+class ReferenceReader : public VKTHPRX2Parser
+{
+public:
+    using VKTHPRX2Parser::VKTHPRX2Parser;
+    QStringList lookups;
+    QHash<QString, QString> found;
+
+protected:
+    void finalizeImport() override
+    {
+        VKTHPRX2Parser::finalizeImport();
+        for (const QString &id : std::as_const(lookups)) {
+            Platform::ManagedObject *entity = entityForIDString(id);
+            found.insert(id,
+                         entity ? entity->entity().name() + u' '
+                                 + entity->valueForKey(u"name"_s).toString()
+                                : QString());
+        }
+    }
+};
+
+TEST_F(HPRX2Contents, TypedIDsResolveByTheirPrefix)
+{
+    QTemporaryDir spoolFolder;
+    Platform::TextSpool spool;
+    Platform::Error error;
+    const QByteArray xml
+        = contentsDocument(u"<documents><geoDocument id=\"doc_1\" name=\"Map\"/>"
+                           u"<geoDocument id=\"doc\" name=\"Bare\"/></documents>\n"_s,
+                           {}, u"2.2"_s, false);
+    ASSERT_TRUE(spool.create(spoolFolder.path(), xml, {}, &error))
+        << error.debugDescription().toStdString();
+    PlainFileDelegate delegate;
+    ReferenceReader reader(VKTHPRXDefinition::version22,
+                           VKTHPRXCreatorInfo::creatorOfFileWithPlatformString(
+                               VKTHPRXCreatorPlatformStringMac, u"8.4.4"_s),
+                           spool, false, &delegate);
+    reader.lookups
+        = { u"doc_1"_s, u"usr_1"_s, u"DOC_1"_s, u"doc"_s, u"st_1"_s, u"doc_2"_s, u"x_doc_1"_s };
+    VKTActionContext context;
+    context.setLibraryContext(LibraryTest::unowned(stores.library()));
+    context.setProjectContext(LibraryTest::unowned(stores.project()));
+    const VKTActionResultPtr result = reader.parseInContext(context, QUuid::createUuid());
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(reader.found.value(u"doc_1"_s), u"Document Map"_s);
+    EXPECT_EQ(reader.found.value(u"usr_1"_s), u"User Ann"_s);
+    // The prefix is compared exactly, and an ID without "_" is its own prefix.
+    EXPECT_TRUE(reader.found.value(u"DOC_1"_s).isEmpty());
+    EXPECT_EQ(reader.found.value(u"doc"_s), u"Document Bare"_s);
+    EXPECT_TRUE(reader.found.value(u"st_1"_s).isEmpty());
+    EXPECT_TRUE(reader.found.value(u"doc_2"_s).isEmpty());
+    EXPECT_TRUE(reader.found.value(u"x_doc_1"_s).isEmpty());
+    stores.library()->rollback();
+    stores.project()->rollback();
 }
 
 // --- Change log and validation ---
