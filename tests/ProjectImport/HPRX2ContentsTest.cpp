@@ -408,6 +408,57 @@ TEST_F(HPRX2Contents, APDFDocumentGetsItsLookupTables)
     expectLibraryUnchanged("a lookup table that cannot be read");
 }
 
+// Texts from the cloud edition are validated as QHTML2 before they are stored; the same text
+// from the desktop is not.
+TEST_F(HPRX2Contents, CloudTextsAreValidated)
+{
+    const QString sections
+        = u"<contents><content id=\"cnt_1\" loc=\"c1\" type=\"qhtml2\"/></contents>\n"
+          u"<media><medium id=\"med_1\" content=\"cnt_1\" ext=\"html\"/></media>\n"
+          u"<documents><document id=\"doc_1\" name=\"Cloud\" medium=\"med_1\"/></documents>\n"_s;
+    const QByteArray valid = "<!DOCTYPE html><html><head></head><body id=\"0\" "
+                             "style=\"white-space: pre-wrap\"><p id=\"1\">Hello</p></body></html>";
+    QByteArray scripted = valid;
+    scripted.replace("Hello</p>", "Hello</p><script id=\"2\">alert(1)</script>");
+    const struct
+    {
+        const char *what;
+        bool cloud;
+        QByteArray text;
+        bool imports;
+    } cases[] = {
+        { "valid, from the cloud", true, valid, true },
+        { "a script, from the cloud", true, scripted, false },
+        { "a script, from the desktop", false, scripted, true },
+    };
+    for (const auto &c : cases) {
+        QByteArray xml = contentsDocument(sections, {}, u"2.2"_s, false);
+        if (c.cloud)
+            xml.replace("creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\"",
+                        "creator=\"Tavrel Cloud\" creatorVersion=\"1.0.0\"");
+        Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+        const auto result = import(containerWith(xml, { { u"contents/c1/content"_s, c.text } }));
+        bool logged = false;
+        for (const auto &line : sink.lines())
+            logged = logged || line.message.startsWith(u"QHTML2 validation failed for content"_s);
+        if (c.imports) {
+            ASSERT_TRUE(result->isSuccess())
+                << c.what << " " << result->error().debugDescription().toStdString();
+            EXPECT_FALSE(logged) << c.what;
+            foldersBefore = projectFolders();
+            recordsBefore = recordCount();
+            continue;
+        }
+        ASSERT_TRUE(result->isFailure()) << c.what;
+        EXPECT_EQ(result->error().code(), 262) << c.what;
+        EXPECT_TRUE(result->error().localizedDescription().startsWith(
+            u"Could not process content of file c1 in vrqproj archive"_s))
+            << c.what;
+        EXPECT_TRUE(logged) << c.what;
+        expectLibraryUnchanged(c.what);
+    }
+}
+
 // --- Entity references ---
 
 // A delegate of a plain file without container; the reader's creator is always accepted.
