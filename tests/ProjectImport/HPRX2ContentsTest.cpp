@@ -267,11 +267,14 @@ TEST_F(HPRX2Contents, BadContentsFailWithTheirErrorAndLeaveNothing)
           {},
           141,
           u"Could not locate file contents/c1/content in vrqproj archive at "_s },
+        // Found at the end, once the media's contents are in the library: they go again.
         { "a comment on unknown content",
-          u"<documents><document id=\"doc_1\" name=\"D\"><comment content=\"cnt_9\"/>"
-          u"</document></documents>\n"_s,
-          {},
-          134,
+          u"<contents><content id=\"cnt_2\" loc=\"c2\" type=\"graphic\">"
+          u"<subContent loc=\"ab12.png\"/></content></contents>\n"
+          u"<media><medium id=\"med_3\" content=\"cnt_2\" ext=\"png\"/></media>\n"
+          u"<documents><document id=\"doc_1\" name=\"D\" medium=\"med_3\">"
+          u"<comment content=\"cnt_9\"/></document></documents>\n"_s,
+          everyKindFiles, 134,
           u"No content found for comment cnt_9 on a Document. (Error code: 134)"_s },
         { "a layer outside a document",
           u"<documents><layer number=\"1\"/></documents>\n"_s,
@@ -322,8 +325,7 @@ TEST_F(HPRX2Contents, APlainFileImportsWhenNoMediumNeedsContent)
                            contentsDocument(u"<contents/>\n<media>\n</media>\n<documents/>\n"_s, {},
                                             u"2.2"_s, false)));
     ASSERT_TRUE(empty->isSuccess()) << empty->error().debugDescription().toStdString();
-    foldersBefore = projectFolders();
-    recordsBefore = recordCount();
+    rememberLibrary();
 
     const auto needed = import(
         writeFile(u"needs.hprx"_s,
@@ -395,8 +397,7 @@ TEST_F(HPRX2Contents, APDFDocumentGetsItsLookupTables)
         EXPECT_TRUE(medium->metadatumWithName(VKTMediumMetadatumNameSearchLookupTable));
     });
     EXPECT_EQ(importedDocuments().value(u"Paper"_s).rendererType, VKTRendererTypePDF);
-    foldersBefore = projectFolders();
-    recordsBefore = recordCount();
+    rememberLibrary();
 
     const auto damaged = import(containerWith(
         contentsDocument(sections(u"<attachment id=\"a1\" loc=\"plut\" type=\"pdfLookup\"/>"_s), {},
@@ -445,8 +446,7 @@ TEST_F(HPRX2Contents, CloudTextsAreValidated)
             ASSERT_TRUE(result->isSuccess())
                 << c.what << " " << result->error().debugDescription().toStdString();
             EXPECT_FALSE(logged) << c.what;
-            foldersBefore = projectFolders();
-            recordsBefore = recordCount();
+            rememberLibrary();
             continue;
         }
         ASSERT_TRUE(result->isFailure()) << c.what;

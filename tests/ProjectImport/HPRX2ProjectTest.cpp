@@ -297,8 +297,7 @@ TEST_F(HPRX2Project, PasswordsAreCarriedOverAndAskedFor)
             EXPECT_EQ(VKTAdditions::vkt_hexString(lastAction->projectProxy()->passwordHash()),
                       c.pass.mid(6).chopped(1))
                 << c.what;
-            foldersBefore = projectFolders();
-            recordsBefore = recordCount();
+            rememberLibrary();
             continue;
         }
         if (c.code < 0) {

@@ -87,8 +87,14 @@ protected:
         Platform::Error error;
         ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
         ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+        rememberLibrary();
+    }
+    // What expectLibraryUnchanged() compares with: the library as it is now.
+    void rememberLibrary()
+    {
         foldersBefore = projectFolders();
         recordsBefore = recordCount();
+        contentFilesBefore = contentFiles();
     }
 
     QString path(const QString &name) const { return folder.filePath(name); }
@@ -147,6 +153,15 @@ protected:
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
                        QDir::Name);
     }
+    // The files of the library's "Contents" folder.
+    QStringList contentFiles() const
+    {
+        return QDir(VKTResourceManager::sharedResourceManager()
+                        .libraryContentsURLWithDataURL(stores.dataURL())
+                        .toLocalFile())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                       QDir::Name);
+    }
     qint64 recordCount() const
     {
         return stores.library()
@@ -157,6 +172,7 @@ protected:
     {
         EXPECT_EQ(projectFolders(), foldersBefore) << label;
         EXPECT_EQ(recordCount(), recordsBefore) << label;
+        EXPECT_EQ(contentFiles(), contentFilesBefore) << label;
     }
     // The imported project's store, opened read-only: the number of objects of \a entity.
     // The imported project's store, opened read-only in a context of its own.
@@ -213,6 +229,7 @@ protected:
     QTemporaryDir folder;
     QStringList foldersBefore;
     qint64 recordsBefore = 0;
+    QStringList contentFilesBefore;
     std::shared_ptr<VKTImportProjectFromFileAction> lastAction;
 };
 

@@ -88,8 +88,7 @@ TEST_F(ImportProject, TheRootsVersionAndCreatorDecide)
             ASSERT_TRUE(lastAction->projectProxy()) << label;
             EXPECT_EQ(projectFolders().size(), foldersBefore.size() + 1) << label;
             EXPECT_EQ(importedCount(u"Project"_s), 1) << label;
-            foldersBefore = projectFolders();
-            recordsBefore = recordCount();
+            rememberLibrary();
             continue;
         }
         EXPECT_TRUE(result->isFailure()) << label;
@@ -621,8 +620,7 @@ TEST_F(ImportContainer, DamagedContainersFailCleanly)
             EXPECT_FALSE(result->error().isNull()) << round;
             expectLibraryUnchanged("round " + std::to_string(round));
         } else {
-            foldersBefore = projectFolders();
-            recordsBefore = recordCount();
+            rememberLibrary();
         }
         VKTImportProjectFromFileAction reader(QUrl::fromLocalFile(damaged));
         Platform::Error error;
