@@ -174,6 +174,12 @@ void VKTHPRX2Parser::createAttachmentEntryWithAttributes(const Attributes &attri
 void VKTHPRX2Parser::createMediumWithAttributes(const Attributes &attributes)
 {
     const VKTHPRXDefinition &names = HPRXDefinition();
+    const QString id = attributes.value(names.attID());
+    // Nothing could name it, and a medium without documents fails the project's save.
+    if (id.isNull()) {
+        warn(u"A medium element without an ID is skipped."_s);
+        return;
+    }
     Platform::Error error;
     VKTMedium *medium
         = VKTMedium::insertInManagedObjectContext(actionContext()->projectContext().get(), &error);
@@ -185,7 +191,6 @@ void VKTHPRX2Parser::createMediumWithAttributes(const Attributes &attributes)
     const QString name = attributes.value(names.attName());
     if (!name.isNull())
         medium->setName(name);
-    const QString id = attributes.value(names.attID());
     const std::shared_ptr<VKTContentEntry> entry
         = m_contentEntries.value(attributes.value(names.attContent()));
     if (entry) {
@@ -194,10 +199,6 @@ void VKTHPRX2Parser::createMediumWithAttributes(const Attributes &attributes)
             && booleanFromString(attributes.value(HPRXName(u"attContentLinked")), false);
         if (HPRXDefinition().HPRXVersion() == VKTHPRXDefinition::version20)
             entry->type = attributes.value(HPRXName(u"attType"));
-    }
-    if (id.isNull()) {
-        warn(u"A medium element without an ID is skipped."_s);
-        return;
     }
     m_media.insert(id, medium);
     if (entry) {

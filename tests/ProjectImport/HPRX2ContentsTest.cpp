@@ -293,6 +293,49 @@ TEST_F(HPRX2Contents, BadContentsFailWithTheirErrorAndLeaveNothing)
     }
 }
 
+// Elements without the ID that files them are passed by with a warning; the rest imports.
+TEST_F(HPRX2Contents, ElementsWithoutTheirIDArePassedByWithAWarning)
+{
+    const QString content = u"<contents><content id=\"cnt_2\" loc=\"c2\" type=\"graphic\"/>"_s;
+    const QString document
+        = u"<documents><document id=\"doc_1\" name=\"D\" medium=\"med_3\"/></documents>\n"_s;
+    const struct
+    {
+        const char *what;
+        QString xml;
+        QString warning;
+        qint64 media;
+    } cases[] = {
+        { "a content",
+          content
+              + u"<content loc=\"c1\" type=\"qhtml2\"/></contents>\n"
+                u"<media><medium id=\"med_3\" content=\"cnt_2\" ext=\"png\"/></media>\n"_s
+              + document,
+          u"A content element without an ID (loc \"c1\") is skipped."_s, 1 },
+        { "a medium",
+          content
+              + u"</contents>\n<media><medium content=\"cnt_2\" ext=\"png\"/>"
+                u"<medium id=\"med_3\" content=\"cnt_2\" ext=\"png\"/></media>\n"_s
+              + document,
+          u"A medium element without an ID is skipped."_s, 1 },
+        { "the target of a media link",
+          content
+              + u"</contents>\n<media><medium id=\"med_3\" content=\"cnt_2\" ext=\"png\"/>"
+                u"<mediaLink source=\"med_3\" trans=\"t1\"/></media>\n"_s
+              + document,
+          u"A media link to the unknown medium \"\" is skipped."_s, 1 },
+    };
+    for (const auto &c : cases) {
+        const auto result
+            = import(containerWith(contentsDocument(c.xml, {}, u"2.2"_s, false), everyKindFiles));
+        ASSERT_TRUE(result->isSuccess())
+            << c.what << ": " << result->error().debugDescription().toStdString();
+        EXPECT_TRUE(lastAction->warnings().contains(c.warning)) << c.what;
+        EXPECT_EQ(importedCount(u"Medium"_s), c.media) << c.what;
+        EXPECT_EQ(importedCount(u"Document"_s), 1) << c.what;
+    }
+}
+
 // The first failing medium is the import's error; the others travel under it, and the walk does
 // not stop at the first.
 TEST_F(HPRX2Contents, EveryFailingMediumIsReportedTheFirstOnTop)
