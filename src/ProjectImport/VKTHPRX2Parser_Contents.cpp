@@ -52,8 +52,6 @@ QString hprx2ContentsLocalized(const char *english)
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
 }
 
-const QString hprx2QHTML2Type = u"com.tavrel.qhtml2"_s;
-
 // \a format with its placeholders ("%@", "%ld", "%lu", "%llu") filled in their order; what the
 // arguments hold is never read as a placeholder.
 QString hprx2Fill(const QString &format, const QStringList &arguments)
@@ -392,7 +390,7 @@ VKTContentHandle *VKTHPRX2Parser::contentHandleForContentEntry(const VKTContentE
 
     VKTActionContext &context = *actionContext();
     const QString contentType = entry.type == HPRXName(u"kQHTML2Type")
-        ? hprx2QHTML2Type
+        ? UTTypeQHTML2
         : Platform::UniformType::fromFilenameExtension(extension).identifier();
     if (rendererType == VKTRendererTypeText || givenData) {
         // Texts are read whole (bounded by the delegate): their tables are built from the bytes.
