@@ -6,8 +6,8 @@
 // the project; 'f' an entry, "name=bytes"), the rest "name=value" pairs separated by '|',
 // escaped here. Every content's main file is there, a QHTML2 text, unless an 'f' line names it
 // first. The import runs into a new project store of a library in a temporary folder; a result
-// that has not completed carries an error (a cancel aside), and the unsuccessful finish leaves
-// nothing under "Projects".
+// that has not completed carries an error (a cancel aside) and leaves no new file in the
+// library's "Contents", and the unsuccessful finish leaves nothing under "Projects".
 
 #include "ProjectImport/VKTImportProjectFromFileAction.h"
 
@@ -68,6 +68,15 @@ struct HPRX2ContentsLibrary
                         .projectsURLWithDataURL(dataURL)
                         .toLocalFile())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    }
+    QStringList contentFiles() const
+    {
+        QStringList files = QDir(VKTResourceManager::sharedResourceManager()
+                                     .libraryContentsURLWithDataURL(dataURL)
+                                     .toLocalFile())
+                                .entryList(QDir::Files | QDir::Hidden | QDir::System);
+        files.sort();
+        return files;
     }
 };
 
@@ -202,12 +211,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
     VKTActionContext context;
     context.setLibraryContext(library.context);
+    const QStringList contentsBefore = library.contentFiles();
     VKTActionResultPtr result;
     VKTProgressMonitor monitor;
     monitor.performBlock([&] { result = context.performAction(action); });
     if (!result
         || (result->hasNotCompleted() && !result->isCancelled() && result->error().isNull()))
         std::abort();
+    // An import that does not complete takes the contents it stored with it. (Earlier inputs'
+    // rolled-back imports leave files that no content claims; one of them may go.)
+    if (result->hasNotCompleted()) {
+        for (const QString &file : library.contentFiles())
+            if (!contentsBefore.contains(file))
+                std::abort();
+    }
     library.context->rollback();
     context.finishSuccessfully(false);
     if (!library.projects().isEmpty())
