@@ -18,11 +18,11 @@ RangeConverterRegistry &rangeConverterRegistry()
 
 } // namespace
 
-VKTHPRXDefinition::~VKTHPRXDefinition() = default;
+VKTHPRXConverterDefinition::~VKTHPRXConverterDefinition() = default;
 VKTHPRXAttributesToRangeConverter::~VKTHPRXAttributesToRangeConverter() = default;
 
 std::unique_ptr<VKTHPRXAttributesToRangeConverter> VKTHPRXAttributesToRangeConverter::converter(
-    const Attributes &attributes, const VKTHPRXDefinition &definition,
+    const Attributes &attributes, const VKTHPRXConverterDefinition &definition,
     const std::shared_ptr<VKTTextLookupTable> &table,
     const std::shared_ptr<Platform::DOM::Document> &document)
 {

@@ -20,10 +20,10 @@ class Document;
     \brief What the text import helper needs of an exchange file's vocabulary: the creator
     information its position attributes are read by. The readers of exchange files supply it.
 */
-class VKTHPRXDefinition
+class VKTHPRXConverterDefinition
 {
 public:
-    virtual ~VKTHPRXDefinition();
+    virtual ~VKTHPRXConverterDefinition();
     // The creator information (platform, version…) as failure texts show it.
     virtual QVariant creatorInfo() const = 0;
 };
@@ -43,7 +43,7 @@ class VKTHPRXAttributesToRangeConverter
 public:
     using Attributes = QMap<QString, QString>;
     using Factory = std::function<std::unique_ptr<VKTHPRXAttributesToRangeConverter>(
-        const Attributes &attributes, const VKTHPRXDefinition &definition,
+        const Attributes &attributes, const VKTHPRXConverterDefinition &definition,
         const std::shared_ptr<VKTTextLookupTable> &table,
         const std::shared_ptr<Platform::DOM::Document> &document)>;
 
@@ -51,7 +51,7 @@ public:
 
     // The converter for \a attributes, or none.
     [[nodiscard]] static std::unique_ptr<VKTHPRXAttributesToRangeConverter>
-    converter(const Attributes &attributes, const VKTHPRXDefinition &definition,
+    converter(const Attributes &attributes, const VKTHPRXConverterDefinition &definition,
               const std::shared_ptr<VKTTextLookupTable> &table,
               const std::shared_ptr<Platform::DOM::Document> &document);
     // Installs \a factory (an empty one removes it).

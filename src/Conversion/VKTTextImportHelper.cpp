@@ -180,7 +180,7 @@ bool VKTTextImportHelper::loadEDRTable(const QString &text)
 
 bool VKTTextImportHelper::makeHTMLRange(
     VKTHTMLRange *range, const VKTHPRXAttributesToRangeConverter::Attributes &attributes,
-    const VKTHPRXDefinition &definition, QString *failureDescription)
+    const VKTHPRXConverterDefinition &definition, QString *failureDescription)
 {
     TAVREL_ASSERT(range, u"rangePointer must not be NULL"_s);
     const std::unique_ptr<VKTHPRXAttributesToRangeConverter> converter
@@ -200,7 +200,8 @@ bool VKTTextImportHelper::makeHTMLRange(
 
 bool VKTTextImportHelper::makeNaturalRange(
     VKTNaturalRange *range, const VKTHPRXAttributesToRangeConverter::Attributes &attributes,
-    const VKTHPRXDefinition &definition, bool mayExceedDocLength, QString *failureDescription)
+    const VKTHPRXConverterDefinition &definition, bool mayExceedDocLength,
+    QString *failureDescription)
 {
     TAVREL_ASSERT(range, u"rangePointer must not be NULL"_s);
     const std::unique_ptr<VKTHPRXAttributesToRangeConverter> converter

@@ -69,12 +69,12 @@ public:
     // given), when there is no HTML-range converter or it makes no range.
     bool makeHTMLRange(VKTHTMLRange *range,
                        const VKTHPRXAttributesToRangeConverter::Attributes &attributes,
-                       const VKTHPRXDefinition &definition, QString *failureDescription);
+                       const VKTHPRXConverterDefinition &definition, QString *failureDescription);
     // The same for a natural range, which must also lie within the current text: its start at
     // most the natural length, and unless \a mayExceedDocLength its end too.
     bool makeNaturalRange(VKTNaturalRange *range,
                           const VKTHPRXAttributesToRangeConverter::Attributes &attributes,
-                          const VKTHPRXDefinition &definition, bool mayExceedDocLength,
+                          const VKTHPRXConverterDefinition &definition, bool mayExceedDocLength,
                           QString *failureDescription);
 
     const std::shared_ptr<VKTTextLookupTable> &currentTextLookupTable() const

@@ -3,6 +3,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Conversion/VKTTextImportHelper.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "Library/NSFileManager+VKTDebug.h"
@@ -398,47 +399,6 @@ void VKTHPRX2Parser::didEndDocument()
 
 // --- The families' operations ---
 
-// The project is made at the root's end so far, so every element may come before it.
-bool VKTHPRX2Parser::checkProject()
-{
-    return true;
-}
-
-void VKTHPRX2Parser::checkStoredProjectWithAttributes(const Attributes &)
-{
-    if (m_rootSeen)
-        return;
-    m_rootSeen = true;
-    Platform::Error error;
-    if (!delegate()->isCreatorCompatible(creatorInfo(), &error))
-        recordResult(VKTActionResult::failureWithError(error));
-}
-
-void VKTHPRX2Parser::createProjectWithAttributes(const Attributes &attributes)
-{
-    if (!m_rootSeen)
-        return;
-    if (const auto attName = HPRXDefinition().name(u"attName"_s))
-        m_projectName = attributes.value(*attName);
-}
-
-void VKTHPRX2Parser::finalizeImport()
-{
-    if (m_rootSeen && !m_projectCreated)
-        createProject();
-}
-
-void VKTHPRX2Parser::createUserWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createColorWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createContentEntryWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createSubContentEntryWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createAttachmentEntryWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMediumWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createMediaLinkWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createDocumentWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createGeoDocumentWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::createLayerWithAttributes(const Attributes &) { }
-void VKTHPRX2Parser::markCommentForCreationWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createQuotationWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createGeoLocatorWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createGraphicLocatorWithAttributes(const Attributes &) { }
@@ -498,12 +458,8 @@ void VKTHPRX2Parser::createQueryTermSetIntersectionWithAttributes(const Attribut
 void VKTHPRX2Parser::createQueryTermSetExactlyOneWithAttributes(const Attributes &) { }
 void VKTHPRX2Parser::createQueryTermSetUnionWithAttributes(const Attributes &) { }
 
-void VKTHPRX2Parser::finalizeProject() { }
-void VKTHPRX2Parser::finalizeMedia() { }
 void VKTHPRX2Parser::finalizeMemos() { }
 void VKTHPRX2Parser::finalizeQueries() { }
-void VKTHPRX2Parser::clearCurrentDocument() { }
-void VKTHPRX2Parser::clearCurrentLayer() { }
 void VKTHPRX2Parser::clearCurrentSynchroList() { }
 void VKTHPRX2Parser::clearCurrentSynchroListEntry() { }
 void VKTHPRX2Parser::clearCurrentQuotation() { }
@@ -512,7 +468,6 @@ void VKTHPRX2Parser::clearCurrentQueryTerm() { }
 void VKTHPRX2Parser::popCurrentQueryTermStack() { }
 void VKTHPRX2Parser::clearCurrentNetwork() { }
 void VKTHPRX2Parser::clearCurrentWordList() { }
-void VKTHPRX2Parser::validateProject() { }
 
 void VKTHPRX2Parser::checkMediumXMLElementForLinkedContents(const Attributes &) { }
 bool VKTHPRX2Parser::askUserIfLinkedDocumentsShouldImportAsLinked()
@@ -526,80 +481,4 @@ QString VKTHPRX2Parser::showLinkedDocumentsFolderPicker()
 bool VKTHPRX2Parser::initializeExistingLinkedContentFilesWithError(Platform::Error *)
 {
     return true;
-}
-
-void VKTHPRX2Parser::createProject()
-{
-    m_projectCreated = true;
-    VKTActionContext &context = *actionContext();
-    Platform::ManagedObjectContext *projectContext = context.projectContext().get();
-    Platform::ManagedObjectContext *library = context.libraryContext().get();
-
-    const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
-        VKTResultTypeWithEntityType(VKTEntityTypeProject), projectContext, library);
-    QString base = rule.cleanNameForName(m_projectName);
-    if (base.isEmpty())
-        base = rule.cleanNameForName(QFileInfo(delegate()->URL().toLocalFile()).completeBaseName());
-    if (base.isEmpty())
-        base = rule.baseName();
-    const QString name = rule.uniqueNameWithBaseName(base);
-
-    Platform::Error error;
-    VKTProjectProxy *proxy = nullptr;
-    library->performAndWait([&] {
-        proxy = VKTProjectProxy::insertInManagedObjectContext(library, &error);
-        if (proxy) {
-            proxy->setUUID(projectProxyUUID());
-            proxy->setName(name.isEmpty() ? base : name);
-            // The caller of a transient import deletes the project after use; should it never
-            // come to that, the library's clean-up at the next start does.
-            proxy->setTransientValue(isTransient());
-        }
-    });
-    if (!proxy) {
-        abortWithResult(VKTActionResult::failureWithError(error));
-        return;
-    }
-    VKTProject *project = VKTProject::insertInManagedObjectContext(projectContext, &error);
-    if (!project) {
-        abortWithResult(VKTActionResult::failureWithError(error));
-        return;
-    }
-    project->setName(proxy->name());
-    project->setCreationDate(nowDate());
-    project->setModificationDate(nowDate());
-    project->setProjectProxyUUID(proxy->UUID());
-    library->performAndWait([&] {
-        proxy->setProjectUUID(project->UUID());
-        proxy->resetPassword(QString(u""_s));
-    });
-
-    const auto userStep = std::make_shared<VKTCheckOrCreateUserAction>(project);
-    const VKTActionResultPtr userResult = context.performAction(userStep);
-    if (userResult->hasNotCompleted()) {
-        abortWithResult(userResult);
-        return;
-    }
-    VKTUser *user = userStep->user();
-    project->setOwner(user);
-    project->setCreatingUser(user);
-    project->setModifyingUser(user);
-    VKTUser *superUser = VKTUser::superUserForManagedObjectContext(projectContext, &error);
-    if (superUser) {
-        superUser->setProject(project);
-        VKTColor::createDefaultColorsForManagedObjectContext(projectContext, &error);
-    }
-    if (error.isNull())
-        VKTRelation::createDefaultRelationsForManagedObjectContext(projectContext, &error);
-    if (!error.isNull()) {
-        abortWithResult(VKTActionResult::failureWithError(error));
-        return;
-    }
-    const QString ownerName = user ? user->name() : QString();
-    library->performAndWait([&] {
-        proxy->setOwnerName(ownerName);
-        proxy->setLastOpened(nowDate());
-        proxy->setLastSaved(nowDate());
-    });
-    setProjectProxy(proxy);
 }

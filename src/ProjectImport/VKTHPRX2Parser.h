@@ -1,11 +1,35 @@
 #pragma once
 
+#include "ProjectImport/VKTHPRXContentEntry.h"
 #include "ProjectImport/VKTHPRXParser.h"
 
 #include <QHash>
 #include <QSet>
 
+namespace Platform {
+class ManagedObject;
+}
+class VKTColor;
+class VKTComment;
+class VKTContentHandle;
+class VKTDocument;
+class VKTLayer;
+class VKTMedium;
+class VKTPDFLookupTable;
 class VKTProject;
+class VKTTextImportHelper;
+class VKTUser;
+
+// Numbers handed out as "the smallest free number from the one proposed", each once; near
+// constant time per number however many propose the same.
+class VKTHPRX2NextFreeNumbers
+{
+public:
+    quint64 take(quint64 proposed);
+
+private:
+    QHash<quint64, quint64> m_next; // a taken number → a number at or before the next free one
+};
 
 /*!
     \brief The reader of HPRX 2.0, 2.1 and 2.2 files.
@@ -21,12 +45,13 @@ class VKTProject;
     exactly so. At the end of the document the import validation runs (for the log). A failed
     import (not a cancelled one) removes the linked files it wrote.
 
-    The family operations are virtual: each family fills its own. So far they read the root (the
-    creator check ends the import with its refusal) and the project element's name, and at the
-    root's end make the new project in the import's contexts (its store's project with the first
-    user, the super user, the preset colours and default relations, and the library record named
-    by projectProxyUUID(), named after the project element, else after the file, made unique
-    among the library's projects); every other element passes by.
+    The family operations are virtual: each family fills its own (the project, users and
+    colours, the change log and the validation in VKTHPRX2Parser_Project.cpp). The project
+    element makes the library record (named by projectProxyUUID(), after the project element,
+    else after the file, made unique among the library's projects) and the store's project with
+    its current user, the super user, the preset colours and default relations, and carries the
+    file's password over (asked for unless it is the empty one). Every UUID the file gives is
+    handed out once per import: a repeat gets a new one, with a warning.
 */
 class VKTHPRX2Parser : public VKTHPRXParser
 {
@@ -65,6 +90,20 @@ public:
     ~VKTHPRX2Parser() override;
 
     const ElementCounts &elementCounts() const { return m_counts; }
+    VKTProject *project() const { return m_project; }
+    // The project's current user, and its super user.
+    VKTUser *user() const { return m_user; }
+    VKTUser *superUser() const { return m_superUser; }
+    // The users and colours of the file by their exchange IDs.
+    const QHash<QString, VKTUser *> &users() const { return m_users; }
+    const QHash<QString, VKTColor *> &colors() const { return m_colors; }
+    bool allowsMultipleCodings() const { return m_allowsMultipleCodings; }
+    // The entity a following comment element belongs to, and the entities by UUID.
+    QUuid currentEntityUUID() const { return m_currentEntityUUID; }
+    const QHash<QUuid, Platform::ManagedObject *> &entitiesByUUID() const
+    {
+        return m_entitiesByUUID;
+    }
     bool hasLinkedContents() const { return m_hasLinkedContents; }
     bool importLinkedAsLinked() const { return m_importLinkedAsLinked; }
     QString linkedContentsPath() const { return m_linkedContentsPath; }
@@ -92,6 +131,62 @@ protected:
     // The project check of guarded elements: true when the project is there to hold them, else
     // records the failure.
     virtual bool checkProject();
+    // Makes the store's project for the library record \a proxy, with its current user, the
+    // super user, the preset colours and the default relations.
+    VKTActionResultPtr createProjectWithProxy(VKTProjectProxy *proxy);
+    // The change log of \a object from an element's attributes: who created it and when, who
+    // owns it and who changed it last, each falling back (to the current user, or with
+    // \a fallbackToSuperUser to the super user; to the placeholder date) and written only where
+    // the object's kind has it.
+    void populateChangelogOfEntity(Platform::ManagedObject *object, const Attributes &attributes,
+                                   bool fallbackToSuperUser = false);
+    // The UUID of a "guid" value: the strict 8-4-4-4-12 text, else a new random one; one the
+    // import already handed out gets a new one too, with a warning naming \a element.
+    QUuid uniqueUUIDFromText(const QString &text, const QString &element);
+    // Marks \a uuid as handed out (the store's own objects: presets, default relations).
+    void registerUUID(const QUuid &uuid) { m_registeredUUIDs.insert(uuid); }
+    void setCurrentEntity(const QUuid &uuid, Platform::ManagedObject *entity);
+    // A warning of the import (the delegate collects them).
+    void warn(const QString &line);
+
+    // Contents: the library handle of a content entry, stored once per content ID (cached):
+    // texts read whole (their lookup tables built and kept by the text import helper), other
+    // files streamed from the container into the library. None for "geo" contents without an
+    // error; none with \a error for a content that cannot be stored. \a data: the bytes when
+    // the caller has them; the lookup tables are built only for the contents of documents.
+    VKTContentHandle *contentHandleForContentEntry(const VKTContentEntry &entry,
+                                                   Platform::Error *error,
+                                                   const QByteArray *data = nullptr,
+                                                   bool forDocument = true);
+    // The renderer type of a content type; the extension becomes "html" for texts.
+    QString rendererTypeForTypeString(const QString &type, QString &extension,
+                                      Platform::Error *error) const;
+    Platform::Error errorForFailedProcessingOfContentOfFile(const QString &loc) const;
+    // 141 "Could not locate file %@ in vrqproj archive at %@." for an entry the container lacks.
+    Platform::Error missingEntryError(const QString &path) const;
+    // A failure of \a code with \a text and the suggestion for the file's creator.
+    Platform::Error contentError(qint64 code, const QString &text) const;
+    VKTTextImportHelper &textImportHelper();
+    const QHash<QString, std::shared_ptr<VKTContentEntry>> &contentEntries() const
+    {
+        return m_contentEntries;
+    }
+    const QHash<QString, VKTDocument *> &documents() const { return m_documents; }
+    const QHash<QString, VKTMedium *> &media() const { return m_media; }
+    VKTDocument *currentDocument() const { return m_currentDocument; }
+    VKTLayer *currentLayer() const { return m_currentLayer; }
+
+    // The entity an earlier element made under a typed file ID ("doc_3", "usr_1", "cnt_2"…):
+    // the prefix before the first "_", compared exactly, picks the map, the whole ID is the key;
+    // none for other prefixes and unknown IDs. Content IDs give the library's content handle.
+    Platform::ManagedObject *entityForIDString(const QString &identifier) const;
+
+    // Comments: the plain text of a stored comment or memo text; none after recording a
+    // failure.
+    std::optional<QString> plainTextForContentHandle(VKTContentHandle *handle);
+    // Makes the comments the file's comment elements recorded, reading their texts in one
+    // walk over the container.
+    void createComments();
 
     // The operations the element starts route to, by family.
     // Project, users, colours.
@@ -202,7 +297,17 @@ private:
     static const StartRoute s_startTable[];
     static const EndRoute s_endTable[];
     void buildRoutes();
-    void createProject();
+    QString projectNameForElementName(const QString &elementName) const;
+    void askForPasswordHash(const QByteArray &hash);
+    VKTContentHandle *storeStreamedContent(const VKTContentEntry &entry,
+                                           const QList<VKTSubContentInfo> &subContents,
+                                           const QString &extension, const QString &contentType,
+                                           Platform::Error *error);
+    static QString nameWithNumberOfID(const QString &name, const char *kind, const QString &id);
+    VKTDocument *createDocumentEntity(const Attributes &attributes, const char *progressText);
+    void registerDocument(const QString &id, VKTDocument *document);
+    bool storeMetadatum(const QByteArray &data, VKTMedium *medium, const QString &name);
+    bool storePDFLookupTables(const VKTContentEntry &entry, VKTMedium *medium);
 
     QHash<QString, int> m_startRoutes; // lower-cased name → row of the start table
     QHash<QString, int> m_endRoutes; // lower-cased name → row of the end table
@@ -216,6 +321,36 @@ private:
     QSet<QString> m_temporaryLinkedContentFilesToRemoveAfterSuccess;
 
     bool m_rootSeen = false;
-    bool m_projectCreated = false;
-    QString m_projectName;
+    bool m_allowsMultipleCodings = false;
+    VKTProject *m_project = nullptr;
+    VKTUser *m_user = nullptr;
+    VKTUser *m_superUser = nullptr;
+    QString m_projectAuthorID;
+    QHash<QString, VKTUser *> m_users;
+    QList<VKTUser *> m_usersWithoutID; // owned and placed at the project's end all the same
+    QSet<QString> m_userNamesFolded; // the users' names, case folded
+    QHash<QString, VKTColor *> m_colors;
+    QUuid m_currentEntityUUID;
+    QHash<QUuid, Platform::ManagedObject *> m_entitiesByUUID;
+    QSet<QUuid> m_registeredUUIDs;
+
+    QHash<QString, std::shared_ptr<VKTContentEntry>> m_contentEntries;
+    std::shared_ptr<VKTContentEntry> m_currentContentEntry;
+    QHash<QString, std::shared_ptr<VKTContentEntry>> m_contentEntriesByMediumID;
+    QStringList m_mediumIDsInOrder;
+    QHash<QString, VKTContentHandle *> m_contentHandles;
+    QHash<QString, QString> m_rendererTypes;
+    QHash<QString, VKTMedium *> m_media;
+    QHash<QString, VKTMediaImportLink> m_mediaLinks;
+    QHash<QString, VKTDocument *> m_documents;
+    VKTHPRX2NextFreeNumbers m_documentNumbers;
+    VKTHPRX2NextFreeNumbers m_quotationNumbers;
+    VKTDocument *m_currentDocument = nullptr;
+    VKTLayer *m_currentLayer = nullptr;
+    QSet<VKTDocument *> m_QHTML1Documents;
+    std::shared_ptr<VKTPDFLookupTable> m_currentPDFLookupTable;
+    std::unique_ptr<VKTTextImportHelper> m_textImportHelper;
+    // The comment elements by the UUID of the entity they belong to, in file order.
+    QHash<QUuid, QList<Attributes>> m_commentAttributesByEntityUUID;
+    QList<QUuid> m_commentedEntityUUIDs;
 };

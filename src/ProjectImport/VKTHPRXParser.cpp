@@ -16,6 +16,16 @@ using namespace Qt::StringLiterals;
 
 VKTHPRXParserDelegate::~VKTHPRXParserDelegate() = default;
 
+QString VKTHPRXParserDelegate::temporaryFolder() const
+{
+    return {};
+}
+
+void VKTHPRXParserDelegate::warn(const QString &line)
+{
+    TAVREL_LOG(lcProjectImport, Warning).noquote() << line;
+}
+
 std::unique_ptr<VKTHPRXParser> VKTHPRXParser::make(quint64 version,
                                                    const VKTHPRXCreatorInfo &creator,
                                                    const Platform::TextSpool &spool, bool transient,
@@ -156,6 +166,11 @@ bool VKTHPRXParser::booleanFromString(const QString &text, bool fallback)
     if (text.isNull())
         return fallback;
     return text.toLower() == u"true"_s;
+}
+
+QString VKTHPRXParser::HPRXName(QStringView property) const
+{
+    return m_definition.name(property.toString()).value_or(QString());
 }
 
 VKTProjectProxy *VKTHPRXParser::projectProxy() const

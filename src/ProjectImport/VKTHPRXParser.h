@@ -51,6 +51,9 @@ public:
     static bool booleanFromString(const QString &text, bool fallback);
 
     VKTHPRXParserDelegate *delegate() const { return m_delegate; }
+    // The name of the vocabulary's \a property ("attLoc", "kQHTML2Type", …) in the file's
+    // version; empty where the version has none.
+    QString HPRXName(QStringView property) const;
     const VKTHPRXCreatorInfo &creatorInfo() const { return m_creatorInfo; }
     const VKTHPRXDefinition &HPRXDefinition() const { return m_definition; }
     bool isTransient() const { return m_transient; }

@@ -61,4 +61,10 @@ public:
     defaultErrorWithUnderlyingError(const Platform::Error &underlying) const = 0;
     virtual QString
     defaultErrorRecoverySuggestionForCreatorInfo(const VKTHPRXCreatorInfo *creator) const = 0;
+    // Where the reader keeps files while it runs (removed with the import's work, also after
+    // a kill); empty: beside the library's contents.
+    virtual QString temporaryFolder() const;
+    // A line the reader warns of (a skipped or changed item); logged, and collected by the
+    // import.
+    virtual void warn(const QString &line);
 };

@@ -9,6 +9,8 @@
 #include "Library/VKTCreateProjectAction.h"
 #include "Migration/VKTProjectImportMigrationAction.h"
 #include "Migration/VKTValidateNamesMigrationAction.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -157,6 +159,12 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
 
     m_dataURL = VKTModel::dataURL(context.libraryContext().get());
     TAVREL_ASSERT(!m_dataURL.isEmpty(), u"Missing data URL"_s);
+    Platform::ManagedObjectContext &library = *context.libraryContext();
+    library.performAndWait([&] {
+        const QList<Platform::ManagedObject *> inserted = library.insertedObjects();
+        m_libraryInsertedBefore
+            = QSet<Platform::ManagedObject *>(inserted.cbegin(), inserted.cend());
+    });
 
     Platform::Error error;
     if (m_projectFormat == ContainerFormat && !openContainerFile(m_URL, &error))
@@ -182,9 +190,43 @@ VKTActionResultPtr VKTImportProjectFromFileAction::performWithContext(VKTActionC
         result = placeTransientProject(context);
     if (result->hasNotCompleted()) {
         m_projectProxy.clear();
+        discardImportedContents(library);
         removeBuildingFolder();
     }
     return result;
+}
+
+void VKTImportProjectFromFileAction::discardImportedContents(
+    Platform::ManagedObjectContext &library)
+{
+    library.performAndWait([&] {
+        QList<Platform::ManagedObject *> handles;
+        QList<VKTContent *> contents;
+        for (Platform::ManagedObject *object : library.insertedObjects()) {
+            if (m_libraryInsertedBefore.contains(object) || object->isDeleted())
+                continue;
+            if (auto *content = dynamic_cast<VKTContent *>(object))
+                contents.append(content);
+            else if (dynamic_cast<VKTContentHandle *>(object))
+                handles.append(object);
+        }
+        for (Platform::ManagedObject *handle : std::as_const(handles))
+            library.deleteObject(handle);
+        for (VKTContent *content : std::as_const(contents)) {
+            // A new content's file is its own: an existing content of the same bytes would have
+            // been reused instead.
+            const QString file
+                = content->isLinked() ? QString() : content->currentURL().toLocalFile();
+            library.deleteObject(content);
+            Platform::Error error;
+            if (!file.isEmpty() && FS::exists(file)
+                && !VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(file), &error))
+                TAVREL_LOG(lcProjectImport, Warning).noquote()
+                    << u"Could not remove the content file of a failed import: %1"_s.arg(
+                           error.debugDescription());
+        }
+    });
+    m_libraryInsertedBefore.clear();
 }
 
 // The caller of a transient import opens the project right after performing, before the finish:

@@ -6,6 +6,7 @@
 #include "ProjectImport/VKTHPRXParserDelegate.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -13,6 +14,7 @@
 #include <optional>
 
 namespace Platform {
+class ManagedObject;
 class ManagedObjectContext;
 class TextSpool;
 class ZipReader;
@@ -97,6 +99,10 @@ public:
     defaultErrorWithUnderlyingError(const Platform::Error &underlying) const override;
     QString
     defaultErrorRecoverySuggestionForCreatorInfo(const VKTHPRXCreatorInfo *creator) const override;
+    // Logs \a line and keeps it in warnings().
+    void warn(const QString &line) override;
+    // The building folder.
+    QString temporaryFolder() const override { return m_buildingURL.toLocalFile(); }
 
     // The container, step by step (the reader calls the delegate operations above).
     bool openContainerFile(const QUrl &URL, Platform::Error *error);
@@ -123,7 +129,6 @@ private:
     bool readPathInZip(const QString &base, const std::function<bool(QByteArrayView)> &sink,
                        Platform::Error *error);
     Platform::Error entryError(const QString &part, const Platform::Error &zipError) const;
-    void warn(const QString &line);
     VKTActionResultPtr placeTransientProject(VKTActionContext &context);
     // Saves \a library with the record \a own, then renames the building folder into place; a
     // failed rename takes the record away again and fails.
@@ -131,6 +136,10 @@ private:
                        Platform::Error *error);
     void removePlacedProject(VKTActionContext &context, VKTProjectProxy *proxy);
     void removeBuildingFolder();
+    // The contents (records and files in "Contents") and handles this import added to
+    // \a library: removed again when it does not complete, so that the library holds no file of
+    // it. Contents the library had before are never touched.
+    void discardImportedContents(Platform::ManagedObjectContext &library);
     void releaseBuildingFolder();
     QString dataFolder() const;
 
@@ -149,6 +158,7 @@ private:
     int m_buildingLock = -1; // the building folder's lock while the import lives
     bool m_placedBeforeFinish = false; // a transient project moved into place by the perform
     QUrl m_dataURL;
+    QSet<Platform::ManagedObject *> m_libraryInsertedBefore; // unsaved before the import
     std::shared_ptr<Platform::ManagedObjectContext> m_projectContext;
     std::unique_ptr<VKTActionContext> m_childActionContext;
     VKTProgressMonitor *m_monitor = nullptr;

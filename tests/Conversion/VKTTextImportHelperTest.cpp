@@ -158,7 +158,7 @@ TEST(TextImportHelper, EncodedRangeTablesDescribeTheTreeTheyCameWith)
 
 namespace {
 
-class CreatorDefinition final : public VKTHPRXDefinition
+class CreatorDefinition final : public VKTHPRXConverterDefinition
 {
 public:
     QVariant creatorInfo() const override { return QVariantMap { { u"platform"_s, 3 } }; }

@@ -162,7 +162,10 @@ TEST_F(LauncherTermination, AHeadlessImportAfterTheLaunchAddsTheProject)
     writeFile(file,
               "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
               "creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\">\n"
-              "<dovaZode name=\"Exchanged\"/>\n</ziziziRU>");
+              // The empty password's verifier for the project's GUID.
+              "<dovaZode name=\"Exchanged\" guid=\"5A6B7C8D-1E2F-4A3B-8C4D-665544332211\" "
+              "pass=\"0100000001000102030405060708090A0B0C0D0E0F4CEDEB23F3EB0B1716E70E59569"
+              "18B5F7EB8976356525D249445C2E894762B30\"/>\n</ziziziRU>");
 
     EXPECT_TRUE(launcher->importProjectFromURL(QUrl::fromLocalFile(file), true));
     EXPECT_EQ(records(), before + 1);

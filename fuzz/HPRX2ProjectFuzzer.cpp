@@ -1,0 +1,173 @@
+// The version 2 reader's project, users and colours with arbitrary attributes, in documents that
+// are always well-formed, so every input reaches those readers (the whole-document fuzzer mostly
+// stops in the parser). Each input line is one element: its first character the kind ('r' the
+// root, 'u' a user, 'p' the project, 'c' a colour), the rest "name=value" pairs separated by '|',
+// escaped here. The value "@empty" of "pass" is the empty password's verifier for the project's
+// "guid" (a real verifier is too slow to reach by chance). The import runs into a new project
+// store of a library in a temporary folder; a result that has not completed carries an error (a
+// cancel aside), and the unsuccessful finish leaves nothing under "Projects".
+
+#include "ProjectImport/VKTImportProjectFromFileAction.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/NSData+VKTAdditions.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct HPRX2ProjectLibrary
+{
+    QTemporaryDir folder;
+    QUrl dataURL;
+    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+    std::shared_ptr<VKTManagedObjectContext> context;
+
+    HPRX2ProjectLibrary()
+    {
+        if (!folder.isValid())
+            std::abort();
+        dataURL = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Data")));
+        Platform::Error error;
+        if (!Platform::FileSystem::ensureDirectory(dataURL.toLocalFile(), &error))
+            std::abort();
+        coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+            VKTLocalLibraryModel::currentManagedObjectModel());
+        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                             folder.filePath(QStringLiteral("Library.sqlite")), {},
+                                             &error))
+            std::abort();
+        context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setPersistentStoreCoordinator(coordinator);
+        VKTModel::setDataURL(context.get(), dataURL);
+    }
+    QStringList projects() const
+    {
+        return QDir(VKTResourceManager::sharedResourceManager()
+                        .projectsURLWithDataURL(dataURL)
+                        .toLocalFile())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    }
+};
+
+// The attributes of one line, escaped; "pass=@empty" becomes the verifier for \a guid.
+QString hprx2FuzzAttributes(QStringView pairs, const QString &guid)
+{
+    QString text;
+    for (const QStringView pair : pairs.split(u'|', Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        QString name;
+        for (const QChar c : pair.left(equals))
+            if (c.isLetterOrNumber() && c.unicode() < 128)
+                name += c;
+        if (name.isEmpty() || !name.front().isLetter())
+            continue;
+        QString value = pair.mid(equals + 1).toString();
+        // The verifier needs a project UUID; without one any bytes do.
+        if (name == QStringLiteral("pass") && value == QStringLiteral("@empty")) {
+            const QUuid project = QUuid::fromString(guid);
+            value = project.isNull()
+                ? QStringLiteral("00")
+                : VKTAdditions::vkt_hexString(
+                    VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(project, QString()));
+        }
+        text += u' ' + name + QStringLiteral("=\"")
+            + VKTAdditions::vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(value) + u'"';
+    }
+    return text;
+}
+
+QByteArray hprx2FuzzDocument(const QString &input)
+{
+    QString root, users, project, colors;
+    QString guid;
+    const QList<QStringView> lines = QStringView(input).split(u'\n');
+    for (const QStringView line : lines) {
+        if (line.startsWith(u'p')) {
+            const qsizetype at = line.indexOf(QStringLiteral("guid="));
+            if (at >= 0)
+                guid = line.mid(at + 5).split(u'|').front().toString();
+        }
+    }
+    for (const QStringView line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QString attributes = hprx2FuzzAttributes(line.mid(1), guid);
+        switch (line.front().unicode()) {
+        case 'r':
+            root += attributes;
+            break;
+        case 'u':
+            users += QStringLiteral("<user") + attributes + QStringLiteral("/>\n");
+            break;
+        case 'p':
+            if (project.isEmpty())
+                project = QStringLiteral("<dovaZode") + attributes + QStringLiteral("/>\n");
+            break;
+        case 'c':
+            colors += QStringLiteral("<color") + attributes + QStringLiteral("/>\n");
+            break;
+        default:
+            break;
+        }
+    }
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ziziziRU version=\"2.2\" "
+                           "creator=\"Tavrel for Mac OS X\" creatorVersion=\"8.4.4\"")
+            + root + QStringLiteral(">\n<users>\n") + users + QStringLiteral("</users>\n") + project
+            + QStringLiteral("<colors>\n") + colors + QStringLiteral("</colors>\n</ziziziRU>\n"))
+        .toUtf8();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "HPRX2ProjectFuzzer";
+    static char *argv[] = { name, nullptr };
+    static QCoreApplication application(argc, argv);
+    static HPRX2ProjectLibrary library;
+
+    const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = library.folder.filePath(QStringLiteral("input.hprx"));
+    QFile file(path);
+    const QByteArray document = hprx2FuzzDocument(input);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(document) != document.size())
+        std::abort();
+    file.close();
+
+    const auto action = std::make_shared<VKTImportProjectFromFileAction>(QUrl::fromLocalFile(path));
+    VKTActionContext context;
+    context.setLibraryContext(library.context);
+    VKTActionResultPtr result;
+    VKTProgressMonitor monitor;
+    monitor.performBlock([&] { result = context.performAction(action); });
+    if (!result
+        || (result->hasNotCompleted() && !result->isCancelled() && result->error().isNull()))
+        std::abort();
+    library.context->rollback();
+    context.finishSuccessfully(false);
+    if (!library.projects().isEmpty())
+        std::abort();
+    return 0;
+}
