@@ -295,8 +295,9 @@ void VKTTextDocumentEditorArea::loadTopBars()
     auto *panel = new VKTFindPanel(
         Platform::Rect(0, 0, view()->bounds().width(), VKTFindPanel::Height), m_findPanelContainer);
     panel->setDelegate(this);
-    panel->setIgnoreCase(m_findIgnoreCase);
-    panel->setSearchString(m_findSearchString);
+    // The bar brings the search of the find pasteboard, which every bar shares.
+    m_findSearchString = panel->searchString();
+    m_findIgnoreCase = panel->ignoreCase();
     auto *panelLayout = new QVBoxLayout(m_findPanelContainer);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
@@ -601,8 +602,12 @@ void VKTTextDocumentEditorArea::setFindStatusText(const QString &text)
         m_findPanel->setStatusText(text);
 }
 
-void VKTTextDocumentEditorArea::findPanelDidDeactivate(VKTFindPanel *)
+void VKTTextDocumentEditorArea::findPanelDidDeactivate(VKTFindPanel *panel)
 {
+    // Another bar's search: the matches go, and the bar shown again searches what it shows.
+    m_findSearchString = panel->searchString();
+    m_findIgnoreCase = panel->ignoreCase();
+    m_findIndex = 0;
     m_shouldRemoveFindLocatorsOnNextUpdate = true;
     updateFindLocators();
 }
