@@ -2,15 +2,13 @@
 
 #include "ActionsUI/VKTBackgroundWorker.h"
 #include "Common/VKTInterfaceColor.h"
-#include "Common/VKTProgressMonitor.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
-#include "Library/VKTProjectLibraryController.h"
 #include "Platform/AppKit/TextFieldCell.h"
-#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "PreviewsUI/VKTPreviewContent.h"
+#include "PreviewsUI/VKTPreviewSupport.h"
 #include "PreviewsUI/VKTWrappingTextPreviewField.h"
 #include "ProjectController/VKTProjectController.h"
 
@@ -22,7 +20,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-#include <cmath>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -53,13 +50,7 @@ public:
             field->setGeometry(bounds.adjusted(8, 5, -8, -5));
         if (QWidget *placeholder = m_area->placeholderView())
             placeholder->setGeometry(bounds);
-        if (QWidget *indicator = m_area->progressIndicator()) {
-            const QSize size = indicator->sizeHint();
-            indicator->setGeometry(
-                int(std::ceil(bounds.x() + bounds.width() / 2.0 - size.width() / 2.0)),
-                int(std::ceil(bounds.y() + bounds.height() / 2.0 - size.height() / 2.0)),
-                size.width(), size.height());
-        }
+        VKTPreviewSupport::centreIndicator(m_area->progressIndicator(), bounds);
     }
 
 private:
@@ -196,44 +187,14 @@ void VKTEntityTextPreviewArea::loadView()
         QCoreApplication::translate("VKTEntityTextPreviewArea", "No Preview Available"));
     m_placeholderView = placeholder;
 
-    auto *indicator = new QProgressBar(container);
-    indicator->setRange(0, 0);
-    indicator->setTextVisible(false);
-    indicator->setFixedSize(16, 16);
-    indicator->hide();
-    m_progressIndicator = indicator;
+    m_progressIndicator = VKTPreviewSupport::makeProgressIndicator(container);
 
     auto *layout = new TextPreviewLayoutFilter(this);
     container->installEventFilter(layout);
     layout->layOut(container);
 
-    m_worker = VKTBackgroundWorker::make(u"Entity Text Preview Area"_s);
+    m_worker = VKTPreviewSupport::makeWorker(u"Entity Text Preview Area"_s, m_progressIndicator);
     m_worker->setProjectController(m_projectController.lock());
-    const QPointer<QProgressBar> progress(indicator);
-    auto determinate = std::make_shared<bool>(false);
-    m_worker->setOnStart([progress, determinate] {
-        if (!progress)
-            return;
-        *determinate = false;
-        progress->setRange(0, 0);
-        progress->show();
-        progress->raise();
-    });
-    m_worker->setOnProgress([progress, determinate](VKTProgressMonitor &monitor) {
-        if (!progress)
-            return;
-        if (!*determinate) {
-            *determinate = true;
-            progress->setRange(0, 1000);
-        }
-        const int value = int(std::lround(monitor.progressPercent() * 1000));
-        if (value != progress->value())
-            progress->setValue(value);
-    });
-    m_worker->setOnFinish([progress] {
-        if (progress)
-            progress->hide();
-    });
     setView(container);
 }
 
@@ -297,16 +258,10 @@ void VKTEntityTextPreviewArea::loadTextContent()
         m_textField->hide();
     m_placeholderView->hide();
 
-    std::shared_ptr<VKTProjectController> controller = m_projectController.lock();
-    if (!controller) {
-        QWidget *window = view()->window();
-        TAVREL_SOFT_ASSERT_MSG(window && window != view(), u"Expected window"_s, );
-        if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController())
-            controller = std::dynamic_pointer_cast<VKTProjectController>(
-                library->projectControllerForWindow(window));
-        TAVREL_SOFT_ASSERT_MSG(controller, u"Expected project controller"_s, return );
-        m_projectController = controller;
-    }
+    const std::shared_ptr<VKTProjectController> controller
+        = VKTPreviewSupport::projectController(m_projectController, view());
+    if (!controller)
+        return;
     if (m_worker->projectController() != controller)
         m_worker->setProjectController(controller);
 
