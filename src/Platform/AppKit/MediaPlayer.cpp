@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVideoSink>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -81,9 +82,12 @@ void MediaPlayer::replaceCurrentItem(const std::shared_ptr<PlayerItem> &item)
     setRate(0.0);
     m_item = item;
     m_endReported = false;
-    if (std::exchange(m_seekCompletion, {}))
-        ++m_seekGeneration;
+    // A seek of the item before ends unfinished: its caller hears of it.
+    ++m_seekGeneration;
+    m_seekTarget = -1;
     m_player->setSource(item ? item->url() : QUrl());
+    if (Completion earlier = std::exchange(m_seekCompletion, {}))
+        earlier(false);
 }
 
 void MediaPlayer::setStatus(PlayerItem::Status status)
@@ -126,6 +130,9 @@ void MediaPlayer::seekToTime(const MediaTime &time, Completion completion)
         earlier(false);
     const quint64 generation = ++m_seekGeneration;
     m_seekTarget = time.isNumeric() ? std::max<qint64>(0, mediaPlayerMilliseconds(time)) : 0;
+    // The player stops at the end of the medium: a time beyond it is the end.
+    if (const qint64 duration = m_player->duration(); duration > 0)
+        m_seekTarget = std::min(m_seekTarget, duration);
     m_seekCompletion = std::move(completion);
     m_endReported = false;
     m_player->setPosition(m_seekTarget);
@@ -142,8 +149,10 @@ void MediaPlayer::finishSeekWhenThere(quint64 generation)
         if (std::llabs(m_player->position() - m_seekTarget) > 1 && m_player->isSeekable())
             return;
         m_seekTarget = -1;
+        Completion completion = std::exchange(m_seekCompletion, {});
+        const QPointer<MediaPlayer> self(this);
         tellObservers();
-        if (Completion completion = std::exchange(m_seekCompletion, {}))
+        if (self && completion)
             completion(true);
     });
 }
@@ -168,8 +177,10 @@ void MediaPlayer::reachedEnd()
         updateObserverTimers();
         Q_EMIT rateChanged(0);
     }
+    const QPointer<MediaPlayer> self(this);
     tellObservers();
-    Q_EMIT didPlayToEndTime();
+    if (self)
+        Q_EMIT didPlayToEndTime();
 }
 
 bool MediaPlayer::isMuted() const
@@ -216,10 +227,22 @@ void MediaPlayer::removeTimeObserver(quint64 token)
 
 void MediaPlayer::tellObservers()
 {
-    const QList<Observer> observers = m_observers;
-    for (const Observer &observer : observers)
-        if (observer.callback)
-            observer.callback(currentTime());
+    // An observer may remove others, or drop the player: those removed meanwhile are not told,
+    // and a player gone tells nobody more.
+    const QPointer<MediaPlayer> self(this);
+    QList<quint64> tokens;
+    for (const Observer &observer : std::as_const(m_observers))
+        tokens.append(observer.token);
+    for (const quint64 token : std::as_const(tokens)) {
+        if (!self)
+            return;
+        const auto found = std::find_if(m_observers.cbegin(), m_observers.cend(),
+                                        [token](const Observer &o) { return o.token == token; });
+        if (found == m_observers.cend() || !found->callback)
+            continue;
+        const TimeObserver callback = found->callback;
+        callback(currentTime());
+    }
 }
 
 void MediaPlayer::updateObserverTimers()

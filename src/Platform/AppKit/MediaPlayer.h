@@ -59,8 +59,9 @@ private:
 
     The item's status becomes ReadyToPlay once the medium is loaded, or Failed for a file that
     is missing or no medium; both are reported once (currentItemStatusChanged). A seek that a
-    newer one replaces before it ends completes with false; the newest with true, once the
-    player stands at its time, always on a later turn of the event loop. Video frames go to
+    newer one replaces before it ends, or one pending while the item is replaced, completes
+    with false; the newest with true, once the player stands at its time (a time beyond the end
+    of the medium is its end), always on a later turn of the event loop. Video frames go to
     videoSink().
 
     \note Main thread only.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -130,4 +131,59 @@ TEST_F(MediaPlayerTest, SeeksCompleteAtTheirTimeAndTheNewestWins)
     EXPECT_TRUE(player->isMuted());
     player->setMuted(false);
     EXPECT_FALSE(player->isMuted());
+}
+
+// Every seek ends, also one beyond the end of the medium (the player stands at its end) or
+// before its start; one pending while the item is replaced ends unfinished.
+TEST_F(MediaPlayerTest, EverySeekEnds)
+{
+    auto clip = load(video);
+    ASSERT_EQ(clip->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    const double end = clip->duration().seconds();
+    const struct
+    {
+        double target;
+        double standsAt;
+    } cases[] = { { 1.25, 1.25 }, { 1.999, std::min(1.999, end) }, { 5.0, end }, { -1.0, 0.0 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        auto finished = std::make_shared<QList<bool>>();
+        player->seekToTime(Platform::MediaTime::makeWithSeconds(c.target, 600),
+                           [finished](bool done) { finished->append(done); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !finished->isEmpty(); },
+                                                   std::chrono::seconds(5)));
+        EXPECT_EQ(*finished, QList<bool> { true });
+        EXPECT_NEAR(player->currentTime().seconds(), c.standsAt, 0.01);
+    }
+
+    auto finished = std::make_shared<QList<bool>>();
+    player->seekToTime(Platform::MediaTime::makeWithSeconds(0.7, 600),
+                       [finished](bool done) { finished->append(done); });
+    player->replaceCurrentItem(nullptr);
+    EXPECT_EQ(*finished, QList<bool> { false });
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(*finished, QList<bool> { false }) << "told once";
+}
+
+// An observer that removes another one while the observers are told: the removed one is not
+// called any more, in that pass or later.
+TEST_F(MediaPlayerTest, AnObserverRemovedWhileTheOthersAreToldIsNotCalled)
+{
+    auto clip = load(video);
+    ASSERT_EQ(clip->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    quint64 second = 0;
+    int firstCalls = 0;
+    int secondCalls = 0;
+    player->addPeriodicTimeObserver(std::chrono::milliseconds(1000),
+                                    [&](const Platform::MediaTime &) {
+                                        ++firstCalls;
+                                        player->removeTimeObserver(second);
+                                    });
+    second = player->addPeriodicTimeObserver(std::chrono::milliseconds(1000),
+                                             [&](const Platform::MediaTime &) { ++secondCalls; });
+    bool done = false;
+    player->seekToTime(Platform::MediaTime::makeWithSeconds(0.4, 600), [&](bool) { done = true; });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return done; }, std::chrono::seconds(5)));
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0);
 }
