@@ -556,14 +556,22 @@ void VKTTextDocumentEditorArea::showCurrentMatchOnceTheFindBarIsIn()
     m_textView->scrollHTMLRangeIntoCenter(match->HTMLRange(), false);
 }
 
+// Find Next and Find Previous of the menu and the keys step as the bar's arrows do: a search
+// another bar made (which dropped the matches) is searched first.
 void VKTTextDocumentEditorArea::nextMatch(QObject *)
 {
-    stepMatch(true);
+    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+        m_findPanel->selectPreviousNextResult(1);
+    else
+        stepMatch(true);
 }
 
 void VKTTextDocumentEditorArea::previousMatch(QObject *)
 {
-    stepMatch(false);
+    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+        m_findPanel->selectPreviousNextResult(0);
+    else
+        stepMatch(false);
 }
 
 void VKTTextDocumentEditorArea::stepMatch(bool forward)

@@ -804,14 +804,22 @@ void VKTPagedDocumentEditorArea::stepFind(bool forward)
             Rules::findStatusText(m_findLocators.size(), m_findIndex, m_findPanel->searchString()));
 }
 
+// Find Next and Find Previous of the menu and the keys step as the bar's arrows do: a search
+// another bar made (which dropped the matches) is searched first.
 void VKTPagedDocumentEditorArea::nextMatch(QObject *)
 {
-    stepFind(true);
+    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+        m_findPanel->selectPreviousNextResult(1);
+    else
+        stepFind(true);
 }
 
 void VKTPagedDocumentEditorArea::previousMatch(QObject *)
 {
-    stepFind(false);
+    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+        m_findPanel->selectPreviousNextResult(0);
+    else
+        stepFind(false);
 }
 
 void VKTPagedDocumentEditorArea::findPanelDidDeactivate(VKTFindPanel *)

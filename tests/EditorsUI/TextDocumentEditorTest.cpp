@@ -80,6 +80,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -2254,6 +2255,25 @@ TEST_F(TextDocumentEditor, FindBarsShareTheirSearch)
     panel->nextButton()->click();
     EXPECT_EQ(editor->findSearchString(), u"l"_s);
     EXPECT_EQ(panel->statusText(), u"2/4"_s);
+    // Find Next of the menu and the keys does the same, and Find Previous.
+    const auto findCommand = [&](int tag) {
+        Platform::MenuItem command(QString(), u"performFindPanelAction:"_s);
+        command.setTag(tag);
+        editor->performFindPanelAction(&command);
+    };
+    for (const auto &[searched, tag, status] :
+         { std::tuple { u"o"_s, 2, u"2/3"_s }, std::tuple { u"l"_s, 3, u"4/4"_s } }) {
+        SCOPED_TRACE(searched.toStdString());
+        find->declareTypes({ Platform::PasteboardTypeString });
+        find->setString(searched);
+        Platform::NotificationCenter::defaultCenter().post(VKTFindPasteboardHasChangedNotification);
+        ASSERT_TRUE(editor->findLocators().isEmpty());
+        findCommand(tag);
+        EXPECT_EQ(editor->findSearchString(), searched);
+        EXPECT_EQ(panel->statusText(), status);
+    }
+    findCommand(3);
+    EXPECT_EQ(panel->statusText(), u"3/4"_s) << "then only steps";
     // Case counts until the bar's "Ignore Case" says otherwise; the editor takes the option.
     panel->searchField()->selectAll();
     QTest::keyClicks(panel->searchField(), u"s"_s);
