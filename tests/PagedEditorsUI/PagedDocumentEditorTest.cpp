@@ -11,7 +11,6 @@
 #include "../ProjectController/ProjectControllerFixture.h"
 
 #include "Areas/VKTAreaHost.h"
-#include "EditorsUI/VKTFindPanel.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
@@ -34,6 +33,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTPDFRectLocator.h"
+#include "PreviewsUI/VKTFindPanel.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTGoToPageWindowController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
