@@ -90,7 +90,8 @@ public:
         controller->setGlobalFilters({});
         delete preview;
         window.reset();
-        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished(
+            Platform::RunLoopMode::Default);
     }
 
     void show()

@@ -42,7 +42,8 @@ public:
     {
         delete preview;
         window.reset();
-        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished(
+            Platform::RunLoopMode::Default);
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
     }
 

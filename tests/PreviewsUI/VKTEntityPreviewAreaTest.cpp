@@ -66,7 +66,8 @@ public:
     {
         delete preview;
         window.reset();
-        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished(
+            Platform::RunLoopMode::Default);
         TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
     }
     VKTMemo *memo(const QString &text)
