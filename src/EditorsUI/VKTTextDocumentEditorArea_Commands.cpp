@@ -700,6 +700,10 @@ bool VKTTextDocumentEditorArea::validateTextCommand(Platform::UserInterfaceItem 
         const qsizetype count = m_findRanges.size();
         if (tag == 1 || (tag == 11 && action == u"performTextFinderAction:"_s))
             return true;
+        // Another bar's search, shown in this one: stepping searches it first.
+        if ((tag == 2 || tag == 3) && m_findPanelVisible && m_findPanel
+            && m_findPanel->searchModifiedByPasteboard() && !m_findPanel->searchString().isEmpty())
+            return true;
         if (tag == 2)
             return count > 0 && (m_findIndex < count - 1 || wrapsAround());
         if (tag == 3)

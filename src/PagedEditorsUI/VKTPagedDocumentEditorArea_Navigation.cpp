@@ -164,6 +164,9 @@ bool VKTPagedDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfa
         item.setState(on ? Platform::ControlState::On : Platform::ControlState::Off);
     };
     const bool matches = !m_findLocators.isEmpty();
+    // Another bar's search, shown in this one: stepping searches it first.
+    const bool otherBarsSearch = m_findPanelVisible && m_findPanel
+        && m_findPanel->searchModifiedByPasteboard() && !m_findPanel->searchString().isEmpty();
     const bool wraps = m_findPanel && m_findPanel->wrapAround();
     const auto findTag = [&](qint64 tag, bool textFinder) {
         switch (tag) {
@@ -172,9 +175,10 @@ bool VKTPagedDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfa
         case 11:
             return textFinder;
         case 2:
-            return matches && (m_findIndex + 1 < m_findLocators.size() || wraps);
+            return otherBarsSearch
+                || (matches && (m_findIndex + 1 < m_findLocators.size() || wraps));
         case 3:
-            return matches && (m_findIndex > 0 || wraps);
+            return otherBarsSearch || (matches && (m_findIndex > 0 || wraps));
         case 7:
             return hasTemporarySelection()
                 && !VKTDocumentView::textContentForLocator(document(),

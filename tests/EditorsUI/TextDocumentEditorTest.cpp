@@ -2268,6 +2268,8 @@ TEST_F(TextDocumentEditor, FindBarsShareTheirSearch)
         find->setString(searched);
         Platform::NotificationCenter::defaultCenter().post(VKTFindPasteboardHasChangedNotification);
         ASSERT_TRUE(editor->findLocators().isEmpty());
+        Item command(u"performFindPanelAction:"_s, tag);
+        EXPECT_TRUE(editor->validateUserInterfaceItem(command)) << "the menu item stays enabled";
         findCommand(tag);
         EXPECT_EQ(editor->findSearchString(), searched);
         EXPECT_EQ(panel->statusText(), status);

@@ -862,6 +862,7 @@ TEST_F(PagedDocumentEditor, FindStepsThroughTheMatches)
     find->setString(u"other"_s);
     Platform::NotificationCenter::defaultCenter().post(VKTFindPasteboardHasChangedNotification);
     EXPECT_TRUE(made->findLocators().isEmpty());
+    EXPECT_TRUE(made->validateUserInterfaceItem(next)) << "the menu's Find Next stays enabled";
     made->searched.clear();
     made->nextMatch(nullptr);
     EXPECT_EQ(made->searched, QStringList { u"other"_s });
