@@ -2,7 +2,6 @@
 
 #include "Editors/VKTTextEditorRules.h"
 #include "EditorsUI/VKTDocumentEditorArea.h"
-#include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTSynchroListController.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
@@ -10,6 +9,7 @@
 #include "Margin/VKTOverlay.h"
 #include "NetworksUI/VKTScrollWheelZoomable.h"
 #include "Positions/VKTTextLocator.h"
+#include "PreviewsUI/VKTFindPanel.h"
 #include "TextViewUI/VKTTextView.h"
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextViewOverlayDataSource.h"
@@ -521,7 +521,7 @@ private:
     // The text's view port height when the find bar was shown while not in: until the bar has
     // taken its room the current match is brought into view again; negative otherwise.
     double m_viewPortHeightBeforeFindBar = -1.0;
-    bool m_findIgnoreCase = true;
+    bool m_findIgnoreCase = false;
     bool m_shouldRemoveFindLocatorsOnNextUpdate = false;
     bool m_updatingView = false;
     bool m_updatingModel = false;

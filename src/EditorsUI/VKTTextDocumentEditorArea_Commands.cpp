@@ -295,8 +295,9 @@ void VKTTextDocumentEditorArea::loadTopBars()
     auto *panel = new VKTFindPanel(
         Platform::Rect(0, 0, view()->bounds().width(), VKTFindPanel::Height), m_findPanelContainer);
     panel->setDelegate(this);
-    panel->setIgnoreCase(m_findIgnoreCase);
-    panel->setSearchString(m_findSearchString);
+    // The bar brings the search of the find pasteboard, which every bar shares.
+    m_findSearchString = panel->searchString();
+    m_findIgnoreCase = panel->ignoreCase();
     auto *panelLayout = new QVBoxLayout(m_findPanelContainer);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
@@ -555,14 +556,22 @@ void VKTTextDocumentEditorArea::showCurrentMatchOnceTheFindBarIsIn()
     m_textView->scrollHTMLRangeIntoCenter(match->HTMLRange(), false);
 }
 
+// Find Next and Find Previous of the menu and the keys step as the bar's arrows do: a search
+// another bar made (which dropped the matches) is searched first.
 void VKTTextDocumentEditorArea::nextMatch(QObject *)
 {
-    stepMatch(true);
+    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+        m_findPanel->selectPreviousNextResult(1);
+    else
+        stepMatch(true);
 }
 
 void VKTTextDocumentEditorArea::previousMatch(QObject *)
 {
-    stepMatch(false);
+    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+        m_findPanel->selectPreviousNextResult(0);
+    else
+        stepMatch(false);
 }
 
 void VKTTextDocumentEditorArea::stepMatch(bool forward)
@@ -601,8 +610,12 @@ void VKTTextDocumentEditorArea::setFindStatusText(const QString &text)
         m_findPanel->setStatusText(text);
 }
 
-void VKTTextDocumentEditorArea::findPanelDidDeactivate(VKTFindPanel *)
+void VKTTextDocumentEditorArea::findPanelDidDeactivate(VKTFindPanel *panel)
 {
+    // Another bar's search: the matches go, and the bar shown again searches what it shows.
+    m_findSearchString = panel->searchString();
+    m_findIgnoreCase = panel->ignoreCase();
+    m_findIndex = 0;
     m_shouldRemoveFindLocatorsOnNextUpdate = true;
     updateFindLocators();
 }
@@ -686,6 +699,10 @@ bool VKTTextDocumentEditorArea::validateTextCommand(Platform::UserInterfaceItem 
         const qint64 tag = item.tag();
         const qsizetype count = m_findRanges.size();
         if (tag == 1 || (tag == 11 && action == u"performTextFinderAction:"_s))
+            return true;
+        // Another bar's search, shown in this one: stepping searches it first.
+        if ((tag == 2 || tag == 3) && m_findPanelVisible && m_findPanel
+            && m_findPanel->searchModifiedByPasteboard() && !m_findPanel->searchString().isEmpty())
             return true;
         if (tag == 2)
             return count > 0 && (m_findIndex < count - 1 || wrapsAround());

@@ -24,7 +24,7 @@ constexpr int titleStripHeight = 20;
 
 // --- Cell view ------------------------------------------------------------------------------
 
-VKTPreviewCellView::VKTPreviewCellView(VKTEntityPreviewArea *previewArea, QWidget *parent)
+VKTPreviewCellView::VKTPreviewCellView(VKTEntityTitlePreviewArea *previewArea, QWidget *parent)
     : QWidget(parent)
     , m_previewArea(previewArea)
 {
@@ -140,8 +140,8 @@ QWidget *VKTPreviewColumnController::viewForEntity(VKTEntity *, qint64)
         return nullptr;
     if (QWidget *reused = area->tableView()->makeViewWithIdentifier(identifier()))
         return reused;
-    auto *preview = new VKTEntityPreviewArea(area->projectController(), false, false, false, false,
-                                             Qt::transparent);
+    auto *preview = new VKTEntityTitlePreviewArea(area->projectController(), false, false, false,
+                                                  false, Qt::transparent);
     preview->setDelegate(this);
     auto *cell = new VKTPreviewCellView(preview, area->tableView()->viewport());
     cell->resize(area->tableView()->viewport()->width(), 110);
@@ -165,8 +165,8 @@ void VKTPreviewColumnController::updateView(QWidget *view, VKTEntity *entity, qi
         cell->previewArea()->setEntity(entity);
 }
 
-bool VKTPreviewColumnController::entityPreviewAreaWasClickedWithEvent(VKTEntityPreviewArea *preview,
-                                                                      QMouseEvent *)
+bool VKTPreviewColumnController::entityPreviewAreaWasClickedWithEvent(
+    VKTEntityTitlePreviewArea *preview, QMouseEvent *)
 {
     VKTEntitiesArea *area = entitiesArea();
     VKTEntity *entity = preview ? preview->entity() : nullptr;

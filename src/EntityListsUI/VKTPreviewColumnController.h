@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EntityListsUI/VKTEntitiesColumnController.h"
-#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -19,13 +19,13 @@ class VKTPreviewCellView : public QWidget
     Q_OBJECT
 
 public:
-    VKTPreviewCellView(VKTEntityPreviewArea *previewArea, QWidget *parent = nullptr);
+    VKTPreviewCellView(VKTEntityTitlePreviewArea *previewArea, QWidget *parent = nullptr);
     ~VKTPreviewCellView() override;
 
     QFrame *titleStrip() const { return m_strip; }
     QLabel *titleField() const { return m_title; }
     QWidget *previewContainer() const { return m_container; }
-    VKTEntityPreviewArea *previewArea() const { return m_previewArea.get(); }
+    VKTEntityTitlePreviewArea *previewArea() const { return m_previewArea.get(); }
     // Whether the cell shows the first row (its strip then starts 1 point higher).
     bool isFirstRow() const { return m_firstRow; }
     void setFirstRow(bool firstRow);
@@ -40,7 +40,7 @@ private:
     QPointer<QLabel> m_title;
     QPointer<QWidget> m_container;
     // Owned: it lives as long as the cell.
-    std::unique_ptr<VKTEntityPreviewArea> m_previewArea;
+    std::unique_ptr<VKTEntityTitlePreviewArea> m_previewArea;
     bool m_firstRow = false;
 };
 
@@ -53,7 +53,7 @@ private:
     entity's first row); only a plain click lets the preview take the click too.
 */
 class VKTPreviewColumnController : public VKTEntitiesColumnController,
-                                   public VKTEntityPreviewAreaDelegate
+                                   public VKTEntityTitlePreviewAreaDelegate
 {
 public:
     VKTPreviewColumnController(VKTEntitiesArea *area, const QString &identifier);
@@ -67,6 +67,6 @@ public:
     QWidget *viewForEntity(VKTEntity *entity, qint64 row) override;
     void updateView(QWidget *view, VKTEntity *entity, qint64 row) override;
 
-    bool entityPreviewAreaWasClickedWithEvent(VKTEntityPreviewArea *area,
+    bool entityPreviewAreaWasClickedWithEvent(VKTEntityTitlePreviewArea *area,
                                               QMouseEvent *event) override;
 };

@@ -14,7 +14,7 @@
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTEntitiesFilterTerms.h"
-#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
@@ -436,7 +436,8 @@ void VKTEntityBrowserWindowController::assembleAreas()
         m_bottomArea->setStyle(2);
         m_bottomArea->setDefaultCollapsible(true);
         m_mainArea->addArea(m_bottomArea);
-        m_previewArea = new VKTEntityPreviewArea(controller, true, true, true, false, Qt::white);
+        m_previewArea
+            = new VKTEntityTitlePreviewArea(controller, true, true, true, false, Qt::white);
         m_bottomArea->addArea(VKTManagerWindowSupport::makePreviewHostArea(m_previewArea));
         m_bottomArea->setCollapsible(true);
     }

@@ -5,7 +5,7 @@
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntityFilterArea.h"
-#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
@@ -110,7 +110,7 @@ public:
     }
     VKTQueryEditorArea *queryEditorArea() const { return m_queryEditorArea; }
     VKTEntitiesArea *entitiesArea() const { return m_entitiesArea; }
-    VKTEntityPreviewArea *previewArea() const { return m_previewArea; }
+    VKTEntityTitlePreviewArea *previewArea() const { return m_previewArea; }
     VKTNonAnimatedSearchField *searchField() const { return m_searchField; }
     QToolButton *groupButton() const { return m_groupButton; }
     QToolButton *addEntityControl() const { return m_addEntityControl; }
@@ -246,7 +246,7 @@ private:
     QPointer<VKTConcreteEntityFilterEditorArea> m_localFilterEditorArea;
     QPointer<VKTQueryEditorArea> m_queryEditorArea;
     QPointer<VKTEntitiesArea> m_entitiesArea;
-    QPointer<VKTEntityPreviewArea> m_previewArea;
+    QPointer<VKTEntityTitlePreviewArea> m_previewArea;
     QPointer<VKTNonAnimatedSearchField> m_searchField;
     std::unique_ptr<VKTQuerySuggestionController> m_querySuggestionController;
     QPointer<QToolButton> m_groupButton;

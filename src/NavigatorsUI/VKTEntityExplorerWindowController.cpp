@@ -4,7 +4,7 @@
 #include "Areas/VKTTabArea.h"
 #include "Common/VKTInterfaceColor.h"
 #include "EditingActions/VKTDeleteEntitiesAction.h"
-#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
@@ -243,7 +243,7 @@ void VKTEntityExplorerWindowController::assembleAreas()
     m_bottomArea->setStyle(2);
     m_bottomArea->setDefaultCollapsible(true);
     m_mainArea->addArea(m_bottomArea);
-    m_previewArea = new VKTEntityPreviewArea(controller, true, true, true, false, Qt::white);
+    m_previewArea = new VKTEntityTitlePreviewArea(controller, true, true, true, false, Qt::white);
     m_bottomArea->addArea(VKTManagerWindowSupport::makePreviewHostArea(m_previewArea));
     m_bottomArea->setCollapsible(true);
 

@@ -5,7 +5,7 @@
 #include "EntityLists/VKTEntitiesColumnIdentifiers.h"
 #include "EntityLists/VKTInfoSheet.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
-#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "EntityListsUI/VKTPreviewableEntitiesArea.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "InterfaceUI/VKTWindowFrame.h"
@@ -71,7 +71,7 @@ QRect onScreen(const QRect &frame)
 class PreviewHostArea : public VKTArea
 {
 public:
-    explicit PreviewHostArea(VKTEntityPreviewArea *preview)
+    explicit PreviewHostArea(VKTEntityTitlePreviewArea *preview)
         : m_preview(preview)
     {
         if (preview)
@@ -92,7 +92,7 @@ protected:
     }
 
 private:
-    QPointer<VKTEntityPreviewArea> m_preview;
+    QPointer<VKTEntityTitlePreviewArea> m_preview;
 };
 
 VKTSplitArea *parentSplit(VKTArea *area)
@@ -116,7 +116,7 @@ VKTManagerListRequest listRequest(const ListExport &source)
 
 } // namespace
 
-VKTArea *makePreviewHostArea(VKTEntityPreviewArea *preview)
+VKTArea *makePreviewHostArea(VKTEntityTitlePreviewArea *preview)
 {
     return new PreviewHostArea(preview);
 }

@@ -17,7 +17,7 @@ class VKTArea;
 class VKTAreaHost;
 class VKTEntitiesArea;
 class VKTEntity;
-class VKTEntityPreviewArea;
+class VKTEntityTitlePreviewArea;
 class VKTManagedObjectContext;
 class VKTQueryEditorArea;
 class VKTWindowController;
@@ -111,7 +111,7 @@ void toggleAreaCollapse(VKTArea *area);
 
 // The bottom area's child that shows \a preview's view, filling it. It owns the preview, which
 // is in no area tree of its own and would otherwise outlive the window.
-VKTArea *makePreviewHostArea(VKTEntityPreviewArea *preview);
+VKTArea *makePreviewHostArea(VKTEntityTitlePreviewArea *preview);
 // Documents, quotations, codes and memos have a preview.
 bool isPreviewableEntity(const VKTEntity *entity);
 

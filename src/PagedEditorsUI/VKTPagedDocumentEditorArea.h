@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EditorsUI/VKTDocumentEditorArea.h"
-#include "EditorsUI/VKTFindPanel.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/Views/WZMagnificationView.h"
 #include "MarginUI/VKTOverlayView.h"
@@ -9,6 +8,7 @@
 #include "MarginUI/VKTOverlayViewDelegate.h"
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
 #include "Positions/VKTPagedRect.h"
+#include "PreviewsUI/VKTFindPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -164,6 +164,9 @@ bool VKTPagedDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfa
         item.setState(on ? Platform::ControlState::On : Platform::ControlState::Off);
     };
     const bool matches = !m_findLocators.isEmpty();
+    // Another bar's search, shown in this one: stepping searches it first.
+    const bool otherBarsSearch = m_findPanelVisible && m_findPanel
+        && m_findPanel->searchModifiedByPasteboard() && !m_findPanel->searchString().isEmpty();
     const bool wraps = m_findPanel && m_findPanel->wrapAround();
     const auto findTag = [&](qint64 tag, bool textFinder) {
         switch (tag) {
@@ -172,9 +175,10 @@ bool VKTPagedDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfa
         case 11:
             return textFinder;
         case 2:
-            return matches && (m_findIndex + 1 < m_findLocators.size() || wraps);
+            return otherBarsSearch
+                || (matches && (m_findIndex + 1 < m_findLocators.size() || wraps));
         case 3:
-            return matches && (m_findIndex > 0 || wraps);
+            return otherBarsSearch || (matches && (m_findIndex > 0 || wraps));
         case 7:
             return hasTemporarySelection()
                 && !VKTDocumentView::textContentForLocator(document(),
@@ -804,14 +808,22 @@ void VKTPagedDocumentEditorArea::stepFind(bool forward)
             Rules::findStatusText(m_findLocators.size(), m_findIndex, m_findPanel->searchString()));
 }
 
+// Find Next and Find Previous of the menu and the keys step as the bar's arrows do: a search
+// another bar made (which dropped the matches) is searched first.
 void VKTPagedDocumentEditorArea::nextMatch(QObject *)
 {
-    stepFind(true);
+    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+        m_findPanel->selectPreviousNextResult(1);
+    else
+        stepFind(true);
 }
 
 void VKTPagedDocumentEditorArea::previousMatch(QObject *)
 {
-    stepFind(false);
+    if (m_findPanel && m_findPanel->searchModifiedByPasteboard())
+        m_findPanel->selectPreviousNextResult(0);
+    else
+        stepFind(false);
 }
 
 void VKTPagedDocumentEditorArea::findPanelDidDeactivate(VKTFindPanel *)

@@ -5,9 +5,10 @@
 #include "Areas/VKTAreaHost.h"
 #include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
-#include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTPreviewPopoverContentController.h"
 #include "EditorsUI/VKTTextDocumentEditorArea.h"
+#include "PreviewsUI/VKTFindPanel.h"
+#include "PreviewsUI/VKTFindSearchField.h"
 
 #include "../Library/ContentActionFixture.h"
 #include "RecordingSynchroEditor.h"
@@ -73,11 +74,13 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUuid>
 #include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -645,6 +648,7 @@ TEST_F(TextDocumentEditor, FindOverlays)
         words += u"ab "_s;
     ASSERT_TRUE(loadedEditor(u"<html><body><p id=\"1\">%1</p></body></html>"_s.arg(words)));
     editor->setFindPanelVisible(true);
+    editor->setFindIgnoresCase(true);
     editor->setFindSearchString(u"AB"_s);
     editor->updateFindLocators();
     EXPECT_EQ(editor->findLocators().size(), 250) << "case folded";
@@ -2018,17 +2022,23 @@ TEST_F(TextDocumentEditor, TheFindBar)
     EXPECT_EQ(panel->statusText(), u"3/3"_s);
     panel->previousButton()->click();
     EXPECT_EQ(panel->statusText(), u"2/3"_s);
-    // Return steps to the next match, around the end while wrapping; Shift-Return goes back.
+    // The arrows go around the end while wrapping; Return, with or without Shift, searches
+    // again from the first match and never steps.
     VKTApplicationState &state = VKTApplicationState::sharedInstance();
     const bool wrapped = state.findWrapAround();
     const auto restore = qScopeGuard([&] { state.setFindWrapAround(wrapped); });
     state.setFindWrapAround(true);
-    QTest::keyClick(panel->searchField(), Qt::Key_Return);
+    panel->nextButton()->click();
     EXPECT_EQ(panel->statusText(), u"3/3"_s);
-    QTest::keyClick(panel->searchField(), Qt::Key_Enter);
+    panel->nextButton()->click();
     EXPECT_EQ(panel->statusText(), u"1/3"_s);
-    QTest::keyClick(panel->searchField(), Qt::Key_Return, Qt::ShiftModifier);
+    panel->previousButton()->click();
     EXPECT_EQ(panel->statusText(), u"3/3"_s);
+    QTest::keyClick(panel->searchField(), Qt::Key_Return);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s);
+    panel->nextButton()->click();
+    QTest::keyClick(panel->searchField(), Qt::Key_Enter, Qt::ShiftModifier);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s);
     // The text taking the focus drops the matches; Return then searches again, from the first.
     editor->textViewShouldBecomeFirstResponder(editor->textView());
     ASSERT_TRUE(editor->findLocators().isEmpty());
@@ -2225,17 +2235,67 @@ TEST_F(TextDocumentEditor, FindBarsShareTheirSearch)
     EXPECT_EQ(find->stringForType(), u"brave"_s);
     editor->hideFindPanel(nullptr);
 
-    // Another bar searched meanwhile.
+    // Another bar searched meanwhile: its notice brings the search along.
     find->declareTypes({ Platform::PasteboardTypeString });
     find->setString(u"o"_s);
-    editor->showFindPanel(nullptr);
+    Platform::NotificationCenter::defaultCenter().post(VKTFindPasteboardHasChangedNotification);
     EXPECT_EQ(panel->searchField()->text(), u"o"_s);
+    editor->showFindPanel(nullptr);
     EXPECT_EQ(panel->searchField()->selectedText(), u"o"_s);
     EXPECT_EQ(editor->findSearchString(), u"o"_s);
     EXPECT_EQ(editor->findLocators().size(), 3);
     EXPECT_EQ(panel->statusText(), u"1/3"_s);
+    // The search of another bar while this one is shown drops the matches; the next arrow
+    // searches it first, then steps.
+    find->declareTypes({ Platform::PasteboardTypeString });
+    find->setString(u"l"_s);
+    Platform::NotificationCenter::defaultCenter().post(VKTFindPasteboardHasChangedNotification);
+    EXPECT_TRUE(editor->findLocators().isEmpty());
+    EXPECT_EQ(panel->statusText(), QString());
+    panel->nextButton()->click();
+    EXPECT_EQ(editor->findSearchString(), u"l"_s);
+    EXPECT_EQ(panel->statusText(), u"2/4"_s);
+    // Find Next of the menu and the keys does the same, and Find Previous.
+    const auto findCommand = [&](int tag) {
+        Platform::MenuItem command(QString(), u"performFindPanelAction:"_s);
+        command.setTag(tag);
+        editor->performFindPanelAction(&command);
+    };
+    for (const auto &[searched, tag, status] :
+         { std::tuple { u"o"_s, 2, u"2/3"_s }, std::tuple { u"l"_s, 3, u"4/4"_s } }) {
+        SCOPED_TRACE(searched.toStdString());
+        find->declareTypes({ Platform::PasteboardTypeString });
+        find->setString(searched);
+        Platform::NotificationCenter::defaultCenter().post(VKTFindPasteboardHasChangedNotification);
+        ASSERT_TRUE(editor->findLocators().isEmpty());
+        Item command(u"performFindPanelAction:"_s, tag);
+        EXPECT_TRUE(editor->validateUserInterfaceItem(command)) << "the menu item stays enabled";
+        findCommand(tag);
+        EXPECT_EQ(editor->findSearchString(), searched);
+        EXPECT_EQ(panel->statusText(), status);
+    }
+    findCommand(3);
+    EXPECT_EQ(panel->statusText(), u"3/4"_s) << "then only steps";
+    // Case counts until the bar's "Ignore Case" says otherwise; the editor takes the option.
+    panel->searchField()->selectAll();
+    QTest::keyClicks(panel->searchField(), u"s"_s);
+    EXPECT_EQ(panel->statusText(), u"0"_s);
+    Platform::MenuItem *ignoreCase = nullptr;
+    for (Platform::MenuItem *item : panel->searchMenu()->items())
+        if (item->selector() == u"selectIgnoreCase:"_s)
+            ignoreCase = item;
+    ASSERT_TRUE(ignoreCase);
+    ignoreCase->trigger();
+    EXPECT_TRUE(editor->findIgnoresCase());
+    EXPECT_EQ(panel->statusText(), u"1/1"_s);
+    EXPECT_TRUE(find->propertyListForType(Platform::PasteboardTypeFindPanelSearchOptions)
+                    .toMap()
+                    .value(Platform::FindPanelCaseInsensitiveSearch)
+                    .toBool());
+    ignoreCase->trigger();
 
     // A search cleared is the last one made: the bar shown again stays empty.
+    panel->searchField()->selectAll();
     QTest::keyClick(panel->searchField(), Qt::Key_Backspace);
     ASSERT_EQ(panel->searchField()->text(), QString());
     editor->hideFindPanel(nullptr);

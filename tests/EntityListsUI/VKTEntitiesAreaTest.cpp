@@ -26,7 +26,7 @@
 #include "EntityListsUI/VKTEntitiesCommonColumns.h"
 #include "EntityListsUI/VKTEntitiesDropSupport.h"
 #include "EntityListsUI/VKTEntitiesGroupCell.h"
-#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "EntityListsUI/VKTPreviewColumnController.h"
 #include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
 #include "InterfaceUI/NSError+VKTErrorPresentation.h"
@@ -2945,17 +2945,19 @@ public:
 TEST_F(EntitiesAreaTest, APreviewOutlivesTheTreeThatDeletesItsView)
 {
     openProject(1);
-    class Counting : public VKTEntityPreviewAreaDelegate
+    class Counting : public VKTEntityTitlePreviewAreaDelegate
     {
     public:
-        bool entityPreviewAreaWasClickedWithEvent(VKTEntityPreviewArea *, QMouseEvent *) override
+        bool entityPreviewAreaWasClickedWithEvent(VKTEntityTitlePreviewArea *,
+                                                  QMouseEvent *) override
         {
             ++clicks;
             return true;
         }
         int clicks = 0;
     } counting;
-    VKTEntityPreviewArea preview(controller.get(), false, false, false, false, QColor(Qt::white));
+    VKTEntityTitlePreviewArea preview(controller.get(), false, false, false, false,
+                                      QColor(Qt::white));
     preview.setDelegate(&counting);
     preview.setEntity(tagNamed(u"Code 0"_s));
     const auto showInTree = [&preview] {
@@ -2985,7 +2987,8 @@ TEST_F(EntitiesAreaTest, APreviewFollowsItsEntitysChanges)
 {
     openProject(2);
     install(codes);
-    VKTEntityPreviewArea preview(controller.get(), false, false, false, false, QColor(Qt::white));
+    VKTEntityTitlePreviewArea preview(controller.get(), false, false, false, false,
+                                      QColor(Qt::white));
     VKTTag *first = tagNamed(u"Code 0"_s);
     VKTTag *second = tagNamed(u"Code 1"_s);
     ASSERT_TRUE(first && second);

@@ -9,7 +9,7 @@
 #include "Areas/VKTSplitArea.h"
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
-#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "Externals/WZFoundation/Views/WZValidatedButton.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTNetwork.h"

@@ -9,7 +9,7 @@
 
 #include "Areas/VKTSplitArea.h"
 #include "EntityListsUI/VKTConcreteEntityFilterEditorArea.h"
-#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 #include "InterfaceUI/Controls/VKTNonAnimatedSearchField.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"

@@ -11,7 +11,6 @@
 #include "../ProjectController/ProjectControllerFixture.h"
 
 #include "Areas/VKTAreaHost.h"
-#include "EditorsUI/VKTFindPanel.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
@@ -29,11 +28,14 @@
 #include "Platform/AppKit/ClipView.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Positions/VKTPDFRectLocator.h"
+#include "PreviewsUI/VKTFindPanel.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTGoToPageWindowController.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
@@ -852,6 +854,19 @@ TEST_F(PagedDocumentEditor, FindStepsThroughTheMatches)
     EXPECT_EQ(panel->statusText(), u"0"_s);
     panel->findText(QString());
     EXPECT_EQ(panel->statusText(), QString());
+    // Another bar's search drops the matches; Find Next searches it first, then steps.
+    panel->findText(u"word"_s);
+    Platform::Pasteboard *find
+        = Platform::Pasteboard::pasteboardWithName(Platform::PasteboardNameFind);
+    find->declareTypes({ Platform::PasteboardTypeString });
+    find->setString(u"other"_s);
+    Platform::NotificationCenter::defaultCenter().post(VKTFindPasteboardHasChangedNotification);
+    EXPECT_TRUE(made->findLocators().isEmpty());
+    EXPECT_TRUE(made->validateUserInterfaceItem(next)) << "the menu's Find Next stays enabled";
+    made->searched.clear();
+    made->nextMatch(nullptr);
+    EXPECT_EQ(made->searched, QStringList { u"other"_s });
+    EXPECT_EQ(made->findIndex(), 1);
     // Hiding the bar clears the matches.
     panel->findText(u"word"_s);
     made->hideFindPanel(nullptr);

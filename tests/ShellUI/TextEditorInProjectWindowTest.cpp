@@ -20,7 +20,6 @@
 #include "EditorsUI/VKTCommentEditorArea.h"
 #include "EditorsUI/VKTCommentPopover.h"
 #include "EditorsUI/VKTEditorsUI.h"
-#include "EditorsUI/VKTFindPanel.h"
 #include "EditorsUI/VKTMemoEditorArea.h"
 #include "EditorsUI/VKTSynchroListController.h"
 #include "EditorsUI/VKTSynchroListEditorArea.h"
@@ -82,6 +81,8 @@
 #include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTextTransformationLog.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "PreviewsUI/VKTFindPanel.h"
+#include "PreviewsUI/VKTFindSearchField.h"
 #include "ProjectControllerUI/VKTCreateTagsWindowController.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
@@ -2304,9 +2305,9 @@ TEST_F(TextEditorInProjectWindow, FindAndZoomMenuItemsReachTheEditor)
     ASSERT_TRUE(closeDiscarding());
 }
 
-// The find bar in the window: Return in its field steps through the matches, which follow a
-// new load of the text (an undo while the field has the focus); after Escape the menu's Find…
-// opens the bar again.
+// The find bar in the window: the next arrow steps through the matches, which follow a new load
+// of the text (an undo while the field has the focus), and Return searches again from the first;
+// after Escape the menu's Find… opens the bar again.
 TEST_F(TextEditorInProjectWindow, TheFindBarStepsAndFollowsANewLoadOfTheText)
 {
     ASSERT_TRUE(openAlphasWindow());
@@ -2325,8 +2326,12 @@ TEST_F(TextEditorInProjectWindow, TheFindBarStepsAndFollowsANewLoadOfTheText)
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return field->hasFocus(); }));
     QTest::keyClicks(field, u"one"_s);
     ASSERT_EQ(panel->statusText(), u"1/3"_s);
-    QTest::keyClick(field, Qt::Key_Return);
+    panel->nextButton()->click();
     EXPECT_EQ(panel->statusText(), u"2/3"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(panel->statusText(), u"1/3"_s) << "Return searches again, it does not step";
+    panel->nextButton()->click();
+    ASSERT_EQ(panel->statusText(), u"2/3"_s);
     const auto starts = [&] {
         QList<quint64> found;
         for (const auto &locator : editor->findLocators())

@@ -1017,6 +1017,7 @@ qsizetype TableView::numberOfPooledViews() const
 
 void TableView::recycleViews(const Range &keep)
 {
+    QList<qint64> removed;
     for (auto it = m_placedViews.begin(); it != m_placedViews.end();) {
         const qint64 row = qint64(it.key() >> 16);
         if (row >= keep.location && row < keep.location + keep.length) {
@@ -1028,7 +1029,19 @@ void TableView::recycleViews(const Range &keep)
             m_reusableViews[view->property(tableViewPoolIdentifierProperty).toString()].append(
                 view);
         }
+        if (!removed.contains(row))
+            removed.append(row);
         it = m_placedViews.erase(it);
+    }
+    // Told once the pool is consistent: the delegate may ask the table again.
+    if (m_delegate && !removed.isEmpty()) {
+        std::sort(removed.begin(), removed.end());
+        const QPointer<TableView> self(this);
+        for (const qint64 row : std::as_const(removed)) {
+            if (!self || !m_delegate)
+                break;
+            m_delegate->didRemoveRowView(this, row);
+        }
     }
 }
 

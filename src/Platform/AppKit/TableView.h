@@ -115,6 +115,10 @@ public:
     {
         return nullptr;
     }
+    // The widgets of \a row went back to the pool (the row left the visible rows, or rows
+    // changed): a widget that loads or plays for its row stops here. Only tables with a view
+    // pool; once per row and removal.
+    virtual void didRemoveRowView(TableView *tableView, qint64 row) { }
     // Whether the field editor may open on the cell of an editable column (editColumn(), a
     // double click without a double action); no: the cell is not edited.
     virtual bool shouldEditTableColumn(TableView *tableView, TableColumn *column, qint64 row)

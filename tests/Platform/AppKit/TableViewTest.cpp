@@ -1370,7 +1370,9 @@ public:
         label->setText(QString::number(row));
         return label;
     }
+    void didRemoveRowView(Platform::TableView *, qint64 row) override { removed.append(row); }
     int made = 0;
+    QList<qint64> removed;
 };
 
 TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
@@ -1384,6 +1386,16 @@ TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
     const qint64 visible = table.rowsInRect(table.visibleRect()).length;
     ASSERT_GT(visible, 0);
     EXPECT_EQ(table.numberOfPlacedViews(), visible);
+    EXPECT_TRUE(delegate.removed.isEmpty());
+    // Scrolled a page on: the rows that left are told once each, in order.
+    const qint64 firstTop = table.rowAtPoint(Platform::Point(0, table.visibleRect().minY()));
+    table.verticalScrollBar()->setValue(int(table.rectOfRow(firstTop + visible + 5).minY()));
+    table.viewport()->grab();
+    QList<qint64> left;
+    for (qint64 row = firstTop; row < firstTop + visible; ++row)
+        left.append(row);
+    EXPECT_EQ(delegate.removed, left);
+    delegate.removed.clear();
     for (int step = 1; step <= 50; ++step) {
         table.verticalScrollBar()->setValue(int(table.rectOfRow(step * 1999).minY()));
         table.viewport()->grab();
@@ -1399,10 +1411,14 @@ TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
     EXPECT_EQ(label->geometry(),
               table.convertRectToViewport(table.frameOfCellAtColumn(1, top)).toAlignedRect());
 
-    // A row change sends every widget back; the next paint fills them anew.
+    // A row change sends every widget back, each shown row told; the next paint fills them
+    // anew.
+    const qint64 placed = table.numberOfPlacedViews();
+    delegate.removed.clear();
     source.rows = 100001;
     table.insertRowsAtIndexes(IndexSet(Range(0, 1)));
     EXPECT_EQ(table.numberOfPlacedViews(), 0);
+    EXPECT_EQ(delegate.removed.size(), placed);
     table.viewport()->grab();
     label = qobject_cast<QLabel *>(table.viewAtColumn(1, top, false));
     ASSERT_NE(label, nullptr);

@@ -1,16 +1,19 @@
 // The find bar on its own: the match counter has its own place inside the search field, left of
 // the clear button and right of the text, in a narrow bar and a wide one, and follows a longer
-// count and the button going with the text.
+// count and the button going with the text; the text area is narrowed by the count's width + 2.
 
-#include "EditorsUI/VKTFindPanel.h"
+#include "PreviewsUI/VKTFindPanel.h"
 #include "Platform/AppKit/SearchField.h"
+#include "PreviewsUI/VKTFindSearchField.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <ostream>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +61,13 @@ TEST_P(FindPanelCounter, StandsBetweenTheTextAndTheClearButton)
     EXPECT_GE(field->width() - margins.right() - clear->width(), 0);
     EXPECT_GE(place.left(), field->width() - margins.right() - clear->width() - 8)
         << "the text ends before the counter";
+    const int width
+        = int(std::ceil(QFontMetricsF(counter->font()).horizontalAdvance(GetParam().status)));
+    EXPECT_EQ(margins.right(), width + 2) << "the text is narrowed by the count and 2 points";
+    EXPECT_EQ(counter->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(counter->palette().color(QPalette::WindowText),
+              counter->palette().color(QPalette::Disabled, QPalette::Text))
+        << "grey";
 
     // The text cleared: the button goes and the counter, emptied, with it.
     field->clear();
@@ -68,4 +78,5 @@ TEST_P(FindPanelCounter, StandsBetweenTheTextAndTheClearButton)
 INSTANTIATE_TEST_SUITE_P(Bars, FindPanelCounter,
                          ::testing::Values(CounterCase { 320, u"2/9"_s },
                                            CounterCase { 700, u"2/9"_s },
+                                           CounterCase { 320, u"3/12"_s },
                                            CounterCase { 320, u"120/4500"_s }));

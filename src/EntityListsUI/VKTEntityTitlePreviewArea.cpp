@@ -1,4 +1,4 @@
-#include "EntityListsUI/VKTEntityPreviewArea.h"
+#include "EntityListsUI/VKTEntityTitlePreviewArea.h"
 
 #include "ModelKit/Model/VKTEntity.h"
 #include "Platform/AppKit/View.h"
@@ -16,18 +16,20 @@
 
 using namespace Qt::StringLiterals;
 
-VKTEntityPreviewAreaDelegate::~VKTEntityPreviewAreaDelegate() = default;
+VKTEntityTitlePreviewAreaDelegate::~VKTEntityTitlePreviewAreaDelegate() = default;
 
-const Platform::ObjectClass &VKTEntityPreviewArea::staticObjectClass()
+const Platform::ObjectClass &VKTEntityTitlePreviewArea::staticObjectClass()
 {
     static const auto info
-        = Platform::ObjectClass::Builder<VKTEntityPreviewArea>(u"VKTEntityPreviewArea"_s).build();
+        = Platform::ObjectClass::Builder<VKTEntityTitlePreviewArea>(u"VKTEntityTitlePreviewArea"_s)
+              .build();
     return info;
 }
 
-VKTEntityPreviewArea::VKTEntityPreviewArea(VKTProjectController *projectController, bool scrollable,
-                                           bool selectable, bool allowsManualZooming, bool autoplay,
-                                           const QColor &backgroundColor, QObject *parent)
+VKTEntityTitlePreviewArea::VKTEntityTitlePreviewArea(VKTProjectController *projectController,
+                                                     bool scrollable, bool selectable,
+                                                     bool allowsManualZooming, bool autoplay,
+                                                     const QColor &backgroundColor, QObject *parent)
     : VKTViewController({}, parent)
     , m_projectController(projectController)
     , m_scrollable(scrollable)
@@ -37,17 +39,17 @@ VKTEntityPreviewArea::VKTEntityPreviewArea(VKTProjectController *projectControll
     , m_backgroundColor(backgroundColor)
 { }
 
-VKTEntityPreviewArea::~VKTEntityPreviewArea()
+VKTEntityTitlePreviewArea::~VKTEntityTitlePreviewArea()
 {
     Platform::NotificationCenter::defaultCenter().removeObserver(m_entityObserver);
 }
 
-VKTEntity *VKTEntityPreviewArea::entity() const
+VKTEntity *VKTEntityTitlePreviewArea::entity() const
 {
     return m_entity.get();
 }
 
-void VKTEntityPreviewArea::setEntity(VKTEntity *entity)
+void VKTEntityTitlePreviewArea::setEntity(VKTEntity *entity)
 {
     if (m_entity.get() == entity)
         return;
@@ -57,7 +59,7 @@ void VKTEntityPreviewArea::setEntity(VKTEntity *entity)
     updateContent();
 }
 
-void VKTEntityPreviewArea::observeEntity()
+void VKTEntityTitlePreviewArea::observeEntity()
 {
     Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
     center.removeObserver(std::exchange(m_entityObserver, 0));
@@ -65,7 +67,7 @@ void VKTEntityPreviewArea::observeEntity()
     Platform::ManagedObjectContext *context = entity ? entity->managedObjectContext() : nullptr;
     if (!context)
         return;
-    QPointer<VKTEntityPreviewArea> weak(this);
+    QPointer<VKTEntityTitlePreviewArea> weak(this);
     m_entityObserver = center.addObserver(
         Platform::NSManagedObjectContextObjectsDidChangeNotification, context,
         [weak](const Platform::Notification &notification) {
@@ -84,7 +86,7 @@ void VKTEntityPreviewArea::observeEntity()
         });
 }
 
-void VKTEntityPreviewArea::loadView()
+void VKTEntityTitlePreviewArea::loadView()
 {
     auto *view = new Platform::View();
     view->setAutoFillBackground(m_backgroundColor.isValid() && m_backgroundColor.alpha() > 0);
@@ -111,7 +113,7 @@ void VKTEntityPreviewArea::loadView()
     updateContent();
 }
 
-void VKTEntityPreviewArea::updateContent()
+void VKTEntityTitlePreviewArea::updateContent()
 {
     if (!m_titleLabel)
         return;
@@ -133,7 +135,7 @@ void VKTEntityPreviewArea::updateContent()
                               : title);
 }
 
-bool VKTEntityPreviewArea::eventFilter(QObject *watched, QEvent *event)
+bool VKTEntityTitlePreviewArea::eventFilter(QObject *watched, QEvent *event)
 {
     // The event's type first: the child events of a view being destroyed reach this filter when
     // the view's own part is already gone, and must not touch it.

@@ -10,15 +10,15 @@
 
 class QMouseEvent;
 class VKTEntity;
-class VKTEntityPreviewArea;
+class VKTEntityTitlePreviewArea;
 class VKTProjectController;
 
 // Asked when the user clicks into a preview: true lets the preview take the click itself.
-class VKTEntityPreviewAreaDelegate
+class VKTEntityTitlePreviewAreaDelegate
 {
 public:
-    virtual ~VKTEntityPreviewAreaDelegate();
-    virtual bool entityPreviewAreaWasClickedWithEvent(VKTEntityPreviewArea *area,
+    virtual ~VKTEntityTitlePreviewAreaDelegate();
+    virtual bool entityPreviewAreaWasClickedWithEvent(VKTEntityTitlePreviewArea *area,
                                                       QMouseEvent *event)
     {
         return true;
@@ -35,16 +35,16 @@ public:
 
     \note Main thread. The entity is held weakly (the object context owns it).
 */
-class VKTEntityPreviewArea : public VKTViewController
+class VKTEntityTitlePreviewArea : public VKTViewController
 {
     Q_OBJECT
-    TAVREL_OBJECT(VKTEntityPreviewArea, VKTViewController)
+    TAVREL_OBJECT(VKTEntityTitlePreviewArea, VKTViewController)
 
 public:
-    VKTEntityPreviewArea(VKTProjectController *projectController, bool scrollable, bool selectable,
-                         bool allowsManualZooming, bool autoplay, const QColor &backgroundColor,
-                         QObject *parent = nullptr);
-    ~VKTEntityPreviewArea() override;
+    VKTEntityTitlePreviewArea(VKTProjectController *projectController, bool scrollable,
+                              bool selectable, bool allowsManualZooming, bool autoplay,
+                              const QColor &backgroundColor, QObject *parent = nullptr);
+    ~VKTEntityTitlePreviewArea() override;
 
     VKTProjectController *projectController() const { return m_projectController; }
     bool isScrollable() const { return m_scrollable; }
@@ -57,8 +57,8 @@ public:
     // How often the shown entity was replaced (a row that keeps its entity reloads nothing).
     quint64 numberOfEntityChanges() const { return m_entityChanges; }
 
-    VKTEntityPreviewAreaDelegate *delegate() const { return m_delegate; }
-    void setDelegate(VKTEntityPreviewAreaDelegate *delegate) { m_delegate = delegate; }
+    VKTEntityTitlePreviewAreaDelegate *delegate() const { return m_delegate; }
+    void setDelegate(VKTEntityTitlePreviewAreaDelegate *delegate) { m_delegate = delegate; }
 
     QLabel *titleLabel() const { return m_titleLabel; }
 
@@ -81,7 +81,7 @@ private:
     Platform::WeakRef<VKTEntity> m_entity;
     quint64 m_entityChanges = 0;
     quint64 m_entityObserver = 0; // the notification centre's token, 0 for none
-    VKTEntityPreviewAreaDelegate *m_delegate = nullptr;
+    VKTEntityTitlePreviewAreaDelegate *m_delegate = nullptr;
     QPointer<QLabel> m_iconLabel;
     QPointer<QLabel> m_titleLabel;
 };

@@ -1,0 +1,189 @@
+// The media player over files the test writes through FFmpeg: a 2 s video of 10 frames a
+// second and a 1 s WAV tone are ready to play, a file that is no medium fails; a forward end
+// time pauses the playback there and reports the end once; a seek completes at its time and a
+// newer one ends the older unfinished; the time observers run while the player plays and after
+// a seek, not while it stands; muting.
+
+#include "Platform/AppKit/MediaPlayer.h"
+
+#include "TestSupport/MediaFixtures.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class MediaPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+        ASSERT_TRUE(folder.isValid());
+        video = folder.filePath(u"clip.mp4"_s);
+        TavrelTest::VideoTrackSpec track;
+        track.colour = [](int index) { return QColor::fromHsv(index * 17 % 360, 200, 200); };
+        ASSERT_EQ(TavrelTest::writeMediaFile(video, { track }, {}), QString());
+        audio = folder.filePath(u"tone.wav"_s);
+        ASSERT_EQ(TavrelTest::writeMediaFile(audio, {}, { TavrelTest::AudioTrackSpec() }),
+                  QString());
+        player = std::make_unique<Platform::MediaPlayer>();
+        player->setMuted(true);
+    }
+
+    // The player with \a path as its item, once the item's status is known.
+    std::shared_ptr<Platform::PlayerItem> load(const QString &path, Platform::MediaTime end = {})
+    {
+        Platform::PlayableContent content;
+        content.fileURL = QUrl::fromLocalFile(path);
+        content.forwardPlaybackEndTime = end;
+        auto item = std::make_shared<Platform::PlayerItem>(content);
+        player->replaceCurrentItem(item);
+        TavrelTest::processEventsUntil(
+            [&] { return item->status() != Platform::PlayerItem::Status::Unknown; },
+            std::chrono::seconds(10));
+        return item;
+    }
+
+    QTemporaryDir folder;
+    QString video;
+    QString audio;
+    std::unique_ptr<Platform::MediaPlayer> player;
+};
+
+} // namespace
+
+TEST_F(MediaPlayerTest, ItemsAreReadyOrFail)
+{
+    int reports = 0;
+    QObject::connect(player.get(), &Platform::MediaPlayer::currentItemStatusChanged,
+                     [&] { ++reports; });
+    auto clip = load(video);
+    EXPECT_EQ(clip->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    EXPECT_NEAR(clip->duration().seconds(), 2.0, 0.15);
+    auto tone = load(audio);
+    EXPECT_EQ(tone->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    EXPECT_NEAR(tone->duration().seconds(), 1.0, 0.1);
+
+    const QString text = folder.filePath(u"notes.mp4"_s);
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a medium at all, only words");
+    file.close();
+    auto broken = load(text);
+    EXPECT_EQ(broken->status(), Platform::PlayerItem::Status::Failed);
+    EXPECT_EQ(reports, 3) << "each item's status reported once";
+}
+
+TEST_F(MediaPlayerTest, PlaybackPausesAtTheForwardEndTime)
+{
+    auto clip = load(video, Platform::MediaTime::makeWithSeconds(0.5, 600));
+    ASSERT_EQ(clip->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    int ends = 0;
+    QObject::connect(player.get(), &Platform::MediaPlayer::didPlayToEndTime, [&] { ++ends; });
+    QList<double> times;
+    const quint64 token = player->addPeriodicTimeObserver(
+        std::chrono::milliseconds(1000 / 60),
+        [&](const Platform::MediaTime &time) { times.append(time.seconds()); });
+    player->play();
+    EXPECT_EQ(player->rate(), 1.0);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return ends > 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(player->rate(), 0.0);
+    EXPECT_GE(player->currentTime().seconds(), 0.5);
+    EXPECT_LT(player->currentTime().seconds(), 0.9);
+    EXPECT_GT(times.size(), 3) << "observed while playing";
+
+    // Standing still: no more observations.
+    const qsizetype observed = times.size();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_EQ(times.size(), observed);
+    EXPECT_EQ(ends, 1);
+    player->removeTimeObserver(token);
+}
+
+TEST_F(MediaPlayerTest, SeeksCompleteAtTheirTimeAndTheNewestWins)
+{
+    auto clip = load(video);
+    ASSERT_EQ(clip->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    QList<double> observed;
+    player->addPeriodicTimeObserver(
+        std::chrono::milliseconds(16),
+        [&](const Platform::MediaTime &time) { observed.append(time.seconds()); });
+    QList<bool> finished;
+    player->seekToTime(Platform::MediaTime::makeWithSeconds(0.3, 600),
+                       [&](bool done) { finished.append(done); });
+    player->seekToTime(Platform::MediaTime::makeWithSeconds(1.2, 600),
+                       [&](bool done) { finished.append(done); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return finished.size() == 2; },
+                                               std::chrono::seconds(10)));
+    EXPECT_EQ(finished, (QList<bool> { false, true }));
+    EXPECT_NEAR(player->currentTime().seconds(), 1.2, 0.01);
+    ASSERT_FALSE(observed.isEmpty()) << "a seek tells the observers";
+    EXPECT_NEAR(observed.last(), 1.2, 0.01);
+    EXPECT_EQ(player->rate(), 0.0);
+
+    EXPECT_TRUE(player->isMuted());
+    player->setMuted(false);
+    EXPECT_FALSE(player->isMuted());
+}
+
+// Every seek ends, also one beyond the end of the medium (the player stands at its end) or
+// before its start; one pending while the item is replaced ends unfinished.
+TEST_F(MediaPlayerTest, EverySeekEnds)
+{
+    auto clip = load(video);
+    ASSERT_EQ(clip->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    const double end = clip->duration().seconds();
+    const struct
+    {
+        double target;
+        double standsAt;
+    } cases[] = { { 1.25, 1.25 }, { 1.999, std::min(1.999, end) }, { 5.0, end }, { -1.0, 0.0 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        auto finished = std::make_shared<QList<bool>>();
+        player->seekToTime(Platform::MediaTime::makeWithSeconds(c.target, 600),
+                           [finished](bool done) { finished->append(done); });
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !finished->isEmpty(); },
+                                                   std::chrono::seconds(5)));
+        EXPECT_EQ(*finished, QList<bool> { true });
+        EXPECT_NEAR(player->currentTime().seconds(), c.standsAt, 0.01);
+    }
+
+    auto finished = std::make_shared<QList<bool>>();
+    player->seekToTime(Platform::MediaTime::makeWithSeconds(0.7, 600),
+                       [finished](bool done) { finished->append(done); });
+    player->replaceCurrentItem(nullptr);
+    EXPECT_EQ(*finished, QList<bool> { false });
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(*finished, QList<bool> { false }) << "told once";
+}
+
+// An observer that removes another one while the observers are told: the removed one is not
+// called any more, in that pass or later.
+TEST_F(MediaPlayerTest, AnObserverRemovedWhileTheOthersAreToldIsNotCalled)
+{
+    auto clip = load(video);
+    ASSERT_EQ(clip->status(), Platform::PlayerItem::Status::ReadyToPlay);
+    quint64 second = 0;
+    int firstCalls = 0;
+    int secondCalls = 0;
+    player->addPeriodicTimeObserver(std::chrono::milliseconds(1000),
+                                    [&](const Platform::MediaTime &) {
+                                        ++firstCalls;
+                                        player->removeTimeObserver(second);
+                                    });
+    second = player->addPeriodicTimeObserver(std::chrono::milliseconds(1000),
+                                             [&](const Platform::MediaTime &) { ++secondCalls; });
+    bool done = false;
+    player->seekToTime(Platform::MediaTime::makeWithSeconds(0.4, 600), [&](bool) { done = true; });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return done; }, std::chrono::seconds(5)));
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0);
+}
