@@ -17,6 +17,7 @@
 #include <Stream.h>
 #include <splash/SplashBitmap.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -45,6 +46,11 @@ QImage PDFPage::renderedImage(QSize, bool) const
     return QImage();
 }
 
+QImage PDFPage::renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing annotations) const
+{
+    return annotations == PDFAnnotationDrawing::AllButPopup ? renderedImage(size, true) : QImage();
+}
+
 PDFDocument::~PDFDocument() = default;
 
 namespace {
@@ -61,10 +67,15 @@ void installPopplerPDFMessageHandler()
     std::call_once(once, [] { Poppler::setDebugErrorFunction(&popplerPDFMessage, QVariant()); });
 }
 
-bool popplerPDFDrawsAnnotation(Annot *annotation, void *)
+bool popplerPDFDrawsAnnotation(Annot *annotation, void *drawing)
 {
+    if (drawing
+        && *static_cast<const PDFAnnotationDrawing *>(drawing) == PDFAnnotationDrawing::None)
+        return false;
     return annotation && annotation->getType() != Annot::typePopup;
 }
+
+std::atomic<qint64> popplerPDFOverlappingDrawings { 0 };
 
 constexpr int popplerPDFMaximumImageSide = 16384;
 constexpr qint64 popplerPDFMaximumImagePixels = qint64(1) << 26;
@@ -83,7 +94,8 @@ public:
         , m_keepGlobals(std::move(document))
     { }
 
-    QImage render(int pageIndex, QSize size, const Rect &crop, int rotation, bool upright)
+    QImage render(int pageIndex, QSize size, const Rect &crop, int rotation, bool upright,
+                  PDFAnnotationDrawing annotations = PDFAnnotationDrawing::AllButPopup)
     {
         if (size.width() <= 0 || size.height() <= 0 || size.width() > popplerPDFMaximumImageSide
             || size.height() > popplerPDFMaximumImageSide
@@ -97,6 +109,18 @@ public:
                 << "PDF page" << pageIndex << "not drawn: its crop box has no area";
             return QImage();
         }
+        // Callers are to draw one page of a document at a time; a second drawing waits here, and
+        // is counted, for the tests of the callers.
+        if (m_drawing.fetch_add(1) > 0) {
+            ++popplerPDFOverlappingDrawings;
+            qCDebug(lcPlatformFileSystem)
+                << "PDF page" << pageIndex << "drawn while another page of the document is drawn";
+        }
+        struct Leave
+        {
+            std::atomic<int> &drawing;
+            ~Leave() { --drawing; }
+        } leave { m_drawing };
         std::lock_guard lock(m_mutex);
         if (!m_core) {
             m_core = std::make_unique<PDFDoc>(
@@ -122,7 +146,7 @@ public:
         output.startDoc(m_core.get());
         m_core->displayPageSlice(&output, pageIndex + 1, hDPI, vDPI, upright ? 0 : 360 - rotation,
                                  false, true, false, -1, -1, -1, -1, nullptr, nullptr,
-                                 &popplerPDFDrawsAnnotation, nullptr);
+                                 &popplerPDFDrawsAnnotation, &annotations);
         SplashBitmap *bitmap = output.getBitmap();
         if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) {
             TAVREL_LOG(lcPlatformFileSystem, Warning)
@@ -142,6 +166,7 @@ private:
     QByteArray m_data;
     std::shared_ptr<Poppler::Document> m_keepGlobals;
     std::mutex m_mutex;
+    std::atomic<int> m_drawing { 0 };
     std::unique_ptr<PDFDoc> m_core;
 };
 
@@ -162,6 +187,10 @@ public:
     QImage renderedImage(QSize size, bool upright) const override
     {
         return m_renderer->render(m_index, size, m_cropBox, m_rotation, upright);
+    }
+    QImage renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing annotations) const override
+    {
+        return m_renderer->render(m_index, size, m_cropBox, m_rotation, true, annotations);
     }
     QString string() const override { return m_string; }
     std::optional<Rect> boundsForCharacterAtIndex(qint64 index) const override
@@ -271,10 +300,13 @@ private:
     }
 };
 
-Error popplerPDFUnreadableError(const QString &reason)
+Error popplerPDFUnreadableError(const QString &reason, bool encrypted = false)
 {
+    QVariantMap info;
+    if (encrypted)
+        info.insert(PDFEncryptedErrorKey, true);
     return Error::make(CocoaErrorDomain, FileReadCorruptFileError,
-                       QStringLiteral("The PDF document could not be read: %1").arg(reason));
+                       QStringLiteral("The PDF document could not be read: %1").arg(reason), info);
 }
 
 } // namespace
@@ -282,9 +314,9 @@ Error popplerPDFUnreadableError(const QString &reason)
 std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray &data, Error *error)
 {
     installPopplerPDFMessageHandler();
-    auto fail = [error](const QString &reason) {
+    auto fail = [error](const QString &reason, bool encrypted = false) {
         if (error)
-            *error = popplerPDFUnreadableError(reason);
+            *error = popplerPDFUnreadableError(reason, encrypted);
         return nullptr;
     };
     if (data.isEmpty())
@@ -297,11 +329,13 @@ std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray &dat
     if (!document->m_document)
         return fail(QStringLiteral("not a PDF file"));
     if (document->m_document->isLocked())
-        return fail(QStringLiteral("the document is encrypted"));
+        return fail(QStringLiteral("the document is encrypted"), true);
     document->m_boxes.reset(poppler::document::load_from_raw_data(document->m_data.constData(),
                                                                   int(document->m_data.size())));
-    if (!document->m_boxes || document->m_boxes->is_locked())
+    if (!document->m_boxes)
         return fail(QStringLiteral("not a PDF file"));
+    if (document->m_boxes->is_locked())
+        return fail(QStringLiteral("the document is encrypted"), true);
     if (document->m_boxes->pages() != document->m_document->numPages())
         return fail(QStringLiteral("inconsistent page tree"));
     document->m_renderer
@@ -309,6 +343,11 @@ std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray &dat
     if (error)
         *error = Error();
     return document;
+}
+
+qint64 PDFDocument::overlappingDrawingCount()
+{
+    return popplerPDFOverlappingDrawings.load();
 }
 
 std::shared_ptr<PDFDocument> PDFDocument::documentWithContentsOfFile(const QString &path,

@@ -14,6 +14,15 @@
 
 namespace Platform {
 
+// In the error of a PDF that cannot be opened because it is encrypted: true.
+inline const QString PDFEncryptedErrorKey = QStringLiteral("PDFEncrypted");
+
+// Which of a page's annotations a drawing of the page shows.
+enum class PDFAnnotationDrawing {
+    None,
+    AllButPopup, // every annotation except "Popup" ones (their notes open only on demand)
+};
+
 /*!
     \brief One page of a PDF document, in page space: points, origin at the lower left corner of
     the page, y growing upward, before the page's rotation is applied.
@@ -50,6 +59,9 @@ public:
         nothing (a null image).
     */
     virtual QImage renderedImage(QSize size, bool upright = true) const;
+    // As renderedImage(size, true), with the annotations \a annotations. The library is used by
+    // one drawing of a document at a time (drawings of one document wait for each other).
+    virtual QImage renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing annotations) const;
     // The text of the selection of \a range: the code units of string() it covers, clipped to
     // the text; the empty string when the range lies outside it.
     QString selectionString(Range range) const;
@@ -59,7 +71,9 @@ public:
     \brief A PDF document: its pages by index. A stand-in for the platform's PDF library; the
     program's own code sees only this interface, so tests hand in documents of their own.
 
-    documentWithData() reads a file through poppler. A document is used on one thread at a time.
+    documentWithData() reads a file through poppler. A document is used on one thread at a time;
+    only drawing its pages (renderedImage()) may happen on another thread than the one that reads
+    them, and drawings of one document run one after the other.
 */
 class PDFDocument
 {
@@ -73,11 +87,15 @@ public:
 
     // The document of the PDF file \a data, or null with \a error set (CocoaErrorDomain
     // FileReadCorruptFileError) for data that is not a readable PDF file (damaged, truncated,
-    // encrypted without a password).
+    // encrypted without a password: then with PDFEncryptedErrorKey true).
     static std::shared_ptr<PDFDocument> documentWithData(const QByteArray &data,
                                                          Error *error = nullptr);
     // As documentWithData(), for the file at \a path (FileReadNoSuchFileError and the like when
     // it cannot be read).
+    // How often a drawing of a page began while another drawing of the same document ran, in
+    // this process (a fault of the caller: the library is not made for it); for tests.
+    static qint64 overlappingDrawingCount();
+
     static std::shared_ptr<PDFDocument> documentWithContentsOfFile(const QString &path,
                                                                    Error *error = nullptr);
 };
