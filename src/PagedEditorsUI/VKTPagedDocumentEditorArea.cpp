@@ -622,6 +622,7 @@ void VKTPagedDocumentEditorArea::clipViewBoundsDidChange()
     m_lastScrollPoint = m_numberOfPages > 0
         ? convertPointToPage(visible.origin, m_lastScrollPageIndex)
         : visible.origin;
+    m_hasScrollAnchor = true;
     updateOverlayViewFrame();
     updateMarginScrollLocation();
 }
@@ -630,7 +631,9 @@ void VKTPagedDocumentEditorArea::clipViewFrameDidChange()
 {
     updateDocumentFrame();
     Platform::ClipView *clip = clipView();
-    if (!clip || m_numberOfPages == 0 || !pagedDocumentView())
+    // Before the first scroll there is no anchor: the column stays at its top (a zero page
+    // point is the bottom of a page whose y grows upwards).
+    if (!clip || m_numberOfPages == 0 || !pagedDocumentView() || !m_hasScrollAnchor)
         return;
     const quint64 page = m_lastScrollPageIndex;
     const Platform::Point anchor = m_lastScrollPoint;
