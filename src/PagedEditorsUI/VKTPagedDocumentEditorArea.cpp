@@ -389,6 +389,9 @@ VKTPagedDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::R
 
     auto *overlays = new VKTOverlayView(clipView()->frame(), scroll);
     overlays->setAllowRemovingOverlays(false);
+    // The overlay view stands in the scroll view, which is no view of ours: a blending container
+    // beside it would have no view to stand in, and the text overlays would not show.
+    overlays->setAllowsMultiplyBlending(false);
     overlays->setFlipped(true);
     overlays->setDelegate(this);
     overlays->setDataSource(this);
