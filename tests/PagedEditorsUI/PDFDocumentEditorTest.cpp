@@ -17,6 +17,7 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTPDFLookupTable.h"
@@ -244,6 +245,23 @@ TEST_F(PDFDocumentEditor, ADocumentWithoutALookupTableOpensWithoutText)
     EXPECT_FALSE(made->rangeOfTextOverlayForPoint(made->overlayView(), onText, 1).isValid());
 }
 
+TEST_F(PDFDocumentEditor, ATableStoredAsTheImportStoresItOpens)
+{
+    const QByteArray bytes = TavrelTest::pdfFixture({ textPage({ "Hello world" }) });
+    const std::shared_ptr<Platform::PDFDocument> pdf
+        = Platform::PDFDocument::documentWithData(bytes);
+    ASSERT_TRUE(pdf);
+    const std::shared_ptr<VKTPDFLookupTable> table
+        = VKTPDFLookupTable::lookupTableWithPDFDocument(*pdf);
+    ASSERT_TRUE(table);
+    const QByteArray archived = Platform::KeyedArchiver::archivedDataWithRootObject(
+        QVariant::fromValue(Platform::CodingPtr(table)), false);
+    VKTPDFDocumentEditorArea *made = shown(pdfDocument(bytes, archived));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->lookupTable());
+    EXPECT_EQ(made->locatorsForText(u"world"_s, 0).size(), 1);
+}
+
 TEST_F(PDFDocumentEditor, PagesOfMixedSizesStandInOneColumnWithGaps)
 {
     // A narrow page between two wide ones, and a page turned a quarter.
@@ -448,6 +466,43 @@ TEST_F(PDFDocumentEditor, DrawnOverlaysBecomePDFLocators)
         = dynamic_cast<const VKTPDFTextLocator *>(made->locatorForOverlay(&text).get());
     ASSERT_TRUE(textLocator);
     EXPECT_EQ(textLocator->pagedRange(), range(0, 1, 0, 3));
+}
+
+TEST_F(PDFDocumentEditor, DragsMakeTextSelectionsOnTextAndRectanglesElsewhere)
+{
+    VKTPDFDocumentEditorArea *made
+        = shownPages({ textPage({ "Field notes", "The market opens at dawn" }) });
+    ASSERT_TRUE(made);
+    VKTOverlayView *overlays = made->overlayView();
+    const auto drag = [&](const Platform::Point &from, const Platform::Point &to) {
+        const auto inView = [&](const Platform::Point &page) {
+            return overlays->convertPointFromLocation(made->convertPointFromPage(page, 0));
+        };
+        overlays->mouseDownAt(inView(from), 1, Qt::NoModifier);
+        overlays->mouseDraggedTo(inView(Platform::Point((from.x + to.x) / 2, to.y)));
+        overlays->mouseDraggedTo(inView(to));
+        overlays->mouseUpAt(inView(to), Qt::NoModifier);
+        return made->temporarySelectionLocator();
+    };
+    // Along the second line (baseline 690): its first words.
+    const VKTLocatorPtr text = drag(Platform::Point(75, 696), Platform::Point(170, 696));
+    const auto *textLocator = dynamic_cast<const VKTPDFTextLocator *>(text.get());
+    ASSERT_TRUE(textLocator);
+    EXPECT_EQ(textLocator->pagedRange().start, (VKTPagedLocation { 0, 12 }));
+    EXPECT_GT(textLocator->pagedRange().end.location, 16u);
+    EXPECT_TRUE(made->hasTemporarySelection());
+    // The selection shows over the page.
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !overlays->overlayViewsForOverlay(made->selectionOverlay()).isEmpty(); }));
+    EXPECT_TRUE(overlays->overlayViewsForOverlay(made->selectionOverlay()).first()->isVisible());
+    // Below the text: a rectangle in page points.
+    const VKTLocatorPtr rect = drag(Platform::Point(100, 400), Platform::Point(300, 200));
+    ASSERT_TRUE(pdfRect(rect));
+    const Platform::Rect drawn = pdfRect(rect)->rect();
+    EXPECT_NEAR(drawn.minX(), 100, 1.5);
+    EXPECT_NEAR(drawn.minY(), 200, 1.5);
+    EXPECT_NEAR(drawn.width(), 200, 1.5);
+    EXPECT_NEAR(drawn.height(), 200, 1.5);
 }
 
 TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
