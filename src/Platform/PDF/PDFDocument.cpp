@@ -46,6 +46,11 @@ QImage PDFPage::renderedImage(QSize, bool) const
     return QImage();
 }
 
+QImage PDFPage::renderedSlice(QSize, QRect, PDFAnnotationDrawing) const
+{
+    return QImage();
+}
+
 QImage PDFPage::renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing annotations) const
 {
     return annotations == PDFAnnotationDrawing::AllButPopup ? renderedImage(size, true) : QImage();
@@ -79,6 +84,8 @@ std::atomic<qint64> popplerPDFOverlappingDrawings { 0 };
 
 constexpr int popplerPDFMaximumImageSide = 16384;
 constexpr qint64 popplerPDFMaximumImagePixels = qint64(1) << 26;
+// The page size a slice may be cut from (a page of A0 at 3,200 % still fits).
+constexpr int popplerPDFMaximumSlicedSide = 1 << 20;
 
 /*
     Draws pages through poppler's core renderer (Splash), which poppler-qt6 also uses but without
@@ -94,12 +101,20 @@ public:
         , m_keepGlobals(std::move(document))
     { }
 
+    // The page drawn at \a size, or only its part \a slice (pixels of that size) when given.
     QImage render(int pageIndex, QSize size, const Rect &crop, int rotation, bool upright,
-                  PDFAnnotationDrawing annotations = PDFAnnotationDrawing::AllButPopup)
+                  PDFAnnotationDrawing annotations = PDFAnnotationDrawing::AllButPopup,
+                  QRect slice = QRect())
     {
-        if (size.width() <= 0 || size.height() <= 0 || size.width() > popplerPDFMaximumImageSide
-            || size.height() > popplerPDFMaximumImageSide
-            || qint64(size.width()) * size.height() > popplerPDFMaximumImagePixels) {
+        const QSize drawn = slice.isNull() ? size : slice.size();
+        const bool sliceOutside = !slice.isNull()
+            && (slice.isEmpty() || !QRect(QPoint(), size).contains(slice)
+                || size.width() > popplerPDFMaximumSlicedSide
+                || size.height() > popplerPDFMaximumSlicedSide);
+        if (sliceOutside || drawn.width() <= 0 || drawn.height() <= 0
+            || drawn.width() > popplerPDFMaximumImageSide
+            || drawn.height() > popplerPDFMaximumImageSide
+            || qint64(drawn.width()) * drawn.height() > popplerPDFMaximumImagePixels) {
             TAVREL_LOG(lcPlatformFileSystem, Warning)
                 << "PDF page" << pageIndex << "not drawn at the size" << size;
             return QImage();
@@ -144,9 +159,11 @@ public:
         output.setVectorAntialias(true);
         output.setFreeTypeHinting(false, false);
         output.startDoc(m_core.get());
-        m_core->displayPageSlice(&output, pageIndex + 1, hDPI, vDPI, upright ? 0 : 360 - rotation,
-                                 false, true, false, -1, -1, -1, -1, nullptr, nullptr,
-                                 &popplerPDFDrawsAnnotation, &annotations);
+        m_core->displayPageSlice(
+            &output, pageIndex + 1, hDPI, vDPI, upright ? 0 : 360 - rotation, false, true, false,
+            slice.isNull() ? -1 : slice.x(), slice.isNull() ? -1 : slice.y(),
+            slice.isNull() ? -1 : slice.width(), slice.isNull() ? -1 : slice.height(), nullptr,
+            nullptr, &popplerPDFDrawsAnnotation, &annotations);
         SplashBitmap *bitmap = output.getBitmap();
         if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) {
             TAVREL_LOG(lcPlatformFileSystem, Warning)
@@ -157,8 +174,8 @@ public:
                               bitmap->getRowSize(), QImage::Format_RGB32)
                            .copy();
         // poppler rounds the page to whole pixels its own way; the caller's size holds.
-        if (image.size() != size)
-            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.size() != drawn)
+            image = image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return image;
     }
 
@@ -191,6 +208,10 @@ public:
     QImage renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing annotations) const override
     {
         return m_renderer->render(m_index, size, m_cropBox, m_rotation, true, annotations);
+    }
+    QImage renderedSlice(QSize size, QRect slice, PDFAnnotationDrawing annotations) const override
+    {
+        return m_renderer->render(m_index, size, m_cropBox, m_rotation, true, annotations, slice);
     }
     QString string() const override { return m_string; }
     std::optional<Rect> boundsForCharacterAtIndex(qint64 index) const override

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -62,6 +63,10 @@ public:
     // As renderedImage(size, true), with the annotations \a annotations. The library is used by
     // one drawing of a document at a time (drawings of one document wait for each other).
     virtual QImage renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing annotations) const;
+    // The part \a slice (pixels, origin at the top left) of the page drawn upright at \a size:
+    // an image of the slice's size. The limits of renderedImage() hold for the slice; the whole
+    // size may reach 2^20 pixels a side. A null image for a slice outside the size.
+    virtual QImage renderedSlice(QSize size, QRect slice, PDFAnnotationDrawing annotations) const;
     // The text of the selection of \a range: the code units of string() it covers, clipped to
     // the text; the empty string when the range lies outside it.
     QString selectionString(Range range) const;
