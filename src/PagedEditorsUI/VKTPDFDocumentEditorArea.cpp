@@ -405,6 +405,9 @@ void VKTPDFDocumentEditorArea::updatePageViewCaches(bool force)
                 view->update();
         } else if ((index > current ? index - current : current - index) >= CachedPageDistance) {
             view->flushCache();
+        } else {
+            // Only pages in sight keep a sharp slice of a page zoomed far in.
+            view->flushSlice();
         }
     }
 }

@@ -101,6 +101,15 @@ void VKTPDFPageView::flushCache()
     m_hasCacheImage = false;
     ++m_cacheGeneration;
     m_lastValidCacheImage = QImage();
+    flushSlice();
+}
+
+void VKTPDFPageView::flushSlice()
+{
+    ++m_sliceGeneration;
+    m_sliceImage = QImage();
+    m_sliceRect = QRect();
+    m_sliceWhole = QSize();
 }
 
 Platform::Rect VKTPDFPageView::rotatedBox(const Platform::Rect &cropBox, qint64 rotation)
@@ -189,6 +198,52 @@ void VKTPDFPageView::startRendering(const QSize &target)
     });
 }
 
+void VKTPDFPageView::startSliceRendering(const QSize &whole, const QRect &slice)
+{
+    m_renderingStarted = true;
+    ++m_renderCount;
+    const quint64 generation = ++m_sliceGeneration;
+    const std::shared_ptr<const Platform::PDFPage> page = m_page;
+    const Platform::PDFAnnotationDrawing annotations = m_showAnnotations
+        ? Platform::PDFAnnotationDrawing::AllButPopup
+        : Platform::PDFAnnotationDrawing::None;
+    const QPointer<VKTPDFPageView> self(this);
+    auto publish = [self, generation, whole, slice](QImage image) {
+        if (!self)
+            return;
+        self->m_renderingStarted = false;
+        if (self->m_sliceGeneration != generation)
+            return;
+        self->m_sliceImage = std::move(image);
+        self->m_sliceRect = slice;
+        self->m_sliceWhole = whole;
+        self->update();
+    };
+    auto draw = [page, whole, slice, annotations] {
+        return page ? page->renderedSlice(whole, slice, annotations) : QImage();
+    };
+    if (!m_queue) {
+        publish(draw());
+        return;
+    }
+    m_queue->perform([draw, publish] {
+        QImage image = draw();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [publish, image = std::move(image)]() mutable { publish(std::move(image)); },
+            Qt::QueuedConnection);
+    });
+}
+
+QRect VKTPDFPageView::visibleBackingRect() const
+{
+    const QRect visible = visibleRegion().boundingRect();
+    const double ratio = devicePixelRatioF();
+    return QRectF(visible.x() * ratio, visible.y() * ratio, visible.width() * ratio,
+                  visible.height() * ratio)
+        .toAlignedRect();
+}
+
 void VKTPDFPageView::drawBackground(QPainter &painter) const
 {
     if (m_showPageBackground)
@@ -238,14 +293,45 @@ void VKTPDFPageView::drawRect(QPainter &painter, const Platform::Rect &dirtyRect
         return;
     }
     const double ratio = devicePixelRatioF();
-    const QSize target(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    const QSize whole(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    // A page too large for one bitmap: a reduced one, and a slice where the view is seen.
+    const bool sliced = qint64(whole.width()) * whole.height() > FullBitmapPixels;
+    QSize target = whole;
+    if (sliced) {
+        const double scale = std::sqrt(double(ReducedBitmapPixels)
+                                       / (double(whole.width()) * double(whole.height())));
+        target = QSize(std::max(1, int(std::floor(whole.width() * scale))),
+                       std::max(1, int(std::floor(whole.height() * scale))));
+    } else if (!m_sliceImage.isNull()) {
+        flushSlice();
+    }
     if (!m_renderingStarted && !(m_hasCacheImage && m_cacheSize == target) && m_page
-        && !target.isEmpty())
+        && !target.isEmpty()) {
         startRendering(target);
+    } else if (sliced && !m_renderingStarted && m_page && !m_lastValidCacheImage.isNull()) {
+        const QRect visible = visibleBackingRect().intersected(QRect(QPoint(), whole));
+        if (m_sliceWhole != whole || !m_sliceRect.contains(visible)) {
+            QRect slice = visible
+                              .adjusted(-visible.width(), -visible.height(), visible.width(),
+                                        visible.height())
+                              .intersected(QRect(QPoint(), whole));
+            // Within what one image may hold; the visible part alone otherwise.
+            if (slice.width() > 16384 || slice.height() > 16384
+                || qint64(slice.width()) * slice.height() > (qint64(1) << 26))
+                slice = visible;
+            if (!slice.isEmpty())
+                startSliceRendering(whole, slice);
+        }
+    }
     drawBackground(painter);
     if (!m_lastValidCacheImage.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QRectF(rect()), m_lastValidCacheImage);
+    }
+    if (sliced && !m_sliceImage.isNull() && m_sliceWhole == whole) {
+        const QRectF at(m_sliceRect.x() / ratio, m_sliceRect.y() / ratio,
+                        m_sliceRect.width() / ratio, m_sliceRect.height() / ratio);
+        painter.drawImage(at, m_sliceImage);
     }
     drawBorder(painter);
     painter.restore();

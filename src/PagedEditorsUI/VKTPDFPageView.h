@@ -43,7 +43,10 @@ private:
 
     On screen the page is drawn into a bitmap at the backing size on the document's drawing queue
     and the last finished bitmap is shown (stretched while one for a new size is drawn); a
-    display of a view that shows nothing of itself starts nothing. At most one drawing of a view
+    display of a view that shows nothing of itself starts nothing. A page whose bitmap would
+    exceed FullBitmapPixels (a large page zoomed far in) is kept as a bitmap of at most
+    ReducedBitmapPixels drawn stretched, under a sharp slice: the visible part widened by its
+    own size each way. At most one drawing of a view
     runs; its result is taken on the main thread, and only while it is still the one asked for.
     Print page views draw directly (useContentCache() off).
 
@@ -54,6 +57,9 @@ class VKTPDFPageView : public WZView
     Q_OBJECT
 
 public:
+    static constexpr qint64 FullBitmapPixels = 16000000;
+    static constexpr qint64 ReducedBitmapPixels = qint64(4) << 20;
+
     explicit VKTPDFPageView(const Platform::Rect &frame = {}, QWidget *parent = nullptr);
     ~VKTPDFPageView() override;
 
@@ -82,6 +88,12 @@ public:
     bool hasCacheImage() const { return m_hasCacheImage; }
     // How many drawings of the page were started.
     int renderCount() const { return m_renderCount; }
+    // The sharp slice over the stretched bitmap, in backing pixels of the whole page; none while
+    // the whole page has a bitmap of its own.
+    QImage sliceImage() const { return m_sliceImage; }
+    QRect sliceRect() const { return m_sliceRect; }
+    // Drops the slice (the view is out of sight).
+    void flushSlice();
 
     // Page space to the view's bounds and back.
     QTransform transformFromPage() const;
@@ -105,6 +117,8 @@ protected:
 private:
     Platform::Rect visibleRect() const;
     void startRendering(const QSize &target);
+    void startSliceRendering(const QSize &whole, const QRect &slice);
+    QRect visibleBackingRect() const;
     void drawBackground(QPainter &painter) const;
     void drawBorder(QPainter &painter) const;
 
@@ -120,5 +134,9 @@ private:
     QSize m_cacheSize;
     bool m_renderingStarted = false;
     int m_renderCount = 0;
+    QImage m_sliceImage;
+    QRect m_sliceRect;
+    QSize m_sliceWhole;
+    quint64 m_sliceGeneration = 0;
     std::shared_ptr<VKTPDFRenderQueue> m_queue;
 };

@@ -544,6 +544,42 @@ TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
     QCoreApplication::processEvents();
 }
 
+TEST_F(PDFDocumentEditor, ALargePageZoomedFarInShowsItsTextSharply)
+{
+    // A3 at 400 %: 3,368 × 4,764 pixels, more than one bitmap may hold.
+    PDFFixturePage a3 = textPage({ "Heading of the large sheet" }, { 0, 0, 842, 1191 });
+    VKTPDFDocumentEditorArea *made = shownPages({ a3 });
+    ASSERT_TRUE(made);
+    made->selectMagnificationTag(400);
+    VKTPDFPageView *view = made->pageViews().first();
+    made->scrollToPageRect(0, Platform::Rect(60, 1100, 10, 10), false, false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        view->update();
+        return !view->sliceImage().isNull() && !view->isRenderingStarted();
+    })) << view->width()
+        << "x" << view->height() << " cache " << view->cacheSize().width() << " drawings "
+        << view->renderCount() << " visible " << view->visibleRegion().boundingRect().width()
+        << " last " << view->lastValidCacheImage().width();
+    const QImage reduced = view->lastValidCacheImage();
+    EXPECT_LE(qint64(reduced.width()) * reduced.height(), VKTPDFPageView::ReducedBitmapPixels);
+    const QImage slice = view->sliceImage();
+    EXPECT_TRUE(
+        QRect(QPoint(), view->size() * view->devicePixelRatioF()).contains(view->sliceRect()));
+    // The heading's glyphs are dark in the sharp slice.
+    int dark = 0;
+    for (int y = 0; y < slice.height(); y += 2)
+        for (int x = 0; x < slice.width(); x += 2)
+            dark += qGray(slice.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 50);
+    // Back at 100 % the page has one bitmap again and no slice.
+    made->selectMagnificationTag(100);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        view->update();
+        return view->sliceImage().isNull() && !view->isRenderingStarted()
+            && view->cacheSize() == view->size() * view->devicePixelRatioF();
+    }));
+}
+
 TEST_F(PDFDocumentEditor, FarInvisiblePagesDropTheirBitmaps)
 {
     QList<PDFFixturePage> pages;
