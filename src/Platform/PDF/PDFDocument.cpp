@@ -58,6 +58,11 @@ QImage PDFPage::renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing an
 
 PDFDocument::~PDFDocument() = default;
 
+QList<PDFOutlineItem> PDFDocument::outline() const
+{
+    return {};
+}
+
 namespace {
 
 // poppler reports damaged objects on its own; they are read (or refused) all the same.
@@ -257,6 +262,12 @@ public:
 
     qint64 pageCount() const override { return m_document->numPages(); }
 
+    QList<PDFOutlineItem> outline() const override
+    {
+        int budget = MaximumOutlineItems;
+        return outlineItems(m_document->outline(), 1, budget);
+    }
+
     std::shared_ptr<const PDFPage> pageAtIndex(qint64 index) const override
     {
         if (index < 0 || index >= pageCount())
@@ -270,6 +281,37 @@ public:
     }
 
 private:
+    // The entries of one level; the walk stops at the depth limit and when the budget of
+    // entries is spent (outlines are outside input: a file may nest or chain them without end).
+    QList<PDFOutlineItem> outlineItems(const QVector<Poppler::OutlineItem> &items, int depth,
+                                       int &budget) const
+    {
+        QList<PDFOutlineItem> result;
+        for (const Poppler::OutlineItem &item : items) {
+            if (budget <= 0)
+                break;
+            --budget;
+            PDFOutlineItem entry;
+            entry.title = item.name();
+            const QSharedPointer<const Poppler::LinkDestination> destination = item.destination();
+            const int page = destination ? destination->pageNumber() - 1 : -1;
+            if (item.externalFileName().isEmpty() && page >= 0 && page < pageCount()) {
+                entry.pageIndex = page;
+                const std::shared_ptr<const PDFPage> target = pageAtIndex(page);
+                if (target && destination->isChangeLeft() && destination->isChangeTop()) {
+                    // poppler gives the edges as fractions of the crop box, the top from its top.
+                    const Rect crop = target->cropBox();
+                    entry.point = Point(crop.minX() + destination->left() * crop.width(),
+                                        crop.maxY() - destination->top() * crop.height());
+                }
+            }
+            if (depth < MaximumOutlineDepth && item.hasChildren())
+                entry.children = outlineItems(item.children(), depth + 1, budget);
+            result.append(std::move(entry));
+        }
+        return result;
+    }
+
     std::shared_ptr<const PDFPage> readPage(int index) const
     {
         std::unique_ptr<Poppler::Page> textPage = m_document->page(index);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Point.h"
 #include "Platform/Foundation/Range.h"
 #include "Platform/Foundation/Rect.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -73,6 +75,20 @@ public:
 };
 
 /*!
+    \brief An entry of a PDF document's outline (its bookmarks), read once.
+*/
+struct PDFOutlineItem
+{
+    QString title; // as the file gives it; empty when it gives none
+    // The page the entry goes to, -1 when it goes nowhere in this document (no destination,
+    // another file, a web address, a page that does not exist).
+    qint64 pageIndex = -1;
+    // The destination's point in page space, when it gives its left and top edges.
+    std::optional<Point> point;
+    QList<PDFOutlineItem> children;
+};
+
+/*!
     \brief A PDF document: its pages by index. A stand-in for the platform's PDF library; the
     program's own code sees only this interface, so tests hand in documents of their own.
 
@@ -89,6 +105,12 @@ public:
     // The page at \a index, or null for an index outside 0 to pageCount() - 1 (or a page the
     // library cannot read).
     virtual std::shared_ptr<const PDFPage> pageAtIndex(qint64 index) const = 0;
+
+    // Outlines are read at most this deep and this many entries in all; the rest is left out.
+    static constexpr int MaximumOutlineDepth = 64;
+    static constexpr int MaximumOutlineItems = 10000;
+    // The entries below the outline's root, in the file's order; none by default.
+    virtual QList<PDFOutlineItem> outline() const;
 
     // The document of the PDF file \a data, or null with \a error set (CocoaErrorDomain
     // FileReadCorruptFileError) for data that is not a readable PDF file (damaged, truncated,
