@@ -17,6 +17,7 @@
 #include "PagedEditorsUI/PagedEditorsUILogging.h"
 #include "PagedEditorsUI/VKTPDFPageView.h"
 #include "PagedEditorsUI/VKTPagedDocumentView.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Archiving/KeyedUnarchiver.h"
@@ -29,9 +30,11 @@
 #include "Positions/VKTPDFTextLocator.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -225,6 +228,21 @@ bool VKTPDFDocumentEditorArea::loadDocument(Platform::Error *error)
         return false;
     }
     m_pdfDocument = pdf;
+    // The outline's entries as the pop-up lists them: those that go somewhere or hold others,
+    // each followed by its own at the next level.
+    m_outlineMenuEntries.clear();
+    std::function<void(const QList<Platform::PDFOutlineItem> &, int)> addEntries =
+        [&](const QList<Platform::PDFOutlineItem> &items, int level) {
+            for (const Platform::PDFOutlineItem &item : items) {
+                if (item.pageIndex < 0 && item.children.isEmpty())
+                    continue;
+                QString title = item.title;
+                title.replace(u'\r', u' ').replace(u'\n', u' ');
+                m_outlineMenuEntries.append({ title.trimmed(), item.pageIndex, item.point, level });
+                addEntries(item.children, level + 1);
+            }
+        };
+    addEntries(pdf->outline(), 0);
     setPageIndex(0);
     setNumberOfPages(quint64(pdf->pageCount()));
 
@@ -587,6 +605,90 @@ QList<VKTLocatorPtr> VKTPDFDocumentEditorArea::locatorsForText(const QString &te
     return found;
 }
 
+// --- Outline ---
+
+bool VKTPDFDocumentEditorArea::hasOutline() const
+{
+    return std::any_of(m_outlineMenuEntries.begin(), m_outlineMenuEntries.end(),
+                       [](const OutlineMenuEntry &entry) { return entry.pageIndex >= 0; });
+}
+
+void VKTPDFDocumentEditorArea::updateOutlineMenu()
+{
+    if (!m_outlineButton)
+        return;
+    m_updatingOutlineButton = true;
+    m_outlineButton->clear();
+    for (qsizetype i = 0; i < m_outlineMenuEntries.size(); ++i) {
+        const OutlineMenuEntry &entry = m_outlineMenuEntries.at(i);
+        m_outlineButton->addItem(QString(entry.indentationLevel * 3, u' ') + entry.title,
+                                 QVariant::fromValue(i));
+        // Only entries that go somewhere can be chosen.
+        if (auto *model = qobject_cast<QStandardItemModel *>(m_outlineButton->model()))
+            model->item(int(i))->setEnabled(entry.pageIndex >= 0);
+    }
+    m_outlineButton->setCurrentIndex(-1);
+    m_updatingOutlineButton = false;
+}
+
+std::optional<Platform::Point>
+VKTPDFDocumentEditorArea::outlineTargetPoint(const OutlineMenuEntry &entry) const
+{
+    if (entry.pageIndex < 0 || quint64(entry.pageIndex) >= numberOfPages())
+        return std::nullopt;
+    const Platform::Rect crop = boundsForPage(quint64(entry.pageIndex));
+    if (entry.point && crop.contains(*entry.point))
+        return entry.point;
+    return Platform::Point(crop.minX(), crop.maxY());
+}
+
+void VKTPDFDocumentEditorArea::selectOutline(qsizetype index)
+{
+    const std::optional<Platform::Point> target = index >= 0 && index < m_outlineMenuEntries.size()
+        ? outlineTargetPoint(m_outlineMenuEntries.at(index))
+        : std::nullopt;
+    if (!target) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    scrollToPageRect(quint64(m_outlineMenuEntries.at(index).pageIndex),
+                     Platform::Rect(*target, Platform::Size()), false, continuousScrolling());
+}
+
+void VKTPDFDocumentEditorArea::updateSelectedOutlineMenuItem()
+{
+    VKTPagedDocumentView *container = pagedDocumentView();
+    if (!m_outlineButton || !container)
+        return;
+    // The middle of the visible part of the column, in its coordinates (y down).
+    const QRect visible = container->visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        return;
+    const double middle
+        = container->boundsTransform().inverted().map(QPointF(visible.center())).y();
+    qsizetype candidate = -1;
+    for (qsizetype i = 0; i < m_outlineMenuEntries.size(); ++i) {
+        const OutlineMenuEntry &entry = m_outlineMenuEntries.at(i);
+        const std::optional<Platform::Point> target = outlineTargetPoint(entry);
+        if (!target)
+            continue;
+        const quint64 page = quint64(entry.pageIndex);
+        if (!continuousScrolling() && page < pageIndex()) {
+            candidate = i;
+            continue;
+        }
+        if (!continuousScrolling() && page > pageIndex())
+            continue;
+        if (middle >= convertPointFromPage(*target, page).y)
+            candidate = i;
+    }
+    if (candidate >= 0 && m_outlineButton->currentIndex() != int(candidate)) {
+        m_updatingOutlineButton = true;
+        m_outlineButton->setCurrentIndex(int(candidate));
+        m_updatingOutlineButton = false;
+    }
+}
+
 // --- Annotations switch ---
 
 void VKTPDFDocumentEditorArea::loadView()
@@ -596,6 +698,15 @@ void VKTPDFDocumentEditorArea::loadView()
     if (VKTOverlayView *overlays = overlayView()) {
         overlays->setAllowCreatingRectOverlays(true);
         overlays->setAllowCreatingTextOverlays(true);
+    }
+    if (WZActionBar *bar = actionBar())
+        m_outlineButton = bar->findChild<QComboBox *>(u"outlineButton"_s);
+    if (m_outlineButton) {
+        updateOutlineMenu();
+        connect(m_outlineButton, &QComboBox::activated, this, [this](int index) {
+            if (!m_updatingOutlineButton && m_outlineButton)
+                selectOutline(m_outlineButton->itemData(index).toLongLong());
+        });
     }
     QList<Platform::MenuItem *> items = menuItems();
     items.append(Platform::MenuItem::separatorItem(this));

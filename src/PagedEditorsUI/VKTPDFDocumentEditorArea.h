@@ -4,6 +4,7 @@
 #include "Positions/VKTPagedRange.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VKTPDFLookupTable;
@@ -111,6 +112,26 @@ public:
     // The range between two paged locations in either order, trimmed and snapped (see the doc).
     VKTPagedRange rangeBetween(VKTPagedLocation a, VKTPagedLocation b) const;
 
+    // --- Outline ---
+    // An entry of the outline pop-up: where it goes (page -1: nowhere) and how deep it stands.
+    struct OutlineMenuEntry
+    {
+        QString title;
+        qint64 pageIndex = -1;
+        std::optional<Platform::Point> point;
+        int indentationLevel = 0;
+    };
+    bool hasOutline() const override;
+    void updateOutlineMenu() override;
+    void updateSelectedOutlineMenuItem() override;
+    // Scrolls to the destination of the pop-up's entry \a index; a beep when it has none.
+    void selectOutline(qsizetype index);
+    QComboBox *outlineButton() const { return m_outlineButton; }
+    const QList<OutlineMenuEntry> &outlineMenuEntries() const { return m_outlineMenuEntries; }
+    // Where an entry takes the reader: its point when it lies in the page's crop box, else the
+    // crop box's top left corner; none without a page.
+    std::optional<Platform::Point> outlineTargetPoint(const OutlineMenuEntry &entry) const;
+
     // --- Printing ---
     const std::vector<std::unique_ptr<VKTPDFPageView>> &printPageViews() const
     {
@@ -135,4 +156,7 @@ private:
     QPointer<QCheckBox> m_showAnnotationsButton;
     std::vector<std::unique_ptr<VKTPDFPageView>> m_printPageViews;
     QList<QPointer<VKTPDFPageView>> m_pageViews; // in page order
+    QList<OutlineMenuEntry> m_outlineMenuEntries;
+    QPointer<QComboBox> m_outlineButton;
+    bool m_updatingOutlineButton = false;
 };

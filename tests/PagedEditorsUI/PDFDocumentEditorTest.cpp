@@ -16,6 +16,7 @@
 #include "Margin/VKTRectOverlay.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Error.h"
@@ -28,8 +29,10 @@
 #include "TestSupport/PDFFixtures.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QPainter>
+#include <QStandardItemModel>
 
 using namespace Qt::StringLiterals;
 using TavrelTest::PDFFixturePage;
@@ -673,6 +676,64 @@ TEST_F(PDFDocumentEditor, PrintedPagesStandWithoutGapsAndDrawTheirPages)
         for (int x = 70; x < 140 && !ink; ++x)
             ink = qGray(sheet.pixel(x, y)) < 128;
     EXPECT_TRUE(ink);
+}
+
+class CountingBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+};
+
+TEST_F(PDFDocumentEditor, TheOutlineListsItsEntriesAndTakesTheReaderThere)
+{
+    using TavrelTest::PDFFixtureOutline;
+    QList<PDFFixturePage> pages(3, textPage({ "Chapter" }));
+    const QByteArray bytes = TavrelTest::pdfFixture(
+        pages,
+        { PDFFixtureOutline { "Introduction\nand aims", 0, 72, 700, {} },
+          PDFFixtureOutline { "Part two",
+                              -1,
+                              0,
+                              0,
+                              { PDFFixtureOutline { "Beyond the page", 1, 5000, 5000, {} },
+                                PDFFixtureOutline { "Nowhere", -1, 0, 0, {} } } },
+          PDFFixtureOutline { "Last", 2, 72, 400, {} } });
+    VKTPDFDocumentEditorArea *made = shown(pdfDocument(bytes));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->hasOutline());
+    QComboBox *button = made->outlineButton();
+    ASSERT_TRUE(button);
+    // The entry without a destination and without entries of its own is left out; one with
+    // entries stands, disabled, before them, indented.
+    ASSERT_EQ(button->count(), 4);
+    EXPECT_EQ(made->outlineMenuEntries().at(0).title, u"Introduction and aims"_s);
+    EXPECT_EQ(made->outlineMenuEntries().at(2).indentationLevel, 1);
+    auto *model = qobject_cast<QStandardItemModel *>(button->model());
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->item(0)->isEnabled());
+    EXPECT_FALSE(model->item(1)->isEnabled());
+    // A point outside its page's crop box goes to the page's top left corner.
+    EXPECT_EQ(made->outlineTargetPoint(made->outlineMenuEntries().at(2)), Platform::Point(0, 792));
+    CountingBeeps beeps;
+    Platform::Application::shared().setBeepSink(&beeps);
+    made->selectOutline(1);
+    EXPECT_EQ(beeps.beeps, 1);
+    Platform::Application::shared().setBeepSink(nullptr);
+    // Following the last entry shows its page, and the pop-up follows the scrolling.
+    made->selectOutline(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 2; }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return button->currentIndex() == 3; }));
+}
+
+TEST_F(PDFDocumentEditor, AnOutlineGoingNowhereHasNoButton)
+{
+    using TavrelTest::PDFFixtureOutline;
+    VKTPDFDocumentEditorArea *made = shown(pdfDocument(TavrelTest::pdfFixture(
+        { textPage({ "Only" }) }, { PDFFixtureOutline { "Nowhere", -1, 0, 0, {} } })));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->hasOutline());
+    EXPECT_FALSE(made->outlineButton());
 }
 
 TEST_F(PDFDocumentEditor, PDFDocumentsOpenInThePDFEditor)
