@@ -44,6 +44,7 @@
 #include <QNativeGestureEvent>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 namespace Rules = VKTPagedEditorRules;
@@ -438,6 +439,22 @@ bool VKTPagedDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
             || gesture->gestureType() == Qt::EndNativeGesture) {
             m_magnificationView->magnifyWithEvent(gesture);
             gesture->accept();
+            return true;
+        }
+    }
+    // Shift with a wheel zooms, as over the magnification view itself, about the point under
+    // the pointer (the overlay lies over it, so the event is handed on in its coordinates).
+    if (watched == m_overlayView && event->type() == QEvent::Wheel && m_magnificationView) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ShiftModifier) {
+            const QPointF position
+                = m_magnificationView->mapFromGlobal(wheel->globalPosition().toPoint());
+            QWheelEvent forwarded(position, wheel->globalPosition(), wheel->pixelDelta(),
+                                  wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                                  wheel->phase(), wheel->inverted(), wheel->source(),
+                                  wheel->pointingDevice());
+            m_magnificationView->magnifyWithScrollEvent(&forwarded);
+            wheel->accept();
             return true;
         }
     }

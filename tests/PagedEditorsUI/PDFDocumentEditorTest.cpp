@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using TavrelTest::PDFFixturePage;
@@ -581,6 +582,28 @@ TEST_F(PDFDocumentEditor, ALargePageZoomedFarInShowsItsTextSharply)
         return view->sliceImage().isNull() && !view->isRenderingStarted()
             && view->cacheSize() == view->size() * view->devicePixelRatioF();
     }));
+}
+
+TEST_F(PDFDocumentEditor, AWheelTurnedWithShiftZooms)
+{
+    QList<PDFFixturePage> pages(3, textPage({ "Page" }));
+    VKTPDFDocumentEditorArea *made = shownPages(pages);
+    ASSERT_TRUE(made);
+    made->zoomToActualSize(nullptr);
+    VKTOverlayView *overlays = made->overlayView();
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        const QPointF at(100, 100);
+        QWheelEvent event(at, overlays->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(overlays, &event);
+        QCoreApplication::processEvents();
+    };
+    const double before = made->magnificationView()->magnificationFactor();
+    wheel(Qt::ShiftModifier);
+    EXPECT_NE(made->magnificationView()->magnificationFactor(), before);
+    const double zoomed = made->magnificationView()->magnificationFactor();
+    wheel(Qt::NoModifier);
+    EXPECT_EQ(made->magnificationView()->magnificationFactor(), zoomed);
 }
 
 TEST_F(PDFDocumentEditor, FarInvisiblePagesDropTheirBitmaps)
