@@ -833,7 +833,9 @@ void VKTPagedDocumentEditorArea::updateView()
         auto *text = static_cast<VKTTextOverlay *>(overlay.get());
         if (text->range() != range)
             text->setRange(range);
-        const QColor fill = i == m_findIndex ? currentFill : otherFill;
+        // Drawn over the page without blending (see the overlay view's set-up): at half opacity
+        // the found text stays legible under its colour.
+        const QColor fill = withAlpha(i == m_findIndex ? currentFill : otherFill, 0.5);
         if (overlay->fillColor() != fill)
             overlay->setFillColor(fill);
         overlay->setCanBecomeSelected(false);

@@ -11,7 +11,8 @@ editor's width. The editor goes to page 2; a rectangle dragged over the empty lo
 page is coded "Place", a drag across a text line is coded "Quote", both through the Add Coding
 sheet, and "Show All Quotations" shows both on the page. The store then holds a rectangle and a text quotation, both on page 2 (index 1).
 Screenshots: pdf1.png (the first page), pdf2.png (page 2 at the top), pdf3.png (both quotations
-with their margin bars). Exit status 0 passes, 77 skips, anything else fails with the step that
+with their margin bars), pdf4.png (zoomed with Shift and the wheel), pdf5.png (the find bar with
+"market" found on the three pages). Exit status 0 passes, 77 skips, anything else fails with the step that
 failed.
 """
 
@@ -112,6 +113,21 @@ class PDFPath(fap.Path):
         if start_page != 1 or end_page != 1 or not (0 <= start < 40 < end <= 120):
             raise fap.Failure(f"the text quotation does not cover its line: {found[1]}")
         fap.log("the rectangle and the text line of page 2 are quoted and coded")
+        # Shift with the wheel zooms in about the pointer; Ctrl+F finds a word on every page.
+        x, y = self.origin()
+        self.x.move(x + 400, y + 300)
+        self.x.run("keydown", "shift")
+        for _ in range(10):
+            self.x.run("click", "5")
+        self.x.run("keyup", "shift")
+        time.sleep(1.5)
+        self.x.screenshot(os.path.join(self.out, "pdf4.png"))
+        self.x.key("ctrl+f")
+        time.sleep(0.5)
+        self.x.type("market")
+        self.x.key("Return")
+        time.sleep(1.5)
+        self.x.screenshot(os.path.join(self.out, "pdf5.png"))
 
 
 def drive(path):

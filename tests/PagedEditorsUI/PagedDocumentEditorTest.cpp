@@ -822,6 +822,8 @@ TEST_F(PagedDocumentEditor, FindStepsThroughTheMatches)
     EXPECT_EQ(made->findLocators().size(), 250);
     EXPECT_EQ(panel->statusText(), u"1/250"_s);
     EXPECT_EQ(made->findOverlays().size(), 100) << "the first 100 get overlays";
+    // The found text stays legible under the matches' colour.
+    EXPECT_LT(made->findOverlays().first()->fillColor().alphaF(), 1.0);
     // Stepping to match 180 adds its overlay while it is current.
     for (int i = 0; i < 180; ++i)
         made->nextMatch(nullptr);
