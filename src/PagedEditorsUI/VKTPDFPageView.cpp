@@ -178,9 +178,13 @@ void VKTPDFPageView::startRendering(const QSize &target)
         if (!self)
             return;
         self->m_renderingStarted = false;
-        // Only the drawing asked for last is shown; one for a bitmap that went is dropped.
-        if (!self->m_hasCacheImage || self->m_cacheGeneration != generation)
+        // Only the drawing asked for last is shown; one for a bitmap that went is dropped. The
+        // displays while it ran started no other: the view is displayed again, so that a page
+        // changed meanwhile is drawn rather than left blank.
+        if (!self->m_hasCacheImage || self->m_cacheGeneration != generation) {
+            self->update();
             return;
+        }
         self->m_lastValidCacheImage = std::move(image);
         self->update();
     };
@@ -212,8 +216,10 @@ void VKTPDFPageView::startSliceRendering(const QSize &whole, const QRect &slice)
         if (!self)
             return;
         self->m_renderingStarted = false;
-        if (self->m_sliceGeneration != generation)
+        if (self->m_sliceGeneration != generation) {
+            self->update();
             return;
+        }
         self->m_sliceImage = std::move(image);
         self->m_sliceRect = slice;
         self->m_sliceWhole = whole;

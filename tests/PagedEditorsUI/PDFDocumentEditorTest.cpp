@@ -606,6 +606,23 @@ TEST_F(PDFDocumentEditor, AWheelTurnedWithShiftZooms)
     EXPECT_EQ(made->magnificationView()->magnificationFactor(), zoomed);
 }
 
+TEST_F(PDFDocumentEditor, APageChangedWhileItIsDrawnIsDrawnAgain)
+{
+    VKTPDFDocumentEditorArea *made
+        = shownPages({ textPage({ "Before" }), textPage({ "After" }) }, false);
+    ASSERT_TRUE(made);
+    VKTPDFPageView *view = made->pageViews().first();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted(); }));
+    view->invalidateCache();
+    view->repaint();
+    ASSERT_TRUE(view->isRenderingStarted());
+    // The annotations switch drops the bitmap being drawn; nothing else asks for a display.
+    made->toggleShowAnnotations(nullptr);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted(); }));
+}
+
 TEST_F(PDFDocumentEditor, FarInvisiblePagesDropTheirBitmaps)
 {
     QList<PDFFixturePage> pages;
