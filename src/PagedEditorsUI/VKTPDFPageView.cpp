@@ -301,11 +301,15 @@ void VKTPDFPageView::drawRect(QPainter &painter, const Platform::Rect &dirtyRect
     const double ratio = devicePixelRatioF();
     const QSize whole(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     // A page too large for one bitmap: a reduced one, and a slice where the view is seen.
-    const bool sliced = qint64(whole.width()) * whole.height() > FullBitmapPixels;
+    const bool sliced = qint64(whole.width()) * whole.height() > FullBitmapPixels
+        || whole.width() > MaximumBitmapSide || whole.height() > MaximumBitmapSide;
     QSize target = whole;
     if (sliced) {
-        const double scale = std::sqrt(double(ReducedBitmapPixels)
-                                       / (double(whole.width()) * double(whole.height())));
+        const double scale
+            = std::min({ std::sqrt(double(ReducedBitmapPixels)
+                                   / (double(whole.width()) * double(whole.height()))),
+                         double(MaximumBitmapSide) / whole.width(),
+                         double(MaximumBitmapSide) / whole.height() });
         target = QSize(std::max(1, int(std::floor(whole.width() * scale))),
                        std::max(1, int(std::floor(whole.height() * scale))));
     } else if (!m_sliceImage.isNull()) {
@@ -322,7 +326,7 @@ void VKTPDFPageView::drawRect(QPainter &painter, const Platform::Rect &dirtyRect
                                         visible.height())
                               .intersected(QRect(QPoint(), whole));
             // Within what one image may hold; the visible part alone otherwise.
-            if (slice.width() > 16384 || slice.height() > 16384
+            if (slice.width() > MaximumBitmapSide || slice.height() > MaximumBitmapSide
                 || qint64(slice.width()) * slice.height() > (qint64(1) << 26))
                 slice = visible;
             if (!slice.isEmpty())

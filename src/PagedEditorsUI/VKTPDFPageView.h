@@ -44,11 +44,11 @@ private:
     On screen the page is drawn into a bitmap at the backing size on the document's drawing queue
     and the last finished bitmap is shown (stretched while one for a new size is drawn); a
     display of a view that shows nothing of itself starts nothing. A page whose bitmap would
-    exceed FullBitmapPixels (a large page zoomed far in) is kept as a bitmap of at most
-    ReducedBitmapPixels drawn stretched, under a sharp slice: the visible part widened by its
-    own size each way. At most one drawing of a view
-    runs; its result is taken on the main thread, and only while it is still the one asked for.
-    Print page views draw directly (useContentCache() off).
+    exceed FullBitmapPixels or MaximumBitmapSide (a large page zoomed far in, a very long one) is
+   kept as a bitmap of at most ReducedBitmapPixels drawn stretched, under a sharp slice: the visible
+   part widened by its own size each way. At most one drawing of a view runs; its result is taken on
+   the main thread, and only while it is still the one asked for. Print page views draw directly
+   (useContentCache() off).
 
     \note Main thread only (the drawing itself runs on the queue).
 */
@@ -59,6 +59,7 @@ class VKTPDFPageView : public WZView
 public:
     static constexpr qint64 FullBitmapPixels = 16000000;
     static constexpr qint64 ReducedBitmapPixels = qint64(4) << 20;
+    static constexpr int MaximumBitmapSide = 16384;
 
     explicit VKTPDFPageView(const Platform::Rect &frame = {}, QWidget *parent = nullptr);
     ~VKTPDFPageView() override;

@@ -233,6 +233,42 @@ TEST_F(PDFDocumentEditor, DocumentsThatCannotBeShownMakeNoEditorAndSayWhich)
     }
 }
 
+TEST_F(PDFDocumentEditor, OddPageBoxesAndTurnsOpen)
+{
+    struct Case
+    {
+        const char *name;
+        PDFFixturePage page;
+        Platform::Size rotated;
+    };
+    PDFFixturePage flat = textPage({ "Flat" });
+    flat.cropBox = QRectF(100, 100, 0, 300);
+    const Case cases[] = {
+        { "a turn of 450 degrees", textPage({ "Turned" }, { 0, 0, 600, 800 }, 450), { 800, 600 } },
+        { "a crop box without area: a page of no width", flat, { 0, 300 } },
+        // Wider at 100 % than one image may be.
+        { "a very wide page", textPage({ "Wide" }, { 0, 0, 20000, 300 }), { 20000, 300 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTPDFDocumentEditorArea *made = shownPages({ c.page, textPage({ "Next" }) });
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->rotatedSizeForPage(0), c.rotated);
+        VKTPDFPageView *view = made->pageViews().first();
+        made->zoomToActualSize(nullptr);
+        made->scrollToPage(0, false);
+        if (c.rotated.width > 0) {
+            EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+                view->update();
+                return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted();
+            })) << view->width()
+                << " × " << view->height();
+        }
+        window.reset();
+        delete editor.data();
+    }
+}
+
 TEST_F(PDFDocumentEditor, ADocumentWithoutALookupTableOpensWithoutText)
 {
     VKTPDFDocumentEditorArea *made
