@@ -20,7 +20,6 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
-#include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
@@ -117,27 +116,6 @@ qint64 pdfGraphemeEnd(const QString &string, qint64 index)
         return index;
     const qint64 next = finder.toNextBoundary();
     return next < 0 ? string.size() : next;
-}
-
-/*
-    The stored table: "PLUT" data, or the keyed archive of a table that the import stores
-    (decoded with secure coding, the table's class alone allowed).
-*/
-std::shared_ptr<const VKTPDFLookupTable> pdfLookupTableWithData(const Platform::PDFDocument *pdf,
-                                                                const QByteArray &data,
-                                                                Platform::Error *error)
-{
-    if (data.startsWith("PLUT"))
-        return VKTPDFLookupTable::lookupTableWithData(pdf, data, error);
-    VKTPDFLookupTable::registerClassForKeyedUnarchiver();
-    const QVariant root = Platform::KeyedUnarchiver::unarchivedObject(
-        data, true, { u"VKTPDFLookupTable"_s }, error);
-    auto table
-        = std::dynamic_pointer_cast<const VKTPDFLookupTable>(root.value<Platform::CodingPtr>());
-    if (!table && error && error->isNull())
-        *error = Platform::Error::make(VKTErrorDomain, VKTPDFLookupTableErrorCode,
-                                       u"The archive holds no PDF lookup table."_s);
-    return table;
 }
 
 // The printing view of this editor: its page views are the editor's, which draw their pages.
@@ -261,8 +239,9 @@ bool VKTPDFDocumentEditorArea::loadDocument(Platform::Error *error)
     }
     if (!data.isEmpty() || readFailed) {
         Platform::Error tableError;
-        std::shared_ptr<const VKTPDFLookupTable> table
-            = readFailed ? nullptr : pdfLookupTableWithData(pdf.get(), data, &tableError);
+        std::shared_ptr<const VKTPDFLookupTable> table = readFailed
+            ? nullptr
+            : VKTPDFLookupTable::lookupTableWithStoredData(pdf.get(), data, &tableError);
         if (!table) {
             if (error) {
                 const QString description
