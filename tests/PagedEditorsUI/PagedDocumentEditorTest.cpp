@@ -589,12 +589,13 @@ TEST_F(PagedDocumentEditor, PageTurnsAndGoingToPages)
     EXPECT_EQ(items.at(0)->text(), u"Page 1   "_s);
     EXPECT_TRUE(items.at(2)->isChecked());
     EXPECT_FALSE(items.at(0)->isChecked());
-    // The bar item is as wide as the title and 12 more.
+    // The bar item is as wide as the title and 12 more, and may grow to hold the button's menu
+    // arrow beside the whole title.
     const double width
         = std::ceil(QFontMetrics(made->pageButton()->font()).horizontalAdvance(u"Page 3 of 3"_s))
         + 12.0;
     EXPECT_EQ(made->pageActionBarItem()->minSize().width, width);
-    EXPECT_EQ(made->pageActionBarItem()->maxSize().width, width);
+    EXPECT_GE(made->pageActionBarItem()->maxSize().width, made->pageButton()->sizeHint().width());
     // Choosing a page in the menu goes there.
     items.at(0)->trigger();
     EXPECT_EQ(made->pageIndex(), 0u);
