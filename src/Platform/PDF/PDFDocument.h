@@ -119,12 +119,12 @@ public:
                                                          Error *error = nullptr);
     // As documentWithData(), for the file at \a path (FileReadNoSuchFileError and the like when
     // it cannot be read).
+    static std::shared_ptr<PDFDocument> documentWithContentsOfFile(const QString &path,
+                                                                   Error *error = nullptr);
+
     // How often a drawing of a page began while another drawing of the same document ran, in
     // this process (a fault of the caller: the library is not made for it); for tests.
     static qint64 overlappingDrawingCount();
-
-    static std::shared_ptr<PDFDocument> documentWithContentsOfFile(const QString &path,
-                                                                   Error *error = nullptr);
 };
 
 } // namespace Platform
