@@ -285,7 +285,7 @@ TEST_F(PDFDocumentEditor, ADocumentWithoutALookupTableOpensWithoutText)
     EXPECT_FALSE(made->rangeOfTextOverlayForPoint(made->overlayView(), onText, 1).isValid());
 }
 
-TEST_F(PDFDocumentEditor, ATableStoredAsTheImportStoresItOpens)
+TEST_F(PDFDocumentEditor, ATableThatEarlierImportsStoredAsAKeyedArchiveOpens)
 {
     const QByteArray bytes = TavrelTest::pdfFixture({ textPage({ "Hello world" }) });
     const std::shared_ptr<Platform::PDFDocument> pdf
