@@ -216,9 +216,8 @@ VKTActionResultPtr VKTCreateDocumentsAction::performWithContext(VKTActionContext
             if (!table)
                 return VKTActionResult::failureWithError(error);
             last = context.performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
-                Platform::KeyedArchiver::archivedDataWithRootObject(
-                    QVariant::fromValue(Platform::CodingPtr(table)), false),
-                medium, VKTMediumMetadatumNamePDFLookupTable, project));
+                table->serialRepresentation(), medium, VKTMediumMetadatumNamePDFLookupTable,
+                project));
             if (last->hasNotCompleted())
                 return last;
             QStringList pages;

@@ -73,7 +73,7 @@ VKTActionResultPtr VKTModifyTestQuotationsAction::performWithContext(VKTActionCo
     if (const std::optional<QByteArray> data
         = medium->dataOfMetadatumWithName(VKTMediumMetadatumNamePDFLookupTable)) {
         Platform::Error tableError;
-        if (!VKTPDFLookupTable::lookupTableWithData(pdf.get(), *data, &tableError))
+        if (!VKTPDFLookupTable::lookupTableWithStoredData(pdf.get(), *data, &tableError))
             return VKTActionResult::failureWithError(Platform::Error::make(
                 VKTErrorDomain, modifiedLookupTableCode,
                 Support::localized("Could not initialize lookup table for document \"%@\".")

@@ -166,7 +166,7 @@ VKTTestQuotationsAction::loadPDFDocument(VKTDocument &document, Platform::Error 
     if (!data)
         return nullptr;
     Platform::Error tableError;
-    if (!VKTPDFLookupTable::lookupTableWithData(pdf.get(), *data, &tableError))
+    if (!VKTPDFLookupTable::lookupTableWithStoredData(pdf.get(), *data, &tableError))
         return failedWith(error,
                           lookupTableError("Could not initialize lookup table for document \"%@\".",
                                            document, tableError));

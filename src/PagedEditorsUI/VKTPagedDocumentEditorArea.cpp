@@ -44,6 +44,7 @@
 #include <QNativeGestureEvent>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 namespace Rules = VKTPagedEditorRules;
@@ -389,6 +390,9 @@ VKTPagedDocumentEditorArea::loadDocumentViewForScreenWithFrame(const Platform::R
 
     auto *overlays = new VKTOverlayView(clipView()->frame(), scroll);
     overlays->setAllowRemovingOverlays(false);
+    // The overlay view stands in the scroll view, which is no view of ours: a blending container
+    // beside it would have no view to stand in, and the text overlays would not show.
+    overlays->setAllowsMultiplyBlending(false);
     overlays->setFlipped(true);
     overlays->setDelegate(this);
     overlays->setDataSource(this);
@@ -435,6 +439,22 @@ bool VKTPagedDocumentEditorArea::eventFilter(QObject *watched, QEvent *event)
             || gesture->gestureType() == Qt::EndNativeGesture) {
             m_magnificationView->magnifyWithEvent(gesture);
             gesture->accept();
+            return true;
+        }
+    }
+    // Shift with a wheel zooms, as over the magnification view itself, about the point under
+    // the pointer (the overlay lies over it, so the event is handed on in its coordinates).
+    if (watched == m_overlayView && event->type() == QEvent::Wheel && m_magnificationView) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ShiftModifier) {
+            const QPointF position
+                = m_magnificationView->mapFromGlobal(wheel->globalPosition().toPoint());
+            QWheelEvent forwarded(position, wheel->globalPosition(), wheel->pixelDelta(),
+                                  wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                                  wheel->phase(), wheel->inverted(), wheel->source(),
+                                  wheel->pointingDevice());
+            m_magnificationView->magnifyWithScrollEvent(&forwarded);
+            wheel->accept();
             return true;
         }
     }
@@ -622,6 +642,7 @@ void VKTPagedDocumentEditorArea::clipViewBoundsDidChange()
     m_lastScrollPoint = m_numberOfPages > 0
         ? convertPointToPage(visible.origin, m_lastScrollPageIndex)
         : visible.origin;
+    m_hasScrollAnchor = true;
     updateOverlayViewFrame();
     updateMarginScrollLocation();
 }
@@ -630,7 +651,9 @@ void VKTPagedDocumentEditorArea::clipViewFrameDidChange()
 {
     updateDocumentFrame();
     Platform::ClipView *clip = clipView();
-    if (!clip || m_numberOfPages == 0 || !pagedDocumentView())
+    // Before the first scroll there is no anchor: the column stays at its top (a zero page
+    // point is the bottom of a page whose y grows upwards).
+    if (!clip || m_numberOfPages == 0 || !pagedDocumentView() || !m_hasScrollAnchor)
         return;
     const quint64 page = m_lastScrollPageIndex;
     const Platform::Point anchor = m_lastScrollPoint;
@@ -810,7 +833,9 @@ void VKTPagedDocumentEditorArea::updateView()
         auto *text = static_cast<VKTTextOverlay *>(overlay.get());
         if (text->range() != range)
             text->setRange(range);
-        const QColor fill = i == m_findIndex ? currentFill : otherFill;
+        // Drawn over the page without blending (see the overlay view's set-up): at half opacity
+        // the found text stays legible under its colour.
+        const QColor fill = withAlpha(i == m_findIndex ? currentFill : otherFill, 0.5);
         if (overlay->fillColor() != fill)
             overlay->setFillColor(fill);
         overlay->setCanBecomeSelected(false);

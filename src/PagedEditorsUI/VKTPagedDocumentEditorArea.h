@@ -349,6 +349,7 @@ private:
     quint64 m_lastPageTurnPageIndex = 0;
     quint64 m_lastScrollPageIndex = 0;
     Platform::Point m_lastScrollPoint;
+    bool m_hasScrollAnchor = false;
     std::function<double()> m_pageTurnClock;
 
     bool m_updatingOverlayViewSelection = false;

@@ -39,6 +39,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -406,9 +407,12 @@ void VKTPagedDocumentEditorArea::updatePage()
     if (m_pageActionBarItem) {
         const double width
             = std::ceil(QFontMetrics(m_pageButton->font()).horizontalAdvance(m_pageTitle)) + 12.0;
-        const Platform::Size size(width, m_pageActionBarItem->minSize().height);
-        m_pageActionBarItem->setMinSize(size);
-        m_pageActionBarItem->setMaxSize(size);
+        const double height = m_pageActionBarItem->minSize().height;
+        m_pageActionBarItem->setMinSize(Platform::Size(width, height));
+        // The tool button draws its menu arrow beside the title, wider than the platform's: it
+        // may grow to its hint, so that the arrow does not cover the title's end.
+        m_pageActionBarItem->setMaxSize(
+            Platform::Size(std::max<double>(width, m_pageButton->sizeHint().width()), height));
     }
     Platform::NotificationCenter::defaultCenter().post(WZValidateItemsNotification);
 }

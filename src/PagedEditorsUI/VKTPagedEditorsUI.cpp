@@ -2,6 +2,7 @@
 
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "PagedEditorsUI/VKTImageDocumentEditorArea.h"
+#include "PagedEditorsUI/VKTPDFDocumentEditorArea.h"
 #include "ProjectControllerUI/VKTEditorAreas.h"
 
 void VKTPagedEditorsUI::install()
@@ -11,5 +12,11 @@ void VKTPagedEditorsUI::install()
         [](VKTDocument *document, VKTWindowedProjectController *projectController,
            Platform::Error *error) -> VKTArea * {
             return VKTImageDocumentEditorArea::make(document, projectController, error);
+        });
+    VKTEditorAreas::registerDocumentEditorMaker(
+        VKTRendererTypePDF,
+        [](VKTDocument *document, VKTWindowedProjectController *projectController,
+           Platform::Error *error) -> VKTArea * {
+            return VKTPDFDocumentEditorArea::make(document, projectController, error);
         });
 }

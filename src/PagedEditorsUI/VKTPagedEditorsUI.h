@@ -3,7 +3,7 @@
 namespace VKTPagedEditorsUI {
 
 // Registers the paged editors' makers by renderer type: image documents open in the image
-// editor.
+// editor, PDF documents in the PDF editor.
 void install();
 
 } // namespace VKTPagedEditorsUI

@@ -328,6 +328,33 @@ Platform::CodingPtr VKTPDFLookupTable::decodeWithCoder(Platform::KeyedUnarchiver
     return lookupTableWithPages(std::move(pages));
 }
 
+std::shared_ptr<VKTPDFLookupTable>
+VKTPDFLookupTable::lookupTableWithStoredData(const Platform::PDFDocument *document,
+                                             const QByteArray &data, Platform::Error *error)
+{
+    // A keyed archive is a binary property list; anything else is taken for "PLUT" data, whose
+    // reader names what is wrong with it.
+    if (!data.startsWith("bplist"))
+        return lookupTableWithData(document, data, error);
+    registerClassForKeyedUnarchiver();
+    Platform::Error archiveError;
+    const QVariant root = Platform::KeyedUnarchiver::unarchivedObject(
+        data, true, { QStringLiteral("VKTPDFLookupTable") }, &archiveError);
+    auto table = std::dynamic_pointer_cast<VKTPDFLookupTable>(root.value<Platform::CodingPtr>());
+    if (!table) {
+        if (error)
+            *error = !archiveError.isNull()
+                ? archiveError
+                : WZRecovery::errorWithDomain(
+                    VKTErrorDomain, VKTPDFLookupTableErrorCode,
+                    QStringLiteral("The archive holds no PDF lookup table."));
+        return nullptr;
+    }
+    if (error)
+        *error = Platform::Error();
+    return table;
+}
+
 void VKTPDFLookupTable::registerClassForKeyedUnarchiver()
 {
     static std::once_flag once;

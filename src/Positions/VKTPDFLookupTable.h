@@ -77,6 +77,13 @@ public:
     static std::shared_ptr<VKTPDFLookupTable>
     lookupTableWithData(const Platform::PDFDocument *document, const QByteArray &data,
                         Platform::Error *error = nullptr);
+    // The table as a document's "PDFLookupTable" metadatum holds it: "PLUT" data, read as by
+    // lookupTableWithData(), or the keyed archive of a table that earlier versions of the file
+    // import stored (decoded with secure coding, this class alone allowed). Every reader of a
+    // stored table goes through here. Null with \a error for data of neither form.
+    static std::shared_ptr<VKTPDFLookupTable>
+    lookupTableWithStoredData(const Platform::PDFDocument *document, const QByteArray &data,
+                              Platform::Error *error = nullptr);
     // A table of \a pages as they are (for readers of other stored forms and for tests).
     static std::shared_ptr<VKTPDFLookupTable> lookupTableWithPages(std::vector<Page> pages);
 

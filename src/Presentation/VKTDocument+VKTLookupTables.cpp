@@ -143,7 +143,7 @@ std::shared_ptr<const VKTPDFLookupTable> pdfLookupTable(VKTDocument *document)
         [](const QByteArray &data, const QString &metadatum) -> Platform::CodingPtr {
             Platform::Error error;
             std::shared_ptr<VKTPDFLookupTable> read
-                = VKTPDFLookupTable::lookupTableWithData(nullptr, data, &error);
+                = VKTPDFLookupTable::lookupTableWithStoredData(nullptr, data, &error);
             if (!read) {
                 TAVREL_LOG(lcPresentation, Warning).noquote()
                     << "Cannot read lookup table for metadatum" << metadatum << ':'

@@ -14,7 +14,10 @@
 #include "Conversion/VKTQHTML2Converter.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTMedium.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Positions/VKTPDFLookupTable.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Shell/VKTConstants.h"
 #include "TestSupport/ImageFixtures.h"
 #include "TestSupport/MediaFixtures.h"
@@ -421,9 +424,17 @@ TEST_F(CreateDocuments, APDFGetsItsTablesAndPageCount)
     EXPECT_EQ(action->documentPageCountForMetrics(), 12u);
     EXPECT_EQ(action->metricMeasurements().value(u"PageCount"_s).toLongLong(), 12);
     EXPECT_GT(action->documentLengthForMetrics(), 0u);
-    EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNamePDFLookupTable));
     EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameSearchLookupTable));
     EXPECT_EQ(action->metricProperties().value(u"DocumentExtension"_s).toString(), u"pdf"_s);
+    // The PDF table is stored as "PLUT" data (exports hand those bytes to other programs) and
+    // the document's presentation reads it back.
+    const std::optional<QByteArray> stored
+        = document->medium()->dataOfMetadatumWithName(VKTMediumMetadatumNamePDFLookupTable);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->startsWith("PLUT"));
+    const auto table = VKTDocumentView::pdfLookupTable(document);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->numberOfPages(), 12u);
 }
 
 TEST_F(CreateDocuments, PhotosGetTheirGPSPositionWhenItIsWhole)

@@ -591,12 +591,13 @@ TEST_F(PagedDocumentEditor, PageTurnsAndGoingToPages)
     EXPECT_EQ(items.at(0)->text(), u"Page 1   "_s);
     EXPECT_TRUE(items.at(2)->isChecked());
     EXPECT_FALSE(items.at(0)->isChecked());
-    // The bar item is as wide as the title and 12 more.
+    // The bar item is as wide as the title and 12 more, and may grow to hold the button's menu
+    // arrow beside the whole title.
     const double width
         = std::ceil(QFontMetrics(made->pageButton()->font()).horizontalAdvance(u"Page 3 of 3"_s))
         + 12.0;
     EXPECT_EQ(made->pageActionBarItem()->minSize().width, width);
-    EXPECT_EQ(made->pageActionBarItem()->maxSize().width, width);
+    EXPECT_GE(made->pageActionBarItem()->maxSize().width, made->pageButton()->sizeHint().width());
     // Choosing a page in the menu goes there.
     items.at(0)->trigger();
     EXPECT_EQ(made->pageIndex(), 0u);
@@ -824,6 +825,8 @@ TEST_F(PagedDocumentEditor, FindStepsThroughTheMatches)
     EXPECT_EQ(made->findLocators().size(), 250);
     EXPECT_EQ(panel->statusText(), u"1/250"_s);
     EXPECT_EQ(made->findOverlays().size(), 100) << "the first 100 get overlays";
+    // The found text stays legible under the matches' colour.
+    EXPECT_LT(made->findOverlays().first()->fillColor().alphaF(), 1.0);
     // Stepping to match 180 adds its overlay while it is current.
     for (int i = 0; i < 180; ++i)
         made->nextMatch(nullptr);

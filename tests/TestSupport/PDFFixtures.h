@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace TavrelTest {
@@ -37,11 +38,23 @@ struct PDFFixturePage
     QList<PDFFixtureAnnotation> annotations;
 };
 
+// An outline entry: its title, the page it goes to (none for -1) with the top of the view there
+// (page space), and its entries.
+struct PDFFixtureOutline
+{
+    QByteArray title;
+    int page = -1;
+    double left = 0;
+    double top = 0;
+    QList<PDFFixtureOutline> children;
+};
+
 /*!
     \brief Writes a small uncompressed PDF file of \a pages (one content stream per page, a
     classic cross-reference table), so tests know every glyph's place without sample files.
 */
-inline QByteArray pdfFixture(const QList<PDFFixturePage> &pages)
+inline QByteArray pdfFixture(const QList<PDFFixturePage> &pages,
+                             const QList<PDFFixtureOutline> &outline = {})
 {
     QList<QByteArray> objects { QByteArray(), QByteArray(),
                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" };
@@ -56,6 +69,7 @@ inline QByteArray pdfFixture(const QList<PDFFixturePage> &pages)
         return text;
     };
     QByteArray kids;
+    QList<qsizetype> pageNumbers;
     for (const PDFFixturePage &page : pages) {
         QByteArray content;
         for (const PDFFixtureText &text : page.texts) {
@@ -96,8 +110,47 @@ inline QByteArray pdfFixture(const QList<PDFFixturePage> &pages)
             + QByteArray::number(contentNumber) + " 0 R >>";
         objects.append(dictionary);
         kids += QByteArray::number(objects.size()) + " 0 R ";
+        pageNumbers.append(objects.size());
     }
-    objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+    // The outline: each entry one object, linked to its parent and siblings.
+    const auto ref
+        = [](qsizetype number) -> QByteArray { return QByteArray::number(number) + " 0 R"; };
+    std::function<QList<qsizetype>(const QList<PDFFixtureOutline> &, qsizetype)> addEntries
+        = [&](const QList<PDFFixtureOutline> &entries, qsizetype parent) {
+              QList<qsizetype> numbers;
+              for (qsizetype i = 0; i < entries.size(); ++i) {
+                  objects.append(QByteArray());
+                  numbers.append(objects.size());
+              }
+              for (qsizetype i = 0; i < entries.size(); ++i) {
+                  const PDFFixtureOutline &entry = entries.at(i);
+                  const QList<qsizetype> kidsOf = addEntries(entry.children, numbers.at(i));
+                  QByteArray item = "<< /Title (" + entry.title + ") /Parent " + ref(parent);
+                  if (i > 0)
+                      item += " /Prev " + ref(numbers.at(i - 1));
+                  if (i + 1 < entries.size())
+                      item += " /Next " + ref(numbers.at(i + 1));
+                  if (!kidsOf.isEmpty())
+                      item += " /First " + ref(kidsOf.first()) + " /Last " + ref(kidsOf.last())
+                          + " /Count " + QByteArray::number(kidsOf.size());
+                  if (entry.page >= 0 && entry.page < pageNumbers.size())
+                      item += " /Dest [" + ref(pageNumbers.at(entry.page)) + " /XYZ "
+                          + QByteArray::number(entry.left) + " " + QByteArray::number(entry.top)
+                          + " 0]";
+                  objects[numbers.at(i) - 1] = item + " >>";
+              }
+              return numbers;
+          };
+    QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R";
+    if (!outline.isEmpty()) {
+        objects.append(QByteArray());
+        const qsizetype root = objects.size();
+        const QList<qsizetype> top = addEntries(outline, root);
+        objects[root - 1] = "<< /Type /Outlines /First " + ref(top.first()) + " /Last "
+            + ref(top.last()) + " /Count " + QByteArray::number(top.size()) + " >>";
+        catalog += " /Outlines " + ref(root);
+    }
+    objects[0] = catalog + " >>";
     objects[1]
         = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
     QByteArray out = "%PDF-1.4\n";

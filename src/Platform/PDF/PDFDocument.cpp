@@ -17,6 +17,7 @@
 #include <Stream.h>
 #include <splash/SplashBitmap.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -45,7 +46,22 @@ QImage PDFPage::renderedImage(QSize, bool) const
     return QImage();
 }
 
+QImage PDFPage::renderedSlice(QSize, QRect, PDFAnnotationDrawing) const
+{
+    return QImage();
+}
+
+QImage PDFPage::renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing annotations) const
+{
+    return annotations == PDFAnnotationDrawing::AllButPopup ? renderedImage(size, true) : QImage();
+}
+
 PDFDocument::~PDFDocument() = default;
+
+QList<PDFOutlineItem> PDFDocument::outline() const
+{
+    return {};
+}
 
 namespace {
 
@@ -61,13 +77,20 @@ void installPopplerPDFMessageHandler()
     std::call_once(once, [] { Poppler::setDebugErrorFunction(&popplerPDFMessage, QVariant()); });
 }
 
-bool popplerPDFDrawsAnnotation(Annot *annotation, void *)
+bool popplerPDFDrawsAnnotation(Annot *annotation, void *drawing)
 {
+    if (drawing
+        && *static_cast<const PDFAnnotationDrawing *>(drawing) == PDFAnnotationDrawing::None)
+        return false;
     return annotation && annotation->getType() != Annot::typePopup;
 }
 
+std::atomic<qint64> popplerPDFOverlappingDrawings { 0 };
+
 constexpr int popplerPDFMaximumImageSide = 16384;
 constexpr qint64 popplerPDFMaximumImagePixels = qint64(1) << 26;
+// The page size a slice may be cut from (a page of A0 at 3,200 % still fits).
+constexpr int popplerPDFMaximumSlicedSide = 1 << 20;
 
 /*
     Draws pages through poppler's core renderer (Splash), which poppler-qt6 also uses but without
@@ -83,11 +106,20 @@ public:
         , m_keepGlobals(std::move(document))
     { }
 
-    QImage render(int pageIndex, QSize size, const Rect &crop, int rotation, bool upright)
+    // The page drawn at \a size, or only its part \a slice (pixels of that size) when given.
+    QImage render(int pageIndex, QSize size, const Rect &crop, int rotation, bool upright,
+                  PDFAnnotationDrawing annotations = PDFAnnotationDrawing::AllButPopup,
+                  QRect slice = QRect())
     {
-        if (size.width() <= 0 || size.height() <= 0 || size.width() > popplerPDFMaximumImageSide
-            || size.height() > popplerPDFMaximumImageSide
-            || qint64(size.width()) * size.height() > popplerPDFMaximumImagePixels) {
+        const QSize drawn = slice.isNull() ? size : slice.size();
+        const bool sliceOutside = !slice.isNull()
+            && (slice.isEmpty() || !QRect(QPoint(), size).contains(slice)
+                || size.width() > popplerPDFMaximumSlicedSide
+                || size.height() > popplerPDFMaximumSlicedSide);
+        if (sliceOutside || drawn.width() <= 0 || drawn.height() <= 0
+            || drawn.width() > popplerPDFMaximumImageSide
+            || drawn.height() > popplerPDFMaximumImageSide
+            || qint64(drawn.width()) * drawn.height() > popplerPDFMaximumImagePixels) {
             TAVREL_LOG(lcPlatformFileSystem, Warning)
                 << "PDF page" << pageIndex << "not drawn at the size" << size;
             return QImage();
@@ -97,6 +129,18 @@ public:
                 << "PDF page" << pageIndex << "not drawn: its crop box has no area";
             return QImage();
         }
+        // Callers are to draw one page of a document at a time; a second drawing waits here, and
+        // is counted, for the tests of the callers.
+        if (m_drawing.fetch_add(1) > 0) {
+            ++popplerPDFOverlappingDrawings;
+            qCDebug(lcPlatformFileSystem)
+                << "PDF page" << pageIndex << "drawn while another page of the document is drawn";
+        }
+        struct Leave
+        {
+            std::atomic<int> &drawing;
+            ~Leave() { --drawing; }
+        } leave { m_drawing };
         std::lock_guard lock(m_mutex);
         if (!m_core) {
             m_core = std::make_unique<PDFDoc>(
@@ -120,9 +164,11 @@ public:
         output.setVectorAntialias(true);
         output.setFreeTypeHinting(false, false);
         output.startDoc(m_core.get());
-        m_core->displayPageSlice(&output, pageIndex + 1, hDPI, vDPI, upright ? 0 : 360 - rotation,
-                                 false, true, false, -1, -1, -1, -1, nullptr, nullptr,
-                                 &popplerPDFDrawsAnnotation, nullptr);
+        m_core->displayPageSlice(
+            &output, pageIndex + 1, hDPI, vDPI, upright ? 0 : 360 - rotation, false, true, false,
+            slice.isNull() ? -1 : slice.x(), slice.isNull() ? -1 : slice.y(),
+            slice.isNull() ? -1 : slice.width(), slice.isNull() ? -1 : slice.height(), nullptr,
+            nullptr, &popplerPDFDrawsAnnotation, &annotations);
         SplashBitmap *bitmap = output.getBitmap();
         if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) {
             TAVREL_LOG(lcPlatformFileSystem, Warning)
@@ -133,8 +179,8 @@ public:
                               bitmap->getRowSize(), QImage::Format_RGB32)
                            .copy();
         // poppler rounds the page to whole pixels its own way; the caller's size holds.
-        if (image.size() != size)
-            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.size() != drawn)
+            image = image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return image;
     }
 
@@ -142,6 +188,7 @@ private:
     QByteArray m_data;
     std::shared_ptr<Poppler::Document> m_keepGlobals;
     std::mutex m_mutex;
+    std::atomic<int> m_drawing { 0 };
     std::unique_ptr<PDFDoc> m_core;
 };
 
@@ -162,6 +209,14 @@ public:
     QImage renderedImage(QSize size, bool upright) const override
     {
         return m_renderer->render(m_index, size, m_cropBox, m_rotation, upright);
+    }
+    QImage renderedImageWithAnnotations(QSize size, PDFAnnotationDrawing annotations) const override
+    {
+        return m_renderer->render(m_index, size, m_cropBox, m_rotation, true, annotations);
+    }
+    QImage renderedSlice(QSize size, QRect slice, PDFAnnotationDrawing annotations) const override
+    {
+        return m_renderer->render(m_index, size, m_cropBox, m_rotation, true, annotations, slice);
     }
     QString string() const override { return m_string; }
     std::optional<Rect> boundsForCharacterAtIndex(qint64 index) const override
@@ -207,6 +262,12 @@ public:
 
     qint64 pageCount() const override { return m_document->numPages(); }
 
+    QList<PDFOutlineItem> outline() const override
+    {
+        int budget = MaximumOutlineItems;
+        return outlineItems(m_document->outline(), 1, budget);
+    }
+
     std::shared_ptr<const PDFPage> pageAtIndex(qint64 index) const override
     {
         if (index < 0 || index >= pageCount())
@@ -220,6 +281,37 @@ public:
     }
 
 private:
+    // The entries of one level; the walk stops at the depth limit and when the budget of
+    // entries is spent (outlines are outside input: a file may nest or chain them without end).
+    QList<PDFOutlineItem> outlineItems(const QVector<Poppler::OutlineItem> &items, int depth,
+                                       int &budget) const
+    {
+        QList<PDFOutlineItem> result;
+        for (const Poppler::OutlineItem &item : items) {
+            if (budget <= 0)
+                break;
+            --budget;
+            PDFOutlineItem entry;
+            entry.title = item.name();
+            const QSharedPointer<const Poppler::LinkDestination> destination = item.destination();
+            const int page = destination ? destination->pageNumber() - 1 : -1;
+            if (item.externalFileName().isEmpty() && page >= 0 && page < pageCount()) {
+                entry.pageIndex = page;
+                const std::shared_ptr<const PDFPage> target = pageAtIndex(page);
+                if (target && destination->isChangeLeft() && destination->isChangeTop()) {
+                    // poppler gives the edges as fractions of the crop box, the top from its top.
+                    const Rect crop = target->cropBox();
+                    entry.point = Point(crop.minX() + destination->left() * crop.width(),
+                                        crop.maxY() - destination->top() * crop.height());
+                }
+            }
+            if (depth < MaximumOutlineDepth && item.hasChildren())
+                entry.children = outlineItems(item.children(), depth + 1, budget);
+            result.append(std::move(entry));
+        }
+        return result;
+    }
+
     std::shared_ptr<const PDFPage> readPage(int index) const
     {
         std::unique_ptr<Poppler::Page> textPage = m_document->page(index);
@@ -271,10 +363,13 @@ private:
     }
 };
 
-Error popplerPDFUnreadableError(const QString &reason)
+Error popplerPDFUnreadableError(const QString &reason, bool encrypted = false)
 {
+    QVariantMap info;
+    if (encrypted)
+        info.insert(PDFEncryptedErrorKey, true);
     return Error::make(CocoaErrorDomain, FileReadCorruptFileError,
-                       QStringLiteral("The PDF document could not be read: %1").arg(reason));
+                       QStringLiteral("The PDF document could not be read: %1").arg(reason), info);
 }
 
 } // namespace
@@ -282,9 +377,9 @@ Error popplerPDFUnreadableError(const QString &reason)
 std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray &data, Error *error)
 {
     installPopplerPDFMessageHandler();
-    auto fail = [error](const QString &reason) {
+    auto fail = [error](const QString &reason, bool encrypted = false) {
         if (error)
-            *error = popplerPDFUnreadableError(reason);
+            *error = popplerPDFUnreadableError(reason, encrypted);
         return nullptr;
     };
     if (data.isEmpty())
@@ -297,11 +392,13 @@ std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray &dat
     if (!document->m_document)
         return fail(QStringLiteral("not a PDF file"));
     if (document->m_document->isLocked())
-        return fail(QStringLiteral("the document is encrypted"));
+        return fail(QStringLiteral("the document is encrypted"), true);
     document->m_boxes.reset(poppler::document::load_from_raw_data(document->m_data.constData(),
                                                                   int(document->m_data.size())));
-    if (!document->m_boxes || document->m_boxes->is_locked())
+    if (!document->m_boxes)
         return fail(QStringLiteral("not a PDF file"));
+    if (document->m_boxes->is_locked())
+        return fail(QStringLiteral("the document is encrypted"), true);
     if (document->m_boxes->pages() != document->m_document->numPages())
         return fail(QStringLiteral("inconsistent page tree"));
     document->m_renderer
@@ -309,6 +406,11 @@ std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray &dat
     if (error)
         *error = Error();
     return document;
+}
+
+qint64 PDFDocument::overlappingDrawingCount()
+{
+    return popplerPDFOverlappingDrawings.load();
 }
 
 std::shared_ptr<PDFDocument> PDFDocument::documentWithContentsOfFile(const QString &path,

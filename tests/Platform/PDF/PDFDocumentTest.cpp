@@ -184,3 +184,70 @@ TEST(PDFDocumentTest, truncatedFilesNeverCrash)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PDFDocumentOutlineTest, entriesKeepTheirOrderNestingPagesAndPoints)
+{
+    using TavrelTest::PDFFixtureOutline;
+    TavrelTest::PDFFixturePage page;
+    const QByteArray pdf = TavrelTest::pdfFixture(
+        { page, page },
+        { PDFFixtureOutline { "Introduction", 0, 72, 700, {} },
+          PDFFixtureOutline { "Methods",
+                              1,
+                              100,
+                              500,
+                              { PDFFixtureOutline { "Sampling", 1, 72, 300, {} },
+                                PDFFixtureOutline { "Nowhere", -1, 0, 0, {} } } } });
+    const auto document = Platform::PDFDocument::documentWithData(pdf);
+    ASSERT_TRUE(document);
+    const QList<Platform::PDFOutlineItem> outline = document->outline();
+    ASSERT_EQ(outline.size(), 2);
+    EXPECT_EQ(outline.at(0).title, QStringLiteral("Introduction"));
+    EXPECT_EQ(outline.at(0).pageIndex, 0);
+    ASSERT_TRUE(outline.at(0).point);
+    EXPECT_NEAR(outline.at(0).point->x, 72, 0.01);
+    EXPECT_NEAR(outline.at(0).point->y, 700, 0.01);
+    ASSERT_EQ(outline.at(1).children.size(), 2);
+    EXPECT_EQ(outline.at(1).children.at(0).title, QStringLiteral("Sampling"));
+    EXPECT_EQ(outline.at(1).children.at(0).pageIndex, 1);
+    EXPECT_NEAR(outline.at(1).children.at(0).point->y, 300, 0.01);
+    EXPECT_EQ(outline.at(1).children.at(1).pageIndex, -1);
+    EXPECT_FALSE(outline.at(1).children.at(1).point);
+}
+
+TEST(PDFDocumentOutlineTest, deepAndLongOutlinesAreCut)
+{
+    using TavrelTest::PDFFixtureOutline;
+    // 100 levels, and 12,000 entries side by side.
+    PDFFixtureOutline deep { "level", 0, 0, 0, {} };
+    for (int i = 0; i < 100; ++i)
+        deep = PDFFixtureOutline { "level", 0, 0, 0, { deep } };
+    QList<PDFFixtureOutline> wide;
+    for (int i = 0; i < 12000; ++i)
+        wide.append(PDFFixtureOutline { "entry", 0, 0, 0, {} });
+    TavrelTest::PDFFixturePage page;
+    const auto deepDocument
+        = Platform::PDFDocument::documentWithData(TavrelTest::pdfFixture({ page }, { deep }));
+    ASSERT_TRUE(deepDocument);
+    int depth = 0;
+    for (QList<Platform::PDFOutlineItem> level = deepDocument->outline(); !level.isEmpty();
+         level = level.first().children)
+        ++depth;
+    EXPECT_EQ(depth, Platform::PDFDocument::MaximumOutlineDepth);
+    const auto wideDocument
+        = Platform::PDFDocument::documentWithData(TavrelTest::pdfFixture({ page }, wide));
+    ASSERT_TRUE(wideDocument);
+    EXPECT_EQ(wideDocument->outline().size(), Platform::PDFDocument::MaximumOutlineItems);
+    // Two entries each naming the other as the next: the walk ends.
+    QByteArray cyclic = TavrelTest::pdfFixture(
+        { page },
+        { PDFFixtureOutline { "one", 0, 0, 0, {} }, PDFFixtureOutline { "two", 0, 0, 0, {} } });
+    cyclic.replace("/Prev", "/Next");
+    const auto cyclicDocument = Platform::PDFDocument::documentWithData(cyclic);
+    ASSERT_TRUE(cyclicDocument);
+    EXPECT_LE(cyclicDocument->outline().size(), Platform::PDFDocument::MaximumOutlineItems);
+}
+
+} // namespace

@@ -226,3 +226,46 @@ TEST(PDFPageRenderingTest, truncatedFilesDrawOrRefuse)
 }
 
 } // namespace
+
+namespace {
+
+// Parts of a page drawn far larger than a whole image may be: each part shows what lies there.
+TEST(PDFPageRenderingTest, slicesOfALargeDrawingShowTheirPart)
+{
+    const auto document
+        = PDFDocument::documentWithData(TavrelTest::pdfFixture({ markedPDFPage(0) }));
+    ASSERT_TRUE(document);
+    const auto page = document->pageAtIndex(0);
+    const auto none = Platform::PDFAnnotationDrawing::None;
+    // At 200 times the page (40,000 × 20,000 pixels) the blue mark covers x 2,000 to 6,000 and
+    // y 14,000 to 18,000, the red one x 34,000 to 38,000.
+    const QSize huge(40000, 20000);
+    QImage blue = page->renderedSlice(huge, QRect(3000, 15000, 400, 300), none);
+    ASSERT_EQ(blue.size(), QSize(400, 300));
+    EXPECT_EQ(pixel(blue, 200, 150), QColor(Qt::blue));
+    QImage red = page->renderedSlice(huge, QRect(35000, 15000, 100, 100), none);
+    EXPECT_EQ(pixel(red, 50, 50), QColor(Qt::red));
+    QImage white = page->renderedSlice(huge, QRect(20000, 2000, 100, 100), none);
+    EXPECT_EQ(pixel(white, 50, 50), QColor(Qt::white));
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    EXPECT_TRUE(page->renderedSlice(huge, QRect(39990, 0, 100, 100), none).isNull());
+    EXPECT_TRUE(page->renderedSlice(huge, QRect(0, 0, 20000, 10), none).isNull());
+}
+
+TEST(PDFPageRenderingTest, annotationsAreLeftOutWhenAskedTo)
+{
+    const auto document
+        = PDFDocument::documentWithData(TavrelTest::pdfFixture({ markedPDFPage(0) }));
+    ASSERT_TRUE(document);
+    const auto page = document->pageAtIndex(0);
+    const QImage with = page->renderedImageWithAnnotations(
+        QSize(200, 100), Platform::PDFAnnotationDrawing::AllButPopup);
+    const QImage without
+        = page->renderedImageWithAnnotations(QSize(200, 100), Platform::PDFAnnotationDrawing::None);
+    EXPECT_EQ(pixel(with, 70, 30), QColor(Qt::green));
+    EXPECT_EQ(pixel(with, 130, 30), QColor(Qt::white));
+    EXPECT_EQ(pixel(without, 70, 30), QColor(Qt::white));
+    EXPECT_EQ(pixel(without, 20, 80), QColor(Qt::blue));
+}
+
+} // namespace

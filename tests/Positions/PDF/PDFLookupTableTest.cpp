@@ -12,6 +12,7 @@
 #include "Platform/PDF/PDFDocument.h"
 #include "Positions/PDF/PDFTestDocument.h"
 #include "Positions/VKTPDFLookupTable.h"
+#include "Positions/VKTPagedTextNFCLookupTable.h"
 
 using namespace Qt::StringLiterals;
 using Platform::Rect;
@@ -196,6 +197,53 @@ TEST(PDFLookupTableArchiveTest, roundTripAndRefusal)
         Platform::KeyedUnarchiver::unarchivedObject(bad, true, { u"VKTPDFLookupTable"_s }, &error)
             .value<Platform::CodingPtr>());
     EXPECT_FALSE(error.isNull());
+}
+
+// A document's stored table is "PLUT" data, or the keyed archive that earlier versions of the
+// file import stored; both read to the same table, and nothing else reads as one.
+TEST(PDFLookupTableArchiveTest, storedDataOfEitherForm)
+{
+    VKTPDFLookupTable::Page page;
+    page.rect = Rect(0, 0, 600, 800);
+    page.characters = u"ab"_s;
+    VKTPDFLookupTableAppendRect(page.characterRects, Rect(1, 2, 3, 4));
+    VKTPDFLookupTableAppendRect(page.characterRects, Rect(5, 6, 7, 8));
+    const auto table = VKTPDFLookupTable::lookupTableWithPages({ page, {} });
+    auto archived = [](const Platform::CodingPtr &root) {
+        return Platform::KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(root),
+                                                                   false);
+    };
+    VKTPDFLookupTable::Page broken = page;
+    broken.characterRects.chop(32);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        bool reads;
+    };
+    const Case cases[] = {
+        { "PLUT data", table->serialRepresentation(), true },
+        { "keyed archive", archived(table), true },
+        { "archive of another table",
+          archived(VKTPagedTextNFCLookupTable::pagedLookupTableWithPageStrings({ u"ab"_s })),
+          false },
+        { "archive of a broken table",
+          archived(VKTPDFLookupTable::lookupTableWithPages({ broken })), false },
+        { "damaged archive", QByteArray("bplist00 and nothing of a property list"), false },
+        { "neither", QByteArray("not a table at all"), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::Error error;
+        const auto read = VKTPDFLookupTable::lookupTableWithStoredData(nullptr, c.data, &error);
+        EXPECT_EQ(bool(read), c.reads);
+        EXPECT_EQ(error.isNull(), c.reads) << error.debugDescription().toStdString();
+        if (read) {
+            EXPECT_EQ(read->numberOfPages(), 2u);
+            EXPECT_EQ(read->charactersForPage(0), u"ab");
+            EXPECT_EQ(read->rectForCharacter(1, 0), Rect(5, 6, 7, 8));
+        }
+    }
 }
 
 TEST(PDFLookupTableBuildTest, fromAGeneratedPDFFile)

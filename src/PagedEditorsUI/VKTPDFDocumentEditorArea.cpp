@@ -1,0 +1,1095 @@
+#include "PagedEditorsUI/VKTPDFDocumentEditorArea.h"
+
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "EditorsUI/Printing/VKTPDFDocumentPrintingView.h"
+#include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
+#include "Margin/VKTRectOverlay.h"
+#include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTOverlayView.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "PagedEditorsUI/PagedEditorsUILogging.h"
+#include "PagedEditorsUI/VKTPDFPageView.h"
+#include "PagedEditorsUI/VKTPagedDocumentView.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/PDF/PDFDocument.h"
+#include "Positions/VKTPDFLookupTable.h"
+#include "Positions/VKTPDFRectLocator.h"
+#include "Positions/VKTPDFTextLocator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 pdfLoadErrorCode = 259;
+constexpr qint64 pdfLookupTableErrorCode = 136;
+constexpr double pdfPageGap = 10.0;
+const quint64 pdfNoPage = quint64(Platform::NotFound);
+
+Platform::Error pdfLoadError(const VKTDocument *document, const QString &suggestion = {})
+{
+    const QString description
+        = VKTLocalization::VKTLocalizedString("Could not load document \"%@\" (Error code: %llu)",
+                                              u"Could not load document \"%1\" (Error code: %2)"_s)
+              .arg(document ? document->name() : QString(), QString::number(pdfLoadErrorCode));
+    QVariantMap info;
+    if (!suggestion.isEmpty())
+        info.insert(Platform::LocalizedRecoverySuggestionErrorKey, suggestion);
+    return Platform::Error::make(VKTErrorDomain, pdfLoadErrorCode, description, info);
+}
+
+const VKTPDFTextLocator *pdfTextLocator(const VKTLocatorPtr &locator)
+{
+    return dynamic_cast<const VKTPDFTextLocator *>(locator.get());
+}
+
+const VKTPDFRectLocator *pdfRectLocator(const VKTLocatorPtr &locator)
+{
+    return dynamic_cast<const VKTPDFRectLocator *>(locator.get());
+}
+
+bool pdfRectIsEmpty(const Platform::Rect &rect)
+{
+    return rect.width() == 0 && rect.height() == 0;
+}
+
+// A component that is not a number counts as non-zero.
+bool pdfRectHasNoArea(const Platform::Rect &rect)
+{
+    return rect.width() == 0 || rect.height() == 0;
+}
+
+// The union of the rectangles of non-zero size; the zero rectangle for none.
+Platform::Rect pdfUnionOfRects(const QList<Platform::Rect> &rects)
+{
+    std::optional<Platform::Rect> result;
+    for (const Platform::Rect &rect : rects) {
+        if (rect.width() == 0 && rect.height() == 0)
+            continue;
+        result = result ? result->united(rect) : rect;
+    }
+    return result.value_or(Platform::Rect());
+}
+
+// The boundaries of \a string's grapheme clusters (composed character sequences) around
+// \a index: the start of the one holding it and the end of the one holding index - 1.
+qint64 pdfGraphemeStart(const QString &string, qint64 index)
+{
+    if (index <= 0 || index >= string.size())
+        return std::clamp<qint64>(index, 0, string.size());
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
+    finder.setPosition(int(index));
+    if (finder.isAtBoundary())
+        return index;
+    const qint64 previous = finder.toPreviousBoundary();
+    return previous < 0 ? 0 : previous;
+}
+
+qint64 pdfGraphemeEnd(const QString &string, qint64 index)
+{
+    if (index <= 0 || index >= string.size())
+        return std::clamp<qint64>(index, 0, string.size());
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
+    finder.setPosition(int(index));
+    if (finder.isAtBoundary())
+        return index;
+    const qint64 next = finder.toNextBoundary();
+    return next < 0 ? string.size() : next;
+}
+
+// The printing view of this editor: its page views are the editor's, which draw their pages.
+class PDFEditorPrintingView : public VKTPDFDocumentPrintingView
+{
+public:
+    void drawContentForPage(QPainter &painter, qint64 page) override
+    {
+        auto *view = dynamic_cast<VKTPDFPageView *>(pageViews().value(page));
+        if (!view)
+            return;
+        view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+};
+
+} // namespace
+
+const Platform::ObjectClass &VKTPDFDocumentEditorArea::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTPDFDocumentEditorArea>(u"VKTPDFDocumentEditorArea"_s)
+              .build();
+    return info;
+}
+
+VKTPDFDocumentEditorArea *VKTPDFDocumentEditorArea::make(
+    VKTDocument *document, VKTWindowedProjectController *projectController, Platform::Error *error)
+{
+    auto editor = std::make_unique<VKTPDFDocumentEditorArea>(document, projectController);
+    if (!editor->initialize(error))
+        return nullptr;
+    return editor.release();
+}
+
+VKTPDFDocumentEditorArea::VKTPDFDocumentEditorArea(VKTDocument *document,
+                                                   VKTWindowedProjectController *projectController,
+                                                   QObject *parent)
+    : VKTPagedDocumentEditorArea(document, projectController, parent)
+    , m_renderQueue(std::make_shared<VKTPDFRenderQueue>())
+{
+    addActionHandler(u"toggleShowAnnotations:"_s,
+                     [this](QObject *sender) { toggleShowAnnotations(sender); });
+}
+
+VKTPDFDocumentEditorArea::~VKTPDFDocumentEditorArea()
+{
+    // Drawings still queued are dropped; a running one ends before the pages go.
+    m_renderQueue.reset();
+}
+
+// --- Loading ---
+
+bool VKTPDFDocumentEditorArea::loadDocument(Platform::Error *error)
+{
+    VKTMedium *medium = document() ? document()->medium() : nullptr;
+    VKTContentHandle *handle = medium ? medium->contentHandle() : nullptr;
+    const VKTContent *content = handle ? handle->mainContent() : nullptr;
+    const QUrl url = content ? content->currentURL() : QUrl();
+    // Every failure names the document, rather than leaving the user an empty alert.
+    if (!url.isLocalFile()) {
+        TAVREL_LOG(lcPagedEditorsUI, Warning).noquote()
+            << "The PDF document" << (document() ? document()->name() : QString())
+            << "has no content file";
+        if (error)
+            *error = pdfLoadError(document());
+        return false;
+    }
+    Platform::Error openError;
+    std::shared_ptr<Platform::PDFDocument> pdf
+        = Platform::PDFDocument::documentWithContentsOfFile(url.toLocalFile(), &openError);
+    if (!pdf) {
+        TAVREL_LOG(lcPagedEditorsUI, Warning).noquote()
+            << "Cannot open the PDF file" << url.toLocalFile() << ':'
+            << openError.localizedDescription();
+        if (error) {
+            const bool encrypted = openError.userInfoValue(Platform::PDFEncryptedErrorKey).toBool();
+            *error = pdfLoadError(
+                document(),
+                encrypted ? VKTLocalization::VKTLocalizedString(
+                    "The document is password protected.", u"The document is password protected."_s)
+                          : QString());
+        }
+        return false;
+    }
+    if (pdf->pageCount() <= 0) {
+        if (error)
+            *error = pdfLoadError(document());
+        return false;
+    }
+    m_pdfDocument = pdf;
+    // The outline's entries as the pop-up lists them: those that go somewhere or hold others,
+    // each followed by its own at the next level.
+    m_outlineMenuEntries.clear();
+    std::function<void(const QList<Platform::PDFOutlineItem> &, int)> addEntries =
+        [&](const QList<Platform::PDFOutlineItem> &items, int level) {
+            for (const Platform::PDFOutlineItem &item : items) {
+                if (item.pageIndex < 0 && item.children.isEmpty())
+                    continue;
+                QString title = item.title;
+                title.replace(u'\r', u' ').replace(u'\n', u' ');
+                m_outlineMenuEntries.append({ title.trimmed(), item.pageIndex, item.point, level });
+                addEntries(item.children, level + 1);
+            }
+        };
+    addEntries(pdf->outline(), 0);
+    setPageIndex(0);
+    setNumberOfPages(quint64(pdf->pageCount()));
+
+    m_lookupTable.reset();
+    VKTMediumMetadatum *metadatum = medium->metadatumWithName(VKTMediumMetadatumNamePDFLookupTable);
+    VKTContentHandle *tableHandle = metadatum ? metadatum->contentHandle() : nullptr;
+    const VKTContent *tableContent = tableHandle ? tableHandle->mainContent() : nullptr;
+    const QUrl tableURL = tableContent ? tableContent->currentURL() : QUrl();
+    QByteArray data;
+    bool readFailed = false;
+    if (tableURL.isLocalFile()) {
+        QFile file(tableURL.toLocalFile());
+        if (file.open(QIODevice::ReadOnly))
+            data = file.readAll();
+        readFailed = file.error() != QFileDevice::NoError;
+    }
+    if (!data.isEmpty() || readFailed) {
+        Platform::Error tableError;
+        std::shared_ptr<const VKTPDFLookupTable> table = readFailed
+            ? nullptr
+            : VKTPDFLookupTable::lookupTableWithStoredData(pdf.get(), data, &tableError);
+        if (!table) {
+            if (error) {
+                const QString description
+                    = VKTLocalization::VKTLocalizedString(
+                          "Could not initialize lookup table for document \"%@\".",
+                          u"Could not initialize lookup table for document \"%1\"."_s)
+                          .arg(document() ? document()->name() : QString());
+                QVariantMap info;
+                if (!tableError.isNull())
+                    info.insert(Platform::UnderlyingErrorKey, QVariant::fromValue(tableError));
+                *error = Platform::Error::make(VKTErrorDomain, pdfLookupTableErrorCode, description,
+                                               info);
+            }
+            m_pdfDocument.reset();
+            return false;
+        }
+        m_lookupTable = table;
+    }
+    return true;
+}
+
+// --- Pages ---
+
+Platform::Rect VKTPDFDocumentEditorArea::boundsForPage(quint64 index) const
+{
+    TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
+    const std::shared_ptr<const Platform::PDFPage> page
+        = m_pdfDocument ? m_pdfDocument->pageAtIndex(qint64(index)) : nullptr;
+    return page ? page->cropBox() : Platform::Rect();
+}
+
+Platform::Size VKTPDFDocumentEditorArea::rotatedSizeForPage(quint64 index) const
+{
+    TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
+    const std::shared_ptr<const Platform::PDFPage> page
+        = m_pdfDocument ? m_pdfDocument->pageAtIndex(qint64(index)) : nullptr;
+    if (!page)
+        return {};
+    const Platform::Rect turned = VKTPDFPageView::rotatedBox(page->cropBox(), page->rotation());
+    return Platform::Size(std::ceil(turned.width()), std::ceil(turned.height()));
+}
+
+QList<VKTPDFPageView *> VKTPDFDocumentEditorArea::pageViews() const
+{
+    QList<VKTPDFPageView *> views;
+    for (const QPointer<VKTPDFPageView> &view : m_pageViews) {
+        if (view)
+            views.append(view);
+    }
+    return views;
+}
+
+void VKTPDFDocumentEditorArea::updatePageView(VKTPDFPageView *view, quint64 page)
+{
+    TAVREL_ASSERT(page != pdfNoPage, u"pageIndex != NSNotFound"_s);
+    if (!view || !m_pdfDocument)
+        return;
+    const std::shared_ptr<const Platform::PDFPage> pdfPage
+        = m_pdfDocument->pageAtIndex(qint64(page));
+    view->setPage(pdfPage);
+    view->setRotation(pdfPage ? pdfPage->rotation() : 0);
+    view->setShowAnnotations(m_showAnnotations);
+}
+
+VKTPDFPageView *VKTPDFDocumentEditorArea::updatePageViewAtIndex(qsizetype index, quint64 page)
+{
+    TAVREL_ASSERT(page != pdfNoPage, u"pageIndex != NSNotFound"_s);
+    const QList<VKTPDFPageView *> views = pageViews();
+    VKTPDFPageView *view = views.value(index);
+    if (view)
+        updatePageView(view, page);
+    return view;
+}
+
+void VKTPDFDocumentEditorArea::updateDocumentView()
+{
+    VKTPagedDocumentView *container = pagedDocumentView();
+    if (!container)
+        return;
+    const quint64 count = numberOfPages();
+    const qsizetype wanted = continuousScrolling() ? qsizetype(count) : (count > 0 ? 1 : 0);
+    QList<VKTPDFPageView *> views = pageViews();
+    while (views.size() < wanted) {
+        auto *view = new VKTPDFPageView(Platform::Rect());
+        view->setRenderQueue(m_renderQueue);
+        container->addSubview(view);
+        views.append(view);
+    }
+    while (views.size() > wanted) {
+        VKTPDFPageView *surplus = views.takeLast();
+        surplus->removeFromSuperview();
+        surplus->deleteLater();
+    }
+    m_pageViews.clear();
+    for (VKTPDFPageView *view : std::as_const(views))
+        m_pageViews.append(view);
+    // The base places the container's views in their stacking order: it must be the pages'.
+    QList<Platform::View *> stacked = container->subviews();
+    bool inOrder = stacked.size() >= views.size();
+    for (qsizetype i = 0; inOrder && i < views.size(); ++i)
+        inOrder = stacked.at(i) == views.at(i);
+    if (!inOrder) {
+        for (Platform::View *other : std::as_const(stacked)) {
+            if (!views.contains(static_cast<VKTPDFPageView *>(other)))
+                other->lower();
+        }
+        for (VKTPDFPageView *view : std::as_const(views))
+            view->raise();
+    }
+    if (continuousScrolling() && count > 0) {
+        QList<Platform::Size> sizes;
+        double widest = 0;
+        double tallest = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            const Platform::Size size = rotatedSizeForPage(i);
+            sizes.append(size);
+            widest = std::max(widest, size.width);
+            tallest = std::max(tallest, size.height);
+        }
+        widest = std::ceil(widest);
+        tallest = std::ceil(tallest);
+        QList<Platform::Rect> frames;
+        double bottom = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            updatePageViewAtIndex(qsizetype(i), i);
+            const Platform::Size &size = sizes.at(qsizetype(i));
+            const double y = i == 0 ? 0 : bottom + pdfPageGap;
+            frames.append(Platform::Rect(std::floor((widest - size.width) * 0.5), y, size.width,
+                                         size.height));
+            bottom = y + std::ceil(size.height);
+        }
+        setPageLayout(frames, Platform::Size(widest, bottom), Platform::Size(widest, tallest));
+    } else if (count > 0) {
+        const quint64 page = pageIndex();
+        updatePageViewAtIndex(0, page);
+        const Platform::Size size = rotatedSizeForPage(page);
+        const Platform::Size rounded(std::ceil(size.width), std::ceil(size.height));
+        setPageLayout({ Platform::Rect(Platform::Point(), size) }, rounded, rounded);
+    } else {
+        setPageLayout({}, Platform::Size(), Platform::Size());
+    }
+    setLoadingDocument(false);
+    performDeferredBlocksAfterLoading();
+}
+
+void VKTPDFDocumentEditorArea::updatePageViewCaches(bool force)
+{
+    const QList<VKTPDFPageView *> views = pageViews();
+    const quint64 current = pageIndex();
+    for (qsizetype i = 0; i < views.size(); ++i) {
+        VKTPDFPageView *view = views.at(i);
+        const quint64 index = quint64(i);
+        const bool visible = !view->visibleRegion().isEmpty() && view->isVisible();
+        if (force) {
+            view->update();
+        } else if (visible) {
+            if (!view->isContentRendered())
+                view->update();
+        } else if ((index > current ? index - current : current - index) >= CachedPageDistance) {
+            view->flushCache();
+        } else {
+            // Only pages in sight keep a sharp slice of a page zoomed far in.
+            view->flushSlice();
+        }
+    }
+}
+
+// --- Conversions ---
+
+VKTPDFPageView *VKTPDFDocumentEditorArea::pageViewForPage(quint64 index) const
+{
+    const QList<VKTPDFPageView *> views = pageViews();
+    if (continuousScrolling())
+        return index < quint64(views.size()) ? views.at(qsizetype(index)) : nullptr;
+    if (index == pageIndex() && !views.isEmpty())
+        return views.first();
+    return nullptr;
+}
+
+// The page views are unflipped in the flipped container: a page view's point (x, y) lies at
+// (frame x + x, frame y + frame height - y). Computed from the frame, not through the window,
+// so that whole page points stay whole.
+
+Platform::Rect VKTPDFDocumentEditorArea::convertRectFromPage(const Platform::Rect &rect,
+                                                             quint64 index) const
+{
+    TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
+    const VKTPDFPageView *view = pageViewForPage(index);
+    if (!view)
+        return {};
+    const Platform::Rect inView = view->convertRectFromPage(rect);
+    const Platform::Rect frame = view->frame();
+    return Platform::Rect(frame.minX() + inView.minX(),
+                          frame.minY() + frame.height() - inView.maxY(), inView.width(),
+                          inView.height());
+}
+
+Platform::Rect VKTPDFDocumentEditorArea::convertRectToPage(const Platform::Rect &rect,
+                                                           quint64 index) const
+{
+    TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
+    const VKTPDFPageView *view = pageViewForPage(index);
+    if (!view)
+        return {};
+    const Platform::Rect frame = view->frame();
+    const Platform::Rect inView(rect.minX() - frame.minX(),
+                                frame.minY() + frame.height() - rect.maxY(), rect.width(),
+                                rect.height());
+    return view->convertRectToPage(inView);
+}
+
+Platform::Point VKTPDFDocumentEditorArea::convertPointFromPage(const Platform::Point &point,
+                                                               quint64 index) const
+{
+    TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
+    const VKTPDFPageView *view = pageViewForPage(index);
+    if (!view)
+        return {};
+    const Platform::Point inView = view->convertPointFromPage(point);
+    const Platform::Rect frame = view->frame();
+    return Platform::Point(frame.minX() + inView.x, frame.minY() + frame.height() - inView.y);
+}
+
+Platform::Point VKTPDFDocumentEditorArea::convertPointToPage(const Platform::Point &point,
+                                                             quint64 index) const
+{
+    TAVREL_ASSERT(index != pdfNoPage, u"pageIndex != NSNotFound"_s);
+    const VKTPDFPageView *view = pageViewForPage(index);
+    if (!view)
+        return {};
+    const Platform::Rect frame = view->frame();
+    return view->convertPointToPage(
+        Platform::Point(point.x - frame.minX(), frame.minY() + frame.height() - point.y));
+}
+
+// --- Locators ---
+
+QVariant VKTPDFDocumentEditorArea::rangeForLocator(const VKTLocatorPtr &locator) const
+{
+    const VKTPDFTextLocator *text = pdfTextLocator(locator);
+    if (!text)
+        return {};
+    const VKTPagedRange range = text->pagedRange();
+    if (!continuousScrolling()
+        && !(range.start.pageIndex <= pageIndex() && pageIndex() <= range.end.pageIndex))
+        return {};
+    return VKTPagedRangeBoxing::valueWithPagedRange(range);
+}
+
+QVariant VKTPDFDocumentEditorArea::rectForLocator(const VKTLocatorPtr &locator) const
+{
+    const VKTPDFRectLocator *rect = pdfRectLocator(locator);
+    if (!rect || (!continuousScrolling() && rect->pageIndex() != pageIndex()))
+        return {};
+    return VKTPagedRectBoxing::valueWithPagedRect(rect->pagedRect());
+}
+
+QList<quint64> VKTPDFDocumentEditorArea::pageIndexesForLocator(const VKTLocatorPtr &locator) const
+{
+    if (const VKTPDFTextLocator *text = pdfTextLocator(locator)) {
+        QList<quint64> pages;
+        const VKTPagedRange range = text->pagedRange();
+        // A stored range is taken as it stands; a huge span is cut to the document's pages.
+        const quint64 last
+            = std::min(range.end.pageIndex, numberOfPages() > 0 ? numberOfPages() - 1 : 0);
+        for (quint64 page = range.start.pageIndex; page <= last; ++page)
+            pages.append(page);
+        return pages;
+    }
+    if (const VKTPDFRectLocator *rect = pdfRectLocator(locator))
+        return { rect->pageIndex() };
+    return {};
+}
+
+Platform::Rect VKTPDFDocumentEditorArea::boundsForLocator(const VKTLocatorPtr &locator) const
+{
+    if (!locator)
+        return {};
+    const QVariant rect = rectForLocator(locator);
+    if (rect.isValid()) {
+        const VKTPagedRect paged = VKTPagedRectBoxing::pagedRectValue(rect);
+        return convertRectFromPage(paged.rect, paged.pageIndex);
+    }
+    const QVariant range = rangeForLocator(locator);
+    if (range.isValid())
+        return pdfUnionOfRects(
+            lineRectsForPagedRange(VKTPagedRangeBoxing::pagedRangeValue(range), 0));
+    return {};
+}
+
+VKTLocatorPtr VKTPDFDocumentEditorArea::locatorForOverlay(const VKTOverlay *overlay) const
+{
+    if (const auto *rect = dynamic_cast<const VKTRectOverlay *>(overlay)) {
+        const VKTPagedRect paged = VKTPagedRectBoxing::pagedRectValue(rect->rect());
+        return std::make_shared<VKTPDFRectLocator>(paged.pageIndex, paged.rect);
+    }
+    if (const auto *text = dynamic_cast<const VKTTextOverlay *>(overlay))
+        return std::make_shared<VKTPDFTextLocator>(
+            VKTPagedRangeBoxing::pagedRangeValue(text->range()));
+    TAVREL_ASSERT(false, u"Unexpected case"_s);
+    return nullptr;
+}
+
+bool VKTPDFDocumentEditorArea::hasTemporarySelection() const
+{
+    const VKTOverlay *selection = selectionOverlay();
+    if (const auto *text = dynamic_cast<const VKTTextOverlay *>(selection))
+        return text->range().isValid()
+            && !VKTPagedRangeIsEmpty(VKTPagedRangeBoxing::pagedRangeValue(text->range()));
+    if (const auto *rect = dynamic_cast<const VKTRectOverlay *>(selection))
+        return rect->rect().isValid()
+            && !pdfRectIsEmpty(VKTPagedRectBoxing::pagedRectValue(rect->rect()).rect);
+    return false;
+}
+
+// --- Find ---
+
+QList<VKTLocatorPtr> VKTPDFDocumentEditorArea::locatorsForText(const QString &text, quint64 options)
+{
+    if (text.isEmpty())
+        return {};
+    QList<VKTLocatorPtr> found;
+    if (!m_lookupTable)
+        return found;
+    const Qt::CaseSensitivity sensitivity = (options & 1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (quint64 page = 0; page < m_lookupTable->numberOfPages(); ++page) {
+        const QString characters = m_lookupTable->charactersForPage(page);
+        qsizetype from = 0;
+        while (characters.size() - from >= text.size()) {
+            const qsizetype hit = characters.indexOf(text, from, sensitivity);
+            if (hit < 0)
+                break;
+            const qint64 start = pdfGraphemeStart(characters, hit);
+            const qint64 end = pdfGraphemeEnd(characters, hit + text.size());
+            found.append(
+                std::make_shared<VKTPDFTextLocator>(page, quint64(start), page, quint64(end)));
+            from = qsizetype(std::max<qint64>(end, hit + 1));
+        }
+    }
+    return found;
+}
+
+// --- Outline ---
+
+bool VKTPDFDocumentEditorArea::hasOutline() const
+{
+    return std::any_of(m_outlineMenuEntries.begin(), m_outlineMenuEntries.end(),
+                       [](const OutlineMenuEntry &entry) { return entry.pageIndex >= 0; });
+}
+
+void VKTPDFDocumentEditorArea::updateOutlineMenu()
+{
+    if (!m_outlineButton)
+        return;
+    m_updatingOutlineButton = true;
+    m_outlineButton->clear();
+    for (qsizetype i = 0; i < m_outlineMenuEntries.size(); ++i) {
+        const OutlineMenuEntry &entry = m_outlineMenuEntries.at(i);
+        m_outlineButton->addItem(QString(entry.indentationLevel * 3, u' ') + entry.title,
+                                 QVariant::fromValue(i));
+        // Only entries that go somewhere can be chosen.
+        if (auto *model = qobject_cast<QStandardItemModel *>(m_outlineButton->model()))
+            model->item(int(i))->setEnabled(entry.pageIndex >= 0);
+    }
+    m_outlineButton->setCurrentIndex(-1);
+    m_updatingOutlineButton = false;
+}
+
+std::optional<Platform::Point>
+VKTPDFDocumentEditorArea::outlineTargetPoint(const OutlineMenuEntry &entry) const
+{
+    if (entry.pageIndex < 0 || quint64(entry.pageIndex) >= numberOfPages())
+        return std::nullopt;
+    const Platform::Rect crop = boundsForPage(quint64(entry.pageIndex));
+    if (entry.point && crop.contains(*entry.point))
+        return entry.point;
+    return Platform::Point(crop.minX(), crop.maxY());
+}
+
+void VKTPDFDocumentEditorArea::selectOutline(qsizetype index)
+{
+    const std::optional<Platform::Point> target = index >= 0 && index < m_outlineMenuEntries.size()
+        ? outlineTargetPoint(m_outlineMenuEntries.at(index))
+        : std::nullopt;
+    if (!target) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    scrollToPageRect(quint64(m_outlineMenuEntries.at(index).pageIndex),
+                     Platform::Rect(*target, Platform::Size()), false, continuousScrolling());
+}
+
+void VKTPDFDocumentEditorArea::updateSelectedOutlineMenuItem()
+{
+    VKTPagedDocumentView *container = pagedDocumentView();
+    if (!m_outlineButton || !container)
+        return;
+    // The middle of the visible part of the column, in its coordinates (y down).
+    const QRect visible = container->visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        return;
+    const double middle
+        = container->boundsTransform().inverted().map(QPointF(visible.center())).y();
+    qsizetype candidate = -1;
+    for (qsizetype i = 0; i < m_outlineMenuEntries.size(); ++i) {
+        const OutlineMenuEntry &entry = m_outlineMenuEntries.at(i);
+        const std::optional<Platform::Point> target = outlineTargetPoint(entry);
+        if (!target)
+            continue;
+        const quint64 page = quint64(entry.pageIndex);
+        if (!continuousScrolling() && page < pageIndex()) {
+            candidate = i;
+            continue;
+        }
+        if (!continuousScrolling() && page > pageIndex())
+            continue;
+        if (middle >= convertPointFromPage(*target, page).y)
+            candidate = i;
+    }
+    if (candidate >= 0 && m_outlineButton->currentIndex() != int(candidate)) {
+        m_updatingOutlineButton = true;
+        m_outlineButton->setCurrentIndex(int(candidate));
+        m_updatingOutlineButton = false;
+    }
+}
+
+// --- Annotations switch ---
+
+void VKTPDFDocumentEditorArea::loadView()
+{
+    VKTPagedDocumentEditorArea::loadView();
+    // Text selections as well as rectangles start on the pages.
+    if (VKTOverlayView *overlays = overlayView()) {
+        overlays->setAllowCreatingRectOverlays(true);
+        overlays->setAllowCreatingTextOverlays(true);
+    }
+    if (WZActionBar *bar = actionBar())
+        m_outlineButton = bar->findChild<QComboBox *>(u"outlineButton"_s);
+    if (m_outlineButton) {
+        updateOutlineMenu();
+        connect(m_outlineButton, &QComboBox::activated, this, [this](int index) {
+            if (!m_updatingOutlineButton && m_outlineButton)
+                selectOutline(m_outlineButton->itemData(index).toLongLong());
+        });
+    }
+    QList<Platform::MenuItem *> items = menuItems();
+    items.append(Platform::MenuItem::separatorItem(this));
+    items.append(new Platform::MenuItem(tr("Show PDF Annotations"), u"toggleShowAnnotations:"_s,
+                                        QString(), this));
+    setMenuItems(items);
+
+    WZActionBar *bar = actionBar();
+    if (!bar)
+        return;
+    const QString title = tr("Show PDF Annotations");
+    auto *checkbox = new QCheckBox(title);
+    checkbox->setObjectName(u"showAnnotationsButton"_s);
+    checkbox->setToolTip(title);
+    QFont font = checkbox->font();
+    font.setPointSizeF(font.pointSizeF() * 11.0 / 13.0);
+    checkbox->setFont(font);
+    checkbox->setChecked(m_showAnnotations);
+    connect(checkbox, &QCheckBox::clicked, this, [this] { toggleShowAnnotations(nullptr); });
+    m_showAnnotationsButton = checkbox;
+    auto *holder = new Platform::View;
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(checkbox);
+    auto item = std::make_shared<WZActionBarItem>();
+    item->setView(holder);
+    const double width = QFontMetrics(font).horizontalAdvance(title) + 24.0;
+    item->setMinSize({ width, 14.0 });
+    item->setMaxSize({ width, 0.0 });
+    item->setEdgeInsets({ 0, 4.0, 0, 4.0 });
+    item->setAutovalidates(false);
+    QList<std::shared_ptr<WZActionBarItem>> barItems = bar->items();
+    // Before the flexible space and the margin button, after "Show All Quotations".
+    barItems.insert(std::max<qsizetype>(0, barItems.size() - 2), separatorActionBarItem());
+    barItems.insert(std::max<qsizetype>(0, barItems.size() - 2), item);
+    bar->setItems(barItems);
+    if (!holder->parentWidget())
+        holder->setParent(bar);
+}
+
+void VKTPDFDocumentEditorArea::toggleShowAnnotations(QObject *sender)
+{
+    Q_UNUSED(sender)
+    m_showAnnotations = !m_showAnnotations;
+    if (m_showAnnotationsButton)
+        m_showAnnotationsButton->setChecked(m_showAnnotations);
+    updateDocumentView();
+}
+
+bool VKTPDFDocumentEditorArea::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
+{
+    if (item.action() == u"toggleShowAnnotations:"_s) {
+        item.setState(m_showAnnotations ? Platform::ControlState::On : Platform::ControlState::Off);
+        return true;
+    }
+    return VKTPagedDocumentEditorArea::validateUserInterfaceItem(item);
+}
+
+// --- Rectangle overlays ---
+
+bool VKTPDFDocumentEditorArea::shouldStartRectOverlayAtPoint(VKTOverlayView *,
+                                                             const Platform::Point &point)
+{
+    return pageForPoint(point) != pdfNoPage;
+}
+
+QVariant VKTPDFDocumentEditorArea::rectOfRectOverlayForPoint(VKTOverlayView *,
+                                                             const Platform::Point &point)
+{
+    const quint64 page = pageForPoint(point);
+    if (page == pdfNoPage || !m_lookupTable || page >= m_lookupTable->numberOfPages())
+        return {};
+    const qint64 image = m_lookupTable->imageAtPoint(convertPointToPage(point, page), page);
+    if (image < 0 || image == Platform::NotFound
+        || quint64(image) >= m_lookupTable->numberOfImagesForPage(page))
+        return {};
+    return VKTPagedRectBoxing::valueWithPagedRect(
+        VKTPagedRectMake(page, m_lookupTable->rectForImage(quint64(image), page)));
+}
+
+qint64 VKTPDFDocumentEditorArea::printCurrentPage() const
+{
+    const auto *printing = dynamic_cast<const VKTPagedDocumentPrintingView *>(printingView());
+    return printing ? printing->currentPage() : VKTPagedDocumentPrintingView::NotFound;
+}
+
+Platform::Rect VKTPDFDocumentEditorArea::overlayRectForRect(VKTOverlayView *view,
+                                                            const QVariant &rect)
+{
+    if (!view || view != printOverlayView())
+        return VKTPagedDocumentEditorArea::overlayRectForRect(view, rect);
+    if (!rect.isValid())
+        return {};
+    const VKTPagedRect paged = VKTPagedRectBoxing::pagedRectValue(rect);
+    const qint64 current = printCurrentPage();
+    if (current < 0 || paged.pageIndex != quint64(current))
+        return {};
+    return paged.rect;
+}
+
+// --- Text selection ---
+
+quint64 VKTPDFDocumentEditorArea::charactersOnPage(quint64 page) const
+{
+    if (!m_lookupTable || page >= m_lookupTable->numberOfPages())
+        return 0;
+    return m_lookupTable->numberOfCharactersForPage(page);
+}
+
+bool VKTPDFDocumentEditorArea::isInvisibleCharacter(quint64 index, quint64 page) const
+{
+    if (index >= charactersOnPage(page))
+        return false;
+    return pdfRectHasNoArea(m_lookupTable->rectForCharacter(index, page));
+}
+
+Platform::Range VKTPDFDocumentEditorArea::validRange(Platform::Range range, quint64 page) const
+{
+    const QString characters
+        = charactersOnPage(page) > 0 ? m_lookupTable->charactersForPage(page) : QString();
+    const qint64 count = characters.size();
+    const qint64 location = std::clamp<qint64>(range.location, 0, count);
+    const qint64 end = std::clamp<qint64>(range.max(), location, count);
+    if (end > location) {
+        const qint64 start = pdfGraphemeStart(characters, location);
+        return Platform::Range(start, pdfGraphemeEnd(characters, end) - start);
+    }
+    if (location == 0 || location == count)
+        return Platform::Range(location, 0);
+    return Platform::Range(pdfGraphemeStart(characters, location), 0);
+}
+
+bool VKTPDFDocumentEditorArea::shouldStartTextOverlayAtPoint(VKTOverlayView *,
+                                                             const Platform::Point &point)
+{
+    const quint64 page = pageForPoint(point);
+    if (page == pdfNoPage || charactersOnPage(page) == 0)
+        return false;
+    const Platform::Point inPage = convertPointToPage(point, page);
+    const Platform::Rect square
+        = convertRectToPage(Platform::Rect(point.x - 4, point.y - 4, 8, 8), page);
+    const Platform::Point probes[] = { inPage,
+                                       { square.minX(), square.minY() },
+                                       { square.maxX(), square.minY() },
+                                       { square.minX(), square.maxY() },
+                                       { square.maxX(), square.maxY() } };
+    for (const Platform::Point &probe : probes) {
+        if (m_lookupTable->characterAtPoint(probe, page) != Platform::NotFound)
+            return true;
+    }
+    return false;
+}
+
+VKTTextOverlay *
+VKTPDFDocumentEditorArea::topmostNonCollapsedTextOverlayAtPoint(VKTOverlayView *view,
+                                                                const Platform::Point &point)
+{
+    if (!view)
+        return nullptr;
+    for (const VKTOverlayPtr &overlay : view->overlaysForLocationPoint(point)) {
+        if (auto *text = dynamic_cast<VKTTextOverlay *>(overlay.get()))
+            return text;
+    }
+    return nullptr;
+}
+
+int VKTPDFDocumentEditorArea::comparePositions(VKTOverlayView *, const QVariant &a,
+                                               const QVariant &b)
+{
+    return VKTPagedLocationCompare(VKTPagedRangeBoxing::pagedLocationValue(a),
+                                   VKTPagedRangeBoxing::pagedLocationValue(b));
+}
+
+QVariant VKTPDFDocumentEditorArea::positionForRangeFromPoint(VKTOverlayView *,
+                                                             const Platform::Point &point)
+{
+    const quint64 page = pageForPoint(point);
+    if (page == pdfNoPage)
+        return {};
+    qint64 location = 0;
+    if (charactersOnPage(page) > 0) {
+        location
+            = m_lookupTable->nearestCharacterLocationAtPoint(convertPointToPage(point, page), page);
+        if (location < 0 || location == Platform::NotFound)
+            location = 0;
+    }
+    return VKTPagedRangeBoxing::valueWithPagedLocation({ page, quint64(location) });
+}
+
+QVariant VKTPDFDocumentEditorArea::startPositionForRange(VKTOverlayView *, const QVariant &range)
+{
+    return VKTPagedRangeBoxing::valueWithPagedLocation(
+        VKTPagedRangeBoxing::pagedRangeValue(range).start);
+}
+
+QVariant VKTPDFDocumentEditorArea::endPositionForRange(VKTOverlayView *, const QVariant &range)
+{
+    return VKTPagedRangeBoxing::valueWithPagedLocation(
+        VKTPagedRangeBoxing::pagedRangeValue(range).end);
+}
+
+QVariant VKTPDFDocumentEditorArea::rangeFromStartPosition(VKTOverlayView *, const QVariant &start,
+                                                          const QVariant &end)
+{
+    return VKTPagedRangeBoxing::valueWithPagedRange(
+        rangeBetween(VKTPagedRangeBoxing::pagedLocationValue(start),
+                     VKTPagedRangeBoxing::pagedLocationValue(end)));
+}
+
+VKTPagedRange VKTPDFDocumentEditorArea::rangeBetween(VKTPagedLocation a, VKTPagedLocation b) const
+{
+    if (VKTPagedLocationCompare(a, b) > 0)
+        std::swap(a, b);
+    quint64 sp = a.pageIndex;
+    quint64 sl = a.location;
+    quint64 ep = b.pageIndex;
+    quint64 el = b.location;
+    if (VKTPagedLocationCompare(a, b) != 0) {
+        // Locations beyond a page's characters are taken as its end.
+        sl = std::min(sl, charactersOnPage(sp));
+        el = std::min(el, charactersOnPage(ep));
+        // The end moves back, and the start forward, over characters without a rectangle.
+        if (sp != ep) {
+            if (el > 0 && isInvisibleCharacter(el - 1, ep)) {
+                quint64 visibleEnd = 0;
+                for (quint64 i = el - 1; i > 0; --i) {
+                    if (!isInvisibleCharacter(i - 1, ep)) {
+                        visibleEnd = i;
+                        break;
+                    }
+                }
+                el = visibleEnd;
+            }
+            const quint64 count = charactersOnPage(sp);
+            while (sl < count && isInvisibleCharacter(sl, sp))
+                ++sl;
+        } else {
+            while (el > sl && isInvisibleCharacter(el - 1, ep))
+                --el;
+            while (sl < el && isInvisibleCharacter(sl, sp))
+                ++sl;
+        }
+        // An end at the very beginning of a page is the end of the page before; a start at the
+        // very end of a page the beginning of the next.
+        while (sp < ep && el == 0) {
+            --ep;
+            el = charactersOnPage(ep);
+        }
+        while (sp < ep && sl == charactersOnPage(sp)) {
+            ++sp;
+            sl = 0;
+        }
+    }
+    if (sp == ep) {
+        const Platform::Range snapped
+            = validRange(Platform::Range(qint64(sl), qint64(el) - qint64(sl)), sp);
+        sl = quint64(snapped.location);
+        el = quint64(snapped.max());
+    } else {
+        sl = quint64(validRange(Platform::Range(qint64(sl), qint64(charactersOnPage(sp) - sl)), sp)
+                         .location);
+        el = quint64(validRange(Platform::Range(0, qint64(el)), ep).max());
+    }
+    return VKTPagedRangeMake({ sp, sl }, { ep, el });
+}
+
+QVariant VKTPDFDocumentEditorArea::rangeOfTextOverlayForPoint(VKTOverlayView *,
+                                                              const Platform::Point &point,
+                                                              quint64 type)
+{
+    if (type == 6) {
+        const quint64 page = pageIndex();
+        const quint64 count = page == pdfNoPage ? 0 : charactersOnPage(page);
+        if (count == 0)
+            return {};
+        return VKTPagedRangeBoxing::valueWithPagedRange(
+            VKTPagedRangeMake({ page, 0 }, { page, count }));
+    }
+    if (type < 1 || type > 5)
+        return {};
+    const quint64 page = pageForPoint(point);
+    if (page == pdfNoPage || charactersOnPage(page) == 0)
+        return {};
+    const qint64 character = m_lookupTable->characterAtPoint(convertPointToPage(point, page), page);
+    if (character < 0 || character == Platform::NotFound)
+        return {};
+    // Line ends of CR LF do not end lines, sentences or paragraphs here; positions stay.
+    QString characters = m_lookupTable->charactersForPage(page);
+    characters.replace(u"\r\n"_s, u"  "_s);
+    const Platform::Range range
+        = VKTAdditions::vkt_rangeForTextSelectionType(characters, unsigned(type), character);
+    if (range.isNotFound() || range.length == 0)
+        return {};
+    return VKTPagedRangeBoxing::valueWithPagedRange(
+        VKTPagedRangeMake({ page, quint64(range.location) }, { page, quint64(range.max()) }));
+}
+
+QList<Platform::Rect> VKTPDFDocumentEditorArea::overlayRectsForRange(VKTOverlayView *view,
+                                                                     const QVariant &range,
+                                                                     quint64 affinity)
+{
+    if (!range.isValid())
+        return {};
+    if (view && view == overlayView())
+        return lineRectsForPagedRange(VKTPagedRangeBoxing::pagedRangeValue(range), affinity);
+    if (view && view == printOverlayView())
+        return lineRectsForPagedRangeForPrinting(VKTPagedRangeBoxing::pagedRangeValue(range));
+    return {};
+}
+
+QList<Platform::Rect> VKTPDFDocumentEditorArea::lineRectsForPagedRange(VKTPagedRange range,
+                                                                       quint64 affinity) const
+{
+    QList<Platform::Rect> rects;
+    if (!m_lookupTable || m_lookupTable->numberOfPages() == 0)
+        return rects;
+    m_lookupTable->enumerateRangesForPagedRange(
+        range, [&](quint64 page, quint64 location, quint64 length) {
+            if (!continuousScrolling() && page != pageIndex())
+                return;
+            if (page >= m_lookupTable->numberOfPages())
+                return;
+            const quint64 count = m_lookupTable->numberOfCharactersForPage(page);
+            const quint64 start = std::min(location, count);
+            const quint64 clipped = std::min(length, count - start);
+            for (const Platform::Rect &rect : m_lookupTable->rectsForRange(
+                     Platform::Range(qint64(start), qint64(clipped)), page, affinity))
+                rects.append(convertRectFromPage(rect, page));
+        });
+    return rects;
+}
+
+QList<Platform::Rect>
+VKTPDFDocumentEditorArea::lineRectsForPagedRangeForPrinting(VKTPagedRange range) const
+{
+    QList<Platform::Rect> rects;
+    const qint64 current = printCurrentPage();
+    if (!m_lookupTable || current < 0)
+        return rects;
+    m_lookupTable->enumerateRangesForPagedRange(
+        range, [&](quint64 page, quint64 location, quint64 length) {
+            if (page != quint64(current) || page >= m_lookupTable->numberOfPages())
+                return;
+            const quint64 count = m_lookupTable->numberOfCharactersForPage(page);
+            const quint64 start = std::min(location, count);
+            const quint64 clipped = std::min(length, count - start);
+            rects.append(m_lookupTable->rectsForRange(
+                Platform::Range(qint64(start), qint64(clipped)), page, 0));
+        });
+    return rects;
+}
+
+// --- Printing ---
+
+void VKTPDFDocumentEditorArea::loadPrintingView()
+{
+    setPrintingView(std::make_unique<PDFEditorPrintingView>());
+    loadDocumentViewForPrint();
+    loadMarginViewForPrint();
+    loadOverlayViewForPrint();
+}
+
+void VKTPDFDocumentEditorArea::loadDocumentViewForPrint()
+{
+    auto *printing = dynamic_cast<VKTPagedDocumentPrintingView *>(printingView());
+    m_printPageViews.clear();
+    QList<QWidget *> views;
+    double y = 0;
+    for (quint64 page = 0; page < numberOfPages(); ++page) {
+        auto view = std::make_unique<VKTPDFPageView>(Platform::Rect());
+        view->setShowPageBackground(false);
+        view->setUseContentCache(false);
+        updatePageView(view.get(), page);
+        const Platform::Size size = rotatedSizeForPage(page);
+        view->setFrame(Platform::Rect(0, y, size.width, size.height));
+        y += size.height;
+        views.append(view.get());
+        m_printPageViews.push_back(std::move(view));
+    }
+    if (printing)
+        printing->setPageViews(views);
+    setDocumentViewForPrint(views.value(0));
+}
+
+Platform::Rect
+VKTPDFDocumentEditorArea::boundsForLocatorForPrinting(const VKTLocatorPtr &locator) const
+{
+    if (!locator)
+        return {};
+    const qint64 current = printCurrentPage();
+    if (current < 0 || quint64(current) >= m_printPageViews.size())
+        return {};
+    const VKTPDFPageView *view = m_printPageViews.at(size_t(current)).get();
+    if (const VKTPDFRectLocator *rect = pdfRectLocator(locator)) {
+        if (rect->pageIndex() != quint64(current))
+            return {};
+        return view->convertRectFromPage(rect->rect());
+    }
+    if (const VKTPDFTextLocator *text = pdfTextLocator(locator)) {
+        const Platform::Rect united
+            = pdfUnionOfRects(lineRectsForPagedRangeForPrinting(text->pagedRange()));
+        if (united.width() == 0 && united.height() == 0)
+            return {};
+        return view->convertRectFromPage(united);
+    }
+    return {};
+}

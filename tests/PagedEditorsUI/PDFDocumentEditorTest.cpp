@@ -1,0 +1,864 @@
+// The PDF document editor over PDF files the tests write (tests/TestSupport/PDFFixtures.h) and
+// lookup tables built from them or made by hand: loading and its errors, the page column,
+// rotated pages, conversions, locators, text selection over the lookup table, find, the page
+// views drawn on the document's own queue, their caches, annotations, printing bounds, and the
+// maker registered for PDF documents.
+
+#include "PagedEditorsUI/VKTPDFDocumentEditorArea.h"
+#include "PagedEditorsUI/VKTPDFPageView.h"
+#include "PagedEditorsUI/VKTPagedDocumentView.h"
+#include "PagedEditorsUI/VKTPagedEditorsUI.h"
+
+#include "../Library/ContentActionFixture.h"
+
+#include "Areas/VKTAreaHost.h"
+#include "EditorsUI/Printing/VKTPDFDocumentPrintingView.h"
+#include "Margin/VKTRectOverlay.h"
+#include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTOverlayView.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/PDF/PDFDocument.h"
+#include "Positions/VKTPDFLookupTable.h"
+#include "Positions/VKTPDFRectLocator.h"
+#include "Positions/VKTPDFTextLocator.h"
+#include "ProjectControllerUI/VKTEditorAreas.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "TestSupport/PDFFixtures.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+using TavrelTest::PDFFixturePage;
+using TavrelTest::PDFFixtureText;
+
+namespace pdfeditortest {
+
+class PDFProject : public VKTWindowedProjectController
+{
+public:
+    PDFProject()
+        : VKTWindowedProjectController(nullptr, 0)
+    { }
+};
+
+// A page of text lines at the left margin, 30 points apart from the top.
+const VKTPDFRectLocator *pdfRect(const VKTLocatorPtr &locator)
+{
+    return dynamic_cast<const VKTPDFRectLocator *>(locator.get());
+}
+
+PDFFixturePage textPage(const QList<QByteArray> &lines, QRectF mediaBox = { 0, 0, 612, 792 },
+                        int rotate = 0)
+{
+    PDFFixturePage page;
+    page.mediaBox = mediaBox;
+    page.rotate = rotate;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        page.texts.append(
+            PDFFixtureText { 72, mediaBox.height() - 72 - 30.0 * double(i), lines.at(i) });
+    return page;
+}
+
+// A page of a hand-made lookup table: one 10 × 10 box a character along a line at y 700, but
+// characters listed in \a invisible get an empty box.
+VKTPDFLookupTable::Page tablePage(const QString &characters, const QList<int> &invisible = {})
+{
+    VKTPDFLookupTable::Page page;
+    page.rect = Platform::Rect(0, 0, 612, 792);
+    page.characters = characters;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const Platform::Rect box = invisible.contains(int(i))
+            ? Platform::Rect(72 + 10.0 * double(i), 700, 0, 0)
+            : Platform::Rect(72 + 10.0 * double(i), 700, 10, 10);
+        VKTPDFLookupTableAppendRect(page.characterRects, box);
+    }
+    return page;
+}
+
+// Writes an encryption dictionary into \a pdf whose keys the empty password does not open.
+QByteArray encrypted(QByteArray pdf)
+{
+    const QByteArray key(64, 'A');
+    const QByteArray trailer = "/Root 1 0 R /Encrypt << /Filter /Standard /V 1 /R 2 /O <" + key
+        + "> /U <" + key + "> /P -4 >> /ID [<0123456789abcdef0123456789abcdef>"
+        + " <0123456789abcdef0123456789abcdef>] >>";
+    pdf.replace("/Root 1 0 R >>", trailer);
+    return pdf;
+}
+
+class PDFDocumentEditor : public LibraryTest::ContentActionFixture
+{
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        delete editor.data();
+    }
+
+    // A PDF document of \a bytes (no medium for null bytes) with the lookup table \a table (none
+    // for null data; the table built from the file for the default).
+    VKTDocument *pdfDocument(const QByteArray &bytes,
+                             std::optional<QByteArray> table = std::nullopt)
+    {
+        VKTDocument *document = textDocument(u"<html><body><p id=\"1\">x</p></body></html>"_s);
+        document->setRendererType(VKTRendererTypePDF);
+        document->setName(u"Report"_s);
+        if (bytes.isNull()) {
+            document->setMedium(nullptr);
+            stores.project()->processPendingChanges();
+            return document;
+        }
+        VKTMedium *medium = document->medium();
+        medium->setContentHandle(handleFor(bytes, u"com.adobe.pdf"_s));
+        if (!table) {
+            const std::shared_ptr<Platform::PDFDocument> pdf
+                = Platform::PDFDocument::documentWithData(bytes);
+            const std::shared_ptr<VKTPDFLookupTable> built
+                = pdf ? VKTPDFLookupTable::lookupTableWithPDFDocument(*pdf) : nullptr;
+            table = built ? built->serialRepresentation() : QByteArray();
+        }
+        if (!table->isNull()) {
+            auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(stores.project());
+            metadatum->setName(VKTMediumMetadatumNamePDFLookupTable);
+            metadatum->setMedium(medium);
+            metadatum->setContentHandle(handleFor(*table, u"public.data"_s));
+        }
+        stores.project()->processPendingChanges();
+        return document;
+    }
+
+    // The editor of \a document in a window of 700 × 500.
+    VKTPDFDocumentEditorArea *shown(VKTDocument *document, bool continuous = true)
+    {
+        Platform::Error error;
+        VKTPDFDocumentEditorArea *made
+            = VKTPDFDocumentEditorArea::make(document, project.get(), &error);
+        EXPECT_TRUE(made) << error.localizedDescription().toStdString();
+        if (!made)
+            return nullptr;
+        editor = made;
+        made->setContinuousScrolling(continuous);
+        window = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, 700, 500));
+        window->setContentView(host);
+        window->resize(700, 500);
+        host->setArea(made);
+        window->show();
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return made->viewInstalled(); }));
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !made->isLoadingDocument(); }));
+        return made;
+    }
+
+    VKTPDFDocumentEditorArea *shownPages(const QList<PDFFixturePage> &pages, bool continuous = true)
+    {
+        return shown(pdfDocument(TavrelTest::pdfFixture(pages)), continuous);
+    }
+
+    VKTPDFDocumentEditorArea *shownTable(std::vector<VKTPDFLookupTable::Page> pages,
+                                         bool continuous = true)
+    {
+        QList<PDFFixturePage> pdfPages(qsizetype(pages.size()), textPage({}));
+        const QByteArray table
+            = VKTPDFLookupTable::lookupTableWithPages(std::move(pages))->serialRepresentation();
+        return shown(pdfDocument(TavrelTest::pdfFixture(pdfPages), table), continuous);
+    }
+
+    // The point in the container at the middle of character \a index of page \a page.
+    Platform::Point pointOfCharacter(quint64 index, quint64 page) const
+    {
+        const Platform::Rect box = editor->lookupTable()->rectForCharacter(index, page);
+        return editor->convertPointFromPage(Platform::Point(box.midX(), box.midY()), page);
+    }
+
+    VKTPagedRange range(quint64 sp, quint64 sl, quint64 ep, quint64 el) const
+    {
+        return VKTPagedRangeMake({ sp, sl }, { ep, el });
+    }
+
+    VKTPagedRange between(VKTPagedLocation a, VKTPagedLocation b) const
+    {
+        return editor->rangeBetween(a, b);
+    }
+
+    std::shared_ptr<PDFProject> project = std::make_shared<PDFProject>();
+    std::unique_ptr<Platform::Window> window;
+    QPointer<VKTPDFDocumentEditorArea> editor;
+};
+
+TEST_F(PDFDocumentEditor, DocumentsThatCannotBeShownMakeNoEditorAndSayWhich)
+{
+    const QByteArray pdf = TavrelTest::pdfFixture({ textPage({ "Hello" }) });
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        std::optional<QByteArray> table;
+        qint64 code;
+        QString description;
+        QString suggestion;
+    };
+    const QString load = u"Could not load document \"Report\" (Error code: 259)"_s;
+    const Case cases[] = {
+        { "no content file", QByteArray(), std::nullopt, 259, load, {} },
+        { "not a PDF file", QByteArray("plain text, no PDF"), QByteArray(), 259, load, {} },
+        { "cut short", pdf.left(40), QByteArray(), 259, load, {} },
+        { "encrypted", encrypted(pdf), QByteArray(), 259, load,
+          u"The document is password protected."_s },
+        { "no pages", TavrelTest::pdfFixture({}), QByteArray(), 259, load, {} },
+        { "an unreadable lookup table",
+          pdf,
+          QByteArray("PLUT but not really"),
+          136,
+          u"Could not initialize lookup table for document \"Report\"."_s,
+          {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::Error error;
+        EXPECT_EQ(
+            VKTPDFDocumentEditorArea::make(pdfDocument(c.bytes, c.table), project.get(), &error),
+            nullptr);
+        EXPECT_EQ(error.domain(), u"VKTErrorDomain"_s);
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(error.localizedDescription(), c.description);
+        EXPECT_EQ(error.localizedRecoverySuggestion(), c.suggestion);
+    }
+}
+
+TEST_F(PDFDocumentEditor, OddPageBoxesAndTurnsOpen)
+{
+    struct Case
+    {
+        const char *name;
+        PDFFixturePage page;
+        Platform::Size rotated;
+    };
+    PDFFixturePage flat = textPage({ "Flat" });
+    flat.cropBox = QRectF(100, 100, 0, 300);
+    const Case cases[] = {
+        { "a turn of 450 degrees", textPage({ "Turned" }, { 0, 0, 600, 800 }, 450), { 800, 600 } },
+        { "a crop box without area: a page of no width", flat, { 0, 300 } },
+        // Wider at 100 % than one image may be.
+        { "a very wide page", textPage({ "Wide" }, { 0, 0, 20000, 300 }), { 20000, 300 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTPDFDocumentEditorArea *made = shownPages({ c.page, textPage({ "Next" }) });
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->rotatedSizeForPage(0), c.rotated);
+        VKTPDFPageView *view = made->pageViews().first();
+        made->zoomToActualSize(nullptr);
+        made->scrollToPage(0, false);
+        if (c.rotated.width > 0) {
+            EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+                view->update();
+                return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted();
+            })) << view->width()
+                << " × " << view->height();
+        }
+        window.reset();
+        delete editor.data();
+    }
+}
+
+TEST_F(PDFDocumentEditor, ADocumentWithoutALookupTableOpensWithoutText)
+{
+    VKTPDFDocumentEditorArea *made
+        = shown(pdfDocument(TavrelTest::pdfFixture({ textPage({ "Hello world" }) }), QByteArray()));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->lookupTable());
+    const Platform::Point onText = made->convertPointFromPage(Platform::Point(80, 715), 0);
+    EXPECT_FALSE(made->shouldStartTextOverlayAtPoint(made->overlayView(), onText));
+    EXPECT_TRUE(made->shouldStartRectOverlayAtPoint(made->overlayView(), onText));
+    EXPECT_EQ(VKTPagedRangeBoxing::pagedLocationValue(
+                  made->positionForRangeFromPoint(made->overlayView(), onText)),
+              (VKTPagedLocation { 0, 0 }));
+    EXPECT_TRUE(made->locatorsForText(u"Hello"_s, 0).isEmpty());
+    EXPECT_FALSE(made->rangeOfTextOverlayForPoint(made->overlayView(), onText, 1).isValid());
+}
+
+TEST_F(PDFDocumentEditor, ATableThatEarlierImportsStoredAsAKeyedArchiveOpens)
+{
+    const QByteArray bytes = TavrelTest::pdfFixture({ textPage({ "Hello world" }) });
+    const std::shared_ptr<Platform::PDFDocument> pdf
+        = Platform::PDFDocument::documentWithData(bytes);
+    ASSERT_TRUE(pdf);
+    const std::shared_ptr<VKTPDFLookupTable> table
+        = VKTPDFLookupTable::lookupTableWithPDFDocument(*pdf);
+    ASSERT_TRUE(table);
+    const QByteArray archived = Platform::KeyedArchiver::archivedDataWithRootObject(
+        QVariant::fromValue(Platform::CodingPtr(table)), false);
+    VKTPDFDocumentEditorArea *made = shown(pdfDocument(bytes, archived));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->lookupTable());
+    EXPECT_EQ(made->locatorsForText(u"world"_s, 0).size(), 1);
+}
+
+TEST_F(PDFDocumentEditor, PagesOfMixedSizesStandInOneColumnWithGaps)
+{
+    // A narrow page between two wide ones, and a page turned a quarter.
+    PDFFixturePage turned = textPage({ "Turned" }, { 0, 0, 595.3, 841.9 }, 90);
+    VKTPDFDocumentEditorArea *made
+        = shownPages({ textPage({ "One" }, { 0, 0, 612, 792 }),
+                       textPage({ "Two" }, { 0, 0, 300.5, 400.2 }), turned });
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->numberOfPages(), 3u);
+    EXPECT_EQ(made->rotatedSizeForPage(2), Platform::Size(842, 596));
+    EXPECT_EQ(made->boundsForPage(2), Platform::Rect(0, 0, 595.3, 841.9));
+    const QList<VKTPDFPageView *> views = made->pageViews();
+    ASSERT_EQ(views.size(), 3);
+    // The widest turned page (842) sets the width; narrower pages centred at whole points.
+    EXPECT_EQ(views.at(0)->frame(), Platform::Rect(115, 0, 612, 792));
+    EXPECT_EQ(views.at(1)->frame(), Platform::Rect(270, 802, 301, 401));
+    EXPECT_EQ(views.at(2)->frame(), Platform::Rect(0, 1213, 842, 596));
+    EXPECT_EQ(made->pagedDocumentView()->frame().size, Platform::Size(842, 1809));
+    // Fitted to the window's width, the column still shows its top.
+    EXPECT_FALSE(views.at(0)->visibleRegion().isEmpty());
+    EXPECT_EQ(made->pageIndex(), 0u);
+
+    made->setContinuousScrolling(false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageViews().size() == 1; }));
+    EXPECT_EQ(made->pageViews().first()->frame(), Platform::Rect(0, 0, 612, 792));
+}
+
+TEST_F(PDFDocumentEditor, PagePointsMapOntoThePageViewsAndBack)
+{
+    VKTPDFDocumentEditorArea *made = shownPages({ textPage({ "Upright" }, { 0, 0, 600, 800 }),
+                                                  textPage({ "Turned" }, { 0, 0, 600, 800 }, 90) });
+    ASSERT_TRUE(made);
+    const QList<VKTPDFPageView *> views = made->pageViews();
+    ASSERT_EQ(views.size(), 2);
+    struct Case
+    {
+        quint64 page;
+        Platform::Point inPage;
+        Platform::Point inView; // the page view's own, y up
+    };
+    const Case cases[] = {
+        { 0, { 0, 0 }, { 0, 0 } },
+        { 0, { 100, 700 }, { 100, 700 } },
+        // A quarter turn clockwise: the page's top left corner goes to the view's top right.
+        { 1, { 0, 800 }, { 800, 600 } },
+        { 1, { 0, 0 }, { 0, 600 } },
+        { 1, { 600, 0 }, { 0, 0 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        const VKTPDFPageView *view = views.at(qsizetype(c.page));
+        const Platform::Point inView = view->convertPointFromPage(c.inPage);
+        EXPECT_NEAR(inView.x, c.inView.x, 1e-9);
+        EXPECT_NEAR(inView.y, c.inView.y, 1e-9);
+        const Platform::Point back
+            = made->convertPointToPage(made->convertPointFromPage(c.inPage, c.page), c.page);
+        EXPECT_NEAR(back.x, c.inPage.x, 1e-9);
+        EXPECT_NEAR(back.y, c.inPage.y, 1e-9);
+    }
+    // The container counts y down from the top of the column; the first page is centred in the
+    // turned page's width.
+    EXPECT_EQ(made->convertPointFromPage(Platform::Point(100, 700), 0), Platform::Point(200, 100));
+    EXPECT_EQ(made->convertRectFromPage(Platform::Rect(100, 600, 50, 100), 0),
+              Platform::Rect(200, 100, 50, 100));
+}
+
+TEST_F(PDFDocumentEditor, LocatorsInSinglePageDisplayShowOnlyOnTheCurrentPage)
+{
+    QList<PDFFixturePage> pages;
+    for (int i = 0; i < 5; ++i)
+        pages.append(textPage({ "Page " + QByteArray::number(i + 1) + " of the report" }));
+    VKTPDFDocumentEditorArea *made = shownPages(pages, false);
+    ASSERT_TRUE(made);
+    made->goToPageWithIndex(2);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 2; }));
+    const auto rectOn = [](quint64 page) {
+        return std::make_shared<VKTPDFRectLocator>(page, Platform::Rect(72, 600, 100, 50));
+    };
+    const auto textFrom = [](quint64 from, quint64 to) {
+        return std::make_shared<VKTPDFTextLocator>(from, 0, to, 4);
+    };
+    EXPECT_FALSE(made->rectForLocator(rectOn(1)).isValid());
+    EXPECT_EQ(made->boundsForLocator(rectOn(1)), Platform::Rect());
+    EXPECT_TRUE(made->rectForLocator(rectOn(2)).isValid());
+    EXPECT_EQ(made->boundsForLocator(rectOn(2)), Platform::Rect(72, 142, 100, 50));
+    EXPECT_TRUE(made->rangeForLocator(textFrom(1, 3)).isValid());
+    EXPECT_FALSE(made->rangeForLocator(textFrom(3, 4)).isValid());
+    EXPECT_EQ(made->pageIndexesForLocator(textFrom(1, 3)), (QList<quint64> { 1, 2, 3 }));
+    EXPECT_EQ(made->pageIndexesForLocator(rectOn(4)), (QList<quint64> { 4 }));
+    EXPECT_TRUE(made->pageIndexesForLocator(nullptr).isEmpty());
+    // The rectangles of text over pages 2 to 4 lie on the shown page only.
+    const QList<Platform::Rect> rects = made->lineRectsForPagedRange(range(1, 0, 3, 4), 0);
+    ASSERT_FALSE(rects.isEmpty());
+    for (const Platform::Rect &rect : rects)
+        EXPECT_TRUE(made->pageViews().first()->frame().contains(rect))
+            << rect.toString().toStdString();
+    EXPECT_FALSE(made->boundsForLocator(textFrom(1, 3)).isEmpty());
+}
+
+TEST_F(PDFDocumentEditor, RangesBetweenTwoPositionsAreTrimmedAndSnapped)
+{
+    // Page 0: "ab cd" with the blank invisible; page 1 "ef  " ending in two invisible blanks;
+    // page 2 "gh"; page 3 "e" + combining acute + "x" (a composed sequence of two units).
+    VKTPDFDocumentEditorArea *made
+        = shownTable({ tablePage(u"ab cd"_s, { 2 }), tablePage(u"ef  "_s, { 2, 3 }),
+                       tablePage(u"gh"_s), tablePage(u"e\u0301x"_s) });
+    ASSERT_TRUE(made);
+    struct Case
+    {
+        const char *name;
+        VKTPagedLocation from;
+        VKTPagedLocation to;
+        VKTPagedRange expected;
+    };
+    const Case cases[] = {
+        { "forward", { 0, 0 }, { 0, 4 }, range(0, 0, 0, 4) },
+        { "backward gives the same", { 0, 4 }, { 0, 0 }, range(0, 0, 0, 4) },
+        { "a caret", { 0, 3 }, { 0, 3 }, range(0, 3, 0, 3) },
+        { "invisible ends trimmed", { 0, 1 }, { 0, 3 }, range(0, 1, 0, 2) },
+        { "only invisible characters: a caret at the start",
+          { 0, 2 },
+          { 0, 3 },
+          range(0, 2, 0, 2) },
+        { "an end at the start of a page ends the page before",
+          { 1, 0 },
+          { 2, 0 },
+          range(1, 0, 1, 4) },
+        { "a start at the end of a page starts the next", { 1, 4 }, { 2, 1 }, range(2, 0, 2, 1) },
+        { "invisible characters before a page end", { 0, 0 }, { 1, 4 }, range(0, 0, 1, 2) },
+        { "a drag ending inside a composed sequence widens",
+          { 3, 0 },
+          { 3, 1 },
+          range(3, 0, 3, 2) },
+        { "a caret inside one moves to its start", { 3, 1 }, { 3, 1 }, range(3, 0, 3, 0) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(between(c.from, c.to), c.expected)
+            << NSStringFromVKTPagedRange(between(c.from, c.to)).toStdString();
+    }
+}
+
+TEST_F(PDFDocumentEditor, ClicksSelectWordsAndPages)
+{
+    VKTPDFDocumentEditorArea *made
+        = shownTable({ tablePage(u"one two.\r\nthree"_s), tablePage(u"four"_s) });
+    ASSERT_TRUE(made);
+    VKTOverlayView *overlays = made->overlayView();
+    const auto selected = [&](quint64 index, quint64 page, quint64 type) {
+        const QVariant value
+            = made->rangeOfTextOverlayForPoint(overlays, pointOfCharacter(index, page), type);
+        return value.isValid() ? VKTPagedRangeBoxing::pagedRangeValue(value) : range(9, 9, 9, 9);
+    };
+    EXPECT_EQ(selected(5, 0, 1), range(0, 4, 0, 7)); // the word "two"
+    // The CR LF does not end the paragraph.
+    EXPECT_EQ(selected(0, 0, 4).end, (VKTPagedLocation { 0, 15 }));
+    // Type 6 is the current page, wherever the point lies.
+    EXPECT_EQ(selected(1, 1, 6), range(0, 0, 0, 15));
+    EXPECT_EQ(selected(1, 1, 7), range(9, 9, 9, 9));
+    // Where a drag may start: on a character, or with a corner of the 8 × 8 square on one.
+    const Platform::Point character = pointOfCharacter(0, 0);
+    EXPECT_TRUE(made->shouldStartTextOverlayAtPoint(overlays, character));
+    EXPECT_TRUE(made->shouldStartTextOverlayAtPoint(overlays,
+                                                    Platform::Point(character.x - 8, character.y)));
+    EXPECT_FALSE(made->shouldStartTextOverlayAtPoint(
+        overlays, Platform::Point(character.x - 12, character.y)));
+}
+
+TEST_F(PDFDocumentEditor, FindMatchesWithinPagesOnly)
+{
+    VKTPDFDocumentEditorArea *made = shownTable(
+        { tablePage(u"Tax and tax"_s), tablePage(u"ta"_s), tablePage(u"x e\u0301"_s) });
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->locatorsForText(QString(), 0).isEmpty());
+    const auto ranges = [&](const QString &text, quint64 options) {
+        QList<VKTPagedRange> found;
+        for (const VKTLocatorPtr &locator : made->locatorsForText(text, options))
+            found.append(static_cast<const VKTPDFTextLocator *>(locator.get())->pagedRange());
+        return found;
+    };
+    EXPECT_EQ(ranges(u"tax"_s, 0), (QList<VKTPagedRange> { range(0, 8, 0, 11) }));
+    EXPECT_EQ(ranges(u"tax"_s, 1),
+              (QList<VKTPagedRange> { range(0, 0, 0, 3), range(0, 8, 0, 11) }));
+    // "tax" across the end of page 1 is not found; a hit inside a composed sequence widens.
+    EXPECT_EQ(ranges(u"x e"_s, 0), (QList<VKTPagedRange> { range(2, 0, 2, 4) }));
+}
+
+TEST_F(PDFDocumentEditor, DrawnOverlaysBecomePDFLocators)
+{
+    VKTPDFDocumentEditorArea *made = shownTable({ tablePage(u"abc"_s) });
+    ASSERT_TRUE(made);
+    VKTRectOverlay rect;
+    rect.setRect(VKTPagedRectBoxing::valueWithPagedRect(
+        VKTPagedRectMake(0, Platform::Rect(10, 20, 30, 40))));
+    const VKTLocatorPtr rectLocator = made->locatorForOverlay(&rect);
+    ASSERT_TRUE(pdfRect(rectLocator));
+    EXPECT_EQ(pdfRect(rectLocator)->pagedRect(),
+              VKTPagedRectMake(0, Platform::Rect(10, 20, 30, 40)));
+    VKTTextOverlay text;
+    text.setRange(VKTPagedRangeBoxing::valueWithPagedRange(range(0, 1, 0, 3)));
+    const auto *textLocator
+        = dynamic_cast<const VKTPDFTextLocator *>(made->locatorForOverlay(&text).get());
+    ASSERT_TRUE(textLocator);
+    EXPECT_EQ(textLocator->pagedRange(), range(0, 1, 0, 3));
+}
+
+TEST_F(PDFDocumentEditor, DragsMakeTextSelectionsOnTextAndRectanglesElsewhere)
+{
+    VKTPDFDocumentEditorArea *made
+        = shownPages({ textPage({ "Field notes", "The market opens at dawn" }) });
+    ASSERT_TRUE(made);
+    VKTOverlayView *overlays = made->overlayView();
+    const auto drag = [&](const Platform::Point &from, const Platform::Point &to) {
+        const auto inView = [&](const Platform::Point &page) {
+            return overlays->convertPointFromLocation(made->convertPointFromPage(page, 0));
+        };
+        overlays->mouseDownAt(inView(from), 1, Qt::NoModifier);
+        overlays->mouseDraggedTo(inView(Platform::Point((from.x + to.x) / 2, to.y)));
+        overlays->mouseDraggedTo(inView(to));
+        overlays->mouseUpAt(inView(to), Qt::NoModifier);
+        return made->temporarySelectionLocator();
+    };
+    // Along the second line (baseline 690): its first words.
+    const VKTLocatorPtr text = drag(Platform::Point(75, 696), Platform::Point(170, 696));
+    const auto *textLocator = dynamic_cast<const VKTPDFTextLocator *>(text.get());
+    ASSERT_TRUE(textLocator);
+    EXPECT_EQ(textLocator->pagedRange().start, (VKTPagedLocation { 0, 12 }));
+    EXPECT_GT(textLocator->pagedRange().end.location, 16u);
+    EXPECT_TRUE(made->hasTemporarySelection());
+    // The selection shows over the page.
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !overlays->overlayViewsForOverlay(made->selectionOverlay()).isEmpty(); }));
+    EXPECT_TRUE(overlays->overlayViewsForOverlay(made->selectionOverlay()).first()->isVisible());
+    // Below the text: a rectangle in page points.
+    const VKTLocatorPtr rect = drag(Platform::Point(100, 400), Platform::Point(300, 200));
+    ASSERT_TRUE(pdfRect(rect));
+    const Platform::Rect drawn = pdfRect(rect)->rect();
+    EXPECT_NEAR(drawn.minX(), 100, 1.5);
+    EXPECT_NEAR(drawn.minY(), 200, 1.5);
+    EXPECT_NEAR(drawn.width(), 200, 1.5);
+    EXPECT_NEAR(drawn.height(), 200, 1.5);
+}
+
+TEST_F(PDFDocumentEditor, PagesAreDrawnOnTheDocumentsQueueOneAtATime)
+{
+    QList<PDFFixturePage> pages;
+    for (int i = 0; i < 50; ++i)
+        pages.append(textPage({ "A page of the long report, number " + QByteArray::number(i) },
+                              { 0, 0, 200, 60 }));
+    VKTPDFDocumentEditorArea *made = shownPages(pages);
+    ASSERT_TRUE(made);
+    made->zoomToActualSize(nullptr);
+    const qint64 overlapsBefore = Platform::PDFDocument::overlappingDrawingCount();
+    const QList<VKTPDFPageView *> views = made->pageViews();
+    ASSERT_EQ(views.size(), 50);
+    // The first display of a visible page shows nothing yet; the drawing's end shows it.
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !views.first()->lastValidCacheImage().isNull(); }));
+    for (VKTPDFPageView *view : views)
+        view->invalidateCache();
+    // All at once: every view is visible while drawn into a large widget.
+    for (VKTPDFPageView *view : views)
+        view->repaint();
+    int started = 0;
+    for (VKTPDFPageView *view : views)
+        started += view->isRenderingStarted() ? 1 : 0;
+    EXPECT_GT(started, 0);
+    made->renderQueue()->waitUntilDone();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return std::none_of(views.begin(), views.end(),
+                            [](VKTPDFPageView *view) { return view->isRenderingStarted(); });
+    }));
+    EXPECT_EQ(Platform::PDFDocument::overlappingDrawingCount(), overlapsBefore);
+    // A drawing of a view that went is dropped without harm.
+    VKTPDFPageView *first = views.first();
+    first->invalidateCache();
+    first->repaint();
+    made->setContinuousScrolling(false);
+    made->renderQueue()->waitUntilDone();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(PDFDocumentEditor, ALargePageZoomedFarInShowsItsTextSharply)
+{
+    // A3 at 400 %: 3,368 × 4,764 pixels, more than one bitmap may hold.
+    PDFFixturePage a3 = textPage({ "Heading of the large sheet" }, { 0, 0, 842, 1191 });
+    VKTPDFDocumentEditorArea *made = shownPages({ a3 });
+    ASSERT_TRUE(made);
+    made->selectMagnificationTag(400);
+    VKTPDFPageView *view = made->pageViews().first();
+    made->scrollToPageRect(0, Platform::Rect(60, 1100, 10, 10), false, false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        view->update();
+        return !view->sliceImage().isNull() && !view->isRenderingStarted();
+    })) << view->width()
+        << "x" << view->height() << " cache " << view->cacheSize().width() << " drawings "
+        << view->renderCount() << " visible " << view->visibleRegion().boundingRect().width()
+        << " last " << view->lastValidCacheImage().width();
+    const QImage reduced = view->lastValidCacheImage();
+    EXPECT_LE(qint64(reduced.width()) * reduced.height(), VKTPDFPageView::ReducedBitmapPixels);
+    const QImage slice = view->sliceImage();
+    EXPECT_TRUE(
+        QRect(QPoint(), view->size() * view->devicePixelRatioF()).contains(view->sliceRect()));
+    // The heading's glyphs are dark in the sharp slice.
+    int dark = 0;
+    for (int y = 0; y < slice.height(); y += 2)
+        for (int x = 0; x < slice.width(); x += 2)
+            dark += qGray(slice.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 50);
+    // Back at 100 % the page has one bitmap again and no slice.
+    made->selectMagnificationTag(100);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        view->update();
+        return view->sliceImage().isNull() && !view->isRenderingStarted()
+            && view->cacheSize() == view->size() * view->devicePixelRatioF();
+    }));
+}
+
+TEST_F(PDFDocumentEditor, AWheelTurnedWithShiftZooms)
+{
+    QList<PDFFixturePage> pages(3, textPage({ "Page" }));
+    VKTPDFDocumentEditorArea *made = shownPages(pages);
+    ASSERT_TRUE(made);
+    made->zoomToActualSize(nullptr);
+    VKTOverlayView *overlays = made->overlayView();
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        const QPointF at(100, 100);
+        QWheelEvent event(at, overlays->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(overlays, &event);
+        QCoreApplication::processEvents();
+    };
+    const double before = made->magnificationView()->magnificationFactor();
+    wheel(Qt::ShiftModifier);
+    EXPECT_NE(made->magnificationView()->magnificationFactor(), before);
+    const double zoomed = made->magnificationView()->magnificationFactor();
+    wheel(Qt::NoModifier);
+    EXPECT_EQ(made->magnificationView()->magnificationFactor(), zoomed);
+}
+
+TEST_F(PDFDocumentEditor, APageChangedWhileItIsDrawnIsDrawnAgain)
+{
+    VKTPDFDocumentEditorArea *made
+        = shownPages({ textPage({ "Before" }), textPage({ "After" }) }, false);
+    ASSERT_TRUE(made);
+    VKTPDFPageView *view = made->pageViews().first();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted(); }));
+    view->invalidateCache();
+    view->repaint();
+    ASSERT_TRUE(view->isRenderingStarted());
+    // The annotations switch drops the bitmap being drawn; nothing else asks for a display.
+    made->toggleShowAnnotations(nullptr);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted(); }));
+}
+
+TEST_F(PDFDocumentEditor, FarInvisiblePagesDropTheirBitmaps)
+{
+    QList<PDFFixturePage> pages;
+    for (int i = 0; i < 12; ++i)
+        pages.append(textPage({ "Page" }, { 0, 0, 200, 60 }));
+    VKTPDFDocumentEditorArea *made = shownPages(pages);
+    ASSERT_TRUE(made);
+    const QList<VKTPDFPageView *> views = made->pageViews();
+    ASSERT_EQ(views.size(), 12);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !views.first()->lastValidCacheImage().isNull(); }));
+    // Pages 6 and 7 away from the current first page: give both a bitmap, then let them go
+    // out of sight.
+    made->scrollToPage(6, false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return !views.at(6)->lastValidCacheImage().isNull()
+            && !views.at(7)->lastValidCacheImage().isNull();
+    }));
+    made->scrollToPage(0, false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 0; }));
+    ASSERT_TRUE(views.at(6)->visibleRegion().isEmpty());
+    made->updatePageViewCaches(false);
+    EXPECT_FALSE(views.at(6)->lastValidCacheImage().isNull());
+    EXPECT_TRUE(views.at(7)->lastValidCacheImage().isNull());
+}
+
+TEST_F(PDFDocumentEditor, AnnotationsAreDrawnOnlyWhenShownAndPopupsNever)
+{
+    PDFFixturePage page;
+    page.mediaBox = { 0, 0, 100, 100 };
+    page.annotations = { { "Square", { 10, 10, 30, 30 }, "0 0 1 rg 0 0 30 30 re f" },
+                         { "Popup", { 60, 60, 30, 30 }, "1 0 0 rg 0 0 30 30 re f" } };
+    VKTPDFDocumentEditorArea *made = shownPages({ page });
+    ASSERT_TRUE(made);
+    made->zoomToActualSize(nullptr);
+    VKTPDFPageView *view = made->pageViews().first();
+    const auto drawn = [&] {
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return !view->lastValidCacheImage().isNull() && !view->isRenderingStarted(); }));
+        return view->lastValidCacheImage();
+    };
+    // Pixel (x, 100 - y) of the upright bitmap, scaled to its size.
+    const auto pixel = [](const QImage &image, double x, double y) {
+        return image.pixelColor(int(x / 100 * image.width()),
+                                int((100 - y) / 100 * image.height()));
+    };
+    QImage image = drawn();
+    EXPECT_EQ(pixel(image, 25, 25), QColor(0, 0, 255));
+    EXPECT_EQ(pixel(image, 75, 75), QColor(255, 255, 255));
+    EXPECT_TRUE(made->showAnnotations());
+    made->toggleShowAnnotations(nullptr);
+    EXPECT_FALSE(view->showAnnotations());
+    view->repaint();
+    image = drawn();
+    EXPECT_EQ(pixel(image, 25, 25), QColor(255, 255, 255));
+    // A new editor shows them again.
+    Platform::Error error;
+    std::unique_ptr<VKTPDFDocumentEditorArea> another(
+        VKTPDFDocumentEditorArea::make(made->document(), project.get(), &error));
+    ASSERT_TRUE(another);
+    EXPECT_TRUE(another->showAnnotations());
+}
+
+TEST_F(PDFDocumentEditor, PrintedPagesStandWithoutGapsAndDrawTheirPages)
+{
+    VKTPDFDocumentEditorArea *made
+        = shownPages({ textPage({ "First" }), textPage({ "Second" }, { 0, 0, 595.3, 841.9 }, 90) });
+    ASSERT_TRUE(made);
+    made->loadPrintingView();
+    auto *printing = dynamic_cast<VKTPDFDocumentPrintingView *>(made->printingView());
+    ASSERT_TRUE(printing);
+    ASSERT_EQ(printing->pageViews().size(), 2);
+    EXPECT_EQ(made->printPageViews().at(0)->frame(), Platform::Rect(0, 0, 612, 792));
+    EXPECT_EQ(made->printPageViews().at(1)->frame(), Platform::Rect(0, 792, 842, 596));
+    EXPECT_FALSE(made->printPageViews().at(1)->showPageBackground());
+    EXPECT_FALSE(made->printPageViews().at(1)->useContentCache());
+    // Outside the drawing of a page nothing has print bounds.
+    EXPECT_EQ(made->boundsForLocatorForPrinting(
+                  std::make_shared<VKTPDFRectLocator>(0, Platform::Rect(10, 20, 30, 40))),
+              Platform::Rect());
+    EXPECT_EQ(made->boundsForLocatorForPrinting(nullptr), Platform::Rect());
+    // A printed page draws the page directly.
+    QImage sheet(612, 792, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        printing->drawContentForPage(painter, 0);
+    }
+    bool ink = false;
+    for (int y = 60; y < 110 && !ink; ++y)
+        for (int x = 70; x < 140 && !ink; ++x)
+            ink = qGray(sheet.pixel(x, y)) < 128;
+    EXPECT_TRUE(ink);
+}
+
+class CountingBeeps : public Platform::BeepSink
+{
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+};
+
+TEST_F(PDFDocumentEditor, TheOutlineListsItsEntriesAndTakesTheReaderThere)
+{
+    using TavrelTest::PDFFixtureOutline;
+    QList<PDFFixturePage> pages(3, textPage({ "Chapter" }));
+    const QByteArray bytes = TavrelTest::pdfFixture(
+        pages,
+        { PDFFixtureOutline { "Introduction\nand aims", 0, 72, 700, {} },
+          PDFFixtureOutline { "Part two",
+                              -1,
+                              0,
+                              0,
+                              { PDFFixtureOutline { "Beyond the page", 1, 5000, 5000, {} },
+                                PDFFixtureOutline { "Nowhere", -1, 0, 0, {} } } },
+          PDFFixtureOutline { "Last", 2, 72, 400, {} } });
+    VKTPDFDocumentEditorArea *made = shown(pdfDocument(bytes));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->hasOutline());
+    QComboBox *button = made->outlineButton();
+    ASSERT_TRUE(button);
+    // The entry without a destination and without entries of its own is left out; one with
+    // entries stands, disabled, before them, indented.
+    ASSERT_EQ(button->count(), 4);
+    EXPECT_EQ(made->outlineMenuEntries().at(0).title, u"Introduction and aims"_s);
+    EXPECT_EQ(made->outlineMenuEntries().at(2).indentationLevel, 1);
+    auto *model = qobject_cast<QStandardItemModel *>(button->model());
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->item(0)->isEnabled());
+    EXPECT_FALSE(model->item(1)->isEnabled());
+    // A point outside its page's crop box goes to the page's top left corner.
+    EXPECT_EQ(made->outlineTargetPoint(made->outlineMenuEntries().at(2)), Platform::Point(0, 792));
+    CountingBeeps beeps;
+    Platform::Application::shared().setBeepSink(&beeps);
+    made->selectOutline(1);
+    EXPECT_EQ(beeps.beeps, 1);
+    Platform::Application::shared().setBeepSink(nullptr);
+    // Following the last entry shows its page, and the pop-up follows the scrolling.
+    made->selectOutline(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return made->pageIndex() == 2; }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return button->currentIndex() == 3; }));
+}
+
+TEST_F(PDFDocumentEditor, AnOutlineGoingNowhereHasNoButton)
+{
+    using TavrelTest::PDFFixtureOutline;
+    VKTPDFDocumentEditorArea *made = shown(pdfDocument(TavrelTest::pdfFixture(
+        { textPage({ "Only" }) }, { PDFFixtureOutline { "Nowhere", -1, 0, 0, {} } })));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->hasOutline());
+    EXPECT_FALSE(made->outlineButton());
+}
+
+TEST_F(PDFDocumentEditor, PDFDocumentsOpenInThePDFEditor)
+{
+    VKTPagedEditorsUI::install();
+    const VKTEditorAreas::DocumentEditorMaker *maker
+        = VKTEditorAreas::documentEditorMaker(VKTRendererTypePDF);
+    ASSERT_TRUE(maker);
+    Platform::Error error;
+    std::unique_ptr<VKTArea> area((*maker)(
+        pdfDocument(TavrelTest::pdfFixture({ textPage({ "Hi" }) })), project.get(), &error));
+    EXPECT_TRUE(dynamic_cast<VKTPDFDocumentEditorArea *>(area.get()));
+    EXPECT_EQ((*maker)(pdfDocument(QByteArray("x"), QByteArray()), project.get(), &error), nullptr);
+    EXPECT_EQ(error.code(), 259);
+}
+
+TEST_F(PDFDocumentEditor, PDFsOfOtherProgramsOpenAndDraw)
+{
+    const QString paths[] = { u"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"_s,
+                              u"/usr/share/doc/libtasn1-doc/libtasn1.pdf"_s };
+    int opened = 0;
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        SCOPED_TRACE(path.toStdString());
+        VKTPDFDocumentEditorArea *made = shown(pdfDocument(file.readAll()));
+        ASSERT_TRUE(made);
+        ++opened;
+        EXPECT_GT(made->numberOfPages(), 1u);
+        ASSERT_TRUE(made->lookupTable());
+        // Fitting the page to the width keeps the first page at the top.
+        EXPECT_EQ(made->pageIndex(), 0u);
+        VKTPDFPageView *first = made->pageViews().first();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+            return !first->lastValidCacheImage().isNull();
+        })) << made->pageIndex();
+        const QImage image = first->lastValidCacheImage();
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; y += 2)
+            for (int x = 0; x < image.width() && !ink; x += 2)
+                ink = qGray(image.pixel(x, y)) < 128;
+        EXPECT_TRUE(ink);
+        EXPECT_FALSE(made->locatorsForText(u"the"_s, 1).isEmpty());
+        window.reset();
+        delete editor.data();
+    }
+    if (opened == 0)
+        GTEST_SKIP() << "no PDF files of other programs here";
+}
+
+} // namespace pdfeditortest
