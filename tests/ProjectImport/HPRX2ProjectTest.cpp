@@ -7,6 +7,8 @@
 #include "ImportFixture.h"
 
 #include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -221,6 +223,34 @@ TEST_F(HPRX2Project, ProjectUsersAndColoursComeBackFromAnExport)
         EXPECT_EQ(colors.value(color->UUID()).toStdString(), colorText(color).toStdString());
     }
     EXPECT_EQ(colors.size(), sourceColors);
+}
+
+// A comment's text travels as a content of its own: the export lists it in the contents, the
+// reader finds it there and the comment comes back on its project with its text.
+TEST_F(HPRX2Project, ACommentOfTheProjectComesBackFromAnExport)
+{
+    project->setName(u"Commented study"_s);
+    auto *note = VKTComment::insertInManagedObjectContext(stores.project());
+    note->setProject(project);
+    note->setCreatingUser(user);
+    note->setContentHandle(VKTContentHandle::contentHandleWithData(
+        "<p>Ask about <b>the move</b></p>", QString(), u"com.tavrel.qhtml2"_s, stores.library()));
+    const QUuid noteUUID = note->UUID();
+    recordProject(QString());
+    saveStores();
+
+    const auto result = import(exportProject());
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    const auto context = openImported();
+    context->performAndWait([&] {
+        const auto comments = Store::findAll(*context, u"Comment"_s);
+        ASSERT_EQ(comments.size(), 1);
+        auto *copy = static_cast<VKTComment *>(comments.first());
+        EXPECT_EQ(copy->UUID(), noteUUID);
+        EXPECT_TRUE(copy->project());
+        EXPECT_FALSE(copy->contentHandleUUIDData().isEmpty());
+        EXPECT_EQ(copy->displayPlainText(), u"Ask about the move"_s);
+    });
 }
 
 // The name of a project, user or colour passes the export's escaping and the reader's second
