@@ -4,8 +4,13 @@
 #include "Conversion/VKTActiveContent.h"
 #include "Conversion/VKTQHTML2ConverterBodyPasses.h"
 #include "Conversion/VKTQHTML2ConverterContext.h"
+#include "Conversion/VKTQHTML2ConverterEmbeddingPasses.h"
+#include "Conversion/VKTQHTML2ConverterEmptyElementPasses.h"
 #include "Conversion/VKTQHTML2ConverterInputPasses.h"
+#include "Conversion/VKTQHTML2ConverterListPasses.h"
+#include "Conversion/VKTQHTML2ConverterNestingPasses.h"
 #include "Conversion/VKTQHTML2ConverterPreparationPasses.h"
+#include "Conversion/VKTQHTML2ConverterTablePass.h"
 #include "Conversion/VKTQHTML2ConverterTextPasses.h"
 #include "Conversion/VKTQHTML2NodesCollections.h"
 #include "Conversion/VKTQHTML2Validator.h"
@@ -530,20 +535,30 @@ const QList<VKTQHTML2Converter::Pass> &VKTQHTML2Converter::fullPassTable()
           "Replace strikethrough elements pass failed." },
         { makePass<VKTQHTML2ConverterCondenseWhiteSpacesPass>, "Condense white spaces pass failed." },
         { makePass<VKTQHTML2ConverterRemoveAnchorsPass>, "Remove anchors pass failed." },
-        // pass 13: handle invalid list items
-        // pass 14: dissolve invalid inline elements
-        // pass 15: blockquote
-        // pass 16: split mixed content
-        // pass 17: embed text nodes
-        // pass 18: embed inline elements
-        // pass 19: flatten hierarchy
-        // pass 20: handle tables
+        { makePass<VKTQHTML2ConverterHandleInvalidListItemsPass>,
+          "Handle invalid list items pass failed." },
+        { makePass<VKTQHTML2ConverterDissolveInvalidInlineElementsPass>,
+          "Dissolve invalid inline elements pass failed." },
+        { makePass<VKTQHTML2ConverterBlockquotePass>, "Blockquote pass failed." },
+        { makePass<VKTQHTML2ConverterSplitMixedContentPass>,
+          "Split block elements pass failed." },
+        { makePass<VKTQHTML2ConverterEmbedTextNodesPass>,
+          "Embed text nodes pass failed." },
+        // It never fails, and has no warning of its own.
+        { makePass<VKTQHTML2ConverterEmbedInlineElementsPass>, "" },
+        { makePass<VKTQHTML2ConverterFlattenHierarchyPass>,
+          "Flatten hierarchy pass failed." },
+        { makePass<VKTQHTML2ConverterHandleTablesPass>, "Handle tables pass failed." },
         { makePass<VKTQHTML2ConverterBodyCheck>, "Failed to check body element." },
-        // pass 21: remove empty inline elements
-        // pass 22: last breaks
-        // pass 23: remove empty inline elements (again)
-        // pass 24: remove empty paragraphs
-        // pass 25: remove formatting whitespace
+        { makePass<VKTQHTML2ConverterRemoveEmptyInlineElementsPass>,
+          "Remove empty inline elements pass failed." },
+        { makePass<VKTQHTML2ConverterLastBreaksPass>, "Last breaks pass failed." },
+        { makePass<VKTQHTML2ConverterRemoveEmptyInlineElementsPass>,
+          "Remove empty inline elements pass failed." },
+        { makePass<VKTQHTML2ConverterRemoveEmptyParagraphsPass>,
+          "Remove empty paragraphs pass failed." },
+        { makePass<VKTQHTML2ConverterRemoveFormattingWhitespacePass>,
+          "Remove formatting whitespace pass failed." },
         { makePass<VKTQHTML2ConverterReplaceInputElementsPass>,
           "Replace input elements pass failed." },
         { makePass<VKTQHTML2ConverterPostPass>, "Post-pass failed." },
@@ -727,7 +742,8 @@ QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *docum
     for (const Pass &entry : std::as_const(m_passes)) {
         const std::unique_ptr<VKTAbstractQHTML2ConverterPass> pass = entry.make();
         if (!performPass(*pass, error)) {
-            TAVREL_LOG(lcConversion, Warning).noquote() << QString::fromUtf8(entry.warning);
+            if (*entry.warning)
+                TAVREL_LOG(lcConversion, Warning).noquote() << QString::fromUtf8(entry.warning);
             return {};
         }
     }

@@ -76,7 +76,8 @@ public:
     // The passes, in their order.
     static const QList<Pass> &passTable();
     // The whole sequence, in its order, with the body check between the structural and the
-    // clean-up passes; passes not written yet are missing from it.
+    // clean-up passes (the safe subset still follows it); the default converter runs
+    // `passTable()`.
     static const QList<Pass> &fullPassTable();
 
     VKTQHTML2Converter();

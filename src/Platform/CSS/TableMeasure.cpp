@@ -55,6 +55,8 @@ TableWidths measureTable(StyleEngine &engine, const DOM::Element &table)
          child = child->nextElementSibling()) {
         if (!child->hasHTMLName(u"colgroup"))
             continue;
+        QList<std::optional<double>> widths;
+        QList<unsigned> spans;
         for (const DOM::Element *col = child->firstElementChild(); col;
              col = col->nextElementSibling()) {
             if (!col->hasHTMLName(u"col"))
@@ -62,8 +64,13 @@ TableWidths measureTable(StyleEngine &engine, const DOM::Element &table)
             std::optional<double> width;
             if (const auto specified = measureWidthOf(engine, *col))
                 width = measureResolve(*specified, base);
-            for (unsigned i = measureSpanOf(*col); i > 0; --i)
-                columns.append(width);
+            widths.append(width);
+            spans.append(measureSpanOf(*col));
+        }
+        spans = DOM::HTMLElements::cappedColumnSpans(std::move(spans));
+        for (qsizetype c = 0; c < widths.size(); ++c) {
+            for (unsigned i = spans[c]; i > 0; --i)
+                columns.append(widths[c]);
         }
         break;
     }
@@ -87,11 +94,14 @@ TableWidths measureTable(StyleEngine &engine, const DOM::Element &table)
     QList<std::optional<double>> fromCells(columns.size());
     for (const DOM::Element *row : std::as_const(rows)) {
         qsizetype column = 0;
+        // Spans cut to the row's limit, so that the columns grow with the markup only.
+        const QList<unsigned> spans = DOM::HTMLElements::cellColumnSpans(*row);
+        qsizetype index = 0;
         for (const DOM::Element *cell = row->firstElementChild(); cell;
              cell = cell->nextElementSibling()) {
             if (!cell->hasHTMLName(u"td") && !cell->hasHTMLName(u"th"))
                 continue;
-            const unsigned span = DOM::HTMLElements::colSpan(*cell);
+            const unsigned span = spans[index++];
             if (fromCells.size() < column + span)
                 fromCells.resize(column + span);
             if (const auto specified = measureWidthOf(engine, *cell)) {

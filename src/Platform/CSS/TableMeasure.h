@@ -22,7 +22,9 @@ class StyleEngine;
     when the table has none. A table without a width is as wide as its columns when every column
     has one, else the content width. What the specified columns leave is shared equally by the
     others, or, when every column has a width, by all of them; a table narrower than its
-    columns grows to them. Widths are whole pixels.
+    columns grows to them. Widths are whole pixels. Spans stretch a row or the column group to
+    at most 1,000 columns or its number of cells or columns, whichever is larger
+    (`HTMLElements::cappedColumnSpans`).
 */
 struct TableWidths
 {

@@ -52,6 +52,30 @@ unsigned colSpan(const Element &cell)
     return unsigned(std::min<qint64>(value, 1000));
 }
 
+QList<unsigned> cappedColumnSpans(QList<unsigned> spans)
+{
+    const qsizetype count = spans.size();
+    const quint64 limit = std::max<quint64>(quint64(count), maximumSpannedColumns);
+    quint64 used = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        // Every span after this one keeps at least its own column.
+        const quint64 allowed = limit - used - quint64(count - i - 1);
+        spans[i] = unsigned(std::clamp<quint64>(spans[i], 1, allowed));
+        used += spans[i];
+    }
+    return spans;
+}
+
+QList<unsigned> cellColumnSpans(const Element &row)
+{
+    QList<unsigned> spans;
+    for (const Element *cell = row.firstElementChild(); cell; cell = cell->nextElementSibling()) {
+        if (cell->hasHTMLName(u"td") || cell->hasHTMLName(u"th"))
+            spans.append(colSpan(*cell));
+    }
+    return cappedColumnSpans(std::move(spans));
+}
+
 QList<Element *> tBodies(const Element &table)
 {
     QList<Element *> bodies;

@@ -17,6 +17,15 @@ namespace HTMLElements {
 // A table cell's colSpan: the "colspan" attribute as a non-negative integer, 1 when missing,
 // unreadable or 0, at most 1000.
 unsigned colSpan(const Element &cell);
+// The most columns that spans stretch a row or a column group to: spans are cut so that a row
+// (a group) covers at most the larger of this and its number of cells (columns), each of them
+// at least one. A browser keeps a span's columns as one run; a table laid out here keeps each
+// column, so the memory it takes stays in proportion to the markup.
+inline constexpr unsigned maximumSpannedColumns = 1000;
+// Spans (each at least 1) cut as above, in their order.
+QList<unsigned> cappedColumnSpans(QList<unsigned> spans);
+// The columns each cell (TD, TH child) of a row spans, in order: its colSpan, cut as above.
+QList<unsigned> cellColumnSpans(const Element &row);
 // A table's tBodies: its TBODY children in order.
 QList<Element *> tBodies(const Element &table);
 // A select's options: its OPTION children and those of its OPTGROUP children, in order.

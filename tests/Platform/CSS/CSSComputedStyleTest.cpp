@@ -258,4 +258,36 @@ TEST(CSSTableMeasure, WidthsAtTheRecordedContentWidth)
     }
 }
 
+TEST(CSSTableMeasure, SpansStretchATableToAThousandColumnsAtMost)
+{
+    const struct
+    {
+        const char *name;
+        int cells;
+        const char16_t *span;
+        qsizetype columns;
+    } cases[] = {
+        // 2,000 cells of span 1,000 would be two million columns.
+        { "huge spans of many cells", 2000, u"colspan=1000", 2000 },
+        { "huge spans of a few cells", 3, u"colspan=1000", 1000 },
+        { "a column group's spans", 3, u"", 1000 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString row;
+        for (int i = 0; i < c.cells; ++i)
+            row += u"<td "_s + QString::fromUtf16(c.span) + u">x"_s;
+        const QString colgroup = QString::fromUtf16(c.span).isEmpty()
+            ? u"<colgroup><col span=900><col span=900><col span=900></colgroup>"_s
+            : QString();
+        const auto document
+            = HTMLParser::parseDocument(u"<table>"_s + colgroup + u"<tr>"_s + row + u"</table>"_s);
+        StyleEngine engine(*document);
+        const TableWidths widths
+            = measureTable(engine, *document->getElementsByTagName(u"table"_s).first());
+        EXPECT_EQ(widths.columns.size(), c.columns);
+        EXPECT_EQ(widths.table, 1000);
+    }
+}
+
 } // namespace

@@ -162,6 +162,11 @@ TEST(DOMAdditions, TypedAccessorsOfHTMLElements)
     for (const auto &c : spans)
         EXPECT_EQ(HTMLElements::colSpan(*element(c.id)), c.span)
             << QString::fromUtf16(c.id).toStdString();
+    // Spans are cut to the row's limit, the later cells keeping a column each.
+    EXPECT_EQ(HTMLElements::cellColumnSpans(*element(u"c0")->parentElement()),
+              (QList<unsigned> { 1, 3, 994, 1, 1 }));
+    EXPECT_EQ(HTMLElements::cappedColumnSpans({ 600, 600, 1 }), (QList<unsigned> { 600, 399, 1 }));
+    EXPECT_EQ(HTMLElements::cappedColumnSpans(QList<unsigned>(1200, 1)), QList<unsigned>(1200, 1));
     EXPECT_EQ(HTMLElements::tBodies(*element(u"t")),
               (QList<Element *> { element(u"b1"), element(u"b2") }));
 
