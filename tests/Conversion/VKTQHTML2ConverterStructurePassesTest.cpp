@@ -553,11 +553,12 @@ TEST(QHTML2ConverterPassTest, TheFullTableAsFarAsItIsBuilt)
           { u"<col id=\"14\" style=\"width: 300px;\"/><col id=\"15\" style=\"width: 700px;\"/>"_s,
             u"<table id=\"2\" style=\"width: 1000px;\">"_s } },
         // A nested list standing first, before something other than an item, stays, and what
-        // follows it joins it: a paragraph in a list, which the stored form therefore allows.
+        // follows it joins it; the body check then dissolves the misplaced paragraph, so its
+        // text stands in the list beside the item: the stored form therefore allows it.
         { "a paragraph after a leading nested list stays in that list",
           u"<ul><ol><li>x</li></ol><p>y</p></ul>"_s,
-          { u"<ul id=\"1\"><li id=\"7\"><ol id=\"2\"><li id=\"3\"><span id=\"5\">x</span></li><p "
-            "id=\"4\"><span id=\"6\">y</span></p></ol></li></ul>"_s },
+          { u"<ul id=\"1\"><li id=\"7\"><ol id=\"2\"><li id=\"3\"><span id=\"5\">x</span></li><span "
+            "id=\"6\">y</span></ol></li></ul>"_s },
           false },
         { "breaks ending a paragraph, empty elements",
           u"<p>line<br><br></p><p><b></b></p><p>x</p>"_s,
@@ -594,8 +595,8 @@ TEST(QHTML2ConverterPassTest, TheFullTableAsFarAsItIsBuilt)
             }
         }
     }
-    // Rows 4 to 12, 26 and 27 are still to come: the table holds the 16 passes built so far.
-    EXPECT_EQ(VKTQHTML2Converter::fullPassTable().size(), 16);
+    // The 27 passes and the body check between passes 20 and 21.
+    EXPECT_EQ(VKTQHTML2Converter::fullPassTable().size(), 28);
 }
 
 TEST(QHTML2ConverterPassTest, BadInputGivesATextOrAnErrorThroughTheFullTable)
