@@ -5,6 +5,8 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Conversion/ConversionLogging.h"
 #include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
@@ -13,6 +15,7 @@
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Normalization.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTHTMLRangeExtensions.h"
@@ -97,6 +100,42 @@ Platform::AttributedString attributedStringOfLoad(const VKTNativeTextLoader &loa
 
 } // namespace
 
+namespace {
+
+// QHTML1 text as the encoded-range table reads it: the table describes text only where no
+// element stands beside it, which edited and pasted QHTML1 text has everywhere ("a <b>b</b>"),
+// so each such text goes into a span of its own (inline: it adds no separator, and a parent
+// keeps its number of children, so the input elements' places stay). The text itself, when
+// there is none.
+QString QHTML1StringWithTextBesideElementsWrapped(const QString &html)
+{
+    const std::unique_ptr<Platform::DOM::Document> document
+        = Platform::DOM::HTMLParser::parseDocument(html);
+    Platform::DOM::Element *body = document ? document->body() : nullptr;
+    if (!body)
+        return html;
+    QList<Platform::DOM::Text *> beside;
+    for (Platform::DOM::Node *node = body->firstChild(); node; node = node->nextInTree(body)) {
+        Platform::DOM::Text *text = node->asText();
+        if (!text || text->dataLength() == 0 || !text->parentNode()->firstElementChild()
+            || VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(*text))
+            continue;
+        beside.append(text);
+    }
+    if (beside.isEmpty())
+        return html;
+    for (Platform::DOM::Text *text : std::as_const(beside)) {
+        Platform::DOM::Node *parent = text->parentNode();
+        Platform::DOM::Element *span = document->createElement(u"span"_s);
+        parent->insertBefore(span, text);
+        span->appendChild(text);
+    }
+    return u"<!DOCTYPE html>\n"_s
+        + Platform::DOM::HTMLSerializer::outerHTML(document->documentElement());
+}
+
+} // namespace
+
 VKTHTMLStringComparisonHelper::~VKTHTMLStringComparisonHelper() = default;
 
 bool VKTHTMLStringComparisonHelper::loadHTMLString(VKTNativeTextLoader &loader, const QString &html)
@@ -114,11 +153,13 @@ QString VKTHTMLStringComparisonHelper::canonicalStringForHTMLString(
             error, comparisonError(comparisonMissingStringCode, u"HTML string must not be nil."_s));
         return {};
     }
+    const QString loadable
+        = type == VKTTextLookupTableTypeEDR ? QHTML1StringWithTextBesideElementsWrapped(html) : html;
     std::unique_ptr<VKTNativeTextLoader> loader;
     for (int attempt = 1; attempt <= maximumLoadAttempts; ++attempt) {
         auto candidate = std::make_unique<VKTNativeTextLoader>();
         candidate->setLookupTableTypeForNextLoad(type);
-        if (loadHTMLString(*candidate, html) && candidate->lookupTable()) {
+        if (loadHTMLString(*candidate, loadable) && candidate->lookupTable()) {
             loader = std::move(candidate);
             break;
         }

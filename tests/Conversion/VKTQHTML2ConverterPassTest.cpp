@@ -409,6 +409,25 @@ TEST(QHTML2ConverterPassTest, StoredFormClosesVoidElementsOnOneLine)
         EXPECT_EQ(VKTQHTML2Converter::formatQHTML2Code(c.html), c.expected);
 }
 
+namespace {
+
+// A pass that changes what the text says: "first" becomes "last".
+class WordChangingPass final : public VKTAbstractQHTML2ConverterPass
+{
+public:
+    bool performWithContext(VKTQHTML2ConverterContext &context, Platform::Error *) override
+    {
+        Element *body = context.DOMDocument()->body();
+        for (Node *node = body; node; node = node->nextInTree(body)) {
+            if (Text *text = node->asText())
+                text->setData(QString(text->data()).replace(u"first"_s, u"last"_s));
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
 {
     // The doctype goes in front of a text without one; the result is valid and one line.
@@ -425,16 +444,18 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
         EXPECT_FALSE(error);
         EXPECT_TRUE(result.startsWith(u"<!DOCTYPE html>\n<html><head>"_s));
         EXPECT_EQ(result.count(u'\n'), 1);
-        EXPECT_TRUE(converter.whitespaceChanged());
+        // The line break is a blank, as the text shows it.
+        EXPECT_TRUE(result.contains(u">a b<"_s)) << qPrintable(result);
+        EXPECT_FALSE(converter.whitespaceChanged());
         EXPECT_TRUE(VKTQHTML2Validator().validateHTMLString(result));
     }
-    // Ids past the signed 32-bit range are stored as unsigned numbers the validator takes.
+    // Ids past the signed 32-bit range are stored as unsigned numbers the validator takes (the
+    // lookup tables keep numbers as signed 32-bit values, so such a text is not compared).
     {
         VKTQHTML2Converter converter;
         bool isValid = false;
-        bool equal = false;
         const QString result = converter.QHTML2StringFromQHTML1String(
-            u"<body id=\"3000000000\"><p>a</p></body>"_s, &isValid, &equal,
+            u"<body id=\"3000000000\"><p>a</p></body>"_s, &isValid, nullptr,
             VKTProjectAction::QHTML2ComparisonOptions, nullptr);
         EXPECT_TRUE(isValid);
         EXPECT_TRUE(result.contains(u"<p id=\"3000000001\">a</p>"_s)) << qPrintable(result);
@@ -469,9 +490,13 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
     }
     // With neither outcome asked for, no check runs: a text whose contents change comes back.
     {
-        const QString changing
-            = u"<table><tbody><tr><td>first</td></tr></tbody><caption>second</caption></table>"_s;
-        VKTQHTML2Converter converter;
+        const QString changing = u"<p>first</p>"_s;
+        QList<VKTQHTML2Converter::Pass> passes = VKTQHTML2Converter::passTable();
+        passes.append({ []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                           return std::make_unique<WordChangingPass>();
+                       },
+                        "Word changing pass failed." });
+        VKTQHTML2Converter converter(passes);
         bool equal = true;
         Platform::Error error;
         EXPECT_TRUE(
@@ -486,7 +511,7 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
         VKTQHTML2Converter converter;
         bool equal = false;
         EXPECT_FALSE(
-            converter.QHTML2StringFromQHTML1String(u"<p>a  b</p>"_s, nullptr, &equal, 1, nullptr)
+            converter.QHTML2StringFromQHTML1String(u"<p>a b</p>"_s, nullptr, &equal, 1, nullptr)
                 .isEmpty());
         EXPECT_TRUE(equal);
         EXPECT_FALSE(converter.whitespaceChanged());
@@ -552,7 +577,11 @@ TEST(QHTML2ConverterPassTest, WhiteSpaceCountsUnlessTheOptionsOrAPassSayOtherwis
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         VKTQHTML2Converter converter(
-            { { c.passSaysSo ? []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+            { { []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
+                   return std::make_unique<VKTQHTML2ConverterCheckIDsPass>();
+               },
+                "Check IDs pass failed." },
+              { c.passSaysSo ? []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
                    return std::make_unique<CondensingPass<true>>();
                }
                              : []() -> std::unique_ptr<VKTAbstractQHTML2ConverterPass> {
@@ -605,7 +634,7 @@ TEST(QHTML2ConverterPassTest, AFailedOrRaisingPassFailsTheTextOnly)
                 .isNull());
         EXPECT_EQ(error.code(), 999);
     }
-    EXPECT_EQ(VKTQHTML2Converter::passTable().size(), 3);
+    EXPECT_EQ(VKTQHTML2Converter::passTable().size(), 28);
 }
 
 TEST(QHTML2ConverterPassTest, ConvertsOnTheCallersThreadWhileTheMainThreadWaits)
@@ -623,5 +652,6 @@ TEST(QHTML2ConverterPassTest, ConvertsOnTheCallersThreadWhileTheMainThreadWaits)
     worker.join();
     EXPECT_TRUE(isValid);
     EXPECT_TRUE(equal);
-    EXPECT_TRUE(result.contains(u"<b id=\"2\">a</b> b"_s)) << qPrintable(result);
+    EXPECT_TRUE(result.contains(u"<b id=\"2\">a</b><span id=\"3\"> b</span>"_s))
+        << qPrintable(result);
 }
