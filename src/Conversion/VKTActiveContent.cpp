@@ -126,39 +126,46 @@ bool runsOrEmbeds(const Platform::DOM::Element *element)
     return false;
 }
 
-void removeActiveAttributes(Platform::DOM::Element *element)
+bool removeActiveAttributes(Platform::DOM::Element *element)
 {
+    bool removed = false;
     const QList<Platform::DOM::Element::Attribute> attributes = element->attributes();
     for (const Platform::DOM::Element::Attribute &attribute : attributes) {
         if (attribute.name.startsWith("on"_L1, Qt::CaseInsensitive)
+            || attribute.name.compare("manifest"_L1, Qt::CaseInsensitive) == 0
             || (isAddressAttribute(attribute.name) && isActiveAddress(attribute.name, attribute.value))
             || (attribute.name.compare("style"_L1, Qt::CaseInsensitive) == 0
-                && isActiveStyle(attribute.value)))
+                && isActiveStyle(attribute.value))) {
             element->removeAttribute(attribute.name);
+            removed = true;
+        }
     }
+    return removed;
 }
 
 } // namespace
 
-void removeActiveContent(Platform::DOM::Document &document)
+bool removeActiveContent(Platform::DOM::Document &document)
 {
     Platform::DOM::Element *root = document.documentElement();
     if (!root)
-        return;
-    removeActiveAttributes(root);
+        return false;
+    bool removed = removeActiveAttributes(root);
     Platform::DOM::Node *node = root->nextInTree(root);
     while (node) {
         Platform::DOM::Element *element = node->isElement() ? node->asElement() : nullptr;
         if (element && runsOrEmbeds(element)) {
             Platform::DOM::Node *next = element->lastInclusiveDescendant()->nextInTree(root);
             element->remove();
+            removed = true;
             node = next;
             continue;
         }
-        if (element)
-            removeActiveAttributes(element);
+        if (element && removeActiveAttributes(element))
+            removed = true;
         node = node->nextInTree(root);
     }
+    return removed;
 }
 
 } // namespace VKTActiveContent

@@ -102,9 +102,10 @@ Platform::AttributedString attributedStringOfLoad(const VKTNativeTextLoader &loa
 
 namespace {
 
-// QHTML1 text as the encoded-range table reads it: the table describes text only where no
-// element stands beside it, which edited and pasted QHTML1 text has everywhere ("a <b>b</b>"),
-// so each such text goes into a span of its own (inline: it adds no separator, and a parent
+// QHTML1 text as the encoded-range table reads it: the table describes text only as the whole
+// content of an element other than the body, while edited and pasted QHTML1 text has text
+// beside elements everywhere ("a <b>b</b>") and a page may hold text right in its body, so each
+// such text goes into a span of its own (inline: it adds no separator, and a parent
 // keeps its number of children, so the input elements' places stay). The text itself, when
 // there is none.
 QString QHTML1StringWithTextBesideElementsWrapped(const QString &html)
@@ -117,7 +118,8 @@ QString QHTML1StringWithTextBesideElementsWrapped(const QString &html)
     QList<Platform::DOM::Text *> beside;
     for (Platform::DOM::Node *node = body->firstChild(); node; node = node->nextInTree(body)) {
         Platform::DOM::Text *text = node->asText();
-        if (!text || text->dataLength() == 0 || !text->parentNode()->firstElementChild()
+        if (!text || text->dataLength() == 0
+            || (text->parentNode() != body && !text->parentNode()->firstElementChild())
             || VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(*text))
             continue;
         beside.append(text);

@@ -37,6 +37,47 @@ constexpr qint64 loadFailedCode = 141;
 constexpr qint64 caughtExceptionCode = 129;
 constexpr quint64 compareIgnoringWhitespace = 8;
 
+// What the stored form itself needs of the converted tree: the void elements' tags are closed by
+// rewriting them up to their first ">", which must be their own, so an attribute of one holding
+// ">" goes (an img's alt "a>b" would be stored as "a/>b"); the text is stored as UTF-8, so a meta
+// element naming another character set goes (it would have the text read back in that set).
+void keepStoredFormReadable(Document &document)
+{
+    Element *root = document.documentElement();
+    if (!root)
+        return;
+    static const QStringList voidNames { u"meta"_s, u"br"_s, u"img"_s, u"hr"_s, u"col"_s };
+    Node *node = root->nextInTree(root);
+    while (node) {
+        Element *element = node->isElement() ? node->asElement() : nullptr;
+        node = node->nextInTree(root);
+        if (!element || !element->isHTML() || !voidNames.contains(element->localName()))
+            continue;
+        if (element->localName() == "meta"_L1) {
+            const bool otherCharset = element->hasAttribute(u"charset"_s)
+                && element->attribute(u"charset"_s).trimmed().compare("utf-8"_L1,
+                                                                    Qt::CaseInsensitive)
+                    != 0;
+            const QString content = element->attribute(u"content"_s).toLower();
+            const bool otherContentType
+                = element->attribute(u"http-equiv"_s).trimmed().compare("content-type"_L1,
+                                                                        Qt::CaseInsensitive)
+                    == 0
+                && content.contains(u"charset"_s) && !content.contains(u"utf-8"_s);
+            if (otherCharset || otherContentType) {
+                node = element->lastInclusiveDescendant()->nextInTree(root);
+                element->remove();
+                continue;
+            }
+        }
+        const QList<Element::Attribute> attributes = element->attributes();
+        for (const Element::Attribute &attribute : attributes) {
+            if (attribute.value.contains(u'>'))
+                element->removeAttribute(attribute.name);
+        }
+    }
+}
+
 } // namespace
 
 // The stored form: void elements closed, the whole element on one line, the doctype in front.
@@ -194,6 +235,7 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
     const VKTQHTML2ConverterConfiguration &configuration, Platform::Error *error)
 {
     m_QHTML2String.clear();
+    m_comparedQHTML1String = QString();
     m_whitespaceChanged = false;
     m_context.reset();
     m_document.reset();
@@ -244,7 +286,8 @@ bool VKTQHTML2Converter::privateQHTML2StringFromQHTML1StringWithConfiguration(
                 m_context->inputElementQHTML1EDRs(), m_context->inputElementQHTML2EDRs()
             };
             equal = VKTHTMLStringComparisonHelper().compareQHTML1String(
-                prepared, written, options, inputElementEDRs, &comparisonError);
+                m_comparedQHTML1String.isNull() ? prepared : m_comparedQHTML1String, written,
+                options, inputElementEDRs, &comparisonError);
         } catch (const std::exception &exception) {
             TAVREL_LOG(lcConversion, Warning).noquote()
                 << u"Caught exception: %1"_s.arg(QString::fromUtf8(exception.what()));
@@ -279,8 +322,11 @@ QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *docum
         || !document->body()->hasHTMLName(u"body"))
         return noTextBody();
     // Nothing that would run or load when the text is shown reaches the passes (which would
-    // keep a script's or a frame's content as text).
-    VKTActiveContent::removeActiveContent(*document);
+    // keep a script's or a frame's content as text); the comparison then takes the text without
+    // it, as that is what the conversion was given to keep.
+    if (VKTActiveContent::removeActiveContent(*document))
+        m_comparedQHTML1String
+            = u"<!DOCTYPE html>\n"_s + HTMLSerializer::outerHTML(document->documentElement());
     m_context = std::make_unique<VKTQHTML2ConverterContext>(document);
     m_context->setWhitespaceChanged(false);
     for (const Pass &entry : std::as_const(m_passes)) {
@@ -293,6 +339,7 @@ QString VKTQHTML2Converter::QHTML2StringByConvertingQHTML1String(Document *docum
     }
     if (!document->body())
         return noTextBody();
+    keepStoredFormReadable(*document);
     m_whitespaceChanged = m_context->whitespaceChanged();
     return formatQHTML2Code(HTMLSerializer::outerHTML(document->documentElement()));
 }

@@ -117,5 +117,7 @@ private:
     std::unique_ptr<Platform::DOM::Document> m_document;
     std::unique_ptr<VKTQHTML2ConverterContext> m_context;
     QString m_QHTML2String;
+    // The QHTML1 text without what runs or loads, when the conversion took anything out.
+    QString m_comparedQHTML1String;
     bool m_whitespaceChanged = false;
 };

@@ -370,9 +370,9 @@ TEST(QHTML2ConverterPassTest, EveryElementGetsAUniquePositiveId)
           u"<p id=\"1\"><b id=\"2\">a</b><i id=\"3\">b</i></p>"_s, 4 },
         { "0 counts as used but is replaced, -2 is no id", u"<p id=\"0\">a</p><p id=\"-2\">b</p>"_s,
           u""_s, u"<p id=\"1\">a</p><p id=\"2\">b</p>"_s, 2 },
-        { "a number followed by letters keeps its text and counts as the number",
-          u"<p id=\"12abc\">a</p><p>b</p>"_s, u""_s, u"<p id=\"12abc\">a</p><p id=\"13\">b</p>"_s,
-          13 },
+        { "a number followed by letters counts as the number and is written as it",
+          u"<p id=\"12abc\">a</p><p id=\"+7\">b</p><p>c</p>"_s, u""_s,
+          u"<p id=\"12\">a</p><p id=\"7\">b</p><p id=\"13\">c</p>"_s, 13 },
         { "a body without elements: its own id", u"text"_s, u" id=\"6\""_s, u"text"_s, 6 },
         { "ids past the signed range are written unsigned", u"<p>a</p>"_s, u" id=\"3000000000\""_s,
           u"<p id=\"3000000001\">a</p>"_s, 3000000001U },
@@ -458,7 +458,8 @@ TEST(QHTML2ConverterPassTest, ConverterEntryChecksAndFailures)
             u"<body id=\"3000000000\"><p>a</p></body>"_s, &isValid, nullptr,
             VKTProjectAction::QHTML2ComparisonOptions, nullptr);
         EXPECT_TRUE(isValid);
-        EXPECT_TRUE(result.contains(u"<p id=\"3000000001\">a</p>"_s)) << qPrintable(result);
+        EXPECT_TRUE(result.contains(u"<p id=\"3000000001\"><span id=\"3000000002\">a</span></p>"_s))
+            << qPrintable(result);
     }
     // A frameset stands where the body would: no text to convert, also once the head check has
     // taken it out of the root element.
