@@ -6,7 +6,12 @@
 #include "Conversion/VKTQHTML2Validator.h"
 
 #include "Common/TavrelVersion.h"
+#include "Platform/Text/Normalization.h"
 #include "TestSupport/TavrelTest.h"
+#include "TestSupport/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -287,5 +292,39 @@ TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
         EXPECT_TRUE(equal);
         // Every word stays; the last blank, which no content follows, goes.
         EXPECT_EQ(result.mid(result.indexOf(u"<body"_s)).count(u"a "_s), 19999);
+    }
+}
+
+TEST(QHTML2Converter, SavedWebPagesConvertValidateAndKeepTheirText)
+{
+    // Pages as the HTML page import reads them (tests/fixtures/Conversion/Pages/README.md says
+    // where each comes from): composed, converted with the editors' options, validated and
+    // compared; a few of their words are looked for in what is stored.
+    struct Case
+    {
+        const char *file;
+        QStringList words;
+    };
+    const QList<Case> cases {
+        { "libffi-Types.html", { u"2.3 Types"_s, u"Arrays, Unions, and Enumerations"_s } },
+        { "libffi-Closure-Example.html", { u"2.6 Closure Example"_s, u"puts_binding"_s } },
+        { "base-passwd-users-and-groups.html",
+          { u"Users and Groups in the Debian System"_s, u"Colin Watson"_s } },
+    };
+    const QDir pages(TavrelTest::fixturesPath() + u"/Conversion/Pages"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(pages.filePath(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString page = Platform::normalizedString(QString::fromUtf8(file.readAll()),
+                                                        Platform::NormalizationForm::C);
+        bool isValid = false;
+        bool equal = false;
+        Platform::Error error;
+        const QString result = convert(page, &isValid, &equal, &error);
+        EXPECT_TRUE(isValid) << qPrintable(error.debugDescription());
+        EXPECT_TRUE(equal) << qPrintable(error.debugDescription());
+        for (const QString &word : c.words)
+            EXPECT_TRUE(result.contains(word)) << qPrintable(word);
     }
 }
