@@ -17,6 +17,8 @@
 
 #include <QHash>
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 using namespace Platform::DOM;
 namespace DOMNode = VKTQHTML2DOMNode;
@@ -59,6 +61,37 @@ bool bodyPassesIsInstanceOfParentClass(const Element *element, const Node *paren
     return parentClass.isEmpty() || parentClass == bodyPassesDOMClass(element);
 }
 
+// An element the engine lays out as a block that QHTML2 has no name for, holding text or inline
+// elements: one that gave way to its children would run its text into its neighbours'
+// ("<dt>a</dt><dd>b</dd>" would show "ab").
+bool bodyPassesIsLaidOutAsBlock(const Node *node)
+{
+    static const QSet<QString> names {
+        u"address"_s, u"article"_s, u"aside"_s,    u"section"_s, u"header"_s,  u"footer"_s,
+        u"nav"_s,     u"main"_s,    u"figure"_s,   u"figcaption"_s, u"center"_s, u"form"_s,
+        u"fieldset"_s, u"legend"_s, u"details"_s,  u"summary"_s, u"hgroup"_s,  u"menu"_s,
+        u"dir"_s,     u"dl"_s,      u"dt"_s,       u"dd"_s,      u"listing"_s, u"xmp"_s,
+        u"plaintext"_s, u"search"_s,
+    };
+    static const QSet<QString> blocks { u"p"_s,  u"div"_s, u"h1"_s, u"h2"_s,    u"h3"_s,
+                                        u"h4"_s, u"h5"_s,  u"h6"_s, u"ul"_s,    u"ol"_s,
+                                        u"li"_s, u"pre"_s, u"hr"_s, u"table"_s, u"blockquote"_s };
+    const Element *element = node->asElement();
+    if (!element->isHTML() || !names.contains(element->localName()))
+        return false;
+    // One that holds only blocks may give way to them: they stay apart.
+    for (const Node *child = element->firstChild(); child; child = child->nextSibling()) {
+        if (const Text *text = child->asText()) {
+            if (!text->data().trimmed().isEmpty())
+                return true;
+        } else if (const Element *inner = child->isElement() ? child->asElement() : nullptr) {
+            if (!blocks.contains(inner->localName()) && !names.contains(inner->localName()))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // --- Illegal elements -------------------------------------------------------------------------
@@ -94,6 +127,8 @@ void VKTQHTML2ConverterRemoveIllegalElementsPass::checkChildNodesOfParentNode(No
             ++index;
             continue;
         }
+        if (child->isElement() && DOMNode::isIllegal(child) && bodyPassesIsLaidOutAsBlock(child))
+            child = replaceIllegalBlock(child->asElement());
         if (child->isElement() && DOMNode::isIllegal(child) && !DOMNode::isFontElement(child)
             && !DOMNode::isStrikethroughElement(child)) {
             const qsizetype moved = child->childCount();
@@ -117,6 +152,19 @@ void VKTQHTML2ConverterRemoveIllegalElementsPass::checkChildNodesOfParentNode(No
         cursor = child->nextSibling();
         ++index;
     }
+}
+
+Element *VKTQHTML2ConverterRemoveIllegalElementsPass::replaceIllegalBlock(Element *element)
+{
+    Node *parent = element->parentNode();
+    Element *division = m_context->createElement(u"div"_s);
+    if (VKTIdentifier::vkt_identifier(element) != VKTElementID_NotFound)
+        division->setAttribute(u"id"_s, element->attribute(u"id"_s));
+    parent->insertBefore(division, element);
+    m_context->transferChildren(element, division);
+    parent->removeChild(element);
+    m_context->setDomChanged(true);
+    return division;
 }
 
 Node *VKTQHTML2ConverterRemoveIllegalElementsPass::removeIllegalNode(Element *element)
