@@ -122,9 +122,16 @@ TEST(QHTML2Converter, WhatRunsOrEmbedsGoesAndOtherElementsGiveWayToTheirText)
           "style=\"top:0\">a</span><span id=\"3\" style=\"font-family: 'a'\">b</span></p>"_s,
           u"<p id=\"1\" style=\"color: red;\"><span id=\"2\">a</span><span id=\"3\" "
           "style=\"font-family: 'a'\">b</span></p>"_s },
+        { "blocks without a stored name holding text stay blocks",
+          u"<section id=\"1\"><span id=\"2\">a</span></section><dl id=\"3\"><dt id=\"4\">b"
+          "</dt></dl>"_s,
+          u"<div id=\"1\"><p id=\"8\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><span "
+          "id=\"2\">a</span></p></div><div id=\"4\"><p id=\"9\" style=\"margin-top: 0pt; "
+          "margin-bottom: 0pt;\"><span id=\"7\">b</span></p></div>"_s },
         { "text the engine shows as written stays, as text", u"<xmp id=\"1\">a <b>x</b></xmp>"_s,
-          u"<p id=\"3\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><span id=\"2\" "
-          "style=\"font-family: monospace; margin: 16px 0px;\">a &lt;b&gt;x&lt;/b&gt;</span></p>"_s },
+          u"<div id=\"1\"><p id=\"4\" style=\"margin-top: 0pt; margin-bottom: 0pt;\"><span id=\"3\" "
+          "style=\"font-family: monospace; margin-bottom: 16px; margin-top: 16px;\">a "
+          "&lt;b&gt;x&lt;/b&gt;</span></p></div>"_s },
         { "lists and rules of a pasted page are repaired",
           u"<ul id=\"1\"><li id=\"2\">a</li><ul id=\"3\"><li id=\"4\">b</li></ul>c</ul><li "
           "id=\"5\">d</li><h1 id=\"6\">e<hr id=\"7\">f</h1>"_s,
