@@ -229,6 +229,11 @@ TEST(QHTML2Converter, NothingThatRunsOrLoadsSurvives)
           "onload=\"x()\" style=\"background: url(http://t.example/p.png)\"><p>a</p></body>"
           "</html>"_s,
           { u"x()"_s, u"manifest"_s, u"t.example"_s } },
+        { "what the passes unwrap holds no script and no sheet shown as text",
+          u"<p><font color=\"red\"><script>x()</script>a</font><u onclick=\"x()\">b</u></p>"
+          "<style>p { background: red }</style><center><noembed>c</noembed></center>"
+          "<ul><li><a href=\"javascript:x()\" name=\"n\">d</a></li></ul>"_s,
+          { u"x()"_s, u"script"_s, u"background: red"_s, u"javascript"_s } },
         { "base and refresh",
           u"<html><head><base href=\"http://t.example/\"><meta http-equiv=\"refresh\" "
           "content=\"0;url=http://t.example/\"></head><body><p>a<meta http-equiv=\"refresh\" "
@@ -297,8 +302,8 @@ TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
         ASSERT_FALSE(result.isEmpty());
         EXPECT_TRUE(isValid);
         EXPECT_TRUE(equal);
-        // Every word stays; the last blank, which no content follows, goes.
-        EXPECT_EQ(result.mid(result.indexOf(u"<body"_s)).count(u"a "_s), 19999);
+        // Every word stays (the blanks that no content follows in its block go).
+        EXPECT_EQ(result.mid(result.indexOf(u"<body"_s)).count(u">a"_s), 20000);
     }
 }
 
