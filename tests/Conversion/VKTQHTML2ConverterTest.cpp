@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -303,7 +304,9 @@ TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
         EXPECT_TRUE(isValid);
         EXPECT_TRUE(equal);
         // Every word stays (the blanks that no content follows in its block go).
-        EXPECT_EQ(result.mid(result.indexOf(u"<body"_s)).count(u">a"_s), 20000);
+        QString shown = result.mid(result.indexOf(u"<body"_s));
+        shown.remove(QRegularExpression(u"<[^>]*>"_s));
+        EXPECT_EQ(shown.split(u' ', Qt::SkipEmptyParts).count(u"a"_s), 20000);
     }
 }
 
