@@ -305,7 +305,7 @@ TEST(QHTML2Converter, DeeplyNestedTextIsConvertedWithoutRunningOutOfStack)
         EXPECT_TRUE(equal);
         // Every word stays (the blanks that no content follows in its block go).
         QString shown = result.mid(result.indexOf(u"<body"_s));
-        shown.remove(QRegularExpression(u"<[^>]*>"_s));
+        shown.replace(QRegularExpression(u"<[^>]*>"_s), u" "_s);
         EXPECT_EQ(shown.split(u' ', Qt::SkipEmptyParts).count(u"a"_s), 20000);
     }
 }
